@@ -1,0 +1,46 @@
+# Helpers shared by every folder of the build.
+
+# Every target includes headers by their path from the repository root
+# ("platform/win32.h", "common/foundation/StringUtil.h").
+set(QIVS_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+
+# Sources of a folder: every .cpp directly in it (tests live in tests/ and are not picked up).
+function(qivs_folder_sources out dir)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  set(${out} ${_srcs} PARENT_SCOPE)
+endfunction()
+
+# A deliverable module: a shared library carrying its Windows file name (name.dll),
+# built with hidden visibility so that only the QIVS_EXPORT functions are visible.
+function(qivs_add_module target filename)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${filename}
+    SUFFIX ".dll"
+    CXX_VISIBILITY_PRESET hidden
+    C_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules)
+  target_include_directories(${target} PRIVATE ${QIVS_SOURCE_ROOT})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# A test program of one module: every .cpp in dir, with GoogleTest's main and the
+# per-test platform root fixture.
+function(qivs_add_tests target dir)
+  if(NOT QIVS_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  if(NOT _srcs)
+    return()
+  endif()
+  add_executable(${target} ${_srcs})
+  target_include_directories(${target} PRIVATE ${QIVS_SOURCE_ROOT})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_testing GTest::gtest GTest::gmock)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()

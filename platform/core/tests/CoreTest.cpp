@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "platform/testing/TempRoot.h"
+#include "platform/win32.h"
+
+using platform::testing::writeFile;
+
+TEST(LastError, IsPerThread) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    DWORD other = 1;
+    std::thread([&] { other = GetLastError(); }).join();
+    EXPECT_EQ(other, ERROR_SUCCESS);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(PathMapping, DrivesMapToRootAndLinuxRoot) {
+    std::string root = platform::rootDirectory();
+    EXPECT_EQ(platform::hostPath(L"C:\\ProgramData\\x.txt"), root + "/ProgramData/x.txt");
+    EXPECT_EQ(platform::hostPath(L"c:/ProgramData/x.txt"), root + "/ProgramData/x.txt");
+    EXPECT_EQ(platform::hostPath(L"Z:\\usr\\lib"), "/usr/lib");
+    EXPECT_EQ(platform::hostPath(L"\\Windows"), root + "/Windows");
+    EXPECT_EQ(platform::hostPath(L"C:\\a\\..\\..\\b"), root + "/b");
+    EXPECT_EQ(platform::hostPath(L"D:\\x"), "");
+    EXPECT_EQ(platform::hostPath(L"\\\\server\\share\\x"), "");
+    EXPECT_EQ(platform::hostPath(L""), "");
+}
+
+TEST(PathMapping, MissingExactCaseIsFoundWithoutCase) {
+    std::string root = platform::rootDirectory();
+    writeFile(root + "/Drivers/Model/Data.JSON", "{}");
+    EXPECT_EQ(platform::hostPath(L"C:\\drivers\\MODEL\\data.json"),
+              root + "/Drivers/Model/Data.JSON");
+    // A component that exists nowhere keeps its case, below the ones that were found.
+    EXPECT_EQ(platform::hostPath(L"C:\\DRIVERS\\new\\File.txt"), root + "/Drivers/new/File.txt");
+}
+
+TEST(PathMapping, WindowsFormOfLinuxPaths) {
+    std::string root = platform::rootDirectory();
+    EXPECT_EQ(platform::toWindowsPath(root + "/Windows/System32/x.dll"),
+              L"C:\\Windows\\System32\\x.dll");
+    EXPECT_EQ(platform::toWindowsPath("/usr/lib/x.so"), L"Z:\\usr\\lib\\x.so");
+    EXPECT_EQ(platform::hostPath(platform::toWindowsPath("/usr/lib")), "/usr/lib");
+}
+
+TEST(MachineSettings, DefaultsAndValuesSeenByAnotherProcess) {
+    EXPECT_EQ(platform::machineSetting(L"AnsiCodePage", L"1252"), L"1252");
+    platform::setMachineSetting(L"AnsiCodePage", L"932");
+    EXPECT_EQ(platform::machineSettingNumber(L"ansicodepage", 1252), 932u);
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        bool ok = platform::machineSetting(L"ANSICODEPAGE") == L"932";
+        platform::setMachineSetting(L"UiLanguage", L"1041");
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(platform::machineSettingNumber(L"UiLanguage", 1033), 1041u);
+    platform::clearMachineSetting(L"UiLanguage");
+    EXPECT_EQ(platform::machineSettingNumber(L"UiLanguage", 1033), 1033u);
+}
+
+TEST(MachineSettings, EachTestHasItsOwnRoot) {
+    EXPECT_EQ(platform::machineSetting(L"AnsiCodePage", L"none"), L"none");
+}
+
+namespace {
+struct Probe : platform::KernelObject {
+    explicit Probe(int* d) : deaths(d) {}
+    ~Probe() override { ++*deaths; }
+    int* deaths;
+};
+}  // namespace
+
+TEST(Handles, CloseDropsTheObjectAfterItsLastHandle) {
+    int deaths = 0;
+    size_t before = platform::openHandleCount();
+    HANDLE h = platform::makeHandle(std::make_shared<Probe>(&deaths));
+    HANDLE dup = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    EXPECT_TRUE(platform::lookupHandleAs<Probe>(dup) != nullptr);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(deaths, 0);
+    EXPECT_TRUE(CloseHandle(dup));
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(platform::openHandleCount(), before);
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(Text, Utf16KeepsCodePointsWhole) {
+    std::wstring s = L"a\U0001F600\u00e9";
+    std::u16string u = platform::toUtf16(s);
+    ASSERT_EQ(u.size(), 4u);
+    EXPECT_EQ(u[1], 0xD83D);
+    EXPECT_EQ(u[2], 0xDE00);
+    EXPECT_EQ(platform::fromUtf16(u), s);
+    EXPECT_EQ(platform::utf16Length(s), 4u);
+    EXPECT_EQ(platform::fromUtf8(platform::toUtf8(s)), s);
+    char16_t small[3];
+    platform::copyToUtf16(small, 3, s);  // the pair does not fit after "a": it is left out
+    EXPECT_EQ(small[0], u'a');
+    EXPECT_EQ(small[1], 0);
+}
+
+TEST(Text, CaseFolding) {
+    EXPECT_TRUE(platform::equalsNoCase(L"PrinterDriverData", L"printerdriverDATA"));
+    EXPECT_TRUE(platform::equalsNoCase(L"\u00c9t\u00e9", L"\u00e9T\u00c9"));
+    EXPECT_FALSE(platform::equalsNoCase(L"abc", L"abd"));
+    EXPECT_LT(platform::compareNoCase(L"ABC", L"abd"), 0);
+}

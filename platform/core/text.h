@@ -1,0 +1,33 @@
+// Text conversions the platform layer needs at its own boundaries: Linux file names are
+// UTF-8, stored Windows records hold UTF-16 (char16_t), and wide text in memory is one
+// wchar_t per code point.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// UTF-8 <-> wide. Invalid UTF-8 bytes become U+FFFD; nothing throws for bad input.
+std::string toUtf8(const std::wstring& text);
+std::wstring fromUtf8(const std::string& text);
+
+// UTF-16 <-> wide. A surrogate pair becomes one code point and back; a lone surrogate is kept
+// as its own unit.
+std::u16string toUtf16(const std::wstring& text);
+std::wstring fromUtf16(const std::u16string& text);
+std::wstring fromUtf16(const char16_t* text, size_t units);
+// Reads NUL-terminated UTF-16 of at most maxUnits units.
+std::wstring fromUtf16z(const char16_t* text, size_t maxUnits = static_cast<size_t>(-1));
+// Copies text into a fixed UTF-16 array of capacity units, always NUL-terminated (cut to fit).
+void copyToUtf16(char16_t* out, size_t capacity, const std::wstring& text);
+// Number of UTF-16 code units text needs.
+size_t utf16Length(const std::wstring& text);
+
+// ASCII-only case folding used for case-insensitive names (registry keys, file names).
+wchar_t foldCase(wchar_t c);
+std::wstring foldCase(const std::wstring& text);
+bool equalsNoCase(const std::wstring& a, const std::wstring& b);
+int compareNoCase(const std::wstring& a, const std::wstring& b);
+
+}  // namespace platform

@@ -1,0 +1,10 @@
+// The stand-in Windows API: every service of the platform layer.
+#pragma once
+
+#include "platform/core/error.h"
+#include "platform/core/export.h"
+#include "platform/core/handle.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/core/types.h"
+#include "platform/module/module.h"
