@@ -9,3 +9,4 @@
 #include "platform/core/types.h"
 #include "platform/module/module.h"
 #include "platform/registry/registry.h"
+#include "platform/threading/threading.h"
