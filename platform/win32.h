@@ -8,3 +8,4 @@
 #include "platform/core/text.h"
 #include "platform/core/types.h"
 #include "platform/module/module.h"
+#include "platform/text/codepage.h"
