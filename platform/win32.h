@@ -9,4 +9,5 @@
 #include "platform/core/types.h"
 #include "platform/module/module.h"
 #include "platform/registry/registry.h"
+#include "platform/text/codepage.h"
 #include "platform/threading/threading.h"
