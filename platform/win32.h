@@ -8,3 +8,6 @@
 #include "platform/core/text.h"
 #include "platform/core/types.h"
 #include "platform/module/module.h"
+#include "platform/registry/registry.h"
+#include "platform/text/codepage.h"
+#include "platform/threading/threading.h"
