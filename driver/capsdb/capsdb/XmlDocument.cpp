@@ -8,26 +8,45 @@
 #include <climits>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <new>
 #include <utility>
 
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/threading/threading.h"
 
 namespace {
 
-// The one lock of the module's XML work: parsing and the creation and freeing of documents.
-std::recursive_mutex& documentLock() {
-    static std::recursive_mutex* lock = [] {
+// The one lock of the module's XML work (parsing, creating and freeing documents): a critical
+// section made when the module is loaded and deleted when it is unloaded.
+class DocumentLock {
+  public:
+    DocumentLock() {
         xmlInitParser();
-        return new std::recursive_mutex();
-    }();
-    return *lock;
+        InitializeCriticalSection(&section_);
+    }
+    ~DocumentLock() { DeleteCriticalSection(&section_); }
+    void enter() { EnterCriticalSection(&section_); }
+    void leave() { LeaveCriticalSection(&section_); }
+
+  private:
+    CRITICAL_SECTION section_;
+};
+
+DocumentLock& documentLock() {
+    static DocumentLock lock;
+    return lock;
 }
 
-// Made when the module is loaded, so the library is initialised before any thread uses it.
-[[maybe_unused]] const bool kLockReady = (documentLock(), true);
+[[maybe_unused]] DocumentLock& kLockAtLoad = documentLock();
+
+class Locked {
+  public:
+    Locked() { documentLock().enter(); }
+    ~Locked() { documentLock().leave(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
 
 void silentGeneric(void*, const char*, ...) {}
 #if LIBXML_VERSION >= 21200
@@ -154,11 +173,11 @@ bool mergeNode(xmlDocPtr doc, xmlNodePtr target, xmlNodePtr source, const std::s
 }  // namespace
 
 XmlDocument::XmlDocument() {
-    std::lock_guard<std::recursive_mutex> guard(documentLock());
+    Locked guard;
 }
 
 XmlDocument::~XmlDocument() {
-    std::lock_guard<std::recursive_mutex> guard(documentLock());
+    Locked guard;
     // Detached nodes first: freeing them reads the document's dictionary.
     for (xmlNodePtr node : detached_) {
         xmlFreeNode(node);
@@ -203,7 +222,7 @@ bool XmlDocument::loadFromMemory(const void* data, size_t size) {
     if (size == 0 || size > static_cast<size_t>(INT_MAX)) {
         return false;
     }
-    std::lock_guard<std::recursive_mutex> guard(documentLock());
+    Locked guard;
     QuietErrors quiet;
     xmlDocPtr doc = xmlReadMemory(p, static_cast<int>(size), "", nullptr, 0);
     return finishLoad(doc);
@@ -218,7 +237,7 @@ bool XmlDocument::loadFromFile(const std::wstring& path) {
     if (host.empty()) {
         return false;
     }
-    std::lock_guard<std::recursive_mutex> guard(documentLock());
+    Locked guard;
     QuietErrors quiet;
     xmlDocPtr doc = xmlReadFile(host.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     return finishLoad(doc);

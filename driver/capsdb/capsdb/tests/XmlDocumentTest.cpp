@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/root.h"
@@ -246,4 +247,26 @@ TEST(XmlDocument, LoadsFromAFileByItsWindowsPath) {
     EXPECT_FALSE(bad.loadFromFile(L"C:\\docs\\bad.psd"));
     XmlDocument missing;
     EXPECT_FALSE(missing.loadFromFile(L"C:\\docs\\none.psd"));
+}
+
+TEST(XmlDocument, DocumentsOfSeveralThreads) {
+    std::vector<std::thread> threads;
+    std::vector<size_t> found(4, 0);
+    for (size_t t = 0; t < found.size(); ++t) {
+        threads.emplace_back([t, &found] {
+            for (int i = 0; i < 50; ++i) {
+                auto doc = XmlDocument::open(std::string(kModel));
+                auto bad = XmlDocument::open(std::string("<psd><model>"));
+                if (doc && !bad) {
+                    found[t] += doc->select(L"//item").size();
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    for (size_t n : found) {
+        EXPECT_EQ(n, 100u);
+    }
 }
