@@ -131,8 +131,9 @@ TEST(CodePages, WideToNarrowDefaultCharacter) {
         EXPECT_EQ(r.result, c.result) << "case " << i;
         EXPECT_EQ(r.error, c.error) << "case " << i;
         EXPECT_EQ(r.bytes, c.bytes) << "case " << i;
-        if (c.result > 0 && c.askUsed)
+        if (c.result > 0 && c.askUsed) {
             EXPECT_EQ(r.usedDefault, c.usedDefault) << "case " << i;
+        }
         ++i;
     }
 }
