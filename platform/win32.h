@@ -10,4 +10,5 @@
 #include "platform/module/module.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
+#include "platform/text/locale.h"
 #include "platform/threading/threading.h"
