@@ -5,14 +5,9 @@
 // file; hidden is its sticky bit. A symbolic link reads as a reparse point.
 #pragma once
 
+#include "platform/core/access.h"
 #include "platform/core/types.h"
 
-constexpr DWORD GENERIC_READ = 0x80000000u;
-constexpr DWORD GENERIC_WRITE = 0x40000000u;
-constexpr DWORD GENERIC_EXECUTE = 0x20000000u;
-constexpr DWORD GENERIC_ALL = 0x10000000u;
-constexpr DWORD DELETE = 0x00010000u;
-constexpr DWORD SYNCHRONIZE = 0x00100000u;
 constexpr DWORD FILE_READ_DATA = 0x0001;
 constexpr DWORD FILE_WRITE_DATA = 0x0002;
 constexpr DWORD FILE_APPEND_DATA = 0x0004;
@@ -67,13 +62,6 @@ constexpr int CSIDL_PROGRAM_FILES = 0x0026;
 constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
-
-typedef struct _SECURITY_ATTRIBUTES {
-    DWORD nLength;
-    LPVOID lpSecurityDescriptor;
-    BOOL bInheritHandle;
-} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
-static_assert(sizeof(SECURITY_ATTRIBUTES) == 24, "SECURITY_ATTRIBUTES");
 
 // Names are UTF-16 arrays, so that the record has its Windows size.
 typedef struct _WIN32_FIND_DATAW {
