@@ -11,4 +11,5 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/codepage.h"
+#include "platform/text/locale.h"
 #include "platform/threading/threading.h"
