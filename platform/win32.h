@@ -9,6 +9,7 @@
 #include "platform/core/types.h"
 #include "platform/module/module.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/spooler.h"
 #include "platform/text/codepage.h"
 #include "platform/text/locale.h"
 #include "platform/threading/threading.h"

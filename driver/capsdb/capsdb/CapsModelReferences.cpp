@@ -6,6 +6,7 @@
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/ReferenceContext.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -28,18 +29,10 @@ bool isOn(CapsModel* model, const wchar_t* name) {
     return item && item->currentValue() == L"on";
 }
 
-// The measurement system of the user's locale ("0" metric, "1" U.S.) into a two-byte buffer;
-// false when it cannot be read.
-bool readMeasureSystem(char answer[2]) {
-    // Not read yet: the platform's locale service has not arrived.
-    (void)answer;
-    return false;
-}
-
 // "@measure:metric,us": the value for the measurement system of the user's locale.
 Texts localeDefault(const std::wstring& text) {
     char answer[2] = {0, 0};
-    if (!readMeasureSystem(answer)) {
+    if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, answer, 2) == 0) {
         return {};
     }
     size_t colon = text.find(L':');

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/foundation/CompressedBlock.h"
+#include "driver/capsdb/capsdb/DataAccessAdapter.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -165,4 +166,21 @@ bool SsdStream::uncompressFromVector(const BYTE* block, size_t size) {
 
 bool SsdStream::uncompressFromVector(const std::vector<BYTE>& block) {
     return uncompressFromVector(block.data(), block.size());
+}
+
+void SsdStream::compressTo(DataAccessAdapter& access, const std::string& valueName) const {
+    const std::vector<BYTE> block = compressToVector();
+    if (block.empty()) {
+        return;
+    }
+    access.writeBinary(valueName, block.data(), static_cast<DWORD>(block.size()));
+}
+
+bool SsdStream::uncompressFrom(DataAccessAdapter& access, const std::string& valueName) {
+    std::vector<BYTE> block;
+    block.reserve(kInitialReserve);
+    if (!access.readBinary(valueName, block)) {
+        block.clear();
+    }
+    return uncompressFromVector(block);
 }

@@ -14,6 +14,8 @@
 
 #include "platform/core/types.h"
 
+class DataAccessAdapter;
+
 class SsdStream {
   public:
     static constexpr size_t kInitialReserve = 100000;
@@ -62,10 +64,15 @@ class SsdStream {
     // --- compressed blocks ---
     // The written bytes as a block; empty when the stream is empty or compression fails.
     std::vector<BYTE> compressToVector() const;
+    // Compresses the written bytes and stores the block as the host value of that name.
+    // Nothing is written when the stream is empty or compression fails.
+    void compressTo(DataAccessAdapter& access, const std::string& valueName) const;
     // Reads a block into the stream: true when it is longer than 4 bytes and inflates; the
     // stream then holds the data, readable from the start. False leaves the stream empty.
     bool uncompressFromVector(const std::vector<BYTE>& block);
     bool uncompressFromVector(const BYTE* block, size_t size);
+    // The same for the block stored as the host value of that name.
+    bool uncompressFrom(DataAccessAdapter& access, const std::string& valueName);
 
   private:
     std::vector<BYTE> bytes_;

@@ -6,6 +6,7 @@
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/ReferenceContext.h"
 #include "driver/capsdb/capsdb/tests/ItemTestKinds.h"
+#include "platform/core/root.h"
 
 using namespace testkinds;
 
@@ -119,4 +120,48 @@ TEST(References, PaperSources) {
         ASSERT_TRUE(list);
         EXPECT_EQ(*list, c.expected) << c.text;
     }
+}
+
+TEST(References, MeasureFollowsTheUserLocale) {
+    struct Case {
+        const wchar_t* measure;  // machine setting; null: the locale's own (U.S. for 1033)
+        const wchar_t* text;
+        Texts expected;
+    };
+    const Case cases[] = {
+        {L"0", L"@measure:A4,Letter", {L"A4"}},
+        {L"1", L"@measure:A4,Letter", {L"Letter"}},
+        {nullptr, L"@measure:A4,Letter", {L"Letter"}},
+        {L"0", L"size@measure:A4,Letter", {L"A4"}},
+        {L"0", L"@measure:A4", {L"A4"}},
+        {L"1", L"@measure:A4", {}},
+        {L"0", L"@measure", {}},
+        {L"1", L"@measure:,", {L""}},
+        {L"0", L"@measure:,Letter", {L""}},
+    };
+    for (const Case& c : cases) {
+        if (c.measure) {
+            platform::setMachineSetting(L"Measure", c.measure);
+        } else {
+            platform::clearMachineSetting(L"Measure");
+        }
+        EXPECT_EQ(*CapsModel::resolveReference(nullptr, c.text, nullptr), c.expected)
+            << c.text << L" " << (c.measure ? c.measure : L"default");
+        EXPECT_EQ(*CapsModel::resolveItemReference(nullptr, c.text), c.expected) << c.text;
+    }
+
+    // An item default names A4 for metric and Letter for U.S. locales.
+    platform::setMachineSetting(L"Measure", L"0");
+    EXPECT_EQ(PlainItem(L"paper", L"feature", L"@measure:A4,Letter").currentValue(), L"A4");
+    platform::setMachineSetting(L"Measure", L"1");
+    EXPECT_EQ(PlainItem(L"paper", L"feature", L"@measure:A4,Letter").defaultValue(), L"Letter");
+}
+
+TEST(References, MeasureInACondition) {
+    platform::setMachineSetting(L"Measure", L"0");
+    CapsModel model;
+    addPlain(model, L"a4_tray", L"on");
+    Condition condition(&model, L"@measure:a4_tray,letter_tray", L"==", L"on");
+    EXPECT_TRUE(condition.evaluate());
+    EXPECT_EQ(condition.matchedName(), L"a4_tray");
 }
