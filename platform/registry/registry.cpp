@@ -10,6 +10,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/text/codepage.h"
 
 using platform::registry::Key;
 using platform::registry::Path;
@@ -109,14 +110,9 @@ std::wstring nameOf(LPCWSTR name) {
     return name ? std::wstring(name) : std::wstring();
 }
 
-// Narrow names and string data of the A calls: 8-bit characters taken as code points.
+// Narrow names of the A calls are in the machine's ANSI code page.
 std::wstring fromNarrow(LPCSTR s) {
-    std::wstring out;
-    if (!s)
-        return out;
-    for (; *s; ++s)
-        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*s)));
-    return out;
+    return s ? platform::multiByteToWide(s) : std::wstring();
 }
 
 bool isStringType(DWORD type) {
@@ -299,13 +295,23 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
     if (type)
         *type = t;
     if (isStringType(t)) {
-        // UTF-16 units to 8-bit characters; what does not fit becomes "?".
-        std::vector<BYTE> narrow;
+        // UTF-16 to the ANSI code page; the NULs (one per string) stay.
+        std::u16string u;
         for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            unsigned c = bytes[i] | (bytes[i + 1] << 8);
-            narrow.push_back(c < 0x100 ? static_cast<BYTE>(c) : static_cast<BYTE>('?'));
+            u.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
         }
-        bytes.swap(narrow);
+        std::string narrow;
+        size_t pos = 0;
+        while (pos < u.size()) {
+            size_t nul = u.find(u'\0', pos);
+            size_t end = nul == std::u16string::npos ? u.size() : nul;
+            narrow += platform::wideToMultiByte(platform::fromUtf16(u.substr(pos, end - pos)));
+            if (nul == std::u16string::npos)
+                break;
+            narrow.push_back('\0');
+            pos = nul + 1;
+        }
+        bytes.assign(narrow.begin(), narrow.end());
     }
     return copyData(bytes, data, dataSize);
 }
@@ -321,10 +327,25 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE
         return ERROR_NOACCESS;
     if (!isStringType(type))
         return setValue(key, fromNarrow(valueName), type, data, dataSize);
-    std::vector<BYTE> wide;
+    // ANSI code page to UTF-16, NUL by NUL.
+    std::u16string u;
+    std::string part;
     for (DWORD i = 0; i < dataSize; ++i) {
-        wide.push_back(data[i]);
-        wide.push_back(0);
+        char c = static_cast<char>(data[i]);
+        if (c == '\0') {
+            u += platform::toUtf16(platform::multiByteToWide(part));
+            u.push_back(u'\0');
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    if (!part.empty())
+        u += platform::toUtf16(platform::multiByteToWide(part));
+    std::vector<BYTE> wide;
+    for (char16_t c : u) {
+        wide.push_back(static_cast<BYTE>(c & 0xFF));
+        wide.push_back(static_cast<BYTE>(c >> 8));
     }
     return setValue(key, fromNarrow(valueName), type, wide.data(), static_cast<DWORD>(wide.size()));
 }

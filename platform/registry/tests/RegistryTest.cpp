@@ -309,6 +309,17 @@ TEST(Registry, NarrowCallsConvertNamesAndStrings) {
               ERROR_SUCCESS);
     EXPECT_EQ(size, 5u);
     EXPECT_STREQ(buf, "C:\\x");
+
+    // Narrow text is in the ANSI code page (1252 here).
+    ASSERT_EQ(
+        RegSetValueExA(k, "Caf\xe9", 0, REG_SZ, reinterpret_cast<const BYTE*>("\xe9t\xe9"), 4),
+        ERROR_SUCCESS);
+    std::vector<BYTE> wide(16);
+    size = static_cast<DWORD>(wide.size());
+    ASSERT_EQ(RegQueryValueExW(k, L"caf\u00c9", nullptr, nullptr, wide.data(), &size),
+              ERROR_SUCCESS);
+    wide.resize(size);
+    EXPECT_EQ(wide, sz(L"\u00e9t\u00e9"));
     RegCloseKey(k);
 }
 
