@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/core/access.h"
 #include "platform/core/types.h"
 
 typedef DWORD REGSAM;
@@ -44,21 +45,6 @@ constexpr REGSAM KEY_READ = 0x20019;
 constexpr REGSAM KEY_WRITE = 0x20006;
 constexpr REGSAM KEY_EXECUTE = 0x20019;
 constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
-constexpr DWORD DELETE = 0x00010000;
-constexpr DWORD READ_CONTROL = 0x00020000;
-constexpr DWORD WRITE_DAC = 0x00040000;
-constexpr DWORD WRITE_OWNER = 0x00080000;
-constexpr DWORD SYNCHRONIZE = 0x00100000;
-constexpr DWORD STANDARD_RIGHTS_REQUIRED = 0x000F0000;
-constexpr DWORD STANDARD_RIGHTS_READ = READ_CONTROL;
-constexpr DWORD STANDARD_RIGHTS_WRITE = READ_CONTROL;
-constexpr DWORD STANDARD_RIGHTS_EXECUTE = READ_CONTROL;
-constexpr DWORD STANDARD_RIGHTS_ALL = 0x001F0000;
-constexpr DWORD MAXIMUM_ALLOWED = 0x02000000;
-constexpr DWORD GENERIC_ALL = 0x10000000;
-constexpr DWORD GENERIC_EXECUTE = 0x20000000;
-constexpr DWORD GENERIC_WRITE = 0x40000000;
-constexpr DWORD GENERIC_READ = 0x80000000;
 
 // RegCreateKeyEx options and dispositions.
 constexpr DWORD REG_OPTION_NON_VOLATILE = 0;
