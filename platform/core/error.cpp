@@ -6,6 +6,10 @@ namespace {
 thread_local DWORD t_lastError = ERROR_SUCCESS;
 }
 
-extern "C" QIVS_PLATFORM_API DWORD GetLastError() { return t_lastError; }
+extern "C" QIVS_PLATFORM_API DWORD GetLastError() {
+    return t_lastError;
+}
 
-extern "C" QIVS_PLATFORM_API void SetLastError(DWORD code) { t_lastError = code; }
+extern "C" QIVS_PLATFORM_API void SetLastError(DWORD code) {
+    t_lastError = code;
+}

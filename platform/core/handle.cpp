@@ -60,7 +60,8 @@ size_t openHandleCount() {
 using platform::KernelObject;
 
 extern "C" BOOL CloseHandle(HANDLE handle) {
-    if (handle == platform::kCurrentProcess || handle == platform::kCurrentThread) return TRUE;
+    if (handle == platform::kCurrentProcess || handle == platform::kCurrentThread)
+        return TRUE;
     std::shared_ptr<KernelObject> object;
     {
         auto& t = platform::table();
@@ -73,7 +74,8 @@ extern "C" BOOL CloseHandle(HANDLE handle) {
         object = it->second;
         t.objects.erase(it);
     }
-    if (!object->onClose()) return FALSE;
+    if (!object->onClose())
+        return FALSE;
     return TRUE;  // the object dies here unless another handle still holds it
 }
 
@@ -85,11 +87,20 @@ extern "C" BOOL DuplicateHandle(HANDLE, HANDLE source, HANDLE, LPHANDLE target, 
         return FALSE;
     }
     *target = platform::makeHandle(object);
-    if (options & DUPLICATE_CLOSE_SOURCE) CloseHandle(source);
+    if (options & DUPLICATE_CLOSE_SOURCE)
+        CloseHandle(source);
     return TRUE;
 }
 
-extern "C" HANDLE GetCurrentProcess() { return platform::kCurrentProcess; }
-extern "C" HANDLE GetCurrentThread() { return platform::kCurrentThread; }
-extern "C" DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
-extern "C" DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+extern "C" HANDLE GetCurrentProcess() {
+    return platform::kCurrentProcess;
+}
+extern "C" HANDLE GetCurrentThread() {
+    return platform::kCurrentThread;
+}
+extern "C" DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}
+extern "C" DWORD GetCurrentThreadId() {
+    return static_cast<DWORD>(::syscall(SYS_gettid));
+}

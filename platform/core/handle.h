@@ -22,7 +22,7 @@ constexpr DWORD DUPLICATE_SAME_ACCESS = 0x2;
 namespace platform {
 
 class KernelObject {
-public:
+  public:
     virtual ~KernelObject() = default;
     // Called by CloseHandle before the reference goes; false fails the close.
     virtual bool onClose() { return true; }

@@ -42,9 +42,11 @@ bool exists(const std::string& path) {
 // Finds name in dir without case; the exact name when nothing matches.
 std::string resolveComponent(const std::string& dir, const std::string& name) {
     std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
-    if (exists(exact)) return exact;
+    if (exists(exact))
+        return exact;
     DIR* d = ::opendir(dir.c_str());
-    if (!d) return exact;
+    if (!d)
+        return exact;
     std::wstring want = foldCase(fromUtf8(name));
     std::string found;
     while (dirent* e = ::readdir(d)) {
@@ -54,7 +56,8 @@ std::string resolveComponent(const std::string& dir, const std::string& name) {
         }
     }
     ::closedir(d);
-    if (found.empty()) return exact;
+    if (found.empty())
+        return exact;
     return dir == "/" ? "/" + found : dir + "/" + found;
 }
 
@@ -64,7 +67,9 @@ std::vector<std::function<void()>>& hooks() {
     return h;
 }
 
-std::string settingsFile() { return rootDirectory() + "/.machine/settings"; }
+std::string settingsFile() {
+    return rootDirectory() + "/.machine/settings";
+}
 
 // One "name=value" line per setting, UTF-8, names stored folded.
 std::map<std::wstring, std::wstring> readSettings(int fd) {
@@ -73,12 +78,14 @@ std::map<std::wstring, std::wstring> readSettings(int fd) {
     char buf[4096];
     ::lseek(fd, 0, SEEK_SET);
     ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) data.append(buf, static_cast<size_t>(n));
+    while ((n = ::read(fd, buf, sizeof buf)) > 0)
+        data.append(buf, static_cast<size_t>(n));
     std::istringstream in(data);
     std::string line;
     while (std::getline(in, line)) {
         size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
+        if (eq == std::string::npos)
+            continue;
         out[fromUtf8(line.substr(0, eq))] = fromUtf8(line.substr(eq + 1));
     }
     return out;
@@ -86,13 +93,16 @@ std::map<std::wstring, std::wstring> readSettings(int fd) {
 
 void writeSettings(int fd, const std::map<std::wstring, std::wstring>& values) {
     std::string data;
-    for (const auto& kv : values) data += toUtf8(kv.first) + "=" + toUtf8(kv.second) + "\n";
-    if (::ftruncate(fd, 0) != 0) return;
+    for (const auto& kv : values)
+        data += toUtf8(kv.first) + "=" + toUtf8(kv.second) + "\n";
+    if (::ftruncate(fd, 0) != 0)
+        return;
     ::lseek(fd, 0, SEEK_SET);
     size_t off = 0;
     while (off < data.size()) {
         ssize_t w = ::write(fd, data.data() + off, data.size() - off);
-        if (w <= 0) return;
+        if (w <= 0)
+            return;
         off += static_cast<size_t>(w);
     }
 }
@@ -102,7 +112,8 @@ void withSettingsFile(bool write, F&& f) {
     std::string path = settingsFile();
     makeDirs(rootDirectory() + "/.machine");
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     ::flock(fd, write ? LOCK_EX : LOCK_SH);
     f(fd);
     ::flock(fd, LOCK_UN);
@@ -114,19 +125,26 @@ void withSettingsFile(bool write, F&& f) {
 std::string rootDirectory() {
     const char* env = std::getenv("QIVS_PLATFORM_ROOT");
     std::string root = (env && *env) ? env : defaultRoot();
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (!exists(root)) makeDirs(root);
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    if (!exists(root))
+        makeDirs(root);
     return root;
 }
 
-bool isPathSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool isPathSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 bool toHostPath(const std::wstring& windowsPath, std::string& out) {
     std::wstring p = windowsPath;
-    if (p.empty()) return false;
+    if (p.empty())
+        return false;
     // Extended-length prefix.
-    if (p.rfind(L"\\\\?\\", 0) == 0) p = p.substr(4);
-    if (p.size() >= 2 && isPathSeparator(p[0]) && isPathSeparator(p[1])) return false;  // UNC
+    if (p.rfind(L"\\\\?\\", 0) == 0)
+        p = p.substr(4);
+    if (p.size() >= 2 && isPathSeparator(p[0]) && isPathSeparator(p[1]))
+        return false;  // UNC
 
     std::string base;
     size_t pos = 0;
@@ -145,7 +163,8 @@ bool toHostPath(const std::wstring& windowsPath, std::string& out) {
         base = rootDirectory();
     } else {
         char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd)) return false;
+        if (!::getcwd(cwd, sizeof cwd))
+            return false;
         base = cwd;
     }
 
@@ -160,7 +179,8 @@ bool toHostPath(const std::wstring& windowsPath, std::string& out) {
         if (comp == L"..") {
             size_t slash = cur.find_last_of('/');
             bool atBase = cur.size() <= base.size();
-            if (!atBase && slash != std::string::npos) cur = slash == 0 ? "/" : cur.substr(0, slash);
+            if (!atBase && slash != std::string::npos)
+                cur = slash == 0 ? "/" : cur.substr(0, slash);
             comp.clear();
             return;
         }
@@ -181,7 +201,8 @@ bool toHostPath(const std::wstring& windowsPath, std::string& out) {
 
 std::string hostPath(const std::wstring& windowsPath) {
     std::string out;
-    if (!toHostPath(windowsPath, out)) return std::string();
+    if (!toHostPath(windowsPath, out))
+        return std::string();
     return out;
 }
 
@@ -198,8 +219,10 @@ std::wstring toWindowsPath(const std::string& host) {
     }
     std::wstring w = fromUtf8(rest);
     for (auto& c : w)
-        if (c == L'/') c = L'\\';
-    if (w.empty()) w = L"\\";
+        if (c == L'/')
+            c = L'\\';
+    if (w.empty())
+        w = L"\\";
     return drive + w;
 }
 
@@ -208,14 +231,16 @@ std::wstring machineSetting(const std::wstring& name, const std::wstring& defaul
     withSettingsFile(false, [&](int fd) {
         auto values = readSettings(fd);
         auto it = values.find(foldCase(name));
-        if (it != values.end()) result = it->second;
+        if (it != values.end())
+            result = it->second;
     });
     return result;
 }
 
 unsigned long machineSettingNumber(const std::wstring& name, unsigned long defaultValue) {
     std::wstring v = machineSetting(name, L"");
-    if (v.empty()) return defaultValue;
+    if (v.empty())
+        return defaultValue;
     try {
         return std::stoul(v, nullptr, 0);
     } catch (...) {
@@ -250,7 +275,8 @@ void runResetHooks() {
         std::lock_guard<std::mutex> lock(g_hookMutex);
         copy = hooks();
     }
-    for (auto& h : copy) h();
+    for (auto& h : copy)
+        h();
 }
 
 }  // namespace platform

@@ -19,7 +19,8 @@ std::string toUtf8(const std::wstring& text) {
             out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         } else {
-            if (c > 0x10FFFF) c = 0xFFFD;
+            if (c > 0x10FFFF)
+                c = 0xFFFD;
             out.push_back(static_cast<char>(0xF0 | (c >> 18)));
             out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
@@ -99,7 +100,8 @@ std::u16string toUtf16(const std::wstring& text) {
 
 std::wstring fromUtf16(const char16_t* text, size_t units) {
     std::wstring out;
-    if (!text) return out;
+    if (!text)
+        return out;
     out.reserve(units);
     for (size_t i = 0; i < units; ++i) {
         uint32_t u = text[i];
@@ -114,41 +116,53 @@ std::wstring fromUtf16(const char16_t* text, size_t units) {
     return out;
 }
 
-std::wstring fromUtf16(const std::u16string& text) { return fromUtf16(text.data(), text.size()); }
+std::wstring fromUtf16(const std::u16string& text) {
+    return fromUtf16(text.data(), text.size());
+}
 
 std::wstring fromUtf16z(const char16_t* text, size_t maxUnits) {
-    if (!text) return std::wstring();
+    if (!text)
+        return std::wstring();
     size_t n = 0;
-    while (n < maxUnits && text[n] != 0) ++n;
+    while (n < maxUnits && text[n] != 0)
+        ++n;
     return fromUtf16(text, n);
 }
 
 void copyToUtf16(char16_t* out, size_t capacity, const std::wstring& text) {
-    if (!out || capacity == 0) return;
+    if (!out || capacity == 0)
+        return;
     std::u16string u = toUtf16(text);
     size_t n = u.size() < capacity - 1 ? u.size() : capacity - 1;
     // Do not cut a surrogate pair in half.
-    if (n > 0 && n < u.size() && u[n - 1] >= 0xD800 && u[n - 1] <= 0xDBFF) --n;
-    for (size_t i = 0; i < n; ++i) out[i] = u[i];
-    for (size_t i = n; i < capacity; ++i) out[i] = 0;
+    if (n > 0 && n < u.size() && u[n - 1] >= 0xD800 && u[n - 1] <= 0xDBFF)
+        --n;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = u[i];
+    for (size_t i = n; i < capacity; ++i)
+        out[i] = 0;
 }
 
 size_t utf16Length(const std::wstring& text) {
     size_t n = 0;
-    for (wchar_t c : text) n += (static_cast<uint32_t>(c) >= 0x10000 && static_cast<uint32_t>(c) <= 0x10FFFF) ? 2 : 1;
+    for (wchar_t c : text)
+        n += (static_cast<uint32_t>(c) >= 0x10000 && static_cast<uint32_t>(c) <= 0x10FFFF) ? 2 : 1;
     return n;
 }
 
 wchar_t foldCase(wchar_t c) {
-    if (c >= L'A' && c <= L'Z') return static_cast<wchar_t>(c + 32);
+    if (c >= L'A' && c <= L'Z')
+        return static_cast<wchar_t>(c + 32);
     // Latin-1 capitals, as the file system and registry fold them.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<wchar_t>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return static_cast<wchar_t>(c + 32);
     return c;
 }
 
 std::wstring foldCase(const std::wstring& text) {
     std::wstring out(text);
-    for (auto& c : out) c = foldCase(c);
+    for (auto& c : out)
+        c = foldCase(c);
     return out;
 }
 
@@ -156,7 +170,8 @@ int compareNoCase(const std::wstring& a, const std::wstring& b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
         wchar_t x = foldCase(a[i]), y = foldCase(b[i]);
-        if (x != y) return x < y ? -1 : 1;
+        if (x != y)
+            return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }

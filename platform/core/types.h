@@ -117,11 +117,10 @@ static_assert(sizeof(WCHAR) == 4, "wide text holds whole code points");
 // HRESULT helpers and the common codes.
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
-#define HRESULT_FROM_WIN32(x)                                        \
-    (static_cast<HRESULT>(x) <= 0                                    \
-         ? static_cast<HRESULT>(x)                                   \
-         : static_cast<HRESULT>((static_cast<DWORD>(x) & 0x0000FFFF) | \
-                                (7u << 16) | 0x80000000u))
+#define HRESULT_FROM_WIN32(x)      \
+    (static_cast<HRESULT>(x) <= 0  \
+         ? static_cast<HRESULT>(x) \
+         : static_cast<HRESULT>((static_cast<DWORD>(x) & 0x0000FFFF) | (7u << 16) | 0x80000000u))
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;
 constexpr HRESULT E_NOTIMPL = static_cast<HRESULT>(0x80004001u);
@@ -188,4 +187,8 @@ typedef struct tagRECT {
     LONG bottom;
 } RECT, *PRECT, *LPRECT;
 typedef const RECT* LPCRECT;
+typedef struct _POINTL {
+    LONG x;
+    LONG y;
+} POINTL, *PPOINTL;
 static_assert(sizeof(RECT) == 16 && sizeof(POINT) == 8 && sizeof(SIZE) == 8, "geometry");

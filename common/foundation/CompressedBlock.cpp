@@ -1,0 +1,74 @@
+#include "common/foundation/CompressedBlock.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// Deflate cannot compress by more than about 1032:1; a length beyond that for the bytes
+// present cannot come from a real stream.
+constexpr unsigned long long kMaxDeflateRatio = 1032;
+
+DWORD readLength(const BYTE* p) {
+    return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
+           (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
+}
+
+}  // namespace
+
+bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out) {
+    if (data == nullptr || size == 0 || out == nullptr) {
+        return false;
+    }
+    out->clear();
+    uLong capacity = size + (size >> 12) + (size >> 14) + 11;
+    // zlib's own bound is a little larger for some sizes; never give it less room.
+    capacity = std::max<uLong>(capacity, compressBound(size));
+    out->resize(4 + static_cast<size_t>(capacity));
+    (*out)[0] = static_cast<BYTE>(size & 0xFF);
+    (*out)[1] = static_cast<BYTE>((size >> 8) & 0xFF);
+    (*out)[2] = static_cast<BYTE>((size >> 16) & 0xFF);
+    (*out)[3] = static_cast<BYTE>((size >> 24) & 0xFF);
+    uLongf written = capacity;
+    int rc = compress(out->data() + 4, &written, static_cast<const Bytef*>(data), size);
+    if (rc != Z_OK) {
+        written = 0;
+    }
+    out->resize(4 + static_cast<size_t>(written));
+    return rc == Z_OK;
+}
+
+bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out) {
+    if (out == nullptr || blockSize <= 4 || block == nullptr) {
+        return false;
+    }
+    const BYTE* bytes = static_cast<const BYTE*>(block);
+    const DWORD stated = readLength(bytes);
+    const size_t streamSize = blockSize - 4;
+    out->clear();
+    if (stated > kMaxCompressedBlockData ||
+        static_cast<unsigned long long>(stated) >
+            static_cast<unsigned long long>(streamSize) * kMaxDeflateRatio + 64 ||
+        streamSize > UINT_MAX) {
+        return false;
+    }
+    out->assign(stated, 0);
+
+    z_stream zs;
+    std::memset(&zs, 0, sizeof(zs));
+    if (inflateInit(&zs) != Z_OK) {
+        return false;
+    }
+    zs.next_in = const_cast<Bytef*>(bytes + 4);
+    zs.avail_in = static_cast<uInt>(streamSize);
+    // A zero-length output still needs a valid pointer for zlib.
+    Bytef empty = 0;
+    zs.next_out = stated > 0 ? out->data() : &empty;
+    zs.avail_out = stated;
+    int rc = inflate(&zs, Z_FINISH);
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END;
+}

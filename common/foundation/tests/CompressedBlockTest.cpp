@@ -1,0 +1,121 @@
+#include "common/foundation/CompressedBlock.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<BYTE> bytesOf(const std::string& s) {
+    return std::vector<BYTE>(s.begin(), s.end());
+}
+
+std::vector<BYTE> blockOf(const std::string& s) {
+    std::vector<BYTE> block;
+    EXPECT_TRUE(compressBlock(s.data(), static_cast<DWORD>(s.size()), &block));
+    return block;
+}
+
+void setStatedLength(std::vector<BYTE>& block, DWORD length) {
+    for (int i = 0; i < 4; ++i) {
+        block[i] = static_cast<BYTE>((length >> (8 * i)) & 0xFF);
+    }
+}
+
+}  // namespace
+
+TEST(CompressedBlock, EmptyDocumentBlockStartsWithItsLengthAndIsAZlibStream) {
+    std::vector<BYTE> block = blockOf("{}");
+    ASSERT_GT(block.size(), 6u);
+    EXPECT_EQ(block[0], 0x02);
+    EXPECT_EQ(block[1], 0x00);
+    EXPECT_EQ(block[2], 0x00);
+    EXPECT_EQ(block[3], 0x00);
+    // Same bytes as zlib's compress() at the default level.
+    std::vector<BYTE> expected(compressBound(2));
+    uLongf n = expected.size();
+    ASSERT_EQ(compress(expected.data(), &n, reinterpret_cast<const Bytef*>("{}"), 2), Z_OK);
+    expected.resize(n);
+    EXPECT_EQ(std::vector<BYTE>(block.begin() + 4, block.end()), expected);
+
+    std::vector<BYTE> out;
+    ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out));
+    EXPECT_EQ(out, bytesOf("{}"));
+}
+
+TEST(CompressedBlock, RoundTripsIncompressibleAndLargeData) {
+    // Pseudo-random bytes do not compress: the block must still fit.
+    std::string noise(70000, '\0');
+    uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    std::string repeated(300000, 'a');
+    for (const std::string& data : {noise, repeated, std::string("x")}) {
+        std::vector<BYTE> block = blockOf(data);
+        std::vector<BYTE> out;
+        ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out));
+        EXPECT_EQ(out, bytesOf(data));
+    }
+}
+
+TEST(CompressedBlock, RefusesMissingInputOrOutput) {
+    std::vector<BYTE> out;
+    EXPECT_FALSE(compressBlock(nullptr, 4, &out));
+    EXPECT_FALSE(compressBlock("abcd", 0, &out));
+    EXPECT_FALSE(compressBlock("abcd", 4, nullptr));
+    std::vector<BYTE> block = blockOf("abcd");
+    EXPECT_FALSE(uncompressBlock(block.data(), block.size(), nullptr));
+}
+
+TEST(CompressedBlock, CorruptBlocksAreRefused) {
+    const std::vector<BYTE> good = blockOf("{\"key\":\"value\",\"other\":\"text\"}");
+    const size_t dataSize = 30;
+
+    struct Case {
+        const char* what;
+        std::vector<BYTE> block;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"length only", std::vector<BYTE>(good.begin(), good.begin() + 4)});
+    cases.push_back({"three bytes", std::vector<BYTE>(good.begin(), good.begin() + 3)});
+    cases.push_back({"truncated stream", std::vector<BYTE>(good.begin(), good.end() - 5)});
+    {
+        std::vector<BYTE> b = good;
+        setStatedLength(b, dataSize - 1);
+        cases.push_back({"stated length too small", b});
+    }
+    {
+        std::vector<BYTE> b = good;
+        b[b.size() - 1] ^= 0xFF;  // Adler-32 no longer matches
+        cases.push_back({"bad checksum", b});
+    }
+    {
+        std::vector<BYTE> b = good;
+        setStatedLength(b, 0xFFFFFFFFu);
+        cases.push_back({"huge stated length", b});
+    }
+    {
+        std::vector<BYTE> b = good;
+        setStatedLength(b, 64u * 1024u * 1024u);  // far more than the stream could hold
+        cases.push_back({"implausible stated length", b});
+    }
+    cases.push_back({"garbage", std::vector<BYTE>{0x10, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7}});
+
+    for (const Case& c : cases) {
+        std::vector<BYTE> out;
+        EXPECT_FALSE(uncompressBlock(c.block.data(), c.block.size(), &out)) << c.what;
+        EXPECT_LE(out.size(), 64u * 1024u) << c.what;
+    }
+}
+
+TEST(CompressedBlock, LargerStatedLengthLeavesZeroTail) {
+    std::vector<BYTE> block = blockOf("abc");
+    setStatedLength(block, 8);
+    std::vector<BYTE> out;
+    ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out));
+    EXPECT_EQ(out, (std::vector<BYTE>{'a', 'b', 'c', 0, 0, 0, 0, 0}));
+}

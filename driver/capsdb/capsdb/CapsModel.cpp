@@ -1,0 +1,164 @@
+#include "driver/capsdb/capsdb/CapsModel.h"
+
+#include <algorithm>
+#include <new>
+
+#include "driver/capsdb/capsdb/CapsItem.h"
+#include "driver/capsdb/capsdb/ItemKinds.h"
+#include "driver/capsdb/capsdb/ModelDocumentReader.h"
+#include "driver/capsdb/capsdb/SsdStream.h"
+
+namespace {
+
+// A code point as the UTF-16 units it is written with (one or two).
+int toUtf16(wchar_t c, char16_t units[2]) {
+    uint32_t cp = static_cast<uint32_t>(c);
+    if (cp < 0x10000 || cp > 0x10FFFF) {
+        units[0] = static_cast<char16_t>(cp);
+        return 1;
+    }
+    cp -= 0x10000;
+    units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    return 2;
+}
+
+}  // namespace
+
+bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const {
+    size_t i = 0;
+    size_t j = 0;
+    char16_t ua[2];
+    char16_t ub[2];
+    int na = 0;
+    int nb = 0;
+    int ia = 0;
+    int ib = 0;
+    while (true) {
+        if (ia == na) {
+            if (i == a.size()) {
+                break;
+            }
+            na = toUtf16(a[i++], ua);
+            ia = 0;
+        }
+        if (ib == nb) {
+            if (j == b.size()) {
+                return false;
+            }
+            nb = toUtf16(b[j++], ub);
+            ib = 0;
+        }
+        if (ua[ia] != ub[ib]) {
+            return ua[ia] < ub[ib];
+        }
+        ++ia;
+        ++ib;
+    }
+    // a ended: less when b still has units.
+    return ib < nb || j < b.size();
+}
+
+CapsModel::CapsModel() = default;
+
+CapsModel::~CapsModel() {
+    for (CapsItem* item : list_) {
+        delete item;
+    }
+}
+
+void CapsModel::addItem(CapsItem* item) {
+    if (!item) {
+        return;
+    }
+    items_.emplace(item->name(), item);
+    list_.push_back(item);
+    sorted_ = false;
+}
+
+CapsItem* CapsModel::findItem(const std::wstring& name) const {
+    auto it = items_.find(name);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+void CapsModel::replaceItem(CapsItem* filter) {
+    if (!filter) {
+        return;
+    }
+    auto it = items_.find(filter->name());
+    if (it != items_.end()) {
+        CapsItem* wrapped = filter->asItemAlt();
+        auto pos = std::find(list_.begin(), list_.end(), wrapped);
+        if (pos != list_.end()) {
+            *pos = filter;
+            it->second = filter;
+            return;
+        }
+    }
+    addItem(filter);
+}
+
+void CapsModel::sortIfNeeded() {
+    if (sorted_) {
+        return;
+    }
+    std::stable_sort(list_.begin(), list_.end(),
+                     [](CapsItem* a, CapsItem* b) { return a->priority() < b->priority(); });
+    sorted_ = true;
+}
+
+void CapsModel::refreshAll() {
+    sortIfNeeded();
+    for (CapsItem* item : list_) {
+        item->refresh();
+    }
+}
+
+std::unique_ptr<CapsModel> CapsModel::loadFromPsd(const std::wstring& modelName,
+                                                  InnerPsdLoader& modelDocument,
+                                                  InnerPsdLoader& innerDocument,
+                                                  ModelDocumentReader& reader, uint8_t customized) {
+    std::unique_ptr<CapsModel> model(new (std::nothrow) CapsModel());
+    if (!model) {
+        return nullptr;
+    }
+    model->customized_ = customized;
+    if (!reader.readModel(modelName, modelDocument, innerDocument, *model)) {
+        return nullptr;
+    }
+    return model;
+}
+
+std::unique_ptr<CapsModel> CapsModel::readSsd(SsdStream& stream, ReferenceContext* context) {
+    auto model = std::make_unique<CapsModel>();
+    stream.readByte(model->customized_);
+    try {
+        std::wstring keyword;
+        while (stream.remaining() > 4 && stream.readString(keyword)) {
+            ItemKindReader reader = findItemKindReader(keyword);
+            if (!reader) {
+                continue;
+            }
+            std::unique_ptr<CapsItem> item = reader(stream, model.get(), context);
+            if (item) {
+                item->resetToDefault();
+                model->addItem(item.release());
+            }
+        }
+    } catch (...) {
+        // What was read so far stays in the model.
+    }
+    return model;
+}
+
+bool CapsModel::writeSsd(SsdStream* stream) {
+    if (!stream) {
+        return true;
+    }
+    stream->writeByte(customized_);
+    sortIfNeeded();
+    for (CapsItem* item : list_) {
+        item->writeTo(*stream);
+    }
+    return true;
+}

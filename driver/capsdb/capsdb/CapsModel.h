@@ -1,0 +1,77 @@
+// The items of one printer model, held by name and in priority order, written to and read
+// from the serialised model stream.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CapsItem;
+class InnerPsdLoader;
+class ModelDocumentReader;
+class ReferenceContext;
+class SsdStream;
+
+// The values or item names a reference stands for.
+using ReferenceList = std::shared_ptr<std::vector<std::wstring>>;
+
+// Orders names by their UTF-16 code units.
+struct Utf16Less {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+class CapsModel {
+  public:
+    CapsModel();
+    // Deletes every item of the list.
+    ~CapsModel();
+    CapsModel(const CapsModel&) = delete;
+    CapsModel& operator=(const CapsModel&) = delete;
+
+    // Takes ownership. A null item is ignored; the first item registered under a name stays
+    // the one found by that name, but every item is kept in the list.
+    void addItem(CapsItem* item);
+    CapsItem* findItem(const std::wstring& name) const;
+    // Installs a filter in place of the item it wraps (found through asItemAlt), or adds it.
+    // The filter owns the wrapped item from then on.
+    void replaceItem(CapsItem* filter);
+    // Sorts by priority when needed, then refreshes every item in list order.
+    void refreshAll();
+
+    // A new model filled by the reader from the two documents, or null when the reader fails.
+    static std::unique_ptr<CapsModel> loadFromPsd(const std::wstring& modelName,
+                                                  InnerPsdLoader& modelDocument,
+                                                  InnerPsdLoader& innerDocument,
+                                                  ModelDocumentReader& reader, uint8_t customized);
+    // A model rebuilt from the stream at its read position; items that cannot be read end
+    // the reading, keeping what was read.
+    static std::unique_ptr<CapsModel> readSsd(SsdStream& stream, ReferenceContext* context);
+    // Appends the customised flag and every item in priority order. A null stream writes
+    // nothing. Always true.
+    bool writeSsd(SsdStream* stream);
+
+    // Value references: "@refitem", "@measure", "@chapterpages_inputtray",
+    // "@base_pickoneelement", "@loginname"; any other text stands for itself. The model and
+    // the context may be null.
+    static ReferenceList resolveReference(CapsModel* model, const std::wstring& text,
+                                          ReferenceContext* context);
+    // Item-name references: "@all_inputtray", "@all_mediatype", "@documentbody_inputtray",
+    // "@documentbody_mediatype", "@measure"; any other text stands for itself.
+    static ReferenceList resolveItemReference(CapsModel* model, const std::wstring& text);
+
+    uint8_t customized() const { return customized_; }
+    void setCustomized(uint8_t customized) { customized_ = customized; }
+    // The items in list order (priority order after a sort).
+    const std::vector<CapsItem*>& itemList() const { return list_; }
+    bool isSorted() const { return sorted_; }
+
+  private:
+    void sortIfNeeded();
+
+    std::map<std::wstring, CapsItem*, Utf16Less> items_;
+    std::vector<CapsItem*> list_;
+    bool sorted_ = false;
+    uint8_t customized_ = 0;
+};

@@ -1,0 +1,58 @@
+// A condition of a constraint: compares the current value of an item (or of the items or
+// values a reference names) with a value.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class CapsModel;
+class SsdStream;
+
+// One satisfied condition as the exported interface reports it.
+class ConditionInfo {
+  public:
+    ConditionInfo() = default;
+    ConditionInfo(const std::wstring& matchedName, const std::wstring& matchedValue,
+                  const std::wstring& op)
+        : matchedName(matchedName), matchedValue(matchedValue), op(op) {}
+    virtual ~ConditionInfo() = default;
+
+    std::wstring matchedName;
+    std::wstring matchedValue;
+    std::wstring op;
+};
+
+class Condition {
+  public:
+    Condition(CapsModel* model, const std::wstring& name, const std::wstring& op,
+              const std::wstring& value);
+    virtual ~Condition() = default;
+    Condition(const Condition&) = delete;
+    Condition& operator=(const Condition&) = delete;
+
+    // Tests the condition against the model and keeps what matched.
+    virtual bool evaluate();
+    virtual std::shared_ptr<ConditionInfo> describe() const;
+    // "==" holds when the value equals the condition's value, "!=" when it differs.
+    virtual bool test(const std::wstring& value) const;
+    virtual bool writeTo(SsdStream& stream) const;
+    virtual bool testReference(const std::wstring& name);
+    virtual bool testItem(const std::wstring& name);
+
+    // Reads a condition written by writeTo. Never null.
+    static std::unique_ptr<Condition> readFrom(SsdStream& stream, CapsModel* model);
+
+    const std::wstring& name() const { return name_; }
+    const std::wstring& op() const { return op_; }
+    const std::wstring& value() const { return value_; }
+    const std::wstring& matchedName() const { return matchedName_; }
+    const std::wstring& matchedValue() const { return matchedValue_; }
+
+  private:
+    std::wstring name_;
+    std::wstring op_;
+    std::wstring value_;
+    CapsModel* model_ = nullptr;
+    std::wstring matchedName_;
+    std::wstring matchedValue_;
+};

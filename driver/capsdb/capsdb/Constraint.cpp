@@ -1,0 +1,102 @@
+#include "driver/capsdb/capsdb/Constraint.h"
+
+#include "driver/capsdb/capsdb/CapsModel.h"
+#include "driver/capsdb/capsdb/SsdStream.h"
+
+Constraint::Constraint(CapsModel* model, ReferenceContext* context, const ConditionValue& fixValue,
+                       const ConditionValue& hiddenOperand, ConditionList conditions)
+    : fixValue_(fixValue),
+      hiddenOperand_(hiddenOperand),
+      conditions_(std::move(conditions)),
+      model_(model),
+      context_(context) {}
+
+bool Constraint::hasFixValue() const {
+    return fixValue_.present();
+}
+
+std::vector<std::wstring> Constraint::fixValues() const {
+    return *CapsModel::resolveReference(model_, fixValue_.text(), context_);
+}
+
+bool Constraint::hasHidden() const {
+    return hiddenOperand_.present();
+}
+
+bool Constraint::hiddenValue() const {
+    return hiddenOperand_.text() == L"yes";
+}
+
+bool Constraint::evaluate() {
+    active_ = true;
+    for (const auto& condition : conditions_) {
+        if (!condition->evaluate()) {
+            active_ = false;
+            break;
+        }
+    }
+    return active_;
+}
+
+std::shared_ptr<ConstraintInfo> Constraint::describe() const {
+    auto info = std::make_shared<ConstraintInfo>();
+    if (active_) {
+        for (const auto& condition : conditions_) {
+            info->conditions.push_back(condition->describe());
+        }
+        info->active = true;
+    }
+    return info;
+}
+
+bool Constraint::isActive() const {
+    return active_;
+}
+
+bool Constraint::writeTo(SsdStream& stream) const {
+    stream.writeFlag(fixValue_.present());
+    stream.writeString(fixValue_.text());
+    stream.writeFlag(hiddenOperand_.present());
+    stream.writeString(hiddenOperand_.text());
+    stream.writeInt(static_cast<int32_t>(conditions_.size()));
+    for (const auto& condition : conditions_) {
+        condition->writeTo(stream);
+    }
+    stream.writeFlag(active_);
+    return true;
+}
+
+namespace {
+
+// An operand: its present byte, then its text; dropped unless the byte is 1.
+ConditionValue readOperand(SsdStream& stream) {
+    uint8_t present = 0;
+    std::wstring text;
+    stream.readByte(present);
+    stream.readString(text);
+    return present == 1 ? ConditionValue(text, true) : ConditionValue();
+}
+
+}  // namespace
+
+std::unique_ptr<Constraint> Constraint::readFrom(SsdStream& stream, CapsModel* model,
+                                                 ReferenceContext* context) {
+    ConditionValue fixValue = readOperand(stream);
+    ConditionValue hiddenOperand = readOperand(stream);
+    ConditionList conditions;
+    int32_t count = 0;
+    if (stream.readInt(count)) {
+        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
+            size_t before = stream.remaining();
+            std::unique_ptr<Condition> condition = Condition::readFrom(stream, model);
+            if (stream.remaining() == before) {
+                break;
+            }
+            conditions.push_back(std::move(condition));
+        }
+    }
+    auto constraint = std::make_unique<Constraint>(model, context, fixValue, hiddenOperand,
+                                                   std::move(conditions));
+    stream.readFlag(constraint->active_);
+    return constraint;
+}

@@ -1,0 +1,39 @@
+// Descriptions of the options of a pickone item, as the exported interface reports them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ConstraintInfo;
+
+// One option now: its texts, whether a constraint made it unavailable at the last evaluation
+// and which constraints those were.
+class OptionInfo {
+  public:
+    OptionInfo() = default;
+    virtual ~OptionInfo() = default;
+
+    std::wstring name;
+    std::wstring displayText;
+    bool disabled = false;
+    // Set when a feature lock marks the item's description.
+    bool locked = false;
+    // Reported, never set.
+    bool reservedFlag = false;
+    std::vector<std::wstring> dataValueTexts;
+    std::vector<std::shared_ptr<ConstraintInfo>> constraintInfos;
+};
+
+// One option as it does not change: name, display text and data value texts.
+class OptionStaticInfo {
+  public:
+    OptionStaticInfo() = default;
+    virtual ~OptionStaticInfo() = default;
+
+    std::wstring name;
+    std::wstring displayText;
+    std::vector<std::wstring> dataValueTexts;
+};
+
+using OptionInfoList = std::vector<std::shared_ptr<OptionInfo>>;

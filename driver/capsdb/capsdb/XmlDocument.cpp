@@ -1,0 +1,450 @@
+#include "driver/capsdb/capsdb/XmlDocument.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xpath.h>
+
+#include <climits>
+#include <cstring>
+#include <map>
+#include <new>
+#include <utility>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/threading/threading.h"
+
+namespace {
+
+// The one lock of the module's XML work (parsing, creating and freeing documents): a critical
+// section made when the module is loaded and deleted when it is unloaded.
+class DocumentLock {
+  public:
+    DocumentLock() {
+        xmlInitParser();
+        InitializeCriticalSection(&section_);
+    }
+    ~DocumentLock() { DeleteCriticalSection(&section_); }
+    void enter() { EnterCriticalSection(&section_); }
+    void leave() { LeaveCriticalSection(&section_); }
+
+  private:
+    CRITICAL_SECTION section_;
+};
+
+DocumentLock& documentLock() {
+    static DocumentLock lock;
+    return lock;
+}
+
+[[maybe_unused]] DocumentLock& kLockAtLoad = documentLock();
+
+class Locked {
+  public:
+    Locked() { documentLock().enter(); }
+    ~Locked() { documentLock().leave(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
+
+void silentGeneric(void*, const char*, ...) {}
+#if LIBXML_VERSION >= 21200
+void silentStructured(void*, const xmlError*) {}
+#else
+void silentStructured(void*, xmlErrorPtr) {}
+#endif
+
+// Silences the library's error output for the current thread while it lives and puts back
+// whatever handlers were there before.
+class QuietErrors {
+  public:
+    QuietErrors()
+        : generic_(xmlGenericError),
+          genericContext_(xmlGenericErrorContext),
+          structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, silentGeneric);
+        xmlSetStructuredErrorFunc(nullptr, silentStructured);
+    }
+    ~QuietErrors() {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+  private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
+std::string utf8(const std::wstring& text) {
+    return platform::toUtf8(text);
+}
+
+const xmlChar* xml(const std::string& text) {
+    return reinterpret_cast<const xmlChar*>(text.c_str());
+}
+
+std::wstring wide(const xmlChar* text) {
+    if (text == nullptr) {
+        return std::wstring();
+    }
+    return platform::fromUtf8(reinterpret_cast<const char*>(text));
+}
+
+// An attribute set on the element itself (DTD defaults not counted).
+xmlAttrPtr ownAttribute(xmlNodePtr node, const xmlChar* name) {
+    if (node == nullptr || node->type != XML_ELEMENT_NODE) {
+        return nullptr;
+    }
+    for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+        if (xmlStrEqual(a->name, name)) {
+            return a;
+        }
+    }
+    return nullptr;
+}
+
+// The attribute's value with entities substituted.
+std::string attributeValue(xmlAttrPtr attr) {
+    xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
+    std::string result = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return result;
+}
+
+// Appends a deep copy of source below target. Answers false only when the append itself
+// failed; a copy that cannot be made is skipped.
+bool appendCopyOf(xmlDocPtr doc, xmlNodePtr target, xmlNodePtr source) {
+    xmlNodePtr copy = xmlDocCopyNode(source, doc, 1);
+    if (copy == nullptr) {
+        return true;
+    }
+    if (xmlAddChild(target, copy) == nullptr) {
+        xmlFreeNode(copy);
+        return false;
+    }
+    return true;
+}
+
+bool mergeNode(xmlDocPtr doc, xmlNodePtr target, xmlNodePtr source, const std::string& key) {
+    // Attributes the target lacks.
+    for (xmlAttrPtr a = source->properties; a != nullptr; a = a->next) {
+        if (ownAttribute(target, a->name) == nullptr) {
+            xmlSetProp(target, a->name, xml(attributeValue(a)));
+        }
+    }
+    // The target's children by their key value (the first one wins).
+    std::map<std::string, xmlNodePtr> index;
+    for (xmlNodePtr c = target->children; c != nullptr; c = c->next) {
+        if (xmlAttrPtr a = ownAttribute(c, xml(key))) {
+            index.emplace(attributeValue(a), c);
+        }
+    }
+    // The source's children, keyed by "name" or not.
+    std::vector<std::pair<std::string, xmlNodePtr>> keyed;
+    std::vector<xmlNodePtr> unkeyed;
+    for (xmlNodePtr c = source->children; c != nullptr; c = c->next) {
+        if (xmlAttrPtr a = ownAttribute(c, BAD_CAST "name")) {
+            keyed.emplace_back(attributeValue(a), c);
+        } else {
+            unkeyed.push_back(c);
+        }
+    }
+    bool ok = true;
+    for (const auto& [value, child] : keyed) {
+        auto it = index.find(value);
+        if (it != index.end()) {
+            ok = mergeNode(doc, it->second, child, key) && ok;
+        } else {
+            ok = appendCopyOf(doc, target, child) && ok;
+        }
+    }
+    for (xmlNodePtr child : unkeyed) {
+        ok = appendCopyOf(doc, target, child) && ok;
+    }
+    return ok;
+}
+
+}  // namespace
+
+XmlDocument::XmlDocument() {
+    Locked guard;
+}
+
+XmlDocument::~XmlDocument() {
+    Locked guard;
+    // Detached nodes first: freeing them reads the document's dictionary.
+    for (xmlNodePtr node : detached_) {
+        xmlFreeNode(node);
+    }
+    if (doc_ != nullptr) {
+        xmlFreeDoc(doc_);
+    }
+}
+
+std::unique_ptr<XmlDocument> XmlDocument::open(const void* data, size_t size) {
+    auto doc = std::make_unique<XmlDocument>();
+    if (!doc->loadFromMemory(data, size)) {
+        return nullptr;
+    }
+    return doc;
+}
+
+bool XmlDocument::finishLoad(xmlDocPtr doc) {
+    xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
+    if (root == nullptr) {
+        if (doc != nullptr) {
+            xmlFreeDoc(doc);
+        }
+        xmlResetLastError();
+        return false;
+    }
+    doc_ = doc;
+    cursor_ = root;
+    return true;
+}
+
+bool XmlDocument::loadFromMemory(const void* data, size_t size) {
+    if (loaded_ || data == nullptr) {
+        return false;
+    }
+    loaded_ = true;
+    const char* p = static_cast<const char*>(data);
+    if (size >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+        p += 3;
+        size -= 3;
+    }
+    if (size == 0 || size > static_cast<size_t>(INT_MAX)) {
+        return false;
+    }
+    Locked guard;
+    QuietErrors quiet;
+    xmlDocPtr doc = xmlReadMemory(p, static_cast<int>(size), "", nullptr, 0);
+    return finishLoad(doc);
+}
+
+bool XmlDocument::loadFromFile(const std::wstring& path) {
+    if (loaded_) {
+        return false;
+    }
+    loaded_ = true;
+    const std::string host = platform::hostPath(path);
+    if (host.empty()) {
+        return false;
+    }
+    Locked guard;
+    QuietErrors quiet;
+    xmlDocPtr doc = xmlReadFile(host.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    return finishLoad(doc);
+}
+
+void XmlDocument::moveToRoot() {
+    cursor_ = doc_ ? xmlDocGetRootElement(doc_) : nullptr;
+}
+
+bool XmlDocument::isNotElement() const {
+    return cursor_ == nullptr || cursor_->type != XML_ELEMENT_NODE;
+}
+
+std::wstring XmlDocument::name() const {
+    if (isNotElement()) {
+        return std::wstring();
+    }
+    return wide(cursor_->name);
+}
+
+bool XmlDocument::firstChild() {
+    if (cursor_ == nullptr || cursor_->children == nullptr) {
+        return false;
+    }
+    cursor_ = cursor_->children;
+    return true;
+}
+
+bool XmlDocument::nextSibling() {
+    if (cursor_ == nullptr || cursor_->next == nullptr) {
+        return false;
+    }
+    cursor_ = cursor_->next;
+    return true;
+}
+
+ConditionValue XmlDocument::attribute(const std::wstring& name) const {
+    const std::string key = utf8(name);
+    xmlAttrPtr attr = ownAttribute(cursor_, xml(key));
+    if (attr == nullptr) {
+        return ConditionValue();
+    }
+    return ConditionValue(wide(xml(attributeValue(attr))));
+}
+
+std::vector<xmlNodePtr> XmlDocument::selectNodes(const std::wstring& xpath) const {
+    std::vector<xmlNodePtr> nodes;
+    if (doc_ == nullptr) {
+        return nodes;
+    }
+    const std::string expression = utf8(xpath);
+    QuietErrors quiet;
+    xmlXPathContextPtr context = xmlXPathNewContext(doc_);
+    if (context == nullptr) {
+        return nodes;
+    }
+    context->error = silentStructured;
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(xml(expression), context);
+    if (result != nullptr) {
+        try {
+            if (result->type == XPATH_NODESET && result->nodesetval != nullptr) {
+                for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+                    xmlNodePtr node = result->nodesetval->nodeTab[i];
+                    if (node != nullptr && node->type == XML_ELEMENT_NODE) {
+                        nodes.push_back(node);
+                    }
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            // Keep what was collected.
+        }
+        xmlXPathFreeObject(result);
+    }
+    xmlXPathFreeContext(context);
+    xmlResetLastError();
+    return nodes;
+}
+
+std::vector<XmlNode> XmlDocument::select(const std::wstring& xpath) const {
+    std::vector<XmlNode> list;
+    try {
+        for (xmlNodePtr node : selectNodes(xpath)) {
+            XmlNode value(wide(node->name));
+            for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+                value.addAttribute(wide(a->name), wide(xml(attributeValue(a))));
+            }
+            list.push_back(std::move(value));
+        }
+    } catch (const std::exception&) {
+        // The nodes collected so far are the answer.
+    }
+    return list;
+}
+
+bool XmlDocument::appendCopy(const XmlDocument& other) {
+    if (isNotElement() || other.cursor_ == nullptr) {
+        return false;
+    }
+    xmlNodePtr copy = xmlDocCopyNode(other.cursor_, doc_, 1);
+    if (copy == nullptr) {
+        return false;
+    }
+    if (xmlAddChild(cursor_, copy) == nullptr) {
+        xmlFreeNode(copy);
+        return false;
+    }
+    return true;
+}
+
+bool XmlDocument::appendCopies(const std::wstring& targetXpath, const std::wstring& sourceXpath,
+                               const XmlDocument& other) {
+    const std::vector<xmlNodePtr> targets = selectNodes(targetXpath);
+    const std::vector<xmlNodePtr> sources = other.selectNodes(sourceXpath);
+    bool ok = true;
+    for (xmlNodePtr target : targets) {
+        for (xmlNodePtr source : sources) {
+            ok = appendCopyOf(doc_, target, source) && ok;
+        }
+    }
+    return ok;
+}
+
+bool XmlDocument::replaceWithCopy(const XmlDocument& other) {
+    if (cursor_ == nullptr || cursor_->parent == nullptr || other.cursor_ == nullptr) {
+        return false;
+    }
+    xmlNodePtr copy = xmlDocCopyNode(other.cursor_, doc_, 1);
+    if (copy == nullptr) {
+        return false;
+    }
+    xmlNodePtr old = xmlReplaceNode(cursor_, copy);
+    if (old == nullptr) {
+        xmlFreeNode(copy);
+        return false;
+    }
+    detached_.push_back(old);
+    return true;
+}
+
+bool XmlDocument::replaceWithCopies(const std::wstring& targetXpath,
+                                    const std::wstring& sourceXpath, const XmlDocument& other) {
+    const std::vector<xmlNodePtr> targets = selectNodes(targetXpath);
+    const std::vector<xmlNodePtr> sources = other.selectNodes(sourceXpath);
+    bool ok = true;
+    for (xmlNodePtr target : targets) {
+        for (xmlNodePtr source : sources) {
+            xmlNodePtr copy = xmlDocCopyNode(source, doc_, 1);
+            if (copy == nullptr) {
+                continue;
+            }
+            // A target that has already left the tree cannot be replaced again.
+            xmlNodePtr old = target->parent ? xmlReplaceNode(target, copy) : nullptr;
+            if (old == nullptr) {
+                xmlFreeNode(copy);
+                ok = false;
+                continue;
+            }
+            detached_.push_back(old);
+        }
+    }
+    return ok;
+}
+
+bool XmlDocument::merge(const std::wstring& targetXpath, const std::wstring& sourceXpath,
+                        const XmlDocument& other, const std::wstring& keyAttribute) {
+    const std::vector<xmlNodePtr> sources = other.selectNodes(sourceXpath);
+    if (sources.empty()) {
+        return false;
+    }
+    const std::vector<xmlNodePtr> targets = selectNodes(targetXpath);
+    const std::string key = utf8(keyAttribute);
+    bool any = false;
+    for (xmlNodePtr target : targets) {
+        for (xmlNodePtr source : sources) {
+            if (mergeNode(doc_, target, source, key)) {
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+std::wstring xpathLiteral(const std::wstring& text) {
+    if (text.find(L'\'') == std::wstring::npos) {
+        return L"'" + text + L"'";
+    }
+    if (text.find(L'"') == std::wstring::npos) {
+        return L"\"" + text + L"\"";
+    }
+    std::wstring out = L"concat(";
+    size_t start = 0;
+    bool first = true;
+    while (true) {
+        const size_t quote = text.find(L'\'', start);
+        const std::wstring piece =
+            text.substr(start, quote == std::wstring::npos ? std::wstring::npos : quote - start);
+        if (!first) {
+            out += L", ";
+        }
+        out += L"'" + piece + L"'";
+        first = false;
+        if (quote == std::wstring::npos) {
+            break;
+        }
+        out += L", \"'\"";
+        start = quote + 1;
+    }
+    out += L")";
+    return out;
+}

@@ -1,0 +1,114 @@
+#include "driver/capsdb/capsdb/CapsModel.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/capsdb/capsdb/tests/ItemTestKinds.h"
+
+using namespace testkinds;
+
+namespace {
+
+// Counts its refreshes in a log shared by all items of a test.
+class LoggingItem : public PlainItem {
+  public:
+    LoggingItem(const std::wstring& name, int32_t priority, std::vector<std::wstring>& log)
+        : PlainItem(name, L"feature", L"v", ConstraintList(), DataInfoList(), false, priority),
+          log_(log) {}
+    bool refresh() override {
+        log_.push_back(name());
+        return PlainItem::refresh();
+    }
+
+  private:
+    std::vector<std::wstring>& log_;
+};
+
+// A filter: wraps an item and owns it.
+class WrappingItem : public PlainItem {
+  public:
+    explicit WrappingItem(CapsItem* inner) : PlainItem(inner->name()), inner_(inner) {}
+    CapsItem* asItemAlt() override { return inner_.get(); }
+    CapsItem* asItem() override { return inner_->asItem(); }
+
+  private:
+    std::unique_ptr<CapsItem> inner_;
+};
+
+}  // namespace
+
+TEST(CapsModel, AddFindAndDuplicateNames) {
+    CapsModel model;
+    model.addItem(nullptr);
+    EXPECT_TRUE(model.itemList().empty());
+
+    std::vector<std::wstring> log;
+    auto* first = new LoggingItem(L"dup", 1, log);
+    auto* second = new LoggingItem(L"dup", 2, log);
+    model.addItem(first);
+    model.addItem(second);
+    EXPECT_EQ(model.findItem(L"dup"), first);
+    EXPECT_EQ(model.findItem(L"Dup"), nullptr);
+    EXPECT_EQ(model.findItem(L"none"), nullptr);
+    EXPECT_EQ(model.itemList().size(), 2u);
+
+    model.refreshAll();
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"dup", L"dup"}));
+}
+
+TEST(CapsModel, RefreshWalksInPriorityOrderAndAdditionsResort) {
+    CapsModel model;
+    std::vector<std::wstring> log;
+    model.addItem(new LoggingItem(L"c", 30, log));
+    model.addItem(new LoggingItem(L"none", -1, log));
+    model.addItem(new LoggingItem(L"a", 10, log));
+    model.addItem(new LoggingItem(L"b", 10, log));
+    EXPECT_FALSE(model.isSorted());
+    model.refreshAll();
+    EXPECT_TRUE(model.isSorted());
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"none", L"a", L"b", L"c"}));
+
+    model.addItem(new LoggingItem(L"first", -5, log));
+    EXPECT_FALSE(model.isSorted());
+    log.clear();
+    model.refreshAll();
+    EXPECT_EQ(log, (std::vector<std::wstring>{L"first", L"none", L"a", L"b", L"c"}));
+}
+
+TEST(CapsModel, ReplaceItemInstallsFilterInPlace) {
+    CapsModel model;
+    PlainItem* plain = addPlain(model, L"p", L"1");
+    addPlain(model, L"q", L"2");
+    auto* filter = new WrappingItem(plain);
+    model.replaceItem(filter);
+    EXPECT_EQ(model.findItem(L"p"), filter);
+    ASSERT_EQ(model.itemList().size(), 2u);
+    EXPECT_EQ(model.itemList()[0], filter);
+
+    // A filter over an item that was never registered is added.
+    auto* loose = new WrappingItem(new PlainItem(L"r"));
+    model.replaceItem(loose);
+    EXPECT_EQ(model.findItem(L"r"), loose);
+    EXPECT_EQ(model.itemList().size(), 3u);
+
+    // A registered name whose item is another one: the filter is added, the first stays.
+    auto* other = new WrappingItem(new PlainItem(L"q"));
+    CapsItem* registered = model.findItem(L"q");
+    model.replaceItem(other);
+    EXPECT_EQ(model.findItem(L"q"), registered);
+    EXPECT_EQ(model.itemList().size(), 4u);
+}
+
+TEST(CapsModel, NamesAreOrderedByUtf16Units) {
+    Utf16Less less;
+    EXPECT_TRUE(less(L"a", L"b"));
+    EXPECT_TRUE(less(L"a", L"ab"));
+    EXPECT_FALSE(less(L"ab", L"a"));
+    EXPECT_FALSE(less(L"a", L"a"));
+    // U+10000 is written D800 DC00, below U+E000.
+    std::wstring supplementary(1, static_cast<wchar_t>(0x10000));
+    std::wstring privateUse(1, static_cast<wchar_t>(0xE000));
+    EXPECT_TRUE(less(supplementary, privateUse));
+    EXPECT_FALSE(less(privateUse, supplementary));
+}

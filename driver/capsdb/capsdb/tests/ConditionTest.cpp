@@ -1,0 +1,140 @@
+#include "driver/capsdb/capsdb/Condition.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/capsdb/capsdb/CapsDBError.h"
+#include "driver/capsdb/capsdb/CapsModel.h"
+#include "driver/capsdb/capsdb/Constraint.h"
+#include "driver/capsdb/capsdb/tests/ItemTestKinds.h"
+
+using namespace testkinds;
+
+namespace {
+
+// An item whose value cannot be read.
+class FailingItem : public PlainItem {
+  public:
+    using PlainItem::PlainItem;
+    std::wstring currentValue() override { throw CapsDBError("device gone"); }
+};
+
+}  // namespace
+
+TEST(Condition, TestsItemsAndReferences) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* op;
+        const wchar_t* value;
+        bool result;
+        const wchar_t* matchedName;
+        const wchar_t* matchedValue;
+    };
+    const Case cases[] = {
+        {L"duplex", L"==", L"on", true, L"duplex", L"on"},
+        {L"duplex", L"!=", L"on", false, L"", L""},
+        {L"duplex", L"!=", L"off", true, L"duplex", L"off"},
+        {L"duplex", L"==", L"On", false, L"", L""},
+        {L"duplex", L"=", L"on", false, L"", L""},
+        {L"duplex", L"<>", L"off", false, L"", L""},
+        {L"duplex", L"is", L"nothing", false, L"", L""},
+        {L"missing", L"is", L"nothing", true, L"missing", L"nothing"},
+        {L"missing", L"==", L"", false, L"", L""},
+        {L"missing", L"!=", L"on", false, L"", L""},
+        {L"missing", L"is", L"something", false, L"", L""},
+        // Three paper sources; the second (slip sheets) matches.
+        {L"@all_inputtray", L"==", L"tray2", true, L"slipsheet_inputtray", L"tray2"},
+        {L"@all_inputtray", L"==", L"tray9", false, L"", L""},
+        // The chapter-page entry is tested as a reference.
+        {L"@all_inputtray", L"==", L"tray5", true, L"chapterpages_inputtray", L"tray5"},
+        {L"@refitem:duplex", L"==", L"on", true, L"@refitem:duplex", L"on"},
+        {L"@base_pickoneelement:media,plain", L"==", L"value_plain", true, L"media_plain",
+         L"media_value_plain"},
+        {L"@base_pickoneelement:media,plain", L"==", L"x", false, L"", L""},
+    };
+    for (const Case& c : cases) {
+        CapsModel model;
+        addPlain(model, L"duplex", L"on");
+        addPlain(model, L"slipsheet", L"on");
+        addPlain(model, L"transparency_inputtray", L"tray1");
+        addPlain(model, L"slipsheet_inputtray", L"tray2");
+        addPlain(model, L"chapterpages", L"on");
+        addPlain(model, L"chapterpages_setting", L"1:5:tray5;");
+        addPlain(model, L"media", L"plain");
+        Condition condition(&model, c.name, c.op, c.value);
+        EXPECT_EQ(condition.evaluate(), c.result) << c.name << L" " << c.op << L" " << c.value;
+        EXPECT_EQ(condition.matchedName(), c.matchedName) << c.name << L" " << c.op;
+        EXPECT_EQ(condition.matchedValue(), c.matchedValue) << c.name << L" " << c.op;
+    }
+}
+
+TEST(Condition, EvaluationClearsLastMatch) {
+    CapsModel model;
+    PlainItem* item = addPlain(model, L"duplex", L"on");
+    Condition condition(&model, L"duplex", L"==", L"on");
+    ASSERT_TRUE(condition.evaluate());
+    item->setCurrentValue(L"off", kSetByCaller);
+    EXPECT_FALSE(condition.evaluate());
+    EXPECT_TRUE(condition.matchedName().empty());
+    EXPECT_TRUE(condition.matchedValue().empty());
+}
+
+TEST(Condition, DatabaseErrorMakesConditionFalse) {
+    CapsModel model;
+    model.addItem(new FailingItem(L"broken"));
+    Condition condition(&model, L"broken", L"!=", L"x");
+    EXPECT_FALSE(condition.evaluate());
+
+    // The item's evaluation goes on with its other constraints.
+    addPlain(model, L"sw", L"on");
+    ConstraintList list;
+    list.push_back(constraint(&model, given(L"first"), absent(), L"broken", L"!=", L"x"));
+    list.push_back(constraint(&model, given(L"second"), absent(), L"sw"));
+    PlainItem item(L"i", L"feature", L"v", std::move(list));
+    EXPECT_TRUE(item.refresh());
+    EXPECT_EQ(item.currentValue(), L"second");
+}
+
+TEST(Constraint, ActiveOnlyWhenEveryConditionHolds) {
+    CapsModel model;
+    addPlain(model, L"a", L"on");
+    addPlain(model, L"b", L"off");
+    ConditionList conditions;
+    conditions.push_back(condition(&model, L"a", L"==", L"on"));
+    conditions.push_back(condition(&model, L"b", L"==", L"on"));
+    Constraint both(&model, nullptr, absent(), absent(), std::move(conditions));
+    EXPECT_FALSE(both.evaluate());
+    EXPECT_FALSE(both.isActive());
+    std::shared_ptr<ConstraintInfo> info = both.describe();
+    EXPECT_FALSE(info->active);
+    EXPECT_TRUE(info->conditions.empty());
+
+    model.findItem(L"b")->setCurrentValue(L"on", kSetByCaller);
+    EXPECT_TRUE(both.evaluate());
+    info = both.describe();
+    EXPECT_TRUE(info->active);
+    ASSERT_EQ(info->conditions.size(), 2u);
+    EXPECT_EQ(info->conditions[1]->matchedName, L"b");
+
+    Constraint none(&model, nullptr, absent(), absent(), ConditionList());
+    EXPECT_TRUE(none.evaluate());
+    EXPECT_TRUE(none.evaluate());
+}
+
+TEST(Constraint, OperandsAndFixValues) {
+    CapsModel model;
+    addPlain(model, L"src", L"A3");
+    Constraint plain(&model, nullptr, given(L"A4"), given(L"yes"), ConditionList());
+    EXPECT_TRUE(plain.hasFixValue());
+    EXPECT_EQ(plain.fixValues(), std::vector<std::wstring>{L"A4"});
+    EXPECT_TRUE(plain.hasHidden());
+    EXPECT_TRUE(plain.hiddenValue());
+
+    Constraint ref(&model, nullptr, given(L"@refitem:src"), given(L"Yes"), ConditionList());
+    EXPECT_EQ(ref.fixValues(), std::vector<std::wstring>{L"A3"});
+    EXPECT_FALSE(ref.hiddenValue());
+
+    Constraint none(&model, nullptr, absent(), absent(), ConditionList());
+    EXPECT_FALSE(none.hasFixValue());
+    EXPECT_FALSE(none.hasHidden());
+    EXPECT_FALSE(none.hiddenValue());
+}

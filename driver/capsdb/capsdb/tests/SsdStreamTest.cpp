@@ -1,0 +1,220 @@
+#include "driver/capsdb/capsdb/SsdStream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+SsdStream readable(Bytes bytes) {
+    SsdStream s;
+    s.assign(std::move(bytes));
+    return s;
+}
+
+}  // namespace
+
+TEST(SsdStream, CreateReservesAndStartsEmpty) {
+    auto s = SsdStream::create();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(s->empty());
+    EXPECT_GE(s->bytes().capacity(), SsdStream::kInitialReserve);
+    EXPECT_EQ(s->position(), 0u);
+    EXPECT_EQ(s->readSize(), 0u);
+}
+
+TEST(SsdStream, PrimitiveEncodingsAreExact) {
+    struct Case {
+        const char* what;
+        void (*write)(SsdStream&);
+        Bytes expected;
+    };
+    const Case cases[] = {
+        {"empty text", [](SsdStream& s) { s.writeString(L""); }, {0x02, 0, 0, 0, 0, 0}},
+        {"text", [](SsdStream& s) { s.writeString(L"Ab"); }, {0x06, 0, 0, 0, 'A', 0, 'b', 0, 0, 0}},
+        {"text outside the BMP becomes a surrogate pair",
+         [](SsdStream& s) { s.writeString(std::wstring(1, static_cast<wchar_t>(0x1F600))); },
+         {0x06, 0, 0, 0, 0x3D, 0xD8, 0x00, 0xDE, 0, 0}},
+        {"number", [](SsdStream& s) { s.writeInt(0x01020304); }, {0x04, 0x03, 0x02, 0x01}},
+        {"negative number", [](SsdStream& s) { s.writeInt(-1); }, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"flags",
+         [](SsdStream& s) {
+             s.writeFlag(true);
+             s.writeFlag(false);
+         },
+         {0x01, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SsdStream s;
+        c.write(s);
+        EXPECT_EQ(s.bytes(), c.expected) << c.what;
+    }
+}
+
+TEST(SsdStream, WriteReadWriteGivesIdenticalBytes) {
+    const std::wstring texts[] = {L"", L"pickone", L"\u00e9t\u00e9 \u65e5\u672c",
+                                  std::wstring(1, static_cast<wchar_t>(0x1F600))};
+    SsdStream first;
+    for (const auto& t : texts) {
+        first.writeString(t);
+        first.writeInt(-7);
+        first.writeFlag(true);
+    }
+    SsdStream reader = readable(first.bytes());
+    SsdStream second;
+    for (const auto& expected : texts) {
+        std::wstring t;
+        int32_t n = 0;
+        bool f = false;
+        ASSERT_TRUE(reader.readString(t));
+        ASSERT_TRUE(reader.readInt(n));
+        ASSERT_TRUE(reader.readFlag(f));
+        EXPECT_EQ(t, expected);
+        second.writeString(t);
+        second.writeInt(n);
+        second.writeFlag(f);
+    }
+    EXPECT_TRUE(reader.atEnd());
+    EXPECT_EQ(second.bytes(), first.bytes());
+}
+
+TEST(SsdStream, TextReadingRules) {
+    // Stored length 0 reads as the empty text.
+    {
+        SsdStream s = readable({0, 0, 0, 0, 7, 0, 0, 0});
+        std::wstring t = L"old";
+        ASSERT_TRUE(s.readString(t));
+        EXPECT_EQ(t, L"");
+        int32_t n = 0;
+        ASSERT_TRUE(s.readInt(n));
+        EXPECT_EQ(n, 7);
+    }
+    // An embedded NUL ends the text; the stored length still skips the whole of it.
+    {
+        SsdStream w;
+        w.writeString(std::wstring(L"ab\0cd", 5));
+        w.writeInt(42);
+        SsdStream s = readable(w.bytes());
+        std::wstring t;
+        ASSERT_TRUE(s.readString(t));
+        EXPECT_EQ(t, L"ab");
+        int32_t n = 0;
+        ASSERT_TRUE(s.readInt(n));
+        EXPECT_EQ(n, 42);
+    }
+    // A length beyond the remaining bytes: false, length field consumed, text unchanged.
+    {
+        SsdStream s = readable({0x10, 0, 0, 0, 'a', 0, 0, 0});
+        std::wstring t = L"keep";
+        EXPECT_FALSE(s.readString(t));
+        EXPECT_EQ(t, L"keep");
+        EXPECT_EQ(s.position(), 4u);
+    }
+    // A huge length never makes the reader allocate or move past the data.
+    {
+        SsdStream s = readable({0xFF, 0xFF, 0xFF, 0xFF, 'a', 0});
+        std::wstring t;
+        EXPECT_FALSE(s.readString(t));
+        EXPECT_TRUE(t.empty());
+        EXPECT_LE(s.position(), s.readSize());
+    }
+    // A length field that does not fit is not read at all.
+    {
+        SsdStream s = readable({0x02, 0, 0});
+        std::wstring t;
+        EXPECT_FALSE(s.readString(t));
+        EXPECT_EQ(s.position(), 0u);
+    }
+}
+
+TEST(SsdStream, FieldsThatDoNotFitAreNotRead) {
+    SsdStream s = readable({1, 2, 3});
+    int32_t n = 99;
+    EXPECT_FALSE(s.readInt(n));
+    EXPECT_EQ(n, 99);
+    EXPECT_EQ(s.position(), 0u);
+    bool f = false;
+    ASSERT_TRUE(s.readFlag(f));
+    EXPECT_TRUE(f);
+    // The last number at exactly the end of the data is read.
+    SsdStream exact = readable({5, 0, 0, 0});
+    ASSERT_TRUE(exact.readInt(n));
+    EXPECT_EQ(n, 5);
+    EXPECT_TRUE(exact.atEnd());
+    EXPECT_FALSE(exact.readFlag(f));
+}
+
+TEST(SsdStream, CountsTheDataCannotHoldAreNotRead) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        size_t elementBytes;
+        bool ok;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"zero", {0, 0, 0, 0}, 4, true, 0},
+        {"fits exactly", {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, 4, true, 2},
+        {"one element short", {3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}, 4, false, 0},
+        {"negative", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4}, 1, false, 0},
+        {"huge", {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4}, 1, false, 0},
+        {"no count", {1, 0}, 1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SsdStream s = readable(c.bytes);
+        uint32_t count = 77;
+        EXPECT_EQ(s.readCount(count, c.elementBytes), c.ok) << c.what;
+        EXPECT_EQ(count, c.count) << c.what;
+        EXPECT_EQ(s.position(), c.ok ? 4u : 0u) << c.what;
+    }
+}
+
+TEST(SsdStream, WrittenStreamIsNotReadableUntilRewound) {
+    SsdStream s;
+    s.writeInt(3);
+    int32_t n = 0;
+    EXPECT_FALSE(s.readInt(n));
+    s.rewind();
+    ASSERT_TRUE(s.readInt(n));
+    EXPECT_EQ(n, 3);
+}
+
+TEST(SsdStream, CompressedBlockRoundTrip) {
+    SsdStream w;
+    w.writeFlag(false);
+    w.writeString(L"storage");
+    w.writeInt(-1);
+    const Bytes block = w.compressToVector();
+    ASSERT_GT(block.size(), 4u);
+    EXPECT_EQ(block[0], static_cast<BYTE>(w.bytes().size()));
+
+    SsdStream r;
+    ASSERT_TRUE(r.uncompressFromVector(block));
+    EXPECT_EQ(r.bytes(), w.bytes());
+    EXPECT_EQ(r.readSize(), w.bytes().size());
+    EXPECT_EQ(r.position(), 0u);
+
+    EXPECT_TRUE(SsdStream().compressToVector().empty());
+}
+
+TEST(SsdStream, CorruptBlocksGiveAnEmptyStream) {
+    SsdStream w;
+    w.writeString(L"pickone");
+    Bytes good = w.compressToVector();
+    const Bytes cases[] = {
+        {},
+        {7, 0, 0, 0},
+        Bytes(good.begin(), good.end() - 3),
+        {0xFF, 0xFF, 0xFF, 0xFF, 0x78, 0x9C, 0x03, 0x00},
+    };
+    for (const Bytes& block : cases) {
+        SsdStream r;
+        r.assign({1, 2, 3});
+        EXPECT_FALSE(r.uncompressFromVector(block));
+        EXPECT_TRUE(r.empty());
+        EXPECT_EQ(r.readSize(), 0u);
+    }
+}

@@ -1,0 +1,67 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/error.h"
+#include "platform/core/root.h"
+#include "platform/files/files.h"
+
+namespace {
+
+bool folderFor(int csidl, std::wstring& path, bool& perMachine) {
+    perMachine = true;
+    switch (csidl) {
+        case CSIDL_COMMON_APPDATA:
+            path = L"C:\\ProgramData";
+            return true;
+        case CSIDL_WINDOWS:
+            path = L"C:\\Windows";
+            return true;
+        case CSIDL_SYSTEM:
+            path = L"C:\\Windows\\System32";
+            return true;
+        case CSIDL_FONTS:
+            path = L"C:\\Windows\\Fonts";
+            return true;
+        case CSIDL_PROGRAM_FILES:
+            path = L"C:\\Program Files";
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+extern "C" HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
+    if (!path)
+        return E_INVALIDARG;
+    path[0] = 0;
+    std::wstring text;
+    bool perMachine = false;
+    if (!folderFor(folder & ~CSIDL_FLAG_CREATE, text, perMachine))
+        return E_INVALIDARG;
+    std::string host;
+    if (!platform::toHostPath(text, host))
+        return E_FAIL;
+    // The machine's own folders are always there; others are made on request.
+    if (perMachine || (folder & CSIDL_FLAG_CREATE)) {
+        std::string cur;
+        for (size_t i = 0; i < host.size(); ++i) {
+            cur.push_back(host[i]);
+            if ((host[i] == '/' && i > 0) || i + 1 == host.size())
+                ::mkdir(cur.c_str(), 0777);
+        }
+    }
+    if (text.size() >= MAX_PATH)
+        return E_FAIL;
+    std::copy(text.begin(), text.end(), path);
+    path[text.size()] = 0;
+    return PathIsDirectoryW(path) ? S_OK : S_FALSE;
+}
+
+extern "C" BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create) {
+    return SHGetFolderPathW(owner, folder | (create ? CSIDL_FLAG_CREATE : 0), nullptr,
+                            SHGFP_TYPE_CURRENT, path) == S_OK;
+}

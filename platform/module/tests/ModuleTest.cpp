@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/TempRoot.h"
+#include "platform/win32.h"
+
+using platform::testing::readFile;
+using platform::testing::writeFile;
+
+namespace {
+
+std::string fixture(const std::string& name) {
+    return platform::testing::readFile(std::string(QIVS_MODULE_FIXTURES) + "/" + name);
+}
+
+// Copies a built test module onto the machine at a Windows path.
+void install(const std::string& name, const std::wstring& windowsPath) {
+    std::string bytes = fixture(name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    std::string host = platform::hostPath(windowsPath);
+    writeFile(host, bytes);
+}
+
+std::string dllMainLog() {
+    return readFile(platform::hostPath(L"C:\\dllmain.log"));
+}
+
+std::wstring fileName(HMODULE module) {
+    wchar_t buf[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameW(module, buf, MAX_PATH);
+    return std::wstring(buf, n);
+}
+
+}  // namespace
+
+TEST(SystemModules, ResolveWithoutCaseAndExtension) {
+    HMODULE k = LoadLibraryW(L"kernel32.dll");
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(LoadLibraryW(L"KERNEL32"), k);
+    EXPECT_EQ(LoadLibraryA("Kernel32.DLL"), k);
+    EXPECT_EQ(LoadLibraryW(L"c:\\windows\\system32\\kernel32.dll"), k);
+    EXPECT_EQ(GetModuleHandleW(L"kernel32"), k);
+    EXPECT_TRUE(platform::isSystemModuleHandle(k));
+    EXPECT_EQ(fileName(k), L"C:\\Windows\\System32\\kernel32.dll");
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(k, "GetLastError")),
+              reinterpret_cast<void*>(&GetLastError));
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(k, "GetModuleHandleExW")),
+              reinterpret_cast<void*>(&GetModuleHandleExW));
+    EXPECT_EQ(GetProcAddress(k, "NoSuchFunction"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(FreeLibrary(k));
+    EXPECT_EQ(GetModuleHandleW(L"kernel32.dll"), k);  // always loaded
+}
+
+TEST(SystemModules, TestSwitchesReachTheMissingPathsAndAreUndone) {
+    static int probe = 0;
+    platform::registerSystemModule(L"probelib", {{"Probe", &probe}});
+    // A module that is registered but never loaded has no handle yet.
+    EXPECT_EQ(GetModuleHandleW(L"probelib.dll"), nullptr);
+    HMODULE m = LoadLibraryW(L"PROBELIB.DLL");
+    ASSERT_NE(m, nullptr);
+    EXPECT_NE(m, GetModuleHandleW(L"kernel32.dll"));
+    EXPECT_EQ(GetModuleHandleW(L"probelib"), m);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, "Probe")), &probe);
+
+    platform::removeSystemExport(L"ProbeLib.dll", "Probe");
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(m, "Probe"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+
+    DWORD ms = 0, ls = 0;
+    ASSERT_TRUE(platform::systemModuleVersion(L"probelib", ms, ls));
+    EXPECT_EQ(HIWORD(ms), 10);
+    platform::setSystemModuleVersion(L"probelib", MAKELONG(2, 6), MAKELONG(0, 9200));
+    ASSERT_TRUE(platform::systemModuleVersion(L"probelib.dll", ms, ls));
+    EXPECT_EQ(ms, static_cast<DWORD>(MAKELONG(2, 6)));
+
+    platform::removeSystemModule(L"probelib");
+    EXPECT_EQ(LoadLibraryW(L"probelib.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    EXPECT_FALSE(platform::systemModuleVersion(L"probelib", ms, ls));
+
+    // The next test's machine has every module complete again.
+    platform::runResetHooks();
+    EXPECT_EQ(LoadLibraryW(L"probelib"), m);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(m, "Probe")), &probe);
+    ASSERT_TRUE(platform::systemModuleVersion(L"probelib", ms, ls));
+    EXPECT_EQ(HIWORD(ms), 10);
+}
+
+TEST(Modules, LoadFailures) {
+    struct Case {
+        const wchar_t* name;
+        DWORD error;
+    };
+    writeFile(platform::hostPath(L"C:\\Drivers\\text.dll"), "not a module");
+    const Case cases[] = {
+        {L"C:\\Drivers\\missing.dll", ERROR_MOD_NOT_FOUND},
+        {L"nosuchmodule.dll", ERROR_MOD_NOT_FOUND},
+        {L"C:\\Drivers\\text.dll", ERROR_BAD_EXE_FORMAT},
+        {L"C:\\Drivers", ERROR_MOD_NOT_FOUND},
+        {L"", ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(LoadLibraryW(c.name), nullptr) << c.name;
+        EXPECT_EQ(GetLastError(), c.error) << c.name;
+    }
+    EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Modules, DllMainSeesAttachOnceAndDetachOnLastFree) {
+    install("recorder.dll", L"C:\\Drivers\\recorder.dll");
+    HMODULE m = LoadLibraryW(L"c:\\DRIVERS\\Recorder.DLL");
+    ASSERT_NE(m, nullptr) << GetLastError();
+    EXPECT_EQ(dllMainLog(), "recorder attach self\n");
+    EXPECT_EQ(LoadLibraryExW(L"C:\\Drivers\\recorder.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
+              m);
+    EXPECT_EQ(GetModuleHandleW(L"RECORDER"), m);
+    EXPECT_EQ(GetModuleHandleW(L"C:\\Drivers\\recorder.dll"), m);
+
+    auto answer = platform::procCast<int (*)()>(GetProcAddress(m, "fixtureAnswer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    // The platform library it links is not part of its exports.
+    EXPECT_EQ(GetProcAddress(m, "GetLastError"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+
+    // A handle taken with a count needs its own FreeLibrary.
+    HMODULE counted = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(0, L"recorder.dll", &counted));
+    EXPECT_EQ(counted, m);
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_EQ(dllMainLog(), "recorder attach self\n");
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_EQ(dllMainLog(), "recorder attach self\nrecorder detach self\n");
+    EXPECT_EQ(GetModuleHandleW(L"recorder.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST(Modules, RefusingDllMainFailsTheLoad) {
+    install("refuser.dll", L"C:\\Drivers\\refuser.dll");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(L"C:\\Drivers\\refuser.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_DLL_INIT_FAILED);
+    EXPECT_EQ(dllMainLog(), "refuser attach self\nrefuser detach self\n");
+    EXPECT_EQ(GetModuleHandleW(L"refuser.dll"), nullptr);
+}
+
+TEST(Modules, ModuleReadsItsOwnPath) {
+    install("recorder.dll", L"C:\\Program Files\\Driver\\recorder.dll");
+    HMODULE m = LoadLibraryW(L"C:\\program files\\driver\\recorder.dll");
+    ASSERT_NE(m, nullptr);
+    auto ownPath =
+        platform::procCast<DWORD (*)(wchar_t*, DWORD)>(GetProcAddress(m, "fixtureOwnPath"));
+    ASSERT_NE(ownPath, nullptr);
+    wchar_t buf[MAX_PATH] = {};
+    DWORD n = ownPath(buf, MAX_PATH);
+    EXPECT_EQ(std::wstring(buf, n), L"C:\\Program Files\\Driver\\recorder.dll");
+
+    // Any address inside the module leads to its handle.
+    HMODULE from = nullptr;
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(ownPath), &from));
+    EXPECT_EQ(from, m);
+    EXPECT_TRUE(FreeLibrary(m));
+
+    // The test program itself.
+    ASSERT_TRUE(GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&fileName), &from));
+    EXPECT_EQ(from, GetModuleHandleW(nullptr));
+    char exe[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    EXPECT_EQ(fileName(nullptr), platform::toWindowsPath(exe));
+    EXPECT_EQ(fileName(from), platform::toWindowsPath(exe));
+
+    HMODULE none = reinterpret_cast<HMODULE>(1);
+    EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                    reinterpret_cast<LPCWSTR>(0x10), &none));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    EXPECT_FALSE(GetModuleHandleExW(0, L"kernel32.dll", nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Modules, FileNameTruncation) {
+    HMODULE k = GetModuleHandleW(L"kernel32.dll");
+    const std::wstring full = L"C:\\Windows\\System32\\kernel32.dll";  // 32 characters
+    struct Case {
+        DWORD size;
+        DWORD result;
+        std::wstring text;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {MAX_PATH, 32, full, 0},
+        {33, 32, full, 0},
+        {32, 32, full.substr(0, 31), ERROR_INSUFFICIENT_BUFFER},
+        {5, 5, L"C:\\W", ERROR_INSUFFICIENT_BUFFER},
+        {1, 1, L"", ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (const auto& c : cases) {
+        std::vector<wchar_t> w(c.size + 1, L'#');
+        std::vector<char> a(c.size + 1, '#');
+        SetLastError(0);
+        EXPECT_EQ(GetModuleFileNameW(k, w.data(), c.size), c.result) << c.size;
+        EXPECT_EQ(GetLastError(), c.error) << c.size;
+        EXPECT_EQ(std::wstring(w.data()), c.text) << c.size;
+        EXPECT_EQ(w[c.size], L'#');
+        SetLastError(0);
+        EXPECT_EQ(GetModuleFileNameA(k, a.data(), c.size), c.result) << c.size;
+        EXPECT_EQ(GetLastError(), c.error) << c.size;
+        EXPECT_EQ(platform::fromUtf8(a.data()), c.text) << c.size;
+    }
+    wchar_t none[4] = {L'#'};
+    EXPECT_EQ(GetModuleFileNameW(k, none, 0), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(none[0], L'#');
+    EXPECT_EQ(GetModuleFileNameW(reinterpret_cast<HMODULE>(0x10), none, 4), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST(Modules, BareNameSearchesCurrentFolderBeforeSystemFolder) {
+    install("recorder.dll", L"C:\\Windows\\System32\\recorder.dll");
+    HMODULE m = LoadLibraryW(L"recorder");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(fileName(m), L"C:\\Windows\\System32\\recorder.dll");
+    EXPECT_TRUE(FreeLibrary(m));
+
+    install("recorder.dll", L"C:\\Work\\recorder.dll");
+    char old[4096];
+    ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+    ASSERT_EQ(::chdir(platform::hostPath(L"C:\\Work").c_str()), 0);
+    m = LoadLibraryW(L"RECORDER.DLL");
+    ASSERT_EQ(::chdir(old), 0);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(fileName(m), L"C:\\Work\\recorder.dll");
+    EXPECT_TRUE(FreeLibrary(m));
+}
+
+TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
+    install("usesdep.dll", L"C:\\Drivers\\Dep\\usesdep.dll");
+    install("depmod.dll", L"C:\\Drivers\\Dep\\depmod.dll");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+    HMODULE m =
+        LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(m, nullptr) << GetLastError();
+    auto value = platform::procCast<int (*)()>(GetProcAddress(m, "usesDepValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value(), 14);
+    EXPECT_TRUE(FreeLibrary(m));
+    EXPECT_FALSE(FreeLibrary(nullptr));
+}

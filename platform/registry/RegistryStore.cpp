@@ -1,0 +1,400 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "platform/core/error.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+
+namespace platform::registry {
+
+const wchar_t* const kMachineHive = L"HKEY_LOCAL_MACHINE";
+const wchar_t* const kUsersHive = L"HKEY_USERS";
+
+namespace {
+
+uint64_t nowTicks() {
+    // 100 ns ticks since 1601-01-01.
+    using namespace std::chrono;
+    auto since1970 = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    return static_cast<uint64_t>(since1970 / 100) + 116444736000000000ull;
+}
+
+}  // namespace
+
+Key* Key::child(const std::wstring& childName) const {
+    auto it = subkeys.find(foldCase(childName));
+    return it == subkeys.end() ? nullptr : it->second.get();
+}
+
+Key* Key::addChild(const std::wstring& childName, bool* created) {
+    auto& slot = subkeys[foldCase(childName)];
+    if (created)
+        *created = !slot;
+    if (!slot) {
+        slot = std::make_unique<Key>(childName);
+        slot->touch();
+        touch();
+    }
+    return slot.get();
+}
+
+bool Key::removeChild(const std::wstring& childName) {
+    if (subkeys.erase(foldCase(childName)) == 0)
+        return false;
+    touch();
+    return true;
+}
+
+const Value* Key::value(const std::wstring& valueName) const {
+    for (const auto& v : values) {
+        if (equalsNoCase(v.name, valueName))
+            return &v;
+    }
+    return nullptr;
+}
+
+void Key::setValue(const std::wstring& valueName, DWORD type, std::vector<BYTE> data) {
+    touch();
+    for (auto& v : values) {
+        if (equalsNoCase(v.name, valueName)) {
+            v.type = type;
+            v.data = std::move(data);
+            return;
+        }
+    }
+    values.push_back(Value{valueName, type, std::move(data)});
+}
+
+bool Key::removeValue(const std::wstring& valueName) {
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (equalsNoCase(it->name, valueName)) {
+            values.erase(it);
+            touch();
+            return true;
+        }
+    }
+    return false;
+}
+
+Key* Key::find(const Path& path) {
+    Key* k = this;
+    for (const auto& part : path) {
+        k = k->child(part);
+        if (!k)
+            return nullptr;
+    }
+    return k;
+}
+
+Key* Key::create(const Path& path, bool* created) {
+    Key* k = this;
+    bool made = false;
+    for (const auto& part : path) {
+        bool c = false;
+        k = k->addChild(part, &c);
+        made = c;
+    }
+    if (created)
+        *created = made;
+    return k;
+}
+
+void Key::touch() {
+    lastWrite = nowTicks();
+}
+
+Path splitPath(const std::wstring& path) {
+    Path out;
+    std::wstring part;
+    for (wchar_t c : path) {
+        if (c == L'\\') {
+            if (!part.empty())
+                out.push_back(part);
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    if (!part.empty())
+        out.push_back(part);
+    return out;
+}
+
+Path joinPath(const Path& base, const Path& rest) {
+    Path out(base);
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+namespace {
+
+// File layout, all numbers little-endian: "QREGSTO1", then the root key. A key is its name,
+// its last-write time (u64), its value count (u32) and values (name, type u32, data length
+// u32, data), its subkey count (u32) and subkeys. Names are a u32 byte count and UTF-8.
+const char kMagic[8] = {'Q', 'R', 'E', 'G', 'S', 'T', 'O', '1'};
+
+void putU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void putU64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+void putName(std::string& out, const std::wstring& name) {
+    std::string u = toUtf8(name);
+    putU32(out, static_cast<uint32_t>(u.size()));
+    out += u;
+}
+
+void writeKey(std::string& out, const Key& k) {
+    putName(out, k.name);
+    putU64(out, k.lastWrite);
+    putU32(out, static_cast<uint32_t>(k.values.size()));
+    for (const auto& v : k.values) {
+        putName(out, v.name);
+        putU32(out, v.type);
+        putU32(out, static_cast<uint32_t>(v.data.size()));
+        out.append(reinterpret_cast<const char*>(v.data.data()), v.data.size());
+    }
+    putU32(out, static_cast<uint32_t>(k.subkeys.size()));
+    for (const auto& kv : k.subkeys)
+        writeKey(out, *kv.second);
+}
+
+class Reader {
+  public:
+    explicit Reader(const std::string& data) : d_(data) {}
+    bool u32(uint32_t& v) {
+        if (d_.size() - pos_ < 4)
+            return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(d_[pos_ + i])) << (8 * i);
+        pos_ += 4;
+        return true;
+    }
+    bool u64(uint64_t& v) {
+        if (d_.size() - pos_ < 8)
+            return false;
+        v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= static_cast<uint64_t>(static_cast<uint8_t>(d_[pos_ + i])) << (8 * i);
+        pos_ += 8;
+        return true;
+    }
+    bool bytes(size_t n, std::string& out) {
+        if (d_.size() - pos_ < n)
+            return false;
+        out.assign(d_, pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool name(std::wstring& out) {
+        uint32_t n;
+        std::string u;
+        if (!u32(n) || !bytes(n, u))
+            return false;
+        out = fromUtf8(u);
+        return true;
+    }
+    bool key(Key& k, int depth) {
+        if (depth > 512)
+            return false;
+        uint32_t nv, nk;
+        if (!name(k.name) || !u64(k.lastWrite) || !u32(nv))
+            return false;
+        for (uint32_t i = 0; i < nv; ++i) {
+            Value v;
+            uint32_t len;
+            std::string data;
+            if (!name(v.name) || !u32(v.type) || !u32(len) || !bytes(len, data))
+                return false;
+            v.data.assign(data.begin(), data.end());
+            k.values.push_back(std::move(v));
+        }
+        if (!u32(nk))
+            return false;
+        for (uint32_t i = 0; i < nk; ++i) {
+            auto child = std::make_unique<Key>();
+            if (!key(*child, depth + 1))
+                return false;
+            std::wstring folded = foldCase(child->name);
+            k.subkeys[folded] = std::move(child);
+        }
+        return true;
+    }
+    bool atEnd() const { return pos_ == d_.size(); }
+
+  private:
+    const std::string& d_;
+    size_t pos_ = 0;
+};
+
+bool parseStore(const std::string& data, Key& root) {
+    if (data.empty())
+        return true;  // a new machine
+    if (data.size() < sizeof kMagic || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0) {
+        return false;
+    }
+    std::string body = data.substr(sizeof kMagic);
+    Reader r(body);
+    return r.key(root, 0) && r.atEnd();
+}
+
+bool readAll(const std::string& path, std::string& out) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT;
+    char buf[65536];
+    ssize_t n;
+    bool ok = true;
+    while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+bool writeAtomically(const std::string& path, const std::string& data) {
+    std::string tmp = path + ".new." + std::to_string(::getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    size_t off = 0;
+    bool ok = true;
+    while (off < data.size()) {
+        ssize_t w = ::write(fd, data.data() + off, data.size() - off);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        off += static_cast<size_t>(w);
+    }
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+// Identity of the store file a cached tree was read from; a rename makes a new file.
+struct FileStamp {
+    bool exists = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    long long mtimeNs = 0;
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
+               mtimeNs == o.mtimeNs;
+    }
+};
+
+FileStamp stampOf(const std::string& path) {
+    FileStamp s;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
+    return s;
+}
+
+struct Cache {
+    std::string file;
+    FileStamp stamp;
+    std::unique_ptr<Key> root;
+};
+
+std::mutex g_mutex;
+Cache g_cache;
+
+const bool g_hook = [] {
+    registerResetHook([] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_cache = Cache();
+    });
+    return true;
+}();
+
+void makeDir(const std::string& dir) {
+    ::mkdir(dir.c_str(), 0777);
+}
+
+}  // namespace
+
+LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    std::string dir = rootDirectory() + "/.machine";
+    makeDir(dir);
+    std::string file = dir + "/registry.dat";
+    int lockFd = ::open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lockFd < 0)
+        return ERROR_CANTOPEN;
+    while (::flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+    }
+
+    LONG result = ERROR_SUCCESS;
+    FileStamp stamp = stampOf(file);
+    if (!g_cache.root || g_cache.file != file || !(g_cache.stamp == stamp)) {
+        g_cache = Cache();
+        std::string data;
+        auto root = std::make_unique<Key>();
+        if (!readAll(file, data) || !parseStore(data, *root)) {
+            result = ERROR_REGISTRY_CORRUPT;
+        } else {
+            g_cache.file = file;
+            g_cache.stamp = stamp;
+            g_cache.root = std::move(root);
+        }
+    }
+    if (result == ERROR_SUCCESS) {
+        try {
+            result = f(*g_cache.root);
+        } catch (...) {
+            result = ERROR_NOT_ENOUGH_MEMORY;
+        }
+        if (write) {
+            if (result == ERROR_SUCCESS) {
+                std::string data(kMagic, sizeof kMagic);
+                writeKey(data, *g_cache.root);
+                if (writeAtomically(file, data)) {
+                    g_cache.stamp = stampOf(file);
+                } else {
+                    result = ERROR_CANTWRITE;
+                    g_cache = Cache();
+                }
+            } else {
+                g_cache = Cache();  // drop whatever f changed
+            }
+        }
+    }
+    ::flock(lockFd, LOCK_UN);
+    ::close(lockFd);
+    return result;
+}
+
+}  // namespace platform::registry

@@ -1,0 +1,523 @@
+#include "platform/registry/registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "platform/core/error.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/text/codepage.h"
+
+using platform::registry::Key;
+using platform::registry::Path;
+using platform::registry::transact;
+
+namespace platform {
+
+std::wstring currentUserKeyName() {
+    return machineSetting(L"CurrentUser", L"User");
+}
+
+}  // namespace platform
+
+namespace {
+
+struct OpenKey {
+    Path path;
+    REGSAM access = 0;
+    bool predefined = false;  // a hive's top key: present even before anything is written
+};
+
+std::mutex g_keysMutex;
+std::map<uintptr_t, OpenKey> g_keys;
+uintptr_t g_nextKey = 0x1000;
+
+const bool g_hook = [] {
+    platform::registerResetHook([] {
+        std::lock_guard<std::mutex> lock(g_keysMutex);
+        g_keys.clear();
+    });
+    return true;
+}();
+
+REGSAM mapAccess(REGSAM desired) {
+    REGSAM a = desired & (KEY_ALL_ACCESS | KEY_NOTIFY | KEY_CREATE_LINK);
+    if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED))
+        a |= KEY_ALL_ACCESS;
+    if (desired & GENERIC_READ)
+        a |= KEY_READ;
+    if (desired & GENERIC_WRITE)
+        a |= KEY_WRITE;
+    if (desired & GENERIC_EXECUTE)
+        a |= KEY_EXECUTE;
+    return a;
+}
+
+bool resolve(HKEY key, OpenKey& out) {
+    if (key == HKEY_LOCAL_MACHINE) {
+        out = OpenKey{{platform::registry::kMachineHive}, KEY_ALL_ACCESS, true};
+        return true;
+    }
+    if (key == HKEY_USERS) {
+        out = OpenKey{{platform::registry::kUsersHive}, KEY_ALL_ACCESS, true};
+        return true;
+    }
+    if (key == HKEY_CURRENT_USER) {
+        out = OpenKey{
+            {platform::registry::kUsersHive, platform::currentUserKeyName()}, KEY_ALL_ACCESS, true};
+        return true;
+    }
+    if (key == HKEY_CLASSES_ROOT) {
+        out = OpenKey{
+            {platform::registry::kMachineHive, L"SOFTWARE", L"Classes"}, KEY_ALL_ACCESS, true};
+        return true;
+    }
+    std::lock_guard<std::mutex> lock(g_keysMutex);
+    auto it = g_keys.find(reinterpret_cast<uintptr_t>(key));
+    if (it == g_keys.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+HKEY addKey(OpenKey k) {
+    std::lock_guard<std::mutex> lock(g_keysMutex);
+    uintptr_t id = g_nextKey;
+    g_nextKey += 4;
+    g_keys[id] = std::move(k);
+    return reinterpret_cast<HKEY>(id);
+}
+
+// The key an open handle names: a predefined key reads as empty until it exists.
+Key* findKey(Key& root, const OpenKey& k) {
+    Key* found = root.find(k.path);
+    if (found || !k.predefined)
+        return found;
+    static Key empty;
+    empty = Key(k.path.back());
+    return &empty;
+}
+
+LONG missingKeyError(const OpenKey& k) {
+    return k.predefined ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+std::wstring nameOf(LPCWSTR name) {
+    return name ? std::wstring(name) : std::wstring();
+}
+
+// Narrow names of the A calls are in the machine's ANSI code page.
+std::wstring fromNarrow(LPCSTR s) {
+    return s ? platform::multiByteToWide(s) : std::wstring();
+}
+
+bool isStringType(DWORD type) {
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// Copies a name into a caller's buffer of *length characters: ERROR_MORE_DATA when the name
+// and its NUL do not fit; *length becomes the name's length without the NUL.
+LONG copyName(const std::wstring& name, LPWSTR out, LPDWORD length) {
+    if (!length)
+        return ERROR_INVALID_PARAMETER;
+    if (*length < name.size() + 1)
+        return ERROR_MORE_DATA;
+    std::memcpy(out, name.c_str(), (name.size() + 1) * sizeof(wchar_t));
+    *length = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+// The data half of a value query: the size alone when data is null, ERROR_MORE_DATA with the
+// needed size when the buffer is short.
+LONG copyData(const std::vector<BYTE>& bytes, LPBYTE data, LPDWORD size) {
+    if (data && !size)
+        return ERROR_INVALID_PARAMETER;
+    if (!size)
+        return ERROR_SUCCESS;
+    DWORD needed = static_cast<DWORD>(bytes.size());
+    if (!data) {
+        *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    if (needed)
+        std::memcpy(data, bytes.data(), needed);
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG openKey(HKEY key, const std::wstring& subKey, REGSAM desired, PHKEY result) {
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    OpenKey base;
+    if (!resolve(key, base))
+        return ERROR_INVALID_HANDLE;
+    Path rest = platform::registry::splitPath(subKey);
+    OpenKey target{platform::registry::joinPath(base.path, rest), mapAccess(desired),
+                   base.predefined && rest.empty()};
+    LONG rc = transact(false, [&](Key& root) -> LONG {
+        if (!findKey(root, target))
+            return rest.empty() ? missingKeyError(base) : ERROR_FILE_NOT_FOUND;
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    *result = addKey(std::move(target));
+    return ERROR_SUCCESS;
+}
+
+LONG createKey(HKEY key, const std::wstring& subKey, REGSAM desired, PHKEY result,
+               LPDWORD disposition) {
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    OpenKey base;
+    if (!resolve(key, base))
+        return ERROR_INVALID_HANDLE;
+    Path rest = platform::registry::splitPath(subKey);
+    OpenKey target{platform::registry::joinPath(base.path, rest), mapAccess(desired),
+                   base.predefined && rest.empty()};
+    bool created = false;
+    LONG rc = transact(true, [&](Key& root) -> LONG {
+        if (!base.predefined && !root.find(base.path))
+            return ERROR_KEY_DELETED;
+        Key* existing = root.find(target.path);
+        if (existing)
+            return ERROR_SUCCESS;
+        if (!(base.access & KEY_CREATE_SUB_KEY))
+            return ERROR_ACCESS_DENIED;
+        root.create(target.path, &created);
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (disposition)
+        *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = addKey(std::move(target));
+    return ERROR_SUCCESS;
+}
+
+LONG queryValue(HKEY key, const std::wstring& name, LPDWORD type, std::vector<BYTE>& bytes) {
+    OpenKey k;
+    if (!resolve(key, k))
+        return ERROR_INVALID_HANDLE;
+    if (!(k.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return transact(false, [&](Key& root) -> LONG {
+        Key* found = findKey(root, k);
+        if (!found)
+            return ERROR_KEY_DELETED;
+        const platform::registry::Value* v = found->value(name);
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        if (type)
+            *type = v->type;
+        bytes = v->data;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG setValue(HKEY key, const std::wstring& name, DWORD type, const BYTE* data, DWORD size) {
+    if (!data && size)
+        return ERROR_NOACCESS;
+    OpenKey k;
+    if (!resolve(key, k))
+        return ERROR_INVALID_HANDLE;
+    if (!(k.access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    std::vector<BYTE> bytes(data, data + size);
+    return transact(true, [&](Key& root) -> LONG {
+        Key* found = root.find(k.path);
+        if (!found) {
+            if (!k.predefined)
+                return ERROR_KEY_DELETED;
+            found = root.create(k.path);
+        }
+        found->setValue(name, type, std::move(bytes));
+        return ERROR_SUCCESS;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM desired, PHKEY result) {
+    return openKey(key, nameOf(subKey), desired, result);
+}
+
+LSTATUS RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result) {
+    return openKey(key, fromNarrow(subKey), desired, result);
+}
+
+LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM desired,
+                        _SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+    if (!subKey)
+        return ERROR_BADKEY;
+    return createKey(key, subKey, desired, result, disposition);
+}
+
+LSTATUS RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM desired,
+                        _SECURITY_ATTRIBUTES*, PHKEY result, LPDWORD disposition) {
+    if (!subKey)
+        return ERROR_BADKEY;
+    return createKey(key, fromNarrow(subKey), desired, result, disposition);
+}
+
+LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                         LPDWORD dataSize) {
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    std::vector<BYTE> bytes;
+    LONG rc = queryValue(key, nameOf(valueName), type, bytes);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    return copyData(bytes, data, dataSize);
+}
+
+LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                         LPDWORD dataSize) {
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    DWORD t = REG_NONE;
+    std::vector<BYTE> bytes;
+    LONG rc = queryValue(key, fromNarrow(valueName), &t, bytes);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    if (type)
+        *type = t;
+    if (isStringType(t)) {
+        // UTF-16 to the ANSI code page; the NULs (one per string) stay.
+        std::u16string u;
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            u.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+        }
+        std::string narrow;
+        size_t pos = 0;
+        while (pos < u.size()) {
+            size_t nul = u.find(u'\0', pos);
+            size_t end = nul == std::u16string::npos ? u.size() : nul;
+            narrow += platform::wideToMultiByte(platform::fromUtf16(u.substr(pos, end - pos)));
+            if (nul == std::u16string::npos)
+                break;
+            narrow.push_back('\0');
+            pos = nul + 1;
+        }
+        bytes.assign(narrow.begin(), narrow.end());
+    }
+    return copyData(bytes, data, dataSize);
+}
+
+LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+                       DWORD dataSize) {
+    return setValue(key, nameOf(valueName), type, data, dataSize);
+}
+
+LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* data,
+                       DWORD dataSize) {
+    if (!data && dataSize)
+        return ERROR_NOACCESS;
+    if (!isStringType(type))
+        return setValue(key, fromNarrow(valueName), type, data, dataSize);
+    // ANSI code page to UTF-16, NUL by NUL.
+    std::u16string u;
+    std::string part;
+    for (DWORD i = 0; i < dataSize; ++i) {
+        char c = static_cast<char>(data[i]);
+        if (c == '\0') {
+            u += platform::toUtf16(platform::multiByteToWide(part));
+            u.push_back(u'\0');
+            part.clear();
+        } else {
+            part.push_back(c);
+        }
+    }
+    if (!part.empty())
+        u += platform::toUtf16(platform::multiByteToWide(part));
+    std::vector<BYTE> wide;
+    for (char16_t c : u) {
+        wide.push_back(static_cast<BYTE>(c & 0xFF));
+        wide.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return setValue(key, fromNarrow(valueName), type, wide.data(), static_cast<DWORD>(wide.size()));
+}
+
+LSTATUS RegDeleteValueW(HKEY key, LPCWSTR valueName) {
+    OpenKey k;
+    if (!resolve(key, k))
+        return ERROR_INVALID_HANDLE;
+    if (!(k.access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    std::wstring name = nameOf(valueName);
+    return transact(true, [&](Key& root) -> LONG {
+        Key* found = root.find(k.path);
+        if (!found)
+            return k.predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+        return found->removeValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
+static LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree) {
+    OpenKey k;
+    if (!resolve(key, k))
+        return ERROR_INVALID_HANDLE;
+    Path rest = platform::registry::splitPath(nameOf(subKey));
+    if (rest.empty() && !tree)
+        return ERROR_INVALID_PARAMETER;
+    Path target = platform::registry::joinPath(k.path, rest);
+    return transact(true, [&](Key& root) -> LONG {
+        Key* found = root.find(target);
+        if (!found)
+            return rest.empty() && k.predefined ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        if (rest.empty()) {
+            // RegDeleteTree without a subkey empties the key itself.
+            found->subkeys.clear();
+            found->values.clear();
+            found->touch();
+            return ERROR_SUCCESS;
+        }
+        if (!tree && !found->subkeys.empty())
+            return ERROR_ACCESS_DENIED;
+        Path parentPath(target.begin(), target.end() - 1);
+        Key* parent = root.find(parentPath);
+        return parent && parent->removeChild(target.back()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
+LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+    return deleteKey(key, subKey, false);
+}
+
+LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
+    return deleteKey(key, subKey, true);
+}
+
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD,
+                      LPWSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
+    OpenKey k;
+    if (!resolve(key, k))
+        return ERROR_INVALID_HANDLE;
+    if (!(k.access & KEY_ENUMERATE_SUB_KEYS))
+        return ERROR_ACCESS_DENIED;
+    if (!name || !nameLength)
+        return ERROR_INVALID_PARAMETER;
+    return transact(false, [&](Key& root) -> LONG {
+        Key* found = findKey(root, k);
+        if (!found)
+            return ERROR_KEY_DELETED;
+        if (index >= found->subkeys.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto it = found->subkeys.begin();
+        std::advance(it, index);
+        const Key& child = *it->second;
+        LONG rc = copyName(child.name, name, nameLength);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        if (keyClass && classLength && *classLength > 0)
+            keyClass[0] = 0;
+        if (classLength)
+            *classLength = 0;
+        if (lastWriteTime) {
+            lastWriteTime->dwLowDateTime = static_cast<DWORD>(child.lastWrite);
+            lastWriteTime->dwHighDateTime = static_cast<DWORD>(child.lastWrite >> 32);
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD,
+                      LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+    OpenKey k;
+    if (!resolve(key, k))
+        return ERROR_INVALID_HANDLE;
+    if (!(k.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    if (!valueName || !valueNameLength)
+        return ERROR_INVALID_PARAMETER;
+    if (data && !dataSize)
+        return ERROR_INVALID_PARAMETER;
+    return transact(false, [&](Key& root) -> LONG {
+        Key* found = findKey(root, k);
+        if (!found)
+            return ERROR_KEY_DELETED;
+        if (index >= found->values.size())
+            return ERROR_NO_MORE_ITEMS;
+        const platform::registry::Value& v = found->values[index];
+        LONG rc = copyName(v.name, valueName, valueNameLength);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        if (type)
+            *type = v.type;
+        return copyData(v.data, data, dataSize);
+    });
+}
+
+LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD, LPDWORD subKeys,
+                         LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
+                         LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                         LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
+    OpenKey k;
+    if (!resolve(key, k))
+        return ERROR_INVALID_HANDLE;
+    if (!(k.access & KEY_QUERY_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return transact(false, [&](Key& root) -> LONG {
+        Key* found = findKey(root, k);
+        if (!found)
+            return ERROR_KEY_DELETED;
+        if (keyClass && classLength && *classLength > 0)
+            keyClass[0] = 0;
+        if (classLength)
+            *classLength = 0;
+        DWORD maxKey = 0, maxName = 0, maxData = 0;
+        for (const auto& kv : found->subkeys) {
+            maxKey = std::max(maxKey, static_cast<DWORD>(kv.second->name.size()));
+        }
+        for (const auto& v : found->values) {
+            maxName = std::max(maxName, static_cast<DWORD>(v.name.size()));
+            maxData = std::max(maxData, static_cast<DWORD>(v.data.size()));
+        }
+        if (subKeys)
+            *subKeys = static_cast<DWORD>(found->subkeys.size());
+        if (maxSubKeyLength)
+            *maxSubKeyLength = maxKey;
+        if (maxClassLength)
+            *maxClassLength = 0;
+        if (values)
+            *values = static_cast<DWORD>(found->values.size());
+        if (maxValueNameLength)
+            *maxValueNameLength = maxName;
+        if (maxValueLength)
+            *maxValueLength = maxData;
+        if (securityDescriptorSize)
+            *securityDescriptorSize = 0;
+        if (lastWriteTime) {
+            lastWriteTime->dwLowDateTime = static_cast<DWORD>(found->lastWrite);
+            lastWriteTime->dwHighDateTime = static_cast<DWORD>(found->lastWrite >> 32);
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+LSTATUS RegCloseKey(HKEY key) {
+    if (key == HKEY_LOCAL_MACHINE || key == HKEY_USERS || key == HKEY_CURRENT_USER ||
+        key == HKEY_CLASSES_ROOT) {
+        return ERROR_SUCCESS;
+    }
+    std::lock_guard<std::mutex> lock(g_keysMutex);
+    return g_keys.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LSTATUS RegOpenCurrentUser(REGSAM desired, PHKEY result) {
+    return openKey(HKEY_CURRENT_USER, L"", desired, result);
+}
+
+}  // extern "C"

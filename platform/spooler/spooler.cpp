@@ -1,0 +1,878 @@
+#include "platform/spooler/spooler.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/core/handle.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/module/module.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/registry/registry.h"
+
+using platform::registry::Key;
+using platform::registry::Path;
+
+namespace {
+
+const wchar_t kEnvironment[] = L"Windows x64";
+const wchar_t kDriverDirectory[] = L"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+const wchar_t kDriverData[] = L"PrinterDriverData";
+
+Path printRoot() {
+    return {platform::registry::kMachineHive, L"SYSTEM", L"CurrentControlSet", L"Control",
+            L"Print"};
+}
+
+// A printer's key name: "\" (names of printer connections) is written ",", as Windows does.
+std::wstring printerKeyName(const std::wstring& name) {
+    std::wstring out(name);
+    for (auto& c : out) {
+        if (c == L'\\')
+            c = L',';
+    }
+    return out;
+}
+
+Path printerPath(const std::wstring& name) {
+    Path p = printRoot();
+    p.push_back(L"Printers");
+    p.push_back(printerKeyName(name));
+    return p;
+}
+
+Path driverPath(const std::wstring& name) {
+    Path p = printRoot();
+    for (const wchar_t* part : {L"Environments", kEnvironment, L"Drivers", L"Version-3"}) {
+        p.push_back(part);
+    }
+    p.push_back(name);
+    return p;
+}
+
+Path portsPath() {
+    return {platform::registry::kMachineHive,
+            L"SOFTWARE",
+            L"Microsoft",
+            L"Windows NT",
+            L"CurrentVersion",
+            L"Ports"};
+}
+
+// String values are stored as Windows stores them: UTF-16 with the NUL.
+std::vector<BYTE> szBytes(const std::wstring& text) {
+    std::u16string u = platform::toUtf16(text);
+    std::vector<BYTE> out;
+    out.reserve((u.size() + 1) * 2);
+    for (char16_t c : u) {
+        out.push_back(static_cast<BYTE>(c & 0xFF));
+        out.push_back(static_cast<BYTE>(c >> 8));
+    }
+    out.push_back(0);
+    out.push_back(0);
+    return out;
+}
+
+std::u16string utf16Of(const std::vector<BYTE>& data) {
+    std::u16string u;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        u.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    }
+    return u;
+}
+
+void putSz(Key& k, const wchar_t* name, LPCWSTR text) {
+    if (text)
+        k.setValue(name, REG_SZ, szBytes(text));
+}
+
+void putDword(Key& k, const wchar_t* name, DWORD v) {
+    std::vector<BYTE> b(4);
+    for (int i = 0; i < 4; ++i)
+        b[i] = static_cast<BYTE>(v >> (8 * i));
+    k.setValue(name, REG_DWORD, b);
+}
+
+void putMultiSz(Key& k, const wchar_t* name, const std::vector<std::wstring>& items) {
+    std::vector<BYTE> out;
+    for (const auto& s : items) {
+        auto b = szBytes(s);
+        out.insert(out.end(), b.begin(), b.end());
+    }
+    out.push_back(0);
+    out.push_back(0);
+    k.setValue(name, REG_MULTI_SZ, out);
+}
+
+// A stored string, or false when the value is absent.
+bool getSz(const Key& k, const wchar_t* name, std::wstring& out) {
+    const platform::registry::Value* v = k.value(name);
+    if (!v)
+        return false;
+    std::u16string u = utf16Of(v->data);
+    size_t nul = u.find(u'\0');
+    if (nul != std::u16string::npos)
+        u.resize(nul);
+    out = platform::fromUtf16(u);
+    return true;
+}
+
+DWORD getDword(const Key& k, const wchar_t* name) {
+    const platform::registry::Value* v = k.value(name);
+    if (!v || v->data.size() < 4)
+        return 0;
+    DWORD r = 0;
+    for (int i = 0; i < 4; ++i)
+        r |= static_cast<DWORD>(v->data[i]) << (8 * i);
+    return r;
+}
+
+std::vector<std::wstring> getMultiSz(const Key& k, const wchar_t* name) {
+    std::vector<std::wstring> out;
+    const platform::registry::Value* v = k.value(name);
+    if (!v)
+        return out;
+    std::u16string u = utf16Of(v->data);
+    size_t pos = 0;
+    while (pos < u.size() && u[pos] != 0) {
+        size_t nul = u.find(u'\0', pos);
+        if (nul == std::u16string::npos)
+            nul = u.size();
+        out.push_back(platform::fromUtf16(u.substr(pos, nul - pos)));
+        pos = nul + 1;
+    }
+    return out;
+}
+
+// ---- handles ----
+
+class PrinterObject : public platform::KernelObject {
+  public:
+    bool server = false;
+    std::wstring name;  // the printer's name as stored
+    DWORD access = 0;
+};
+
+std::shared_ptr<PrinterObject> printerOf(HANDLE h) {
+    auto p = platform::lookupHandleAs<PrinterObject>(h);
+    if (!p)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return p;
+}
+
+DWORD mapAccess(DWORD desired, bool server) {
+    DWORD a = desired;
+    if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED))
+        a |= server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
+    if (desired & (GENERIC_READ | GENERIC_EXECUTE))
+        a |= server ? SERVER_ACCESS_ENUMERATE : PRINTER_READ;
+    if (desired & GENERIC_WRITE)
+        a |= server ? SERVER_ACCESS_ADMINISTER : PRINTER_WRITE;
+    return a;
+}
+
+// ---- packing of the information levels ----
+
+// Lays out a record followed by its strings and blobs; with no buffer (or a short one) it only
+// measures.
+class Packer {
+  public:
+    Packer(LPBYTE buffer, DWORD capacity, size_t recordSize)
+        : buf_(buffer), cap_(capacity), pos_(align(recordSize)) {}
+
+    LPWSTR str(const std::wstring* text) {
+        if (!text)
+            return nullptr;
+        size_t at = reserve((text->size() + 1) * sizeof(wchar_t), alignof(wchar_t));
+        if (!fits())
+            return nullptr;
+        auto* p = reinterpret_cast<wchar_t*>(buf_ + at);
+        std::memcpy(p, text->c_str(), (text->size() + 1) * sizeof(wchar_t));
+        return p;
+    }
+    LPWSTR multi(const std::vector<std::wstring>& items) {
+        std::wstring joined;
+        for (const auto& s : items) {
+            joined += s;
+            joined.push_back(L'\0');
+        }
+        size_t units = joined.size() + 1;
+        if (items.empty())
+            units = 2;
+        size_t at = reserve(units * sizeof(wchar_t), alignof(wchar_t));
+        if (!fits())
+            return nullptr;
+        auto* p = reinterpret_cast<wchar_t*>(buf_ + at);
+        std::memset(p, 0, units * sizeof(wchar_t));
+        std::memcpy(p, joined.data(), joined.size() * sizeof(wchar_t));
+        return p;
+    }
+    LPBYTE bytes(const std::vector<BYTE>& data, size_t alignment = 8) {
+        size_t at = reserve(data.size(), alignment);
+        if (!fits())
+            return nullptr;
+        if (!data.empty())
+            std::memcpy(buf_ + at, data.data(), data.size());
+        return buf_ + at;
+    }
+    DWORD needed() const { return static_cast<DWORD>(pos_); }
+    bool fits() const { return buf_ && pos_ <= cap_; }
+
+  private:
+    static size_t align(size_t n, size_t a = 8) { return (n + a - 1) / a * a; }
+    size_t reserve(size_t n, size_t alignment) {
+        size_t at = align(pos_, alignment);
+        pos_ = at + n;
+        return at;
+    }
+    LPBYTE buf_;
+    size_t cap_;
+    size_t pos_;
+};
+
+// Fills a level's record through fill (which packs its strings) in two passes: measure, then,
+// when the buffer is large enough, write.
+template <typename Record, typename Fill>
+BOOL packLevel(LPBYTE info, DWORD size, LPDWORD needed, Fill&& fill) {
+    Record scratch{};
+    Packer measure(nullptr, 0, sizeof(Record));
+    fill(scratch, measure);
+    DWORD need = measure.needed();
+    *needed = need;
+    if (!info || size < need) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memset(info, 0, need);
+    Record rec{};
+    Packer pack(info, size, sizeof(Record));
+    fill(rec, pack);
+    std::memcpy(info, &rec, sizeof(Record));
+    return TRUE;
+}
+
+// What the printer and its driver hold, read out of the store.
+struct PrinterRecord {
+    std::vector<std::pair<std::wstring, std::wstring>> strings;
+    bool has(const wchar_t* name) const { return find(name) != nullptr; }
+    const std::wstring* find(const wchar_t* name) const {
+        for (const auto& kv : strings) {
+            if (platform::equalsNoCase(kv.first, name))
+                return &kv.second;
+        }
+        return nullptr;
+    }
+    DWORD attributes = 0, priority = 0, defaultPriority = 0, startTime = 0, untilTime = 0,
+          status = 0;
+    std::vector<BYTE> devMode;
+};
+
+const wchar_t* const kPrinterStrings[] = {L"Server Name", L"Name",           L"Share Name",
+                                          L"Port",        L"Printer Driver", L"Description",
+                                          L"Location",    L"Separator File", L"Print Processor",
+                                          L"Datatype",    L"Parameters"};
+
+LONG readPrinter(const std::wstring& name, PrinterRecord& out) {
+    return platform::registry::transact(false, [&](Key& root) -> LONG {
+        Key* k = root.find(printerPath(name));
+        if (!k)
+            return ERROR_INVALID_PRINTER_NAME;
+        for (const wchar_t* s : kPrinterStrings) {
+            std::wstring v;
+            if (getSz(*k, s, v))
+                out.strings.emplace_back(s, v);
+        }
+        out.attributes = getDword(*k, L"Attributes");
+        out.priority = getDword(*k, L"Priority");
+        out.defaultPriority = getDword(*k, L"Default Priority");
+        out.startTime = getDword(*k, L"StartTime");
+        out.untilTime = getDword(*k, L"UntilTime");
+        out.status = getDword(*k, L"Status");
+        if (const auto* dm = k->value(L"Default DevMode"))
+            out.devMode = dm->data;
+        return ERROR_SUCCESS;
+    });
+}
+
+struct DriverRecord {
+    std::wstring name, driver, data, config, help, monitor, dataType;
+    bool hasHelp = false, hasMonitor = false, hasDataType = false;
+    std::vector<std::wstring> dependents;
+    DWORD version = 3;
+};
+
+LONG readDriver(const std::wstring& name, DriverRecord& out) {
+    return platform::registry::transact(false, [&](Key& root) -> LONG {
+        Key* k = root.find(driverPath(name));
+        if (!k)
+            return ERROR_UNKNOWN_PRINTER_DRIVER;
+        out.name = k->name;
+        getSz(*k, L"Driver", out.driver);
+        getSz(*k, L"Data File", out.data);
+        getSz(*k, L"Configuration File", out.config);
+        out.hasHelp = getSz(*k, L"Help File", out.help);
+        out.hasMonitor = getSz(*k, L"Monitor", out.monitor);
+        out.hasDataType = getSz(*k, L"Datatype", out.dataType);
+        out.dependents = getMultiSz(*k, L"Dependent Files");
+        out.version = getDword(*k, L"Version");
+        return ERROR_SUCCESS;
+    });
+}
+
+BOOL fail(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+bool isLocal(LPCWSTR serverName) {
+    return !serverName || !*serverName;
+}
+
+bool environmentOk(LPCWSTR env) {
+    return !env || !*env || platform::equalsNoCase(env, kEnvironment);
+}
+
+// A driver file: a name with a folder is copied into the driver folder; the stored path is
+// always the driver folder's.
+bool installDriverFile(LPCWSTR given, std::wstring& stored) {
+    std::wstring name(given);
+    size_t slash = name.find_last_of(L"\\/");
+    std::wstring base = slash == std::wstring::npos ? name : name.substr(slash + 1);
+    if (base.empty())
+        return false;
+    stored = std::wstring(kDriverDirectory) + L"\\" + base;
+    if (slash == std::wstring::npos)
+        return true;
+    std::string source = platform::hostPath(name);
+    std::string dir = platform::hostPath(kDriverDirectory);
+    std::error_code ec;
+    if (source.empty() || !std::filesystem::is_regular_file(source, ec))
+        return false;
+    std::filesystem::create_directories(dir, ec);
+    std::string target = platform::hostPath(stored);
+    if (std::filesystem::equivalent(source, target, ec))
+        return true;
+    return std::filesystem::copy_file(source, target,
+                                      std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+// ---- printer data ----
+
+Path dataPath(const std::wstring& printer, const std::wstring& keyName) {
+    return platform::registry::joinPath(printerPath(printer),
+                                        platform::registry::splitPath(keyName));
+}
+
+DWORD readData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, LPDWORD type, LPBYTE data,
+               DWORD size, LPDWORD needed) {
+    auto p = platform::lookupHandleAs<PrinterObject>(h);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if (!needed)
+        return ERROR_INVALID_PARAMETER;
+    *needed = 0;
+    if (p->server)
+        return ERROR_FILE_NOT_FOUND;
+    std::wstring name = valueName ? valueName : L"";
+    return static_cast<DWORD>(platform::registry::transact(false, [&](Key& root) -> LONG {
+        if (!root.find(printerPath(p->name)))
+            return ERROR_INVALID_PRINTER_NAME;
+        Key* k = root.find(dataPath(p->name, keyName));
+        if (!k)
+            return ERROR_FILE_NOT_FOUND;
+        const platform::registry::Value* v = k->value(name);
+        if (!v)
+            return ERROR_FILE_NOT_FOUND;
+        *needed = static_cast<DWORD>(v->data.size());
+        if (type)
+            *type = v->type;
+        if (size < v->data.size())
+            return ERROR_MORE_DATA;
+        if (!data && !v->data.empty())
+            return ERROR_INVALID_PARAMETER;
+        if (!v->data.empty())
+            std::memcpy(data, v->data.data(), v->data.size());
+        return ERROR_SUCCESS;
+    }));
+}
+
+DWORD writeData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, DWORD type,
+                const BYTE* data, DWORD size) {
+    auto p = platform::lookupHandleAs<PrinterObject>(h);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if (p->server)
+        return ERROR_INVALID_PARAMETER;
+    if (!(p->access & PRINTER_ACCESS_ADMINISTER))
+        return ERROR_ACCESS_DENIED;
+    if (!data && size)
+        return ERROR_INVALID_PARAMETER;
+    std::wstring name = valueName ? valueName : L"";
+    std::vector<BYTE> bytes(data, data + size);
+    return static_cast<DWORD>(platform::registry::transact(true, [&](Key& root) -> LONG {
+        if (!root.find(printerPath(p->name)))
+            return ERROR_INVALID_PRINTER_NAME;
+        root.create(dataPath(p->name, keyName))->setValue(name, type, std::move(bytes));
+        return ERROR_SUCCESS;
+    }));
+}
+
+DWORD deleteData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName) {
+    auto p = platform::lookupHandleAs<PrinterObject>(h);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if (p->server)
+        return ERROR_INVALID_PARAMETER;
+    if (!(p->access & PRINTER_ACCESS_ADMINISTER))
+        return ERROR_ACCESS_DENIED;
+    std::wstring name = valueName ? valueName : L"";
+    return static_cast<DWORD>(platform::registry::transact(true, [&](Key& root) -> LONG {
+        if (!root.find(printerPath(p->name)))
+            return ERROR_INVALID_PRINTER_NAME;
+        Key* k = root.find(dataPath(p->name, keyName));
+        if (!k || !k->removeValue(name))
+            return ERROR_FILE_NOT_FOUND;
+        return ERROR_SUCCESS;
+    }));
+}
+
+bool validKeyName(LPCWSTR keyName) {
+    return keyName && !platform::registry::splitPath(keyName).empty();
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
+    if (!isLocal(name))
+        return fail(ERROR_INVALID_NAME);
+    if (level != 2 && level != 3)
+        return fail(ERROR_INVALID_LEVEL);
+    if (!driverInfo)
+        return fail(ERROR_INVALID_PARAMETER);
+    // Level 3 begins with level 2's fields.
+    auto* info2 = reinterpret_cast<DRIVER_INFO_2W*>(driverInfo);
+    if (!info2->pName || !*info2->pName || !info2->pDriverPath || !info2->pDataFile ||
+        !info2->pConfigFile) {
+        return fail(ERROR_INVALID_PARAMETER);
+    }
+    if (!environmentOk(info2->pEnvironment))
+        return fail(ERROR_INVALID_ENVIRONMENT);
+    std::wstring driver, data, config, help;
+    std::vector<std::wstring> dependents;
+    bool ok = installDriverFile(info2->pDriverPath, driver) &&
+              installDriverFile(info2->pDataFile, data) &&
+              installDriverFile(info2->pConfigFile, config);
+    const DRIVER_INFO_3W* info3 =
+        level == 3 ? reinterpret_cast<DRIVER_INFO_3W*>(driverInfo) : nullptr;
+    if (ok && info3 && info3->pHelpFile && *info3->pHelpFile) {
+        ok = installDriverFile(info3->pHelpFile, help);
+    }
+    if (ok && info3 && info3->pDependentFiles) {
+        for (const wchar_t* f = info3->pDependentFiles; *f; f += std::wcslen(f) + 1) {
+            std::wstring stored;
+            if (!installDriverFile(f, stored)) {
+                ok = false;
+                break;
+            }
+            dependents.push_back(stored);
+        }
+    }
+    if (!ok)
+        return fail(ERROR_FILE_NOT_FOUND);
+    std::wstring driverName = info2->pName;
+    LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        Key* k = root.create(driverPath(driverName));
+        k->values.clear();
+        putDword(*k, L"Version", 3);
+        putSz(*k, L"Driver", driver.c_str());
+        putSz(*k, L"Data File", data.c_str());
+        putSz(*k, L"Configuration File", config.c_str());
+        if (!help.empty())
+            putSz(*k, L"Help File", help.c_str());
+        putMultiSz(*k, L"Dependent Files", dependents);
+        if (info3) {
+            putSz(*k, L"Monitor", info3->pMonitorName);
+            putSz(*k, L"Datatype", info3->pDefaultDataType);
+        }
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    return TRUE;
+}
+
+BOOL AddPrinterDriverW(LPWSTR name, DWORD level, LPBYTE driverInfo) {
+    return AddPrinterDriverExW(name, level, driverInfo, APD_COPY_NEW_FILES);
+}
+
+BOOL GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, DWORD level, LPBYTE info,
+                                DWORD size, LPDWORD needed) {
+    if (!isLocal(name))
+        return fail(ERROR_INVALID_NAME);
+    if (!environmentOk(environment))
+        return fail(ERROR_INVALID_ENVIRONMENT);
+    if (level != 1)
+        return fail(ERROR_INVALID_LEVEL);
+    if (!needed)
+        return fail(ERROR_INVALID_PARAMETER);
+    std::wstring dir(kDriverDirectory);
+    *needed = static_cast<DWORD>((dir.size() + 1) * sizeof(wchar_t));
+    if (!info || size < *needed)
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(info, dir.c_str(), *needed);
+    return TRUE;
+}
+
+HANDLE AddPrinterW(LPWSTR name, DWORD level, LPBYTE printerInfo) {
+    if (!isLocal(name)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return nullptr;
+    }
+    if (level != 2) {
+        SetLastError(ERROR_INVALID_LEVEL);
+        return nullptr;
+    }
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(printerInfo);
+    if (!info || !info->pPrinterName || !info->pPortName || !info->pDriverName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::wstring printer = info->pPrinterName;
+    if (printer.empty() || printer.find(L',') != std::wstring::npos ||
+        (printer.find(L'\\') != std::wstring::npos && isLocal(info->pServerName))) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return nullptr;
+    }
+    std::vector<BYTE> devMode;
+    if (info->pDevMode) {
+        const auto* dm = reinterpret_cast<const BYTE*>(info->pDevMode);
+        size_t n = static_cast<size_t>(info->pDevMode->dmSize) + info->pDevMode->dmDriverExtra;
+        devMode.assign(dm, dm + n);
+    }
+    LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        if (!root.find(driverPath(info->pDriverName)))
+            return ERROR_UNKNOWN_PRINTER_DRIVER;
+        bool created = false;
+        Key* k = root.create(printerPath(printer), &created);
+        if (!created)
+            return ERROR_PRINTER_ALREADY_EXISTS;
+        putSz(*k, L"Name", info->pPrinterName);
+        if (!isLocal(info->pServerName))
+            putSz(*k, L"Server Name", info->pServerName);
+        putSz(*k, L"Share Name", info->pShareName);
+        putSz(*k, L"Port", info->pPortName);
+        putSz(*k, L"Printer Driver", info->pDriverName);
+        putSz(*k, L"Description", info->pComment);
+        putSz(*k, L"Location", info->pLocation);
+        putSz(*k, L"Separator File", info->pSepFile);
+        putSz(*k, L"Print Processor", info->pPrintProcessor ? info->pPrintProcessor : L"winprint");
+        putSz(*k, L"Datatype", info->pDatatype ? info->pDatatype : L"RAW");
+        putSz(*k, L"Parameters", info->pParameters);
+        putDword(*k, L"Attributes", info->Attributes);
+        putDword(*k, L"Priority", info->Priority);
+        putDword(*k, L"Default Priority", info->DefaultPriority);
+        putDword(*k, L"StartTime", info->StartTime);
+        putDword(*k, L"UntilTime", info->UntilTime);
+        putDword(*k, L"Status", 0);
+        if (!devMode.empty())
+            k->setValue(L"Default DevMode", REG_BINARY, devMode);
+        k->addChild(kDriverData);
+        Key* ports = root.create(portsPath());
+        if (!ports->value(info->pPortName))
+            ports->setValue(info->pPortName, REG_SZ, szBytes(L""));
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS) {
+        SetLastError(static_cast<DWORD>(rc));
+        return nullptr;
+    }
+    auto obj = std::make_shared<PrinterObject>();
+    obj->name = printer;
+    obj->access = PRINTER_ALL_ACCESS;
+    return platform::makeHandle(obj);
+}
+
+BOOL DeletePrinter(HANDLE printer) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (p->server)
+        return fail(ERROR_INVALID_HANDLE);
+    if (!(p->access & DELETE))
+        return fail(ERROR_ACCESS_DENIED);
+    LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        Path path = printerPath(p->name);
+        Path parent(path.begin(), path.end() - 1);
+        Key* printers = root.find(parent);
+        if (!printers || !printers->removeChild(path.back()))
+            return ERROR_INVALID_PRINTER_NAME;
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    return TRUE;
+}
+
+BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults) {
+    if (!printer)
+        return fail(ERROR_INVALID_PARAMETER);
+    *printer = nullptr;
+    DWORD desired = defaults ? defaults->DesiredAccess : 0;
+    auto obj = std::make_shared<PrinterObject>();
+    if (!printerName || !*printerName) {
+        obj->server = true;
+        obj->access = desired ? mapAccess(desired, true) : SERVER_ACCESS_ENUMERATE;
+        *printer = platform::makeHandle(obj);
+        return TRUE;
+    }
+    // "name,LocalOnly" and the like: the printer is the part before the comma.
+    std::wstring name(printerName);
+    size_t comma = name.find(L',');
+    if (comma != std::wstring::npos)
+        name.resize(comma);
+    std::wstring stored;
+    LONG rc = platform::registry::transact(false, [&](Key& root) -> LONG {
+        Key* k = name.empty() ? nullptr : root.find(printerPath(name));
+        if (!k)
+            return ERROR_INVALID_PRINTER_NAME;
+        if (!getSz(*k, L"Name", stored))
+            stored = name;
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    obj->name = stored;
+    obj->access = desired ? mapAccess(desired, false) : PRINTER_ACCESS_USE;
+    *printer = platform::makeHandle(obj);
+    return TRUE;
+}
+
+BOOL ClosePrinter(HANDLE printer) {
+    if (!printerOf(printer))
+        return FALSE;
+    return CloseHandle(printer);
+}
+
+BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (!needed)
+        return fail(ERROR_INVALID_PARAMETER);
+    if (p->server)
+        return fail(ERROR_INVALID_HANDLE);
+    if (level != 2 && level != 5)
+        return fail(ERROR_INVALID_LEVEL);
+    PrinterRecord r;
+    LONG rc = readPrinter(p->name, r);
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    if (level == 2) {
+        return packLevel<PRINTER_INFO_2W>(
+            info, size, needed, [&](PRINTER_INFO_2W& rec, Packer& pk) {
+                rec.pServerName = pk.str(r.find(L"Server Name"));
+                rec.pPrinterName = pk.str(r.find(L"Name"));
+                rec.pShareName = pk.str(r.find(L"Share Name"));
+                rec.pPortName = pk.str(r.find(L"Port"));
+                rec.pDriverName = pk.str(r.find(L"Printer Driver"));
+                rec.pComment = pk.str(r.find(L"Description"));
+                rec.pLocation = pk.str(r.find(L"Location"));
+                rec.pDevMode =
+                    r.devMode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(pk.bytes(r.devMode));
+                rec.pSepFile = pk.str(r.find(L"Separator File"));
+                rec.pPrintProcessor = pk.str(r.find(L"Print Processor"));
+                rec.pDatatype = pk.str(r.find(L"Datatype"));
+                rec.pParameters = pk.str(r.find(L"Parameters"));
+                rec.pSecurityDescriptor = nullptr;
+                rec.Attributes = r.attributes;
+                rec.Priority = r.priority;
+                rec.DefaultPriority = r.defaultPriority;
+                rec.StartTime = r.startTime;
+                rec.UntilTime = r.untilTime;
+                rec.Status = r.status;
+                rec.cJobs = 0;
+                rec.AveragePPM = 0;
+            });
+    }
+    return packLevel<PRINTER_INFO_5W>(info, size, needed, [&](PRINTER_INFO_5W& rec, Packer& pk) {
+        rec.pPrinterName = pk.str(r.find(L"Name"));
+        rec.pPortName = pk.str(r.find(L"Port"));
+        rec.Attributes = r.attributes;
+        rec.DeviceNotSelectedTimeout = 15000;
+        rec.TransmissionRetryTimeout = 45000;
+    });
+}
+
+BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
+                       LPDWORD needed) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (!needed)
+        return fail(ERROR_INVALID_PARAMETER);
+    if (p->server)
+        return fail(ERROR_INVALID_HANDLE);
+    if (!environmentOk(environment))
+        return fail(ERROR_INVALID_ENVIRONMENT);
+    if (level != 2 && level != 3)
+        return fail(ERROR_INVALID_LEVEL);
+    PrinterRecord r;
+    LONG rc = readPrinter(p->name, r);
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    const std::wstring* driverName = r.find(L"Printer Driver");
+    DriverRecord d;
+    rc = driverName ? readDriver(*driverName, d) : ERROR_UNKNOWN_PRINTER_DRIVER;
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    std::wstring env(kEnvironment);
+    auto fill2 = [&](auto& rec, Packer& pk) {
+        rec.cVersion = d.version;
+        rec.pName = pk.str(&d.name);
+        rec.pEnvironment = pk.str(&env);
+        rec.pDriverPath = pk.str(&d.driver);
+        rec.pDataFile = pk.str(&d.data);
+        rec.pConfigFile = pk.str(&d.config);
+    };
+    if (level == 2)
+        return packLevel<DRIVER_INFO_2W>(info, size, needed, fill2);
+    return packLevel<DRIVER_INFO_3W>(info, size, needed, [&](DRIVER_INFO_3W& rec, Packer& pk) {
+        fill2(rec, pk);
+        rec.pHelpFile = pk.str(d.hasHelp ? &d.help : nullptr);
+        rec.pDependentFiles = pk.multi(d.dependents);
+        rec.pMonitorName = pk.str(d.hasMonitor ? &d.monitor : nullptr);
+        rec.pDefaultDataType = pk.str(d.hasDataType ? &d.dataType : nullptr);
+    });
+}
+
+DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
+                      LPDWORD needed) {
+    return readData(printer, kDriverData, valueName, type, data, size, needed);
+}
+
+DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size) {
+    return writeData(printer, kDriverData, valueName, type, data, size);
+}
+
+DWORD DeletePrinterDataW(HANDLE printer, LPWSTR valueName) {
+    return deleteData(printer, kDriverData, valueName);
+}
+
+DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
+                        LPBYTE data, DWORD size, LPDWORD needed) {
+    if (!validKeyName(keyName)) {
+        if (needed)
+            *needed = 0;
+        return ERROR_INVALID_PARAMETER;
+    }
+    return readData(printer, keyName, valueName, type, data, size, needed);
+}
+
+DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE data,
+                        DWORD size) {
+    if (!validKeyName(keyName))
+        return ERROR_INVALID_PARAMETER;
+    return writeData(printer, keyName, valueName, type, data, size);
+}
+
+DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPBYTE enumValues, DWORD size,
+                         LPDWORD needed, LPDWORD returned) {
+    auto p = platform::lookupHandleAs<PrinterObject>(printer);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if (!needed || !returned)
+        return ERROR_INVALID_PARAMETER;
+    *needed = 0;
+    *returned = 0;
+    if (p->server || !validKeyName(keyName))
+        return ERROR_INVALID_PARAMETER;
+    std::vector<platform::registry::Value> values;
+    LONG rc = platform::registry::transact(false, [&](Key& root) -> LONG {
+        if (!root.find(printerPath(p->name)))
+            return ERROR_INVALID_PRINTER_NAME;
+        Key* k = root.find(dataPath(p->name, keyName));
+        if (!k)
+            return ERROR_FILE_NOT_FOUND;
+        values = k->values;
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return static_cast<DWORD>(rc);
+    size_t recordBytes = values.size() * sizeof(PRINTER_ENUM_VALUESW);
+    auto layout = [&](Packer& pk, PRINTER_ENUM_VALUESW* out) {
+        for (size_t i = 0; i < values.size(); ++i) {
+            PRINTER_ENUM_VALUESW rec{};
+            rec.pValueName = pk.str(&values[i].name);
+            rec.cbValueName = static_cast<DWORD>((values[i].name.size() + 1) * sizeof(wchar_t));
+            rec.dwType = values[i].type;
+            rec.pData = values[i].data.empty() ? nullptr : pk.bytes(values[i].data, 4);
+            rec.cbData = static_cast<DWORD>(values[i].data.size());
+            if (out)
+                out[i] = rec;
+        }
+    };
+    Packer measure(nullptr, 0, recordBytes);
+    layout(measure, nullptr);
+    *needed = measure.needed();
+    if (!enumValues || size < *needed)
+        return ERROR_MORE_DATA;
+    std::memset(enumValues, 0, *needed);
+    Packer pack(enumValues, size, recordBytes);
+    layout(pack, reinterpret_cast<PRINTER_ENUM_VALUESW*>(enumValues));
+    *returned = static_cast<DWORD>(values.size());
+    return ERROR_SUCCESS;
+}
+
+DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName) {
+    if (!validKeyName(keyName))
+        return ERROR_INVALID_PARAMETER;
+    return deleteData(printer, keyName, valueName);
+}
+
+DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName) {
+    auto p = platform::lookupHandleAs<PrinterObject>(printer);
+    if (!p)
+        return ERROR_INVALID_HANDLE;
+    if (p->server || !validKeyName(keyName))
+        return ERROR_INVALID_PARAMETER;
+    if (!(p->access & PRINTER_ACCESS_ADMINISTER))
+        return ERROR_ACCESS_DENIED;
+    return static_cast<DWORD>(platform::registry::transact(true, [&](Key& root) -> LONG {
+        Path path = dataPath(p->name, keyName);
+        Path parent(path.begin(), path.end() - 1);
+        Key* k = root.find(parent);
+        if (!k || !k->removeChild(path.back()))
+            return ERROR_FILE_NOT_FOUND;
+        return ERROR_SUCCESS;
+    }));
+}
+
+}  // extern "C"
+
+namespace {
+
+#define QIVS_SPOOLER_EXPORT(f) \
+    { #f, reinterpret_cast < void*>(&f) }
+#define QIVS_SPOOLER_EXPORTS                                                                    \
+    {                                                                                           \
+        QIVS_SPOOLER_EXPORT(AddPrinterDriverExW), QIVS_SPOOLER_EXPORT(AddPrinterDriverW),       \
+            QIVS_SPOOLER_EXPORT(GetPrinterDriverDirectoryW), QIVS_SPOOLER_EXPORT(AddPrinterW),  \
+            QIVS_SPOOLER_EXPORT(DeletePrinter), QIVS_SPOOLER_EXPORT(OpenPrinterW),              \
+            QIVS_SPOOLER_EXPORT(ClosePrinter), QIVS_SPOOLER_EXPORT(GetPrinterW),                \
+            QIVS_SPOOLER_EXPORT(GetPrinterDriverW), QIVS_SPOOLER_EXPORT(GetPrinterDataW),       \
+            QIVS_SPOOLER_EXPORT(SetPrinterDataW), QIVS_SPOOLER_EXPORT(DeletePrinterDataW),      \
+            QIVS_SPOOLER_EXPORT(GetPrinterDataExW), QIVS_SPOOLER_EXPORT(SetPrinterDataExW),     \
+            QIVS_SPOOLER_EXPORT(EnumPrinterDataExW), QIVS_SPOOLER_EXPORT(DeletePrinterDataExW), \
+            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW)                                              \
+    }
+
+platform::SystemModuleRegistrar g_spoolss(L"spoolss.dll", QIVS_SPOOLER_EXPORTS);
+platform::SystemModuleRegistrar g_winspool(L"winspool.drv", QIVS_SPOOLER_EXPORTS);
+
+}  // namespace

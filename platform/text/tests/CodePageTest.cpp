@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/testing/TempRoot.h"
+#include "platform/win32.h"
+
+namespace {
+
+struct Narrowed {
+    INT result;
+    DWORD error;
+    std::string bytes;
+    BOOL usedDefault;
+};
+
+Narrowed narrow(UINT cp, DWORD flags, const std::wstring& text, INT length, INT size,
+                const char* defaultChar = nullptr, bool askUsed = true) {
+    std::vector<char> buf(static_cast<size_t>(size) + 1, '#');
+    Narrowed r{0, 0, "", -1};
+    SetLastError(0);
+    r.result = WideCharToMultiByte(cp, flags, text.c_str(), length, size ? buf.data() : nullptr,
+                                   size, defaultChar, askUsed ? &r.usedDefault : nullptr);
+    r.error = GetLastError();
+    if (r.result > 0 && size > 0)
+        r.bytes.assign(buf.data(), static_cast<size_t>(r.result));
+    return r;
+}
+
+struct Widened {
+    INT result;
+    DWORD error;
+    std::wstring text;
+};
+
+Widened widen(UINT cp, DWORD flags, const std::string& bytes, INT length, INT size) {
+    std::vector<wchar_t> buf(static_cast<size_t>(size) + 1, L'#');
+    Widened r{0, 0, L""};
+    SetLastError(0);
+    r.result =
+        MultiByteToWideChar(cp, flags, bytes.c_str(), length, size ? buf.data() : nullptr, size);
+    r.error = GetLastError();
+    if (r.result > 0 && size > 0)
+        r.text.assign(buf.data(), static_cast<size_t>(r.result));
+    return r;
+}
+
+}  // namespace
+
+TEST(CodePages, NarrowToWideSizesAndErrors) {
+    struct Case {
+        UINT cp;
+        DWORD flags;
+        std::string bytes;
+        INT length;
+        INT size;
+        INT result;
+        DWORD error;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        // Counting first, then converting; -1 takes the NUL along.
+        {CP_ACP, 0, "caf\xE9", 4, 0, 4, 0, L""},
+        {CP_ACP, 0, "caf\xE9", 4, 4, 4, 0, L"caf\u00e9"},
+        {CP_ACP, 0, "caf\xE9", -1, 0, 5, 0, L""},
+        {CP_ACP, 0, "caf\xE9", -1, 5, 5, 0, std::wstring(L"caf\u00e9", 5)},
+        {CP_ACP, 0, "caf\xE9", -1, 4, 0, ERROR_INSUFFICIENT_BUFFER, L""},
+        // 1252's euro sign, and the bytes it leaves to the C1 controls.
+        {1252, 0, "\x80\x81\x9D", 3, 3, 3, 0, L"\u20ac\u0081\u009d"},
+        {1252, MB_ERR_INVALID_CHARS, "\x81", 1, 1, 1, 0, L"\u0081"},
+        // The OEM page of a 1252 machine is 437.
+        {CP_OEMCP, 0, "\x82", 1, 1, 1, 0, L"\u00e9"},
+        {CP_UTF8, 0, "\xF0\x9F\x98\x80", 4, 1, 1, 0, L"\U0001F600"},
+        {CP_UTF8, 0, "a\xFF", 2, 2, 2, 0, L"a\ufffd"},
+        {CP_UTF8, MB_ERR_INVALID_CHARS, "a\xFF", 2, 2, 0, ERROR_NO_UNICODE_TRANSLATION, L""},
+        {CP_ACP, 0, "x", 0, 4, 0, ERROR_INVALID_PARAMETER, L""},
+        {CP_ACP, 0, "x", -2, 4, 0, ERROR_INVALID_PARAMETER, L""},
+        {CP_ACP, 0, "x", 1, -1, 0, ERROR_INVALID_PARAMETER, L""},
+        {CP_ACP, 0x100, "x", 1, 4, 0, ERROR_INVALID_FLAGS, L""},
+        {CP_UTF8, MB_PRECOMPOSED, "x", 1, 4, 0, ERROR_INVALID_FLAGS, L""},
+        {12345, 0, "x", 1, 4, 0, ERROR_INVALID_PARAMETER, L""},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        Widened r = widen(c.cp, c.flags, c.bytes, c.length, c.size);
+        EXPECT_EQ(r.result, c.result) << "case " << i;
+        EXPECT_EQ(r.error, c.error) << "case " << i;
+        EXPECT_EQ(r.text, c.text) << "case " << i;
+        ++i;
+    }
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, nullptr, 1, nullptr, 0), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(CodePages, WideToNarrowDefaultCharacter) {
+    struct Case {
+        UINT cp;
+        DWORD flags;
+        std::wstring text;
+        INT length;
+        INT size;
+        const char* defaultChar;
+        bool askUsed;
+        INT result;
+        DWORD error;
+        std::string bytes;
+        BOOL usedDefault;
+    };
+    const Case cases[] = {
+        {CP_ACP, 0, L"caf\u00e9", -1, 0, nullptr, true, 5, 0, "", FALSE},
+        {CP_ACP, 0, L"caf\u00e9", -1, 5, nullptr, true, 5, 0, std::string("caf\xE9", 5), FALSE},
+        {CP_ACP, 0, L"caf\u00e9", -1, 4, nullptr, true, 0, ERROR_INSUFFICIENT_BUFFER, "", FALSE},
+        {CP_ACP, 0, L"a\u4e00\u20ac", 3, 3, nullptr, true, 3, 0, "a?\x80", TRUE},
+        {CP_ACP, 0, L"a\u4e00", 2, 2, "#", true, 2, 0, "a#", TRUE},
+        {CP_ACP, 0, L"a\U0001F600", 2, 2, nullptr, true, 2, 0, "a?", TRUE},
+        {CP_ACP, 0, L"\u0081", 1, 1, nullptr, true, 1, 0, "\x81", FALSE},
+        {CP_UTF8, 0, L"\U0001F600", 1, 4, nullptr, false, 4, 0, "\xF0\x9F\x98\x80", -1},
+        {CP_UTF8, 0, std::wstring(1, static_cast<wchar_t>(0xD800)), 1, 3, nullptr, false, 3, 0,
+         "\xEF\xBF\xBD", -1},
+        {CP_UTF8, WC_ERR_INVALID_CHARS, std::wstring(1, static_cast<wchar_t>(0xD800)), 1, 3,
+         nullptr, false, 0, ERROR_NO_UNICODE_TRANSLATION, "", -1},
+        {CP_UTF8, 0, L"a", 1, 1, "?", false, 0, ERROR_INVALID_PARAMETER, "", -1},
+        {CP_UTF8, 0, L"a", 1, 1, nullptr, true, 0, ERROR_INVALID_PARAMETER, "", -1},
+        {CP_ACP, WC_ERR_INVALID_CHARS, L"a", 1, 1, nullptr, true, 0, ERROR_INVALID_FLAGS, "", -1},
+    };
+    int i = 0;
+    for (const auto& c : cases) {
+        Narrowed r = narrow(c.cp, c.flags, c.text, c.length, c.size, c.defaultChar, c.askUsed);
+        EXPECT_EQ(r.result, c.result) << "case " << i;
+        EXPECT_EQ(r.error, c.error) << "case " << i;
+        EXPECT_EQ(r.bytes, c.bytes) << "case " << i;
+        if (c.result > 0 && c.askUsed) {
+            EXPECT_EQ(r.usedDefault, c.usedDefault) << "case " << i;
+        }
+        ++i;
+    }
+}
+
+TEST(CodePages, JapaneseMachine) {
+    EXPECT_EQ(GetACP(), 1252u);
+    EXPECT_EQ(GetOEMCP(), 437u);
+    platform::setMachineSetting(L"AnsiCodePage", L"932");
+    EXPECT_EQ(GetACP(), 932u);
+    EXPECT_EQ(GetOEMCP(), 932u);
+
+    const std::string nihon = "\x93\xFA\x96\x7B";  // two double-byte characters
+    Widened w = widen(CP_ACP, 0, nihon, 4, 0);
+    EXPECT_EQ(w.result, 2);
+    w = widen(CP_ACP, 0, nihon + "A\xB1", 6, 8);  // with a half-width katakana
+    EXPECT_EQ(w.text, L"\u65e5\u672cA\uff71");
+    EXPECT_EQ(platform::wideToMultiByte(L"\u65e5\u672cA\uff71"), nihon + "A\xB1");
+
+    // A lead byte without its trail byte.
+    w = widen(CP_ACP, MB_ERR_INVALID_CHARS, "a\x93", 2, 4);
+    EXPECT_EQ(w.result, 0);
+    EXPECT_EQ(w.error, ERROR_NO_UNICODE_TRANSLATION);
+    w = widen(CP_ACP, 0, "a\x93", 2, 4);
+    EXPECT_EQ(w.text, L"a\u30fb");
+
+    // A setting the machine cannot convert falls back to 1252.
+    platform::setMachineSetting(L"AnsiCodePage", L"77777");
+    EXPECT_EQ(GetACP(), 1252u);
+    EXPECT_TRUE(IsValidCodePage(932));
+    EXPECT_FALSE(IsValidCodePage(77777));
+}
