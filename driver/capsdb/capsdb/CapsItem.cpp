@@ -300,6 +300,13 @@ std::shared_ptr<OptionStaticInfoList> CapsItem::optionStaticInfos() {
     return nullptr;
 }
 
+bool CapsItem::acceptFeatureLock(std::wstring& fixedValue,
+                                 std::vector<std::wstring>& allowedValues) {
+    fixedValue.clear();
+    allowedValues.clear();
+    return false;
+}
+
 void CapsItem::readFrom(SsdStream& stream, CapsModel* model, ReferenceContext* context) {
     stream.readInt(priority_);
     stream.readString(name_);

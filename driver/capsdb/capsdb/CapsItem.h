@@ -88,6 +88,10 @@ class CapsItem {
     virtual void commitValue();
     virtual std::shared_ptr<OptionStaticInfoList> optionStaticInfos();
     virtual std::wstring dataValueText(int32_t id) = 0;
+    // Whether the item takes a feature lock with this fixed value and these allowed values;
+    // a kind may narrow both in place. The base refuses and clears both.
+    virtual bool acceptFeatureLock(std::wstring& fixedValue,
+                                   std::vector<std::wstring>& allowedValues);
 
     // Reads the common fields written by writeTo (after the keyword). Fields the data cannot
     // hold keep their defaults; throws std::out_of_range when the value text resolves to no

@@ -121,10 +121,10 @@ bool SsdStream::readCount(uint32_t& count, size_t minElementBytes) {
     if (value < 0) {
         return false;
     }
+    // Every element takes at least one byte, so a count never runs past the data.
+    const size_t elementBytes = std::max<size_t>(minElementBytes, 1);
     const size_t after = remaining() - 4;
-    const size_t need = static_cast<size_t>(value) * (minElementBytes == 0 ? 0 : minElementBytes);
-    if (minElementBytes > 0 &&
-        (need / minElementBytes != static_cast<size_t>(value) || need > after)) {
+    if (static_cast<size_t>(value) > after / elementBytes) {
         return false;
     }
     position_ += 4;

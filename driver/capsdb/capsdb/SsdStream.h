@@ -41,7 +41,8 @@ class SsdStream {
     // Otherwise the text up to the first NUL within the stored bytes (empty for length 0);
     // the position moves past the stored bytes.
     bool readString(std::wstring& text);
-    // Reads a count of elements that follow, each at least minElementBytes long. A count that
+    // Reads a count of elements that follow, each at least minElementBytes long
+    // (taken as 1 when 0). A count that
     // is negative or that the remaining bytes cannot hold is not read: false, count 0, the
     // position unchanged. Callers loop over the count only after this check.
     bool readCount(uint32_t& count, size_t minElementBytes);

@@ -11,8 +11,8 @@
 #include <new>
 #include <utility>
 
+#include "common/foundation/StringUtil.h"
 #include "platform/core/root.h"
-#include "platform/core/text.h"
 #include "platform/threading/threading.h"
 
 namespace {
@@ -82,7 +82,7 @@ class QuietErrors {
 };
 
 std::string utf8(const std::wstring& text) {
-    return platform::toUtf8(text);
+    return StringUtil::wideToUtf8(text);
 }
 
 const xmlChar* xml(const std::string& text) {
@@ -93,7 +93,7 @@ std::wstring wide(const xmlChar* text) {
     if (text == nullptr) {
         return std::wstring();
     }
-    return platform::fromUtf8(reinterpret_cast<const char*>(text));
+    return StringUtil::utf8ToWide(std::string(reinterpret_cast<const char*>(text)));
 }
 
 // An attribute set on the element itself (DTD defaults not counted).

@@ -216,6 +216,11 @@ TEST(CapsItem, BaseAnswers) {
     EXPECT_FALSE(item.makeSettable());
     EXPECT_TRUE(item.optionText(L"x").empty());
     EXPECT_FALSE(item.isPluginBacked());
+    std::wstring fixed = L"a";
+    std::vector<std::wstring> allowed = {L"b"};
+    EXPECT_FALSE(item.acceptFeatureLock(fixed, allowed));
+    EXPECT_TRUE(fixed.empty());
+    EXPECT_TRUE(allowed.empty());
 
     EXPECT_TRUE(item.setHidden(true));
     EXPECT_TRUE(item.isHidden());

@@ -162,6 +162,8 @@ TEST(SsdStream, CountsTheDataCannotHoldAreNotRead) {
         {"negative", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4}, 1, false, 0},
         {"huge", {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4}, 1, false, 0},
         {"no count", {1, 0}, 1, false, 0},
+        {"elements of no stated size still need a byte each", {3, 0, 0, 0, 1, 2}, 0, false, 0},
+        {"elements of no stated size", {2, 0, 0, 0, 1, 2}, 0, true, 2},
     };
     for (const Case& c : cases) {
         SsdStream s = readable(c.bytes);

@@ -270,3 +270,14 @@ TEST(XmlDocument, DocumentsOfSeveralThreads) {
         EXPECT_EQ(n, 100u);
     }
 }
+
+TEST(XmlDocument, TextCrossesAsWideStrings) {
+    auto doc = load("<r><m n=\"\xC3\xA9\xF0\x9F\x98\x80\"/><m n=\"x\"/></r>");
+    ASSERT_TRUE(doc);
+    const std::wstring name = L"\u00e9" + std::wstring(1, static_cast<wchar_t>(0x1F600));
+    std::vector<XmlNode> found = doc->select(L"/r/m[@n=" + xpathLiteral(name) + L"]");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].attribute(L"n").text(), name);
+    ASSERT_TRUE(doc->firstChild());
+    EXPECT_EQ(doc->attribute(L"n").text(), name);
+}

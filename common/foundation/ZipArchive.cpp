@@ -1,0 +1,287 @@
+#include "common/foundation/ZipArchive.h"
+
+#include <minizip/unzip.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "common/foundation/StringUtil.h"
+#include "platform/core/root.h"
+
+namespace {
+
+constexpr size_t kNameBufferSize = 260;
+constexpr unsigned kReadPiece = 2048;
+constexpr unsigned long kFolderAttribute = 0x10;
+
+// minizip reaches the archive file through these, so the Windows path goes through the
+// platform's path mapping.
+voidpf ZCALLBACK openArchiveFile(voidpf, const void* filename, int mode) {
+    if (!filename)
+        return nullptr;
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    try {
+        std::wstring path = StringUtil::ansiToWide(static_cast<const char*>(filename));
+        std::string host;
+        if (path.empty() || !platform::toHostPath(path, host))
+            return nullptr;
+        return std::fopen(host.c_str(), "rb");
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+uLong ZCALLBACK readArchiveFile(voidpf, voidpf stream, void* buf, uLong size) {
+    return static_cast<uLong>(std::fread(buf, 1, size, static_cast<FILE*>(stream)));
+}
+
+uLong ZCALLBACK writeArchiveFile(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK tellArchiveFile(voidpf, voidpf stream) {
+    off_t pos = ::ftello(static_cast<FILE*>(stream));
+    return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
+}
+
+long ZCALLBACK seekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    int whence;
+    switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET:
+            whence = SEEK_SET;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            whence = SEEK_CUR;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            whence = SEEK_END;
+            break;
+        default:
+            return -1;
+    }
+    return ::fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+
+int ZCALLBACK closeArchiveFile(voidpf, voidpf stream) {
+    return std::fclose(static_cast<FILE*>(stream));
+}
+
+int ZCALLBACK errorArchiveFile(voidpf, voidpf stream) {
+    return std::ferror(static_cast<FILE*>(stream));
+}
+
+zlib_filefunc64_def archiveFileFunctions() {
+    zlib_filefunc64_def f{};
+    f.zopen64_file = openArchiveFile;
+    f.zread_file = readArchiveFile;
+    f.zwrite_file = writeArchiveFile;
+    f.ztell64_file = tellArchiveFile;
+    f.zseek64_file = seekArchiveFile;
+    f.zclose_file = closeArchiveFile;
+    f.zerror_file = errorArchiveFile;
+    f.opaque = nullptr;
+    return f;
+}
+
+}  // namespace
+
+ZipArchive* ZipArchive::open(const std::wstring& path) {
+    ZipArchive* archive = nullptr;
+    try {
+        archive = new ZipArchive();
+        if (archive->openFile(path))
+            return archive;
+    } catch (...) {
+    }
+    delete archive;
+    return nullptr;
+}
+
+std::wstring ZipArchive::normalizeName(const std::wstring& name) {
+    std::wstring n = StringUtil::replaceChar(name, L'\\', L'/');
+    if (n.compare(0, 2, L"./") == 0) {
+        n.erase(0, 2);
+    } else if (!n.empty() && n[0] == L'/') {
+        n.erase(0, 1);
+    }
+    return StringUtil::toLowerAscii(n);
+}
+
+ZipArchive::~ZipArchive() {
+    if (handle_) {
+        unzCloseCurrentFile(handle_);
+        unzClose(handle_);
+    }
+}
+
+bool ZipArchive::openFile(const std::wstring& path) {
+    try {
+        if (handle_)
+            return false;
+        std::string ansi = StringUtil::wideToAnsi(path);
+        if (ansi.empty())
+            return false;
+        zlib_filefunc64_def functions = archiveFileFunctions();
+        handle_ = unzOpen2_64(ansi.c_str(), &functions);
+        return handle_ != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::wstring ZipArchive::currentEntryName() {
+    try {
+        if (!handle_)
+            return std::wstring();
+        unz_file_info64 info{};
+        char name[kNameBufferSize] = {};
+        if (unzGetCurrentFileInfo64(handle_, &info, name, sizeof(name), nullptr, 0, nullptr, 0) !=
+            UNZ_OK) {
+            return std::wstring();
+        }
+        // A name that does not fit the buffer would come back cut and could stand for another
+        // entry; such entries are left out.
+        if (info.size_filename >= kNameBufferSize)
+            return std::wstring();
+        if ((info.external_fa & 0xFF & kFolderAttribute) != 0)
+            return std::wstring();
+        return StringUtil::toLowerAscii(StringUtil::ansiToWide(std::string(name)));
+    } catch (...) {
+        return std::wstring();
+    }
+}
+
+void ZipArchive::buildIndex() {
+    index_.clear();
+    if (!handle_)
+        return;
+    for (int err = unzGoToFirstFile(handle_); err == UNZ_OK; err = unzGoToNextFile(handle_)) {
+        std::wstring name = currentEntryName();
+        if (name.empty())
+            continue;
+        unz_file_pos pos{};
+        if (unzGetFilePos(handle_, &pos) != UNZ_OK)
+            continue;
+        ZipEntryPos entry;
+        entry.directoryPosition = static_cast<uint32_t>(pos.pos_in_zip_directory);
+        entry.entryNumber = static_cast<uint32_t>(pos.num_of_file);
+        // Stored names are brought to the form callers ask with; the first entry keeps a name.
+        index_.emplace(normalizeName(name), entry);
+    }
+}
+
+std::vector<std::wstring> ZipArchive::listNames() {
+    std::vector<std::wstring> names;
+    try {
+        if (index_.empty())
+            buildIndex();
+        names.reserve(index_.size());
+        for (const auto& entry : index_)
+            names.push_back(entry.first);
+    } catch (...) {
+        names.clear();
+    }
+    return names;
+}
+
+ArchiveIndex ZipArchive::getIndex() {
+    try {
+        if (index_.empty())
+            buildIndex();
+        return index_;
+    } catch (...) {
+        return ArchiveIndex();
+    }
+}
+
+bool ZipArchive::locate(const std::wstring& normalizedName) {
+    // The directory is walked from its start; stored names are compared in the form callers
+    // use, so an entry stored with "\" separators is found like any other.
+    for (int err = unzGoToFirstFile(handle_); err == UNZ_OK; err = unzGoToNextFile(handle_)) {
+        std::wstring name = currentEntryName();
+        if (!name.empty() && normalizeName(name) == normalizedName)
+            return true;
+    }
+    return false;
+}
+
+DateTime ZipArchive::getEntryTime(const std::wstring& name) {
+    DateTime time;
+    try {
+        if (!handle_ || !locate(normalizeName(name)))
+            return time;
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            return time;
+        }
+        time.year = static_cast<uint16_t>(info.tmu_date.tm_year);
+        time.month = static_cast<uint16_t>(info.tmu_date.tm_mon + 1);
+        time.day = static_cast<uint16_t>(info.tmu_date.tm_mday);
+        time.hour = static_cast<uint16_t>(info.tmu_date.tm_hour);
+        time.minute = static_cast<uint16_t>(info.tmu_date.tm_min);
+        time.second = static_cast<uint16_t>(info.tmu_date.tm_sec);
+    } catch (...) {
+        return DateTime();
+    }
+    return time;
+}
+
+bool ZipArchive::readCurrent(std::vector<unsigned char>& bytes) {
+    const size_t before = bytes.size();
+    if (unzOpenCurrentFile(handle_) != UNZ_OK)
+        return false;
+    unsigned char piece[kReadPiece];
+    int got = 0;
+    try {
+        while ((got = unzReadCurrentFile(handle_, piece, kReadPiece)) > 0) {
+            bytes.insert(bytes.end(), piece, piece + got);
+        }
+    } catch (...) {
+        unzCloseCurrentFile(handle_);
+        bytes.resize(before);
+        return false;
+    }
+    // A damaged entry (an inflate error, or content whose check value does not match) is not
+    // handed out as if it had been read.
+    int closed = unzCloseCurrentFile(handle_);
+    if (got < 0 || closed != UNZ_OK) {
+        bytes.resize(before);
+        return false;
+    }
+    return true;
+}
+
+bool ZipArchive::readAt(const ZipEntryPos& position, std::vector<unsigned char>& bytes) {
+    try {
+        if (!handle_)
+            return false;
+        unz_file_pos pos{};
+        pos.pos_in_zip_directory = position.directoryPosition;
+        pos.num_of_file = position.entryNumber;
+        if (unzGoToFilePos(handle_, &pos) != UNZ_OK)
+            return false;
+        return readCurrent(bytes);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ZipArchive::read(const std::wstring& name, std::vector<unsigned char>& bytes) {
+    try {
+        bytes.clear();
+        if (!handle_)
+            return false;
+        std::wstring normalized = normalizeName(name);
+        if (!index_.empty()) {
+            auto it = index_.find(normalized);
+            return it != index_.end() && readAt(it->second, bytes);
+        }
+        if (!locate(normalized))
+            return false;
+        return readCurrent(bytes);
+    } catch (...) {
+        bytes.clear();
+        return false;
+    }
+}

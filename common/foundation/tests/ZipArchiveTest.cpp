@@ -1,0 +1,285 @@
+#include "common/foundation/ZipArchive.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/foundation/tests/support/ZipBuilder.h"
+#include "platform/core/root.h"
+#include "platform/testing/TempRoot.h"
+
+namespace {
+
+using testsupport::ZipBuilder;
+using testsupport::ZipMethod;
+using testsupport::ZipTime;
+
+std::string hostOf(const std::string& relative) {
+    return platform::rootDirectory() + "/" + relative;
+}
+
+std::unique_ptr<ZipArchive> openArchive(const std::wstring& path) {
+    return std::unique_ptr<ZipArchive>(ZipArchive::open(path));
+}
+
+std::string text(const std::vector<unsigned char>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Some text longer than one read piece that deflate does not shrink to nothing.
+std::string longText() {
+    std::string s;
+    unsigned x = 12345;
+    for (int i = 0; i < 9000; ++i) {
+        x = x * 1103515245u + 12345u;
+        s.push_back(static_cast<char>('a' + (x >> 16) % 26));
+    }
+    return s;
+}
+
+// The archive most tests read: mixed case, "/" and "\" names, a folder entry, stored and
+// deflated entries.
+ZipBuilder sampleArchive() {
+    ZipBuilder b;
+    b.at(ZipTime{2019, 7, 14, 13, 45, 30});
+    b.folder("gui/");
+    b.file("Gui/Main.json", "{\"main\": 1}", ZipMethod::Deflated);
+    b.at(ZipTime{2021, 12, 31, 23, 59, 58});
+    b.file("Data\\Sub\\File.TXT", "stored text", ZipMethod::Stored);
+    b.file("./Readme", "readme", ZipMethod::Stored);
+    b.file("gui/layout/Page1.dij", "page", ZipMethod::Deflated);
+    b.file("big.txt", longText(), ZipMethod::Deflated);
+    return b;
+}
+
+TEST(ZipArchive, NormalizesNamesToLowerCaseWithSlashes) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L".\\GUI\\Main.JSON", L"gui/main.json"},
+        {L"/gui/main.json", L"gui/main.json"},
+        {L"./x", L"x"},
+        {L"//x", L"/x"},
+        {L"././x", L"./x"},
+        {L"\u00c4\u0100.TXT", L"\u00c4\u0100.txt"},  // only ASCII letters fold
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZipArchive::normalizeName(c.first), c.second) << c.first;
+}
+
+TEST(ZipArchive, ListsFileEntriesInIndexOrder) {
+    ASSERT_TRUE(sampleArchive().write(hostOf("data/sample.cfz")));
+    auto zip = openArchive(L"C:\\data\\sample.cfz");
+    ASSERT_TRUE(zip);
+    const std::vector<std::wstring> expected = {
+        L"big.txt", L"data/sub/file.txt", L"gui/layout/page1.dij", L"gui/main.json", L"readme"};
+    EXPECT_EQ(zip->listNames(), expected);
+    ArchiveIndex index = zip->getIndex();
+    ASSERT_EQ(index.size(), expected.size());
+    EXPECT_EQ(index.begin()->first, L"big.txt");
+}
+
+TEST(ZipArchive, CurrentEntryNameKeepsTheStoredSeparators) {
+    ZipBuilder b;
+    b.file("Data\\File.TXT", "x");
+    ASSERT_TRUE(b.write(hostOf("one.zip")));
+    auto zip = openArchive(L"C:\\one.zip");
+    ASSERT_TRUE(zip);
+    zip->listNames();  // leaves the last entry current
+    EXPECT_EQ(zip->currentEntryName(), L"data\\file.txt");
+}
+
+TEST(ZipArchive, ReadsEntriesByAnySpellingOfTheirName) {
+    ASSERT_TRUE(sampleArchive().write(hostOf("data/sample.cfz")));
+    const std::pair<const wchar_t*, std::string> cases[] = {
+        {L".\\GUI\\Main.JSON", "{\"main\": 1}"},
+        {L"/gui/main.json", "{\"main\": 1}"},
+        {L"gui\\MAIN.json", "{\"main\": 1}"},
+        {L"data/sub/file.txt", "stored text"},
+        {L"Data\\Sub\\File.TXT", "stored text"},
+        {L"readme", "readme"},
+        {L"BIG.TXT", longText()},
+    };
+    // Once by walking the directory, once through the index.
+    for (bool indexed : {false, true}) {
+        auto zip = openArchive(L"c:\\DATA\\Sample.CFZ");
+        ASSERT_TRUE(zip);
+        if (indexed)
+            zip->getIndex();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (indexed ? "indexed " : "walked ")
+                                            << testing::PrintToString(std::wstring(c.first)));
+            std::vector<unsigned char> bytes = {'o', 'l', 'd'};
+            EXPECT_TRUE(zip->read(c.first, bytes));
+            EXPECT_EQ(text(bytes), c.second);
+        }
+        std::vector<unsigned char> bytes = {'o', 'l', 'd'};
+        EXPECT_FALSE(zip->read(L"gui/", bytes));  // folder entries are not files
+        EXPECT_FALSE(zip->read(L"gui/missing.json", bytes));
+        EXPECT_FALSE(zip->read(L"", bytes));
+        EXPECT_TRUE(bytes.empty());
+    }
+}
+
+TEST(ZipArchive, NamesDifferingInCaseKeepTheFirstEntry) {
+    ZipBuilder b;
+    b.file("Same.txt", "first").file("SAME.TXT", "second", ZipMethod::Stored);
+    ASSERT_TRUE(b.write(hostOf("dup.zip")));
+    for (bool indexed : {false, true}) {
+        auto zip = openArchive(L"C:\\dup.zip");
+        ASSERT_TRUE(zip);
+        if (indexed) {
+            EXPECT_EQ(zip->listNames(), std::vector<std::wstring>{L"same.txt"});
+        }
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(zip->read(L"same.txt", bytes));
+        EXPECT_EQ(text(bytes), "first");
+    }
+}
+
+TEST(ZipArchive, ReadsByPositionAppending) {
+    ASSERT_TRUE(sampleArchive().write(hostOf("sample.cfz")));
+    ArchiveIndex index;
+    {
+        auto zip = openArchive(L"C:\\sample.cfz");
+        ASSERT_TRUE(zip);
+        index = zip->getIndex();
+    }
+    // A position taken earlier serves a fresh opening of the same archive.
+    auto zip = openArchive(L"C:\\sample.cfz");
+    ASSERT_TRUE(zip);
+    std::vector<unsigned char> bytes = {'>'};
+    EXPECT_TRUE(zip->readAt(index.at(L"readme"), bytes));
+    EXPECT_TRUE(zip->readAt(index.at(L"gui/main.json"), bytes));
+    EXPECT_EQ(text(bytes), ">readme{\"main\": 1}");
+
+    ZipEntryPos bogus = index.at(L"readme");
+    bogus.directoryPosition += 3;
+    EXPECT_FALSE(zip->readAt(bogus, bytes));
+    EXPECT_FALSE(zip->readAt(ZipEntryPos{0xFFFFFFF0u, 7}, bytes));
+    EXPECT_EQ(text(bytes), ">readme{\"main\": 1}");
+    // The archive still reads after the failed positions.
+    EXPECT_TRUE(zip->read(L"gui/layout/page1.dij", bytes));
+    EXPECT_EQ(text(bytes), "page");
+}
+
+TEST(ZipArchive, EntryTimesAreTheStoredLocalTimes) {
+    ASSERT_TRUE(sampleArchive().write(hostOf("sample.cfz")));
+    auto zip = openArchive(L"C:\\sample.cfz");
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(zip->getEntryTime(L"GUI\\main.json"), (DateTime{2019, 7, 14, 13, 45, 30}));
+    EXPECT_EQ(zip->getEntryTime(L"data/sub/file.txt"), (DateTime{2021, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(zip->getEntryTime(L"missing"), DateTime());
+}
+
+TEST(ZipArchive, OpensOnlyZipArchivesThroughWindowsPaths) {
+    platform::testing::writeFile(hostOf("notzip.cfz"), "PK\x03\x04 but nothing more");
+    platform::testing::writeFile(hostOf("empty.file"), "");
+    EXPECT_FALSE(openArchive(L"C:\\missing.cfz"));
+    EXPECT_FALSE(openArchive(L"C:\\notzip.cfz"));
+    EXPECT_FALSE(openArchive(L"C:\\empty.file"));
+    EXPECT_FALSE(openArchive(L"C:\\"));
+    EXPECT_FALSE(openArchive(L""));
+    EXPECT_FALSE(openArchive(L"Q:\\x.zip"));
+
+    // A Linux path names a place on the stand-in machine, not the Linux file.
+    platform::testing::TempRoot outside;
+    std::string linuxPath = outside.path() + "/real.zip";
+    ASSERT_TRUE(ZipBuilder().file("a", "b").write(linuxPath));
+    platform::testing::TempRoot inner;
+    EXPECT_FALSE(openArchive(std::wstring(linuxPath.begin(), linuxPath.end())));
+    EXPECT_TRUE(openArchive(L"Z:" + std::wstring(linuxPath.begin(), linuxPath.end())));
+}
+
+TEST(ZipArchive, ArchivesWithoutFileEntries) {
+    // The zip library does not take an archive that is nothing but its end record.
+    ASSERT_TRUE(ZipBuilder().write(hostOf("empty.zip")));
+    EXPECT_FALSE(openArchive(L"C:\\empty.zip"));
+
+    ASSERT_TRUE(ZipBuilder().folder("only/").write(hostOf("folders.zip")));
+    auto zip = openArchive(L"C:\\folders.zip");
+    ASSERT_TRUE(zip);
+    EXPECT_TRUE(zip->listNames().empty());
+    EXPECT_TRUE(zip->getIndex().empty());
+    std::vector<unsigned char> bytes;
+    EXPECT_FALSE(zip->read(L"only/", bytes));
+    EXPECT_FALSE(zip->read(L"anything", bytes));
+    EXPECT_EQ(zip->getEntryTime(L"anything"), DateTime());
+}
+
+TEST(ZipArchive, TruncatedArchivesFailCleanly) {
+    const std::string whole = sampleArchive().bytes();
+    ASSERT_GT(whole.size(), 100u);
+    for (size_t cut :
+         {size_t{1}, size_t{10}, size_t{22}, size_t{60}, whole.size() / 2, whole.size() - 1}) {
+        SCOPED_TRACE(cut);
+        platform::testing::writeFile(hostOf("cut.zip"), whole.substr(0, whole.size() - cut));
+        auto zip = openArchive(L"C:\\cut.zip");
+        // Cut into the end record's last fields the library still opens the archive; cut any
+        // deeper it does not. Whatever can be read is the entry's own content.
+        if (cut >= 22) {
+            EXPECT_FALSE(zip);
+        }
+        if (!zip)
+            continue;
+        std::vector<unsigned char> bytes;
+        for (const std::wstring& name : zip->listNames()) {
+            if (zip->read(name, bytes) && name == L"readme") {
+                EXPECT_EQ(text(bytes), "readme");
+            }
+        }
+    }
+}
+
+TEST(ZipArchive, DamagedCentralDirectory) {
+    std::string bytes = ZipBuilder().file("a.txt", "aaaa").file("b.txt", "bbbb").bytes();
+    // The end record's offset of the central directory pointing past the file.
+    std::string moved = bytes;
+    moved[moved.size() - 22 + 16 + 3] = '\x7f';
+    platform::testing::writeFile(hostOf("moved.zip"), moved);
+    EXPECT_FALSE(openArchive(L"C:\\moved.zip"));
+
+    // The second directory record broken: the walk ends at it.
+    std::string broken = bytes;
+    size_t second = broken.find("PK\x01\x02", broken.find("PK\x01\x02") + 4);
+    ASSERT_NE(second, std::string::npos);
+    broken[second + 2] = 'X';
+    platform::testing::writeFile(hostOf("broken.zip"), broken);
+    auto zip = openArchive(L"C:\\broken.zip");
+    ASSERT_TRUE(zip);
+    EXPECT_EQ(zip->listNames(), std::vector<std::wstring>{L"a.txt"});
+    std::vector<unsigned char> out;
+    EXPECT_FALSE(zip->read(L"b.txt", out));
+    EXPECT_TRUE(zip->read(L"a.txt", out));
+    EXPECT_EQ(text(out), "aaaa");
+}
+
+TEST(ZipArchive, DamagedEntriesFailWithoutSpoilingTheOthers) {
+    const std::string content = "content whose check value will not match";
+    ZipBuilder b;
+    b.file("good.txt", "good", ZipMethod::Deflated);
+    b.rawDeflated("garbage.bin", std::string("\xff\xfe\xfd\xfc garbage", 12), 100, 0x12345678);
+    b.file("flipped.txt", content, ZipMethod::Stored);
+    b.rawDeflated("wrongcrc.txt", "", 0, 0xdeadbeef);
+    std::string bytes = b.bytes();
+    size_t at = bytes.find(content);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 3] ^= 0x20;
+    platform::testing::writeFile(hostOf("damaged.zip"), bytes);
+
+    for (bool indexed : {false, true}) {
+        auto zip = openArchive(L"C:\\damaged.zip");
+        ASSERT_TRUE(zip);
+        if (indexed) {
+            EXPECT_EQ(zip->listNames().size(), 4u);
+        }
+        std::vector<unsigned char> out = {'x'};
+        EXPECT_FALSE(zip->read(L"garbage.bin", out));
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(zip->read(L"flipped.txt", out));
+        EXPECT_FALSE(zip->read(L"wrongcrc.txt", out));
+        EXPECT_TRUE(zip->read(L"good.txt", out));
+        EXPECT_EQ(text(out), "good");
+    }
+}
+
+}  // namespace
