@@ -1,0 +1,232 @@
+#include "common/foundation/PrinterHandle.h"
+
+#include <cwchar>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/foundation/DriverContext.h"
+#include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/spooler/spooler.h"
+
+namespace {
+
+// A new copy of a NUL-terminated text (delete[] frees it); null for null.
+WCHAR* copyText(const WCHAR* text) {
+    if (!text)
+        return nullptr;
+    size_t n = std::wcslen(text);
+    WCHAR* out = new WCHAR[n + 1];
+    std::wmemcpy(out, text, n + 1);
+    return out;
+}
+
+void freeText(WCHAR*& text) {
+    delete[] text;
+    text = nullptr;
+}
+
+// Level-2 printer information: size query, then the call with a buffer of that size.
+bool readPrinterInfo2(HANDLE handle, std::vector<BYTE>& buffer) {
+    if (!handle)
+        return false;
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    if (needed == 0)
+        return false;
+    buffer.assign(needed, 0);
+    return GetPrinterW(handle, 2, buffer.data(), needed, &needed) != FALSE;
+}
+
+}  // namespace
+
+PrinterHandle::PrinterHandle(HANDLE handle, int32_t accessMode, DriverContext* context)
+    : handle_(handle),
+      accessMode_(accessMode),
+      context_(context),
+      ownsHandle_(false),
+      givenName_(nullptr),
+      printerName_(nullptr),
+      driverName_(nullptr) {}
+
+PrinterHandle::~PrinterHandle() {
+    release();
+}
+
+PrinterHandle* PrinterHandle::createByName(const WCHAR* printerName, int32_t accessMode,
+                                           DriverContext* context) {
+    if (!printerName)
+        return nullptr;
+    PrinterHandle* object = nullptr;
+    try {
+        object = new PrinterHandle(nullptr, accessMode, context);
+        if (!object->setPrinterName(printerName) || !object->getPrinterHandle()) {
+            delete object;
+            return nullptr;
+        }
+        return object;
+    } catch (...) {
+        delete object;
+        return nullptr;
+    }
+}
+
+PrinterHandle* PrinterHandle::createFromHandle(HANDLE handle, int32_t accessMode) {
+    if (!handle)
+        return nullptr;
+    try {
+        return new PrinterHandle(handle, accessMode, nullptr);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool PrinterHandle::setPrinterName(const WCHAR* name) {
+    WCHAR* copy = nullptr;
+    try {
+        copy = copyText(name);
+    } catch (...) {
+        return false;
+    }
+    if (name && !copy)
+        return false;
+    freeText(givenName_);
+    givenName_ = copy;
+    return handle_ != nullptr || givenName_ != nullptr;
+}
+
+HANDLE PrinterHandle::getPrinterHandle() {
+    if (handle_ || !givenName_)
+        return handle_;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(givenName_, &opened, accessMode_ == 1 ? &defaults : nullptr)) {
+        opened = nullptr;
+    }
+    handle_ = opened;
+    ownsHandle_ = true;
+    return handle_;
+}
+
+const WCHAR* PrinterHandle::getPrinterName() {
+    if (printerName_)
+        return printerName_;
+    try {
+        if (givenName_ && context_ && !context_->has(DriverContext::kPrinterNameFromSpooler)) {
+            std::wstring name(givenName_);
+            size_t comma = name.find(L',');
+            if (comma != std::wstring::npos)
+                name.resize(comma);
+            printerName_ = copyText(name.c_str());
+        } else {
+            std::vector<BYTE> buffer;
+            if (readPrinterInfo2(getPrinterHandle(), buffer)) {
+                const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+                if (info->pPrinterName)
+                    printerName_ = copyText(info->pPrinterName);
+            }
+        }
+    } catch (...) {
+        freeText(printerName_);
+    }
+    return printerName_ ? printerName_ : L"";
+}
+
+const WCHAR* PrinterHandle::getDriverName() {
+    if (!driverName_)
+        loadDriverName();
+    return driverName_ ? driverName_ : L"";
+}
+
+bool PrinterHandle::loadDriverName() {
+    try {
+        HANDLE handle = getPrinterHandle();
+        if (!handle)
+            return false;
+        DWORD needed = 0;
+        GetPrinterDriverW(handle, nullptr, 2, nullptr, 0, &needed);
+        if (needed == 0)
+            return false;
+        std::vector<BYTE> buffer(needed, 0);
+        if (!GetPrinterDriverW(handle, nullptr, 2, buffer.data(), needed, &needed))
+            return false;
+        const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+        if (info->pName && *info->pName) {
+            WCHAR* copy = copyText(info->pName);
+            freeText(driverName_);
+            driverName_ = copy;
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+const WCHAR* PrinterHandle::getConnectionName() {
+    if (connectionName_.length() <= 1)
+        computeConnectionName();
+    return connectionName_.c_str();
+}
+
+void PrinterHandle::computeConnectionName() {
+    try {
+        HANDLE handle = getPrinterHandle();
+        std::vector<BYTE> buffer;
+        if (!readPrinterInfo2(handle, buffer))
+            return;
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+        if (!info->pPrinterName)
+            return;
+        std::wstring printer(info->pPrinterName);
+        std::wstring connection = printer;
+        if (info->pServerName && info->pShareName) {
+            std::wstring server(info->pServerName);
+            if (printer == server + L"\\" + info->pShareName) {
+                DWORD type = 0, needed = 0;
+                GetPrinterDataExW(handle, L"dsspooler", L"printerName", &type, nullptr, 0, &needed);
+                if (needed > 0) {
+                    std::vector<BYTE> data(needed, 0);
+                    if (GetPrinterDataExW(handle, L"dsspooler", L"printerName", &type, data.data(),
+                                          needed, &needed) == ERROR_SUCCESS) {
+                        std::u16string units;
+                        for (size_t i = 0; i + 1 < data.size(); i += 2) {
+                            char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+                            if (c == 0)
+                                break;
+                            units.push_back(c);
+                        }
+                        connection = server + L"\\" + platform::fromUtf16(units);
+                    }
+                }
+            }
+        }
+        connectionName_ = connection.c_str();
+    } catch (...) {
+        // The buffer keeps what it held.
+    }
+}
+
+void PrinterHandle::replaceHandle(HANDLE handle) {
+    if (ownsHandle_ && handle_ && handle_ != handle)
+        ClosePrinter(handle_);
+    handle_ = handle;
+    ownsHandle_ = false;
+    freeText(printerName_);
+    connectionName_.reset();
+    getConnectionName();
+}
+
+void PrinterHandle::release() {
+    if (ownsHandle_ && handle_)
+        ClosePrinter(handle_);
+    handle_ = nullptr;
+    ownsHandle_ = false;
+    freeText(givenName_);
+    freeText(printerName_);
+    freeText(driverName_);
+    try {
+        connectionName_.reset();
+    } catch (...) {
+    }
+}

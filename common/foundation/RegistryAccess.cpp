@@ -1,0 +1,170 @@
+#include "common/foundation/RegistryAccess.h"
+
+#include <cstring>
+
+#include "common/foundation/WinSpool.h"
+#include "platform/core/text.h"
+#include "platform/registry/registry.h"
+
+namespace {
+
+const wchar_t kDriverDataKey[] = L"PrinterDriverData";
+
+std::u16string unitsOf(const std::vector<BYTE>& buffer) {
+    std::u16string units;
+    units.reserve(buffer.size() / 2);
+    for (size_t i = 0; i + 1 < buffer.size(); i += 2) {
+        units.push_back(static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8)));
+    }
+    return units;
+}
+
+}  // namespace
+
+RegistryAccess::RegistryAccess(PrinterHandle* printerHandle, CriticalSectionLock* lock,
+                               const std::wstring& keyPath)
+    : printerHandle_(printerHandle), lock_(lock), winSpool_(nullptr), keyPath_(keyPath) {}
+
+RegistryAccess::~RegistryAccess() {
+    delete winSpool_;
+}
+
+std::wstring RegistryAccess::makeValueName(const std::wstring& scope, const std::wstring& name) {
+    return scope.empty() ? name : scope + L"::" + name;
+}
+
+bool RegistryAccess::ensureWinSpool() {
+    try {
+        if (!winSpool_ && printerHandle_)
+            winSpool_ = WinSpool::create(printerHandle_, lock_);
+        return winSpool_ != nullptr;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::isDriverDataKey(const std::wstring& keyPath) const {
+    return keyPath == kDriverDataKey;  // exact, case-sensitive
+}
+
+bool RegistryAccess::queryValue(const std::wstring& keyPath, const std::wstring& valueName,
+                                DWORD* type, std::vector<BYTE>& buffer) {
+    try {
+        if (!ensureWinSpool())
+            return false;
+        return isDriverDataKey(keyPath)
+                   ? winSpool_->getPrinterData(valueName, type, buffer)
+                   : winSpool_->getPrinterDataEx(keyPath, valueName, type, buffer);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::queryDword(const std::wstring& keyPath, const std::wstring& valueName,
+                                DWORD* type, DWORD* out, DWORD* needed) {
+    try {
+        if (!ensureWinSpool())
+            return false;
+        return isDriverDataKey(keyPath)
+                   ? winSpool_->getPrinterDataDword(valueName, type, out, needed)
+                   : winSpool_->getPrinterDataExDword(keyPath, valueName, type, out, needed);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::writeDword(const std::wstring& keyPath, const std::wstring& valueName,
+                                DWORD data) {
+    try {
+        if (!ensureWinSpool())
+            return false;
+        return isDriverDataKey(keyPath)
+                   ? winSpool_->setPrinterDataDword(valueName, &data)
+                   : winSpool_->setPrinterDataExDword(keyPath, valueName, &data);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::getDword(const std::wstring& name, DWORD& out, const std::wstring& scope) {
+    try {
+        DWORD type = REG_DWORD, value = 0, needed = 0;
+        if (!queryDword(keyPath_, makeValueName(scope, name), &type, &value, &needed)) {
+            return false;
+        }
+        out = value;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::getString(const std::wstring& name, std::wstring& out,
+                               const std::wstring& scope) {
+    try {
+        DWORD type = REG_SZ;
+        std::vector<BYTE> buffer;
+        if (!queryValue(keyPath_, makeValueName(scope, name), &type, buffer))
+            return false;
+        if (buffer.empty())
+            return false;
+        std::u16string units = unitsOf(buffer);
+        size_t nul = units.find(u'\0');
+        if (nul != std::u16string::npos)
+            units.resize(nul);
+        out = platform::fromUtf16(units);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::getStringList(const std::wstring& name, std::vector<std::wstring>& out,
+                                   const std::wstring& scope) {
+    try {
+        DWORD type = REG_MULTI_SZ;
+        std::vector<BYTE> buffer;
+        if (!queryValue(keyPath_, makeValueName(scope, name), &type, buffer))
+            return false;
+        if (buffer.empty())
+            return false;
+        std::vector<std::wstring> list;
+        splitMultiString(list, buffer);
+        out.swap(list);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::setDword(const std::wstring& name, DWORD value, const std::wstring& scope) {
+    try {
+        return writeDword(keyPath_, makeValueName(scope, name), value);
+    } catch (...) {
+        return false;
+    }
+}
+
+void RegistryAccess::splitMultiString(std::vector<std::wstring>& list,
+                                      const std::vector<BYTE>& buffer) {
+    list.clear();
+    std::u16string units = unitsOf(buffer);
+    size_t pos = 0;
+    do {
+        size_t nul = units.find(u'\0', pos);
+        size_t end = nul == std::u16string::npos ? units.size() : nul;
+        list.push_back(platform::fromUtf16(units.substr(pos, end - pos)));
+        pos = end + 1;
+    } while (pos < units.size() && units[pos] != u'\0');
+}
+
+std::wstring getPrinterDirectoryName(PrinterHandle* printerHandle, CriticalSectionLock* lock) {
+    try {
+        RegistryAccess registry(printerHandle, lock, kDriverDataKey);
+        std::wstring name;
+        registry.getString(L"PrinterDirectoryName", name, L"common_scope");
+        return name;
+    } catch (...) {
+        return std::wstring();
+    }
+}

@@ -1,0 +1,170 @@
+#include "common/foundation/WinSpool.h"
+
+#include <memory>
+
+#include "common/foundation/CriticalSectionLock.h"
+#include "common/foundation/PrinterHandle.h"
+#include "platform/core/error.h"
+#include "platform/registry/registry.h"
+#include "platform/spooler/spooler.h"
+
+namespace {
+
+// Size query with no buffer (its result ignored), then the call with a zero-filled buffer of
+// the size asked for.
+template <typename Call>
+bool readSized(std::vector<BYTE>& buffer, Call&& call) {
+    DWORD needed = 0;
+    call(nullptr, 0, &needed);
+    if (needed == 0)
+        return false;
+    buffer.assign(needed, 0);
+    return call(buffer.data(), needed, &needed);
+}
+
+std::wstring printerField(PrinterHandle* printerHandle, bool driver) {
+    try {
+        std::unique_ptr<WinSpool> spool(WinSpool::create(printerHandle, nullptr));
+        if (!spool)
+            return std::wstring();
+        std::vector<BYTE> buffer;
+        if (!spool->getPrinterInfo2(buffer))
+            return std::wstring();
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+        const WCHAR* field = driver ? info->pDriverName : info->pPrinterName;
+        return field ? std::wstring(field) : std::wstring();
+    } catch (...) {
+        return std::wstring();
+    }
+}
+
+}  // namespace
+
+WinSpool* WinSpool::create(PrinterHandle* printerHandle, CriticalSectionLock* lock) {
+    try {
+        return new WinSpool(printerHandle, lock);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+HANDLE WinSpool::handle() {
+    return printerHandle_ ? printerHandle_->getPrinterHandle() : nullptr;
+}
+
+bool WinSpool::getPrinterInfo2(std::vector<BYTE>& buffer) {
+    try {
+        if (!printerHandle_)
+            return false;
+        HANDLE h = handle();
+        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+            return GetPrinterW(h, 2, data, size, needed) != FALSE;
+        });
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WinSpool::getDriverInfo3(std::vector<BYTE>& buffer) {
+    try {
+        if (!printerHandle_)
+            return false;
+        HANDLE h = handle();
+        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+            return GetPrinterDriverW(h, nullptr, 3, data, size, needed) != FALSE;
+        });
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WinSpool::getPrinterData(const std::wstring& valueName, DWORD* type,
+                              std::vector<BYTE>& buffer) {
+    try {
+        if (!printerHandle_ || !type)
+            return false;
+        HANDLE h = handle();
+        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+            return GetPrinterDataW(h, const_cast<LPWSTR>(valueName.c_str()), type, data, size,
+                                   needed) == ERROR_SUCCESS;
+        });
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WinSpool::getPrinterDataEx(const std::wstring& keyPath, const std::wstring& valueName,
+                                DWORD* type, std::vector<BYTE>& buffer) {
+    try {
+        if (!printerHandle_ || !type)
+            return false;
+        HANDLE h = handle();
+        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+            return GetPrinterDataExW(h, keyPath.c_str(), valueName.c_str(), type, data, size,
+                                     needed) == ERROR_SUCCESS;
+        });
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WinSpool::getPrinterDataDword(const std::wstring& valueName, DWORD* type, DWORD* out,
+                                   DWORD* needed) {
+    try {
+        if (!printerHandle_ || !out || !needed)
+            return false;
+        return GetPrinterDataW(handle(), const_cast<LPWSTR>(valueName.c_str()), type,
+                               reinterpret_cast<LPBYTE>(out), sizeof(DWORD),
+                               needed) == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WinSpool::getPrinterDataExDword(const std::wstring& keyPath, const std::wstring& valueName,
+                                     DWORD* type, DWORD* out, DWORD* needed) {
+    try {
+        if (!printerHandle_ || !out || !needed)
+            return false;
+        return GetPrinterDataExW(handle(), keyPath.c_str(), valueName.c_str(), type,
+                                 reinterpret_cast<LPBYTE>(out), sizeof(DWORD),
+                                 needed) == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WinSpool::setPrinterDataDword(const std::wstring& valueName, const DWORD* data) {
+    if (!data || !printerHandle_)
+        return false;
+    CriticalSectionLock::Scope scope(lock_);
+    try {
+        DWORD value = *data;
+        return SetPrinterDataW(handle(), const_cast<LPWSTR>(valueName.c_str()), REG_DWORD,
+                               reinterpret_cast<LPBYTE>(&value), sizeof(DWORD)) == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WinSpool::setPrinterDataExDword(const std::wstring& keyPath, const std::wstring& valueName,
+                                     const DWORD* data) {
+    if (!data || !printerHandle_)
+        return false;
+    CriticalSectionLock::Scope scope(lock_);
+    try {
+        DWORD value = *data;
+        return SetPrinterDataExW(handle(), keyPath.c_str(), valueName.c_str(), REG_DWORD,
+                                 reinterpret_cast<LPBYTE>(&value), sizeof(DWORD)) == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::wstring WinSpool::printerNameOf(PrinterHandle* printerHandle) {
+    return printerField(printerHandle, false);
+}
+
+std::wstring WinSpool::driverNameOf(PrinterHandle* printerHandle) {
+    return printerField(printerHandle, true);
+}

@@ -1,0 +1,43 @@
+// The foundation's spooler calls on a printer: level-2 printer and level-3 driver information,
+// printer-data reads, and DWORD printer-data writes inside the caller's module lock. The
+// spooler handle comes from the PrinterHandle, which opens the printer on first use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/types.h"
+
+class CriticalSectionLock;
+class PrinterHandle;
+
+class WinSpool {
+  public:
+    // Null when the object cannot be made.
+    static WinSpool* create(PrinterHandle* printerHandle, CriticalSectionLock* lock);
+    virtual ~WinSpool() = default;
+
+    bool getPrinterInfo2(std::vector<BYTE>& buffer);
+    bool getDriverInfo3(std::vector<BYTE>& buffer);
+    bool getPrinterData(const std::wstring& valueName, DWORD* type, std::vector<BYTE>& buffer);
+    bool getPrinterDataEx(const std::wstring& keyPath, const std::wstring& valueName, DWORD* type,
+                          std::vector<BYTE>& buffer);
+    bool getPrinterDataDword(const std::wstring& valueName, DWORD* type, DWORD* out, DWORD* needed);
+    bool getPrinterDataExDword(const std::wstring& keyPath, const std::wstring& valueName,
+                               DWORD* type, DWORD* out, DWORD* needed);
+    bool setPrinterDataDword(const std::wstring& valueName, const DWORD* data);
+    bool setPrinterDataExDword(const std::wstring& keyPath, const std::wstring& valueName,
+                               const DWORD* data);
+
+    // pPrinterName and pDriverName of the printer's level-2 information; empty on failure.
+    static std::wstring printerNameOf(PrinterHandle* printerHandle);
+    static std::wstring driverNameOf(PrinterHandle* printerHandle);
+
+  private:
+    WinSpool(PrinterHandle* printerHandle, CriticalSectionLock* lock)
+        : printerHandle_(printerHandle), lock_(lock) {}
+    HANDLE handle();
+
+    PrinterHandle* printerHandle_;
+    CriticalSectionLock* lock_;
+};
