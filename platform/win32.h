@@ -11,6 +11,7 @@
 #include "platform/core/types.h"
 #include "platform/files/files.h"
 #include "platform/module/module.h"
+#include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/codepage.h"
