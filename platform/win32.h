@@ -13,6 +13,7 @@
 #include "platform/security/security.h"
 #include "platform/sync/sync.h"
 #include "platform/module/module.h"
+#include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/spooler.h"
 #include "platform/text/codepage.h"
