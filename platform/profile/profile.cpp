@@ -1,0 +1,572 @@
+#include "platform/profile/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/core/export.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/module/module.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+enum class Encoding { Ansi, Utf16LE, Utf16BE, Utf8 };
+
+struct Line {
+    enum Kind { Blank, Comment, Section, Key };
+    Kind kind = Blank;
+    std::wstring raw;    // as read, for lines kept when the file is written back
+    std::wstring name;   // section or key name, trimmed
+    std::wstring value;  // trimmed, quotes kept
+};
+
+struct Profile {
+    Encoding encoding = Encoding::Ansi;
+    std::vector<Line> lines;
+};
+
+bool isBlank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
+
+std::wstring trim(const std::wstring& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::wstring profileWindowsPath(LPCWSTR fileName) {
+    std::wstring name = fileName ? fileName : L"win.ini";
+    bool hasFolder =
+        name.find_first_of(L"\\/") != std::wstring::npos || (name.size() >= 2 && name[1] == L':');
+    return hasFolder ? name : L"C:\\Windows\\" + name;
+}
+
+std::wstring decodeText(const std::string& bytes, Encoding& encoding) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        encoding = Encoding::Utf16LE;
+        std::u16string u;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            u.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        return platform::fromUtf16(u);
+    }
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+        static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        encoding = Encoding::Utf16BE;
+        std::u16string u;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            u.push_back(static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                              static_cast<unsigned char>(bytes[i + 1])));
+        return platform::fromUtf16(u);
+    }
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        encoding = Encoding::Utf8;
+        return platform::fromUtf8(bytes.substr(3));
+    }
+    encoding = Encoding::Ansi;
+    return platform::multiByteToWide(bytes, CP_ACP);
+}
+
+std::string encodeText(const std::wstring& text, Encoding encoding) {
+    std::string out;
+    switch (encoding) {
+        case Encoding::Utf16LE:
+        case Encoding::Utf16BE: {
+            bool le = encoding == Encoding::Utf16LE;
+            out = le ? "\xFF\xFE" : "\xFE\xFF";
+            for (char16_t u : platform::toUtf16(text)) {
+                char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+                out.push_back(le ? lo : hi);
+                out.push_back(le ? hi : lo);
+            }
+            return out;
+        }
+        case Encoding::Utf8:
+            return "\xEF\xBB\xBF" + platform::toUtf8(text);
+        case Encoding::Ansi:
+            return platform::wideToMultiByte(text, CP_ACP);
+    }
+    return out;
+}
+
+Profile parse(const std::wstring& text, Encoding encoding) {
+    Profile p;
+    p.encoding = encoding;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find_first_of(L"\r\n", pos);
+        if (end == std::wstring::npos)
+            end = text.size();
+        Line line;
+        line.raw = text.substr(pos, end - pos);
+        std::wstring t = trim(line.raw);
+        if (t.empty()) {
+            line.kind = Line::Blank;
+        } else if (t[0] == L';') {
+            line.kind = Line::Comment;
+        } else if (t[0] == L'[') {
+            line.kind = Line::Section;
+            size_t close = t.find(L']');
+            line.name =
+                trim(t.substr(1, close == std::wstring::npos ? std::wstring::npos : close - 1));
+        } else {
+            line.kind = Line::Key;
+            size_t eq = t.find(L'=');
+            line.name = trim(t.substr(0, eq));
+            if (eq != std::wstring::npos)
+                line.value = trim(t.substr(eq + 1));
+        }
+        if (end == text.size()) {
+            if (!(line.kind == Line::Blank && line.raw.empty()))
+                p.lines.push_back(line);
+            break;
+        }
+        p.lines.push_back(line);
+        pos = end + 1;
+        if (text[end] == L'\r' && pos < text.size() && text[pos] == L'\n')
+            ++pos;
+    }
+    return p;
+}
+
+bool readAll(int fd, std::string& out) {
+    out.clear();
+    char buf[8192];
+    ::lseek(fd, 0, SEEK_SET);
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+// Reads the profile; false when the file cannot be read (last error set).
+bool load(LPCWSTR fileName, Profile& profile) {
+    std::string host = platform::hostPath(profileWindowsPath(fileName));
+    int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    ::flock(fd, LOCK_SH);
+    std::string bytes;
+    bool ok = readAll(fd, bytes);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    if (!ok) {
+        SetLastError(ERROR_READ_FAULT);
+        return false;
+    }
+    Encoding enc = Encoding::Ansi;
+    std::wstring text = decodeText(bytes, enc);
+    profile = parse(text, enc);
+    return true;
+}
+
+// The index range of the first section of that name: [begin, end) of its lines after the
+// header; false when absent.
+bool findSection(const Profile& p, const std::wstring& name, size_t& header, size_t& end) {
+    for (size_t i = 0; i < p.lines.size(); ++i) {
+        if (p.lines[i].kind == Line::Section && platform::equalsNoCase(p.lines[i].name, name)) {
+            header = i;
+            end = i + 1;
+            while (end < p.lines.size() && p.lines[end].kind != Line::Section)
+                ++end;
+            return true;
+        }
+    }
+    return false;
+}
+
+const Line* findKey(const Profile& p, size_t begin, size_t end, const std::wstring& key) {
+    for (size_t i = begin; i < end; ++i)
+        if (p.lines[i].kind == Line::Key && platform::equalsNoCase(p.lines[i].name, key))
+            return &p.lines[i];
+    return nullptr;
+}
+
+std::wstring unquote(const std::wstring& v) {
+    if (v.size() >= 2 && (v.front() == L'"' || v.front() == L'\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+void addUnique(std::vector<std::wstring>& list, const std::wstring& name) {
+    for (const auto& n : list)
+        if (platform::equalsNoCase(n, name))
+            return;
+    list.push_back(name);
+}
+
+// A text copied with the value rule: cut to size - 1 and NUL-terminated.
+template <typename Char>
+DWORD copyValue(const std::basic_string<Char>& value, Char* out, DWORD size) {
+    if (size == 0)
+        return 0;
+    size_t n = value.size() < size ? value.size() : size - 1;
+    std::memcpy(out, value.data(), n * sizeof(Char));
+    out[n] = 0;
+    return static_cast<DWORD>(n);
+}
+
+// Names copied with the list rule: each followed by a NUL, one more NUL at the end; a list
+// that does not fit ends with two NULs after its cut last name and answers size - 2.
+template <typename Char>
+DWORD copyList(const std::vector<std::basic_string<Char>>& names, Char* out, DWORD size) {
+    if (size == 0)
+        return 0;
+    if (size == 1) {
+        out[0] = 0;
+        return 0;
+    }
+    size_t pos = 0;
+    for (const auto& name : names) {
+        if (pos + name.size() + 2 > size) {
+            if (pos < size - 2)
+                std::memcpy(out + pos, name.data(), (size - 2 - pos) * sizeof(Char));
+            out[size - 2] = 0;
+            out[size - 1] = 0;
+            return size - 2;
+        }
+        std::memcpy(out + pos, name.data(), name.size() * sizeof(Char));
+        pos += name.size();
+        out[pos++] = 0;
+    }
+    out[pos] = 0;
+    if (pos == 0 && size > 1)
+        out[1] = 0;
+    return static_cast<DWORD>(pos);
+}
+
+// What a read answers: one value or a list of names.
+struct Answer {
+    bool isList = false;
+    std::wstring value;
+    std::vector<std::wstring> list;
+};
+
+Answer readString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPCWSTR fileName) {
+    Answer a;
+    Profile p;
+    bool loaded = load(fileName, p);
+    if (!section) {
+        a.isList = true;
+        if (loaded)
+            for (const auto& l : p.lines)
+                if (l.kind == Line::Section)
+                    addUnique(a.list, l.name);
+        return a;
+    }
+    size_t header = 0, end = 0;
+    bool hasSection = loaded && findSection(p, section, header, end);
+    if (!key) {
+        a.isList = true;
+        if (hasSection)
+            for (size_t i = header + 1; i < end; ++i)
+                if (p.lines[i].kind == Line::Key)
+                    addUnique(a.list, p.lines[i].name);
+        if (loaded && !hasSection)
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        return a;
+    }
+    const Line* line = hasSection ? findKey(p, header + 1, end, key) : nullptr;
+    if (line) {
+        a.value = unquote(line->value);
+        return a;
+    }
+    // The default, less its trailing blanks.
+    std::wstring def = defaultValue ? defaultValue : L"";
+    while (!def.empty() && isBlank(def.back()))
+        def.pop_back();
+    a.value = def;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return a;
+}
+
+std::wstring wide(LPCSTR s) {
+    return s ? platform::multiByteToWide(s, CP_ACP) : std::wstring();
+}
+
+// Optional narrow argument as a wide one that stays null when null.
+struct WideArg {
+    explicit WideArg(LPCSTR s) : isNull(!s), text(wide(s)) {}
+    LPCWSTR get() const { return isNull ? nullptr : text.c_str(); }
+    bool isNull;
+    std::wstring text;
+};
+
+UINT parseInt(const std::wstring& v, INT defaultValue) {
+    std::wstring t = trim(v);
+    if (t.empty())
+        return static_cast<UINT>(defaultValue);
+    size_t i = 0;
+    bool negative = false;
+    if (t[i] == L'-' || t[i] == L'+')
+        negative = t[i++] == L'-';
+    unsigned long long n = 0;
+    unsigned base = 10;
+    if (i + 1 < t.size() && t[i] == L'0' && (t[i + 1] == L'x' || t[i + 1] == L'X')) {
+        base = 16;
+        i += 2;
+    }
+    for (; i < t.size(); ++i) {
+        wchar_t c = t[i];
+        unsigned d;
+        if (c >= L'0' && c <= L'9') {
+            d = static_cast<unsigned>(c - L'0');
+        } else if (base == 16 && c >= L'a' && c <= L'f') {
+            d = static_cast<unsigned>(c - L'a' + 10);
+        } else if (base == 16 && c >= L'A' && c <= L'F') {
+            d = static_cast<unsigned>(c - L'A' + 10);
+        } else {
+            break;
+        }
+        n = n * base + d;
+        if (n > 0xFFFFFFFFull)
+            n = 0xFFFFFFFFull;
+    }
+    UINT u = static_cast<UINT>(n);
+    return negative ? static_cast<UINT>(0u - u) : u;
+}
+
+std::wstring render(const Profile& p) {
+    std::wstring out;
+    for (const auto& l : p.lines) {
+        out += l.raw;
+        out += L"\r\n";
+    }
+    return out;
+}
+
+Line keyLine(const std::wstring& key, const std::wstring& value) {
+    Line l;
+    l.kind = Line::Key;
+    l.name = key;
+    l.value = value;
+    l.raw = key + L"=" + value;
+    return l;
+}
+
+BOOL writeString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
+    if (!section && !key && !value)
+        return TRUE;  // nothing cached to flush
+    if (!section) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string host = platform::hostPath(profileWindowsPath(fileName));
+    if (host.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    ::flock(fd, LOCK_EX);
+    std::string bytes;
+    BOOL ok = FALSE;
+    if (readAll(fd, bytes)) {
+        Encoding enc = Encoding::Ansi;
+        Profile p = parse(decodeText(bytes, enc), enc);
+        size_t header = 0, end = 0;
+        bool hasSection = findSection(p, section, header, end);
+        bool changed = true;
+        if (!key) {
+            if (hasSection) {
+                p.lines.erase(p.lines.begin() + static_cast<long>(header),
+                              p.lines.begin() + static_cast<long>(end));
+            } else {
+                changed = false;
+            }
+        } else if (!value) {
+            changed = false;
+            if (hasSection) {
+                for (size_t i = header + 1; i < end; ++i) {
+                    if (p.lines[i].kind == Line::Key &&
+                        platform::equalsNoCase(p.lines[i].name, key)) {
+                        p.lines.erase(p.lines.begin() + static_cast<long>(i));
+                        changed = true;
+                        break;
+                    }
+                }
+            }
+        } else if (!hasSection) {
+            if (!p.lines.empty() && p.lines.back().kind != Line::Blank)
+                p.lines.push_back(Line());
+            Line s;
+            s.kind = Line::Section;
+            s.name = section;
+            s.raw = L"[" + std::wstring(section) + L"]";
+            p.lines.push_back(s);
+            p.lines.push_back(keyLine(key, value));
+        } else {
+            bool replaced = false;
+            for (size_t i = header + 1; i < end; ++i) {
+                if (p.lines[i].kind == Line::Key && platform::equalsNoCase(p.lines[i].name, key)) {
+                    p.lines[i] = keyLine(p.lines[i].name, value);
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced) {
+                // After the section's last non-blank line.
+                size_t at = end;
+                while (at > header + 1 && p.lines[at - 1].kind == Line::Blank)
+                    --at;
+                p.lines.insert(p.lines.begin() + static_cast<long>(at), keyLine(key, value));
+            }
+        }
+        if (!changed) {
+            ok = TRUE;
+        } else {
+            std::string data = encodeText(render(p), enc);
+            ok = ::ftruncate(fd, 0) == 0 ? TRUE : FALSE;
+            ::lseek(fd, 0, SEEK_SET);
+            size_t off = 0;
+            while (ok && off < data.size()) {
+                ssize_t w = ::write(fd, data.data() + off, data.size() - off);
+                if (w <= 0) {
+                    ok = FALSE;
+                    break;
+                }
+                off += static_cast<size_t>(w);
+            }
+            if (!ok)
+                SetLastError(ERROR_WRITE_FAULT);
+        }
+    } else {
+        SetLastError(ERROR_READ_FAULT);
+    }
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    return ok;
+}
+
+std::vector<std::string> narrowList(const std::vector<std::wstring>& list) {
+    std::vector<std::string> out;
+    for (const auto& s : list)
+        out.push_back(platform::wideToMultiByte(s, CP_ACP));
+    return out;
+}
+
+std::vector<std::wstring> sectionLines(LPCWSTR section, LPCWSTR fileName) {
+    std::vector<std::wstring> out;
+    Profile p;
+    size_t header = 0, end = 0;
+    if (!section || !load(fileName, p) || !findSection(p, section, header, end))
+        return out;
+    for (size_t i = header + 1; i < end; ++i)
+        if (p.lines[i].kind == Line::Key)
+            out.push_back(p.lines[i].name + L"=" + p.lines[i].value);
+    return out;
+}
+
+}  // namespace
+
+extern "C" QIVS_PLATFORM_API DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key,
+                                                            LPCWSTR defaultValue, LPWSTR returned,
+                                                            DWORD size, LPCWSTR fileName) {
+    if (!returned)
+        return 0;
+    Answer a = readString(section, key, defaultValue, fileName);
+    return a.isList ? copyList(a.list, returned, size) : copyValue(a.value, returned, size);
+}
+
+extern "C" QIVS_PLATFORM_API DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key,
+                                                            LPCSTR defaultValue, LPSTR returned,
+                                                            DWORD size, LPCSTR fileName) {
+    if (!returned)
+        return 0;
+    WideArg s(section), k(key), d(defaultValue), f(fileName);
+    Answer a = readString(s.get(), k.get(), d.get(), f.get());
+    if (a.isList)
+        return copyList(narrowList(a.list), returned, size);
+    return copyValue(platform::wideToMultiByte(a.value, CP_ACP), returned, size);
+}
+
+extern "C" QIVS_PLATFORM_API UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key,
+                                                        INT defaultValue, LPCWSTR fileName) {
+    if (!section || !key)
+        return static_cast<UINT>(defaultValue);
+    Answer a = readString(section, key, L"", fileName);
+    return parseInt(a.value, defaultValue);
+}
+
+extern "C" QIVS_PLATFORM_API UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key,
+                                                        INT defaultValue, LPCSTR fileName) {
+    if (!section || !key)
+        return static_cast<UINT>(defaultValue);
+    WideArg s(section), k(key), f(fileName);
+    return GetPrivateProfileIntW(s.get(), k.get(), defaultValue, f.get());
+}
+
+extern "C" QIVS_PLATFORM_API DWORD GetPrivateProfileSectionNamesW(LPWSTR returned, DWORD size,
+                                                                  LPCWSTR fileName) {
+    return GetPrivateProfileStringW(nullptr, nullptr, nullptr, returned, size, fileName);
+}
+
+extern "C" QIVS_PLATFORM_API DWORD GetPrivateProfileSectionNamesA(LPSTR returned, DWORD size,
+                                                                  LPCSTR fileName) {
+    return GetPrivateProfileStringA(nullptr, nullptr, nullptr, returned, size, fileName);
+}
+
+extern "C" QIVS_PLATFORM_API DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned,
+                                                             DWORD size, LPCWSTR fileName) {
+    if (!returned)
+        return 0;
+    return copyList(sectionLines(section, fileName), returned, size);
+}
+
+extern "C" QIVS_PLATFORM_API DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR returned,
+                                                             DWORD size, LPCSTR fileName) {
+    if (!returned)
+        return 0;
+    WideArg s(section), f(fileName);
+    return copyList(narrowList(sectionLines(s.get(), f.get())), returned, size);
+}
+
+extern "C" QIVS_PLATFORM_API BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key,
+                                                             LPCWSTR value, LPCWSTR fileName) {
+    return writeString(section, key, value, fileName);
+}
+
+extern "C" QIVS_PLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key,
+                                                             LPCSTR value, LPCSTR fileName) {
+    WideArg s(section), k(key), v(value), f(fileName);
+    return writeString(s.get(), k.get(), v.get(), f.get());
+}
+
+namespace {
+platform::SystemModuleRegistrar g_kernel32(
+    L"kernel32.dll",
+    {{"GetPrivateProfileStringW", reinterpret_cast<void*>(&GetPrivateProfileStringW)},
+     {"GetPrivateProfileStringA", reinterpret_cast<void*>(&GetPrivateProfileStringA)},
+     {"GetPrivateProfileIntW", reinterpret_cast<void*>(&GetPrivateProfileIntW)},
+     {"GetPrivateProfileIntA", reinterpret_cast<void*>(&GetPrivateProfileIntA)},
+     {"GetPrivateProfileSectionNamesW", reinterpret_cast<void*>(&GetPrivateProfileSectionNamesW)},
+     {"GetPrivateProfileSectionNamesA", reinterpret_cast<void*>(&GetPrivateProfileSectionNamesA)},
+     {"GetPrivateProfileSectionW", reinterpret_cast<void*>(&GetPrivateProfileSectionW)},
+     {"GetPrivateProfileSectionA", reinterpret_cast<void*>(&GetPrivateProfileSectionA)},
+     {"WritePrivateProfileStringW", reinterpret_cast<void*>(&WritePrivateProfileStringW)},
+     {"WritePrivateProfileStringA", reinterpret_cast<void*>(&WritePrivateProfileStringA)}});
+}  // namespace
