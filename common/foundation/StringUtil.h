@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class StringUtil {
@@ -77,4 +78,25 @@ class StringUtil {
     // until its ANSI form fits byteLimit bytes; answers how many it removed (a CR LF pair goes
     // in one step).
     static int limitAnsiLength(std::wstring& text, const std::wstring& previous, size_t byteLimit);
+
+    // ---- Paths (StringUtilPath.cpp) -----------------------------------------------------
+    // Texts only; the file system is never touched.
+
+    // The text with the other separator turned into the given one ('/' or '\'); any other
+    // separator character leaves the text as it is.
+    static std::wstring normalizeSeparators(const std::wstring& text, wchar_t separator);
+    // The text with the separator at its end, unless it is empty or already ends with it.
+    static std::wstring appendSeparator(const std::wstring& text, wchar_t separator);
+    // (folder, file name) around the last backslash; no backslash: ("", path).
+    static std::pair<std::wstring, std::wstring> splitPath(const std::wstring& path);
+    // The path the relative path names from the base folder; ".." and "." are resolved, the
+    // relative path's separator joins, and a relative path that begins with its separator
+    // stands alone (without that separator).
+    static std::wstring resolvePath(const std::wstring& base, const std::wstring& relative);
+
+    // ---- Patterns (StringUtilPattern.cpp) -----------------------------------------------
+
+    // Whether the whole text matches the regular expression. An invalid pattern raises the
+    // expression library's error to the caller.
+    static bool regexMatch(const std::wstring& text, const std::wstring& pattern);
 };

@@ -1,0 +1,284 @@
+#include "common/foundation/StorageFileAccess.h"
+
+#include <stdexcept>
+
+#include "common/foundation/SecurityDescriptor.h"
+#include "common/foundation/StringUtil.h"
+
+namespace {
+
+// Raised by inspect when a step of a read fails.
+struct inspect_error : std::runtime_error {
+    inspect_error() : std::runtime_error("inspect") {}
+};
+
+void inspect(bool condition) {
+    if (!condition)
+        throw inspect_error();
+}
+
+// Holds a path's mutex for the life of the object: created, waited for without limit (an
+// abandoned mutex is taken over like a released one), then released and closed.
+class PathLock {
+  public:
+    explicit PathLock(const std::wstring& path) : mutex_(StorageFileAccess::createPathMutex(path)) {
+        if (mutex_)
+            WaitForSingleObject(mutex_, INFINITE);
+    }
+    ~PathLock() {
+        if (mutex_) {
+            ReleaseMutex(mutex_);
+            CloseHandle(mutex_);
+        }
+    }
+    PathLock(const PathLock&) = delete;
+    PathLock& operator=(const PathLock&) = delete;
+    bool held() const { return mutex_ != nullptr; }
+
+  private:
+    HANDLE mutex_;
+};
+
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    ~FileHandle() {
+        if (valid())
+            CloseHandle(h_);
+    }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+    HANDLE get() const { return h_; }
+
+  private:
+    HANDLE h_;
+};
+
+std::wstring folderOf(const std::wstring& path) {
+    size_t cut = path.rfind(L'\\');
+    return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
+}
+
+}  // namespace
+
+std::vector<std::wstring> StorageFileAccess::list(const std::wstring& prefix) {
+    return listFiles(prefix);
+}
+
+bool StorageFileAccess::read(const std::wstring& name, std::vector<unsigned char>& bytes) {
+    return readFile(name, bytes);
+}
+
+bool StorageFileAccess::write(const std::wstring& name, const std::vector<unsigned char>& bytes) {
+    return writeFile(name, bytes);
+}
+
+DateTime StorageFileAccess::getFileTime(const std::wstring& name) {
+    return getFileTimeOf(name);
+}
+
+HANDLE StorageFileAccess::createPathMutex(const std::wstring& path) {
+    try {
+        std::wstring name = L"Global\\" + StringUtil::replaceChar(path, L'\\', L'/');
+        PSECURITY_DESCRIPTOR descriptor =
+            makeSecurityDescriptor({AceSpec{everyone, true, GENERIC_ALL, L""}});
+        SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), descriptor, TRUE};
+        HANDLE mutex = CreateMutexW(&attributes, FALSE, name.c_str());
+        freeSecurityDescriptor(descriptor);
+        return mutex;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool StorageFileAccess::readFile(const std::wstring& path, std::vector<unsigned char>& bytes) {
+    try {
+        PathLock lock(path);
+        if (!lock.held())
+            return false;
+        try {
+            FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            inspect(file.valid());
+            LARGE_INTEGER size;
+            inspect(GetFileSizeEx(file.get(), &size) != FALSE);
+            // An empty file reads as no bytes: whatever the list held before is not its content.
+            bytes.clear();
+            if (size.QuadPart == 0)
+                return true;
+            DWORD wanted =
+                size.QuadPart > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<DWORD>(size.QuadPart);
+            bytes.resize(wanted);
+            DWORD got = 0;
+            if (!ReadFile(file.get(), bytes.data(), wanted, &got, nullptr) || got != wanted ||
+                static_cast<LONGLONG>(got) != size.QuadPart) {
+                bytes.clear();
+                return false;
+            }
+            return true;
+        } catch (const inspect_error&) {
+            bytes.clear();
+            return false;
+        }
+    } catch (...) {
+        bytes.clear();
+        return false;
+    }
+}
+
+bool StorageFileAccess::writeFile(const std::wstring& path,
+                                  const std::vector<unsigned char>& bytes) {
+    try {
+        PathLock lock(path);
+        if (!lock.held())
+            return false;
+        if (path.find(L'\\') != std::wstring::npos)
+            createDirectories(folderOf(path));
+        FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid())
+            return false;
+        if (bytes.empty())
+            return true;
+        if (bytes.size() > 0xFFFFFFFFull)
+            return false;
+        DWORD written = 0;
+        DWORD size = static_cast<DWORD>(bytes.size());
+        // A short write leaves the file without its whole content: that is a failure too.
+        return WriteFile(file.get(), bytes.data(), size, &written, nullptr) && written == size;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StorageFileAccess::exists(const std::wstring& path) {
+    try {
+        PathLock lock(path);
+        return lock.held() && PathFileExistsW(path.c_str());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StorageFileAccess::remove(const std::wstring& path) {
+    try {
+        PathLock lock(path);
+        return lock.held() && DeleteFileW(path.c_str());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StorageFileAccess::copy(const std::wstring& source, const std::wstring& destination,
+                             bool overwrite) {
+    try {
+        // Both mutexes are taken in the order of their names, whatever the direction of the
+        // copy: two copies in opposite directions would otherwise each hold one and wait for
+        // the other for ever.
+        const bool sourceFirst = source <= destination;
+        PathLock first(sourceFirst ? source : destination);
+        if (!first.held())
+            return false;
+        PathLock second(sourceFirst ? destination : source);
+        if (!second.held())
+            return false;
+        return CopyFileW(source.c_str(), destination.c_str(), overwrite ? FALSE : TRUE) != FALSE;
+    } catch (...) {
+        return false;
+    }
+}
+
+DateTime StorageFileAccess::getFileTimeOf(const std::wstring& path) {
+    DateTime result;
+    try {
+        PathLock lock(path);
+        if (!lock.held())
+            return result;
+        WIN32_FIND_DATAW data = {};
+        HANDLE search = FindFirstFileW(path.c_str(), &data);
+        if (search != INVALID_HANDLE_VALUE)
+            FindClose(search);
+        SYSTEMTIME st = {};
+        if (FileTimeToSystemTime(&data.ftLastWriteTime, &st)) {
+            result.year = st.wYear;
+            result.month = st.wMonth;
+            result.day = st.wDay;
+            result.hour = st.wHour;
+            result.minute = st.wMinute;
+            result.second = st.wSecond;
+        }
+    } catch (...) {
+    }
+    return result;
+}
+
+bool StorageFileAccess::setFileTime(const std::wstring& path, const DateTime& time) {
+    try {
+        PathLock lock(path);
+        if (!lock.held())
+            return false;
+        FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid())
+            return false;
+        SYSTEMTIME st = {time.year, time.month,  0,           time.day,
+                         time.hour, time.minute, time.second, 0};
+        FILETIME ft;
+        if (!SystemTimeToFileTime(&st, &ft))
+            return false;
+        return SetFileTime(file.get(), &ft, &ft, &ft) != FALSE;
+    } catch (...) {
+        return false;
+    }
+}
+
+void StorageFileAccess::createDirectories(const std::wstring& folder) {
+    try {
+        PathLock lock(folder);
+        if (!lock.held() || PathIsDirectoryW(folder.c_str()))
+            return;
+        std::wstring prefix;
+        for (const auto& piece : StringUtil::split(folder, L"\\", true)) {
+            prefix += piece + L"\\";
+            if (!PathIsDirectoryW(prefix.c_str()))
+                CreateDirectoryW(prefix.c_str(), nullptr);
+        }
+    } catch (...) {
+    }
+}
+
+void StorageFileAccess::enumerateFiles(const std::wstring& folder,
+                                       std::vector<std::wstring>& files) {
+    try {
+        PathLock lock(folder);
+        if (!lock.held())
+            return;
+        WIN32_FIND_DATAW data;
+        HANDLE search = FindFirstFileW((folder + L"*").c_str(), &data);
+        if (search == INVALID_HANDLE_VALUE)
+            return;
+        const std::wstring listed = StringUtil::normalizeSeparators(folder, L'/');
+        do {
+            std::wstring name = platform::fromUtf16z(data.cFileName, MAX_PATH);
+            if (name == L"." || name == L"..")
+                continue;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                // A folder link could lead back into the tree: it is not followed.
+                if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                    enumerateFiles(folder + name + L"\\", files);
+                }
+            } else {
+                files.push_back(listed + name);
+            }
+        } while (FindNextFileW(search, &data));
+        FindClose(search);
+    } catch (...) {
+    }
+}
+
+std::vector<std::wstring> StorageFileAccess::listFiles(const std::wstring& folder) {
+    std::vector<std::wstring> files;
+    enumerateFiles(folder, files);
+    return files;
+}
