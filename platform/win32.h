@@ -10,6 +10,8 @@
 #include "platform/core/text.h"
 #include "platform/core/types.h"
 #include "platform/files/files.h"
+#include "platform/security/security.h"
+#include "platform/sync/sync.h"
 #include "platform/module/module.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/foundation/DriverContext.h"
+#include "common/foundation/StringUtil.h"
 #include "platform/core/error.h"
 #include "platform/core/text.h"
 #include "platform/spooler/spooler.h"
@@ -152,8 +153,8 @@ bool PrinterHandle::loadDriverName() {
         if (!GetPrinterDriverW(handle, nullptr, 2, buffer.data(), needed, &needed))
             return false;
         const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
-        if (info->pName && *info->pName) {
-            WCHAR* copy = copyText(info->pName);
+        if (info->pName) {
+            WCHAR* copy = StringUtil::duplicateWide(info->pName);
             freeText(driverName_);
             driverName_ = copy;
         }

@@ -1,0 +1,410 @@
+#include "platform/sync/sync.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "platform/core/faults.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/security/security.h"
+
+namespace platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// One mutex of this process. A named one holds its lock file open: a shared lock on byte 0
+// says the process has the object open, flock says it owns it, and the file's content names
+// the owner while it is owned (left behind by an owner that died: the mutex is abandoned).
+struct MutexState {
+    ~MutexState() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    std::wstring name;
+    int fd = -1;
+    std::mutex m;
+    std::condition_variable cv;
+    DWORD owner = 0;
+    unsigned count = 0;
+    bool acquiring = false;
+    bool abandoned = false;  // unnamed mutexes only
+};
+
+// Mutexes the calling thread owns; abandoned when the thread ends.
+struct OwnedMutexes {
+    std::vector<std::shared_ptr<MutexState>> items;
+    ~OwnedMutexes();
+};
+thread_local OwnedMutexes t_owned;
+
+struct Registry {
+    std::mutex m;
+    std::map<std::wstring, std::weak_ptr<MutexState>> named;
+};
+
+Registry* g_registry = nullptr;
+
+void afterFork() {
+    // The child keeps copies of the parent's lock descriptors; it must neither use nor
+    // release them. Objects opened from now on are its own.
+    g_registry = new Registry;
+    auto* inherited = new std::vector<std::shared_ptr<MutexState>>;
+    inherited->swap(t_owned.items);
+}
+
+Registry& registry() {
+    static Registry* r = [] {
+        g_registry = new Registry;
+        pthread_atfork(nullptr, nullptr, afterFork);
+        return g_registry;
+    }();
+    (void)r;
+    return *g_registry;
+}
+
+void writeMarker(int fd) {
+    std::string marker =
+        std::to_string(::getpid()) + " " + std::to_string(GetCurrentThreadId()) + "\n";
+    if (::ftruncate(fd, 0) == 0) {
+        ssize_t n = ::pwrite(fd, marker.data(), marker.size(), 0);
+        (void)n;
+    }
+}
+
+void clearMarker(int fd) {
+    int rc = ::ftruncate(fd, 0);
+    (void)rc;
+}
+
+bool hasMarker(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_size > 0;
+}
+
+void forgetOwned(const std::shared_ptr<MutexState>& state) {
+    auto& items = t_owned.items;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (*it == state) {
+            items.erase(it);
+            return;
+        }
+    }
+}
+
+OwnedMutexes::~OwnedMutexes() {
+    for (auto& state : items) {
+        std::lock_guard<std::mutex> lock(state->m);
+        state->owner = 0;
+        state->count = 0;
+        if (state->fd >= 0) {
+            ::flock(state->fd, LOCK_UN);  // the marker stays: the next owner hears of it
+        } else {
+            state->abandoned = true;
+        }
+        state->cv.notify_all();
+    }
+    items.clear();
+}
+
+// Takes the cross-process lock by the deadline (none: without limit).
+bool lockFile(int fd, bool unlimited, SteadyClock::time_point deadline) {
+    if (unlimited) {
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        return true;
+    }
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        auto now = SteadyClock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::min<SteadyClock::duration>(pause, deadline - now));
+        if (pause < std::chrono::milliseconds(5))
+            pause *= 2;
+    }
+}
+
+DWORD acquire(const std::shared_ptr<MutexState>& state, DWORD milliseconds) {
+    const DWORD me = GetCurrentThreadId();
+    const bool unlimited = milliseconds == INFINITE;
+    const auto deadline =
+        SteadyClock::now() + std::chrono::milliseconds(unlimited ? 0 : milliseconds);
+    std::unique_lock<std::mutex> lock(state->m);
+    if (state->owner == me) {
+        if (state->count == 0xFFFFFFFFu) {
+            SetLastError(ERROR_NOT_OWNER);
+            return WAIT_FAILED;
+        }
+        ++state->count;
+        return WAIT_OBJECT_0;
+    }
+    while (state->owner != 0 || state->acquiring) {
+        if (unlimited) {
+            state->cv.wait(lock);
+        } else if (state->cv.wait_until(lock, deadline) == std::cv_status::timeout &&
+                   (state->owner != 0 || state->acquiring)) {
+            return WAIT_TIMEOUT;
+        }
+    }
+    bool abandoned = false;
+    if (state->fd >= 0) {
+        state->acquiring = true;
+        lock.unlock();
+        bool locked = lockFile(state->fd, unlimited, deadline);
+        if (locked) {
+            abandoned = hasMarker(state->fd);
+            writeMarker(state->fd);
+        }
+        lock.lock();
+        state->acquiring = false;
+        if (!locked) {
+            state->cv.notify_all();
+            return WAIT_TIMEOUT;
+        }
+    } else {
+        abandoned = state->abandoned;
+        state->abandoned = false;
+    }
+    state->owner = me;
+    state->count = 1;
+    t_owned.items.push_back(state);
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+}
+
+class MutexHandle : public WaitableObject {
+  public:
+    explicit MutexHandle(std::shared_ptr<MutexState> s) : state(std::move(s)) {}
+    DWORD wait(DWORD milliseconds) override { return acquire(state, milliseconds); }
+    std::shared_ptr<MutexState> state;
+};
+
+std::string lockFolder() {
+    return rootDirectory() + "/.machine/mutexes";
+}
+
+// The lock file of a name: a stable 64-bit hash of its UTF-8 text.
+std::string lockFileOf(const std::wstring& name) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : toUtf8(name)) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return lockFolder() + "/" + buf + ".lock";
+}
+
+bool presenceElsewhere(int fd) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+bool markPresence(int fd) {
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Checks a name and turns it into its key: "Global\x" stays, "Local\x" and "x" are one.
+bool namespaceKey(LPCWSTR name, std::wstring& key) {
+    std::wstring n = name;
+    if (n.size() > MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
+    std::wstring prefix = L"Local\\";
+    std::wstring rest = n;
+    if (n.rfind(L"Global\\", 0) == 0) {
+        prefix = L"Global\\";
+        rest = n.substr(7);
+    } else if (n.rfind(L"Local\\", 0) == 0) {
+        rest = n.substr(6);
+    }
+    if (rest.find(L'\\') != std::wstring::npos) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    key = prefix + rest;
+    return true;
+}
+
+bool checkAttributes(LPSECURITY_ATTRIBUTES attributes) {
+    if (!attributes)
+        return true;
+    if (attributes->nLength < sizeof(SECURITY_ATTRIBUTES)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (attributes->lpSecurityDescriptor &&
+        !IsValidSecurityDescriptor(attributes->lpSecurityDescriptor)) {
+        SetLastError(ERROR_INVALID_SECURITY_DESCR);
+        return false;
+    }
+    return true;
+}
+
+// The process's state of a named mutex. create: make the object when no process has it.
+// existed tells whether some process (this one included) had it open before.
+std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, bool& existed) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.m);
+    auto it = r.named.find(key);
+    if (it != r.named.end()) {
+        if (auto s = it->second.lock()) {
+            existed = true;
+            return s;
+        }
+    }
+    std::string folder = lockFolder();
+    ::mkdir((rootDirectory() + "/.machine").c_str(), 0777);
+    ::mkdir(folder.c_str(), 0777);
+    int guard = ::open((folder + "/.registry").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (guard < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    ::flock(guard, LOCK_EX);
+    std::shared_ptr<MutexState> result;
+    int fd = ::open(lockFileOf(key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+    } else {
+        existed = presenceElsewhere(fd);
+        if (!existed && !create) {
+            ::close(fd);
+            SetLastError(ERROR_FILE_NOT_FOUND);
+        } else {
+            if (!existed)
+                clearMarker(fd);  // a new object: nothing of an old one is left
+            markPresence(fd);
+            result = std::make_shared<MutexState>();
+            result->name = key;
+            result->fd = fd;
+            r.named[key] = result;
+        }
+    }
+    ::flock(guard, LOCK_UN);
+    ::close(guard);
+    return result;
+}
+
+}  // namespace
+
+}  // namespace platform
+
+using namespace platform;
+
+extern "C" HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES mutexAttributes, BOOL initialOwner,
+                               LPCWSTR name) {
+    faults::Fault fault;
+    if (faults::hit("CreateMutexW", name ? name : L"", &fault)) {
+        SetLastError(fault.error);
+        return nullptr;
+    }
+    if (!checkAttributes(mutexAttributes))
+        return nullptr;
+    std::shared_ptr<MutexState> state;
+    bool existed = false;
+    if (name && *name) {
+        std::wstring key;
+        if (!namespaceKey(name, key))
+            return nullptr;
+        state = namedState(key, true, existed);
+        if (!state)
+            return nullptr;
+    } else {
+        state = std::make_shared<MutexState>();
+    }
+    HANDLE h = makeHandle(std::make_shared<MutexHandle>(state));
+    if (initialOwner && !existed)
+        acquire(state, INFINITE);
+    SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+extern "C" HANDLE CreateMutexExW(LPSECURITY_ATTRIBUTES mutexAttributes, LPCWSTR name, DWORD flags,
+                                 DWORD) {
+    return CreateMutexW(mutexAttributes, (flags & CREATE_MUTEX_INITIAL_OWNER) != 0, name);
+}
+
+extern "C" HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::wstring key;
+    if (!namespaceKey(name, key))
+        return nullptr;
+    bool existed = false;
+    auto state = namedState(key, false, existed);
+    if (!state)
+        return nullptr;
+    SetLastError(ERROR_SUCCESS);
+    return makeHandle(std::make_shared<MutexHandle>(state));
+}
+
+extern "C" BOOL ReleaseMutex(HANDLE mutex) {
+    auto handle = lookupHandleAs<MutexHandle>(mutex);
+    if (!handle) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    auto& state = handle->state;
+    std::lock_guard<std::mutex> lock(state->m);
+    if (state->owner != GetCurrentThreadId() || state->count == 0) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    if (--state->count == 0) {
+        state->owner = 0;
+        if (state->fd >= 0) {
+            clearMarker(state->fd);
+            ::flock(state->fd, LOCK_UN);
+        }
+        forgetOwned(state);
+        state->cv.notify_all();
+    }
+    return TRUE;
+}
+
+extern "C" DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    auto object = lookupHandleAs<WaitableObject>(handle);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return object->wait(milliseconds);
+}
