@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+class CapsItem;
+class ItemInfo;
+
 class FeatureLock {
   public:
     FeatureLock() = default;
@@ -15,6 +18,14 @@ class FeatureLock {
 
     // True when the value is the fixed value or one of the allowed values.
     bool allowsValue(const std::wstring& value) const;
+
+    // Applies the lock to a pickone or string item: true when a pickone item took a value
+    // of the lock (a string item takes the fixed value, forced, and answers false).
+    bool appliesTo(CapsItem* item) const;
+    // Marks the description of a locked item; false when there is none.
+    bool appliesToInfo(ItemInfo* info) const;
+    // Has the item take a value the way its kind takes one (pickone, string); false otherwise.
+    static bool applyValue(CapsItem* item, const std::wstring& value, int mode);
 
     bool hasFixedValue = false;
     std::wstring fixedValue;

@@ -1,6 +1,11 @@
 #include "driver/capsdb/capsdb/ItemKinds.h"
 
+#include "driver/capsdb/capsdb/PickOneItem.h"
+#include "driver/capsdb/capsdb/PickOneNoResetItem.h"
+#include "driver/capsdb/capsdb/RangeItem.h"
 #include "driver/capsdb/capsdb/StorageItem.h"
+#include "driver/capsdb/capsdb/StringItem.h"
+#include "driver/capsdb/capsdb/TableItem.h"
 
 namespace {
 
@@ -11,7 +16,9 @@ struct KindEntry {
 
 // One line per kind.
 const KindEntry kKinds[] = {
-    {L"storage", &StorageItem::read},
+    {L"pickone", &PickOneItem::read}, {L"pickonenoreset", &PickOneNoResetItem::read},
+    {L"string", &StringItem::read},   {L"range", &RangeItem::read},
+    {L"table", &TableItem::read},     {L"storage", &StorageItem::read},
 };
 
 }  // namespace

@@ -1,0 +1,345 @@
+#include "driver/capsdb/capsdb/PickOneItem.h"
+
+#include <algorithm>
+#include <new>
+
+#include "driver/capsdb/capsdb/CapsDBError.h"
+#include "driver/capsdb/capsdb/OrbisPoeItem.h"
+#include "driver/capsdb/capsdb/SsdStream.h"
+
+PickOneItem::PickOneItem(const std::wstring& name, const std::wstring& category,
+                         const std::wstring& valueText, bool hidden, int32_t priority,
+                         const DataInfoList& dataInfos, ConstraintList constraints,
+                         PoeItemList options)
+    : CapsItem(name, category, valueText, hidden, priority, dataInfos, std::move(constraints)),
+      options_(std::move(options)) {
+    rebuildMap();
+    currentOption_ = findOption(defaultValue_);
+}
+
+PickOneItem::~PickOneItem() = default;
+
+void PickOneItem::rebuildMap() {
+    optionMap_.clear();
+    for (const auto& option : options_)
+        optionMap_.emplace(option->name(), option.get());
+}
+
+PoeItem* PickOneItem::findOption(const std::wstring& name) const {
+    auto it = optionMap_.find(name);
+    return it == optionMap_.end() ? nullptr : it->second;
+}
+
+PoeItem* PickOneItem::firstNamed(const std::wstring& name) const {
+    for (const auto& option : options_) {
+        if (option->name() == name)
+            return option.get();
+    }
+    return nullptr;
+}
+
+bool PickOneItem::acceptFeatureLock(std::wstring& fixedValue,
+                                    std::vector<std::wstring>& allowedValues) {
+    if (!firstNamed(fixedValue))
+        fixedValue.clear();
+    std::vector<std::wstring> kept;
+    for (const auto& option : options_) {
+        const std::wstring& name = option->name();
+        bool allowed =
+            std::find(allowedValues.begin(), allowedValues.end(), name) != allowedValues.end();
+        if (allowed && std::find(kept.begin(), kept.end(), name) == kept.end())
+            kept.push_back(name);
+    }
+    if (!fixedValue.empty())
+        kept.clear();
+    allowedValues = kept;
+    return !fixedValue.empty() || !allowedValues.empty();
+}
+
+std::vector<PoeItem*> PickOneItem::copyOptions() const {
+    std::vector<PoeItem*> options;
+    for (const auto& option : options_)
+        options.push_back(option.get());
+    return options;
+}
+
+std::wstring PickOneItem::optionText(const std::wstring& value) {
+    PoeItem* option = findOption(value);
+    return option ? option->displayText() : std::wstring();
+}
+
+std::wstring PickOneItem::currentValue() {
+    return currentOption_ ? currentOption_->valueName() : std::wstring();
+}
+
+bool PickOneItem::setCurrentValue(const std::wstring& value, int mode) {
+    if (featureLock_ && !featureLock_->allowsValue(value))
+        return false;
+    return trySelect(value, mode);
+}
+
+bool PickOneItem::trySelect(const std::wstring& name, int mode) {
+    PoeItem* option = firstNamed(name);
+    if (!option)
+        return false;
+    if (option->isConstrained() && mode != kSetForced)
+        return false;
+    currentValue_ = name;
+    currentOption_ = option;
+    if (mode == kSetForced)
+        return true;
+    return !evaluateConstraints();
+}
+
+bool PickOneItem::selectAlternative() {
+    bool result = false;
+    for (const auto& option : options_) {
+        if (option->name() == currentValue_ || option->name() == defaultValue_)
+            continue;
+        // Copy: a selection changes the current value that the next round compares with.
+        result = trySelect(std::wstring(option->name()), kSetByCaller);
+        if (result) {
+            currentOption_ = option.get();
+            break;
+        }
+    }
+    return result;
+}
+
+std::shared_ptr<ItemInfo> PickOneItem::describe() {
+    std::shared_ptr<ItemInfo> info = CapsItem::describe();
+    info->kind = L"pickone";
+    info->choiceCount = static_cast<int32_t>(options_.size());
+    auto options = std::make_unique<PickOneInfo>();
+    for (const auto& option : options_)
+        options->options.push_back(option->describe());
+    info->kindData = std::move(options);
+    if (featureLock_)
+        featureLock_->appliesToInfo(info.get());
+    return info;
+}
+
+bool PickOneItem::refresh() {
+    evaluateConstraints();
+    if (!disabled_) {
+        bool locked = featureLock_ && featureLock_->appliesTo(this);
+        if (!locked && !trySelect(std::wstring(currentValue_), kSetByCaller) &&
+            !trySelect(std::wstring(defaultValue_), kSetByCaller)) {
+            selectAlternative();
+        }
+    }
+    // The answers are not needed; the options keep their outcomes for their descriptions.
+    for (const auto& option : options_)
+        option->isConstrained();
+    return true;
+}
+
+bool PickOneItem::setDefaultValue(const std::wstring& value) {
+    PoeItem* option = findOption(value);
+    if (!option)
+        return false;
+    defaultValue_ = value;
+    currentValue_ = value;
+    currentOption_ = option;
+    return true;
+}
+
+void PickOneItem::updateFromDevice(const std::wstring& kind, const std::vector<int32_t>& codes) {
+    if (optionSource_ != L"device")
+        return;
+    std::wstring fallback;
+    if (options_.empty()) {
+        setCurrentValue(fallback, kSetForced);
+        return;
+    }
+    bool matched = false;
+    for (const auto& option : options_) {
+        const std::vector<int32_t>* own = nullptr;
+        if (kind == L"option")
+            own = &option->deviceOptionCodes();
+        else if (kind == L"localoption")
+            own = &option->localDeviceOptionCodes();
+        else
+            return;
+        if (own->empty()) {
+            fallback = option->name();
+            continue;
+        }
+        int pairs = 0;
+        for (int32_t mine : *own) {
+            for (int32_t reported : codes) {
+                if (mine == reported)
+                    ++pairs;
+            }
+        }
+        if (pairs != 0) {
+            setCurrentValue(std::wstring(option->name()), kSetForced);
+            matched = true;
+        }
+    }
+    if (!matched)
+        setCurrentValue(fallback, kSetForced);
+}
+
+void PickOneItem::updateFromPlugin(const std::vector<std::wstring>& values) {
+    if (optionSource_ != L"plugin")
+        return;
+    std::wstring fallback;
+    if (options_.empty()) {
+        setCurrentValue(fallback, kSetForced);
+        return;
+    }
+    bool matched = false;
+    for (const auto& option : options_) {
+        const std::vector<std::wstring>& own = option->pluginValues();
+        if (own.empty()) {
+            fallback = option->name();
+            continue;
+        }
+        std::size_t pairs = 0;
+        for (const std::wstring& mine : own) {
+            for (const std::wstring& reported : values) {
+                if (reported.compare(0, mine.size(), mine) == 0)
+                    ++pairs;
+            }
+        }
+        if (pairs == own.size()) {
+            setCurrentValue(std::wstring(option->name()), kSetForced);
+            matched = true;
+        }
+    }
+    if (!matched)
+        setCurrentValue(fallback, kSetForced);
+}
+
+bool PickOneItem::linkOption(const std::wstring& name, const std::wstring& baseName,
+                             const std::wstring& text) {
+    if (name.empty() || baseName.empty())
+        return false;
+    auto* custom = dynamic_cast<OrbisPoeItem*>(firstNamed(name));
+    if (!custom)
+        return false;
+    custom->setDisplayText(text);
+    PoeItem* base = firstNamed(baseName);
+    // A base chain that leads back to the custom option would never end: no base then.
+    for (PoeItem* link = base; link;) {
+        if (link == custom) {
+            base = nullptr;
+            break;
+        }
+        auto* next = dynamic_cast<OrbisPoeItem*>(link);
+        link = next ? next->base() : nullptr;
+    }
+    custom->setBase(base);
+    return true;
+}
+
+bool PickOneItem::filterValues(std::wstring& value, std::vector<std::wstring>& values) {
+    const std::wstring keptValue = value;
+    const std::vector<std::wstring> keptValues = values;
+    value.clear();
+    values.clear();
+    for (const auto& option : options_) {
+        if (option->name() == keptValue)
+            value = keptValue;
+        for (const std::wstring& entry : keptValues) {
+            if (entry == option->name())
+                values.push_back(entry);
+        }
+    }
+    if (value.empty() != values.empty())
+        return true;
+    if (!value.empty()) {
+        values.clear();
+        return true;
+    }
+    return false;
+}
+
+std::wstring PickOneItem::kindName() {
+    return L"pickone";
+}
+
+std::wstring PickOneItem::optionValueText(const std::wstring& name) {
+    PoeItem* option = firstNamed(name);
+    return option ? option->valueName() : std::wstring();
+}
+
+bool PickOneItem::applyConstraintValue(Constraint& constraint) {
+    for (const std::wstring& value : constraint.fixValues()) {
+        currentValue_ = value;
+        if (PoeItem* option = findOption(value)) {
+            currentOption_ = option;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool PickOneItem::hasOptionData() {
+    return !options_.empty() && options_.front()->hasDataValues();
+}
+
+bool PickOneItem::hasOption(const std::wstring& name) {
+    return firstNamed(name) != nullptr;
+}
+
+std::shared_ptr<OptionStaticInfoList> PickOneItem::optionStaticInfos() {
+    auto infos = std::make_shared<OptionStaticInfoList>();
+    for (const auto& option : options_)
+        infos->push_back(option->staticInfo());
+    return infos;
+}
+
+std::wstring PickOneItem::dataValueText(int32_t id) {
+    for (const auto& option : options_) {
+        if (option->name() == currentValue_)
+            return option->dataValueText(id);
+    }
+    return std::wstring();
+}
+
+bool PickOneItem::writeTo(SsdStream& stream) {
+    stream.writeString(keyword());
+    CapsItem::writeTo(stream);
+    stream.writeInt(static_cast<int32_t>(options_.size()));
+    for (const auto& option : options_)
+        option->writeTo(stream);
+    return true;
+}
+
+void PickOneItem::linkCustomMediaTypes() {
+    if (name_.find(L"_mediatype") == std::wstring::npos || options_.empty())
+        return;
+    PoeItem* plain = firstNamed(L"plain");
+    for (const auto& option : options_) {
+        auto* custom = dynamic_cast<OrbisPoeItem*>(option.get());
+        if (custom && custom->name().compare(0, 1, L"+") == 0)
+            custom->setBase(plain);
+    }
+}
+
+void PickOneItem::readItem(SsdStream& stream, CapsModel* model, ReferenceContext* context) {
+    readFrom(stream, model, context);
+    int32_t count = 0;
+    if (stream.readInt(count)) {
+        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
+            std::wstring keyword;
+            if (!stream.readString(keyword))
+                break;
+            options_.push_back(PoeItem::read(keyword, stream, model, context));
+        }
+    }
+    rebuildMap();
+    currentOption_ = findOption(defaultValue_);
+    linkCustomMediaTypes();
+}
+
+std::unique_ptr<CapsItem> PickOneItem::read(SsdStream& stream, CapsModel* model,
+                                            ReferenceContext* context) {
+    std::unique_ptr<PickOneItem> item(new (std::nothrow) PickOneItem());
+    if (!item)
+        throw CapsAllocationError();
+    item->readItem(stream, model, context);
+    return item;
+}

@@ -1,0 +1,76 @@
+// An option of a pickone item: a named choice with its own constraints, data values, device
+// codes and plug-in values.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/capsdb/capsdb/Constraint.h"
+#include "driver/capsdb/capsdb/DataValue.h"
+#include "driver/capsdb/capsdb/OptionInfo.h"
+
+class CapsModel;
+class ReferenceContext;
+class SsdStream;
+
+using DataValueList = std::vector<std::unique_ptr<DataValue>>;
+using AttributePair = std::pair<std::wstring, std::wstring>;
+using AttributePairList = std::vector<AttributePair>;
+
+class PoeItem {
+  public:
+    PoeItem(const std::wstring& name, const std::vector<int32_t>& deviceCodes,
+            const std::vector<int32_t>& localDeviceCodes,
+            const std::vector<std::wstring>& pluginValues, const AttributePairList& attributes,
+            DataValueList dataValues, ConstraintList constraints);
+    virtual ~PoeItem();
+    PoeItem(const PoeItem&) = delete;
+    PoeItem& operator=(const PoeItem&) = delete;
+
+    // Reports the constraints active at their last evaluation; evaluates nothing.
+    virtual std::shared_ptr<OptionInfo> describe();
+    virtual void setDisplayText(const OptionInfo& info);
+    virtual void setDisplayText(const OptionStaticInfo& info);
+    virtual std::wstring dataValueText(int32_t id) const;
+    // Evaluates every constraint; true when at least one is active.
+    virtual bool isConstrained();
+    virtual const std::wstring& name() const;
+    virtual const std::wstring& displayText() const;
+    virtual std::shared_ptr<OptionStaticInfo> staticInfo() const;
+    virtual const std::vector<int32_t>& deviceOptionCodes() const;
+    virtual const std::vector<int32_t>& localDeviceOptionCodes() const;
+    virtual const std::vector<std::wstring>& pluginValues() const;
+    // The keyword the item reports while this option is current.
+    virtual std::wstring valueName() const;
+    virtual bool hasDataValues() const;
+    virtual void setDataValues(DataValueList dataValues);
+    virtual AttributePairList attributePairs() const;
+    virtual void addConstraint(std::unique_ptr<Constraint> constraint);
+    // Writes the option's keyword, then its body.
+    virtual bool writeTo(SsdStream& stream) const;
+
+    // Reads an option body after its keyword: "orbispoe" makes a custom option, any other
+    // keyword a plain one. Fields the data cannot hold stay empty.
+    static std::unique_ptr<PoeItem> read(const std::wstring& keyword, SsdStream& stream,
+                                         CapsModel* model, ReferenceContext* context);
+
+  protected:
+    explicit PoeItem(const std::wstring& name) : name_(name) {}
+    virtual const wchar_t* keyword() const { return L"poe"; }
+    std::vector<std::shared_ptr<ConstraintInfo>> activeConstraintInfos() const;
+    void readBody(SsdStream& stream, CapsModel* model, ReferenceContext* context);
+
+    std::wstring name_;
+    ConstraintList constraints_;
+    DataValueList dataValues_;
+    std::wstring displayText_;
+    std::vector<int32_t> deviceCodes_;
+    std::vector<int32_t> localDeviceCodes_;
+    std::vector<std::wstring> pluginValues_;
+    AttributePairList attributes_;
+};
+
+using PoeItemList = std::vector<std::unique_ptr<PoeItem>>;

@@ -1,0 +1,60 @@
+#include "driver/capsdb/capsdb/TableRowLimit.h"
+
+#include <new>
+
+#include "driver/capsdb/capsdb/CapsDBError.h"
+#include "driver/capsdb/capsdb/SsdStream.h"
+
+TableRowLimit::TableRowLimit(int32_t minRows, int32_t maxRows, bool flag,
+                             ConstraintList constraints)
+    : minRows_(minRows), maxRows_(maxRows), flag_(flag), constraints_(std::move(constraints)) {}
+
+TableRowLimit::~TableRowLimit() = default;
+
+TableInfo TableRowLimit::info() const {
+    return TableInfo(minRows_, maxRows_, L"", flag_);
+}
+
+bool TableRowLimit::isExcluded() {
+    for (const auto& constraint : constraints_) {
+        if (constraint->evaluate())
+            return true;
+    }
+    return false;
+}
+
+bool TableRowLimit::admits(std::size_t rowCount) const {
+    return static_cast<uint32_t>(minRows_) <= rowCount &&
+           rowCount <= static_cast<uint32_t>(maxRows_);
+}
+
+bool TableRowLimit::writeTo(SsdStream& stream) const {
+    stream.writeInt(minRows_);
+    stream.writeInt(maxRows_);
+    stream.writeFlag(flag_);
+    stream.writeInt(static_cast<int32_t>(constraints_.size()));
+    for (const auto& constraint : constraints_)
+        constraint->writeTo(stream);
+    return true;
+}
+
+std::unique_ptr<TableRowLimit> TableRowLimit::readFrom(SsdStream& stream, CapsModel* model,
+                                                       ReferenceContext* context) {
+    std::unique_ptr<TableRowLimit> limit(new (std::nothrow) TableRowLimit());
+    if (!limit)
+        throw CapsAllocationError();
+    stream.readInt(limit->minRows_);
+    stream.readInt(limit->maxRows_);
+    stream.readFlag(limit->flag_);
+    int32_t count = 0;
+    if (stream.readInt(count)) {
+        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
+            std::size_t before = stream.remaining();
+            std::unique_ptr<Constraint> constraint = Constraint::readFrom(stream, model, context);
+            if (stream.remaining() == before)
+                break;
+            limit->constraints_.push_back(std::move(constraint));
+        }
+    }
+    return limit;
+}
