@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "platform/security/security.h"
 #include "platform/sync/sync.h"
+#include "platform/system/system.h"
 #include "platform/module/module.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"

@@ -6,6 +6,7 @@
 #include "platform/core/error.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"
+#include "platform/security/security.h"
 
 namespace {
 
@@ -26,6 +27,25 @@ bool folderFor(int csidl, std::wstring& path, bool& perMachine) {
             return true;
         case CSIDL_PROGRAM_FILES:
             path = L"C:\\Program Files";
+            return true;
+        default:
+            break;
+    }
+    // The folders of the user the calling thread acts as.
+    perMachine = false;
+    const std::wstring profile = L"C:\\Users\\" + platform::threadUserName();
+    switch (csidl) {
+        case CSIDL_DESKTOP:
+            path = profile + L"\\Desktop";
+            return true;
+        case CSIDL_PERSONAL:
+            path = profile + L"\\Documents";
+            return true;
+        case CSIDL_APPDATA:
+            path = profile + L"\\AppData\\Roaming";
+            return true;
+        case CSIDL_LOCAL_APPDATA:
+            path = profile + L"\\AppData\\Local";
             return true;
         default:
             return false;

@@ -1,0 +1,33 @@
+#include <cstdio>
+#include <cstring>
+
+#include "platform/core/error.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/system/system.h"
+
+extern "C" BOOL GetVersionExW(LPOSVERSIONINFOW info) {
+    if (!info) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD size = info->dwOSVersionInfoSize;
+    if (size != sizeof(OSVERSIONINFOW) && size != sizeof(OSVERSIONINFOEXW)) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    unsigned major = 10, minor = 0, build = 19045;
+    std::string text = platform::toUtf8(platform::machineSetting(L"OsVersion", L"10.0.19045"));
+    std::sscanf(text.c_str(), "%u.%u.%u", &major, &minor, &build);
+    std::memset(reinterpret_cast<BYTE*>(info) + sizeof(DWORD), 0, size - sizeof(DWORD));
+    info->dwMajorVersion = major;
+    info->dwMinorVersion = minor;
+    info->dwBuildNumber = build;
+    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    platform::copyToUtf16(info->szCSDVersion, 128, platform::machineSetting(L"CSDVersion", L""));
+    if (size == sizeof(OSVERSIONINFOEXW)) {
+        auto* ex = reinterpret_cast<LPOSVERSIONINFOEXW>(info);
+        ex->wProductType = static_cast<BYTE>(platform::machineSettingNumber(L"ProductType", 1));
+    }
+    return TRUE;
+}
