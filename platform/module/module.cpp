@@ -98,6 +98,16 @@ std::wstring normalName(const std::wstring& name) {
     return foldCase(withExtension(name));
 }
 
+// True when a folder of a Windows path is the system folder.
+bool isSystemFolder(std::wstring folder) {
+    for (auto& c : folder)
+        if (c == L'/')
+            c = L'\\';
+    while (!folder.empty() && folder.back() == L'\\')
+        folder.pop_back();
+    return equalsNoCase(folder, systemDirectory());
+}
+
 bool hasPath(const std::wstring& name) {
     return name.find_first_of(L"\\/") != std::wstring::npos ||
            (name.size() >= 2 && name[1] == L':');
@@ -525,7 +535,7 @@ extern "C" QIVS_PLATFORM_API HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE res
         std::wstring folder = name.substr(0, name.size() - fileNamePart(name).size());
         while (!folder.empty() && isPathSeparator(folder.back()))
             folder.pop_back();
-        if (equalsNoCase(folder, systemDirectory())) {
+        if (isSystemFolder(folder)) {
             if (SystemModule* sm = findSystem(ld, file)) {
                 ++sm->refs;
                 return sm->handle();
@@ -700,7 +710,7 @@ HMODULE lookupModule(Loader& ld, LPCWSTR moduleName) {
         std::wstring folder = name.substr(0, name.size() - fileNamePart(name).size());
         while (!folder.empty() && isPathSeparator(folder.back()))
             folder.pop_back();
-        system = equalsNoCase(folder, systemDirectory());
+        system = isSystemFolder(folder);
     }
     if (system) {
         if (SystemModule* sm = findSystem(ld, file)) {

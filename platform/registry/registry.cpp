@@ -10,6 +10,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/security/security.h"
 #include "platform/text/codepage.h"
 
 using platform::registry::Key;
@@ -19,7 +20,7 @@ using platform::registry::transact;
 namespace platform {
 
 std::wstring currentUserKeyName() {
-    return machineSetting(L"CurrentUser", L"User");
+    return processUserName();
 }
 
 }  // namespace platform
@@ -517,7 +518,12 @@ LSTATUS RegCloseKey(HKEY key) {
 }
 
 LSTATUS RegOpenCurrentUser(REGSAM desired, PHKEY result) {
-    return openKey(HKEY_CURRENT_USER, L"", desired, result);
+    if (!result)
+        return ERROR_INVALID_PARAMETER;
+    // Like HKEY_CURRENT_USER, the user's key reads as empty before anything is written to it.
+    *result = addKey(OpenKey{
+        {platform::registry::kUsersHive, platform::threadUserName()}, mapAccess(desired), true});
+    return ERROR_SUCCESS;
 }
 
 }  // extern "C"

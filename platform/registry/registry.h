@@ -88,8 +88,8 @@ LSTATUS RegOpenCurrentUser(REGSAM desired, PHKEY result);
 
 namespace platform {
 
-// The name of the current stand-in user's key under HKEY_USERS: the machine setting
-// "CurrentUser" ("User" when unset).
+// The name of HKEY_CURRENT_USER's key under HKEY_USERS: the process's user. RegOpenCurrentUser
+// opens the key of the user the calling thread acts as (its impersonated user).
 std::wstring currentUserKeyName();
 
 }  // namespace platform

@@ -144,8 +144,8 @@ bool PoeItem::writeTo(SsdStream& stream) const {
 
 namespace {
 
-// Reads a count, then elements while data remains and each takes some bytes, so a count
-// larger than the data never makes empty elements.
+// Reads a count, then elements while data remains; readOne keeps an element only when it took
+// some bytes, so a count larger than the data never makes empty elements.
 template <typename ReadOne>
 void readList(SsdStream& stream, ReadOne readOne) {
     int32_t count = 0;
@@ -163,14 +163,21 @@ void readList(SsdStream& stream, ReadOne readOne) {
 void PoeItem::readBody(SsdStream& stream, CapsModel* model, ReferenceContext* context) {
     stream.readString(name_);
     readList(stream, [&] {
-        constraints_.push_back(Constraint::readFrom(stream, model, context));
+        std::size_t before = stream.remaining();
+        std::unique_ptr<Constraint> constraint = Constraint::readFrom(stream, model, context);
+        if (stream.remaining() == before)
+            return false;
+        constraints_.push_back(std::move(constraint));
         return true;
     });
     readList(stream, [&] {
         std::unique_ptr<DataValue> value(new (std::nothrow) DataValue());
         if (!value)
             throw CapsAllocationError();
+        std::size_t before = stream.remaining();
         value->readFrom(stream);
+        if (stream.remaining() == before)
+            return false;
         dataValues_.push_back(std::move(value));
         return true;
     });

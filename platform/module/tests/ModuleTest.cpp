@@ -42,6 +42,8 @@ TEST(SystemModules, ResolveWithoutCaseAndExtension) {
     EXPECT_EQ(LoadLibraryW(L"KERNEL32"), k);
     EXPECT_EQ(LoadLibraryA("Kernel32.DLL"), k);
     EXPECT_EQ(LoadLibraryW(L"c:\\windows\\system32\\kernel32.dll"), k);
+    EXPECT_EQ(LoadLibraryW(L"C:/Windows/System32/kernel32.dll"), k);
+    EXPECT_EQ(GetModuleHandleW(L"C:\\Windows\\System32\\KERNEL32.DLL"), k);
     EXPECT_EQ(GetModuleHandleW(L"kernel32"), k);
     EXPECT_TRUE(platform::isSystemModuleHandle(k));
     EXPECT_EQ(fileName(k), L"C:\\Windows\\System32\\kernel32.dll");

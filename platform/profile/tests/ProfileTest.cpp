@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -228,4 +231,34 @@ TEST(Profile, Writing) {
     ASSERT_EQ(::mkdir(platform::hostPath(L"C:\\Windows").c_str(), 0777), 0);
     ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"v", L"bare.ini"));
     EXPECT_EQ(readFile(platform::hostPath(L"C:\\Windows\\bare.ini")), "[s]\r\nk=v\r\n");
+}
+
+TEST(Profile, WritesOfTwoProcessesDoNotLoseEachOther) {
+    const wchar_t* file = L"C:\\shared.ini";
+    const int perProcess = 40;
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            bool ok = true;
+            for (int i = 0; i < perProcess; ++i) {
+                std::wstring key = L"p" + std::to_wstring(c) + L"_" + std::to_wstring(i);
+                ok = WritePrivateProfileStringW(L"s", key.c_str(), L"v", file) && ok;
+            }
+            ::_exit(ok ? 0 : 1);
+        }
+        children[c] = pid;
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::vector<wchar_t> keys(4096);
+    DWORD n = GetPrivateProfileStringW(L"s", nullptr, nullptr, keys.data(), 4096, file);
+    int count = 0;
+    for (DWORD i = 0; i < n; ++i)
+        if (keys[i] == 0)
+            ++count;
+    EXPECT_EQ(count, 2 * perProcess);
 }

@@ -268,7 +268,8 @@ TEST(Registry, AccessRightsOfTheHandleAreEnforced) {
 }
 
 TEST(Registry, CurrentUserIsPerStandInUser) {
-    platform::setMachineSetting(L"CurrentUser", L"alice");
+    platform::setMachineSetting(L"Users", L"alice;bob");
+    platform::setMachineSetting(L"ProcessUser", L"alice");
     HKEY k = create(HKEY_CURRENT_USER, L"Software\\App");
     ASSERT_EQ(setDword(k, L"v", 1), ERROR_SUCCESS);
     RegCloseKey(k);
@@ -280,16 +281,24 @@ TEST(Registry, CurrentUserIsPerStandInUser) {
     EXPECT_TRUE(readDword(cu, L"Software\\App", L"v", v));
     RegCloseKey(cu);
 
-    platform::setMachineSetting(L"CurrentUser", L"bob");
-    EXPECT_FALSE(readDword(HKEY_CURRENT_USER, L"Software\\App", L"v", v));
-    // A user with no key yet still has an (empty) HKEY_CURRENT_USER.
+    // RegOpenCurrentUser follows the thread's impersonated user; bob has no key yet, which
+    // reads as an empty one.
+    HANDLE token = platform::createUserToken(L"bob");
+    ASSERT_NE(token, nullptr);
+    ASSERT_TRUE(ImpersonateLoggedOnUser(token));
     ASSERT_EQ(RegOpenCurrentUser(KEY_READ, &cu), ERROR_SUCCESS);
+    RevertToSelf();
+    CloseHandle(token);
+    EXPECT_FALSE(readDword(cu, L"Software\\App", L"v", v));
     DWORD subKeys = 9;
     EXPECT_EQ(RegQueryInfoKeyW(cu, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr,
                                nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(subKeys, 0u);
     RegCloseKey(cu);
+
+    platform::setMachineSetting(L"ProcessUser", L"bob");
+    EXPECT_FALSE(readDword(HKEY_CURRENT_USER, L"Software\\App", L"v", v));
 }
 
 TEST(Registry, NarrowCallsConvertNamesAndStrings) {
