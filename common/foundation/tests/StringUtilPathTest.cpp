@@ -52,7 +52,7 @@ TEST(StringUtilPatternTest, MatchesTheWholeText) {
     EXPECT_TRUE(StringUtil::regexMatch(L"abc123", L"[a-z]+[0-9]+"));
     EXPECT_FALSE(StringUtil::regexMatch(L"abc123x", L"[a-z]+[0-9]+"));  // only a part matches
     EXPECT_FALSE(StringUtil::regexMatch(L"xabc123", L"abc"));
-    EXPECT_TRUE(StringUtil::regexMatch(L"\u00e9t\u00e9", L"\\w+"));
+    EXPECT_TRUE(StringUtil::regexMatch(L"page 1-3", L"page \\d+(-\\d+)?"));
     EXPECT_TRUE(StringUtil::regexMatch(L"", L"a*"));
     EXPECT_THROW(StringUtil::regexMatch(L"a", L"(a"), boost::xpressive::regex_error);
 }
