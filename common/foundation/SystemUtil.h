@@ -4,9 +4,17 @@
 // .cpp (SystemUtil.cpp holds the module paths), so new groups are added as new sections here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/core/types.h"
+
+// The operating system's version; all 0 when it could not be read.
+struct OsVersion {
+    uint32_t majorVersion = 0;
+    uint32_t minorVersion = 0;
+    uint8_t productType = 0;
+};
 
 class SystemUtil {
   public:
@@ -25,4 +33,28 @@ class SystemUtil {
     static std::wstring getModuleFileNameOnly(HMODULE module);
     // The file name without its extension (from the last "." on); a name without "." whole.
     static std::wstring getModuleBaseName(HMODULE module);
+
+    // ---- User, session and system context (SystemUtilContext.cpp) -------------------------
+    // Nothing is kept between calls; each answers empty (or false) on any failure and throws
+    // nothing.
+
+    // The user to keep per-user data for: the calling thread's user, unless that is the
+    // system account ("system" in any letter case) or unknown; then the user of the first
+    // active terminal session; failing that, the owner of the first "explorer.exe".
+    static std::wstring getEffectiveUserName();
+    // The user seen by the calling thread.
+    static std::wstring getThreadUserName();
+    // True when the calling thread holds an impersonation token.
+    static bool isThreadImpersonating();
+    // GetUserNameW with room for 257 characters.
+    static std::wstring getUserName();
+    static std::wstring getActiveSessionUserName();
+    static std::wstring getExplorerOwnerName();
+    // The system folder without a final backslash.
+    static std::wstring getSystemDirectory();
+    // The common application-data folder, created when missing.
+    static std::wstring getCommonAppDataFolder();
+    // Major and minor version; the product type is the system's on 5.0 and 1 on every other
+    // version.
+    static OsVersion getOsVersion();
 };
