@@ -1,6 +1,7 @@
 // The stand-in Windows API: every service of the platform layer.
 #pragma once
 
+#include "platform/core/access.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/export.h"

@@ -1,0 +1,30 @@
+// One zip archive presented as a read-only file access: documents are read the same way
+// whether they come from the archive or from the file system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/foundation/FileAccess.h"
+#include "common/foundation/ZipArchive.h"
+
+class ArchiveFileAccess : public FileAccess {
+  public:
+    ArchiveFileAccess() = default;
+    explicit ArchiveFileAccess(const std::wstring& path) : archivePath(path) {}
+    ~ArchiveFileAccess() override = default;
+
+    // Entry names beginning with the prefix (lower case, "/" separators); all for "".
+    std::vector<std::wstring> list(const std::wstring& prefix) override;
+    bool read(const std::wstring& name, std::vector<unsigned char>& bytes) override;
+    // The archive is never written.
+    bool write(const std::wstring& name, const std::vector<unsigned char>& bytes) override;
+    // The archive file's own time (UTC) for "", else the entry's stored time.
+    DateTime getFileTime(const std::wstring& name) override;
+
+    ArchiveIndex getIndex();
+    bool readAt(const ZipEntryPos& position, std::vector<unsigned char>& bytes);
+
+    // The Windows path of the archive file.
+    std::wstring archivePath;
+};
