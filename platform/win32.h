@@ -1,6 +1,7 @@
 // The stand-in Windows API: every service of the platform layer.
 #pragma once
 
+#include "platform/core/access.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/export.h"
@@ -10,13 +11,13 @@
 #include "platform/core/text.h"
 #include "platform/core/types.h"
 #include "platform/files/files.h"
-#include "platform/security/security.h"
-#include "platform/sync/sync.h"
-#include "platform/system/system.h"
 #include "platform/module/module.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
+#include "platform/security/security.h"
 #include "platform/spooler/spooler.h"
+#include "platform/sync/sync.h"
+#include "platform/system/system.h"
 #include "platform/text/codepage.h"
 #include "platform/text/locale.h"
 #include "platform/threading/threading.h"

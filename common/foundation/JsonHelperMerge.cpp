@@ -7,14 +7,14 @@ namespace {
 const char kTarget[] = "@target";
 const char kDeduped[] = "@deduped";
 
-bool matchesTarget(const Json::Value& element, const Json::Value& spec) {
-    if (spec.isNull())
+bool matchesTarget(const Json::Value& element, const Json::Value& pattern) {
+    if (pattern.isNull())
         return true;
-    for (const std::string& name : spec.getMemberNames()) {
+    for (const std::string& name : pattern.getMemberNames()) {
         // A member name is a path into the element; a missing path reads as null.
         const Json::Value& found =
             JsonPath::resolve(element, JsonPath::buildUtf8(name, JsonPath::Args()));
-        if (!(found == spec[name]))
+        if (!(found == pattern[name]))
             return false;
     }
     return true;
@@ -35,11 +35,11 @@ void mergeArrays(Json::Value& base, const Json::Value& overlay) {
         const Json::Value* target =
             element.isObject() ? element.find(kTarget, kTarget + 7) : nullptr;
         if (target && (target->isObject() || target->isNull())) {
-            const Json::Value spec = *target;
+            const Json::Value pattern = *target;
             Json::Value change = element;
             change.removeMember(kTarget);
             for (Json::ArrayIndex b = 0; b < base.size(); ++b) {
-                if (matchesTarget(base[b], spec))
+                if (matchesTarget(base[b], pattern))
                     JsonHelper::merge(base[b], change);
             }
         } else if (element.isString() && element.asString() == kDeduped) {

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr size_t kNameBufferSize = 260;
-constexpr unsigned kReadPiece = 2048;
+constexpr unsigned kReadChunk = 2048;
 constexpr unsigned long kFolderAttribute = 0x10;
 
 // minizip reaches the archive file through these, so the Windows path goes through the
@@ -231,11 +231,11 @@ bool ZipArchive::readCurrent(std::vector<unsigned char>& bytes) {
     const size_t before = bytes.size();
     if (unzOpenCurrentFile(handle_) != UNZ_OK)
         return false;
-    unsigned char piece[kReadPiece];
+    unsigned char chunk[kReadChunk];
     int got = 0;
     try {
-        while ((got = unzReadCurrentFile(handle_, piece, kReadPiece)) > 0) {
-            bytes.insert(bytes.end(), piece, piece + got);
+        while ((got = unzReadCurrentFile(handle_, chunk, kReadChunk)) > 0) {
+            bytes.insert(bytes.end(), chunk, chunk + got);
         }
     } catch (...) {
         unzCloseCurrentFile(handle_);

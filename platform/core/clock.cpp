@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cwchar>
 #include <mutex>
 #include <thread>
 
@@ -134,8 +135,30 @@ namespace clock {
 
 uint64_t now() {
     ClockState& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.fixed ? s.fileTime : realNow();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.fixed)
+            return s.fileTime;
+    }
+    // A time the machine's settings fix, for every process of the machine.
+    std::wstring setting = machineSetting(L"SystemTime", L"");
+    if (!setting.empty()) {
+        SYSTEMTIME st = {};
+        unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0, ms = 0;
+        int n =
+            std::swscanf(setting.c_str(), L"%u-%u-%u %u:%u:%u.%u", &y, &mo, &d, &h, &mi, &se, &ms);
+        st.wYear = static_cast<WORD>(y);
+        st.wMonth = static_cast<WORD>(mo);
+        st.wDay = static_cast<WORD>(d);
+        st.wHour = static_cast<WORD>(h);
+        st.wMinute = static_cast<WORD>(mi);
+        st.wSecond = static_cast<WORD>(se);
+        st.wMilliseconds = static_cast<WORD>(n == 7 ? ms : 0);
+        uint64_t value = 0;
+        if (n >= 6 && fromSystemTime(st, value))
+            return value;
+    }
+    return realNow();
 }
 
 uint64_t ticks() {

@@ -1,5 +1,7 @@
 // The stand-in machine's clock. Wall time, tick count and Sleep go through it so that a test
-// can fix the time or move it on without waiting.
+// can fix the time or move it on without waiting. A test's fixed clock holds in its process;
+// the machine setting "SystemTime" ("yyyy-mm-dd hh:mm:ss[.mmm]", UTC) fixes the wall time for
+// every process of the machine (ticks stay real).
 #pragma once
 
 #include <cstdint>

@@ -33,13 +33,13 @@ using SteadyClock = std::chrono::steady_clock;
 // says the process has the object open, flock says it owns it, and the file's content names
 // the owner while it is owned (left behind by an owner that died: the mutex is abandoned).
 struct MutexState {
-    ~MutexState() {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    ~MutexState();
 
     std::wstring name;
     int fd = -1;
+    std::string lockPath;   // the lock file, and the file that guards making and removing
+    std::string guardPath;  // lock files (kept: the machine root may change meanwhile)
+    pid_t process = 0;      // a forked child leaves the parent's lock files alone
     std::mutex m;
     std::condition_variable cv;
     DWORD owner = 0;
@@ -305,6 +305,7 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
         existed = presenceElsewhere(fd);
         if (!existed && !create) {
             ::close(fd);
+            ::unlink(lockFileOf(key).c_str());
             SetLastError(ERROR_FILE_NOT_FOUND);
         } else {
             if (!existed)
@@ -313,12 +314,42 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
             result = std::make_shared<MutexState>();
             result->name = key;
             result->fd = fd;
+            result->lockPath = lockFileOf(key);
+            result->guardPath = folder + "/.registry";
+            result->process = ::getpid();
             r.named[key] = result;
         }
     }
     ::flock(guard, LOCK_UN);
     ::close(guard);
     return result;
+}
+
+// The last handle of this process is gone: the name is forgotten, and the lock file goes
+// when no other process has the object open either.
+MutexState::~MutexState() {
+    if (fd < 0)
+        return;
+    if (process != ::getpid()) {
+        ::close(fd);
+        return;
+    }
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.m);
+    auto it = r.named.find(name);
+    if (it != r.named.end() && it->second.expired())
+        r.named.erase(it);
+    int guard = ::open(guardPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (guard >= 0) {
+        ::flock(guard, LOCK_EX);
+        if (!presenceElsewhere(fd))
+            ::unlink(lockPath.c_str());
+    }
+    ::close(fd);
+    if (guard >= 0) {
+        ::flock(guard, LOCK_UN);
+        ::close(guard);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/system/system.h"
+#include "platform/text/codepage.h"
 
 namespace platform {
 
@@ -59,10 +60,8 @@ extern "C" void OutputDebugStringW(LPCWSTR text) {
 }
 
 extern "C" void OutputDebugStringA(LPCSTR text) {
-    std::wstring wide;
-    for (const char* p = text; p && *p; ++p)
-        wide.push_back(static_cast<unsigned char>(*p));
-    OutputDebugStringW(wide.c_str());
+    // Narrow text is in the machine's ANSI code page.
+    OutputDebugStringW(platform::multiByteToWide(text ? text : "").c_str());
 }
 
 extern "C" int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {

@@ -84,6 +84,8 @@ TEST(JsonHelper, CreatesFromBuffers) {
     EXPECT_TRUE(leadingNul->root.isNull());
 
     EXPECT_FALSE(Holder(JsonHelper::createFromBuffer({}, L"buf")));
+    // Nesting beyond the reader's depth limit is refused, not a crash.
+    EXPECT_FALSE(Holder(JsonHelper::createFromBuffer(bytesOf(std::string(100000, '[')), L"deep")));
     EXPECT_FALSE(Holder(JsonHelper::createFromBuffer(bytesOf("{\"k\": }"), L"buf")));
 }
 

@@ -181,6 +181,23 @@ TEST(PrinterHandle, ConnectionName) {
     EXPECT_STREQ(hall->getConnectionName(), L"\\\\srv\\hall");
 }
 
+TEST(PrinterHandle, ReplacingTheHandleRecomputesTheNames) {
+    addPrinter();
+    addPrinter(L"Second");
+    HANDLE first = openAdmin();
+    HANDLE second = openAdmin(L"Second");
+    std::unique_ptr<PrinterHandle> p(PrinterHandle::createFromHandle(first));
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->getPrinterName(), kPrinter);
+    EXPECT_STREQ(p->getConnectionName(), kPrinter);
+    p->replaceHandle(second);
+    EXPECT_STREQ(p->getPrinterName(), L"Second");
+    EXPECT_STREQ(p->getConnectionName(), L"Second");
+    p.reset();
+    EXPECT_TRUE(ClosePrinter(first));  // neither handle was the object's
+    EXPECT_TRUE(ClosePrinter(second));
+}
+
 TEST(PrinterHandle, ReleaseClosesAndForgets) {
     addPrinter();
     size_t handles = platform::openHandleCount();

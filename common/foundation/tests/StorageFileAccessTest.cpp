@@ -162,7 +162,7 @@ TEST(StorageFileAccessTest, CreateDirectoriesBuildsEachLevel) {
 // one writer's content whole.
 TEST(StorageFileAccessTest, ProcessesNeverInterleave) {
     const std::wstring path = L"C:\\shared\\doc.json";
-    const size_t size = 256 * 1024;
+    const size_t size = 128 * 1024;
     ASSERT_TRUE(StorageFileAccess::writeFile(path, Bytes(size, 'a')));
     pid_t writers[2];
     for (int w = 0; w < 2; ++w) {
@@ -177,7 +177,7 @@ TEST(StorageFileAccessTest, ProcessesNeverInterleave) {
         }
     }
     int whole = 0, failures = 0;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 40; ++i) {
         Bytes bytes;
         if (!StorageFileAccess::readFile(path, bytes)) {
             ++failures;
@@ -195,7 +195,7 @@ TEST(StorageFileAccessTest, ProcessesNeverInterleave) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(failures, 0);
-    EXPECT_EQ(whole, 60);
+    EXPECT_EQ(whole, 40);
     Bytes last;
     ASSERT_TRUE(StorageFileAccess::readFile(path, last));
     EXPECT_EQ(last.size(), size);

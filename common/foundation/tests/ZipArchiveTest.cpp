@@ -26,7 +26,7 @@ std::string text(const std::vector<unsigned char>& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Some text longer than one read piece that deflate does not shrink to nothing.
+// Some text longer than one read chunk that deflate does not shrink to nothing.
 std::string longText() {
     std::string s;
     unsigned x = 12345;

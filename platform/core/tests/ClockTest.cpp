@@ -72,4 +72,24 @@ TEST(ClockTest, FixedClockMovesOnlyWhenTold) {
     EXPECT_GE(now.wYear, 2024);
 }
 
+TEST(ClockTest, MachineSettingFixesTheWallTimeForEveryProcess) {
+    platform::setMachineSetting(L"SystemTime", L"2019-07-04 10:20:30.400");
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    EXPECT_EQ(now.wYear, 2019);
+    EXPECT_EQ(now.wMonth, 7);
+    EXPECT_EQ(now.wDay, 4);
+    EXPECT_EQ(now.wHour, 10);
+    EXPECT_EQ(now.wSecond, 30);
+    EXPECT_EQ(now.wMilliseconds, 400);
+    // A test's own fixed clock comes first; a setting that is no time is not used.
+    platform::clock::fix(SYSTEMTIME{2001, 1, 0, 1, 0, 0, 0, 0});
+    GetSystemTime(&now);
+    EXPECT_EQ(now.wYear, 2001);
+    platform::clock::release();
+    platform::setMachineSetting(L"SystemTime", L"2019-02-30 00:00:00");
+    GetSystemTime(&now);
+    EXPECT_GE(now.wYear, 2024);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -53,6 +54,17 @@ class Child {
     int in_ = -1, out_ = -1;
 };
 
+size_t lockFiles() {
+    size_t n = 0;
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator(platform::rootDirectory() + "/.machine/mutexes", ec)) {
+        if (e.path().extension() == ".lock")
+            ++n;
+    }
+    return n;
+}
+
 TEST(MutexTest, NamesExistOnceAndOpenOnlyWhenThere) {
     EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\m1"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
@@ -73,8 +85,9 @@ TEST(MutexTest, NamesExistOnceAndOpenOnlyWhenThere) {
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     for (HANDLE h : {a, b, c, d, e, f})
         CloseHandle(h);
-    // Once every handle is closed the object is gone.
+    // Once every handle is closed the object is gone, and so are its lock files.
     EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\m1"), nullptr);
+    EXPECT_EQ(lockFiles(), 0u);
 
     EXPECT_EQ(CreateMutexW(nullptr, FALSE, L"Global\\C:\\a"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
@@ -161,7 +174,9 @@ TEST(MutexTest, ExclusiveAcrossProcesses) {
     EXPECT_TRUE(ReleaseMutex(m));
     child.send('e');
     child.wait();
+    EXPECT_EQ(lockFiles(), 1u);  // still open here
     CloseHandle(m);
+    EXPECT_EQ(lockFiles(), 0u);
 }
 
 TEST(MutexTest, OwnerProcessDyingAbandonsTheMutex) {
