@@ -1,0 +1,82 @@
+// Cost of printer-data reads and writes through the stand-in spooler, whose registry store is
+// one file rewritten under a lock on every write.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/spooler/PrinterSetup.h"
+#include "platform/win32.h"
+
+namespace {
+
+// A fresh stand-in machine for one benchmark.
+class Machine {
+  public:
+    Machine() {
+        char dir[] = "/tmp/qivs-bench-XXXXXX";
+        path_ = ::mkdtemp(dir) ? dir : "";
+        ::setenv("QIVS_PLATFORM_ROOT", path_.c_str(), 1);
+        platform::runResetHooks();
+    }
+    ~Machine() {
+        platform::runResetHooks();
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+
+  private:
+    std::string path_;
+};
+
+HANDLE setUp(int values, size_t valueBytes) {
+    platform::PrinterSetup s;
+    s.printerName = L"Bench";
+    s.driverName = L"Bench Driver";
+    platform::addPrinter(s);
+    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    OpenPrinterW(const_cast<LPWSTR>(L"Bench"), &h, &d);
+    std::vector<BYTE> data(valueBytes, 0x41);
+    for (int i = 0; i < values; ++i) {
+        std::wstring name = L"scope::value" + std::to_wstring(i);
+        SetPrinterDataW(h, const_cast<LPWSTR>(name.c_str()), REG_BINARY, data.data(),
+                        static_cast<DWORD>(data.size()));
+    }
+    return h;
+}
+
+void BM_GetPrinterDataDword(benchmark::State& state) {
+    Machine machine;
+    HANDLE h = setUp(static_cast<int>(state.range(0)), 64);
+    DWORD one = 1;
+    SetPrinterDataW(h, const_cast<LPWSTR>(L"ui_scope::x"), REG_DWORD,
+                    reinterpret_cast<LPBYTE>(&one), 4);
+    for (auto _ : state) {
+        DWORD v = 0, type = 0, needed = 0;
+        benchmark::DoNotOptimize(GetPrinterDataW(h, const_cast<LPWSTR>(L"ui_scope::x"), &type,
+                                                 reinterpret_cast<LPBYTE>(&v), 4, &needed));
+    }
+    ClosePrinter(h);
+}
+BENCHMARK(BM_GetPrinterDataDword)->Arg(10)->Arg(1000);
+
+void BM_SetPrinterDataDword(benchmark::State& state) {
+    Machine machine;
+    HANDLE h = setUp(static_cast<int>(state.range(0)), 64);
+    DWORD v = 0;
+    for (auto _ : state) {
+        ++v;
+        benchmark::DoNotOptimize(SetPrinterDataW(h, const_cast<LPWSTR>(L"ui_scope::x"), REG_DWORD,
+                                                 reinterpret_cast<LPBYTE>(&v), 4));
+    }
+    ClosePrinter(h);
+}
+BENCHMARK(BM_SetPrinterDataDword)->Arg(10)->Arg(1000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
