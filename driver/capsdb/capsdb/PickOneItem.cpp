@@ -321,15 +321,13 @@ void PickOneItem::linkCustomMediaTypes() {
 
 void PickOneItem::readItem(SsdStream& stream, CapsModel* model, ReferenceContext* context) {
     readFrom(stream, model, context);
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            std::wstring keyword;
-            if (!stream.readString(keyword))
-                break;
-            options_.push_back(PoeItem::read(keyword, stream, model, context));
-        }
-    }
+    stream.readList(options_, [&](std::unique_ptr<PoeItem>& option) {
+        std::wstring keyword;
+        if (!stream.readString(keyword))
+            return false;
+        option = PoeItem::read(keyword, stream, model, context);
+        return true;
+    });
     rebuildMap();
     currentOption_ = findOption(defaultValue_);
     linkCustomMediaTypes();

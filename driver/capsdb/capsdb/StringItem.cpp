@@ -302,15 +302,9 @@ std::unique_ptr<CapsItem> StringItem::read(SsdStream& stream, CapsModel* model,
     if (!item)
         throw CapsAllocationError();
     item->readFrom(stream, model, context);
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            std::size_t before = stream.remaining();
-            std::unique_ptr<StringLimit> limit = StringLimit::readFrom(stream, model, context);
-            if (stream.remaining() == before)
-                break;
-            item->limits_.push_back(std::move(limit));
-        }
-    }
+    stream.readList(item->limits_, [&](std::unique_ptr<StringLimit>& limit) {
+        limit = StringLimit::readFrom(stream, model, context);
+        return true;
+    });
     return item;
 }
