@@ -155,59 +155,80 @@ void LocalStorage::reloadDocument(const std::wstring& folder, const std::wstring
 }
 
 bool LocalStorage::saveDocument(const std::wstring& folder, const std::wstring& name, bool styled) {
-    Json::Value* document = getDocument(folder, name);
-    if (!document)
-        return false;
-    std::string text;
+    try {
+        Json::Value* document = getDocument(folder, name);
+        if (!document)
+            return false;
+        std::string text;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (styled) {
-        text = Json::StyledWriter().write(*document);
-    } else {
-        text = Json::FastWriter().write(*document);
-    }
+        if (styled) {
+            text = Json::StyledWriter().write(*document);
+        } else {
+            text = Json::FastWriter().write(*document);
+        }
 #pragma GCC diagnostic pop
-    return writeFile(Bytes(text.begin(), text.end()), folder, name);
+        return writeFile(Bytes(text.begin(), text.end()), folder, name);
+    } catch (...) {
+        return false;
+    }
 }
 
 bool LocalStorage::exists(const std::wstring& folder, const std::wstring& name, int mode) {
-    if (StorageFileAccess::exists(filePath(folder, name)))
-        return true;
-    if (fallbackStore_.count(relativePath(folder, name)))
-        return true;
-    if (mode != 1)
-        return readOnly_->findEntry(folder, name, L"").has_value();
-    return false;
+    try {
+        if (StorageFileAccess::exists(filePath(folder, name)))
+            return true;
+        if (fallbackStore_.count(relativePath(folder, name)))
+            return true;
+        if (mode != 1)
+            return readOnly_->findEntry(folder, name, L"").has_value();
+        return false;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool LocalStorage::readFile(Bytes& bytes, const std::wstring& folder, const std::wstring& name,
                             int mode) {
-    std::wstring path = filePath(folder, name);
-    std::wstring relative = relativePath(folder, name);
-    auto stored = fallbackStore_.find(relative);
-    if (StorageFileAccess::exists(path) || stored != fallbackStore_.end()) {
-        if (StorageFileAccess::readFile(path, bytes))
-            return true;
-        if (stored != fallbackStore_.end()) {
-            bytes = stored->second;
-            return true;
+    try {
+        std::wstring path = filePath(folder, name);
+        std::wstring relative = relativePath(folder, name);
+        auto stored = fallbackStore_.find(relative);
+        if (StorageFileAccess::exists(path) || stored != fallbackStore_.end()) {
+            if (StorageFileAccess::readFile(path, bytes))
+                return true;
+            if (stored != fallbackStore_.end()) {
+                bytes = stored->second;
+                return true;
+            }
         }
-    }
-    if (mode == 1)
+        if (mode == 1)
+            return false;
+        return readOnly_->readFile(bytes, folder, name, L"");
+    } catch (...) {
         return false;
-    return readOnly_->readFile(bytes, folder, name, L"");
+    }
 }
 
 bool LocalStorage::writeFile(const Bytes& bytes, const std::wstring& folder,
                              const std::wstring& name) {
-    bool written = StorageFileAccess::writeFile(filePath(folder, name), bytes);
-    if (!written)
-        fallbackStore_[relativePath(folder, name)] = bytes;
+    bool written = false;
+    try {
+        written = StorageFileAccess::writeFile(filePath(folder, name), bytes);
+        if (!written)
+            fallbackStore_[relativePath(folder, name)] = bytes;
+    } catch (...) {
+        written = false;
+    }
     return written;
 }
 
 bool LocalStorage::removeFile(const std::wstring& folder, const std::wstring& name) {
-    return StorageFileAccess::remove(filePath(folder, name));
+    try {
+        return StorageFileAccess::remove(filePath(folder, name));
+    } catch (...) {
+        return false;
+    }
 }
 
 void LocalStorage::setDefaultDocument(const std::wstring& folder, const std::wstring& name) {
@@ -276,18 +297,26 @@ std::vector<std::wstring> LocalStorage::getShortcutMemberNames(const std::wstrin
 }
 
 bool LocalStorage::importShortcut(const std::wstring& externalPath, const std::wstring& name) {
-    std::wstring target = filePath(shortcutFolder, name);
-    if (!StorageFileAccess::copy(externalPath, target, false))
+    try {
+        std::wstring target = filePath(shortcutFolder, name);
+        if (!StorageFileAccess::copy(externalPath, target, false))
+            return false;
+        Json::Value parsed;
+        if (parseFile(parsed, shortcutFolder, name, nullptr))
+            return true;
+        StorageFileAccess::remove(target);
         return false;
-    Json::Value parsed;
-    if (parseFile(parsed, shortcutFolder, name, nullptr))
-        return true;
-    StorageFileAccess::remove(target);
-    return false;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool LocalStorage::exportShortcut(const std::wstring& externalPath, const std::wstring& name) {
-    return StorageFileAccess::copy(filePath(shortcutFolder, name), externalPath, true);
+    try {
+        return StorageFileAccess::copy(filePath(shortcutFolder, name), externalPath, true);
+    } catch (...) {
+        return false;
+    }
 }
 
 // Temporary document and snapshots.

@@ -4,7 +4,9 @@
 
 #include "common/foundation/ByteBuffer.h"
 #include "common/foundation/ExtensionInfo.h"
+#include "common/foundation/PrinterHandle.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
+#include "platform/spooler/PrinterSetup.h"
 
 using namespace storagetest;
 
@@ -185,6 +187,19 @@ TEST_F(Extensions, NoListGivesNoExtensionsAndNoCache) {
         EXPECT_FALSE(hostExists(cache)) << c.what;
     }
     EXPECT_TRUE(ExtensionInfo(nullptr, driverName).getNames().empty());
+}
+
+TEST_F(Extensions, DriverNameFromThePrinter) {
+    platform::PrinterSetup setup;
+    setup.printerName = L"QIVS Office";
+    setup.driverName = driverName;
+    ASSERT_TRUE(platform::addPrinter(setup));
+    std::unique_ptr<PrinterHandle> printer(PrinterHandle::createByName(L"QIVS Office", 0, nullptr));
+    ASSERT_NE(printer, nullptr);
+    writeList(testsupport::sampleExtensionList());
+    ExtensionInfo info(module, printer.get());
+    EXPECT_EQ(info.getNames(), (std::vector<std::wstring>{L"finisher", L"booklet"}));
+    EXPECT_TRUE(hostExists(ExtensionInfo::cachePath(driverName)));
 }
 
 TEST_F(Extensions, OneLoadPerObject) {
