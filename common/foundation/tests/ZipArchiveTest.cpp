@@ -283,3 +283,30 @@ TEST(ZipArchive, DamagedEntriesFailWithoutSpoilingTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZipArchive, DamagedBytesAnywhereNeverCrash) {
+    const std::string whole = sampleArchive().bytes();
+    unsigned x = 2024;
+    for (int round = 0; round < 100; ++round) {
+        std::string bytes = whole;
+        for (int flips = 0; flips < 3; ++flips) {
+            x = x * 1103515245u + 12345u;
+            bytes[(x >> 8) % bytes.size()] ^= static_cast<char>(1 + (x >> 24) % 255);
+        }
+        platform::testing::writeFile(hostOf("fuzz.zip"), bytes);
+        auto zip = openArchive(L"C:\\fuzz.zip");
+        if (!zip)
+            continue;
+        std::vector<unsigned char> out;
+        for (const auto& entry : zip->getIndex()) {
+            zip->readAt(entry.second, out);
+            zip->getEntryTime(entry.first);
+        }
+        zip->read(L"readme", out);
+        zip->read(L"big.txt", out);
+    }
+}
+
+}  // namespace

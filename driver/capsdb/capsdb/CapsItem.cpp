@@ -279,10 +279,7 @@ bool CapsItem::writeTo(SsdStream& stream) {
         stream.writeString(info.type);
         stream.writeInt(info.size);
     }
-    stream.writeInt(static_cast<int32_t>(constraints_.size()));
-    for (const auto& constraint : constraints_) {
-        constraint->writeTo(stream);
-    }
+    Constraint::writeList(stream, constraints_);
     stream.writeString(category_);
     stream.writeInt(reserved_);
     return true;
@@ -320,34 +317,14 @@ void CapsItem::readFrom(SsdStream& stream, CapsModel* model, ReferenceContext* c
     stream.readString(optionSource_);
     defaultValue_ = firstResolvedValue(valueText_);
 
-    // A list element is read only while data remains; one that takes no byte ends the list,
-    // so a count larger than the data never makes empty elements.
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            size_t before = stream.remaining();
-            DataInfo info;
-            stream.readInt(info.id);
-            stream.readInt(info.offset);
-            stream.readString(info.type);
-            stream.readInt(info.size);
-            if (stream.remaining() == before) {
-                break;
-            }
-            dataInfos_.push_back(info);
-        }
-    }
-    count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            size_t before = stream.remaining();
-            std::unique_ptr<Constraint> constraint = Constraint::readFrom(stream, model, context);
-            if (stream.remaining() == before) {
-                break;
-            }
-            constraints_.push_back(std::move(constraint));
-        }
-    }
+    stream.readList(dataInfos_, [&](DataInfo& info) {
+        stream.readInt(info.id);
+        stream.readInt(info.offset);
+        stream.readString(info.type);
+        stream.readInt(info.size);
+        return true;
+    });
+    Constraint::readList(stream, model, context, constraints_);
     stream.readString(category_);
     stream.readInt(reserved_);
 }

@@ -35,15 +35,16 @@ Texts localeDefault(const std::wstring& text) {
     if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IMEASURE, answer, 2) == 0) {
         return {};
     }
-    size_t colon = text.find(L':');
-    if (colon == std::wstring::npos) {
-        return {};
-    }
     if (answer[0] == '0' && answer[1] == '\0') {
+        size_t colon = text.find(L':');
+        if (colon == std::wstring::npos) {
+            return {};
+        }
         size_t comma = text.find(L',', colon + 1);
         size_t end = comma == std::wstring::npos ? text.size() : comma;
         return {text.substr(colon + 1, end - colon - 1)};
     }
+    // The U.S. value needs only the ",".
     size_t comma = text.find(L',');
     if (comma == std::wstring::npos) {
         return {};

@@ -84,19 +84,36 @@ std::unique_ptr<Constraint> Constraint::readFrom(SsdStream& stream, CapsModel* m
     ConditionValue fixValue = readOperand(stream);
     ConditionValue hiddenOperand = readOperand(stream);
     ConditionList conditions;
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            size_t before = stream.remaining();
-            std::unique_ptr<Condition> condition = Condition::readFrom(stream, model);
-            if (stream.remaining() == before) {
-                break;
-            }
-            conditions.push_back(std::move(condition));
-        }
-    }
+    stream.readList(conditions, [&](std::unique_ptr<Condition>& condition) {
+        condition = Condition::readFrom(stream, model);
+        return true;
+    });
     auto constraint = std::make_unique<Constraint>(model, context, fixValue, hiddenOperand,
                                                    std::move(conditions));
     stream.readFlag(constraint->active_);
     return constraint;
+}
+
+void Constraint::writeList(SsdStream& stream, const ConstraintList& constraints) {
+    stream.writeInt(static_cast<int32_t>(constraints.size()));
+    for (const auto& constraint : constraints) {
+        constraint->writeTo(stream);
+    }
+}
+
+void Constraint::readList(SsdStream& stream, CapsModel* model, ReferenceContext* context,
+                          ConstraintList& constraints) {
+    stream.readList(constraints, [&](std::unique_ptr<Constraint>& constraint) {
+        constraint = readFrom(stream, model, context);
+        return true;
+    });
+}
+
+bool Constraint::anyActive(const ConstraintList& constraints) {
+    for (const auto& constraint : constraints) {
+        if (constraint->evaluate()) {
+            return true;
+        }
+    }
+    return false;
 }

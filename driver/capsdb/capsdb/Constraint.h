@@ -13,8 +13,11 @@ class CapsModel;
 class ReferenceContext;
 class SsdStream;
 
+class Constraint;
+
 using ConditionList = std::vector<std::unique_ptr<Condition>>;
 using ConditionInfoList = std::vector<std::shared_ptr<ConditionInfo>>;
+using ConstraintList = std::vector<std::unique_ptr<Constraint>>;
 
 // One constraint as the exported interface reports it.
 class ConstraintInfo {
@@ -48,6 +51,13 @@ class Constraint {
     // Reads a constraint written by writeTo. Never null.
     static std::unique_ptr<Constraint> readFrom(SsdStream& stream, CapsModel* model,
                                                 ReferenceContext* context);
+    // A list of constraints as the items and limits store theirs: the count, then each
+    // record. Reading appends what the data holds.
+    static void writeList(SsdStream& stream, const ConstraintList& constraints);
+    static void readList(SsdStream& stream, CapsModel* model, ReferenceContext* context,
+                         ConstraintList& constraints);
+    // Evaluates the constraints in order and answers true at the first active one.
+    static bool anyActive(const ConstraintList& constraints);
 
     const ConditionValue& fixValue() const { return fixValue_; }
     const ConditionValue& hiddenOperand() const { return hiddenOperand_; }
@@ -61,5 +71,3 @@ class Constraint {
     ReferenceContext* context_ = nullptr;
     bool active_ = false;
 };
-
-using ConstraintList = std::vector<std::unique_ptr<Constraint>>;

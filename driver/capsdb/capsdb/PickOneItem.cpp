@@ -30,17 +30,9 @@ PoeItem* PickOneItem::findOption(const std::wstring& name) const {
     return it == optionMap_.end() ? nullptr : it->second;
 }
 
-PoeItem* PickOneItem::firstNamed(const std::wstring& name) const {
-    for (const auto& option : options_) {
-        if (option->name() == name)
-            return option.get();
-    }
-    return nullptr;
-}
-
 bool PickOneItem::acceptFeatureLock(std::wstring& fixedValue,
                                     std::vector<std::wstring>& allowedValues) {
-    if (!firstNamed(fixedValue))
+    if (!findOption(fixedValue))
         fixedValue.clear();
     std::vector<std::wstring> kept;
     for (const auto& option : options_) {
@@ -79,7 +71,7 @@ bool PickOneItem::setCurrentValue(const std::wstring& value, int mode) {
 }
 
 bool PickOneItem::trySelect(const std::wstring& name, int mode) {
-    PoeItem* option = firstNamed(name);
+    PoeItem* option = findOption(name);
     if (!option)
         return false;
     if (option->isConstrained() && mode != kSetForced)
@@ -98,10 +90,8 @@ bool PickOneItem::selectAlternative() {
             continue;
         // Copy: a selection changes the current value that the next round compares with.
         result = trySelect(std::wstring(option->name()), kSetByCaller);
-        if (result) {
-            currentOption_ = option.get();
+        if (result)
             break;
-        }
     }
     return result;
 }
@@ -144,35 +134,15 @@ bool PickOneItem::setDefaultValue(const std::wstring& value) {
     return true;
 }
 
-void PickOneItem::updateFromDevice(const std::wstring& kind, const std::vector<int32_t>& codes) {
-    if (optionSource_ != L"device")
-        return;
+template <typename CodesOf, typename Matches>
+void PickOneItem::selectReported(CodesOf codesOf, Matches matches) {
     std::wstring fallback;
-    if (options_.empty()) {
-        setCurrentValue(fallback, kSetForced);
-        return;
-    }
     bool matched = false;
     for (const auto& option : options_) {
-        const std::vector<int32_t>* own = nullptr;
-        if (kind == L"option")
-            own = &option->deviceOptionCodes();
-        else if (kind == L"localoption")
-            own = &option->localDeviceOptionCodes();
-        else
-            return;
-        if (own->empty()) {
+        const auto& own = codesOf(*option);
+        if (own.empty()) {
             fallback = option->name();
-            continue;
-        }
-        int pairs = 0;
-        for (int32_t mine : *own) {
-            for (int32_t reported : codes) {
-                if (mine == reported)
-                    ++pairs;
-            }
-        }
-        if (pairs != 0) {
+        } else if (matches(own)) {
             setCurrentValue(std::wstring(option->name()), kSetForced);
             matched = true;
         }
@@ -181,46 +151,55 @@ void PickOneItem::updateFromDevice(const std::wstring& kind, const std::vector<i
         setCurrentValue(fallback, kSetForced);
 }
 
+void PickOneItem::updateFromDevice(const std::wstring& kind, const std::vector<int32_t>& codes) {
+    if (optionSource_ != L"device")
+        return;
+    const bool local = kind == L"localoption";
+    // A report of another kind changes nothing (an item without options still falls back).
+    if (!local && kind != L"option" && !options_.empty())
+        return;
+    selectReported(
+        [local](const PoeItem& option) -> const std::vector<int32_t>& {
+            return local ? option.localDeviceOptionCodes() : option.deviceOptionCodes();
+        },
+        [&codes](const std::vector<int32_t>& own) {
+            for (int32_t mine : own) {
+                if (std::find(codes.begin(), codes.end(), mine) != codes.end())
+                    return true;
+            }
+            return false;
+        });
+}
+
 void PickOneItem::updateFromPlugin(const std::vector<std::wstring>& values) {
     if (optionSource_ != L"plugin")
         return;
-    std::wstring fallback;
-    if (options_.empty()) {
-        setCurrentValue(fallback, kSetForced);
-        return;
-    }
-    bool matched = false;
-    for (const auto& option : options_) {
-        const std::vector<std::wstring>& own = option->pluginValues();
-        if (own.empty()) {
-            fallback = option->name();
-            continue;
-        }
-        std::size_t pairs = 0;
-        for (const std::wstring& mine : own) {
-            for (const std::wstring& reported : values) {
-                if (reported.compare(0, mine.size(), mine) == 0)
-                    ++pairs;
+    selectReported(
+        [](const PoeItem& option) -> const std::vector<std::wstring>& {
+            return option.pluginValues();
+        },
+        [&values](const std::vector<std::wstring>& own) {
+            // Every (plug-in value, reported text) pair where the text begins with the value.
+            std::size_t pairs = 0;
+            for (const std::wstring& mine : own) {
+                for (const std::wstring& reported : values) {
+                    if (reported.compare(0, mine.size(), mine) == 0)
+                        ++pairs;
+                }
             }
-        }
-        if (pairs == own.size()) {
-            setCurrentValue(std::wstring(option->name()), kSetForced);
-            matched = true;
-        }
-    }
-    if (!matched)
-        setCurrentValue(fallback, kSetForced);
+            return pairs == own.size();
+        });
 }
 
 bool PickOneItem::linkOption(const std::wstring& name, const std::wstring& baseName,
                              const std::wstring& text) {
     if (name.empty() || baseName.empty())
         return false;
-    auto* custom = dynamic_cast<OrbisPoeItem*>(firstNamed(name));
+    auto* custom = dynamic_cast<OrbisPoeItem*>(findOption(name));
     if (!custom)
         return false;
     custom->setDisplayText(text);
-    PoeItem* base = firstNamed(baseName);
+    PoeItem* base = findOption(baseName);
     // A base chain that leads back to the custom option would never end: no base then.
     for (PoeItem* link = base; link;) {
         if (link == custom) {
@@ -261,7 +240,7 @@ std::wstring PickOneItem::kindName() {
 }
 
 std::wstring PickOneItem::optionValueText(const std::wstring& name) {
-    PoeItem* option = firstNamed(name);
+    PoeItem* option = findOption(name);
     return option ? option->valueName() : std::wstring();
 }
 
@@ -281,7 +260,7 @@ bool PickOneItem::hasOptionData() {
 }
 
 bool PickOneItem::hasOption(const std::wstring& name) {
-    return firstNamed(name) != nullptr;
+    return findOption(name) != nullptr;
 }
 
 std::shared_ptr<OptionStaticInfoList> PickOneItem::optionStaticInfos() {
@@ -292,11 +271,8 @@ std::shared_ptr<OptionStaticInfoList> PickOneItem::optionStaticInfos() {
 }
 
 std::wstring PickOneItem::dataValueText(int32_t id) {
-    for (const auto& option : options_) {
-        if (option->name() == currentValue_)
-            return option->dataValueText(id);
-    }
-    return std::wstring();
+    PoeItem* option = findOption(currentValue_);
+    return option ? option->dataValueText(id) : std::wstring();
 }
 
 bool PickOneItem::writeTo(SsdStream& stream) {
@@ -311,7 +287,7 @@ bool PickOneItem::writeTo(SsdStream& stream) {
 void PickOneItem::linkCustomMediaTypes() {
     if (name_.find(L"_mediatype") == std::wstring::npos || options_.empty())
         return;
-    PoeItem* plain = firstNamed(L"plain");
+    PoeItem* plain = findOption(L"plain");
     for (const auto& option : options_) {
         auto* custom = dynamic_cast<OrbisPoeItem*>(option.get());
         if (custom && custom->name().compare(0, 1, L"+") == 0)
@@ -321,15 +297,13 @@ void PickOneItem::linkCustomMediaTypes() {
 
 void PickOneItem::readItem(SsdStream& stream, CapsModel* model, ReferenceContext* context) {
     readFrom(stream, model, context);
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            std::wstring keyword;
-            if (!stream.readString(keyword))
-                break;
-            options_.push_back(PoeItem::read(keyword, stream, model, context));
-        }
-    }
+    stream.readList(options_, [&](std::unique_ptr<PoeItem>& option) {
+        std::wstring keyword;
+        if (!stream.readString(keyword))
+            return false;
+        option = PoeItem::read(keyword, stream, model, context);
+        return true;
+    });
     rebuildMap();
     currentOption_ = findOption(defaultValue_);
     linkCustomMediaTypes();

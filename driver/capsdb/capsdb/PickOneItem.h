@@ -56,7 +56,7 @@ class PickOneItem : public CapsItem {
 
     // The options, still owned by the item.
     std::vector<PoeItem*> copyOptions() const;
-    // The first option of exactly that name, or null.
+    // The first option of exactly that name (the map keeps the first of a name), or null.
     PoeItem* findOption(const std::wstring& name) const;
     void setCurrentOption(PoeItem* option) { currentOption_ = option; }
     PoeItem* currentOption() const { return currentOption_; }
@@ -76,7 +76,10 @@ class PickOneItem : public CapsItem {
     void readItem(SsdStream& stream, CapsModel* model, ReferenceContext* context);
 
   private:
-    PoeItem* firstNamed(const std::wstring& name) const;
+    // Forces the option whose codes meet a report (the last match wins), else the last option
+    // without codes, else an empty value. codesOf gives an option's codes for the report.
+    template <typename CodesOf, typename Matches>
+    void selectReported(CodesOf codesOf, Matches matches);
     void rebuildMap();
     void linkCustomMediaTypes();
 

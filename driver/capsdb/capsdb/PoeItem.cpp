@@ -118,9 +118,7 @@ void PoeItem::addConstraint(std::unique_ptr<Constraint> constraint) {
 bool PoeItem::writeTo(SsdStream& stream) const {
     stream.writeString(keyword());
     stream.writeString(name_);
-    stream.writeInt(static_cast<int32_t>(constraints_.size()));
-    for (const auto& constraint : constraints_)
-        constraint->writeTo(stream);
+    Constraint::writeList(stream, constraints_);
     stream.writeInt(static_cast<int32_t>(dataValues_.size()));
     for (const auto& value : dataValues_)
         value->writeTo(stream);
@@ -142,73 +140,23 @@ bool PoeItem::writeTo(SsdStream& stream) const {
     return true;
 }
 
-namespace {
-
-// Reads a count, then elements while data remains; readOne keeps an element only when it took
-// some bytes, so a count larger than the data never makes empty elements.
-template <typename ReadOne>
-void readList(SsdStream& stream, ReadOne readOne) {
-    int32_t count = 0;
-    if (!stream.readInt(count))
-        return;
-    for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-        std::size_t before = stream.remaining();
-        if (!readOne() || stream.remaining() == before)
-            break;
-    }
-}
-
-}  // namespace
-
 void PoeItem::readBody(SsdStream& stream, CapsModel* model, ReferenceContext* context) {
     stream.readString(name_);
-    readList(stream, [&] {
-        std::size_t before = stream.remaining();
-        std::unique_ptr<Constraint> constraint = Constraint::readFrom(stream, model, context);
-        if (stream.remaining() == before)
-            return false;
-        constraints_.push_back(std::move(constraint));
-        return true;
-    });
-    readList(stream, [&] {
-        std::unique_ptr<DataValue> value(new (std::nothrow) DataValue());
+    Constraint::readList(stream, model, context, constraints_);
+    stream.readList(dataValues_, [&](std::unique_ptr<DataValue>& value) {
+        value.reset(new (std::nothrow) DataValue());
         if (!value)
             throw CapsAllocationError();
-        std::size_t before = stream.remaining();
         value->readFrom(stream);
-        if (stream.remaining() == before)
-            return false;
-        dataValues_.push_back(std::move(value));
         return true;
     });
     stream.readString(displayText_);
-    readList(stream, [&] {
-        int32_t code = 0;
-        if (!stream.readInt(code))
-            return false;
-        deviceCodes_.push_back(code);
-        return true;
-    });
-    readList(stream, [&] {
-        int32_t code = 0;
-        if (!stream.readInt(code))
-            return false;
-        localDeviceCodes_.push_back(code);
-        return true;
-    });
-    readList(stream, [&] {
-        std::wstring value;
-        if (!stream.readString(value))
-            return false;
-        pluginValues_.push_back(value);
-        return true;
-    });
-    readList(stream, [&] {
-        AttributePair pair;
-        if (!stream.readString(pair.first) || !stream.readString(pair.second))
-            return false;
-        attributes_.push_back(pair);
-        return true;
+    auto readCode = [&](int32_t& code) { return stream.readInt(code); };
+    stream.readList(deviceCodes_, readCode);
+    stream.readList(localDeviceCodes_, readCode);
+    stream.readList(pluginValues_, [&](std::wstring& value) { return stream.readString(value); });
+    stream.readList(attributes_, [&](AttributePair& pair) {
+        return stream.readString(pair.first) && stream.readString(pair.second);
     });
 }
 

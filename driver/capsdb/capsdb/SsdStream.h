@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/types.h"
@@ -46,6 +47,12 @@ class SsdStream {
     // is negative or that the remaining bytes cannot hold is not read: false, count 0, the
     // position unchanged. Callers loop over the count only after this check.
     bool readCount(uint32_t& count, size_t minElementBytes);
+    // Reads a count, then up to that many elements while data remains: readOne(element)
+    // fills a fresh element and answers whether it was read. An element that was not read,
+    // or that took no byte, ends the list and is not kept, so a count larger than the data
+    // never makes empty elements. False when the count itself does not fit.
+    template <typename T, typename ReadOne>
+    bool readList(std::vector<T>& list, ReadOne readOne);
 
     uint32_t position() const { return position_; }
     uint32_t readSize() const { return readSize_; }
@@ -80,3 +87,20 @@ class SsdStream {
     uint32_t position_ = 0;
     uint32_t readSize_ = 0;
 };
+
+template <typename T, typename ReadOne>
+bool SsdStream::readList(std::vector<T>& list, ReadOne readOne) {
+    int32_t count = 0;
+    if (!readInt(count)) {
+        return false;
+    }
+    for (int32_t i = 0; i < count && remaining() > 0; ++i) {
+        const size_t before = remaining();
+        T element{};
+        if (!readOne(element) || remaining() == before) {
+            break;
+        }
+        list.push_back(std::move(element));
+    }
+    return true;
+}

@@ -6,6 +6,7 @@
 
 #include "driver/capsdb/capsdb/CapsDBError.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
+#include "driver/capsdb/capsdb/StringUtil.h"
 #include "platform/win32.h"
 
 namespace {
@@ -23,19 +24,6 @@ bool ansiLength(const std::wstring& value, uint32_t& length) {
         return false;
     length = static_cast<uint32_t>(n);
     return true;
-}
-
-std::vector<std::wstring> splitAt(const std::wstring& text, wchar_t separator) {
-    std::vector<std::wstring> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t at = text.find(separator, start);
-        pieces.push_back(text.substr(start, at == std::wstring::npos ? at : at - start));
-        if (at == std::wstring::npos)
-            break;
-        start = at + 1;
-    }
-    return pieces;
 }
 
 bool isControl(wchar_t c) {
@@ -89,7 +77,7 @@ bool StringItem::lengthAllowed(const std::wstring& value, const StringLimitInfo&
 }
 
 bool StringItem::charsAllowed(const std::wstring& charType, const std::wstring& value) {
-    std::vector<std::wstring> pieces = splitAt(charType, L';');
+    std::vector<std::wstring> pieces = capsdb::StringUtil::split(charType, L";");
     while (!pieces.empty() && pieces.back().empty())
         pieces.pop_back();
     if (pieces.empty() || pieces.size() > 2)
@@ -98,7 +86,7 @@ bool StringItem::charsAllowed(const std::wstring& charType, const std::wstring& 
     // Extra codes are kept as signed bytes, so only 0x00..0x7F can ever match a character.
     std::vector<int8_t> extra;
     if (pieces.size() == 2) {
-        for (const std::wstring& token : splitAt(pieces[1], L',')) {
+        for (const std::wstring& token : capsdb::StringUtil::split(pieces[1], L",")) {
             if (token.size() < 2 || token[0] != L'0' || (token[1] != L'x' && token[1] != L'X'))
                 continue;
             unsigned long code = std::wcstoul(token.c_str() + 2, nullptr, 16);
@@ -302,15 +290,9 @@ std::unique_ptr<CapsItem> StringItem::read(SsdStream& stream, CapsModel* model,
     if (!item)
         throw CapsAllocationError();
     item->readFrom(stream, model, context);
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            std::size_t before = stream.remaining();
-            std::unique_ptr<StringLimit> limit = StringLimit::readFrom(stream, model, context);
-            if (stream.remaining() == before)
-                break;
-            item->limits_.push_back(std::move(limit));
-        }
-    }
+    stream.readList(item->limits_, [&](std::unique_ptr<StringLimit>& limit) {
+        limit = StringLimit::readFrom(stream, model, context);
+        return true;
+    });
     return item;
 }

@@ -27,11 +27,7 @@ void StringLimit::setFromInfo(const StringLimitInfo& info) {
 }
 
 bool StringLimit::isSuppressed() {
-    for (const auto& constraint : constraints_) {
-        if (constraint->evaluate())
-            return true;
-    }
-    return false;
+    return Constraint::anyActive(constraints_);
 }
 
 void StringLimit::setRequired(bool required) {
@@ -44,9 +40,7 @@ bool StringLimit::writeTo(SsdStream& stream) const {
     stream.writeString(charType_);
     stream.writeFlag(reservedFlag_);
     stream.writeFlag(required_);
-    stream.writeInt(static_cast<int32_t>(constraints_.size()));
-    for (const auto& constraint : constraints_)
-        constraint->writeTo(stream);
+    Constraint::writeList(stream, constraints_);
     return true;
 }
 
@@ -60,16 +54,6 @@ std::unique_ptr<StringLimit> StringLimit::readFrom(SsdStream& stream, CapsModel*
     stream.readString(limit->charType_);
     stream.readFlag(limit->reservedFlag_);
     stream.readFlag(limit->required_);
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        // Only while data remains and each record takes some, so a large count makes nothing.
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            std::size_t before = stream.remaining();
-            std::unique_ptr<Constraint> constraint = Constraint::readFrom(stream, model, context);
-            if (stream.remaining() == before)
-                break;
-            limit->constraints_.push_back(std::move(constraint));
-        }
-    }
+    Constraint::readList(stream, model, context, limit->constraints_);
     return limit;
 }

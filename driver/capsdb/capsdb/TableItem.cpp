@@ -129,24 +129,11 @@ std::unique_ptr<CapsItem> TableItem::read(SsdStream& stream, CapsModel* model,
     if (!item)
         throw CapsAllocationError();
     item->readFrom(stream, model, context);
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            std::wstring column;
-            if (!stream.readString(column))
-                break;
-            item->columns_.push_back(column);
-        }
-    }
-    count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            std::size_t before = stream.remaining();
-            std::unique_ptr<TableRowLimit> limit = TableRowLimit::readFrom(stream, model, context);
-            if (stream.remaining() == before)
-                break;
-            item->rowLimits_.push_back(std::move(limit));
-        }
-    }
+    stream.readList(item->columns_,
+                    [&](std::wstring& column) { return stream.readString(column); });
+    stream.readList(item->rowLimits_, [&](std::unique_ptr<TableRowLimit>& limit) {
+        limit = TableRowLimit::readFrom(stream, model, context);
+        return true;
+    });
     return item;
 }

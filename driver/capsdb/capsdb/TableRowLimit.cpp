@@ -16,11 +16,7 @@ TableInfo TableRowLimit::info() const {
 }
 
 bool TableRowLimit::isExcluded() {
-    for (const auto& constraint : constraints_) {
-        if (constraint->evaluate())
-            return true;
-    }
-    return false;
+    return Constraint::anyActive(constraints_);
 }
 
 bool TableRowLimit::admits(std::size_t rowCount) const {
@@ -32,9 +28,7 @@ bool TableRowLimit::writeTo(SsdStream& stream) const {
     stream.writeInt(minRows_);
     stream.writeInt(maxRows_);
     stream.writeFlag(flag_);
-    stream.writeInt(static_cast<int32_t>(constraints_.size()));
-    for (const auto& constraint : constraints_)
-        constraint->writeTo(stream);
+    Constraint::writeList(stream, constraints_);
     return true;
 }
 
@@ -46,15 +40,6 @@ std::unique_ptr<TableRowLimit> TableRowLimit::readFrom(SsdStream& stream, CapsMo
     stream.readInt(limit->minRows_);
     stream.readInt(limit->maxRows_);
     stream.readFlag(limit->flag_);
-    int32_t count = 0;
-    if (stream.readInt(count)) {
-        for (int32_t i = 0; i < count && stream.remaining() > 0; ++i) {
-            std::size_t before = stream.remaining();
-            std::unique_ptr<Constraint> constraint = Constraint::readFrom(stream, model, context);
-            if (stream.remaining() == before)
-                break;
-            limit->constraints_.push_back(std::move(constraint));
-        }
-    }
+    Constraint::readList(stream, model, context, limit->constraints_);
     return limit;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "driver/capsdb/capsdb/StringUtil.h"
+
 std::wstring escapeListText(const std::wstring& cell) {
     std::wstring out;
     out.reserve(cell.size());
@@ -68,16 +70,8 @@ TableRow splitListRow(const std::wstring& row) {
 
 TableRows splitTableText(const std::wstring& text) {
     TableRows rows;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t semi = text.find(L';', start);
-        if (semi == std::wstring::npos) {
-            rows.push_back(splitListRow(text.substr(start)));
-            break;
-        }
-        rows.push_back(splitListRow(text.substr(start, semi - start)));
-        start = semi + 1;
-    }
+    for (const std::wstring& row : capsdb::StringUtil::split(text, L";"))
+        rows.push_back(splitListRow(row));
     return rows;
 }
 

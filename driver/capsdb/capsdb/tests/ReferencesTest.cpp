@@ -136,6 +136,7 @@ TEST(References, MeasureFollowsTheUserLocale) {
         {L"0", L"@measure:A4", {L"A4"}},
         {L"1", L"@measure:A4", {}},
         {L"0", L"@measure", {}},
+        {L"1", L"@measure,Letter", {L"Letter"}},
         {L"1", L"@measure:,", {L""}},
         {L"0", L"@measure:,Letter", {L""}},
     };

@@ -1,0 +1,181 @@
+#include "common/foundation/ExtensionInfo.h"
+
+#include <json/reader.h>
+
+#include "common/foundation/ByteBuffer.h"
+#include "common/foundation/LocalStorage.h"
+#include "common/foundation/ModuleIni.h"
+#include "common/foundation/PrinterHandle.h"
+#include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/StringUtil.h"
+
+namespace {
+
+const uint64_t cacheCapacity = 8192;
+
+}  // namespace
+
+ExtensionInfo::ExtensionInfo(HMODULE module, PrinterHandle* printer)
+    : module_(module), printer_(printer) {}
+
+ExtensionInfo::ExtensionInfo(HMODULE module, const std::wstring& driverName)
+    : module_(module), driverName_(driverName), printer_(nullptr) {}
+
+ExtensionInfo::~ExtensionInfo() = default;
+
+std::wstring ExtensionInfo::cachePath(const std::wstring& driverName) {
+    return LocalStorage::makeFolderPath(driverName, L"_common", true) + L"extension_info.dat";
+}
+
+std::vector<std::wstring> ExtensionInfo::getNames() {
+    try {
+        load();
+        return names_;
+    } catch (...) {
+        return {};
+    }
+}
+
+ExtensionInfo::Entry ExtensionInfo::getEntry(const std::wstring& name) {
+    try {
+        load();
+        auto hit = entries_.find(name);
+        if (hit != entries_.end())
+            return hit->second;
+    } catch (...) {
+    }
+    return {};
+}
+
+std::wstring ExtensionInfo::getValue(const std::wstring& name, const std::wstring& key) {
+    try {
+        load();
+        auto hit = entries_.find(name);
+        if (hit == entries_.end())
+            return L"";
+        auto value = hit->second.find(key);
+        if (value != hit->second.end())
+            return value->second;
+    } catch (...) {
+    }
+    return L"";
+}
+
+// An entry names an extension through its "name" pair, which leaves the map; a name already
+// listed keeps its first settings but is listed again.
+void ExtensionInfo::addEntry(Entry entry) {
+    auto name = entry.find(L"name");
+    if (name == entry.end())
+        return;
+    std::wstring extension = name->second;
+    entry.erase(name);
+    entries_.emplace(extension, std::move(entry));
+    names_.push_back(extension);
+}
+
+bool ExtensionInfo::loadCache(const std::wstring& path) {
+    std::vector<unsigned char> bytes;
+    if (!StorageFileAccess::readFile(path, bytes))
+        return false;
+    ByteBuffer buffer;
+    if (!buffer.loadChecked(bytes) || buffer.size() < 8)
+        return false;
+    uint64_t count = 0;
+    if (!buffer.readU64(count))
+        return false;
+    if (count == 0)
+        return true;
+    std::vector<Entry> records;
+    uint64_t pairs = 0;
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t members = 0;
+        if (!buffer.readU64(members))
+            return false;
+        Entry record;
+        for (uint64_t m = 0; m < members; ++m) {
+            std::wstring key, value;
+            if (!buffer.readString(key) || !buffer.readString(value))
+                return false;
+            record.emplace(key, value);
+            ++pairs;
+        }
+        records.push_back(std::move(record));
+    }
+    if (pairs == 0)
+        return false;
+    for (auto& record : records)
+        addEntry(std::move(record));
+    return true;
+}
+
+void ExtensionInfo::buildFromList(const std::wstring& listPath, const std::wstring& cache,
+                                  const DateTime& listTime) {
+    if (listPath.empty())
+        return;
+    std::vector<unsigned char> bytes;
+    if (!StorageFileAccess::readFile(listPath, bytes))
+        return;
+    std::string text(bytes.begin(), bytes.end());
+    text = text.substr(0, text.find('\0'));
+    Json::Value root;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Json::Reader reader;
+    if (!reader.parse(text, root, true))
+        return;
+#pragma GCC diagnostic pop
+    if (!root.isArray())
+        return;
+
+    ByteBuffer buffer;
+    bool writable = buffer.allocate(cacheCapacity);
+    uint64_t count = root.size();
+    buffer.putU64(&count);
+    for (const Json::Value& element : root) {
+        if (!element.isObject())
+            continue;
+        Json::Value::Members members = element.getMemberNames();  // ascending UTF-8 order
+        uint64_t memberCount = members.size();
+        buffer.putU64(&memberCount);
+        Entry entry;
+        for (const std::string& member : members) {
+            const Json::Value& value = element[member];
+            std::wstring key = StringUtil::utf8ToWide(member);
+            std::wstring text;
+            if (value.isString()) {
+                text = StringUtil::utf8ToWide(value.asString());
+                entry.emplace(key, text);
+            }
+            buffer.writeString(key);
+            buffer.writeString(text);
+        }
+        addEntry(std::move(entry));
+    }
+    if (!writable)
+        return;
+    buffer.finish();
+    StorageFileAccess::writeFile(cache, buffer.bytes());
+    StorageFileAccess::setFileTime(cache, listTime);
+}
+
+void ExtensionInfo::load() {
+    if (loaded_)
+        return;
+    loaded_ = true;  // a failed load is not repeated
+    if (!module_)
+        return;
+    std::wstring listPath =
+        ModuleIni::getPath(module_, L"Extension_Info_Filename", L"common_scope");
+    DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);
+    if (driverName_.empty() && printer_)
+        driverName_ = printer_->getDriverName();
+    std::wstring cache = cachePath(driverName_);
+    DateTime cacheTime = StorageFileAccess::getFileTimeOf(cache);
+    if (cacheTime == listTime) {
+        if (loadCache(cache))
+            return;
+        entries_.clear();
+        names_.clear();
+    }
+    buildFromList(listPath, cache, listTime);
+}

@@ -1,0 +1,234 @@
+#include "common/foundation/LocalStorageReadOnly.h"
+
+#include <new>
+
+#include "common/foundation/ByteBuffer.h"
+#include "common/foundation/JsonHelper.h"
+#include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/StringUtil.h"
+
+const wchar_t* const LocalStorage::ReadOnly::baseOnly = L"\\/:*\"<>|";
+
+namespace {
+
+const uint64_t indexCapacity = 65536;
+const wchar_t* const extensionFolder = L"extension/";
+
+}  // namespace
+
+LocalStorage::ReadOnly::~ReadOnly() = default;
+
+std::shared_ptr<LocalStorage::ReadOnly> LocalStorage::ReadOnly::create(
+    const std::wstring& archivePath, const std::vector<std::wstring>& extensionNames,
+    const std::wstring& commonFolder, const std::wstring& archiveKind) {
+    try {
+        std::shared_ptr<ReadOnly> layer(new ReadOnly);
+        auto access = std::make_shared<ArchiveFileAccess>();
+        if (!archivePath.empty())
+            access->archivePath = archivePath;
+        layer->fileAccess_ = access;
+        layer->extensionNames_ = extensionNames;
+        layer->commonFolder_ = commonFolder;
+        layer->archiveKind_ = archiveKind;
+        return layer;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::wstring LocalStorage::ReadOnly::lookupEntry(const std::wstring& folder,
+                                                 const std::wstring& name,
+                                                 const std::wstring& extension) {
+    std::wstring prefix;
+    if (!extension.empty())
+        prefix = extensionFolder + extension + L"/";
+    std::wstring path =
+        prefix + StringUtil::appendSeparator(StringUtil::normalizeSeparators(folder, L'/'), L'/') +
+        LocalStorage::documentFileName(name);
+    return StringUtil::toLowerAscii(path);
+}
+
+std::wstring LocalStorage::ReadOnly::indexPath() const {
+    return commonFolder_ + archiveKind_ + L"_index.dat";
+}
+
+DateTime LocalStorage::ReadOnly::getArchiveTime() {
+    if (!fileAccess_)
+        return DateTime();
+    return fileAccess_->getFileTime(L"");
+}
+
+bool LocalStorage::ReadOnly::readIndexFile(const std::wstring& path) {
+    Bytes bytes;
+    if (!StorageFileAccess::readFile(path, bytes))
+        return false;
+    ByteBuffer buffer;
+    if (!buffer.loadChecked(bytes))
+        return false;
+    uint64_t count = 0;
+    if (!buffer.readU64(count) || count == 0)
+        return false;
+    for (uint64_t i = 0; i < count; ++i) {
+        std::wstring entry;
+        ZipEntryPos position{};
+        if (!buffer.readString(entry))
+            return false;
+        if (!buffer.readU32(position.directoryPosition))
+            return false;
+        if (!buffer.readU32(position.entryNumber))
+            return false;
+        index_.emplace(entry, position);
+    }
+    return true;
+}
+
+void LocalStorage::ReadOnly::loadIndex() {
+    if (!index_.empty())
+        return;
+    std::wstring path = indexPath();
+    DateTime archiveTime = getArchiveTime();
+    DateTime indexTime = StorageFileAccess::getFileTimeOf(path);
+    if (archiveTime == indexTime && readIndexFile(path))
+        return;
+
+    // Stale, missing or damaged: rebuild from the archive's directory.
+    index_ = fileAccess_ ? fileAccess_->getIndex() : ArchiveIndex();
+    ByteBuffer buffer;
+    if (!buffer.allocate(indexCapacity))
+        return;
+    uint64_t count = index_.size();
+    buffer.putU64(&count);
+    for (const auto& entry : index_) {
+        buffer.writeString(entry.first);
+        buffer.putU32(&entry.second.directoryPosition);
+        buffer.putU32(&entry.second.entryNumber);
+    }
+    buffer.finish();
+    StorageFileAccess::writeFile(path, buffer.bytes());
+    StorageFileAccess::setFileTime(path, archiveTime);
+}
+
+std::optional<ZipEntryPos> LocalStorage::ReadOnly::lookup(const std::wstring& entryPath) const {
+    auto hit = index_.find(entryPath);
+    if (hit == index_.end())
+        return std::nullopt;
+    return hit->second;
+}
+
+std::optional<ZipEntryPos> LocalStorage::ReadOnly::findEntry(const std::wstring& folder,
+                                                             const std::wstring& name,
+                                                             const std::wstring& selector) {
+    try {
+        loadIndex();
+        if (selector == baseOnly)
+            return lookup(lookupEntry(folder, name, L""));
+        if (!selector.empty())
+            return lookup(lookupEntry(folder, name, selector));
+        if (auto base = lookup(lookupEntry(folder, name, L"")))
+            return base;
+        for (const auto& extension : extensionNames_) {
+            if (extension.empty())
+                continue;
+            if (auto variant = lookup(lookupEntry(folder, name, extension)))
+                return variant;
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+bool LocalStorage::ReadOnly::readFile(Bytes& bytes, const std::wstring& folder,
+                                      const std::wstring& name, const std::wstring& selector) {
+    try {
+        bytes.clear();
+        auto entry = findEntry(folder, name, selector.empty() ? baseOnly : selector);
+        if (entry && fileAccess_ && fileAccess_->readAt(*entry, bytes))
+            return true;
+        if (selector.empty()) {
+            for (const auto& extension : extensionNames_) {
+                if (extension.empty())
+                    continue;
+                if (readFile(bytes, folder, name, extension))
+                    return true;
+            }
+        }
+        bytes.clear();
+    } catch (...) {
+        bytes.clear();
+    }
+    return false;
+}
+
+bool LocalStorage::ReadOnly::readAllVariants(std::vector<Bytes>& variants,
+                                             const std::wstring& folder, const std::wstring& name) {
+    try {
+        bool found = false;
+        Bytes bytes;
+        if (readFile(bytes, folder, name, baseOnly)) {
+            variants.push_back(bytes);
+            found = true;
+        }
+        for (const auto& extension : extensionNames_) {
+            if (extension.empty())
+                continue;
+            if (readFile(bytes, folder, name, extension)) {
+                variants.push_back(bytes);
+                found = true;
+            }
+        }
+        return found;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool LocalStorage::ReadOnly::mergeDocument(Json::Value& result, const std::wstring& folder,
+                                           const std::wstring& fileName) {
+    bool found = false;
+    Bytes bytes;
+    std::wstring messages;
+    if (readFile(bytes, folder, fileName, baseOnly)) {
+        if (!LocalStorage::parseText(bytes, result, messages)) {
+            LocalStorage::showSyntaxError(LocalStorage::nativeFolder(folder) + fileName, messages);
+            return false;
+        }
+        found = true;
+    }
+    for (const auto& extension : extensionNames_) {
+        if (extension.empty())
+            continue;
+        if (!readFile(bytes, folder, fileName, extension))
+            continue;
+        Json::Value overlay;
+        if (!LocalStorage::parseText(bytes, overlay, messages)) {
+            LocalStorage::showSyntaxError(LocalStorage::nativeFolder(extensionFolder + extension) +
+                                              LocalStorage::nativeFolder(folder) + fileName,
+                                          messages);
+            return false;
+        }
+        JsonHelper::merge(result, overlay);
+        found = true;
+    }
+    return found;
+}
+
+Json::Value* LocalStorage::ReadOnly::getDocument(const std::wstring& folder,
+                                                 const std::wstring& name) {
+    if (name.empty())
+        return nullptr;
+    std::wstring key = LocalStorage::documentKey(folder, name);
+    auto hit = documentCache_.find(key);
+    if (hit != documentCache_.end())
+        return &hit->second;
+    Json::Value merged;
+    if (!mergeDocument(merged, folder, LocalStorage::documentFileName(name)))
+        return nullptr;
+    return &(documentCache_[key] = std::move(merged));
+}
+
+void LocalStorage::ReadOnly::listFiles(std::vector<std::wstring>& names,
+                                       const std::wstring& prefix) {
+    if (!fileAccess_)
+        return;
+    names = fileAccess_->list(prefix);
+}
