@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/bytelock.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/faults.h"
@@ -33,25 +34,11 @@ enum ShareByte { kHasRead, kHasWrite, kHasDelete, kDenyRead, kDenyWrite, kDenyDe
 constexpr unsigned kRead = 1, kWrite = 2, kDelete = 4;
 
 bool lockHeld(int fd, int byte) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kShareLockBase + byte;
-    fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
-        return false;
-    return fl.l_type != F_UNLCK;
+    return byteHeldElsewhere(fd, kShareLockBase + byte);
 }
 
 bool takeLock(int fd, int byte) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kShareLockBase + byte;
-    fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    return holdByte(fd, kShareLockBase + byte);
 }
 
 // Checks a new open (access kinds wanted, kinds shared) against every open of the file and
