@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <vector>
@@ -71,9 +73,11 @@ std::string settingsFile() {
     return rootDirectory() + "/.machine/settings";
 }
 
+using Settings = std::map<std::wstring, std::wstring>;
+
 // One "name=value" line per setting, UTF-8, names stored folded.
-std::map<std::wstring, std::wstring> readSettings(int fd) {
-    std::map<std::wstring, std::wstring> out;
+Settings readSettings(int fd) {
+    Settings out;
     std::string data;
     char buf[4096];
     ::lseek(fd, 0, SEEK_SET);
@@ -91,7 +95,7 @@ std::map<std::wstring, std::wstring> readSettings(int fd) {
     return out;
 }
 
-void writeSettings(int fd, const std::map<std::wstring, std::wstring>& values) {
+void writeSettings(int fd, const Settings& values) {
     std::string data;
     for (const auto& kv : values)
         data += toUtf8(kv.first) + "=" + toUtf8(kv.second) + "\n";
@@ -107,17 +111,111 @@ void writeSettings(int fd, const std::map<std::wstring, std::wstring>& values) {
     }
 }
 
-template <typename F>
-void withSettingsFile(bool write, F&& f) {
+// What a reader saw of the settings file: a read is repeated only when the file changed.
+struct Signature {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {0, 0};
+    struct timespec changed = {0, 0};
+};
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameFile(const Signature& a, const struct stat& st) {
+    return a.device == st.st_dev && a.inode == st.st_ino && a.size == st.st_size &&
+           sameTime(a.modified, st.st_mtim) && sameTime(a.changed, st.st_ctim);
+}
+
+Signature signatureOf(const struct stat& st) {
+    return Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+struct SettingsCache {
+    std::mutex mutex;
+    bool valid = false;
+    std::string path;
+    Signature seen;
+    std::shared_ptr<const Settings> values;
+};
+
+SettingsCache& settingsCache() {
+    static SettingsCache* cache = new SettingsCache;
+    return *cache;
+}
+
+// The settings as the file holds them now; read again only when its signature changed.
+std::shared_ptr<const Settings> currentSettings() {
+    SettingsCache& cache = settingsCache();
     std::string path = settingsFile();
-    makeDirs(rootDirectory() + "/.machine");
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        return std::make_shared<Settings>();  // no file: every setting has its default
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.valid && cache.path == path && sameFile(cache.seen, st))
+            return cache.values;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return;
-    ::flock(fd, write ? LOCK_EX : LOCK_SH);
-    f(fd);
+        return std::make_shared<Settings>();
+    ::flock(fd, LOCK_SH);
+    bool known = ::fstat(fd, &st) == 0;
+    auto values = std::make_shared<const Settings>(readSettings(fd));
     ::flock(fd, LOCK_UN);
     ::close(fd);
+    if (known) {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        cache.valid = true;
+        cache.path = path;
+        cache.seen = signatureOf(st);
+        cache.values = values;
+    }
+    return values;
+}
+
+// Gives the file a modification time later than any it had, to the nanosecond, so that a
+// reader's signature changes even when two writes fall in one tick of the file-system clock.
+void stampChange(int fd, const struct stat& before) {
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec < before.st_mtim.tv_sec ||
+        (now.tv_sec == before.st_mtim.tv_sec && now.tv_nsec <= before.st_mtim.tv_nsec)) {
+        now = before.st_mtim;
+        if (++now.tv_nsec >= 1000000000L) {
+            now.tv_nsec = 0;
+            ++now.tv_sec;
+        }
+    }
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = now;
+    ::futimens(fd, times);
+}
+
+// Changes the settings under the file's exclusive lock.
+template <typename F>
+void changeSettings(F&& change) {
+    makeDirs(rootDirectory() + "/.machine");
+    int fd = ::open(settingsFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    ::flock(fd, LOCK_EX);
+    struct stat before;
+    bool known = ::fstat(fd, &before) == 0;
+    Settings values = readSettings(fd);
+    change(values);
+    writeSettings(fd, values);
+    if (known)
+        stampChange(fd, before);
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    SettingsCache& cache = settingsCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.valid = false;
 }
 
 }  // namespace
@@ -227,14 +325,9 @@ std::wstring toWindowsPath(const std::string& host) {
 }
 
 std::wstring machineSetting(const std::wstring& name, const std::wstring& defaultValue) {
-    std::wstring result = defaultValue;
-    withSettingsFile(false, [&](int fd) {
-        auto values = readSettings(fd);
-        auto it = values.find(foldCase(name));
-        if (it != values.end())
-            result = it->second;
-    });
-    return result;
+    auto values = currentSettings();
+    auto it = values->find(foldCase(name));
+    return it != values->end() ? it->second : defaultValue;
 }
 
 unsigned long machineSettingNumber(const std::wstring& name, unsigned long defaultValue) {
@@ -249,19 +342,11 @@ unsigned long machineSettingNumber(const std::wstring& name, unsigned long defau
 }
 
 void setMachineSetting(const std::wstring& name, const std::wstring& value) {
-    withSettingsFile(true, [&](int fd) {
-        auto values = readSettings(fd);
-        values[foldCase(name)] = value;
-        writeSettings(fd, values);
-    });
+    changeSettings([&](Settings& values) { values[foldCase(name)] = value; });
 }
 
 void clearMachineSetting(const std::wstring& name) {
-    withSettingsFile(true, [&](int fd) {
-        auto values = readSettings(fd);
-        values.erase(foldCase(name));
-        writeSettings(fd, values);
-    });
+    changeSettings([&](Settings& values) { values.erase(foldCase(name)); });
 }
 
 void registerResetHook(std::function<void()> hook) {

@@ -961,8 +961,10 @@ extern "C" BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL fa
     ::fstat(src->fd, &st);
     struct stat lst = st;
     DWORD attributes = attributesOf(lst, st) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
-    HANDLE dest = openFile(newFileName, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_HIDDEN);
+    // Without the hidden attribute asked for, an existing hidden destination is refused
+    // (ERROR_ACCESS_DENIED), as a read-only one is.
+    HANDLE dest =
+        openFile(newFileName, GENERIC_WRITE, 0, failIfExists ? CREATE_NEW : CREATE_ALWAYS, 0);
     if (dest == INVALID_HANDLE_VALUE) {
         DWORD err = GetLastError();
         CloseHandle(source);

@@ -1,6 +1,7 @@
 // Exceptions of the capability database.
 #pragma once
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -17,3 +18,13 @@ class CapsAllocationError : public std::bad_alloc {
   public:
     const char* what() const noexcept override { return "allocation error\n"; }
 };
+
+// Takes over an object a stream reader allocated with new (std::nothrow); raises the
+// allocation error when there is none.
+template <typename T>
+std::unique_ptr<T> readerAllocation(T* object) {
+    if (object == nullptr) {
+        throw CapsAllocationError();
+    }
+    return std::unique_ptr<T>(object);
+}

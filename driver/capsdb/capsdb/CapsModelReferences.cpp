@@ -1,5 +1,7 @@
 // References in item texts: "@" followed by a keyword stands for a list of values or of
 // item names.
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,18 @@ bool contains(const std::wstring& text, const wchar_t* keyword) {
     return text.find(keyword) != std::wstring::npos;
 }
 
+// The standard allocation error, with the text the module reports for a reference list.
+class ReferenceAllocationError : public std::bad_alloc {
+  public:
+    const char* what() const noexcept override { return "Bad Allocation"; }
+};
+
 ReferenceList makeList(Texts texts = Texts()) {
-    return std::make_shared<Texts>(std::move(texts));
+    try {
+        return std::make_shared<Texts>(std::move(texts));
+    } catch (const std::bad_alloc&) {
+        throw ReferenceAllocationError();
+    }
 }
 
 CapsItem* lookupItem(CapsModel* model, const std::wstring& name) {

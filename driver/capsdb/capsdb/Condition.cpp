@@ -1,5 +1,7 @@
 #include "driver/capsdb/capsdb/Condition.h"
 
+#include <new>
+
 #include "driver/capsdb/capsdb/CapsDBError.h"
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
@@ -97,7 +99,7 @@ bool Condition::testItem(const std::wstring& name) {
 }
 
 std::unique_ptr<Condition> Condition::readFrom(SsdStream& stream, CapsModel* model) {
-    auto condition = std::make_unique<Condition>(model, L"", L"", L"");
+    auto condition = readerAllocation(new (std::nothrow) Condition(model, L"", L"", L""));
     stream.readString(condition->name_);
     stream.readString(condition->op_);
     stream.readString(condition->value_);

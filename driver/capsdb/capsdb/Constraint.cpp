@@ -1,5 +1,8 @@
 #include "driver/capsdb/capsdb/Constraint.h"
 
+#include <new>
+
+#include "driver/capsdb/capsdb/CapsDBError.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
 
@@ -88,8 +91,8 @@ std::unique_ptr<Constraint> Constraint::readFrom(SsdStream& stream, CapsModel* m
         condition = Condition::readFrom(stream, model);
         return true;
     });
-    auto constraint = std::make_unique<Constraint>(model, context, fixValue, hiddenOperand,
-                                                   std::move(conditions));
+    auto constraint = readerAllocation(new (std::nothrow) Constraint(
+        model, context, fixValue, hiddenOperand, std::move(conditions)));
     stream.readFlag(constraint->active_);
     return constraint;
 }

@@ -1,7 +1,6 @@
 #include "driver/capsdb/capsdb/DataAccessAdapter.h"
 
 #include "driver/capsdb/capsdb/StringUtil.h"
-#include "platform/core/text.h"
 
 namespace {
 constexpr DWORD kStringBufferBytes = 1024;
@@ -58,15 +57,7 @@ bool DataAccessAdapter::readString(const std::wstring& name, std::wstring* out) 
     if (read_(context_, name.c_str(), buffer, kStringBufferBytes, &needed) != 1) {
         return false;
     }
-    std::u16string units;
-    for (DWORD i = 0; i + 1 < kStringBufferBytes; i += 2) {
-        const char16_t u = static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8));
-        if (u == 0) {
-            break;
-        }
-        units.push_back(u);
-    }
-    *out = platform::fromUtf16(units);
+    *out = capsdb::StringUtil::fromUtf16Le(buffer, kStringBufferBytes);
     return true;
 }
 
@@ -93,13 +84,8 @@ bool DataAccessAdapter::writeString(const std::wstring& name, const std::wstring
     if (write_ == nullptr) {
         return false;
     }
-    const std::u16string units = platform::toUtf16(value);
     std::vector<BYTE> bytes;
-    bytes.reserve(units.size() * 2);
-    for (char16_t u : units) {
-        bytes.push_back(static_cast<BYTE>(u & 0xFF));
-        bytes.push_back(static_cast<BYTE>((u >> 8) & 0xFF));
-    }
+    capsdb::StringUtil::appendUtf16Le(bytes, value);
     static const BYTE kNone = 0;
     return write_(context_, name.c_str(), bytes.empty() ? &kNone : bytes.data(),
                   static_cast<DWORD>(bytes.size())) == 1;

@@ -31,8 +31,6 @@ class DataAccessAdapter {
     virtual bool writeDword(const std::string& name, DWORD value);
     virtual bool writeString(const std::wstring& name, const std::wstring& value);
 
-    bool canWrite() const { return write_ != nullptr; }
-
     // No virtual destructor: the adapter is embedded in its owner, never deleted through a
     // pointer.
     ~DataAccessAdapter() = default;

@@ -48,8 +48,6 @@ class InnerPsdLoader {
     static std::vector<XmlNode> selectNodes(const InnerPsdLoader& loader,
                                             const std::wstring& xpath);
 
-    XmlDocument* document() const { return document_.get(); }
-
   private:
     std::unique_ptr<XmlDocument> document_;
 };

@@ -2,11 +2,6 @@
 
 #include "driver/capsdb/capsdb/SsdStream.h"
 
-namespace {
-// Three texts (at least their length fields) and a number.
-constexpr size_t kMinRecordBytes = 3 * 4 + 4;
-}  // namespace
-
 void ModelSsdList::write(SsdStream& stream, const std::vector<ModelSsdRecord>& records) {
     stream.writeInt(static_cast<int32_t>(records.size()));
     for (const ModelSsdRecord& r : records) {
@@ -19,18 +14,10 @@ void ModelSsdList::write(SsdStream& stream, const std::vector<ModelSsdRecord>& r
 
 std::vector<ModelSsdRecord> ModelSsdList::read(SsdStream& stream) {
     std::vector<ModelSsdRecord> records;
-    uint32_t count = 0;
-    if (!stream.readCount(count, kMinRecordBytes)) {
-        return records;
-    }
-    for (uint32_t i = 0; i < count; ++i) {
-        ModelSsdRecord r;
-        if (!stream.readString(r.modelId) || !stream.readString(r.documentEntry) ||
-            !stream.readString(r.ssdEntry) || !stream.readInt(r.checksum)) {
-            break;
-        }
-        records.push_back(std::move(r));
-    }
+    stream.readList(records, [&](ModelSsdRecord& r) {
+        return stream.readString(r.modelId) && stream.readString(r.documentEntry) &&
+               stream.readString(r.ssdEntry) && stream.readInt(r.checksum);
+    });
     return records;
 }
 

@@ -28,7 +28,8 @@ class ModelSsdList {
 
     static void write(SsdStream& stream, const std::vector<ModelSsdRecord>& records);
     // Records of a decompressed list; reading stops at the first record that the data does
-    // not hold whole (the records before it are kept).
+    // not hold whole (the records before it are kept, also under a count larger than the
+    // data).
     static std::vector<ModelSsdRecord> read(SsdStream& stream);
 
     // The list as a compressed block, and back. A block that does not decompress, or a

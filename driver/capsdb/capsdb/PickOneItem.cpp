@@ -311,9 +311,7 @@ void PickOneItem::readItem(SsdStream& stream, CapsModel* model, ReferenceContext
 
 std::unique_ptr<CapsItem> PickOneItem::read(SsdStream& stream, CapsModel* model,
                                             ReferenceContext* context) {
-    std::unique_ptr<PickOneItem> item(new (std::nothrow) PickOneItem());
-    if (!item)
-        throw CapsAllocationError();
+    auto item = readerAllocation(new (std::nothrow) PickOneItem());
     item->readItem(stream, model, context);
     return item;
 }

@@ -10,9 +10,7 @@ bool PickOneNoResetItem::resetToDefault() {
 
 std::unique_ptr<CapsItem> PickOneNoResetItem::read(SsdStream& stream, CapsModel* model,
                                                    ReferenceContext* context) {
-    std::unique_ptr<PickOneNoResetItem> item(new (std::nothrow) PickOneNoResetItem());
-    if (!item)
-        throw CapsAllocationError();
+    auto item = readerAllocation(new (std::nothrow) PickOneNoResetItem());
     item->readItem(stream, model, context);
     return item;
 }

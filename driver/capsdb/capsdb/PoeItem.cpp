@@ -144,9 +144,7 @@ void PoeItem::readBody(SsdStream& stream, CapsModel* model, ReferenceContext* co
     stream.readString(name_);
     Constraint::readList(stream, model, context, constraints_);
     stream.readList(dataValues_, [&](std::unique_ptr<DataValue>& value) {
-        value.reset(new (std::nothrow) DataValue());
-        if (!value)
-            throw CapsAllocationError();
+        value = readerAllocation(new (std::nothrow) DataValue());
         value->readFrom(stream);
         return true;
     });
@@ -162,11 +160,9 @@ void PoeItem::readBody(SsdStream& stream, CapsModel* model, ReferenceContext* co
 
 std::unique_ptr<PoeItem> PoeItem::read(const std::wstring& keyword, SsdStream& stream,
                                        CapsModel* model, ReferenceContext* context) {
-    std::unique_ptr<PoeItem> option(keyword == L"orbispoe"
-                                        ? new (std::nothrow) OrbisPoeItem(std::wstring())
-                                        : new (std::nothrow) PoeItem(std::wstring()));
-    if (!option)
-        throw CapsAllocationError();
+    std::unique_ptr<PoeItem> option =
+        keyword == L"orbispoe" ? readerAllocation<PoeItem>(new (std::nothrow) OrbisPoeItem(L""))
+                               : readerAllocation(new (std::nothrow) PoeItem(L""));
     option->readBody(stream, model, context);
     return option;
 }

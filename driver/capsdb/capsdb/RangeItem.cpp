@@ -87,9 +87,7 @@ std::wstring RangeItem::dataValueText(int32_t) {
 
 std::unique_ptr<CapsItem> RangeItem::read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context) {
-    std::unique_ptr<RangeItem> item(new (std::nothrow) RangeItem());
-    if (!item)
-        throw CapsAllocationError();
+    auto item = readerAllocation(new (std::nothrow) RangeItem());
     item->readFrom(stream, model, context);
     stream.readInt(item->min_);
     stream.readInt(item->max_);

@@ -5,6 +5,7 @@
 
 #include "common/foundation/CompressedBlock.h"
 #include "driver/capsdb/capsdb/DataAccessAdapter.h"
+#include "driver/capsdb/capsdb/StringUtil.h"
 #include "platform/core/text.h"
 
 namespace {
@@ -45,13 +46,8 @@ void SsdStream::writeByte(BYTE value) {
 }
 
 void SsdStream::writeString(const std::wstring& text) {
-    const std::u16string units = platform::toUtf16(text);
-    const uint32_t length = static_cast<uint32_t>(units.size() * 2 + 2);
-    writeInt(static_cast<int32_t>(length));
-    for (char16_t u : units) {
-        bytes_.push_back(static_cast<BYTE>(u & 0xFF));
-        bytes_.push_back(static_cast<BYTE>((u >> 8) & 0xFF));
-    }
+    writeInt(static_cast<int32_t>(platform::utf16Length(text) * 2 + 2));
+    capsdb::StringUtil::appendUtf16Le(bytes_, text);
     bytes_.push_back(0);
     bytes_.push_back(0);
 }
@@ -97,17 +93,7 @@ bool SsdStream::readString(std::wstring& text) {
     if (length > remaining()) {
         return false;
     }
-    const BYTE* p = bytes_.data() + position_;
-    const size_t maxUnits = length / 2;
-    size_t units = 0;
-    while (units < maxUnits && (p[2 * units] != 0 || p[2 * units + 1] != 0)) {
-        ++units;
-    }
-    std::u16string raw(units, u'\0');
-    for (size_t i = 0; i < units; ++i) {
-        raw[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-    }
-    text = platform::fromUtf16(raw);
+    text = capsdb::StringUtil::fromUtf16Le(bytes_.data() + position_, length);
     position_ += length;
     return true;
 }

@@ -35,10 +35,7 @@ std::wstring StorageItem::dataValueText(int32_t) {
 
 std::unique_ptr<CapsItem> StorageItem::read(SsdStream& stream, CapsModel* model,
                                             ReferenceContext* context) {
-    std::unique_ptr<StorageItem> item(new (std::nothrow) StorageItem());
-    if (!item) {
-        throw CapsAllocationError();
-    }
+    auto item = readerAllocation(new (std::nothrow) StorageItem());
     item->readFrom(stream, model, context);
     return item;
 }

@@ -286,9 +286,7 @@ std::vector<StringLimit*> StringItem::copyLimits() const {
 
 std::unique_ptr<CapsItem> StringItem::read(SsdStream& stream, CapsModel* model,
                                            ReferenceContext* context) {
-    std::unique_ptr<StringItem> item(new (std::nothrow) StringItem());
-    if (!item)
-        throw CapsAllocationError();
+    auto item = readerAllocation(new (std::nothrow) StringItem());
     item->readFrom(stream, model, context);
     stream.readList(item->limits_, [&](std::unique_ptr<StringLimit>& limit) {
         limit = StringLimit::readFrom(stream, model, context);

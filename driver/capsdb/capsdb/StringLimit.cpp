@@ -46,9 +46,7 @@ bool StringLimit::writeTo(SsdStream& stream) const {
 
 std::unique_ptr<StringLimit> StringLimit::readFrom(SsdStream& stream, CapsModel* model,
                                                    ReferenceContext* context) {
-    std::unique_ptr<StringLimit> limit(new (std::nothrow) StringLimit());
-    if (!limit)
-        throw CapsAllocationError();
+    auto limit = readerAllocation(new (std::nothrow) StringLimit());
     stream.readInt(limit->min_);
     stream.readInt(limit->max_);
     stream.readString(limit->charType_);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/core/text.h"
 #include "platform/text/codepage.h"
 
 namespace capsdb {
@@ -127,6 +128,27 @@ std::wstring incrementNumberText(const std::wstring& text) {
 
 std::wstring numberText(int32_t value) {
     return std::to_wstring(value);
+}
+
+void appendUtf16Le(std::vector<BYTE>& bytes, const std::wstring& text) {
+    const std::u16string units = platform::toUtf16(text);
+    bytes.reserve(bytes.size() + units.size() * 2);
+    for (char16_t u : units) {
+        bytes.push_back(static_cast<BYTE>(u & 0xFF));
+        bytes.push_back(static_cast<BYTE>((u >> 8) & 0xFF));
+    }
+}
+
+std::wstring fromUtf16Le(const BYTE* bytes, size_t size) {
+    std::u16string units;
+    for (size_t i = 0; i + 1 < size; i += 2) {
+        const char16_t u = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (u == 0) {
+            break;
+        }
+        units.push_back(u);
+    }
+    return platform::fromUtf16(units);
 }
 
 }  // namespace StringUtil

@@ -125,9 +125,7 @@ bool TableItem::writeTo(SsdStream& stream) {
 
 std::unique_ptr<CapsItem> TableItem::read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context) {
-    std::unique_ptr<TableItem> item(new (std::nothrow) TableItem());
-    if (!item)
-        throw CapsAllocationError();
+    auto item = readerAllocation(new (std::nothrow) TableItem());
     item->readFrom(stream, model, context);
     stream.readList(item->columns_,
                     [&](std::wstring& column) { return stream.readString(column); });

@@ -34,9 +34,7 @@ bool TableRowLimit::writeTo(SsdStream& stream) const {
 
 std::unique_ptr<TableRowLimit> TableRowLimit::readFrom(SsdStream& stream, CapsModel* model,
                                                        ReferenceContext* context) {
-    std::unique_ptr<TableRowLimit> limit(new (std::nothrow) TableRowLimit());
-    if (!limit)
-        throw CapsAllocationError();
+    auto limit = readerAllocation(new (std::nothrow) TableRowLimit());
     stream.readInt(limit->minRows_);
     stream.readInt(limit->maxRows_);
     stream.readFlag(limit->flag_);

@@ -89,11 +89,13 @@ const xmlChar* xml(const std::string& text) {
     return reinterpret_cast<const xmlChar*>(text.c_str());
 }
 
+std::wstring wide(const std::string& text) {
+    return StringUtil::utf8ToWide(text);
+}
+
 std::wstring wide(const xmlChar* text) {
-    if (text == nullptr) {
-        return std::wstring();
-    }
-    return StringUtil::utf8ToWide(std::string(reinterpret_cast<const char*>(text)));
+    return text == nullptr ? std::wstring()
+                           : wide(std::string(reinterpret_cast<const char*>(text)));
 }
 
 // An attribute set on the element itself (DTD defaults not counted).
@@ -117,18 +119,20 @@ std::string attributeValue(xmlAttrPtr attr) {
     return result;
 }
 
-// Appends a deep copy of source below target. Answers false only when the append itself
-// failed; a copy that cannot be made is skipped.
-bool appendCopyOf(xmlDocPtr doc, xmlNodePtr target, xmlNodePtr source) {
-    xmlNodePtr copy = xmlDocCopyNode(source, doc, 1);
-    if (copy == nullptr) {
-        return true;
-    }
+// Adds a copy as the last child of target; the copy is freed when that fails.
+bool addChild(xmlNodePtr target, xmlNodePtr copy) {
     if (xmlAddChild(target, copy) == nullptr) {
         xmlFreeNode(copy);
         return false;
     }
     return true;
+}
+
+// Appends a deep copy of source below target. Answers false only when the append itself
+// failed; a copy that cannot be made is skipped.
+bool appendCopyOf(xmlDocPtr doc, xmlNodePtr target, xmlNodePtr source) {
+    xmlNodePtr copy = xmlDocCopyNode(source, doc, 1);
+    return copy == nullptr || addChild(target, copy);
 }
 
 bool mergeNode(xmlDocPtr doc, xmlNodePtr target, xmlNodePtr source, const std::string& key) {
@@ -280,7 +284,7 @@ ConditionValue XmlDocument::attribute(const std::wstring& name) const {
     if (attr == nullptr) {
         return ConditionValue();
     }
-    return ConditionValue(wide(xml(attributeValue(attr))));
+    return ConditionValue(wide(attributeValue(attr)));
 }
 
 std::vector<xmlNodePtr> XmlDocument::selectNodes(const std::wstring& xpath) const {
@@ -322,7 +326,7 @@ std::vector<XmlNode> XmlDocument::select(const std::wstring& xpath) const {
         for (xmlNodePtr node : selectNodes(xpath)) {
             XmlNode value(wide(node->name));
             for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
-                value.addAttribute(wide(a->name), wide(xml(attributeValue(a))));
+                value.addAttribute(wide(a->name), wide(attributeValue(a)));
             }
             list.push_back(std::move(value));
         }
@@ -337,14 +341,7 @@ bool XmlDocument::appendCopy(const XmlDocument& other) {
         return false;
     }
     xmlNodePtr copy = xmlDocCopyNode(other.cursor_, doc_, 1);
-    if (copy == nullptr) {
-        return false;
-    }
-    if (xmlAddChild(cursor_, copy) == nullptr) {
-        xmlFreeNode(copy);
-        return false;
-    }
-    return true;
+    return copy != nullptr && addChild(cursor_, copy);
 }
 
 bool XmlDocument::appendCopies(const std::wstring& targetXpath, const std::wstring& sourceXpath,
@@ -360,21 +357,23 @@ bool XmlDocument::appendCopies(const std::wstring& targetXpath, const std::wstri
     return ok;
 }
 
-bool XmlDocument::replaceWithCopy(const XmlDocument& other) {
-    if (cursor_ == nullptr || cursor_->parent == nullptr || other.cursor_ == nullptr) {
-        return false;
-    }
-    xmlNodePtr copy = xmlDocCopyNode(other.cursor_, doc_, 1);
-    if (copy == nullptr) {
-        return false;
-    }
-    xmlNodePtr old = xmlReplaceNode(cursor_, copy);
+bool XmlDocument::replaceByCopy(xmlNodePtr target, xmlNodePtr copy) {
+    // A node that has already left the tree cannot be replaced again.
+    xmlNodePtr old = target->parent ? xmlReplaceNode(target, copy) : nullptr;
     if (old == nullptr) {
         xmlFreeNode(copy);
         return false;
     }
     detached_.push_back(old);
     return true;
+}
+
+bool XmlDocument::replaceWithCopy(const XmlDocument& other) {
+    if (cursor_ == nullptr || other.cursor_ == nullptr) {
+        return false;
+    }
+    xmlNodePtr copy = xmlDocCopyNode(other.cursor_, doc_, 1);
+    return copy != nullptr && replaceByCopy(cursor_, copy);
 }
 
 bool XmlDocument::replaceWithCopies(const std::wstring& targetXpath,
@@ -385,17 +384,9 @@ bool XmlDocument::replaceWithCopies(const std::wstring& targetXpath,
     for (xmlNodePtr target : targets) {
         for (xmlNodePtr source : sources) {
             xmlNodePtr copy = xmlDocCopyNode(source, doc_, 1);
-            if (copy == nullptr) {
-                continue;
+            if (copy != nullptr) {
+                ok = replaceByCopy(target, copy) && ok;
             }
-            // A target that has already left the tree cannot be replaced again.
-            xmlNodePtr old = target->parent ? xmlReplaceNode(target, copy) : nullptr;
-            if (old == nullptr) {
-                xmlFreeNode(copy);
-                ok = false;
-                continue;
-            }
-            detached_.push_back(old);
         }
     }
     return ok;

@@ -75,6 +75,9 @@ class XmlDocument {
   private:
     std::vector<_xmlNode*> selectNodes(const std::wstring& xpath) const;
     bool finishLoad(_xmlDoc* doc);
+    // Puts the copy in the target's place, keeping the target until the document goes; false
+    // (copy freed) when the target is no longer in the tree.
+    bool replaceByCopy(_xmlNode* target, _xmlNode* copy);
 
     _xmlDoc* doc_ = nullptr;
     _xmlNode* cursor_ = nullptr;

@@ -66,6 +66,23 @@ TEST(MachineSettings, DefaultsAndValuesSeenByAnotherProcess) {
     EXPECT_EQ(platform::machineSettingNumber(L"UiLanguage", 1033), 1033u);
 }
 
+// Readers keep what they read until the file changes: a change of the same size made by
+// another process right after a read must still be seen by the next read.
+TEST(MachineSettings, QuickChangesOfAnotherProcessAreSeen) {
+    const wchar_t* values[] = {L"1031", L"1036", L"1040", L"1043", L"1046"};
+    for (const wchar_t* value : values) {
+        EXPECT_NE(platform::machineSetting(L"UserLocale"), value);
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            platform::setMachineSetting(L"UserLocale", value);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_EQ(platform::machineSetting(L"UserLocale"), value);
+    }
+}
+
 TEST(MachineSettings, EachTestHasItsOwnRoot) {
     EXPECT_EQ(platform::machineSetting(L"AnsiCodePage", L"none"), L"none");
 }

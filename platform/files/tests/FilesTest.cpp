@@ -357,6 +357,12 @@ TEST(FilesTest, CopyAndMove) {
               platform::fileTimeValue(b.ftLastWriteTime));
     EXPECT_FALSE(CopyFileW(L"C:\\dst.txt", L"C:\\ro.txt", FALSE));
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    // A hidden destination is refused too, and keeps its content.
+    writeFile(host(L"C:\\hidden.txt"), "kept");
+    ASSERT_TRUE(SetFileAttributesW(L"C:\\hidden.txt", FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_FALSE(CopyFileW(L"C:\\dst.txt", L"C:\\hidden.txt", FALSE));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readFile(host(L"C:\\hidden.txt")), "kept");
 
     // A source held open for writing cannot be copied.
     HANDLE h = CreateFileW(L"C:\\dst.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

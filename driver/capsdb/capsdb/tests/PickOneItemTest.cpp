@@ -15,7 +15,7 @@ using namespace kindfixtures;
 using Codes = std::vector<int32_t>;
 using Texts = std::vector<std::wstring>;
 
-struct OptionSpec {
+struct OptionRow {
     std::wstring name;
     Codes device;
     Codes local;
@@ -23,25 +23,24 @@ struct OptionSpec {
     bool custom = false;
 };
 
-std::unique_ptr<PoeItem> makeOption(const OptionSpec& spec,
+std::unique_ptr<PoeItem> makeOption(const OptionRow& row,
                                     ConstraintList constraints = ConstraintList(),
                                     DataValueList dataValues = DataValueList()) {
-    if (spec.custom)
-        return std::make_unique<OrbisPoeItem>(spec.name, spec.device, spec.local, spec.plugin,
+    if (row.custom)
+        return std::make_unique<OrbisPoeItem>(row.name, row.device, row.local, row.plugin,
                                               AttributePairList(), std::move(dataValues),
                                               std::move(constraints));
-    return std::make_unique<PoeItem>(spec.name, spec.device, spec.local, spec.plugin,
+    return std::make_unique<PoeItem>(row.name, row.device, row.local, row.plugin,
                                      AttributePairList(), std::move(dataValues),
                                      std::move(constraints));
 }
 
-std::unique_ptr<PickOneItem> pickone(const std::vector<OptionSpec>& specs,
-                                     const std::wstring& value,
+std::unique_ptr<PickOneItem> pickone(const std::vector<OptionRow>& rows, const std::wstring& value,
                                      const std::wstring& category = L"option",
                                      const std::wstring& name = L"tray") {
     PoeItemList options;
-    for (const OptionSpec& spec : specs)
-        options.push_back(makeOption(spec));
+    for (const OptionRow& row : rows)
+        options.push_back(makeOption(row));
     return std::make_unique<PickOneItem>(name, category, value, false, 1, DataInfoList(),
                                          ConstraintList(), std::move(options));
 }

@@ -85,13 +85,18 @@ TEST(ModelSsdList, BadListsGiveWhatTheyHold) {
     EXPECT_TRUE(ModelSsdList::fromBlock({1, 0, 0, 0, 9}).empty());
     EXPECT_TRUE(ModelSsdList::fromBlock(ModelSsdList::toBlock({})).empty());
 
-    // A count larger than the data: nothing is read past it.
+    // A count larger than the data: the records present are read, nothing past them.
     SsdStream w;
-    ModelSsdList::write(w, {{L"a", L"a.psd", L"a.ssd", 5}});
+    ModelSsdList::write(w, {{L"a", L"a.psd", L"a.ssd", 5}, {L"b", L"b.psd", L"", 6}});
     Bytes bytes = w.bytes();
     bytes[0] = 0xFF;
     bytes[1] = 0xFF;
     SsdStream r;
+    r.assign(bytes);
+    EXPECT_EQ(ModelSsdList::read(r), (std::vector<ModelSsdRecord>{{L"a", L"a.psd", L"a.ssd", 5},
+                                                                  {L"b", L"b.psd", L"", 6}}));
+    EXPECT_TRUE(r.atEnd());
+    bytes[3] = 0x80;  // a negative count reads nothing
     r.assign(bytes);
     EXPECT_TRUE(ModelSsdList::read(r).empty());
 
