@@ -142,12 +142,16 @@ namespace {
 const char kMagic[8] = {'Q', 'R', 'E', 'G', 'S', 'T', 'O', '1'};
 
 void putU32(std::string& out, uint32_t v) {
+    char b[4];
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, sizeof b);
 }
 void putU64(std::string& out, uint64_t v) {
+    char b[8];
     for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, sizeof b);
 }
 void putName(std::string& out, const std::wstring& name) {
     std::string u = toUtf8(name);
@@ -379,9 +383,13 @@ void makeDir(const std::string& dir) {
 LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     std::lock_guard<std::mutex> guard(g_mutex);
     std::string dir = rootDirectory() + "/.machine";
-    makeDir(dir);
     std::string file = dir + "/registry.dat";
-    int lockFd = ::open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    std::string lockFile = dir + "/registry.lock";
+    int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lockFd < 0 && errno == ENOENT) {
+        makeDir(dir);  // a new machine
+        lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
     if (lockFd < 0)
         return ERROR_CANTOPEN;
     while (::flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
@@ -409,7 +417,9 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
         }
         if (write) {
             if (result == ERROR_SUCCESS) {
-                std::string data(kMagic, sizeof kMagic);
+                std::string data;
+                data.reserve(static_cast<size_t>(stamp.size) + 4096);
+                data.append(kMagic, sizeof kMagic);
                 writeKey(data, *g_cache.root);
                 // The count goes up first: should the rewrite fail half way, no process keeps
                 // its old tree as if it were current.
