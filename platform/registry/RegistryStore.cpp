@@ -107,6 +107,13 @@ Key* Key::create(const Path& path, bool* created) {
     return k;
 }
 
+bool Key::remove(const Path& path) {
+    if (path.empty())
+        return false;
+    Key* parent = find(Path(path.begin(), path.end() - 1));
+    return parent && parent->removeChild(path.back());
+}
+
 void Key::touch() {
     lastWrite = nowTicks();
 }
@@ -126,6 +133,24 @@ Path splitPath(const std::wstring& path) {
     if (!part.empty())
         out.push_back(part);
     return out;
+}
+
+std::vector<BYTE> utf16Bytes(const std::u16string& units) {
+    std::vector<BYTE> out;
+    out.reserve(units.size() * 2);
+    for (char16_t c : units) {
+        out.push_back(static_cast<BYTE>(c & 0xFF));
+        out.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return out;
+}
+
+std::u16string utf16Units(const std::vector<BYTE>& bytes) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    return units;
 }
 
 Path joinPath(const Path& base, const Path& rest) {
