@@ -21,6 +21,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/files/filesystem.h"
+#include "platform/module/module.h"
 
 namespace platform {
 
@@ -250,23 +251,13 @@ bool matchWildcard(const std::wstring& pattern, const std::wstring& name) {
     return p == pattern.size();
 }
 
-const std::wstring kSystemDirectory = L"C:\\Windows\\System32";
 const std::wstring kWindowsDirectory = L"C:\\Windows";
-
-void makeHostDirs(const std::string& host) {
-    std::string cur;
-    for (size_t i = 0; i < host.size(); ++i) {
-        cur.push_back(host[i]);
-        if ((host[i] == '/' && i > 0) || i + 1 == host.size())
-            ::mkdir(cur.c_str(), 0777);
-    }
-}
 
 // Makes a folder of the machine exist (the system folders are there on every machine).
 void ensureFolder(const std::wstring& windowsPath) {
     std::string host;
     if (toHostPath(windowsPath, host))
-        makeHostDirs(host);
+        makeHostDirectories(host);
 }
 
 UINT copyOut(const std::wstring& text, LPWSTR buffer, UINT size) {
@@ -524,10 +515,6 @@ HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, 
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
     return makeHandle(object);
-}
-
-std::wstring systemDirectoryPath() {
-    return kSystemDirectory;
 }
 
 }  // namespace platform
@@ -1119,8 +1106,9 @@ extern "C" BOOL PathIsDirectoryW(LPCWSTR path) {
 }
 
 extern "C" UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
-    ensureFolder(kSystemDirectory);
-    return copyOut(kSystemDirectory, buffer, size);
+    const std::wstring folder = systemDirectory();
+    ensureFolder(folder);
+    return copyOut(folder, buffer, size);
 }
 
 extern "C" UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
