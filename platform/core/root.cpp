@@ -26,16 +26,6 @@ std::string defaultRoot() {
     return "/tmp/qivs-platform-" + std::to_string(static_cast<unsigned long>(getuid()));
 }
 
-void makeDirs(const std::string& path) {
-    std::string cur;
-    for (size_t i = 0; i < path.size(); ++i) {
-        cur.push_back(path[i]);
-        if ((path[i] == '/' && i > 0) || i + 1 == path.size()) {
-            ::mkdir(cur.c_str(), 0777);
-        }
-    }
-}
-
 bool exists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;
@@ -199,7 +189,7 @@ void stampChange(int fd, const struct stat& before) {
 // Changes the settings under the file's exclusive lock.
 template <typename F>
 void changeSettings(F&& change) {
-    makeDirs(rootDirectory() + "/.machine");
+    makeHostDirectories(rootDirectory() + "/.machine");
     int fd = ::open(settingsFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return;
@@ -226,8 +216,18 @@ std::string rootDirectory() {
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
     if (!exists(root))
-        makeDirs(root);
+        makeHostDirectories(root);
     return root;
+}
+
+void makeHostDirectories(const std::string& path) {
+    std::string cur;
+    for (size_t i = 0; i < path.size(); ++i) {
+        cur.push_back(path[i]);
+        if ((path[i] == '/' && i > 0) || i + 1 == path.size()) {
+            ::mkdir(cur.c_str(), 0777);
+        }
+    }
 }
 
 bool isPathSeparator(wchar_t c) {

@@ -22,6 +22,9 @@ std::string hostPath(const std::wstring& windowsPath);
 // The Windows form of a Linux path: under the root it is "C:\...", elsewhere "Z:\...".
 std::wstring toWindowsPath(const std::string& hostPath);
 
+// Makes a Linux folder and each missing folder above it (failures are left to later calls).
+void makeHostDirectories(const std::string& hostPath);
+
 // Splits a Windows path at "\" and "/" into its components (drive kept as the first).
 bool isPathSeparator(wchar_t c);
 

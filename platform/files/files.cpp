@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/bytelock.h"
 #include "platform/core/clock.h"
 #include "platform/core/error.h"
 #include "platform/core/faults.h"
@@ -20,6 +21,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/files/filesystem.h"
+#include "platform/module/module.h"
 
 namespace platform {
 
@@ -33,25 +35,11 @@ enum ShareByte { kHasRead, kHasWrite, kHasDelete, kDenyRead, kDenyWrite, kDenyDe
 constexpr unsigned kRead = 1, kWrite = 2, kDelete = 4;
 
 bool lockHeld(int fd, int byte) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kShareLockBase + byte;
-    fl.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
-        return false;
-    return fl.l_type != F_UNLCK;
+    return byteHeldElsewhere(fd, kShareLockBase + byte);
 }
 
 bool takeLock(int fd, int byte) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = kShareLockBase + byte;
-    fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    return holdByte(fd, kShareLockBase + byte);
 }
 
 // Checks a new open (access kinds wanted, kinds shared) against every open of the file and
@@ -263,23 +251,13 @@ bool matchWildcard(const std::wstring& pattern, const std::wstring& name) {
     return p == pattern.size();
 }
 
-const std::wstring kSystemDirectory = L"C:\\Windows\\System32";
 const std::wstring kWindowsDirectory = L"C:\\Windows";
-
-void makeHostDirs(const std::string& host) {
-    std::string cur;
-    for (size_t i = 0; i < host.size(); ++i) {
-        cur.push_back(host[i]);
-        if ((host[i] == '/' && i > 0) || i + 1 == host.size())
-            ::mkdir(cur.c_str(), 0777);
-    }
-}
 
 // Makes a folder of the machine exist (the system folders are there on every machine).
 void ensureFolder(const std::wstring& windowsPath) {
     std::string host;
     if (toHostPath(windowsPath, host))
-        makeHostDirs(host);
+        makeHostDirectories(host);
 }
 
 UINT copyOut(const std::wstring& text, LPWSTR buffer, UINT size) {
@@ -288,6 +266,41 @@ UINT copyOut(const std::wstring& text, LPWSTR buffer, UINT size) {
     std::copy(text.begin(), text.end(), buffer);
     buffer[text.size()] = 0;
     return static_cast<UINT>(text.size());
+}
+
+// Applies a fault switched on for the call: false (last error set) when the call is to fail,
+// otherwise the byte count may be cut to a short transfer.
+bool transferFault(const char* point, const std::wstring& path, DWORD& count) {
+    faults::Fault fault;
+    if (!faults::hit(point, path, &fault))
+        return true;
+    if (fault.partialBytes < 0) {
+        SetLastError(fault.error);
+        return false;
+    }
+    count = static_cast<DWORD>(std::min<long long>(count, fault.partialBytes));
+    return true;
+}
+
+// Moves up to count bytes with step (a read or write of the bytes from an offset on), going
+// on after interruptions and short steps; a step of 0 bytes (end of file) ends it early.
+// False with the last error set when a step fails; done counts the bytes moved anyway.
+template <typename Step>
+bool transfer(Step step, DWORD count, DWORD& done) {
+    done = 0;
+    while (done < count) {
+        ssize_t n = step(done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastError(errorFromErrno(errno, false));
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<DWORD>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -504,10 +517,6 @@ HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, 
     return makeHandle(object);
 }
 
-std::wstring systemDirectoryPath() {
-    return kSystemDirectory;
-}
-
 }  // namespace platform
 
 using namespace platform;
@@ -538,32 +547,15 @@ extern "C" BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    faults::Fault fault;
-    if (faults::hit("ReadFile", f->path, &fault)) {
-        if (fault.partialBytes < 0) {
-            SetLastError(fault.error);
-            return FALSE;
-        }
-        bytesToRead = static_cast<DWORD>(std::min<long long>(bytesToRead, fault.partialBytes));
-    }
+    if (!transferFault("ReadFile", f->path, bytesToRead))
+        return FALSE;
     DWORD total = 0;
-    while (total < bytesToRead) {
-        ssize_t n = ::read(f->fd, static_cast<char*>(buffer) + total, bytesToRead - total);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastError(errorFromErrno(errno, false));
-            if (bytesRead)
-                *bytesRead = total;
-            return FALSE;
-        }
-        if (n == 0)
-            break;
-        total += static_cast<DWORD>(n);
-    }
+    char* to = static_cast<char*>(buffer);
+    bool ok = transfer([&](DWORD at, DWORD left) { return ::read(f->fd, to + at, left); },
+                       bytesToRead, total);
     if (bytesRead)
         *bytesRead = total;
-    return TRUE;
+    return ok ? TRUE : FALSE;
 }
 
 extern "C" BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
@@ -581,32 +573,17 @@ extern "C" BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWO
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    faults::Fault fault;
-    if (faults::hit("WriteFile", f->path, &fault)) {
-        if (fault.partialBytes < 0) {
-            SetLastError(fault.error);
-            return FALSE;
-        }
-        bytesToWrite = static_cast<DWORD>(std::min<long long>(bytesToWrite, fault.partialBytes));
-    }
+    if (!transferFault("WriteFile", f->path, bytesToWrite))
+        return FALSE;
     if (f->appendOnly)
         ::lseek(f->fd, 0, SEEK_END);
     DWORD total = 0;
-    while (total < bytesToWrite) {
-        ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + total, bytesToWrite - total);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            SetLastError(errorFromErrno(errno, false));
-            if (bytesWritten)
-                *bytesWritten = total;
-            return FALSE;
-        }
-        total += static_cast<DWORD>(n);
-    }
+    const char* from = static_cast<const char*>(buffer);
+    bool ok = transfer([&](DWORD at, DWORD left) { return ::write(f->fd, from + at, left); },
+                       bytesToWrite, total);
     if (bytesWritten)
         *bytesWritten = total;
-    return TRUE;
+    return ok ? TRUE : FALSE;
 }
 
 extern "C" BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
@@ -973,33 +950,27 @@ extern "C" BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL fa
     }
     auto dst = lookupHandleAs<FileObject>(dest);
     std::vector<char> buffer(65536);
+    char* data = buffer.data();
+    const DWORD chunk = static_cast<DWORD>(buffer.size());
     bool ok = true;
     DWORD err = ERROR_SUCCESS;
     for (;;) {
-        ssize_t n = ::read(src->fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
+        DWORD got = 0, put = 0;
+        if (!transfer([&](DWORD at, DWORD left) { return ::read(src->fd, data + at, left); }, chunk,
+                      got)) {
             ok = false;
-            err = errorFromErrno(errno, false);
+            err = GetLastError();
             break;
         }
-        if (n == 0)
+        if (got == 0)
             break;
-        ssize_t off = 0;
-        while (off < n) {
-            ssize_t w = ::write(dst->fd, buffer.data() + off, static_cast<size_t>(n - off));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0) {
-                ok = false;
-                err = errorFromErrno(errno, false);
-                break;
-            }
-            off += w;
+        bool wrote = transfer(
+            [&](DWORD at, DWORD left) { return ::write(dst->fd, data + at, left); }, got, put);
+        if (!wrote || put != got) {
+            ok = false;
+            err = wrote ? ERROR_DISK_FULL : GetLastError();
+            break;
         }
-        if (!ok)
-            break;
     }
     if (ok) {
         struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -1135,8 +1106,9 @@ extern "C" BOOL PathIsDirectoryW(LPCWSTR path) {
 }
 
 extern "C" UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
-    ensureFolder(kSystemDirectory);
-    return copyOut(kSystemDirectory, buffer, size);
+    const std::wstring folder = systemDirectory();
+    ensureFolder(folder);
+    return copyOut(folder, buffer, size);
 }
 
 extern "C" UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {

@@ -1,11 +1,10 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <string>
 
 #include "platform/core/error.h"
 #include "platform/core/root.h"
 #include "platform/files/files.h"
+#include "platform/module/module.h"
 #include "platform/security/security.h"
 
 namespace {
@@ -20,7 +19,7 @@ bool folderFor(int csidl, std::wstring& path, bool& perMachine) {
             path = L"C:\\Windows";
             return true;
         case CSIDL_SYSTEM:
-            path = L"C:\\Windows\\System32";
+            path = platform::systemDirectory();
             return true;
         case CSIDL_FONTS:
             path = L"C:\\Windows\\Fonts";
@@ -66,14 +65,8 @@ extern "C" HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path
     if (!platform::toHostPath(text, host))
         return E_FAIL;
     // The machine's own folders are always there; others are made on request.
-    if (perMachine || (folder & CSIDL_FLAG_CREATE)) {
-        std::string cur;
-        for (size_t i = 0; i < host.size(); ++i) {
-            cur.push_back(host[i]);
-            if ((host[i] == '/' && i > 0) || i + 1 == host.size())
-                ::mkdir(cur.c_str(), 0777);
-        }
-    }
+    if (perMachine || (folder & CSIDL_FLAG_CREATE))
+        platform::makeHostDirectories(host);
     if (text.size() >= MAX_PATH)
         return E_FAIL;
     std::copy(text.begin(), text.end(), path);

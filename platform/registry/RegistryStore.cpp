@@ -271,15 +271,18 @@ bool readAll(const std::string& path, std::string& out) {
     return ok;
 }
 
-bool writeAtomically(const std::string& path, const std::string& data) {
-    std::string tmp = path + ".new." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// Rewrites the store in place: the caller holds the exclusive lock, and every reader takes the
+// shared lock, so no process sees the file half written. (A new file renamed over the old one
+// would make ext4 flush it on every write; the stand-in does not outlive a crash or a power loss
+// anyway.) The file is never cut to nothing, so nothing forces a flush either.
+bool writeInPlace(const std::string& path, const std::string& data) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
     size_t off = 0;
     bool ok = true;
     while (off < data.size()) {
-        ssize_t w = ::write(fd, data.data() + off, data.size() - off);
+        ssize_t w = ::pwrite(fd, data.data() + off, data.size() - off, static_cast<off_t>(off));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -288,30 +291,57 @@ bool writeAtomically(const std::string& path, const std::string& data) {
         }
         off += static_cast<size_t>(w);
     }
+    if (ok && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0)
+        ok = false;
     if (::close(fd) != 0)
         ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(tmp.c_str());
     return ok;
 }
 
-// Identity of the store file a cached tree was read from; a rename makes a new file.
+// The lock file holds a count of the writes made to the store. A file rewritten in place can
+// keep its inode, its size and (within a clock tick) its time, so the count is what tells a
+// process that its cached tree is stale.
+uint64_t readWriteCount(int lockFd) {
+    unsigned char b[8] = {};
+    ssize_t n;
+    while ((n = ::pread(lockFd, b, sizeof b, 0)) < 0 && errno == EINTR) {
+    }
+    uint64_t v = 0;
+    if (n == static_cast<ssize_t>(sizeof b)) {
+        for (int i = 0; i < 8; ++i)
+            v |= static_cast<uint64_t>(b[i]) << (8 * i);
+    }
+    return v;
+}
+
+bool writeWriteCount(int lockFd, uint64_t v) {
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i)
+        b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+    ssize_t n;
+    while ((n = ::pwrite(lockFd, b, sizeof b, 0)) < 0 && errno == EINTR) {
+    }
+    return n == static_cast<ssize_t>(sizeof b);
+}
+
+// Identity of the store file a cached tree was read from: the write count, and the file's own
+// marks, which also change when something else replaces or edits the file.
 struct FileStamp {
+    uint64_t writes = 0;
     bool exists = false;
     dev_t dev = 0;
     ino_t ino = 0;
     off_t size = 0;
     long long mtimeNs = 0;
     bool operator==(const FileStamp& o) const {
-        return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-               mtimeNs == o.mtimeNs;
+        return writes == o.writes && exists == o.exists && dev == o.dev && ino == o.ino &&
+               size == o.size && mtimeNs == o.mtimeNs;
     }
 };
 
-FileStamp stampOf(const std::string& path) {
+FileStamp stampOf(const std::string& path, int lockFd) {
     FileStamp s;
+    s.writes = readWriteCount(lockFd);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return s;
@@ -358,7 +388,7 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     }
 
     LONG result = ERROR_SUCCESS;
-    FileStamp stamp = stampOf(file);
+    FileStamp stamp = stampOf(file, lockFd);
     if (!g_cache.root || g_cache.file != file || !(g_cache.stamp == stamp)) {
         g_cache = Cache();
         std::string data;
@@ -381,8 +411,10 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
             if (result == ERROR_SUCCESS) {
                 std::string data(kMagic, sizeof kMagic);
                 writeKey(data, *g_cache.root);
-                if (writeAtomically(file, data)) {
-                    g_cache.stamp = stampOf(file);
+                // The count goes up first: should the rewrite fail half way, no process keeps
+                // its old tree as if it were current.
+                if (writeWriteCount(lockFd, g_cache.stamp.writes + 1) && writeInPlace(file, data)) {
+                    g_cache.stamp = stampOf(file, lockFd);
                 } else {
                     result = ERROR_CANTWRITE;
                     g_cache = Cache();

@@ -1,7 +1,8 @@
 // The registry's store: a tree of keys and values, kept in one file under the platform root.
 // Every access runs as a transaction under a file lock (shared for reading, exclusive for
-// writing); a write transaction rewrites the file atomically (new file, then rename). The
-// spooler keeps its printers and drivers here too.
+// writing); a write transaction rewrites the file in place while it holds the lock, so other
+// processes see either the old tree or the new one. The spooler keeps its printers and drivers
+// here too.
 #pragma once
 
 #include <functional>

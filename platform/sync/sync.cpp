@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/bytelock.h"
 #include "platform/core/error.h"
 #include "platform/core/faults.h"
 #include "platform/core/root.h"
@@ -218,24 +218,13 @@ std::string lockFileOf(const std::wstring& name) {
     return lockFolder() + "/" + buf + ".lock";
 }
 
+// Byte 0 of a lock file, held shared by every process that has the object open.
 bool presenceElsewhere(int fd) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    return byteHeldElsewhere(fd, 0);
 }
 
 bool markPresence(int fd) {
-    struct flock fl;
-    std::memset(&fl, 0, sizeof fl);
-    fl.l_type = F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 1;
-    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+    return holdByte(fd, 0);
 }
 
 // Checks a name and turns it into its key: "Global\x" stays, "Local\x" and "x" are one.

@@ -204,13 +204,36 @@ extern "C" DWORD WTSGetActiveConsoleSessionId() {
     return 0xFFFFFFFFu;
 }
 
-extern "C" BOOL ProcessIdToSessionId(DWORD, DWORD* sessionId) {
+extern "C" BOOL ProcessIdToSessionId(DWORD processId, DWORD* sessionId) {
     if (!sessionId) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    // Services and the spooler live in session 0, everything else in the console's.
-    *sessionId = equalsNoCase(processUserName(), L"SYSTEM") ? 0 : 1;
+    // The idle and kernel processes, the services and the spooler live in session 0; a
+    // user's process in that user's session (the console's when the user has none).
+    std::wstring owner;
+    if (processId == GetCurrentProcessId()) {
+        owner = processUserName();
+    } else if (processId != 0 && processId != 4) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+        if (!process)
+            return FALSE;  // no such process: OpenProcess set the error
+        if (auto object = lookupHandleAs<ProcessObject>(process))
+            owner = object->owner;
+        CloseHandle(process);
+    }
+    if (owner.empty() || equalsNoCase(owner, L"SYSTEM")) {
+        *sessionId = 0;
+        return TRUE;
+    }
+    DWORD console = WTSGetActiveConsoleSessionId();
+    *sessionId = console == 0xFFFFFFFFu ? 1 : console;
+    for (const auto& s : sessions()) {
+        if (s.id != 0 && equalsNoCase(s.user, owner)) {
+            *sessionId = s.id;
+            break;
+        }
+    }
     return TRUE;
 }
 

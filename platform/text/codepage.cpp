@@ -4,12 +4,15 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/core/error.h"
 #include "platform/core/export.h"
 #include "platform/core/root.h"
 #include "platform/module/module.h"
+#include "platform/text/counted.h"
 
 namespace {
 
@@ -56,12 +59,22 @@ class Converter {
     iconv_t cd_;
 };
 
+// Whether iconv converts the page; asked once per page (the answer does not change while the
+// process runs).
 bool isValid(UINT cp) {
+    static auto* mutex = new std::mutex;  // kept to the end: late users may still ask
+    static auto* known = new std::map<UINT, bool>;
+    {
+        std::lock_guard<std::mutex> lock(*mutex);
+        auto it = known->find(cp);
+        if (it != known->end())
+            return it->second;
+    }
     std::string name = iconvName(cp);
-    if (name.empty())
-        return false;
-    Converter c("WCHAR_T", name);
-    return c.ok();
+    bool valid = !name.empty() && Converter("WCHAR_T", name).ok();
+    std::lock_guard<std::mutex> lock(*mutex);
+    (*known)[cp] = valid;
+    return valid;
 }
 
 UINT resolve(UINT cp) {
@@ -249,19 +262,7 @@ extern "C" QIVS_PLATFORM_API INT MultiByteToWideChar(UINT codePage, DWORD flags,
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }
-    if (out.size() > 0x7FFFFFFF) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    INT needed = static_cast<INT>(out.size());
-    if (wideLength == 0)
-        return needed;
-    if (wideLength < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(wide, out.data(), out.size() * sizeof(wchar_t));
-    return needed;
+    return platform::copyCounted(out.data(), out.size(), wide, wideLength);
 }
 
 extern "C" QIVS_PLATFORM_API INT WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide,
@@ -304,21 +305,9 @@ extern "C" QIVS_PLATFORM_API INT WideCharToMultiByte(UINT codePage, DWORD flags,
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
     }
-    if (out.size() > 0x7FFFFFFF) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    INT needed = static_cast<INT>(out.size());
     if (usedDefaultChar)
         *usedDefaultChar = used ? TRUE : FALSE;
-    if (multiByteLength == 0)
-        return needed;
-    if (multiByteLength < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(multiByte, out.data(), out.size());
-    return needed;
+    return platform::copyCounted(out.data(), out.size(), multiByte, multiByteLength);
 }
 
 namespace platform {

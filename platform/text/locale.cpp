@@ -9,6 +9,7 @@
 #include "platform/core/root.h"
 #include "platform/module/module.h"
 #include "platform/text/codepage.h"
+#include "platform/text/counted.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ struct LocaleData {
     DWORD measure;    // 0 metric, 1 U.S.
     DWORD paperSize;  // DMPAPER_LETTER 1, DMPAPER_A4 9
     DWORD country;
-    UINT ansiCodePage;
-    UINT oemCodePage;
+    DWORD ansiCodePage;
+    DWORD oemCodePage;
 };
 
 // The locales the stand-in machine knows.
@@ -119,9 +120,65 @@ bool isNumberType(LCTYPE t) {
     }
 }
 
+// The fields kept in the locale table, and those every locale here answers alike.
+struct TextField {
+    LCTYPE type;
+    const wchar_t* LocaleData::*field;
+};
+const TextField kTextFields[] = {
+    {LOCALE_SLANGUAGE, &LocaleData::language},
+    {LOCALE_SENGLANGUAGE, &LocaleData::englishLanguage},
+    {LOCALE_SENGCOUNTRY, &LocaleData::englishCountry},
+    {LOCALE_SNATIVELANGNAME, &LocaleData::nativeLanguage},
+    {LOCALE_SLIST, &LocaleData::list},
+    {LOCALE_STHOUSAND, &LocaleData::thousand},
+    {LOCALE_SISO639LANGNAME, &LocaleData::iso639},
+    {LOCALE_SISO3166CTRYNAME, &LocaleData::iso3166},
+    {LOCALE_SNAME, &LocaleData::name},
+};
+
+struct NumberField {
+    LCTYPE type;
+    DWORD LocaleData::*field;
+};
+const NumberField kNumberFields[] = {
+    {LOCALE_ICOUNTRY, &LocaleData::country},
+    {LOCALE_IDEFAULTCODEPAGE, &LocaleData::oemCodePage},
+    {LOCALE_IDEFAULTANSICODEPAGE, &LocaleData::ansiCodePage},
+    {LOCALE_IPAPERSIZE, &LocaleData::paperSize},
+};
+
+struct CommonField {
+    LCTYPE type;
+    const wchar_t* value;
+};
+const CommonField kCommonFields[] = {
+    {LOCALE_IDIGITS, L"2"},
+    {LOCALE_ILZERO, L"1"},
+    {LOCALE_SPOSITIVESIGN, L""},
+    {LOCALE_SNEGATIVESIGN, L"-"},
+};
+
 // The value of a locale's field; false for a field the machine does not know.
 bool localeValue(const LocaleData& l, LCTYPE type, bool userOverrides, std::wstring& out) {
-    auto number = [&](DWORD v) { out = std::to_wstring(v); };
+    for (const auto& f : kTextFields) {
+        if (f.type == type) {
+            out = l.*f.field;
+            return true;
+        }
+    }
+    for (const auto& f : kNumberFields) {
+        if (f.type == type) {
+            out = std::to_wstring(l.*f.field);
+            return true;
+        }
+    }
+    for (const auto& f : kCommonFields) {
+        if (f.type == type) {
+            out = f.value;
+            return true;
+        }
+    }
     switch (type) {
         case LOCALE_ILANGUAGE: {
             wchar_t buf[8];
@@ -129,32 +186,8 @@ bool localeValue(const LocaleData& l, LCTYPE type, bool userOverrides, std::wstr
             out = buf;
             return true;
         }
-        case LOCALE_SLANGUAGE:
-            out = l.language;
-            return true;
-        case LOCALE_SENGLANGUAGE:
-            out = l.englishLanguage;
-            return true;
-        case LOCALE_SENGCOUNTRY:
-            out = l.englishCountry;
-            return true;
-        case LOCALE_SNATIVELANGNAME:
-            out = l.nativeLanguage;
-            return true;
-        case LOCALE_ICOUNTRY:
-            number(l.country);
-            return true;
-        case LOCALE_IDEFAULTCODEPAGE:
-            number(l.oemCodePage);
-            return true;
-        case LOCALE_IDEFAULTANSICODEPAGE:
-            number(l.ansiCodePage);
-            return true;
-        case LOCALE_SLIST:
-            out = l.list;
-            return true;
         case LOCALE_IMEASURE: {
-            number(l.measure);
+            out = std::to_wstring(l.measure);
             if (userOverrides) {
                 std::wstring m = platform::machineSetting(L"Measure");
                 if (m == L"0" || m == L"1")
@@ -171,33 +204,6 @@ bool localeValue(const LocaleData& l, LCTYPE type, bool userOverrides, std::wstr
             }
             return true;
         }
-        case LOCALE_STHOUSAND:
-            out = l.thousand;
-            return true;
-        case LOCALE_IDIGITS:
-            out = L"2";
-            return true;
-        case LOCALE_ILZERO:
-            out = L"1";
-            return true;
-        case LOCALE_SPOSITIVESIGN:
-            out = L"";
-            return true;
-        case LOCALE_SNEGATIVESIGN:
-            out = L"-";
-            return true;
-        case LOCALE_SISO639LANGNAME:
-            out = l.iso639;
-            return true;
-        case LOCALE_SISO3166CTRYNAME:
-            out = l.iso3166;
-            return true;
-        case LOCALE_SNAME:
-            out = l.name;
-            return true;
-        case LOCALE_IPAPERSIZE:
-            number(l.paperSize);
-            return true;
         default:
             return false;
     }
@@ -255,72 +261,51 @@ extern "C" QIVS_PLATFORM_API BOOL IsValidLocale(LCID locale, DWORD) {
     return findLocale(locale) != nullptr && locale != LOCALE_INVARIANT ? TRUE : FALSE;
 }
 
-extern "C" QIVS_PLATFORM_API INT GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, INT size) {
-    if (size < 0 || (size > 0 && !data)) {
+namespace {
+
+// The checks and the lookup both forms share; false with the last error set.
+bool lookupFor(LCID locale, LCTYPE type, bool hasBuffer, INT size, std::wstring& value,
+               const LocaleData*& data) {
+    if (size < 0 || (size > 0 && !hasBuffer)) {
         SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
+        return false;
     }
+    return lookup(locale, type, value, data);
+}
+
+// LOCALE_RETURN_NUMBER: the number itself, in as many characters as a DWORD takes.
+template <typename Char>
+INT copyNumber(LCTYPE type, const std::wstring& value, Char* data, INT size) {
+    constexpr size_t units = (sizeof(DWORD) + sizeof(Char) - 1) / sizeof(Char);
+    const int base = (type & 0xFFFF) == LOCALE_ILANGUAGE ? 16 : 10;
+    const DWORD n = static_cast<DWORD>(std::wcstoul(value.c_str(), nullptr, base));
+    Char number[units] = {};
+    std::memcpy(number, &n, sizeof n);
+    return platform::copyCounted(number, units, data, size);
+}
+
+}  // namespace
+
+extern "C" QIVS_PLATFORM_API INT GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, INT size) {
     std::wstring value;
     const LocaleData* l = nullptr;
-    if (!lookup(locale, type, value, l))
+    if (!lookupFor(locale, type, data != nullptr, size, value, l))
         return 0;
-    if (type & LOCALE_RETURN_NUMBER) {
-        // The number itself, in as many characters as a DWORD takes.
-        constexpr INT units = static_cast<INT>((sizeof(DWORD) + sizeof(WCHAR) - 1) / sizeof(WCHAR));
-        if (size == 0)
-            return units;
-        if (size < units) {
-            SetLastError(ERROR_INSUFFICIENT_BUFFER);
-            return 0;
-        }
-        DWORD n = static_cast<DWORD>(
-            std::wcstoul(value.c_str(), nullptr, (type & 0xFFFF) == LOCALE_ILANGUAGE ? 16 : 10));
-        std::memcpy(data, &n, sizeof n);
-        return units;
-    }
-    INT needed = static_cast<INT>(value.size() + 1);
-    if (size == 0)
-        return needed;
-    if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(data, value.c_str(), static_cast<size_t>(needed) * sizeof(wchar_t));
-    return needed;
+    if (type & LOCALE_RETURN_NUMBER)
+        return copyNumber(type, value, data, size);
+    return platform::copyCounted(value.c_str(), value.size() + 1, data, size);
 }
 
 extern "C" QIVS_PLATFORM_API INT GetLocaleInfoA(LCID locale, LCTYPE type, LPSTR data, INT size) {
-    if (size < 0 || (size > 0 && !data)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
     std::wstring value;
     const LocaleData* l = nullptr;
-    if (!lookup(locale, type, value, l))
+    if (!lookupFor(locale, type, data != nullptr, size, value, l))
         return 0;
-    if (type & LOCALE_RETURN_NUMBER) {
-        if (size == 0)
-            return static_cast<INT>(sizeof(DWORD));
-        if (size < static_cast<INT>(sizeof(DWORD))) {
-            SetLastError(ERROR_INSUFFICIENT_BUFFER);
-            return 0;
-        }
-        DWORD n = static_cast<DWORD>(
-            std::wcstoul(value.c_str(), nullptr, (type & 0xFFFF) == LOCALE_ILANGUAGE ? 16 : 10));
-        std::memcpy(data, &n, sizeof n);
-        return static_cast<INT>(sizeof(DWORD));
-    }
+    if (type & LOCALE_RETURN_NUMBER)
+        return copyNumber(type, value, data, size);
     UINT cp = (type & LOCALE_USE_CP_ACP) ? GetACP() : l->ansiCodePage;
     std::string bytes = platform::wideToMultiByte(value, cp);
-    INT needed = static_cast<INT>(bytes.size() + 1);
-    if (size == 0)
-        return needed;
-    if (size < needed) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(data, bytes.c_str(), static_cast<size_t>(needed));
-    return needed;
+    return platform::copyCounted(bytes.c_str(), bytes.size() + 1, data, size);
 }
 
 namespace {

@@ -376,6 +376,28 @@ TEST(Registry, AnotherProcessSeesWritesAndNoneAreLost) {
     RegCloseKey(k);
 }
 
+TEST(Registry, ARewriteOfTheSameSizeByAnotherProcessIsSeen) {
+    // A changed DWORD leaves the store file the same size, and the rewrites follow each other
+    // within one tick of the file clock: the reader must still not keep its cached tree.
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Same");
+    ASSERT_EQ(setDword(k, L"v", 0), ERROR_SUCCESS);
+    for (DWORD round = 1; round <= 20; ++round) {
+        DWORD seen = 99;
+        ASSERT_TRUE(readDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Same", L"v", seen));
+        ASSERT_EQ(seen, round - 1);
+        pid_t pid = ::fork();
+        if (pid == 0)
+            ::_exit(setDword(k, L"v", round) == ERROR_SUCCESS ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    DWORD last = 0;
+    EXPECT_TRUE(readDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Same", L"v", last));
+    EXPECT_EQ(last, 20u);
+    RegCloseKey(k);
+}
+
 TEST(Registry, ACorruptStoreIsReportedAndKept) {
     RegCloseKey(create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\X"));
     std::string file = platform::rootDirectory() + "/.machine/registry.dat";

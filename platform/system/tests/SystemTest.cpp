@@ -135,6 +135,23 @@ TEST(SystemTest, ProcessesAndTheirOwners) {
         EXPECT_NE(ids[i], 3256u);
 }
 
+TEST(SystemTest, SessionOfAProcessFollowsItsOwner) {
+    platform::setMachineSetting(L"Sessions", L"0:Disconnected:;2:Active:ivy;5:Active:judy");
+    platform::setMachineSetting(L"Processes", L"7000:notepad.exe:judy;7001:calc.exe:kim");
+    DWORD session = 99;
+    ASSERT_TRUE(ProcessIdToSessionId(1480, &session));  // the spooler
+    EXPECT_EQ(session, 0u);
+    ASSERT_TRUE(ProcessIdToSessionId(4, &session));
+    EXPECT_EQ(session, 0u);
+    ASSERT_TRUE(ProcessIdToSessionId(7000, &session));
+    EXPECT_EQ(session, 5u);
+    ASSERT_TRUE(ProcessIdToSessionId(7001, &session));  // no session of its own: the console's
+    EXPECT_EQ(session, WTSGetActiveConsoleSessionId());
+    EXPECT_EQ(session, 2u);
+    EXPECT_FALSE(ProcessIdToSessionId(4242, &session));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST(SystemTest, VersionFromSettingsAndRecordSizes) {
     OSVERSIONINFOW v = {};
     v.dwOSVersionInfoSize = 100;

@@ -1,0 +1,33 @@
+#include "platform/core/bytelock.h"
+
+#include <fcntl.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+bool byteLock(int fd, off_t offset, short type, int command, struct flock& fl) {
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = offset;
+    fl.l_len = 1;
+    return ::fcntl(fd, command, &fl) == 0;
+}
+
+}  // namespace
+
+bool holdByte(int fd, off_t offset) {
+    struct flock fl;
+    return byteLock(fd, offset, F_RDLCK, F_OFD_SETLK, fl);
+}
+
+bool byteHeldElsewhere(int fd, off_t offset) {
+    // Asking for a write lock reports any lock of another description, shared ones included.
+    struct flock fl;
+    return byteLock(fd, offset, F_WRLCK, F_OFD_GETLK, fl) && fl.l_type != F_UNLCK;
+}
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+// Single-byte locks owned by an open file description (Linux OFD locks): they hold between
+// descriptors of one process as between processes, and go when the description is closed.
+// The platform uses them to say "this open holds X" so that other opens can ask.
+#pragma once
+
+#include <sys/types.h>
+
+namespace platform {
+
+// Takes a shared lock on the byte at offset; false when the system refuses.
+bool holdByte(int fd, off_t offset);
+
+// True when another open file description holds a lock on the byte at offset.
+bool byteHeldElsewhere(int fd, off_t offset);
+
+}  // namespace platform
