@@ -1,14 +1,15 @@
 #include "common/foundation/PrinterHandle.h"
 
 #include <cwchar>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "common/foundation/DriverContext.h"
+#include "common/foundation/RegistryAccess.h"
 #include "common/foundation/StringUtil.h"
-#include "platform/core/error.h"
-#include "platform/core/text.h"
+#include "common/foundation/WinSpool.h"
 #include "platform/spooler/spooler.h"
 
 namespace {
@@ -26,18 +27,6 @@ WCHAR* copyText(const WCHAR* text) {
 void freeText(WCHAR*& text) {
     delete[] text;
     text = nullptr;
-}
-
-// Level-2 printer information: size query, then the call with a buffer of that size.
-bool readPrinterInfo2(HANDLE handle, std::vector<BYTE>& buffer) {
-    if (!handle)
-        return false;
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    if (needed == 0)
-        return false;
-    buffer.assign(needed, 0);
-    return GetPrinterW(handle, 2, buffer.data(), needed, &needed) != FALSE;
 }
 
 }  // namespace
@@ -121,12 +110,9 @@ const WCHAR* PrinterHandle::getPrinterName() {
                 name.resize(comma);
             printerName_ = copyText(name.c_str());
         } else {
-            std::vector<BYTE> buffer;
-            if (readPrinterInfo2(getPrinterHandle(), buffer)) {
-                const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
-                if (info->pPrinterName)
-                    printerName_ = copyText(info->pPrinterName);
-            }
+            std::wstring name = WinSpool::printerNameOf(this);
+            if (!name.empty())
+                printerName_ = copyText(name.c_str());
         }
     } catch (...) {
         freeText(printerName_);
@@ -172,9 +158,9 @@ const WCHAR* PrinterHandle::getConnectionName() {
 
 void PrinterHandle::computeConnectionName() {
     try {
-        HANDLE handle = getPrinterHandle();
+        std::unique_ptr<WinSpool> spool(WinSpool::create(this, nullptr));
         std::vector<BYTE> buffer;
-        if (!readPrinterInfo2(handle, buffer))
+        if (!spool || !spool->getPrinterInfo2(buffer))
             return;
         const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
         if (!info->pPrinterName)
@@ -183,23 +169,11 @@ void PrinterHandle::computeConnectionName() {
         std::wstring connection = printer;
         if (info->pServerName && info->pShareName) {
             std::wstring server(info->pServerName);
-            if (printer == server + L"\\" + info->pShareName) {
-                DWORD type = 0, needed = 0;
-                GetPrinterDataExW(handle, L"dsspooler", L"printerName", &type, nullptr, 0, &needed);
-                if (needed > 0) {
-                    std::vector<BYTE> data(needed, 0);
-                    if (GetPrinterDataExW(handle, L"dsspooler", L"printerName", &type, data.data(),
-                                          needed, &needed) == ERROR_SUCCESS) {
-                        std::u16string units;
-                        for (size_t i = 0; i + 1 < data.size(); i += 2) {
-                            char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-                            if (c == 0)
-                                break;
-                            units.push_back(c);
-                        }
-                        connection = server + L"\\" + platform::fromUtf16(units);
-                    }
-                }
+            std::wstring shared;
+            if (printer == server + L"\\" + info->pShareName &&
+                RegistryAccess(this, nullptr, L"dsspooler")
+                    .getString(L"printerName", shared, L"")) {
+                connection = server + L"\\" + shared;
             }
         }
         connectionName_ = connection.c_str();

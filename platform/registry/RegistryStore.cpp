@@ -107,6 +107,13 @@ Key* Key::create(const Path& path, bool* created) {
     return k;
 }
 
+bool Key::remove(const Path& path) {
+    if (path.empty())
+        return false;
+    Key* parent = find(Path(path.begin(), path.end() - 1));
+    return parent && parent->removeChild(path.back());
+}
+
 void Key::touch() {
     lastWrite = nowTicks();
 }
@@ -128,6 +135,24 @@ Path splitPath(const std::wstring& path) {
     return out;
 }
 
+std::vector<BYTE> utf16Bytes(const std::u16string& units) {
+    std::vector<BYTE> out;
+    out.reserve(units.size() * 2);
+    for (char16_t c : units) {
+        out.push_back(static_cast<BYTE>(c & 0xFF));
+        out.push_back(static_cast<BYTE>(c >> 8));
+    }
+    return out;
+}
+
+std::u16string utf16Units(const std::vector<BYTE>& bytes) {
+    std::u16string units;
+    units.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    return units;
+}
+
 Path joinPath(const Path& base, const Path& rest) {
     Path out(base);
     out.insert(out.end(), rest.begin(), rest.end());
@@ -142,12 +167,16 @@ namespace {
 const char kMagic[8] = {'Q', 'R', 'E', 'G', 'S', 'T', 'O', '1'};
 
 void putU32(std::string& out, uint32_t v) {
+    char b[4];
     for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, sizeof b);
 }
 void putU64(std::string& out, uint64_t v) {
+    char b[8];
     for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, sizeof b);
 }
 void putName(std::string& out, const std::wstring& name) {
     std::string u = toUtf8(name);
@@ -379,9 +408,13 @@ void makeDir(const std::string& dir) {
 LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     std::lock_guard<std::mutex> guard(g_mutex);
     std::string dir = rootDirectory() + "/.machine";
-    makeDir(dir);
     std::string file = dir + "/registry.dat";
-    int lockFd = ::open((dir + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    std::string lockFile = dir + "/registry.lock";
+    int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lockFd < 0 && errno == ENOENT) {
+        makeDir(dir);  // a new machine
+        lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
     if (lockFd < 0)
         return ERROR_CANTOPEN;
     while (::flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
@@ -409,7 +442,9 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
         }
         if (write) {
             if (result == ERROR_SUCCESS) {
-                std::string data(kMagic, sizeof kMagic);
+                std::string data;
+                data.reserve(static_cast<size_t>(stamp.size) + 4096);
+                data.append(kMagic, sizeof kMagic);
                 writeKey(data, *g_cache.root);
                 // The count goes up first: should the rewrite fail half way, no process keeps
                 // its old tree as if it were current.

@@ -43,6 +43,8 @@ class Key {
     Key* find(const std::vector<std::wstring>& path);
     // Walks down, creating what is missing.
     Key* create(const std::vector<std::wstring>& path, bool* created = nullptr);
+    // Removes the key at a (non-empty) path with everything below it; false when it is missing.
+    bool remove(const std::vector<std::wstring>& path);
 
     void touch();
 };
@@ -52,6 +54,10 @@ using Path = std::vector<std::wstring>;
 // Splits a key path at "\"; empty parts are dropped.
 Path splitPath(const std::wstring& path);
 Path joinPath(const Path& base, const Path& rest);
+
+// String data as values hold it: UTF-16 units, little-endian. An odd last byte is dropped.
+std::vector<BYTE> utf16Bytes(const std::u16string& units);
+std::u16string utf16Units(const std::vector<BYTE>& bytes);
 
 // The names of the tree's top keys.
 extern const wchar_t* const kMachineHive;  // HKEY_LOCAL_MACHINE

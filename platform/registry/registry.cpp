@@ -154,19 +154,42 @@ LONG copyData(const std::vector<BYTE>& bytes, LPBYTE data, LPDWORD size) {
     return ERROR_SUCCESS;
 }
 
+// The key a subkey path names below an open key, with the access asked for.
+bool resolveSubKey(HKEY key, const std::wstring& subKey, REGSAM desired, OpenKey& base,
+                   OpenKey& target) {
+    if (!resolve(key, base))
+        return false;
+    Path rest = platform::registry::splitPath(subKey);
+    target = OpenKey{platform::registry::joinPath(base.path, rest), mapAccess(desired),
+                     base.predefined && rest.empty()};
+    return true;
+}
+
+// Keys have no class: an empty one.
+void noClass(LPWSTR keyClass, LPDWORD classLength) {
+    if (keyClass && classLength && *classLength > 0)
+        keyClass[0] = 0;
+    if (classLength)
+        *classLength = 0;
+}
+
+void putFileTime(PFILETIME out, uint64_t ticks) {
+    if (out) {
+        out->dwLowDateTime = static_cast<DWORD>(ticks);
+        out->dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    }
+}
+
 LONG openKey(HKEY key, const std::wstring& subKey, REGSAM desired, PHKEY result) {
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    OpenKey base;
-    if (!resolve(key, base))
+    OpenKey base, target;
+    if (!resolveSubKey(key, subKey, desired, base, target))
         return ERROR_INVALID_HANDLE;
-    Path rest = platform::registry::splitPath(subKey);
-    OpenKey target{platform::registry::joinPath(base.path, rest), mapAccess(desired),
-                   base.predefined && rest.empty()};
     LONG rc = transact(false, [&](Key& root) -> LONG {
         if (!findKey(root, target))
-            return rest.empty() ? missingKeyError(base) : ERROR_FILE_NOT_FOUND;
+            return target.path == base.path ? missingKeyError(base) : ERROR_FILE_NOT_FOUND;
         return ERROR_SUCCESS;
     });
     if (rc != ERROR_SUCCESS)
@@ -180,12 +203,9 @@ LONG createKey(HKEY key, const std::wstring& subKey, REGSAM desired, PHKEY resul
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    OpenKey base;
-    if (!resolve(key, base))
+    OpenKey base, target;
+    if (!resolveSubKey(key, subKey, desired, base, target))
         return ERROR_INVALID_HANDLE;
-    Path rest = platform::registry::splitPath(subKey);
-    OpenKey target{platform::registry::joinPath(base.path, rest), mapAccess(desired),
-                   base.predefined && rest.empty()};
     bool created = false;
     LONG rc = transact(true, [&](Key& root) -> LONG {
         if (!base.predefined && !root.find(base.path))
@@ -297,10 +317,7 @@ LSTATUS RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, LPBY
         *type = t;
     if (isStringType(t)) {
         // UTF-16 to the ANSI code page; the NULs (one per string) stay.
-        std::u16string u;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            u.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-        }
+        std::u16string u = platform::registry::utf16Units(bytes);
         std::string narrow;
         size_t pos = 0;
         while (pos < u.size()) {
@@ -343,11 +360,7 @@ LSTATUS RegSetValueExA(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE
     }
     if (!part.empty())
         u += platform::toUtf16(platform::multiByteToWide(part));
-    std::vector<BYTE> wide;
-    for (char16_t c : u) {
-        wide.push_back(static_cast<BYTE>(c & 0xFF));
-        wide.push_back(static_cast<BYTE>(c >> 8));
-    }
+    std::vector<BYTE> wide = platform::registry::utf16Bytes(u);
     return setValue(key, fromNarrow(valueName), type, wide.data(), static_cast<DWORD>(wide.size()));
 }
 
@@ -387,9 +400,7 @@ static LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree) {
         }
         if (!tree && !found->subkeys.empty())
             return ERROR_ACCESS_DENIED;
-        Path parentPath(target.begin(), target.end() - 1);
-        Key* parent = root.find(parentPath);
-        return parent && parent->removeChild(target.back()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        return root.remove(target) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
 
@@ -422,14 +433,8 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
         LONG rc = copyName(child.name, name, nameLength);
         if (rc != ERROR_SUCCESS)
             return rc;
-        if (keyClass && classLength && *classLength > 0)
-            keyClass[0] = 0;
-        if (classLength)
-            *classLength = 0;
-        if (lastWriteTime) {
-            lastWriteTime->dwLowDateTime = static_cast<DWORD>(child.lastWrite);
-            lastWriteTime->dwHighDateTime = static_cast<DWORD>(child.lastWrite >> 32);
-        }
+        noClass(keyClass, classLength);
+        putFileTime(lastWriteTime, child.lastWrite);
         return ERROR_SUCCESS;
     });
 }
@@ -474,10 +479,7 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
         Key* found = findKey(root, k);
         if (!found)
             return ERROR_KEY_DELETED;
-        if (keyClass && classLength && *classLength > 0)
-            keyClass[0] = 0;
-        if (classLength)
-            *classLength = 0;
+        noClass(keyClass, classLength);
         DWORD maxKey = 0, maxName = 0, maxData = 0;
         for (const auto& kv : found->subkeys) {
             maxKey = std::max(maxKey, static_cast<DWORD>(kv.second->name.size()));
@@ -500,10 +502,7 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
             *maxValueLength = maxData;
         if (securityDescriptorSize)
             *securityDescriptorSize = 0;
-        if (lastWriteTime) {
-            lastWriteTime->dwLowDateTime = static_cast<DWORD>(found->lastWrite);
-            lastWriteTime->dwHighDateTime = static_cast<DWORD>(found->lastWrite >> 32);
-        }
+        putFileTime(lastWriteTime, found->lastWrite);
         return ERROR_SUCCESS;
     });
 }

@@ -65,24 +65,7 @@ Path portsPath() {
 
 // String values are stored as Windows stores them: UTF-16 with the NUL.
 std::vector<BYTE> szBytes(const std::wstring& text) {
-    std::u16string u = platform::toUtf16(text);
-    std::vector<BYTE> out;
-    out.reserve((u.size() + 1) * 2);
-    for (char16_t c : u) {
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-        out.push_back(static_cast<BYTE>(c >> 8));
-    }
-    out.push_back(0);
-    out.push_back(0);
-    return out;
-}
-
-std::u16string utf16Of(const std::vector<BYTE>& data) {
-    std::u16string u;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        u.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    }
-    return u;
+    return platform::registry::utf16Bytes(platform::toUtf16(text) + u'\0');
 }
 
 void putSz(Key& k, const wchar_t* name, LPCWSTR text) {
@@ -113,7 +96,7 @@ bool getSz(const Key& k, const wchar_t* name, std::wstring& out) {
     const platform::registry::Value* v = k.value(name);
     if (!v)
         return false;
-    std::u16string u = utf16Of(v->data);
+    std::u16string u = platform::registry::utf16Units(v->data);
     size_t nul = u.find(u'\0');
     if (nul != std::u16string::npos)
         u.resize(nul);
@@ -136,7 +119,7 @@ std::vector<std::wstring> getMultiSz(const Key& k, const wchar_t* name) {
     const platform::registry::Value* v = k.value(name);
     if (!v)
         return out;
-    std::u16string u = utf16Of(v->data);
+    std::u16string u = platform::registry::utf16Units(v->data);
     size_t pos = 0;
     while (pos < u.size() && u[pos] != 0) {
         size_t nul = u.find(u'\0', pos);
@@ -362,29 +345,47 @@ bool installDriverFile(LPCWSTR given, std::wstring& stored) {
 
 // ---- printer data ----
 
-Path dataPath(const std::wstring& printer, const std::wstring& keyName) {
-    return platform::registry::joinPath(printerPath(printer),
-                                        platform::registry::splitPath(keyName));
+// The printer of a printer-data call; null with the error to answer for a handle that is not a
+// printer's, and for a change also for a server handle or one without
+// PRINTER_ACCESS_ADMINISTER.
+std::shared_ptr<PrinterObject> dataPrinter(HANDLE h, bool change, DWORD& error) {
+    auto p = platform::lookupHandleAs<PrinterObject>(h);
+    error = ERROR_SUCCESS;
+    if (!p)
+        error = ERROR_INVALID_HANDLE;
+    else if (change && p->server)
+        error = ERROR_INVALID_PARAMETER;
+    else if (change && !(p->access & PRINTER_ACCESS_ADMINISTER))
+        error = ERROR_ACCESS_DENIED;
+    return error == ERROR_SUCCESS ? p : nullptr;
+}
+
+// Runs f (printer key, key path below it) in a transaction; ERROR_INVALID_PRINTER_NAME when the
+// printer has been deleted.
+template <typename F>
+DWORD onPrinterKey(const PrinterObject& p, const std::wstring& keyName, bool write, F&& f) {
+    Path below = platform::registry::splitPath(keyName);
+    return static_cast<DWORD>(platform::registry::transact(write, [&](Key& root) -> LONG {
+        Key* printer = root.find(printerPath(p.name));
+        return printer ? f(*printer, below) : ERROR_INVALID_PRINTER_NAME;
+    }));
 }
 
 DWORD readData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, LPDWORD type, LPBYTE data,
                DWORD size, LPDWORD needed) {
-    auto p = platform::lookupHandleAs<PrinterObject>(h);
+    DWORD error;
+    auto p = dataPrinter(h, false, error);
     if (!p)
-        return ERROR_INVALID_HANDLE;
+        return error;
     if (!needed)
         return ERROR_INVALID_PARAMETER;
     *needed = 0;
     if (p->server)
         return ERROR_FILE_NOT_FOUND;
     std::wstring name = valueName ? valueName : L"";
-    return static_cast<DWORD>(platform::registry::transact(false, [&](Key& root) -> LONG {
-        if (!root.find(printerPath(p->name)))
-            return ERROR_INVALID_PRINTER_NAME;
-        Key* k = root.find(dataPath(p->name, keyName));
-        if (!k)
-            return ERROR_FILE_NOT_FOUND;
-        const platform::registry::Value* v = k->value(name);
+    return onPrinterKey(*p, keyName, false, [&](Key& printer, const Path& below) -> LONG {
+        Key* k = printer.find(below);
+        const platform::registry::Value* v = k ? k->value(name) : nullptr;
         if (!v)
             return ERROR_FILE_NOT_FOUND;
         *needed = static_cast<DWORD>(v->data.size());
@@ -397,47 +398,35 @@ DWORD readData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, LPDWORD
         if (!v->data.empty())
             std::memcpy(data, v->data.data(), v->data.size());
         return ERROR_SUCCESS;
-    }));
+    });
 }
 
 DWORD writeData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, DWORD type,
                 const BYTE* data, DWORD size) {
-    auto p = platform::lookupHandleAs<PrinterObject>(h);
+    DWORD error;
+    auto p = dataPrinter(h, true, error);
     if (!p)
-        return ERROR_INVALID_HANDLE;
-    if (p->server)
-        return ERROR_INVALID_PARAMETER;
-    if (!(p->access & PRINTER_ACCESS_ADMINISTER))
-        return ERROR_ACCESS_DENIED;
+        return error;
     if (!data && size)
         return ERROR_INVALID_PARAMETER;
     std::wstring name = valueName ? valueName : L"";
     std::vector<BYTE> bytes(data, data + size);
-    return static_cast<DWORD>(platform::registry::transact(true, [&](Key& root) -> LONG {
-        if (!root.find(printerPath(p->name)))
-            return ERROR_INVALID_PRINTER_NAME;
-        root.create(dataPath(p->name, keyName))->setValue(name, type, std::move(bytes));
+    return onPrinterKey(*p, keyName, true, [&](Key& printer, const Path& below) -> LONG {
+        printer.create(below)->setValue(name, type, std::move(bytes));
         return ERROR_SUCCESS;
-    }));
+    });
 }
 
 DWORD deleteData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName) {
-    auto p = platform::lookupHandleAs<PrinterObject>(h);
+    DWORD error;
+    auto p = dataPrinter(h, true, error);
     if (!p)
-        return ERROR_INVALID_HANDLE;
-    if (p->server)
-        return ERROR_INVALID_PARAMETER;
-    if (!(p->access & PRINTER_ACCESS_ADMINISTER))
-        return ERROR_ACCESS_DENIED;
+        return error;
     std::wstring name = valueName ? valueName : L"";
-    return static_cast<DWORD>(platform::registry::transact(true, [&](Key& root) -> LONG {
-        if (!root.find(printerPath(p->name)))
-            return ERROR_INVALID_PRINTER_NAME;
-        Key* k = root.find(dataPath(p->name, keyName));
-        if (!k || !k->removeValue(name))
-            return ERROR_FILE_NOT_FOUND;
-        return ERROR_SUCCESS;
-    }));
+    return onPrinterKey(*p, keyName, true, [&](Key& printer, const Path& below) -> LONG {
+        Key* k = printer.find(below);
+        return k && k->removeValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
 }
 
 bool validKeyName(LPCWSTR keyName) {
@@ -607,12 +596,7 @@ BOOL DeletePrinter(HANDLE printer) {
     if (!(p->access & DELETE))
         return fail(ERROR_ACCESS_DENIED);
     LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
-        Path path = printerPath(p->name);
-        Path parent(path.begin(), path.end() - 1);
-        Key* printers = root.find(parent);
-        if (!printers || !printers->removeChild(path.back()))
-            return ERROR_INVALID_PRINTER_NAME;
-        return ERROR_SUCCESS;
+        return root.remove(printerPath(p->name)) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
     });
     if (rc != ERROR_SUCCESS)
         return fail(static_cast<DWORD>(rc));
@@ -783,9 +767,10 @@ DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWOR
 
 DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPBYTE enumValues, DWORD size,
                          LPDWORD needed, LPDWORD returned) {
-    auto p = platform::lookupHandleAs<PrinterObject>(printer);
+    DWORD error;
+    auto p = dataPrinter(printer, false, error);
     if (!p)
-        return ERROR_INVALID_HANDLE;
+        return error;
     if (!needed || !returned)
         return ERROR_INVALID_PARAMETER;
     *needed = 0;
@@ -793,17 +778,15 @@ DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPBYTE enumValues, DWO
     if (p->server || !validKeyName(keyName))
         return ERROR_INVALID_PARAMETER;
     std::vector<platform::registry::Value> values;
-    LONG rc = platform::registry::transact(false, [&](Key& root) -> LONG {
-        if (!root.find(printerPath(p->name)))
-            return ERROR_INVALID_PRINTER_NAME;
-        Key* k = root.find(dataPath(p->name, keyName));
+    DWORD rc = onPrinterKey(*p, keyName, false, [&](Key& printerKey, const Path& below) -> LONG {
+        Key* k = printerKey.find(below);
         if (!k)
             return ERROR_FILE_NOT_FOUND;
         values = k->values;
         return ERROR_SUCCESS;
     });
     if (rc != ERROR_SUCCESS)
-        return static_cast<DWORD>(rc);
+        return rc;
     size_t recordBytes = values.size() * sizeof(PRINTER_ENUM_VALUESW);
     auto layout = [&](Packer& pk, PRINTER_ENUM_VALUESW* out) {
         for (size_t i = 0; i < values.size(); ++i) {
@@ -836,21 +819,15 @@ DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName) {
 }
 
 DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName) {
-    auto p = platform::lookupHandleAs<PrinterObject>(printer);
-    if (!p)
-        return ERROR_INVALID_HANDLE;
-    if (p->server || !validKeyName(keyName))
+    if (!validKeyName(keyName))
         return ERROR_INVALID_PARAMETER;
-    if (!(p->access & PRINTER_ACCESS_ADMINISTER))
-        return ERROR_ACCESS_DENIED;
-    return static_cast<DWORD>(platform::registry::transact(true, [&](Key& root) -> LONG {
-        Path path = dataPath(p->name, keyName);
-        Path parent(path.begin(), path.end() - 1);
-        Key* k = root.find(parent);
-        if (!k || !k->removeChild(path.back()))
-            return ERROR_FILE_NOT_FOUND;
-        return ERROR_SUCCESS;
-    }));
+    DWORD error;
+    auto p = dataPrinter(printer, true, error);
+    if (!p)
+        return error;
+    return onPrinterKey(*p, keyName, true, [&](Key& printerKey, const Path& below) -> LONG {
+        return printerKey.remove(below) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
 }
 
 }  // extern "C"
