@@ -31,10 +31,16 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Finds name in dir without case; the exact name when nothing matches.
-std::string resolveComponent(const std::string& dir, const std::string& name) {
-    std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
-    if (exists(exact))
+std::string joinHost(const std::string& dir, const std::string& name) {
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// Finds name in dir without case; the exact name when nothing matches. exactMissing: the
+// caller saw already that the exact name is not there.
+std::string resolveComponent(const std::string& dir, const std::string& name,
+                             bool exactMissing = false) {
+    std::string exact = joinHost(dir, name);
+    if (!exactMissing && exists(exact))
         return exact;
     DIR* d = ::opendir(dir.c_str());
     if (!d)
@@ -50,7 +56,7 @@ std::string resolveComponent(const std::string& dir, const std::string& name) {
     ::closedir(d);
     if (found.empty())
         return exact;
-    return dir == "/" ? "/" + found : dir + "/" + found;
+    return joinHost(dir, found);
 }
 
 std::mutex g_hookMutex;
@@ -266,23 +272,17 @@ bool toHostPath(const std::wstring& windowsPath, std::string& out) {
         base = cwd;
     }
 
+    // The components, with "." dropped and ".." taking the one before it off (never more
+    // than the path holds: ".." at the drive's root stays there).
     std::vector<std::string> parts;
-    std::string cur = base;
     std::wstring comp;
     auto flush = [&]() {
-        if (comp.empty() || comp == L".") {
-            comp.clear();
-            return;
-        }
         if (comp == L"..") {
-            size_t slash = cur.find_last_of('/');
-            bool atBase = cur.size() <= base.size();
-            if (!atBase && slash != std::string::npos)
-                cur = slash == 0 ? "/" : cur.substr(0, slash);
-            comp.clear();
-            return;
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!comp.empty() && comp != L".") {
+            parts.push_back(toUtf8(comp));
         }
-        cur = resolveComponent(cur, toUtf8(comp));
         comp.clear();
     };
     for (size_t i = pos; i < p.size(); ++i) {
@@ -293,6 +293,27 @@ bool toHostPath(const std::wstring& windowsPath, std::string& out) {
         }
     }
     flush();
+    if (parts.empty()) {
+        out = base;
+        return true;
+    }
+    // Most paths exist as written, or all but their last component does: one look at the
+    // file system then, and a listing of one folder at most.
+    std::string parent = base;
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        parent = joinHost(parent, parts[i]);
+    std::string exact = joinHost(parent, parts.back());
+    if (exists(exact)) {
+        out = exact;
+        return true;
+    }
+    if (parts.size() == 1 || exists(parent)) {
+        out = resolveComponent(parent, parts.back(), true);
+        return true;
+    }
+    std::string cur = base;
+    for (const auto& part : parts)
+        cur = resolveComponent(cur, part);
     out = cur;
     return true;
 }

@@ -37,6 +37,12 @@ TEST(PathMapping, MissingExactCaseIsFoundWithoutCase) {
               root + "/Drivers/Model/Data.JSON");
     // A component that exists nowhere keeps its case, below the ones that were found.
     EXPECT_EQ(platform::hostPath(L"C:\\DRIVERS\\new\\File.txt"), root + "/Drivers/new/File.txt");
+    // Only the last component differs; "." and ".." between components of another case.
+    EXPECT_EQ(platform::hostPath(L"C:\\Drivers\\Model\\DATA.json"),
+              root + "/Drivers/Model/Data.JSON");
+    EXPECT_EQ(platform::hostPath(L"C:\\drivers\\.\\x\\..\\model\\Data.JSON"),
+              root + "/Drivers/Model/Data.JSON");
+    EXPECT_EQ(platform::hostPath(L"C:\\Drivers\\Model\\"), root + "/Drivers/Model");
 }
 
 TEST(PathMapping, WindowsFormOfLinuxPaths) {

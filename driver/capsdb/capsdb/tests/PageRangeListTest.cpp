@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
 #include <utility>
 #include <vector>
 
-namespace {
+#include "driver/capsdb/capsdb/tests/CaseText.h"
 
-// Case names show the text, so ctest lists readable names.
-std::string narrow(const wchar_t* text) {
-    std::string out;
-    for (; *text; ++text)
-        out += (*text >= 0x20 && *text < 0x7F) ? static_cast<char>(*text) : '?';
-    return out;
-}
+namespace {
 
 using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
 

@@ -7,6 +7,7 @@
 #include "driver/capsdb/capsdb/FeatureLock.h"
 #include "driver/capsdb/capsdb/OrbisPoeItem.h"
 #include "driver/capsdb/capsdb/PickOneNoResetItem.h"
+#include "driver/capsdb/capsdb/tests/CaseText.h"
 #include "driver/capsdb/capsdb/tests/KindFixtures.h"
 
 namespace {
@@ -49,10 +50,6 @@ std::unique_ptr<PickOneItem> pickone(PoeItemList options, const std::wstring& va
                                      ConstraintList constraints = ConstraintList()) {
     return std::make_unique<PickOneItem>(L"tray", L"feature", value, false, 1, DataInfoList(),
                                          std::move(constraints), std::move(options));
-}
-
-std::string narrow(const std::wstring& text) {
-    return std::string(text.begin(), text.end());
 }
 
 // --- device and plug-in reports ---

@@ -4,15 +4,9 @@
 
 #include <string>
 
-namespace {
+#include "driver/capsdb/capsdb/tests/CaseText.h"
 
-// Case names show the text, so ctest lists readable names.
-std::string narrow(const wchar_t* text) {
-    std::string out;
-    for (; *text; ++text)
-        out += (*text >= 0x20 && *text < 0x7F) ? static_cast<char>(*text) : '?';
-    return out;
-}
+namespace {
 
 TEST(TableText, EscapesRoundTripThroughWritingAndReading) {
     const TableRows rows = {{L"p:q", L"a;b"}, {L"back\\slash", L""}, {L"\\c", L"x"}};
