@@ -306,6 +306,18 @@ void unload(Loader& ld, HMODULE h) {
         dlclose(*d);
 }
 
+// One more load of a module already in the process; one loaded as data is attached now when
+// this load is a real one.
+HMODULE addReference(HMODULE h, LoadedModule& m, DWORD flags) {
+    ++m.refs;
+    if (!m.attached && !isDataLoad(flags) && !attach(h, m)) {
+        --m.refs;
+        SetLastError(ERROR_DLL_INIT_FAILED);
+        return nullptr;
+    }
+    return h;
+}
+
 HMODULE loadFile(Loader& ld, const std::string& path, DWORD flags) {
     if (!isRegularFile(path)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
@@ -343,14 +355,7 @@ HMODULE loadFile(Loader& ld, const std::string& path, DWORD flags) {
         dlclose(dl);
         for (auto d = deps.rbegin(); d != deps.rend(); ++d)
             dlclose(*d);
-        LoadedModule& m = it->second;
-        ++m.refs;
-        if (!m.attached && !isDataLoad(flags) && !attach(h, m)) {
-            --m.refs;
-            SetLastError(ERROR_DLL_INIT_FAILED);
-            return nullptr;
-        }
-        return h;
+        return addReference(h, it->second, flags);
     }
     LoadedModule& m = ld.loaded[h];
     m.dl = dl;
@@ -553,16 +558,8 @@ extern "C" QIVS_PLATFORM_API HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE res
         ++sm->refs;
         return sm->handle();
     }
-    if (HMODULE h = findLoaded(ld, file)) {
-        LoadedModule& m = ld.loaded[h];
-        ++m.refs;
-        if (!m.attached && !isDataLoad(flags) && !attach(h, m)) {
-            --m.refs;
-            SetLastError(ERROR_DLL_INIT_FAILED);
-            return nullptr;
-        }
-        return h;
-    }
+    if (HMODULE h = findLoaded(ld, file))
+        return addReference(h, ld.loaded[h], flags);
     std::vector<std::wstring> folders;
     if (!(flags & LOAD_LIBRARY_SEARCH_SYSTEM32)) {
         folders.push_back(windowsFolderOf(processImage()));

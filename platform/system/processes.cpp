@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <sstream>
 
 #include "platform/core/error.h"
 #include "platform/core/faults.h"
@@ -10,6 +9,7 @@
 #include "platform/core/text.h"
 #include "platform/module/module.h"
 #include "platform/security/security.h"
+#include "platform/system/records.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -32,16 +32,9 @@ std::vector<Process> processes() {
     std::wstring explorer = explorerOwnerName();
     if (!explorer.empty())
         out.push_back({3256, L"Explorer.EXE", explorer});
-    std::wstringstream list(machineSetting(L"Processes", L""));
-    std::wstring item;
-    while (std::getline(list, item, L';')) {
-        std::wstringstream fields(item);
-        std::wstring id, image, owner;
-        std::getline(fields, id, L':');
-        std::getline(fields, image, L':');
-        std::getline(fields, owner);
+    for (const auto& r : settingRecords(machineSetting(L"Processes", L""), 3)) {
         try {
-            out.push_back({static_cast<DWORD>(std::stoul(id)), image, owner});
+            out.push_back({static_cast<DWORD>(std::stoul(r[0])), r[1], r[2]});
         } catch (...) {
         }
     }

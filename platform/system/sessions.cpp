@@ -3,13 +3,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "platform/core/error.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
 #include "platform/security/security.h"
+#include "platform/system/records.h"
 #include "platform/system/system.h"
 
 namespace platform {
@@ -47,21 +47,14 @@ std::vector<Session> sessions() {
         out.push_back({1, L"Console", user.empty() ? WTSConnected : WTSActive, user});
         return out;
     }
-    std::wstringstream list(setting);
-    std::wstring item;
-    while (std::getline(list, item, L';')) {
-        std::wstringstream fields(item);
-        std::wstring id, state, user;
-        std::getline(fields, id, L':');
-        std::getline(fields, state, L':');
-        std::getline(fields, user);
-        Session s{0, L"", WTSDisconnected, user};
+    for (const auto& r : settingRecords(setting, 3)) {
+        Session s{0, L"", WTSDisconnected, r[2]};
         try {
-            s.id = static_cast<DWORD>(std::stoul(id));
+            s.id = static_cast<DWORD>(std::stoul(r[0]));
         } catch (...) {
             continue;
         }
-        if (!parseState(state, s.state))
+        if (!parseState(r[1], s.state))
             continue;
         s.station = s.id == 0 ? L"Services" : L"RDP-Tcp#" + std::to_wstring(s.id);
         out.push_back(s);

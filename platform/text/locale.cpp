@@ -159,25 +159,27 @@ const CommonField kCommonFields[] = {
     {LOCALE_SNEGATIVESIGN, L"-"},
 };
 
+template <typename Field, size_t N>
+const Field* findField(const Field (&table)[N], LCTYPE type) {
+    for (const Field& f : table)
+        if (f.type == type)
+            return &f;
+    return nullptr;
+}
+
 // The value of a locale's field; false for a field the machine does not know.
 bool localeValue(const LocaleData& l, LCTYPE type, bool userOverrides, std::wstring& out) {
-    for (const auto& f : kTextFields) {
-        if (f.type == type) {
-            out = l.*f.field;
-            return true;
-        }
+    if (const TextField* f = findField(kTextFields, type)) {
+        out = l.*f->field;
+        return true;
     }
-    for (const auto& f : kNumberFields) {
-        if (f.type == type) {
-            out = std::to_wstring(l.*f.field);
-            return true;
-        }
+    if (const NumberField* f = findField(kNumberFields, type)) {
+        out = std::to_wstring(l.*f->field);
+        return true;
     }
-    for (const auto& f : kCommonFields) {
-        if (f.type == type) {
-            out = f.value;
-            return true;
-        }
+    if (const CommonField* f = findField(kCommonFields, type)) {
+        out = f->value;
+        return true;
     }
     switch (type) {
         case LOCALE_ILANGUAGE: {
