@@ -429,6 +429,19 @@ DWORD deleteData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName) {
     });
 }
 
+// The printer of an information call; null, with the last error set, for a handle that is not
+// a printer's, a missing size pointer or the print server.
+std::shared_ptr<PrinterObject> infoPrinter(HANDLE h, LPDWORD needed) {
+    auto p = printerOf(h);
+    if (!p)
+        return nullptr;
+    if (!needed || p->server()) {
+        SetLastError(needed ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return p;
+}
+
 bool validKeyName(LPCWSTR keyName) {
     return keyName && !platform::registry::splitPath(keyName).empty();
 }
@@ -643,13 +656,9 @@ BOOL ClosePrinter(HANDLE printer) {
 }
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed) {
-    auto p = printerOf(printer);
+    auto p = infoPrinter(printer, needed);
     if (!p)
         return FALSE;
-    if (!needed)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (p->server())
-        return fail(ERROR_INVALID_HANDLE);
     if (level != 2 && level != 5)
         return fail(ERROR_INVALID_LEVEL);
     PrinterRecord r;
@@ -694,13 +703,9 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
 
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
                        LPDWORD needed) {
-    auto p = printerOf(printer);
+    auto p = infoPrinter(printer, needed);
     if (!p)
         return FALSE;
-    if (!needed)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (p->server())
-        return fail(ERROR_INVALID_HANDLE);
     if (!environmentOk(environment))
         return fail(ERROR_INVALID_ENVIRONMENT);
     if (level != 2 && level != 3)
