@@ -24,20 +24,8 @@ void GrowableBuffer<T>::reserve(uint32_t n) {
 
 template <typename T>
 void GrowableBuffer<T>::assign(const T* elements, uint32_t count) {
-    if (count == 0) {
-        length_ = 0;
-        return;
-    }
-    if (storage_ && elements >= storage_ && elements < storage_ + capacity_) {
-        // Assigning part of ourselves: copy first.
-        std::vector<T> copy(elements, elements + count);
-        assign(copy.data(), count);
-        return;
-    }
     length_ = 0;
-    reserve(count);
-    std::memcpy(storage_, elements, static_cast<size_t>(count) * sizeof(T));
-    length_ = count;
+    append(elements, count);
 }
 
 template <typename T>
@@ -46,9 +34,14 @@ void GrowableBuffer<T>::append(const T* elements, uint32_t count) {
         return;
     if (static_cast<uint64_t>(length_) + count >= UINT32_MAX)
         throw std::bad_alloc();
-    std::vector<T> copy(elements, elements + count);
+    if (storage_ && elements >= storage_ && elements < storage_ + capacity_) {
+        // Part of ourselves, which the growth may move: copy first.
+        std::vector<T> copy(elements, elements + count);
+        append(copy.data(), count);
+        return;
+    }
     reserve(length_ + count);
-    std::memcpy(storage_ + length_, copy.data(), static_cast<size_t>(count) * sizeof(T));
+    std::memcpy(storage_ + length_, elements, static_cast<size_t>(count) * sizeof(T));
     length_ += count;
 }
 

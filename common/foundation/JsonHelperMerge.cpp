@@ -33,7 +33,7 @@ void mergeArrays(Json::Value& base, const Json::Value& overlay) {
     for (Json::ArrayIndex o = 0; o < overlay.size(); ++o) {
         const Json::Value& element = overlay[o];
         const Json::Value* target =
-            element.isObject() ? element.find(kTarget, kTarget + 7) : nullptr;
+            element.isObject() ? element.find(kTarget, kTarget + sizeof kTarget - 1) : nullptr;
         if (target && (target->isObject() || target->isNull())) {
             const Json::Value pattern = *target;
             Json::Value change = element;

@@ -104,9 +104,8 @@ bool RegistryAccess::getString(const std::wstring& name, std::wstring& out,
     try {
         DWORD type = REG_SZ;
         std::vector<BYTE> buffer;
+        // A value of no bytes counts as missing: the read fails before its second call.
         if (!queryValue(keyPath_, makeValueName(scope, name), &type, buffer))
-            return false;
-        if (buffer.empty())
             return false;
         std::u16string units = unitsOf(buffer);
         size_t nul = units.find(u'\0');
@@ -124,9 +123,8 @@ bool RegistryAccess::getStringList(const std::wstring& name, std::vector<std::ws
     try {
         DWORD type = REG_MULTI_SZ;
         std::vector<BYTE> buffer;
+        // A value of no bytes counts as missing: the read fails before its second call.
         if (!queryValue(keyPath_, makeValueName(scope, name), &type, buffer))
-            return false;
-        if (buffer.empty())
             return false;
         std::vector<std::wstring> list;
         splitMultiString(list, buffer);

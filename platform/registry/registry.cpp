@@ -226,17 +226,26 @@ LONG createKey(HKEY key, const std::wstring& subKey, REGSAM desired, PHKEY resul
     return ERROR_SUCCESS;
 }
 
-LONG queryValue(HKEY key, const std::wstring& name, LPDWORD type, std::vector<BYTE>& bytes) {
+// Checks the open handle's access (and, after it, the caller's arguments), then reads the key
+// the handle names with f in a read transaction.
+template <typename F>
+LONG readOpenKey(HKEY key, REGSAM needed, bool argumentsOk, F&& f) {
     OpenKey k;
     if (!resolve(key, k))
         return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_QUERY_VALUE))
+    if (!(k.access & needed))
         return ERROR_ACCESS_DENIED;
+    if (!argumentsOk)
+        return ERROR_INVALID_PARAMETER;
     return transact(false, [&](Key& root) -> LONG {
-        Key* found = findKey(root, k);
-        if (!found)
-            return ERROR_KEY_DELETED;
-        const platform::registry::Value* v = found->value(name);
+        const Key* found = findKey(root, k);
+        return found ? f(*found) : ERROR_KEY_DELETED;
+    });
+}
+
+LONG queryValue(HKEY key, const std::wstring& name, LPDWORD type, std::vector<BYTE>& bytes) {
+    return readOpenKey(key, KEY_QUERY_VALUE, true, [&](const Key& found) -> LONG {
+        const platform::registry::Value* v = found.value(name);
         if (!v)
             return ERROR_FILE_NOT_FOUND;
         if (type)
@@ -414,49 +423,29 @@ LSTATUS RegDeleteTreeW(HKEY key, LPCWSTR subKey) {
 
 LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD,
                       LPWSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
-    OpenKey k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_ENUMERATE_SUB_KEYS))
-        return ERROR_ACCESS_DENIED;
-    if (!name || !nameLength)
-        return ERROR_INVALID_PARAMETER;
-    return transact(false, [&](Key& root) -> LONG {
-        Key* found = findKey(root, k);
-        if (!found)
-            return ERROR_KEY_DELETED;
-        if (index >= found->subkeys.size())
-            return ERROR_NO_MORE_ITEMS;
-        auto it = found->subkeys.begin();
-        std::advance(it, index);
-        const Key& child = *it->second;
-        LONG rc = copyName(child.name, name, nameLength);
-        if (rc != ERROR_SUCCESS)
-            return rc;
-        noClass(keyClass, classLength);
-        putFileTime(lastWriteTime, child.lastWrite);
-        return ERROR_SUCCESS;
-    });
+    return readOpenKey(key, KEY_ENUMERATE_SUB_KEYS, name && nameLength,
+                       [&](const Key& found) -> LONG {
+                           if (index >= found.subkeys.size())
+                               return ERROR_NO_MORE_ITEMS;
+                           auto it = found.subkeys.begin();
+                           std::advance(it, index);
+                           const Key& child = *it->second;
+                           LONG rc = copyName(child.name, name, nameLength);
+                           if (rc != ERROR_SUCCESS)
+                               return rc;
+                           noClass(keyClass, classLength);
+                           putFileTime(lastWriteTime, child.lastWrite);
+                           return ERROR_SUCCESS;
+                       });
 }
 
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD,
                       LPDWORD type, LPBYTE data, LPDWORD dataSize) {
-    OpenKey k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    if (!valueName || !valueNameLength)
-        return ERROR_INVALID_PARAMETER;
-    if (data && !dataSize)
-        return ERROR_INVALID_PARAMETER;
-    return transact(false, [&](Key& root) -> LONG {
-        Key* found = findKey(root, k);
-        if (!found)
-            return ERROR_KEY_DELETED;
-        if (index >= found->values.size())
+    bool argumentsOk = valueName && valueNameLength && (!data || dataSize);
+    return readOpenKey(key, KEY_QUERY_VALUE, argumentsOk, [&](const Key& found) -> LONG {
+        if (index >= found.values.size())
             return ERROR_NO_MORE_ITEMS;
-        const platform::registry::Value& v = found->values[index];
+        const platform::registry::Value& v = found.values[index];
         LONG rc = copyName(v.name, valueName, valueNameLength);
         if (rc != ERROR_SUCCESS)
             return rc;
@@ -470,39 +459,31 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
                          LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values,
                          LPDWORD maxValueNameLength, LPDWORD maxValueLength,
                          LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
-    OpenKey k;
-    if (!resolve(key, k))
-        return ERROR_INVALID_HANDLE;
-    if (!(k.access & KEY_QUERY_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return transact(false, [&](Key& root) -> LONG {
-        Key* found = findKey(root, k);
-        if (!found)
-            return ERROR_KEY_DELETED;
+    return readOpenKey(key, KEY_QUERY_VALUE, true, [&](const Key& found) -> LONG {
         noClass(keyClass, classLength);
         DWORD maxKey = 0, maxName = 0, maxData = 0;
-        for (const auto& kv : found->subkeys) {
+        for (const auto& kv : found.subkeys) {
             maxKey = std::max(maxKey, static_cast<DWORD>(kv.second->name.size()));
         }
-        for (const auto& v : found->values) {
+        for (const auto& v : found.values) {
             maxName = std::max(maxName, static_cast<DWORD>(v.name.size()));
             maxData = std::max(maxData, static_cast<DWORD>(v.data.size()));
         }
         if (subKeys)
-            *subKeys = static_cast<DWORD>(found->subkeys.size());
+            *subKeys = static_cast<DWORD>(found.subkeys.size());
         if (maxSubKeyLength)
             *maxSubKeyLength = maxKey;
         if (maxClassLength)
             *maxClassLength = 0;
         if (values)
-            *values = static_cast<DWORD>(found->values.size());
+            *values = static_cast<DWORD>(found.values.size());
         if (maxValueNameLength)
             *maxValueNameLength = maxName;
         if (maxValueLength)
             *maxValueLength = maxData;
         if (securityDescriptorSize)
             *securityDescriptorSize = 0;
-        putFileTime(lastWriteTime, found->lastWrite);
+        putFileTime(lastWriteTime, found.lastWrite);
         return ERROR_SUCCESS;
     });
 }

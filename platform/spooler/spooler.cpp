@@ -135,9 +135,10 @@ std::vector<std::wstring> getMultiSz(const Key& k, const wchar_t* name) {
 
 class PrinterObject : public platform::KernelObject {
   public:
-    bool server = false;
-    std::wstring name;  // the printer's name as stored
+    std::wstring name;  // the printer's name as stored; empty for the print server
     DWORD access = 0;
+
+    bool server() const { return name.empty(); }
 };
 
 std::shared_ptr<PrinterObject> printerOf(HANDLE h) {
@@ -241,7 +242,6 @@ BOOL packLevel(LPBYTE info, DWORD size, LPDWORD needed, Fill&& fill) {
 // What the printer and its driver hold, read out of the store.
 struct PrinterRecord {
     std::vector<std::pair<std::wstring, std::wstring>> strings;
-    bool has(const wchar_t* name) const { return find(name) != nullptr; }
     const std::wstring* find(const wchar_t* name) const {
         for (const auto& kv : strings) {
             if (platform::equalsNoCase(kv.first, name))
@@ -353,7 +353,7 @@ std::shared_ptr<PrinterObject> dataPrinter(HANDLE h, bool change, DWORD& error) 
     error = ERROR_SUCCESS;
     if (!p)
         error = ERROR_INVALID_HANDLE;
-    else if (change && p->server)
+    else if (change && p->server())
         error = ERROR_INVALID_PARAMETER;
     else if (change && !(p->access & PRINTER_ACCESS_ADMINISTER))
         error = ERROR_ACCESS_DENIED;
@@ -380,7 +380,7 @@ DWORD readData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, LPDWORD
     if (!needed)
         return ERROR_INVALID_PARAMETER;
     *needed = 0;
-    if (p->server)
+    if (p->server())
         return ERROR_FILE_NOT_FOUND;
     std::wstring name = valueName ? valueName : L"";
     return onPrinterKey(*p, keyName, false, [&](Key& printer, const Path& below) -> LONG {
@@ -427,6 +427,19 @@ DWORD deleteData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName) {
         Key* k = printer.find(below);
         return k && k->removeValue(name) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
+}
+
+// The printer of an information call; null, with the last error set, for a handle that is not
+// a printer's, a missing size pointer or the print server.
+std::shared_ptr<PrinterObject> infoPrinter(HANDLE h, LPDWORD needed) {
+    auto p = printerOf(h);
+    if (!p)
+        return nullptr;
+    if (!needed || p->server()) {
+        SetLastError(needed ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return p;
 }
 
 bool validKeyName(LPCWSTR keyName) {
@@ -591,7 +604,7 @@ BOOL DeletePrinter(HANDLE printer) {
     auto p = printerOf(printer);
     if (!p)
         return FALSE;
-    if (p->server)
+    if (p->server())
         return fail(ERROR_INVALID_HANDLE);
     if (!(p->access & DELETE))
         return fail(ERROR_ACCESS_DENIED);
@@ -610,7 +623,6 @@ BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defa
     DWORD desired = defaults ? defaults->DesiredAccess : 0;
     auto obj = std::make_shared<PrinterObject>();
     if (!printerName || !*printerName) {
-        obj->server = true;
         obj->access = desired ? mapAccess(desired, true) : SERVER_ACCESS_ENUMERATE;
         *printer = platform::makeHandle(obj);
         return TRUE;
@@ -644,13 +656,9 @@ BOOL ClosePrinter(HANDLE printer) {
 }
 
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed) {
-    auto p = printerOf(printer);
+    auto p = infoPrinter(printer, needed);
     if (!p)
         return FALSE;
-    if (!needed)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (p->server)
-        return fail(ERROR_INVALID_HANDLE);
     if (level != 2 && level != 5)
         return fail(ERROR_INVALID_LEVEL);
     PrinterRecord r;
@@ -695,13 +703,9 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
 
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
                        LPDWORD needed) {
-    auto p = printerOf(printer);
+    auto p = infoPrinter(printer, needed);
     if (!p)
         return FALSE;
-    if (!needed)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (p->server)
-        return fail(ERROR_INVALID_HANDLE);
     if (!environmentOk(environment))
         return fail(ERROR_INVALID_ENVIRONMENT);
     if (level != 2 && level != 3)
@@ -775,7 +779,7 @@ DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPBYTE enumValues, DWO
         return ERROR_INVALID_PARAMETER;
     *needed = 0;
     *returned = 0;
-    if (p->server || !validKeyName(keyName))
+    if (p->server() || !validKeyName(keyName))
         return ERROR_INVALID_PARAMETER;
     std::vector<platform::registry::Value> values;
     DWORD rc = onPrinterKey(*p, keyName, false, [&](Key& printerKey, const Path& below) -> LONG {

@@ -12,7 +12,8 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section) {
     InitializeCriticalSectionAndSpinCount(section, 0);
 }
 
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spinCount) {
+// A pthread mutex does not spin first: the count is not used.
+BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD) {
     if (!section)
         return FALSE;
     pthread_mutexattr_t attr;
@@ -20,7 +21,6 @@ BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spi
     pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
     int rc = pthread_mutex_init(&section->mutex, &attr);
     pthread_mutexattr_destroy(&attr);
-    section->spinCount = spinCount;
     section->initialized = rc == 0;
     if (rc != 0)
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

@@ -10,7 +10,6 @@
 // its address to the calls below.
 typedef struct _CRITICAL_SECTION {
     pthread_mutex_t mutex;
-    DWORD spinCount;
     BOOL initialized;
 } CRITICAL_SECTION, *LPCRITICAL_SECTION, *PCRITICAL_SECTION;
 

@@ -9,19 +9,24 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace testsupport {
 
 namespace fs = std::filesystem;
+
+ZipBuilder& ZipBuilder::add(Entry e) {
+    e.time = time_;
+    entries_.push_back(std::move(e));
+    return *this;
+}
 
 ZipBuilder& ZipBuilder::file(const std::string& name, const std::string& data, ZipMethod method) {
     Entry e;
     e.name = name;
     e.data = data;
     e.method = method;
-    e.time = time_;
-    entries_.push_back(e);
-    return *this;
+    return add(std::move(e));
 }
 
 ZipBuilder& ZipBuilder::folder(const std::string& name) {
@@ -29,9 +34,7 @@ ZipBuilder& ZipBuilder::folder(const std::string& name) {
     e.name = name;
     e.folder = true;
     e.method = ZipMethod::Stored;
-    e.time = time_;
-    entries_.push_back(e);
-    return *this;
+    return add(std::move(e));
 }
 
 ZipBuilder& ZipBuilder::rawDeflated(const std::string& name, const std::string& deflated,
@@ -42,9 +45,7 @@ ZipBuilder& ZipBuilder::rawDeflated(const std::string& name, const std::string& 
     e.raw = true;
     e.size = uncompressedSize;
     e.crc = crc;
-    e.time = time_;
-    entries_.push_back(e);
-    return *this;
+    return add(std::move(e));
 }
 
 ZipBuilder& ZipBuilder::directory(const std::string& hostFolder, const std::string& prefix,

@@ -55,6 +55,9 @@ class ZipBuilder {
         uint32_t crc = 0;
         ZipTime time;
     };
+    // Adds an entry with the current time.
+    ZipBuilder& add(Entry e);
+
     std::vector<Entry> entries_;
     ZipTime time_;
 };
