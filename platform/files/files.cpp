@@ -776,22 +776,32 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) 
         std::wstring name;
         std::string host;
     };
+    auto hostOf = [&](const std::string& name) {
+        return hostFolder == "/" ? "/" + name : hostFolder + "/" + name;
+    };
     std::vector<Entry> found;
-    DIR* dir = ::opendir(hostFolder.c_str());
-    if (!dir) {
-        SetLastError(errorFromErrno(errno, false));
-        return INVALID_HANDLE_VALUE;
+    // A name without wildcards that exists as written is that one file: no listing needed.
+    const bool plainName =
+        pattern.find_first_of(L"*?") == std::wstring::npos && pattern != L"." && pattern != L"..";
+    struct stat plain;
+    if (plainName && ::lstat(hostOf(toUtf8(pattern)).c_str(), &plain) == 0)
+        found.push_back({pattern, hostOf(toUtf8(pattern))});
+    if (found.empty()) {
+        DIR* dir = ::opendir(hostFolder.c_str());
+        if (!dir) {
+            SetLastError(errorFromErrno(errno, false));
+            return INVALID_HANDLE_VALUE;
+        }
+        while (dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (atDriveRoot && (name == "." || name == ".."))
+                continue;
+            std::wstring wide = fromUtf8(name);
+            if (matchWildcard(want, foldCase(wide)))
+                found.push_back({wide, hostOf(name)});
+        }
+        ::closedir(dir);
     }
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (atDriveRoot && (name == "." || name == ".."))
-            continue;
-        std::wstring wide = fromUtf8(name);
-        if (!matchWildcard(want, foldCase(wide)))
-            continue;
-        found.push_back({wide, hostFolder == "/" ? "/" + name : hostFolder + "/" + name});
-    }
-    ::closedir(dir);
     // Listed in name order without case, "." and ".." first, as NTFS lists a folder.
     std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
         bool ad = a.name == L"." || a.name == L"..";

@@ -275,6 +275,8 @@ TEST(FilesTest, FindWithWildcardsWithoutCase) {
     EXPECT_EQ(findAll(L"C:\\list\\*.*"),
               (V{L".", L"..", L"Alpha.JSON", L"beta.json", L"gamma.txt", L"Sub"}));
     EXPECT_EQ(findAll(L"C:\\list\\GAMMA.TXT"), (V{L"gamma.txt"}));
+    EXPECT_EQ(findAll(L"C:\\list\\beta.json"), (V{L"beta.json"}));
+    EXPECT_EQ(findAll(L"C:\\list\\Sub"), (V{L"Sub"}));
     EXPECT_EQ(findAll(L"C:\\list\\sub\\*.json"), (V{L"inner.json"}));
 
     WIN32_FIND_DATAW data;
