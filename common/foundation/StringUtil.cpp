@@ -37,6 +37,22 @@ void appendUtf8(std::string& out, uint32_t c) {
     }
 }
 
+// Each character below 256 through the C library's case function (in the default C locale
+// only the ASCII letters change); the others are kept.
+template <typename Map>
+std::wstring mapBelow256(const std::wstring& text, Map map) {
+    std::wstring out;
+    try {
+        out.reserve(text.size());
+        for (wchar_t c : text) {
+            const uint32_t u = static_cast<uint32_t>(c);
+            out.push_back(u < 256 ? static_cast<wchar_t>(map(static_cast<int>(u))) : c);
+        }
+    } catch (...) {
+    }
+    return out;
+}
+
 }  // namespace
 
 int StringUtil::decodeUtf8(const char* source, int sourceLength, wchar_t* output, int capacity) {
@@ -234,29 +250,11 @@ std::wstring StringUtil::emptyWide() {
 }
 
 std::wstring StringUtil::toUpperAscii(const std::wstring& text) {
-    std::wstring out;
-    try {
-        out.reserve(text.size());
-        for (wchar_t c : text) {
-            const uint32_t u = static_cast<uint32_t>(c);
-            out.push_back(u < 256 ? static_cast<wchar_t>(std::toupper(static_cast<int>(u))) : c);
-        }
-    } catch (...) {
-    }
-    return out;
+    return mapBelow256(text, [](int c) { return std::toupper(c); });
 }
 
 std::wstring StringUtil::toLowerAscii(const std::wstring& text) {
-    std::wstring out;
-    try {
-        out.reserve(text.size());
-        for (wchar_t c : text) {
-            const uint32_t u = static_cast<uint32_t>(c);
-            out.push_back(u < 256 ? static_cast<wchar_t>(std::tolower(static_cast<int>(u))) : c);
-        }
-    } catch (...) {
-    }
-    return out;
+    return mapBelow256(text, [](int c) { return std::tolower(c); });
 }
 
 wchar_t StringUtil::getDecimalSeparator() {
