@@ -229,6 +229,9 @@ DateTime ZipArchive::getEntryTime(const std::wstring& name) {
 
 bool ZipArchive::readCurrent(std::vector<unsigned char>& bytes) {
     const size_t before = bytes.size();
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
     if (unzOpenCurrentFile(handle_) != UNZ_OK)
         return false;
     unsigned char chunk[kReadChunk];
@@ -242,10 +245,11 @@ bool ZipArchive::readCurrent(std::vector<unsigned char>& bytes) {
         bytes.resize(before);
         return false;
     }
-    // A damaged entry (an inflate error, or content whose check value does not match) is not
-    // handed out as if it had been read.
+    // A damaged entry (an inflate error, content whose check value does not match, or data that
+    // ends before the size the directory gives, which minizip does not check) is not handed out
+    // as if it had been read.
     int closed = unzCloseCurrentFile(handle_);
-    if (got < 0 || closed != UNZ_OK) {
+    if (got < 0 || closed != UNZ_OK || bytes.size() - before != info.uncompressed_size) {
         bytes.resize(before);
         return false;
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "platform/core/root.h"
@@ -260,6 +262,9 @@ TEST(ZipArchive, DamagedEntriesFailWithoutSpoilingTheOthers) {
     b.rawDeflated("garbage.bin", std::string("\xff\xfe\xfd\xfc garbage", 12), 100, 0x12345678);
     b.file("flipped.txt", content, ZipMethod::Stored);
     b.rawDeflated("wrongcrc.txt", "", 0, 0xdeadbeef);
+    // A whole deflate stream of "abc" (with its check value) where the directory says ten bytes.
+    b.rawDeflated("short.txt", std::string("\x4b\x4c\x4a\x06\x00", 5), 10,
+                  testsupport::zipCrc("abc"));
     std::string bytes = b.bytes();
     size_t at = bytes.find(content);
     ASSERT_NE(at, std::string::npos);
@@ -270,13 +275,15 @@ TEST(ZipArchive, DamagedEntriesFailWithoutSpoilingTheOthers) {
         auto zip = openArchive(L"C:\\damaged.zip");
         ASSERT_TRUE(zip);
         if (indexed) {
-            EXPECT_EQ(zip->listNames().size(), 4u);
+            EXPECT_EQ(zip->listNames().size(), 5u);
         }
         std::vector<unsigned char> out = {'x'};
         EXPECT_FALSE(zip->read(L"garbage.bin", out));
         EXPECT_TRUE(out.empty());
         EXPECT_FALSE(zip->read(L"flipped.txt", out));
         EXPECT_FALSE(zip->read(L"wrongcrc.txt", out));
+        EXPECT_FALSE(zip->read(L"short.txt", out));
+        EXPECT_TRUE(out.empty());
         EXPECT_TRUE(zip->read(L"good.txt", out));
         EXPECT_EQ(text(out), "good");
     }
@@ -287,6 +294,16 @@ TEST(ZipArchive, DamagedEntriesFailWithoutSpoilingTheOthers) {
 namespace {
 
 TEST(ZipArchive, DamagedBytesAnywhereNeverCrash) {
+    // Whatever is damaged, a read either fails and leaves its bytes as they were, or hands out
+    // the content of one of the entries as it was stored.
+    const std::set<std::string> stored = {"{\"main\": 1}", "stored text", "readme", "page",
+                                          longText()};
+    auto check = [&](bool ok, const std::vector<unsigned char>& out, int round) {
+        if (ok)
+            EXPECT_EQ(stored.count(text(out)), 1u) << "round " << round;
+        else
+            EXPECT_TRUE(out.empty()) << "round " << round;
+    };
     const std::string whole = sampleArchive().bytes();
     unsigned x = 2024;
     for (int round = 0; round < 100; ++round) {
@@ -299,13 +316,15 @@ TEST(ZipArchive, DamagedBytesAnywhereNeverCrash) {
         auto zip = openArchive(L"C:\\fuzz.zip");
         if (!zip)
             continue;
-        std::vector<unsigned char> out;
         for (const auto& entry : zip->getIndex()) {
-            zip->readAt(entry.second, out);
+            std::vector<unsigned char> out;
+            check(zip->readAt(entry.second, out), out, round);
             zip->getEntryTime(entry.first);
         }
-        zip->read(L"readme", out);
-        zip->read(L"big.txt", out);
+        for (const wchar_t* name : {L"readme", L"big.txt"}) {
+            std::vector<unsigned char> out;
+            check(zip->read(name, out), out, round);
+        }
     }
 }
 
