@@ -99,9 +99,14 @@ bool LocalStorage::parseText(const Bytes& bytes, Json::Value& document, std::wst
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Json::Reader reader;
-    if (reader.parse(text, document, true))
-        return true;
-    messages = StringUtil::utf8ToWide(reader.getFormattedErrorMessages());
+    try {
+        if (reader.parse(text, document, true))
+            return true;
+        messages = StringUtil::utf8ToWide(reader.getFormattedErrorMessages());
+    } catch (const std::exception& error) {
+        // The reader throws instead of reporting for nesting deeper than it allows.
+        messages = StringUtil::utf8ToWide(error.what());
+    }
 #pragma GCC diagnostic pop
     return false;
 }

@@ -182,6 +182,32 @@ TEST_F(Storage, SyntaxErrorInUserFileFallsBackToTheArchive) {
     EXPECT_EQ(s->getDocument(L"gui/main", L"documentproperties_defaults"), doc);
 }
 
+// The JSON reader throws on nesting deeper than it allows: such a document is reported and
+// skipped like any other syntax error, in a user file and in the archive alike.
+TEST_F(Storage, TooDeeplyNestedDocumentIsASyntaxError) {
+    const std::string deep(5000, '[');
+    data.set("gui/main/deviceproperties_defaults.json", deep);
+    ASSERT_TRUE(data.write(archivePath));
+    auto s = open();
+    writeHost(s->getUserFolder() + L"gui\\main\\documentproperties_defaults.json", deep);
+    const size_t shown = platform::recordedMessageBoxes().size();
+
+    const Json::Value* user = s->getDocument(L"gui/main", L"documentproperties_defaults");
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ((*user)["initial_page"].asString(), "booklet");  // the archive's document
+    const Json::Value* shipped = s->getDocument(L"gui/main", L"deviceproperties_defaults");
+    ASSERT_NE(shipped, nullptr);
+    EXPECT_TRUE(shipped->isNull());
+
+    auto boxes = platform::recordedMessageBoxes();
+    boxes.erase(boxes.begin(), boxes.begin() + shown);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, L"JSON Syntax Error");
+    EXPECT_EQ(boxes[0].text.rfind(L"gui\\main\\documentproperties_defaults.json\n\n", 0), 0u);
+    EXPECT_EQ(boxes[1].caption, L"JSON Syntax Error");
+    EXPECT_EQ(boxes[1].text.rfind(L"gui\\main\\deviceproperties_defaults.json\n\n", 0), 0u);
+}
+
 TEST_F(Storage, ReloadAddsOnlyWhatIsNotCached) {
     auto s = open();
     Json::Value* cached = s->getDocument(L"gui/main", L"x");
