@@ -1,8 +1,9 @@
 #include "common/foundation/ExtensionInfo.h"
 
-#include <json/reader.h>
+#include <memory>
 
 #include "common/foundation/ByteBuffer.h"
+#include "common/foundation/JsonHelper.h"
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/ModuleIni.h"
 #include "common/foundation/PrinterHandle.h"
@@ -110,22 +111,11 @@ bool ExtensionInfo::loadCache(const std::wstring& path) {
 
 void ExtensionInfo::buildFromList(const std::wstring& listPath, const std::wstring& cache,
                                   const DateTime& listTime) {
-    if (listPath.empty())
+    StorageFileAccess files;
+    std::unique_ptr<JsonHelper> list(JsonHelper::createFromFile(&files, listPath));
+    if (!list || !list->root.isArray())
         return;
-    std::vector<unsigned char> bytes;
-    if (!StorageFileAccess::readFile(listPath, bytes))
-        return;
-    std::string text(bytes.begin(), bytes.end());
-    text = text.substr(0, text.find('\0'));
-    Json::Value root;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Json::Reader reader;
-    if (!reader.parse(text, root, true))
-        return;
-#pragma GCC diagnostic pop
-    if (!root.isArray())
-        return;
+    const Json::Value& root = list->root;
 
     ByteBuffer buffer;
     bool writable = buffer.allocate(cacheCapacity);
