@@ -103,24 +103,23 @@ void ByteBuffer::append(const void* source, size_t length) {
     writeEnd_ += length;
 }
 
-void ByteBuffer::putU64(const uint64_t* value) {
+template <typename T>
+void ByteBuffer::putLe(const T* value) {
     if (!value) {
         append(nullptr, 0);
         return;
     }
-    uint8_t le[8];
-    storeLe(le, *value, 8);
+    uint8_t le[sizeof(T)];
+    storeLe(le, *value, sizeof(T));
     append(le, sizeof le);
 }
 
+void ByteBuffer::putU64(const uint64_t* value) {
+    putLe(value);
+}
+
 void ByteBuffer::putU32(const uint32_t* value) {
-    if (!value) {
-        append(nullptr, 0);
-        return;
-    }
-    uint8_t le[4];
-    storeLe(le, *value, 4);
-    append(le, sizeof le);
+    putLe(value);
 }
 
 void ByteBuffer::putWideChars(const char16_t* units, size_t count) {
@@ -143,10 +142,8 @@ void ByteBuffer::writeString(const wchar_t* text) {
     if (units.size() > maxUnits)
         units.resize(maxUnits);
     units.push_back(u'\0');
-    auto count = static_cast<uint16_t>(units.size());
-    uint8_t le[2];
-    storeLe(le, count, 2);
-    append(le, sizeof le);
+    // The count goes out as one more little-endian unit in front of the text.
+    units.insert(units.begin(), static_cast<char16_t>(units.size()));
     putWideChars(units.data(), units.size());
 }
 
@@ -172,32 +169,29 @@ bool ByteBuffer::atEnd() const {
     return checksumAppended_ && writeEnd_ >= 4 && readPos_ == writeEnd_ - 4;
 }
 
-const uint8_t* ByteBuffer::readU64() {
-    if (!storage_ || writeEnd_ - readPos_ < 8)
+const uint8_t* ByteBuffer::take(size_t length) {
+    if (!storage_ || writeEnd_ - readPos_ < length)
         return nullptr;
     const uint8_t* p = storage_ + readPos_;
-    readPos_ += 8;
+    readPos_ += length;
     return p;
+}
+
+const uint8_t* ByteBuffer::readU64() {
+    return take(8);
 }
 
 const uint8_t* ByteBuffer::readU32() {
-    if (!storage_ || writeEnd_ - readPos_ < 4)
-        return nullptr;
-    const uint8_t* p = storage_ + readPos_;
-    readPos_ += 4;
-    return p;
+    return take(4);
 }
 
 const uint8_t* ByteBuffer::readString(uint16_t* units) {
-    if (!storage_ || writeEnd_ - readPos_ < 2)
+    const uint8_t* countField = take(2);
+    if (!countField)
         return nullptr;
-    auto count = static_cast<uint16_t>(loadLe(storage_ + readPos_, 2));
-    readPos_ += 2;
-    if (writeEnd_ - readPos_ < static_cast<size_t>(count) * 2)
-        return nullptr;
-    const uint8_t* p = storage_ + readPos_;
-    readPos_ += static_cast<size_t>(count) * 2;
-    if (units)
+    auto count = static_cast<uint16_t>(loadLe(countField, 2));
+    const uint8_t* p = take(static_cast<size_t>(count) * 2);
+    if (p && units)
         *units = count;
     return p;
 }

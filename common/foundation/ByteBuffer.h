@@ -59,6 +59,11 @@ class ByteBuffer {
 
   private:
     void append(const void* source, size_t length);
+    template <typename T>
+    void putLe(const T* value);
+    // Pointer to the next length bytes and the cursor past them; null (cursor kept) when
+    // fewer remain.
+    const uint8_t* take(size_t length);
     bool reserve(size_t needed);
 
     uint8_t* storage_ = nullptr;
