@@ -16,11 +16,19 @@ std::string testdataDirectory() {
 #endif
 }
 
-std::string readTestdata(const std::string& relative) {
-    std::ifstream in(testdataDirectory() + "/" + relative, std::ios::binary);
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+}  // namespace
+
+std::string readTestdata(const std::string& relative) {
+    return readWhole(std::filesystem::path(testdataDirectory()) / relative);
 }
 
 SampleDriverData::SampleDriverData() {
@@ -31,11 +39,7 @@ SampleDriverData::SampleDriverData() {
          it.increment(ec)) {
         if (!it->is_regular_file())
             continue;
-        std::string name = fs::relative(it->path(), root).generic_string();
-        std::ifstream in(it->path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        entries_[name] = s.str();
+        entries_[fs::relative(it->path(), root).generic_string()] = readWhole(it->path());
     }
 }
 
