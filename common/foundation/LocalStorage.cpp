@@ -196,16 +196,13 @@ bool LocalStorage::exists(const std::wstring& folder, const std::wstring& name, 
 bool LocalStorage::readFile(Bytes& bytes, const std::wstring& folder, const std::wstring& name,
                             int mode) {
     try {
-        std::wstring path = filePath(folder, name);
-        std::wstring relative = relativePath(folder, name);
-        auto stored = fallbackStore_.find(relative);
-        if (StorageFileAccess::exists(path) || stored != fallbackStore_.end()) {
-            if (StorageFileAccess::readFile(path, bytes))
-                return true;
-            if (stored != fallbackStore_.end()) {
-                bytes = stored->second;
-                return true;
-            }
+        // A missing file fails to read like an unreadable one: no separate existence check.
+        if (StorageFileAccess::readFile(filePath(folder, name), bytes))
+            return true;
+        auto stored = fallbackStore_.find(relativePath(folder, name));
+        if (stored != fallbackStore_.end()) {
+            bytes = stored->second;
+            return true;
         }
         if (mode == 1)
             return false;
