@@ -29,25 +29,20 @@ LocalStorage* LocalStorage::create(const std::wstring& driverName,
                                    const std::wstring& archivePath,
                                    const std::vector<std::wstring>& extensionNames,
                                    const std::wstring& archiveKind) {
-    LocalStorage* storage = new (std::nothrow) LocalStorage(driverName, printerDirectoryName);
+    std::unique_ptr<LocalStorage> storage(new (std::nothrow)
+                                              LocalStorage(driverName, printerDirectoryName));
     if (!storage)
         throw std::runtime_error("Bad Allocation : LocalStorage");
     std::wstring commonFolder = storage->getCommonFolder();
     storage->readOnly_ = ReadOnly::create(archivePath, extensionNames, commonFolder, archiveKind);
-    if (!storage->readOnly_) {
-        delete storage;
+    if (!storage->readOnly_)
         throw std::runtime_error("Bad Allocation : LocalStorage::ReadOnly");
-    }
-    return storage;
+    return storage.release();
 }
 
 std::wstring LocalStorage::makeFolderPath(const std::wstring& driverName,
                                           const std::wstring& printerPart, bool leaveOutUser) {
-    std::wstring path;
-    WCHAR appData[MAX_PATH] = {};
-    if (SHGetSpecialFolderPathW(nullptr, appData, CSIDL_COMMON_APPDATA, TRUE))
-        path = appData;
-    path += makerFolder;
+    std::wstring path = SystemUtil::getCommonAppDataFolder() + makerFolder;
     if (!driverName.empty()) {
         path += StringUtil::escapeFileName(driverName) + L"\\";
         if (!printerPart.empty()) {
@@ -284,7 +279,7 @@ void LocalStorage::copyShortcut(const std::wstring& sourceName, const std::wstri
     Json::Value* source = getDocument(shortcutFolder, sourceName);
     Json::Value* target = getDocument(shortcutFolder, targetName);
     if (source && target)
-        *target = Json::Value(*source);
+        *target = *source;
 }
 
 std::vector<std::wstring> LocalStorage::getShortcutMemberNames(const std::wstring& name,
