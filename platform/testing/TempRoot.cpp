@@ -22,7 +22,8 @@ TempRoot::TempRoot() {
     std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/qivs-test-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
-    if (!::mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+    if (!::mkdtemp(buf.data()))
+        throw std::runtime_error("mkdtemp failed");
     path_ = buf.data();
     ::setenv("QIVS_PLATFORM_ROOT", path_.c_str(), 1);
     platform::runResetHooks();
@@ -67,14 +68,14 @@ namespace {
 
 // Gives every test of every test program its own machine.
 class RootPerTest : public ::testing::EmptyTestEventListener {
-public:
+  public:
     void OnTestStart(const ::testing::TestInfo&) override { root_ = new TempRoot; }
     void OnTestEnd(const ::testing::TestInfo&) override {
         delete root_;
         root_ = nullptr;
     }
 
-private:
+  private:
     TempRoot* root_ = nullptr;
 };
 
@@ -84,7 +85,6 @@ private:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::UnitTest::GetInstance()->listeners().Append(
-        new platform::testing::RootPerTest);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new platform::testing::RootPerTest);
     return RUN_ALL_TESTS();
 }

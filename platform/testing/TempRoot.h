@@ -8,7 +8,7 @@ namespace platform::testing {
 // Creates a temporary root, points QIVS_PLATFORM_ROOT at it and resets the platform's
 // cached state; the destructor restores the previous root and removes the folder.
 class TempRoot {
-public:
+  public:
     TempRoot();
     ~TempRoot();
     TempRoot(const TempRoot&) = delete;
@@ -18,7 +18,7 @@ public:
     // A Linux path below the root for a Windows-style relative name ("ProgramData/x").
     std::string hostPath(const std::string& relative) const { return path_ + "/" + relative; }
 
-private:
+  private:
     std::string path_;
     std::string previous_;
     bool hadPrevious_ = false;
