@@ -144,8 +144,9 @@ void ExtensionInfo::buildFromList(const std::wstring& listPath, const std::wstri
     if (!writable)
         return;
     buffer.finish();
-    StorageFileAccess::writeFile(cache, buffer.bytes());
-    StorageFileAccess::setFileTime(cache, listTime);
+    // Stamping an older cache after a failed write would make the next load trust it.
+    if (StorageFileAccess::writeFile(cache, buffer.bytes()))
+        StorageFileAccess::setFileTime(cache, listTime);
 }
 
 void ExtensionInfo::load() {

@@ -104,8 +104,10 @@ void LocalStorage::ReadOnly::loadIndex() {
         buffer.putU32(&entry.second.entryNumber);
     }
     buffer.finish();
-    StorageFileAccess::writeFile(path, buffer.bytes());
-    StorageFileAccess::setFileTime(path, archiveTime);
+    // Only a file that now holds this index may carry the archive's time: an older index
+    // stamped after a failed write would be trusted by the next layer.
+    if (StorageFileAccess::writeFile(path, buffer.bytes()))
+        StorageFileAccess::setFileTime(path, archiveTime);
 }
 
 std::optional<ZipEntryPos> LocalStorage::ReadOnly::lookup(const std::wstring& entryPath) const {

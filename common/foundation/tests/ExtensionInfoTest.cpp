@@ -6,6 +6,7 @@
 #include "common/foundation/ExtensionInfo.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
+#include "platform/core/faults.h"
 #include "platform/spooler/PrinterSetup.h"
 
 using namespace storagetest;
@@ -116,6 +117,24 @@ TEST_F(Extensions, CacheIsTrustedWhileItsTimeEqualsTheList) {
     ASSERT_TRUE(StorageFileAccess::setFileTime(cache, shifted(listTime, 1)));
     EXPECT_EQ(ExtensionInfo(module, driverName).getNames(),
               (std::vector<std::wstring>{L"finisher", L"booklet"}));
+}
+
+// A cache that could not be rewritten keeps its old time, so the next object does not take
+// it for the newer list's cache.
+TEST_F(Extensions, FailedCacheWriteLeavesTheOldCacheUntrusted) {
+    writeList(R"([{"name": "old"}])");
+    EXPECT_EQ(ExtensionInfo(module, driverName).getNames(), std::vector<std::wstring>{L"old"});
+    const DateTime first = StorageFileAccess::getFileTimeOf(listPath);
+    writeList(R"([{"name": "new"}])");
+    ASSERT_TRUE(StorageFileAccess::setFileTime(listPath, shifted(first, 1)));
+    platform::faults::Fault once;
+    once.subject = L"extension_info.dat";
+    platform::faults::arm("CreateFileW", once);
+
+    EXPECT_EQ(ExtensionInfo(module, driverName).getNames(), std::vector<std::wstring>{L"new"});
+    EXPECT_EQ(platform::faults::firedCount("CreateFileW"), 1u);
+    EXPECT_EQ(ExtensionInfo(module, driverName).getNames(), std::vector<std::wstring>{L"new"});
+    EXPECT_EQ(StorageFileAccess::getFileTimeOf(cache), shifted(first, 1));
 }
 
 TEST_F(Extensions, ElementsThatNameNoExtension) {

@@ -3,6 +3,7 @@
 #include "common/foundation/ArchiveFileAccess.h"
 #include "common/foundation/ByteBuffer.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
+#include "platform/core/faults.h"
 
 using namespace storagetest;
 
@@ -223,6 +224,29 @@ TEST_F(ArchiveLayer, StaleOrDamagedIndexIsRebuilt) {
         EXPECT_EQ(readIndexFile(path), current) << c.what;
         EXPECT_EQ(StorageFileAccess::getFileTimeOf(path), archiveTime) << c.what;
     }
+}
+
+// An index file that could not be rewritten keeps its old time, so the next layer does not
+// take it for the newer archive's index.
+TEST_F(ArchiveLayer, FailedIndexWriteLeavesTheOldIndexUntrusted) {
+    ASSERT_TRUE(layer()->findEntry(L"gui/text", L"about.txt", L""));
+    const DateTime first = storage->getReadOnly()->getArchiveTime();
+    // A newer archive: an entry more in front and a changed text, so the positions move.
+    data.set("aaa/first.txt", "first").set("gui/text/about.txt", "new about");
+    ASSERT_TRUE(data.write(archivePath));
+    ASSERT_TRUE(StorageFileAccess::setFileTime(archivePath, shifted(first, 10)));
+    platform::faults::Fault once;
+    once.subject = L"cfz_index.dat";
+    platform::faults::arm("CreateFileW", once);
+
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(layer()->readFile(bytes, L"gui/text", L"about.txt", L""));
+    EXPECT_EQ(textOf(bytes), "new about");
+    EXPECT_EQ(platform::faults::firedCount("CreateFileW"), 1u);
+    ASSERT_TRUE(layer()->readFile(bytes, L"gui/text", L"about.txt", L""));
+    EXPECT_EQ(textOf(bytes), "new about");
+    EXPECT_EQ(readIndexFile(indexPath()), archiveIndex());
+    EXPECT_EQ(StorageFileAccess::getFileTimeOf(indexPath()), shifted(first, 10));
 }
 
 TEST_F(ArchiveLayer, UnwritableIndexStillServesTheArchive) {
