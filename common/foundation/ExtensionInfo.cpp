@@ -79,10 +79,8 @@ bool ExtensionInfo::loadCache(const std::wstring& path) {
     if (!StorageFileAccess::readFile(path, bytes))
         return false;
     ByteBuffer buffer;
-    if (!buffer.loadChecked(bytes) || buffer.size() < 8)
-        return false;
     uint64_t count = 0;
-    if (!buffer.readU64(count))
+    if (!buffer.loadChecked(bytes) || !buffer.readU64(count))
         return false;
     if (count == 0)
         return true;
@@ -162,11 +160,8 @@ void ExtensionInfo::load() {
         driverName_ = printer_->getDriverName();
     std::wstring cache = cachePath(driverName_);
     DateTime cacheTime = StorageFileAccess::getFileTimeOf(cache);
-    if (cacheTime == listTime) {
-        if (loadCache(cache))
-            return;
-        entries_.clear();
-        names_.clear();
-    }
+    // A rejected cache has added nothing: its records are kept only once all were read.
+    if (cacheTime == listTime && loadCache(cache))
+        return;
     buildFromList(listPath, cache, listTime);
 }

@@ -331,8 +331,6 @@ void LocalStorage::popTempSnapshot() {
 }
 
 void LocalStorage::restoreTempSnapshot() {
-    if (savedCaches_.empty() && savedTemporaryDocuments_.empty())
-        return;
     if (!savedCaches_.empty()) {
         documentCache_.swap(savedCaches_.back());
         savedCaches_.pop_back();
