@@ -27,7 +27,11 @@ std::shared_ptr<LocalStorage::ReadOnly> LocalStorage::ReadOnly::create(
         if (!archivePath.empty())
             access->archivePath = archivePath;
         layer->fileAccess_ = access;
-        layer->extensionNames_ = extensionNames;
+        // An empty name has no variants of its own: it is left out once here.
+        for (const auto& extension : extensionNames) {
+            if (!extension.empty())
+                layer->extensionNames_.push_back(extension);
+        }
         layer->commonFolder_ = commonFolder;
         layer->archiveKind_ = archiveKind;
         return layer;
@@ -129,8 +133,6 @@ std::optional<ZipEntryPos> LocalStorage::ReadOnly::findEntry(const std::wstring&
         if (auto base = lookup(lookupEntry(folder, name, L"")))
             return base;
         for (const auto& extension : extensionNames_) {
-            if (extension.empty())
-                continue;
             if (auto variant = lookup(lookupEntry(folder, name, extension)))
                 return variant;
         }
@@ -148,8 +150,6 @@ bool LocalStorage::ReadOnly::readFile(Bytes& bytes, const std::wstring& folder,
             return true;
         if (selector.empty()) {
             for (const auto& extension : extensionNames_) {
-                if (extension.empty())
-                    continue;
                 if (readFile(bytes, folder, name, extension))
                     return true;
             }
@@ -171,8 +171,6 @@ bool LocalStorage::ReadOnly::readAllVariants(std::vector<Bytes>& variants,
             found = true;
         }
         for (const auto& extension : extensionNames_) {
-            if (extension.empty())
-                continue;
             if (readFile(bytes, folder, name, extension)) {
                 variants.push_back(bytes);
                 found = true;
@@ -197,8 +195,6 @@ bool LocalStorage::ReadOnly::mergeDocument(Json::Value& result, const std::wstri
         found = true;
     }
     for (const auto& extension : extensionNames_) {
-        if (extension.empty())
-            continue;
         if (!readFile(bytes, folder, fileName, extension))
             continue;
         Json::Value overlay;

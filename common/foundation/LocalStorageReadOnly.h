@@ -59,7 +59,7 @@ class LocalStorage::ReadOnly {
                        const std::wstring& fileName);
 
     std::shared_ptr<ArchiveFileAccess> fileAccess_;
-    std::vector<std::wstring> extensionNames_;
+    std::vector<std::wstring> extensionNames_;  // list order, empty names left out
     std::map<std::wstring, Json::Value> documentCache_;
     std::wstring commonFolder_;
     std::wstring archiveKind_;

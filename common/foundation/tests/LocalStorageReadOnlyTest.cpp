@@ -2,6 +2,7 @@
 
 #include "common/foundation/ArchiveFileAccess.h"
 #include "common/foundation/ByteBuffer.h"
+#include "common/foundation/JsonHelper.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
 #include "platform/core/faults.h"
 
@@ -154,6 +155,18 @@ TEST_F(ArchiveLayer, DocumentsAreMergedInExtensionOrder) {
     auto plain = layer({});
     EXPECT_EQ(*plain->getDocument(L"gui/main", L"documentproperties_defaults"),
               parse(data.entry("gui/main/documentproperties_defaults.json")));
+}
+
+TEST_F(ArchiveLayer, EmptyExtensionNameHasNoVariant) {
+    auto ro = layer({L"", L"booklet"});
+    std::vector<std::vector<unsigned char>> variants;
+    ASSERT_TRUE(ro->readAllVariants(variants, L"gui/text", L"about.txt"));
+    ASSERT_EQ(variants.size(), 2u);
+    EXPECT_EQ(textOf(variants[1]), data.entry("extension/booklet/gui/text/about.txt"));
+    Json::Value expected = parse(data.entry("gui/main/documentproperties_defaults.json"));
+    JsonHelper::merge(
+        expected, parse(data.entry("extension/booklet/gui/main/documentproperties_defaults.json")));
+    EXPECT_EQ(*ro->getDocument(L"gui/main", L"documentproperties_defaults"), expected);
 }
 
 TEST_F(ArchiveLayer, DocumentOnlyAnExtensionShips) {
