@@ -135,18 +135,26 @@ bool StorageFileAccess::writeFile(const std::wstring& path,
             return false;
         if (path.find(L'\\') != std::wstring::npos)
             createDirectories(folderOf(path));
-        FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.valid())
-            return false;
-        if (bytes.empty())
-            return true;
         if (bytes.size() > 0xFFFFFFFFull)
             return false;
-        DWORD written = 0;
-        DWORD size = static_cast<DWORD>(bytes.size());
-        // A short write leaves the file without its whole content: that is a failure too.
-        return WriteFile(file.get(), bytes.data(), size, &written, nullptr) && written == size;
+        // The new content is written beside the file and then replaces it, so a failed or
+        // short write leaves the previous content whole. The path's mutex makes the name ours.
+        const std::wstring temp = path + L".~wr";
+        bool written = false;
+        {
+            FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!file.valid())
+                return false;
+            DWORD count = 0;
+            DWORD size = static_cast<DWORD>(bytes.size());
+            written = bytes.empty() ||
+                      (WriteFile(file.get(), bytes.data(), size, &count, nullptr) && count == size);
+        }
+        if (written && MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        DeleteFileW(temp.c_str());
+        return false;
     } catch (...) {
         return false;
     }

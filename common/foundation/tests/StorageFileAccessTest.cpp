@@ -70,6 +70,14 @@ TEST(StorageFileAccessTest, WritingFiles) {
     platform::faults::arm("WriteFile", shortWrite);
     EXPECT_FALSE(StorageFileAccess::writeFile(L"C:\\x\\short.json", bytesOf("abc")));
 
+    // A write that fails half way keeps what the file held before, and leaves nothing beside it.
+    ASSERT_TRUE(StorageFileAccess::writeFile(L"C:\\x\\kept.json", bytesOf("{\"old\":1}")));
+    platform::faults::arm("WriteFile", shortWrite);
+    EXPECT_FALSE(StorageFileAccess::writeFile(L"C:\\x\\kept.json", bytesOf("{\"new\":22}")));
+    EXPECT_EQ(readFile(host(L"C:\\x\\kept.json")), "{\"old\":1}");
+    for (const auto& name : StorageFileAccess::listFiles(L"C:\\x\\"))
+        EXPECT_EQ(name.find(L"kept.json."), std::wstring::npos);
+
     platform::faults::Fault noOpen;
     platform::faults::arm("CreateFileW", noOpen);
     EXPECT_FALSE(StorageFileAccess::writeFile(L"C:\\x\\never.json", bytesOf("abc")));
