@@ -2,22 +2,14 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "common/foundation/tests/JsonText.h"
+
 #include "common/foundation/JsonHelper.h"
 
 namespace {
 
-Json::Value parse(const std::string& text) {
-    Json::Value v;
-    Json::Reader reader;
-    EXPECT_TRUE(reader.parse(text, v)) << text;
-    return v;
-}
-
-std::string text(const Json::Value& v) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, v);
-}
+using jsontext::parse;
+using jsontext::text;
 
 struct MergeCase {
     const char* what;

@@ -4,23 +4,14 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "common/foundation/tests/JsonText.h"
+
 namespace {
 
 using JsonPath::Args;
 
-Json::Value parse(const std::string& text) {
-    Json::Value v;
-    Json::Reader reader;
-    EXPECT_TRUE(reader.parse(text, v)) << text;
-    return v;
-}
-
-// Compact text of a value: compares documents the way they are written out.
-std::string text(const Json::Value& v) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    return Json::writeString(builder, v);
-}
+using jsontext::parse;
+using jsontext::text;
 
 const char* kDoc = R"({
     "a": {"b": "ab", "filename": "inner"},
