@@ -1,0 +1,131 @@
+#include "common/foundation/Utf16.h"
+
+namespace Utf16 {
+
+namespace {
+
+// Units of one code point; answers how many were written (1 or 2).
+int encode(wchar_t wc, char16_t units[2]) {
+    const uint32_t c = static_cast<uint32_t>(wc);
+    if (c < 0x10000 || c > 0x10FFFF) {
+        units[0] = static_cast<char16_t>(c);
+        return 1;
+    }
+    const uint32_t v = c - 0x10000;
+    units[0] = static_cast<char16_t>(0xD800 + (v >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+    return 2;
+}
+
+bool isHigh(char16_t u) {
+    return u >= 0xD800 && u <= 0xDBFF;
+}
+bool isLow(char16_t u) {
+    return u >= 0xDC00 && u <= 0xDFFF;
+}
+
+}  // namespace
+
+std::u16string fromWide(const std::wstring& text) {
+    std::u16string out;
+    out.reserve(text.size());
+    char16_t units[2];
+    for (wchar_t c : text)
+        out.append(units, static_cast<size_t>(encode(c, units)));
+    return out;
+}
+
+std::wstring toWide(const char16_t* units, size_t count) {
+    std::wstring out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t u = units[i];
+        if (isHigh(u) && i + 1 < count && isLow(units[i + 1])) {
+            out.push_back(
+                static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
+            ++i;
+        } else {
+            out.push_back(static_cast<wchar_t>(u));
+        }
+    }
+    return out;
+}
+
+std::wstring toWide(const std::u16string& units) {
+    return toWide(units.data(), units.size());
+}
+
+std::wstring toWideZ(const char16_t* units, size_t maxUnits) {
+    size_t n = 0;
+    while (n < maxUnits && units[n] != 0)
+        ++n;
+    return toWide(units, n);
+}
+
+void copyTo(char16_t* out, size_t capacity, const std::wstring& text) {
+    if (capacity == 0)
+        return;
+    size_t n = 0;
+    char16_t units[2];
+    for (wchar_t c : text) {
+        const int k = encode(c, units);
+        if (n + static_cast<size_t>(k) >= capacity)
+            break;
+        for (int i = 0; i < k; ++i)
+            out[n++] = units[i];
+    }
+    out[n] = 0;
+}
+
+size_t length(const std::wstring& text) {
+    size_t n = text.size();
+    for (wchar_t c : text)
+        if (static_cast<uint32_t>(c) >= 0x10000 && static_cast<uint32_t>(c) <= 0x10FFFF)
+            ++n;
+    return n;
+}
+
+int compare(const std::wstring& a, const std::wstring& b) {
+    char16_t ua[2], ub[2];
+    int na = 0, nb = 0, ia = 0, ib = 0;
+    size_t i = 0, j = 0;
+    for (;;) {
+        if (ia == na) {
+            if (i == a.size())
+                break;
+            na = encode(a[i++], ua);
+            ia = 0;
+        }
+        if (ib == nb) {
+            if (j == b.size())
+                return 1;
+            nb = encode(b[j++], ub);
+            ib = 0;
+        }
+        if (ua[ia] != ub[ib])
+            return ua[ia] < ub[ib] ? -1 : 1;
+        ++ia;
+        ++ib;
+    }
+    return (ib == nb && j == b.size()) ? 0 : -1;
+}
+
+void appendLe(std::vector<uint8_t>& bytes, const std::wstring& text) {
+    char16_t units[2];
+    for (wchar_t c : text) {
+        const int k = encode(c, units);
+        for (int i = 0; i < k; ++i) {
+            bytes.push_back(static_cast<uint8_t>(units[i] & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(units[i] >> 8));
+        }
+    }
+}
+
+std::wstring fromLe(const uint8_t* bytes, size_t size) {
+    std::u16string units(size / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    return toWide(units);
+}
+
+}  // namespace Utf16

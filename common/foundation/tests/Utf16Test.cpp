@@ -1,0 +1,62 @@
+#include "common/foundation/Utf16.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+namespace {
+
+TEST(Utf16, SurrogatePairsRoundTrip) {
+    const std::wstring text = L"a\U0001F600b";
+    const std::u16string units = Utf16::fromWide(text);
+    EXPECT_EQ(units, (std::u16string{u'a', 0xD83D, 0xDE00, u'b'}));
+    EXPECT_EQ(Utf16::toWide(units), text);
+    EXPECT_EQ(Utf16::length(text), 4u);
+}
+
+TEST(Utf16, LoneSurrogateStaysOneUnit) {
+    const std::u16string units{0xD800, u'x'};
+    EXPECT_EQ(Utf16::toWide(units), (std::wstring{L'\xD800', L'x'}));
+}
+
+TEST(Utf16, CopyToCutsBeforeAPairThatDoesNotFit) {
+    char16_t out[3] = {1, 1, 1};
+    Utf16::copyTo(out, 3, L"a\U0001F600");
+    EXPECT_EQ(out[0], u'a');
+    EXPECT_EQ(out[1], 0);
+}
+
+struct CompareCase {
+    const wchar_t* a;
+    const wchar_t* b;
+    int sign;
+};
+
+TEST(Utf16, ComparesInUnitOrder) {
+    // U+FF21 sorts after U+1F600 by code point but before it by UTF-16 unit (0xD83D < 0xFF21).
+    const CompareCase cases[] = {
+        {L"", L"", 0},
+        {L"a", L"", 1},
+        {L"", L"a", -1},
+        {L"ab", L"a", 1},
+        {L"a", L"ab", -1},
+        {L"abc", L"abd", -1},
+        {L"\U0001F600", L"\xFF21", -1},
+        {L"\xFF21", L"\U0001F600", 1},
+        {L"\U0001F600", L"\U0001F600", 0},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const int r = Utf16::compare(cases[i].a, cases[i].b);
+        EXPECT_EQ((r > 0) - (r < 0), cases[i].sign) << "case " << i;
+    }
+}
+
+TEST(Utf16, LittleEndianBytes) {
+    std::vector<uint8_t> bytes;
+    Utf16::appendLe(bytes, L"A\U0001F600");
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0x41, 0, 0x3D, 0xD8, 0x00, 0xDE}));
+    EXPECT_EQ(Utf16::fromLe(bytes.data(), bytes.size()), L"A\U0001F600");
+    EXPECT_EQ(Utf16::fromLe(bytes.data(), 3), L"A");
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+// The Windows face of the platform: what a Windows program includes.
+#pragma once
+
+#include "platform/win32.h"
