@@ -2,3 +2,4 @@
 #pragma once
 
 #include "platform/win32.h"
+#include <wingdi.h>
