@@ -1,4 +1,3 @@
-#include "platform/profile/profile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/export.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"

@@ -1,4 +1,3 @@
-#include "platform/spooler/spooler.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/handle.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"

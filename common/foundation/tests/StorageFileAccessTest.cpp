@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include "platform/testing/Faults.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 extern "C" {
 

@@ -12,7 +12,7 @@
 //   page, an existing one keeps its encoding.
 #pragma once
 
-#include "platform/core/types.h"
+#include <windef.h>
 
 extern "C" {
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR returned,

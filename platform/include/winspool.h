@@ -6,8 +6,8 @@
 // with the two-call size protocol.
 #pragma once
 
-#include "platform/core/types.h"
-#include "platform/spooler/devmode.h"
+#include <windef.h>
+#include <wingdi.h>
 
 typedef void* PSECURITY_DESCRIPTOR;
 

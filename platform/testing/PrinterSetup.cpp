@@ -1,6 +1,6 @@
-#include "platform/spooler/PrinterSetup.h"
+#include "platform/testing/PrinterSetup.h"
 
-#include "platform/core/error.h"
+#include <windows.h>
 
 namespace platform {
 
