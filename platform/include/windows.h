@@ -8,6 +8,7 @@
 #include <winnt.h>
 
 #include <debugapi.h>
+#include <dpapi.h>
 #include <fileapi.h>
 #include <handleapi.h>
 #include <libloaderapi.h>

@@ -1,5 +1,5 @@
-// Message boxes: they never block; the text, caption and style are recorded and the answer is
-// the one a test scripted (IDOK by default).
+// Windows and message boxes. Message boxes never block: the text, caption and style are
+// recorded and the answer is the one a test scripted (IDOK by default).
 #pragma once
 
 #include <windef.h>
@@ -34,4 +34,6 @@ constexpr int IDNO = 7;
 
 extern "C" {
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The calling thread's active window; the stand-in machine has no windows yet, so null.
+HWND GetActiveWindow();
 }
