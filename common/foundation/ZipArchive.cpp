@@ -166,8 +166,9 @@ void ZipArchive::buildIndex() {
         ZipEntryPos entry;
         entry.directoryPosition = static_cast<uint32_t>(pos.pos_in_zip_directory);
         entry.entryNumber = static_cast<uint32_t>(pos.num_of_file);
-        // Stored names are brought to the form callers ask with; the first entry keeps a name.
-        index_.emplace(normalizeName(name), entry);
+        // The name as stored (lower case only): an entry whose stored name merely normalises to
+        // another's must not answer for it. The first entry keeps a name.
+        index_.emplace(name, entry);
     }
 }
 
@@ -196,11 +197,13 @@ ArchiveIndex ZipArchive::getIndex() {
 }
 
 bool ZipArchive::locate(const std::wstring& normalizedName) {
-    // The directory is walked from its start; stored names are compared in the form callers
-    // use, so an entry stored with "\" separators is found like any other.
+    // The directory is walked from its start and the wanted name compared with each stored
+    // name as it stands (case aside), so the walk finds the entry the index would. Folders and
+    // unreadable entries have no name and match nothing.
+    if (normalizedName.empty())
+        return false;
     for (int err = unzGoToFirstFile(handle_); err == UNZ_OK; err = unzGoToNextFile(handle_)) {
-        std::wstring name = currentEntryName();
-        if (!name.empty() && normalizeName(name) == normalizedName)
+        if (currentEntryName() == normalizedName)
             return true;
     }
     return false;

@@ -413,7 +413,11 @@ DWORD writeData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, DWORD 
     std::wstring name = valueName ? valueName : L"";
     std::vector<BYTE> bytes(data, data + size);
     return onPrinterKey(*p, keyName, true, [&](Key& printer, const Path& below) -> LONG {
-        printer.create(below)->setValue(name, type, std::move(bytes));
+        // As deep as a registry key may be, counted from the hive.
+        if (printerPath(p->name).size() + below.size() > platform::registry::kMaxKeyLevels + 1)
+            return ERROR_INVALID_PARAMETER;
+        Key* k = printer.create(below);
+        k->setValue(name, type, std::move(bytes));
         return ERROR_SUCCESS;
     });
 }

@@ -32,7 +32,7 @@ void writeSample() {
     b.folder("gui/");
     b.file("Gui/Main.json", "{\"main\": true}");
     b.file("gui/layout/Page.dij", "{}", ZipMethod::Stored);
-    b.file("Metadata\\Config\\hookmodules.json", "[]");
+    b.file("Metadata/Config/hookmodules.json", "[]");
     b.file("guide.txt", "g");
     ASSERT_TRUE(b.write(hostOf("Driver/data.cfz")));
 }
