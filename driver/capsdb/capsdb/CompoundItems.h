@@ -1,0 +1,17 @@
+// Items the database derives for a loaded model rather than reading them from its documents.
+#pragma once
+
+#include <string>
+
+class CapsModel;
+class DataAccessAdapter;
+class PrinterInfoAdapter;
+
+namespace CompoundItems {
+
+// Adds the items that depend on the host printer. They are added after the model was
+// cached, so they never reach the serialised model.
+void generatePrinterItems(CapsModel& model, const PrinterInfoAdapter& printerInfo,
+                          DataAccessAdapter& dataAccess, const std::wstring& modelId);
+
+}  // namespace CompoundItems
