@@ -85,8 +85,8 @@ void PsdLoader::readModelItems(const InnerPsdLoader& document, const std::wstrin
 
 void PsdLoader::readInnerItems(const InnerPsdLoader& document, CapsModel& model) {
     for (const XmlNode& node : InnerPsdLoader::selectNodes(document, kInnerItemsQuery)) {
-        std::unique_ptr<CapsItem> item = readInnerItem(
-            document, node, withName(kInnerItemsQuery, textOf(node, L"name")), model);
+        std::unique_ptr<CapsItem> item =
+            readInnerItem(document, node, withName(kInnerItemsQuery, textOf(node, L"name")), model);
         model.addItem(item.release());
     }
 }
@@ -137,13 +137,14 @@ void PsdLoader::completeItem(const InnerPsdLoader& document, const XmlNode& node
     }
 }
 
-void PsdLoader::completeOptionDataValues(const InnerPsdLoader& document,
-                                         const std::wstring& query, PickOneItem& item) {
+void PsdLoader::completeOptionDataValues(const InnerPsdLoader& document, const std::wstring& query,
+                                         PickOneItem& item) {
     std::vector<PoeItem*> options = item.copyOptions();
     if (options.empty() || options.front()->hasDataValues()) {
         return;
     }
-    for (const XmlNode& child : InnerPsdLoader::selectNodes(document, childQuery(query, L"pickone"))) {
+    for (const XmlNode& child :
+         InnerPsdLoader::selectNodes(document, childQuery(query, L"pickone"))) {
         const std::wstring name = textOf(child, L"name");
         for (PoeItem* option : options) {
             if (option->name() != name) {

@@ -50,30 +50,28 @@ class PsdLoader : public ModelDocumentReader {
     // Adds the storage item "psdversion"; true when it was added.
     virtual bool readPsdVersion(const InnerPsdLoader& document, CapsModel& model);
     // A storage, pickone, range or string item; null for any other type.
-    virtual std::unique_ptr<CapsItem> readItem(const InnerPsdLoader& document,
-                                               const XmlNode& node, const std::wstring& query,
-                                               CapsModel& model);
+    virtual std::unique_ptr<CapsItem> readItem(const InnerPsdLoader& document, const XmlNode& node,
+                                               const std::wstring& query, CapsModel& model);
     // A new item (inneritem "yes"), or null after completing the model's item of that name.
     virtual std::unique_ptr<CapsItem> readInnerItem(const InnerPsdLoader& document,
-                                                    const XmlNode& node,
-                                                    const std::wstring& query, CapsModel& model);
+                                                    const XmlNode& node, const std::wstring& query,
+                                                    CapsModel& model);
 
     virtual ConstraintList readConstraints(const InnerPsdLoader& document,
                                            const std::wstring& query, CapsModel& model);
     virtual std::unique_ptr<Constraint> readConstraint(const InnerPsdLoader& document,
                                                        const XmlNode& node,
-                                                       const std::wstring& query,
-                                                       CapsModel& model);
-    virtual ConditionList readConditions(const InnerPsdLoader& document,
-                                         const std::wstring& query, CapsModel& model);
+                                                       const std::wstring& query, CapsModel& model);
+    virtual ConditionList readConditions(const InnerPsdLoader& document, const std::wstring& query,
+                                         CapsModel& model);
     // Null when the node has no expression or the expression has fewer than two blanks.
     virtual std::unique_ptr<Condition> readCondition(const InnerPsdLoader& document,
                                                      const XmlNode& node, CapsModel& model);
 
     // Null when the item has no options or its default names none of them.
     virtual std::unique_ptr<PickOneItem> readPickOne(const InnerPsdLoader& document,
-                                                     const XmlNode& node,
-                                                     const std::wstring& query, CapsModel& model);
+                                                     const XmlNode& node, const std::wstring& query,
+                                                     CapsModel& model);
     virtual DataInfoList readDataInfo(const InnerPsdLoader& document, const XmlNode& node,
                                       const std::wstring& query);
     // Makes the first option named by the resolved default the item's default.
@@ -83,11 +81,9 @@ class PsdLoader : public ModelDocumentReader {
                                     const std::wstring& query, CapsModel& model);
     // Null for an option without a name; "+" names make custom options.
     virtual std::unique_ptr<PoeItem> readOption(const InnerPsdLoader& document,
-                                                const std::wstring& itemName,
-                                                const XmlNode& node, const std::wstring& query,
-                                                CapsModel& model);
-    virtual DataValueList readDataValues(const InnerPsdLoader& document,
-                                         const std::wstring& query);
+                                                const std::wstring& itemName, const XmlNode& node,
+                                                const std::wstring& query, CapsModel& model);
+    virtual DataValueList readDataValues(const InnerPsdLoader& document, const std::wstring& query);
     virtual std::unique_ptr<DataValue> readDataValue(const InnerPsdLoader& document,
                                                      const XmlNode& node);
     virtual std::vector<int32_t> readOptionIds(const InnerPsdLoader& document,
@@ -102,8 +98,8 @@ class PsdLoader : public ModelDocumentReader {
                                                  const XmlNode& node, const std::wstring& query,
                                                  CapsModel& model);
     virtual std::unique_ptr<StringItem> readString(const InnerPsdLoader& document,
-                                                   const XmlNode& node,
-                                                   const std::wstring& query, CapsModel& model);
+                                                   const XmlNode& node, const std::wstring& query,
+                                                   CapsModel& model);
     // The limits of the "string" children, then the fallback limit.
     virtual StringLimitList readStringLimits(const InnerPsdLoader& document,
                                              const std::wstring& query, CapsModel& model);

@@ -18,15 +18,16 @@ bool PsdLoader::splitExpression(const std::wstring& expression, std::wstring& na
     const size_t third = expression.find(L' ', second + 1);
     name = expression.substr(0, first);
     op = expression.substr(first + 1, second - first - 1);
-    value = expression.substr(second + 1,
-                              third == std::wstring::npos ? std::wstring::npos : third - second - 1);
+    value = expression.substr(
+        second + 1, third == std::wstring::npos ? std::wstring::npos : third - second - 1);
     return true;
 }
 
-ConstraintList PsdLoader::readConstraints(const InnerPsdLoader& document,
-                                          const std::wstring& query, CapsModel& model) {
+ConstraintList PsdLoader::readConstraints(const InnerPsdLoader& document, const std::wstring& query,
+                                          CapsModel& model) {
     ConstraintList constraints;
-    std::vector<XmlNode> nodes = InnerPsdLoader::selectNodes(document, childQuery(query, L"constraint"));
+    std::vector<XmlNode> nodes =
+        InnerPsdLoader::selectNodes(document, childQuery(query, L"constraint"));
     for (size_t n = 1; n <= nodes.size(); ++n) {
         std::unique_ptr<Constraint> constraint =
             readConstraint(document, nodes[n - 1], nthChildQuery(query, L"constraint", n), model);
@@ -39,8 +40,7 @@ ConstraintList PsdLoader::readConstraints(const InnerPsdLoader& document,
 
 std::unique_ptr<Constraint> PsdLoader::readConstraint(const InnerPsdLoader& document,
                                                       const XmlNode& node,
-                                                      const std::wstring& query,
-                                                      CapsModel& model) {
+                                                      const std::wstring& query, CapsModel& model) {
     ConditionList conditions = readConditions(document, query, model);
     return std::make_unique<Constraint>(&model, context_, node.attribute(L"fixvalue"),
                                         node.attribute(L"hidden"), std::move(conditions));
@@ -49,7 +49,8 @@ std::unique_ptr<Constraint> PsdLoader::readConstraint(const InnerPsdLoader& docu
 ConditionList PsdLoader::readConditions(const InnerPsdLoader& document, const std::wstring& query,
                                         CapsModel& model) {
     ConditionList conditions;
-    for (const XmlNode& node : InnerPsdLoader::selectNodes(document, childQuery(query, L"condition"))) {
+    for (const XmlNode& node :
+         InnerPsdLoader::selectNodes(document, childQuery(query, L"condition"))) {
         std::unique_ptr<Condition> condition = readCondition(document, node, model);
         if (condition) {
             conditions.push_back(std::move(condition));

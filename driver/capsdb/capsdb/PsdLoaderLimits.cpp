@@ -7,9 +7,8 @@
 #include "driver/capsdb/capsdb/RangeItem.h"
 #include "driver/capsdb/capsdb/StringItem.h"
 
-std::unique_ptr<RangeItem> PsdLoader::readRange(const InnerPsdLoader& document,
-                                                const XmlNode& node, const std::wstring& query,
-                                                CapsModel& model) {
+std::unique_ptr<RangeItem> PsdLoader::readRange(const InnerPsdLoader& document, const XmlNode& node,
+                                                const std::wstring& query, CapsModel& model) {
     const std::wstring name = textOf(node, L"name");
     const std::wstring category = textOf(node, L"category");
     const std::wstring defaultText = readDefault(node);
@@ -18,16 +17,17 @@ std::unique_ptr<RangeItem> PsdLoader::readRange(const InnerPsdLoader& document,
     ConstraintList constraints = readConstraints(document, query, model);
     const int32_t priority = readPriority(node);
 
-    std::vector<XmlNode> ranges = InnerPsdLoader::selectNodes(document, childQuery(query, L"range"));
+    std::vector<XmlNode> ranges =
+        InnerPsdLoader::selectNodes(document, childQuery(query, L"range"));
     if (ranges.empty()) {
         return nullptr;
     }
     const XmlNode& range = ranges.front();
     try {
-        return std::make_unique<RangeItem>(
-            name, category, defaultText, hidden, priority, dataInfos, std::move(constraints),
-            integerOf(range, L"min"), integerOf(range, L"max"), integerOf(range, L"step"),
-            integerOf(range, L"magnification"));
+        return std::make_unique<RangeItem>(name, category, defaultText, hidden, priority, dataInfos,
+                                           std::move(constraints), integerOf(range, L"min"),
+                                           integerOf(range, L"max"), integerOf(range, L"step"),
+                                           integerOf(range, L"magnification"));
     } catch (const std::out_of_range&) {
         // A default reference that stands for no value.
         return nullptr;
@@ -57,7 +57,8 @@ std::unique_ptr<StringItem> PsdLoader::readString(const InnerPsdLoader& document
 StringLimitList PsdLoader::readStringLimits(const InnerPsdLoader& document,
                                             const std::wstring& query, CapsModel& model) {
     StringLimitList limits;
-    std::vector<XmlNode> nodes = InnerPsdLoader::selectNodes(document, childQuery(query, L"string"));
+    std::vector<XmlNode> nodes =
+        InnerPsdLoader::selectNodes(document, childQuery(query, L"string"));
     for (size_t n = 1; n <= nodes.size(); ++n) {
         std::unique_ptr<StringLimit> limit =
             readStringLimit(document, nodes[n - 1], nthChildQuery(query, L"string", n), model);

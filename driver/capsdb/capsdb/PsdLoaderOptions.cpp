@@ -18,8 +18,8 @@ bool isPlusName(const std::wstring& name) {
 }  // namespace
 
 std::unique_ptr<PickOneItem> PsdLoader::readPickOne(const InnerPsdLoader& document,
-                                                    const XmlNode& node,
-                                                    const std::wstring& query, CapsModel& model) {
+                                                    const XmlNode& node, const std::wstring& query,
+                                                    CapsModel& model) {
     const std::wstring name = textOf(node, L"name");
     const std::wstring defaultText = readDefault(node);
     const bool hidden = flagOf(node, L"hidden");
@@ -63,10 +63,11 @@ bool PsdLoader::checkDefaultOption(PickOneItem* item, const std::vector<PoeItem*
 PoeItemList PsdLoader::readOptions(const InnerPsdLoader& document, const std::wstring& itemName,
                                    const std::wstring& query, CapsModel& model) {
     PoeItemList options;
-    for (const XmlNode& node : InnerPsdLoader::selectNodes(document, childQuery(query, L"pickone"))) {
-        std::unique_ptr<PoeItem> option = readOption(
-            document, itemName, node, namedChildQuery(query, L"pickone", textOf(node, L"name")),
-            model);
+    for (const XmlNode& node :
+         InnerPsdLoader::selectNodes(document, childQuery(query, L"pickone"))) {
+        std::unique_ptr<PoeItem> option =
+            readOption(document, itemName, node,
+                       namedChildQuery(query, L"pickone", textOf(node, L"name")), model);
         if (option) {
             options.push_back(std::move(option));
         }
@@ -102,9 +103,9 @@ void PsdLoader::linkPlusOptions(CapsModel& model, const std::wstring& itemName,
     }
 }
 
-std::unique_ptr<PoeItem> PsdLoader::readOption(const InnerPsdLoader& document,
-                                               const std::wstring&, const XmlNode& node,
-                                               const std::wstring& query, CapsModel& model) {
+std::unique_ptr<PoeItem> PsdLoader::readOption(const InnerPsdLoader& document, const std::wstring&,
+                                               const XmlNode& node, const std::wstring& query,
+                                               CapsModel& model) {
     const std::wstring name = textOf(node, L"name");
     if (name.empty()) {
         return nullptr;
@@ -126,7 +127,8 @@ std::unique_ptr<PoeItem> PsdLoader::readOption(const InnerPsdLoader& document,
 DataInfoList PsdLoader::readDataInfo(const InnerPsdLoader& document, const XmlNode&,
                                      const std::wstring& query) {
     DataInfoList infos;
-    for (const XmlNode& node : InnerPsdLoader::selectNodes(document, childQuery(query, L"datainfo"))) {
+    for (const XmlNode& node :
+         InnerPsdLoader::selectNodes(document, childQuery(query, L"datainfo"))) {
         infos.emplace_back(integerOf(node, L"id"), integerOf(node, L"offset"),
                            textOf(node, L"type"), integerOf(node, L"size"));
     }
@@ -135,7 +137,8 @@ DataInfoList PsdLoader::readDataInfo(const InnerPsdLoader& document, const XmlNo
 
 DataValueList PsdLoader::readDataValues(const InnerPsdLoader& document, const std::wstring& query) {
     DataValueList values;
-    for (const XmlNode& node : InnerPsdLoader::selectNodes(document, childQuery(query, L"datavalue"))) {
+    for (const XmlNode& node :
+         InnerPsdLoader::selectNodes(document, childQuery(query, L"datavalue"))) {
         std::unique_ptr<DataValue> value = readDataValue(document, node);
         if (value) {
             values.push_back(std::move(value));
@@ -151,7 +154,8 @@ std::unique_ptr<DataValue> PsdLoader::readDataValue(const InnerPsdLoader&, const
 std::vector<int32_t> PsdLoader::readOptionIds(const InnerPsdLoader& document,
                                               const std::wstring& query) {
     std::vector<int32_t> ids;
-    for (const XmlNode& node : InnerPsdLoader::selectNodes(document, childQuery(query, L"option"))) {
+    for (const XmlNode& node :
+         InnerPsdLoader::selectNodes(document, childQuery(query, L"option"))) {
         ids.push_back(integerOf(node, L"id"));
     }
     return ids;
@@ -160,7 +164,8 @@ std::vector<int32_t> PsdLoader::readOptionIds(const InnerPsdLoader& document,
 std::vector<int32_t> PsdLoader::readLocalOptionIds(const InnerPsdLoader& document,
                                                    const std::wstring& query) {
     std::vector<int32_t> ids;
-    for (const XmlNode& node : InnerPsdLoader::selectNodes(document, childQuery(query, L"localoption"))) {
+    for (const XmlNode& node :
+         InnerPsdLoader::selectNodes(document, childQuery(query, L"localoption"))) {
         ids.push_back(integerOf(node, L"id"));
     }
     return ids;
@@ -169,7 +174,8 @@ std::vector<int32_t> PsdLoader::readLocalOptionIds(const InnerPsdLoader& documen
 std::vector<std::wstring> PsdLoader::readPluginFunctions(const InnerPsdLoader& document,
                                                          const std::wstring& query) {
     std::vector<std::wstring> functions;
-    for (const XmlNode& node : InnerPsdLoader::selectNodes(document, childQuery(query, L"plgfunc"))) {
+    for (const XmlNode& node :
+         InnerPsdLoader::selectNodes(document, childQuery(query, L"plgfunc"))) {
         functions.push_back(textOf(node, L"id"));
     }
     return functions;
@@ -198,7 +204,8 @@ void PsdLoader::buildOptionAttributeFeatures(CapsModel& model) {
         }
         for (PoeItem* option : pickOne->copyOptions()) {
             for (const AttributePair& attribute : option->attributePairs()) {
-                entries[attribute.first].push_back({attribute.second, item->name(), option->name()});
+                entries[attribute.first].push_back(
+                    {attribute.second, item->name(), option->name()});
             }
         }
     }
@@ -219,18 +226,16 @@ std::unique_ptr<PickOneItem> PsdLoader::makeOptionAttributeFeature(
     }
     constraints.push_back(std::make_unique<Constraint>(&model, context_, ConditionValue(L"0"),
                                                        ConditionValue(), ConditionList()));
-    return std::make_unique<PickOneItem>(attributeName, L"feature", L"0", true, 600,
-                                         DataInfoList{DataInfo(0, -1, L"short", 1)},
-                                         std::move(constraints),
-                                         makeOptionAttributeOptions(entries));
+    return std::make_unique<PickOneItem>(
+        attributeName, L"feature", L"0", true, 600, DataInfoList{DataInfo(0, -1, L"short", 1)},
+        std::move(constraints), makeOptionAttributeOptions(entries));
 }
 
 PoeItemList PsdLoader::makeOptionAttributeOptions(const ValueEntryList& entries) {
     PoeItemList options;
-    options.push_back(std::make_unique<PoeItem>(L"0", std::vector<int32_t>(),
-                                                std::vector<int32_t>(),
-                                                std::vector<std::wstring>(), AttributePairList(),
-                                                DataValueList(), ConstraintList()));
+    options.push_back(std::make_unique<PoeItem>(
+        L"0", std::vector<int32_t>(), std::vector<int32_t>(), std::vector<std::wstring>(),
+        AttributePairList(), DataValueList(), ConstraintList()));
     for (size_t k = 0; k < entries.size(); ++k) {
         DataValueList values;
         values.push_back(std::make_unique<DataValue>(0, std::to_wstring(k)));
