@@ -13,11 +13,13 @@
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
+#include "common/foundation/Utf16.h"
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/ui/mono/ddi/interface/services/HookModuleManager.h"
 #include "driver/ui/mono/ddi/interface/services/tests/DriverFolder.h"
-#include "platform/spooler/PrinterSetup.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/PrinterSetup.h"
 
 namespace services_test {
 
@@ -48,7 +50,7 @@ class HookFixture : public ::testing::Test {
         PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
         HANDLE h = nullptr;
         ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &h, &d));
-        std::u16string units = platform::toUtf16(value) + u'\0';
+        std::u16string units = Utf16::fromWide(value) + u'\0';
         ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(name.c_str()), REG_SZ,
                                   reinterpret_cast<LPBYTE>(&units[0]),
                                   static_cast<DWORD>(units.size() * 2)),

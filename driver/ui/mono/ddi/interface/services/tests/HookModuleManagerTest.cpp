@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/foundation/StringUtil.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,7 +82,7 @@ TEST_F(HookModuleManagerTest, NamesThatCouldLeaveTheRepositoryFolderAreRefused) 
     ASSERT_NE(manager, nullptr);
     ASSERT_NE(manager->find(L"ok"), nullptr);
     for (const wchar_t* refused : {L"dots", L"slash", L"back", L"..\\x", L"a/b"})
-        EXPECT_EQ(manager->find(refused), nullptr) << platform::toUtf8(refused);
+        EXPECT_EQ(manager->find(refused), nullptr) << StringUtil::wideToUtf8(refused);
     // The DLL is the driver's own copy, by its full path in the common folder.
     const std::wstring path = manager->find(L"ok")->path();
     EXPECT_EQ(path, L"C:\\ProgramData\\VELMO\\QIVS 4536\\_common\\dlz\\a.dll");
@@ -137,10 +139,10 @@ TEST_F(HookModuleManagerTest, EventsOfUnreachableModulesDoNothingAndKeepThePrese
     for (const Case& c :
          {Case{L"broken", 2}, Case{L"optional", 4}, Case{L"refuses", 2}, Case{L"nolist", 4}}) {
         HookModule* m = manager->find(c.name);
-        ASSERT_NE(m, nullptr) << platform::toUtf8(c.name);
+        ASSERT_NE(m, nullptr) << StringUtil::wideToUtf8(c.name);
         int32_t status = 0;
         m->event300(&status);
-        EXPECT_EQ(status, c.status) << platform::toUtf8(c.name);
+        EXPECT_EQ(status, c.status) << StringUtil::wideToUtf8(c.name);
         EXPECT_EQ(m->event103(L"f", L"v"), 0);
         EXPECT_EQ(m->event102(), nullptr);
         EXPECT_FALSE(m->isActive());
@@ -184,7 +186,7 @@ TEST(HookModuleLanguage, LanguageBits) {
                            &lock, &context, reinterpret_cast<PrinterHandle*>(&context)));
     ASSERT_NE(m, nullptr);
     for (const auto& c : cases)
-        EXPECT_EQ(m->languageBit(c.name), c.bit) << platform::toUtf8(c.name);
+        EXPECT_EQ(m->languageBit(c.name), c.bit) << StringUtil::wideToUtf8(c.name);
     EXPECT_EQ(HookModule::create(L"m", L"", L"QIVS", {}, 0, reinterpret_cast<HMODULE>(&lock), &lock,
                                  &context, reinterpret_cast<PrinterHandle*>(&context)),
               nullptr);
