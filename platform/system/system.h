@@ -142,6 +142,8 @@ BOOL GetVersionExW(LPOSVERSIONINFOW versionInformation);
 void OutputDebugStringW(LPCWSTR text);
 void OutputDebugStringA(LPCSTR text);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The calling thread's active window; the stand-in machine has no windows yet, so null.
+HWND GetActiveWindow();
 }
 
 namespace platform {

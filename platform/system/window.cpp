@@ -1,0 +1,5 @@
+#include "platform/system/system.h"
+
+extern "C" HWND GetActiveWindow() {
+    return nullptr;
+}
