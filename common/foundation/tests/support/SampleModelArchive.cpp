@@ -61,7 +61,9 @@ ZipBuilder SampleModelArchive::builder() const {
     if (checks_) {
         for (const auto& [name, data] : entries_) {
             const size_t dot = name.rfind('.');
-            if (name.find('/') != std::string::npos || name.find(".psd") == std::string::npos)
+            // The inner document has no check document: only model documents are vouched for.
+            if (name.find('/') != std::string::npos || name.find(".psd") == std::string::npos ||
+                name == "innerdata.psd")
                 continue;
             entries.emplace(name.substr(0, dot) + ".chk", checkDocument(data));
         }

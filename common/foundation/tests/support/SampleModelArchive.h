@@ -1,6 +1,6 @@
 // The sample package's model archive ("psz") for tests: the readable model documents below
-// testdata/sample/models, each root-level document with the check document that vouches for
-// it, made when the archive is built. A test may change, add or drop entries first.
+// testdata/sample/models, each root-level model document with the check document that vouches
+// for it, made when the archive is built. A test may change, add or drop entries first.
 #pragma once
 
 #include <map>
@@ -23,8 +23,8 @@ class SampleModelArchive {
     SampleModelArchive& at(const std::string& name, const ZipTime& time);
     const std::string& entry(const std::string& name) const { return entries_.at(name); }
 
-    // The entries in name order, deflated, with a ".chk" beside each root-level ".psd" that
-    // has none.
+    // The entries in name order, deflated, with a ".chk" beside each root-level model
+    // document that has none.
     ZipBuilder builder() const;
     // Writes the archive to a Windows path of the stand-in machine; false when it cannot.
     bool write(const std::wstring& windowsPath) const;
