@@ -47,16 +47,16 @@ class PsdStore {
 
     // Opens the archives and builds the model table. The printer information is borrowed and
     // must outlive the store; the data access is copied. The document archive is the model
-    // archive when the paths are equal; the extension archive may be missing. The reader
-    // builds models from documents; without one no model is parsed. Null when printerInfo is
-    // null, the model or document archive cannot be opened, the model archive lists no
-    // model, or anything fails.
+    // archive when the paths are equal; the extension archive may be missing. Models are
+    // parsed by the module's model-document reader, or by the given one. Null when
+    // printerInfo is null, the model or document archive cannot be opened, the model archive lists
+    // no model, or anything fails.
     static std::unique_ptr<PsdStore> create(PrinterInfoAdapter* printerInfo,
                                             const DataAccessAdapter& dataAccess,
                                             const std::wstring& modelArchivePath,
                                             const std::wstring& documentArchivePath,
                                             const std::wstring& extensionArchivePath,
-                                            ModelDocumentReader* reader);
+                                            ModelDocumentReader* reader = nullptr);
     ~PsdStore();
     PsdStore(const PsdStore&) = delete;
     PsdStore& operator=(const PsdStore&) = delete;

@@ -76,7 +76,7 @@ bool resolveModel(const InnerPsdLoader& document, const std::wstring& modelId, s
 
 PsdStore::LoadedModel PsdStore::parseModel(const std::wstring& modelId) {
     const ModelEntry* entry = findEntry(modelId);
-    if (!entry || !entry->archive || !reader_) {
+    if (!entry || !entry->archive) {
         return LoadedModel();
     }
     std::vector<BYTE> bytes;
@@ -101,7 +101,9 @@ PsdStore::LoadedModel PsdStore::parseModel(const std::wstring& modelId) {
     mergeExtensions(*document, *inner);
     // The reader selects the model element by its own id, also when it was asked for by a
     // clone id.
-    loaded.model = CapsModel::loadFromPsd(ownId, *document, *inner, *reader_, customized ? 1 : 0);
+    const uint8_t flag = customized ? 1 : 0;
+    loaded.model = reader_ ? CapsModel::loadFromPsd(ownId, *document, *inner, *reader_, flag)
+                           : CapsModel::loadFromPsd(ownId, *document, *inner, printerInfo_, flag);
     return loaded;
 }
 

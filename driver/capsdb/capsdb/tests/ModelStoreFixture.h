@@ -83,14 +83,12 @@ class ModelStoreTest : public ::testing::Test {
         block = printer.block();
         info = std::make_unique<PrinterInfoAdapter>(&block, L"alice");
         return PsdStore::create(info.get(), DataAccessAdapter(host.block(writable)), modelArchive,
-                                documentArchive, PsdStore::extBinPath(kDriverName), reader());
+                                documentArchive, PsdStore::extBinPath(kDriverName));
     }
     std::unique_ptr<CapsModel> load(const std::wstring& id) {
         std::unique_ptr<PsdStore> store = open();
         return store ? store->loadModel(id) : nullptr;
     }
-    // The store's own reader once the module has one; a stand-in until then.
-    ModelDocumentReader* reader();
 
     // The header of the printer's cached model; empty when there is none.
     SsdModelHeader cachedHeader() {

@@ -116,33 +116,28 @@ TEST_F(ModelStoreTest, TheCheckDocumentDecidesTheCustomisedFlag) {
 }
 
 TEST_F(ModelStoreTest, PluginAndInstalledExtensionDocumentsAreMergedIn) {
-    auto merge = [](const char* root, const char* path, const char* content) {
-        return std::string("<") + root + " version=\"1.0\"><merge txpath=\"" + path + "\">" +
-               content + "</merge></" + root + ">";
+    auto merge = [](const std::string& root, const std::string& path, const std::string& content) {
+        return "<" + root + " version=\"1.0\"><merge txpath=\"" + path + "\">" + content +
+               "</merge></" + root + ">";
     };
-    const char* item = "/psd/model[@id='QIVS 4536']/item[@name='%s']";
-    auto itemPath = [&](const char* name) {
-        char path[128];
-        std::snprintf(path, sizeof(path), item, name);
-        return std::string(path);
+    // A new feature of the sample model, added by a merge that finds nothing to complete.
+    auto feature = [&](const std::string& root, const std::string& name) {
+        return merge(root, "/psd/model[@id='QIVS 4536']/item[@name='" + name + "']",
+                     "<item name='" + name +
+                         "' category='feature' type='pickone' default='off'>"
+                         "<pickone name='off'/><pickone name='on'/></item>");
+    };
+    auto innerItem = [&](const std::string& root, const std::string& name) {
+        return merge(
+            root, "/innerpsd/item[@name='" + name + "']",
+            "<item name='" + name + "' category='attribute' default='1' inneritem='yes'/>");
     };
     SampleModelArchive sample;
-    sample
-        .set("plugin/watermark/watermark.psd",
-             merge("pluginpsd", itemPath("watermark").c_str(),
-                   "<item name='watermark' category='feature' type='pickone' default='off'/>"))
-        .set("plugin/watermark/plugininnerdata.psd",
-             merge("pluginpsd", "/innerpsd/item[@name='wm_inner']",
-                   "<item name='wm_inner' category='attribute' default='1' inneritem='yes'/>"))
-        .set("extension/finisher/finisher.psd",
-             merge("extensionpsd", itemPath("booklet").c_str(),
-                   "<item name='booklet' category='feature' type='pickone' default='off'/>"))
-        .set("extension/finisher/extensioninnerdata.psd",
-             merge("extensionpsd", "/innerpsd/item[@name='fin_inner']",
-                   "<item name='fin_inner' category='attribute' default='1' inneritem='yes'/>"))
-        .set("extension/stapler/stapler.psd",
-             merge("extensionpsd", itemPath("saddle").c_str(),
-                   "<item name='saddle' category='feature' type='pickone' default='off'/>"))
+    sample.set("plugin/watermark/watermark.psd", feature("pluginpsd", "watermark"))
+        .set("plugin/watermark/plugininnerdata.psd", innerItem("pluginpsd", "wm_inner"))
+        .set("extension/finisher/finisher.psd", feature("extensionpsd", "booklet"))
+        .set("extension/finisher/extensioninnerdata.psd", innerItem("extensionpsd", "fin_inner"))
+        .set("extension/stapler/stapler.psd", feature("extensionpsd", "saddle"))
         .set("plugin/broken/broken.psd", "<pluginpsd version='1.1'><merge/></pluginpsd>");
     writeArchive(sample);
     std::unique_ptr<CapsModel> model = load(k4536);
@@ -192,7 +187,7 @@ TEST_F(ModelStoreTest, ABadModelArchiveGivesNoStore) {
     writeArchive(SampleModelArchive());
     EXPECT_FALSE(open(kDriverFolder + L"missing.psz")) << "missing document archive";
     DataAccessAdapter none;
-    EXPECT_FALSE(PsdStore::create(nullptr, none, kArchive, kArchive, L"", reader()));
+    EXPECT_FALSE(PsdStore::create(nullptr, none, kArchive, kArchive, L""));
 }
 
 TEST_F(ModelStoreTest, ABadExtensionArchiveIsIgnored) {

@@ -105,8 +105,8 @@ TEST_F(ModelStoreTest, ARebuildFromTheExtensionArchiveListsOnlyItsOwnModels) {
                    .bytes());
     block = printer.block();
     info = std::make_unique<PrinterInfoAdapter>(&block, L"alice");
-    std::unique_ptr<PsdStore> store = PsdStore::create(info.get(), DataAccessAdapter(host.block()),
-                                                       kArchive, kArchive, raw, reader());
+    std::unique_ptr<PsdStore> store =
+        PsdStore::create(info.get(), DataAccessAdapter(host.block()), kArchive, kArchive, raw);
     ASSERT_TRUE(store);
     const std::wstring tmp = PsdStore::commonFolderPath(kDriverName) + L"\\tmp_extbin.psz";
     ASSERT_TRUE(store->updateSsd(tmp, true, false));
