@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "common/foundation/ZipArchive.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include <string>
 
 #include "common/foundation/tests/support/ZipBuilder.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
@@ -224,6 +226,18 @@ TEST(ZipArchive, OpensOnlyZipArchivesThroughWindowsPaths) {
     platform::testing::TempRoot inner;
     EXPECT_FALSE(openArchive(std::wstring(linuxPath.begin(), linuxPath.end())));
     EXPECT_TRUE(openArchive(L"Z:" + std::wstring(linuxPath.begin(), linuxPath.end())));
+}
+
+TEST(ZipArchive, SeveralReadersShareOneArchive) {
+    ASSERT_TRUE(ZipBuilder().file("a.psd", "model").write(hostOf("models.psz")));
+    std::unique_ptr<ZipArchive> first = openArchive(L"C:\\models.psz");
+    std::unique_ptr<ZipArchive> second = openArchive(L"C:\\models.psz");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(second->read(L"a.psd", bytes));
+    EXPECT_EQ(text(bytes), "model");
+    EXPECT_TRUE(first->read(L"a.psd", bytes));
 }
 
 TEST(ZipArchive, ArchivesWithoutFileEntries) {

@@ -1,4 +1,4 @@
-// Writes zip archives over minizip: deflated entries with a given time, through the platform's
+// Writes zip archives over minizip: deflated entries with a given time, through the Windows
 // file calls (the path is a Windows path).
 #pragma once
 

@@ -8,8 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/security/security.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 

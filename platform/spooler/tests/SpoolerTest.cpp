@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler/PrinterSetup.h"
+#include <windows.h>
+
+#include "platform/core/handle.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 

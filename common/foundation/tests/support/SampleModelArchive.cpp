@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "common/foundation/tests/support/SampleDriverData.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 
 namespace testsupport {
 

@@ -22,7 +22,7 @@
 #include "driver/capsdb/capsdb/tests/CaseText.h"
 #include "driver/capsdb/capsdb/tests/HostDataFake.h"
 #include "driver/capsdb/capsdb/tests/PrinterInfoHostFake.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 
 namespace storetest {
 

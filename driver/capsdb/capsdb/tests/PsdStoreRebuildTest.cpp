@@ -1,7 +1,7 @@
 // Rebuilding archives: fresh serialised models and model lists, entries copied with their
 // times, and the archive a rebuild writes loading without its documents.
 #include "driver/capsdb/capsdb/tests/ModelStoreFixture.h"
-#include "platform/core/clock.h"
+#include "platform/testing/Clock.h"
 
 using namespace storetest;
 using testsupport::SampleModelArchive;

@@ -6,7 +6,7 @@
 
 #include "common/foundation/ZipArchive.h"
 #include "driver/capsdb/capsdb/ZipWriter.h"
-#include "platform/core/faults.h"
+#include "platform/testing/Faults.h"
 
 namespace {
 
