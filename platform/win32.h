@@ -18,6 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/security/security.h"
 #include "platform/spooler/spooler.h"
+#include "platform/spooler/tcpxcv.h"
 #include "platform/sync/sync.h"
 #include "platform/system/system.h"
 #include "platform/text/codepage.h"

@@ -1,6 +1,8 @@
 #include "platform/spooler/PrinterSetup.h"
 
 #include "platform/core/error.h"
+#include "platform/core/text.h"
+#include "platform/registry/registry.h"
 
 namespace platform {
 
@@ -58,6 +60,49 @@ bool addPrinter(const PrinterSetup& setup) {
         return false;
     ClosePrinter(h);
     return true;
+}
+
+namespace {
+
+// String values are UTF-16 with their NUL, as Windows stores them.
+bool setText(HKEY key, const wchar_t* name, const std::wstring& value) {
+    const std::u16string units = platform::toUtf16(value) + u'\0';
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(units.data()),
+                          static_cast<DWORD>(units.size() * sizeof(char16_t))) == ERROR_SUCCESS;
+}
+
+bool setNumber(HKEY key, const wchar_t* name, DWORD value) {
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                          sizeof(value)) == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+bool addTcpIpPort(const TcpIpPortSetup& setup) {
+    const std::wstring path =
+        L"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\" +
+        setup.portName;
+    HKEY key = nullptr;
+    if (setup.portName.empty() ||
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    bool ok = setText(key, L"HostName", setup.hostName) &&
+              setText(key, L"IPAddress", setup.ipAddress) &&
+              setText(key, L"SNMP Community", setup.snmpCommunity) &&
+              setText(key, L"Queue", setup.queue) && setNumber(key, L"Protocol", setup.protocol) &&
+              setNumber(key, L"PortNumber", setup.portNumber) &&
+              setNumber(key, L"SNMP Enabled", setup.snmpEnabled) &&
+              setNumber(key, L"SNMP Index", setup.snmpIndex) && setNumber(key, L"Version", 2);
+    RegCloseKey(key);
+    HKEY ports = nullptr;
+    if (!ok || RegCreateKeyExW(
+                   HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Ports", 0,
+                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &ports, nullptr) != ERROR_SUCCESS)
+        return false;
+    ok = setText(ports, setup.portName.c_str(), L"");
+    RegCloseKey(ports);
+    return ok;
 }
 
 }  // namespace platform

@@ -30,4 +30,20 @@ struct PrinterSetup {
 // Adds the driver and the printer. False (with the spooler's last error) when either fails.
 bool addPrinter(const PrinterSetup& setup);
 
+// A port of the standard TCP/IP port monitor, kept where that monitor keeps its ports.
+struct TcpIpPortSetup {
+    std::wstring portName;
+    std::wstring hostName;
+    std::wstring ipAddress;
+    std::wstring snmpCommunity = L"public";
+    DWORD protocol = 1;  // raw
+    DWORD portNumber = 9100;
+    DWORD snmpEnabled = 1;
+    DWORD snmpIndex = 1;
+    std::wstring queue;
+};
+
+// Adds (or replaces) the port and lists it among the machine's ports.
+bool addTcpIpPort(const TcpIpPortSetup& setup);
+
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/module/module.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/xcv.h"
 
 using platform::registry::Key;
 using platform::registry::Path;
@@ -631,6 +632,9 @@ BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defa
         *printer = platform::makeHandle(obj);
         return TRUE;
     }
+    DWORD xcvError = ERROR_SUCCESS;
+    if (platform::spooler::openXcv(printerName, printer, &xcvError))
+        return *printer ? TRUE : fail(xcvError);
     // "name,LocalOnly" and the like: the printer is the part before the comma.
     std::wstring name(printerName);
     size_t comma = name.find(L',');
@@ -654,7 +658,7 @@ BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defa
 }
 
 BOOL ClosePrinter(HANDLE printer) {
-    if (!printerOf(printer))
+    if (!platform::spooler::isXcvHandle(printer) && !printerOf(printer))
         return FALSE;
     return CloseHandle(printer);
 }
@@ -854,7 +858,7 @@ namespace {
             QIVS_SPOOLER_EXPORT(SetPrinterDataW), QIVS_SPOOLER_EXPORT(DeletePrinterDataW),      \
             QIVS_SPOOLER_EXPORT(GetPrinterDataExW), QIVS_SPOOLER_EXPORT(SetPrinterDataExW),     \
             QIVS_SPOOLER_EXPORT(EnumPrinterDataExW), QIVS_SPOOLER_EXPORT(DeletePrinterDataExW), \
-            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW)                                              \
+            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW), QIVS_SPOOLER_EXPORT(XcvDataW)                \
     }
 
 platform::SystemModuleRegistrar g_spoolss(L"spoolss.dll", QIVS_SPOOLER_EXPORTS);
