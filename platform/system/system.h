@@ -142,6 +142,8 @@ BOOL GetVersionExW(LPOSVERSIONINFOW versionInformation);
 void OutputDebugStringW(LPCWSTR text);
 void OutputDebugStringA(LPCSTR text);
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// ieframe.dll: S_OK and whether the process runs in Internet Explorer's protected mode.
+HRESULT IEIsProtectedModeProcess(BOOL* result);
 // The calling thread's active window; the stand-in machine has no windows yet, so null.
 HWND GetActiveWindow();
 }
