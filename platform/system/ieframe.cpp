@@ -13,8 +13,8 @@ extern "C" HRESULT IEIsProtectedModeProcess(BOOL* result) {
 
 namespace {
 
-platform::SystemModuleRegistrar g_ieframe(
-    L"ieframe.dll",
-    {{"IEIsProtectedModeProcess", reinterpret_cast<void*>(&IEIsProtectedModeProcess)}});
+platform::SystemModuleRegistrar g_ieframe(L"ieframe.dll",
+                                          {{"IEIsProtectedModeProcess",
+                                            reinterpret_cast<void*>(&IEIsProtectedModeProcess)}});
 
 }  // namespace

@@ -37,8 +37,8 @@ bool DivuvStorage::completeRead(bool found, std::vector<BYTE>& document) {
     return found || JobCodeDocument::hasMembers(document);
 }
 
-void DivuvStorage::carryAccountValues(
-    const std::function<bool(std::vector<BYTE>&)>& readStored, std::vector<BYTE>& document) {
+void DivuvStorage::carryAccountValues(const std::function<bool(std::vector<BYTE>&)>& readStored,
+                                      std::vector<BYTE>& document) {
     if (!isAccountLibraryInstalled())
         return;
     std::vector<BYTE> stored;

@@ -8,10 +8,10 @@ namespace {
 class OpenKey {
   public:
     OpenKey(HKEY root, const std::wstring& key, REGSAM access, bool create) {
-        LSTATUS rc = create ? RegCreateKeyExW(root, key.c_str(), 0, nullptr,
-                                              REG_OPTION_NON_VOLATILE, access, nullptr, &key_,
-                                              nullptr)
-                            : RegOpenKeyExW(root, key.c_str(), 0, access, &key_);
+        LSTATUS rc = create
+                         ? RegCreateKeyExW(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                           access, nullptr, &key_, nullptr)
+                         : RegOpenKeyExW(root, key.c_str(), 0, access, &key_);
         if (rc != ERROR_SUCCESS)
             key_ = nullptr;
     }
@@ -55,8 +55,8 @@ bool query(HKEY root, const std::wstring& key, const std::wstring& name, DWORD w
     return true;
 }
 
-bool set(HKEY root, const std::wstring& key, const std::wstring& name, DWORD type,
-         const BYTE* data, DWORD size) {
+bool set(HKEY root, const std::wstring& key, const std::wstring& name, DWORD type, const BYTE* data,
+         DWORD size) {
     if (!named(key, name))
         return false;
     OpenKey k(root, key, KEY_ALL_ACCESS, true);

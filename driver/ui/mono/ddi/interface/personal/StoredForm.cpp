@@ -41,8 +41,8 @@ std::vector<BYTE> StoredForm::seal(const std::vector<BYTE>& encoded) const {
         return {};
     DATA_BLOB in{static_cast<DWORD>(encoded.size()), const_cast<BYTE*>(encoded.data())};
     ProtectedBlock out;
-    const DWORD flags = CRYPTPROTECT_UI_FORBIDDEN |
-                        (scope_ == Scope::Machine ? CRYPTPROTECT_LOCAL_MACHINE : 0);
+    const DWORD flags =
+        CRYPTPROTECT_UI_FORBIDDEN | (scope_ == Scope::Machine ? CRYPTPROTECT_LOCAL_MACHINE : 0);
     if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, flags, &out.blob))
         return {};
     std::vector<BYTE> stored(kMark, kMark + sizeof kMark);

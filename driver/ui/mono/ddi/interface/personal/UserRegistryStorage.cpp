@@ -157,4 +157,6 @@ void UserRegistryStorage::deletePopupResult(const std::wstring& name) {
     deleteRegistryValue(root.get(), key_, valueName(kPopupResult + name));
 }
 
-bool UserRegistryStorage::deleteEntry(const std::wstring&) { return false; }
+bool UserRegistryStorage::deleteEntry(const std::wstring&) {
+    return false;
+}

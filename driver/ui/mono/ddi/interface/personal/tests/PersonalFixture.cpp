@@ -13,12 +13,13 @@ namespace {
 
 const char kParameter[] = "5146A20C33D1E7094B8E61F0A2C455";
 
-std::u16string utf16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string utf16(const std::string& ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
 
 bool contains(const std::vector<BYTE>& haystack, const std::vector<BYTE>& needle) {
-    return !needle.empty() &&
-           std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
-               haystack.end();
+    return !needle.empty() && std::search(haystack.begin(), haystack.end(), needle.begin(),
+                                          needle.end()) != haystack.end();
 }
 
 void collectValues(HKEY key, std::vector<std::vector<BYTE>>& out) {
@@ -102,8 +103,8 @@ void writeStored(const std::wstring& valueName, const std::vector<BYTE>& bytes, 
                  const std::wstring& user, const std::wstring& key) {
     const std::wstring path = (user.empty() ? platform::processUserName() : user) + L"\\" + key;
     HKEY k = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                              &k, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                              nullptr),
               ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExW(k, valueName.c_str(), 0, type, bytes.data(),
                              static_cast<DWORD>(bytes.size())),
