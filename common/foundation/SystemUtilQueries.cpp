@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "common/foundation/DllFile.h"
+#include "common/foundation/ProcCast.h"
 #include "common/foundation/SystemUtil.h"
 
 bool SystemUtil::isProtectedModeProcess() {
@@ -9,8 +10,8 @@ bool SystemUtil::isProtectedModeProcess() {
         if (!library)
             return false;
         using IsProtectedModeFn = HRESULT (*)(BOOL*);
-        auto isProtected = reinterpret_cast<IsProtectedModeFn>(reinterpret_cast<void (*)()>(
-            GetProcAddress(library->getHandle(), "IEIsProtectedModeProcess")));
+        auto isProtected = procCast<IsProtectedModeFn>(
+            GetProcAddress(library->getHandle(), "IEIsProtectedModeProcess"));
         if (!isProtected)
             return false;
         BOOL result = 0;

@@ -1,8 +1,9 @@
 // ieframe.dll: whether the process runs in Internet Explorer's protected mode, which the
 // machine setting "ProtectedModeProcess" (default 0) says for every process of the machine.
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/module/module.h"
-#include "platform/system/system.h"
 
 extern "C" HRESULT IEIsProtectedModeProcess(BOOL* result) {
     if (!result)

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "common/foundation/DllFile.h"
+#include "common/foundation/ProcCast.h"
 #include "common/foundation/StringUtil.h"
-#include "driver/ui/mono/ddi/interface/personal/EntryPoint.h"
 #include "driver/ui/mono/ddi/interface/personal/PersonalData.h"
 
 namespace {
@@ -63,11 +63,11 @@ bool AuthenticationLibrary::bind() {
         library_ = DllFile::load(path);
         if (library_) {
             HMODULE m = library_->getHandle();
-            getLibMode_ = bindEntryPoint<GetLibModeFn>(m, "QADGetLibMode");
-            getMaxLength_ = bindEntryPoint<GetMaxLengthFn>(m, "QADGetMaxLength");
-            open_ = bindEntryPoint<OpenFn>(m, "QADOpen");
-            getUserAccount_ = bindEntryPoint<GetUserAccountFn>(m, "QADGetUserAccount");
-            close_ = bindEntryPoint<CloseFn>(m, "QADClose");
+            getLibMode_ = procCast<GetLibModeFn>(GetProcAddress(m, "QADGetLibMode"));
+            getMaxLength_ = procCast<GetMaxLengthFn>(GetProcAddress(m, "QADGetMaxLength"));
+            open_ = procCast<OpenFn>(GetProcAddress(m, "QADOpen"));
+            getUserAccount_ = procCast<GetUserAccountFn>(GetProcAddress(m, "QADGetUserAccount"));
+            close_ = procCast<CloseFn>(GetProcAddress(m, "QADClose"));
         }
         if (getLibMode_ && getMaxLength_ && open_ && getUserAccount_ && close_)
             return true;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "common/foundation/DllFile.h"
+#include "common/foundation/ProcCast.h"
 #include "common/foundation/StringUtil.h"
-#include "driver/ui/mono/ddi/interface/personal/EntryPoint.h"
 #include "driver/ui/mono/ddi/interface/personal/PersonalData.h"
 
 UserCodeProvider::UserCodeProvider(HMODULE module) : module_(module) {}
@@ -28,9 +28,9 @@ bool UserCodeProvider::bind() {
         library_ = DllFile::load(path);
         if (library_) {
             HMODULE m = library_->getHandle();
-            open_ = bindEntryPoint<OpenFn>(m, "QUCOpenUCDataA");
-            getCode_ = bindEntryPoint<GetCodeFn>(m, "QUCGetClientUserCodeA");
-            close_ = bindEntryPoint<CloseFn>(m, "QUCCloseUCDataA");
+            open_ = procCast<OpenFn>(GetProcAddress(m, "QUCOpenUCDataA"));
+            getCode_ = procCast<GetCodeFn>(GetProcAddress(m, "QUCGetClientUserCodeA"));
+            close_ = procCast<CloseFn>(GetProcAddress(m, "QUCCloseUCDataA"));
         }
         if (open_ && getCode_ && close_)
             return true;

@@ -4,6 +4,8 @@
 
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/LocalStorage.h"
+#include "common/foundation/StringUtil.h"
+#include "common/foundation/SystemUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/StreamAccess.h"
 #include "driver/ui/mono/ddi/interface/services/tests/DriverFolder.h"
 
@@ -70,7 +72,7 @@ Members membersOf(Document document) {
     std::vector<std::wstring> keys;
     view->getKeys(keys);
     for (const std::wstring& key : keys)
-        out[platform::toUtf8(key)] = platform::toUtf8(view->getValue(key));
+        out[StringUtil::wideToUtf8(key)] = StringUtil::wideToUtf8(view->getValue(key));
     return out;
 }
 
@@ -86,7 +88,7 @@ bool holdsInClear(const std::vector<BYTE>& bytes, const std::string& ascii) {
 
 bool readStored(const std::wstring& valueName, std::vector<BYTE>& bytes, DWORD& type,
                 const std::wstring& user, const std::wstring& key) {
-    const std::wstring path = (user.empty() ? platform::processUserName() : user) + L"\\" + key;
+    const std::wstring path = (user.empty() ? SystemUtil::getUserName() : user) + L"\\" + key;
     HKEY k = nullptr;
     if (RegOpenKeyExW(HKEY_USERS, path.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
         return false;
@@ -101,7 +103,7 @@ bool readStored(const std::wstring& valueName, std::vector<BYTE>& bytes, DWORD& 
 
 void writeStored(const std::wstring& valueName, const std::vector<BYTE>& bytes, DWORD type,
                  const std::wstring& user, const std::wstring& key) {
-    const std::wstring path = (user.empty() ? platform::processUserName() : user) + L"\\" + key;
+    const std::wstring path = (user.empty() ? SystemUtil::getUserName() : user) + L"\\" + key;
     HKEY k = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
                               nullptr),

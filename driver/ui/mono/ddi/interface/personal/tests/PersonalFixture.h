@@ -17,6 +17,8 @@
 #include "driver/ui/mono/ddi/interface/personal/PersonalData.h"
 #include "driver/ui/mono/ddi/interface/personal/PersonalDataContext.h"
 #include "driver/ui/mono/ddi/interface/services/Encrypt.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/Users.h"
 
 namespace personal_test {
 
