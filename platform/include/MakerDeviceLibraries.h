@@ -26,9 +26,8 @@ typedef DWORD (*PMDevGetInfo_t)(HANDLE device, DWORD category, DWORD reserved, D
 typedef DWORD (*PMDevFreeInfo_t)(void* block, DWORD level, DWORD reserved, DWORD kind);
 typedef DWORD (*PMDevGetFuncCategory_t)(HANDLE device, DWORD function, DWORD kind, DWORD flags,
                                         DWORD* category);
-typedef DWORD (*PMDevGetFuncInfo_t)(HANDLE device, DWORD function, DWORD category,
-                                    DWORD reserved, DWORD level, DWORD index, DWORD flags,
-                                    void** block);
+typedef DWORD (*PMDevGetFuncInfo_t)(HANDLE device, DWORD function, DWORD category, DWORD reserved,
+                                    DWORD level, DWORD index, DWORD flags, void** block);
 typedef DWORD (*PMDevFreeFuncInfo_t)(DWORD function, void* block, DWORD level, DWORD flags);
 typedef DWORD (*PMDevGetMediaTypeList_t)(HANDLE device, DWORD kind, DWORD index, DWORD flags,
                                          void** list);
@@ -39,8 +38,7 @@ typedef BOOL (*MIBLoadModule_t)(HANDLE* mib);
 typedef BOOL (*MIBUnloadModule_t)(HANDLE mib);
 typedef BOOL (*MIBSetupCommunication_t)(HANDLE mib, LPCSTR address, LPCSTR community, LPCSTR oid,
                                         DWORD reserved, DWORD flags);
-typedef BOOL (*MIBRequestValue_t)(HANDLE mib, DWORD pduType, LPSTR buffer, DWORD size,
-                                  DWORD flags);
+typedef BOOL (*MIBRequestValue_t)(HANDLE mib, DWORD pduType, LPSTR buffer, DWORD size, DWORD flags);
 typedef BOOL (*MIBRequestdwValue_t)(HANDLE mib, DWORD pduType, DWORD* value, DWORD flags);
 // The number of values under the identifier set up, found with requests of up to
 // maxRepetitions values each, at most maxRequests of them.
@@ -52,8 +50,8 @@ typedef BOOL (*MIBEndCommunication_t)(HANDLE mib);
 
 // ---- Bidirectional port of tonvexcb.dll -----------------------------------------------------
 typedef BOOL (*VelmoInitializeBidiApiV2W_t)(void* entries);
-typedef BOOL (*VelmoOpenPort2ExW_t)(LPCWSTR printerName, HANDLE* port, DWORD* status,
-                                    DWORD version, LPCWSTR community);
+typedef BOOL (*VelmoOpenPort2ExW_t)(LPCWSTR printerName, HANDLE* port, DWORD* status, DWORD version,
+                                    LPCWSTR community);
 
 typedef BOOL (*VelmoClosePort_t)(HANDLE port);
 // function: filled with the handle of the requested function.
@@ -71,12 +69,12 @@ typedef BOOL (*QSnmpCloseSession_t)(HANDLE session);
 typedef BOOL (*QSnmpRequestszValue_t)(HANDLE session, DWORD pduType, LPCSTR* oids, DWORD oidCount,
                                       LPSTR* values, DWORD valueSize, DWORD valueCount,
                                       DWORD* returned, DWORD nonRepeaters, DWORD maxRepetitions);
-typedef BOOL (*QSnmpRequestdwValue_t)(HANDLE session, DWORD pduType, LPCSTR* oids,
-                                      DWORD oidCount, DWORD* values, DWORD valueCount,
-                                      DWORD* returned, DWORD nonRepeaters, DWORD maxRepetitions);
-typedef BOOL (*QSnmpRequestqwValue_t)(HANDLE session, DWORD pduType, LPCSTR* oids,
-                                      DWORD oidCount, ULONGLONG* values, DWORD valueCount,
-                                      DWORD* returned, DWORD nonRepeaters, DWORD maxRepetitions);
+typedef BOOL (*QSnmpRequestdwValue_t)(HANDLE session, DWORD pduType, LPCSTR* oids, DWORD oidCount,
+                                      DWORD* values, DWORD valueCount, DWORD* returned,
+                                      DWORD nonRepeaters, DWORD maxRepetitions);
+typedef BOOL (*QSnmpRequestqwValue_t)(HANDLE session, DWORD pduType, LPCSTR* oids, DWORD oidCount,
+                                      ULONGLONG* values, DWORD valueCount, DWORD* returned,
+                                      DWORD nonRepeaters, DWORD maxRepetitions);
 
 }  // extern "C"
 
@@ -238,8 +236,8 @@ struct PMDevFuncInfo3_S {
 static_assert(offsetof(PMDevFuncInfo3_S, functions) == 16, "PMDevFuncInfo3_S");
 
 struct PMDevMediaType_S {
-    LPSTR name;      // in the entry's character set
-    DWORD charset;   // IANA character-set number
+    LPSTR name;     // in the entry's character set
+    DWORD charset;  // IANA character-set number
     BYTE reserved[12];
     DWORD base;  // 0 a base type, else the 1-based position of the type it is based on
     DWORD mediaType;

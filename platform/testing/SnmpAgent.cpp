@@ -71,11 +71,9 @@ uint16_t freeUdpPort() {
 
 // One GETNEXT; any answer means the agent is up.
 bool agentAnswers(uint16_t port, const std::string& community) {
+    // The transports only: no configuration or MIB files.
     static const bool initialised = [] {
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
-        init_snmp("qivs-tests");
+        netsnmp_tdomain_init();
         return true;
     }();
     (void)initialised;
@@ -169,7 +167,8 @@ bool SnmpAgent::start(const std::vector<std::pair<std::string, std::string>>& co
                                      "--logging-method=stderr"};
     if (::geteuid() == 0) {
         args.push_back("--process-user=nobody");
-        args.push_back(std::string("--process-group=") + (::getgrnam("nogroup") ? "nogroup" : "nobody"));
+        args.push_back(std::string("--process-group=") +
+                       (::getgrnam("nogroup") ? "nogroup" : "nobody"));
     }
     std::vector<char*> argv;
     for (std::string& a : args)

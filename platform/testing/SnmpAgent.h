@@ -9,9 +9,9 @@
 // should a test program die without running the destructor.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <utility>
 #include <vector>
 

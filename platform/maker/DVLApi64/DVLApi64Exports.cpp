@@ -28,8 +28,8 @@ QIVS_EXPORT DWORD PMDevFreeInfo(void* block, DWORD, DWORD, DWORD) {
 QIVS_EXPORT DWORD PMDevGetFuncCategory(HANDLE device, DWORD, DWORD, DWORD, DWORD* category) {
     return maker::getFuncCategory(device, category);
 }
-QIVS_EXPORT DWORD PMDevGetFuncInfo(HANDLE device, DWORD, DWORD category, DWORD, DWORD level,
-                                   DWORD, DWORD, void** block) {
+QIVS_EXPORT DWORD PMDevGetFuncInfo(HANDLE device, DWORD, DWORD category, DWORD, DWORD level, DWORD,
+                                   DWORD, void** block) {
     return maker::getFuncInfo(device, category, level, block);
 }
 QIVS_EXPORT DWORD PMDevFreeFuncInfo(DWORD, void* block, DWORD, DWORD) {

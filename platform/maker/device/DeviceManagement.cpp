@@ -14,8 +14,8 @@ namespace maker {
 
 namespace {
 
-constexpr DWORD kNotFound = 2;        // no such device
-constexpr DWORD kBadHandle = 6;       // a handle or block we never gave out
+constexpr DWORD kNotFound = 2;   // no such device
+constexpr DWORD kBadHandle = 6;  // a handle or block we never gave out
 constexpr DWORD kBadParameter = 87;
 
 struct Device {
@@ -63,7 +63,6 @@ struct Arena {
         return &lists.back();
     }
 };
-
 
 std::mutex gLock;
 std::set<const void*> gDevices;
@@ -163,7 +162,8 @@ PMDevPluginList_S* pluginList(Arena& arena, const Json::Value& plugins) {
 DWORD getWinPrinterAddress(LPCSTR printerName, DWORD size, LPSTR address) {
     if (!printerName || !address || size == 0)
         return kBadParameter;
-    const std::optional<PrinterScenario> printer = DeviceScenario::load().printerByName(printerName);
+    const std::optional<PrinterScenario> printer =
+        DeviceScenario::load().printerByName(printerName);
     if (!printer || !printer->hasAddress || printer->address.empty())
         return PMDEV_NO_ADDRESS;
     if (std::optional<uint32_t> code = scenarioAnswer(printer->answers, "PMGetWinPrnAddr"))

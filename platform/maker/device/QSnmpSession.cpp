@@ -2,18 +2,22 @@
 
 #include <cstring>
 
+#include <net-snmp/net-snmp-config.h>
+#include <net-snmp/net-snmp-includes.h>
+
 #include "platform/maker/device/DeviceScenario.h"
 
 namespace maker {
 
 std::unique_ptr<QSnmpSession> QSnmpSession::create(const std::string& address,
-                                                   const std::string& community,
-                                                   uint32_t retries, uint32_t timeoutMs) {
+                                                   const std::string& community, uint32_t retries,
+                                                   uint32_t timeoutMs) {
     if (address.empty())
         return nullptr;
     const SnmpSettings settings = DeviceScenario::load().snmp();
     // The scenario's bound wins when it is shorter: tests keep non-answering agents quick.
-    const long timeout = timeoutMs && timeoutMs < settings.timeoutMs ? timeoutMs : settings.timeoutMs;
+    const long timeout =
+        timeoutMs && timeoutMs < settings.timeoutMs ? timeoutMs : settings.timeoutMs;
     const int tries = retries && static_cast<int>(retries) < settings.retries
                           ? static_cast<int>(retries)
                           : settings.retries;
@@ -42,8 +46,10 @@ bool QSnmpSession::fetch(uint8_t pduType, const char* const* oids, uint32_t oidC
         *returned = static_cast<uint32_t>(values.size());
     if (values.size() > valueCount)
         return false;
+    // A GET names objects that must exist; a walk may run past the agent's last object,
+    // and such a slot is left empty.
     for (const SnmpValue& v : values) {
-        if (v.exception)
+        if (v.exception && pduType == SNMP_MSG_GET)
             return false;
     }
     return !values.empty();
@@ -54,12 +60,12 @@ bool QSnmpSession::requestTexts(uint8_t pduType, const char* const* oids, uint32
                                 uint32_t* returned, uint32_t nonRepeaters,
                                 uint32_t maxRepetitions) {
     std::vector<SnmpValue> got;
-    if (!values || !fetch(pduType, oids, oidCount, nonRepeaters, maxRepetitions, valueCount, got,
-                          returned))
+    if (!values ||
+        !fetch(pduType, oids, oidCount, nonRepeaters, maxRepetitions, valueCount, got, returned))
         return false;
     for (size_t i = 0; i < got.size(); ++i) {
         std::string text;
-        if (!values[i] || !got[i].text(text) || text.size() + 1 > valueSize)
+        if (!values[i] || (!got[i].exception && !got[i].text(text)) || text.size() + 1 > valueSize)
             return false;
         std::memcpy(values[i], text.c_str(), text.size() + 1);
     }
@@ -70,11 +76,12 @@ bool QSnmpSession::requestNumbers32(uint8_t pduType, const char* const* oids, ui
                                     uint32_t* values, uint32_t valueCount, uint32_t* returned,
                                     uint32_t nonRepeaters, uint32_t maxRepetitions) {
     std::vector<SnmpValue> got;
-    if (!values || !fetch(pduType, oids, oidCount, nonRepeaters, maxRepetitions, valueCount, got,
-                          returned))
+    if (!values ||
+        !fetch(pduType, oids, oidCount, nonRepeaters, maxRepetitions, valueCount, got, returned))
         return false;
     for (size_t i = 0; i < got.size(); ++i) {
-        if (!got[i].number32(values[i]))
+        values[i] = 0;
+        if (!got[i].exception && !got[i].number32(values[i]))
             return false;
     }
     return true;
@@ -84,11 +91,12 @@ bool QSnmpSession::requestNumbers64(uint8_t pduType, const char* const* oids, ui
                                     uint64_t* values, uint32_t valueCount, uint32_t* returned,
                                     uint32_t nonRepeaters, uint32_t maxRepetitions) {
     std::vector<SnmpValue> got;
-    if (!values || !fetch(pduType, oids, oidCount, nonRepeaters, maxRepetitions, valueCount, got,
-                          returned))
+    if (!values ||
+        !fetch(pduType, oids, oidCount, nonRepeaters, maxRepetitions, valueCount, got, returned))
         return false;
     for (size_t i = 0; i < got.size(); ++i) {
-        if (!got[i].number64(values[i]))
+        values[i] = 0;
+        if (!got[i].exception && !got[i].number64(values[i]))
             return false;
     }
     return true;

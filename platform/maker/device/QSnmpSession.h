@@ -31,9 +31,9 @@ class QSnmpSession {
                           uint32_t nonRepeaters, uint32_t maxRepetitions);
 
   private:
-    bool fetch(uint8_t pduType, const char* const* oids, uint32_t oidCount,
-               uint32_t nonRepeaters, uint32_t maxRepetitions, uint32_t valueCount,
-               std::vector<SnmpValue>& values, uint32_t* returned);
+    bool fetch(uint8_t pduType, const char* const* oids, uint32_t oidCount, uint32_t nonRepeaters,
+               uint32_t maxRepetitions, uint32_t valueCount, std::vector<SnmpValue>& values,
+               uint32_t* returned);
 
     std::unique_ptr<SnmpClient> client_;
 };

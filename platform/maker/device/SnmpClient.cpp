@@ -12,17 +12,11 @@ namespace maker {
 
 namespace {
 
-// The library once per process, without configuration files or persistent state.
+// The transports once per process. Not init_snmp: it would read configuration files and
+// parse MIB files, and object identifiers are named here from a table of our own.
 void initNetSnmp() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
-        netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_WARNINGS, 0);
-        init_snmp("tonvexcb");
-    });
+    std::call_once(once, [] { netsnmp_tdomain_init(); });
 }
 
 // The named arcs of the SMI tree: each row names one arc below its parent's path.
@@ -76,8 +70,8 @@ SnmpValue valueOf(const netsnmp_variable_list* v) {
             out.integer = static_cast<uint32_t>(*v->val.integer);
             break;
         case ASN_COUNTER64:
-            out.integer = static_cast<int64_t>((static_cast<uint64_t>(v->val.counter64->high) << 32) |
-                                               v->val.counter64->low);
+            out.integer = static_cast<int64_t>(
+                (static_cast<uint64_t>(v->val.counter64->high) << 32) | v->val.counter64->low);
             break;
         case ASN_IPADDRESS:
             out.bytes.assign(reinterpret_cast<const char*>(v->val.string), v->val_len);

@@ -51,8 +51,8 @@ class SnmpClient {
 
     // One request (GET 0xA0, GETNEXT 0xA1, GETBULK 0xA5) for the identifiers; true with the
     // response's values when the agent answered without an error status.
-    bool request(uint8_t pduType, const std::vector<std::vector<uint32_t>>& oids,
-                 long nonRepeaters, long maxRepetitions, std::vector<SnmpValue>& values);
+    bool request(uint8_t pduType, const std::vector<std::vector<uint32_t>>& oids, long nonRepeaters,
+                 long maxRepetitions, std::vector<SnmpValue>& values);
     // The values under a subtree, with GETBULK (v2c) or GETNEXT (v1) requests of up to
     // perRequest values, at most maxRequests of them.
     bool walk(const std::vector<uint32_t>& subtree, uint32_t perRequest, uint32_t maxRequests,
