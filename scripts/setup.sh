@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libboost-dev libjsoncpp-dev libxml2-dev libfreetype-dev
   libluabind-dev liblua5.2-dev
+  libsodium-dev
   libsnmp-dev snmpsim
 )
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 template <typename T>
 class GrowableBuffer {
@@ -40,6 +40,14 @@ class GrowableBuffer {
     void append(const T* elements, uint32_t count);
     // Sets the number of elements in use (at most the capacity).
     void setLength(uint32_t n) { length_ = n <= capacity_ ? n : capacity_; }
+    // Hands the storage to the release function; nothing is left allocated or in use.
+    void freeStorage() {
+        if (storage_)
+            release_(storage_);
+        storage_ = nullptr;
+        length_ = 0;
+        capacity_ = 0;
+    }
 
     T* data() { return storage_; }
     const T* data() const { return storage_; }

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
+#include <windows.h>
+
+#include "common/foundation/Utf16.h"
 #include "common/foundation/WinSpool.h"
-#include "platform/core/text.h"
-#include "platform/registry/registry.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ bool RegistryAccess::getString(const std::wstring& name, std::wstring& out,
         size_t nul = units.find(u'\0');
         if (nul != std::u16string::npos)
             units.resize(nul);
-        out = platform::fromUtf16(units);
+        out = Utf16::toWide(units);
         return true;
     } catch (...) {
         return false;
@@ -151,7 +152,7 @@ void RegistryAccess::splitMultiString(std::vector<std::wstring>& list,
     do {
         size_t nul = units.find(u'\0', pos);
         size_t end = nul == std::u16string::npos ? units.size() : nul;
-        list.push_back(platform::fromUtf16(units.substr(pos, end - pos)));
+        list.push_back(Utf16::toWide(units.substr(pos, end - pos)));
         pos = end + 1;
     } while (pos < units.size() && units[pos] != u'\0');
 }

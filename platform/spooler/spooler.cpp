@@ -1,4 +1,3 @@
-#include "platform/spooler/spooler.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/handle.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/xcv.h"
 
 using platform::registry::Key;
 using platform::registry::Path;
@@ -412,7 +413,11 @@ DWORD writeData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, DWORD 
     std::wstring name = valueName ? valueName : L"";
     std::vector<BYTE> bytes(data, data + size);
     return onPrinterKey(*p, keyName, true, [&](Key& printer, const Path& below) -> LONG {
-        printer.create(below)->setValue(name, type, std::move(bytes));
+        // As deep as a registry key may be, counted from the hive.
+        if (printerPath(p->name).size() + below.size() > platform::registry::kMaxKeyLevels + 1)
+            return ERROR_INVALID_PARAMETER;
+        Key* k = printer.create(below);
+        k->setValue(name, type, std::move(bytes));
         return ERROR_SUCCESS;
     });
 }
@@ -627,6 +632,9 @@ BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defa
         *printer = platform::makeHandle(obj);
         return TRUE;
     }
+    DWORD xcvError = ERROR_SUCCESS;
+    if (platform::spooler::openXcv(printerName, printer, &xcvError))
+        return *printer ? TRUE : fail(xcvError);
     // "name,LocalOnly" and the like: the printer is the part before the comma.
     std::wstring name(printerName);
     size_t comma = name.find(L',');
@@ -650,7 +658,7 @@ BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defa
 }
 
 BOOL ClosePrinter(HANDLE printer) {
-    if (!printerOf(printer))
+    if (!platform::spooler::isXcvHandle(printer) && !printerOf(printer))
         return FALSE;
     return CloseHandle(printer);
 }
@@ -850,7 +858,7 @@ namespace {
             QIVS_SPOOLER_EXPORT(SetPrinterDataW), QIVS_SPOOLER_EXPORT(DeletePrinterDataW),      \
             QIVS_SPOOLER_EXPORT(GetPrinterDataExW), QIVS_SPOOLER_EXPORT(SetPrinterDataExW),     \
             QIVS_SPOOLER_EXPORT(EnumPrinterDataExW), QIVS_SPOOLER_EXPORT(DeletePrinterDataExW), \
-            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW)                                              \
+            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW), QIVS_SPOOLER_EXPORT(XcvDataW)               \
     }
 
 platform::SystemModuleRegistrar g_spoolss(L"spoolss.dll", QIVS_SPOOLER_EXPORTS);

@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverInfo.h"
 #include "common/foundation/PrinterHandle.h"
-#include "platform/spooler/PrinterSetup.h"
+#include "common/foundation/Utf16.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 
@@ -41,7 +44,7 @@ class OfflineFolder {
 
 std::vector<BYTE> utf16z(const std::wstring& text) {
     std::vector<BYTE> out;
-    for (char16_t c : platform::toUtf16(text)) {
+    for (char16_t c : Utf16::fromWide(text)) {
         out.push_back(static_cast<BYTE>(c & 0xFF));
         out.push_back(static_cast<BYTE>(c >> 8));
     }

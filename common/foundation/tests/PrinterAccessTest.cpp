@@ -6,13 +6,16 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
+#include "common/foundation/Utf16.h"
 #include "common/foundation/WinSpool.h"
-#include "platform/spooler/PrinterSetup.h"
-#include "platform/win32.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/PrinterSetup.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ HANDLE openAdmin(const wchar_t* name = kPrinter) {
 std::vector<BYTE> utf16(std::initializer_list<std::wstring> parts, bool finalNul) {
     std::vector<BYTE> out;
     for (const auto& p : parts) {
-        for (char16_t c : platform::toUtf16(p)) {
+        for (char16_t c : Utf16::fromWide(p)) {
             out.push_back(static_cast<BYTE>(c & 0xFF));
             out.push_back(static_cast<BYTE>(c >> 8));
         }

@@ -6,6 +6,7 @@
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/ItemKinds.h"
 #include "driver/capsdb/capsdb/ModelDocumentReader.h"
+#include "driver/capsdb/capsdb/PsdLoader.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
 
 namespace {
@@ -112,6 +113,14 @@ void CapsModel::refreshAll() {
     for (CapsItem* item : list_) {
         item->refresh();
     }
+}
+
+std::unique_ptr<CapsModel> CapsModel::loadFromPsd(const std::wstring& modelName,
+                                                  InnerPsdLoader& modelDocument,
+                                                  InnerPsdLoader& innerDocument,
+                                                  ReferenceContext* context, uint8_t customized) {
+    PsdLoader loader(context);
+    return loadFromPsd(modelName, modelDocument, innerDocument, loader, customized);
 }
 
 std::unique_ptr<CapsModel> CapsModel::loadFromPsd(const std::wstring& modelName,

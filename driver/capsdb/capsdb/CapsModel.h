@@ -39,8 +39,17 @@ class CapsModel {
     void replaceItem(CapsItem* filter);
     // Sorts by priority when needed, then refreshes every item in list order.
     void refreshAll();
+    // Sorts the list by ascending priority, keeping the order of equal priorities, unless it
+    // is sorted already.
+    void sortIfNeeded();
 
-    // A new model filled by the reader from the two documents, or null when the reader fails.
+    // A new model filled from the two documents by the model-document reader, whose
+    // constraints get the context; null when the reader fails. Exceptions of the reader pass.
+    static std::unique_ptr<CapsModel> loadFromPsd(const std::wstring& modelName,
+                                                  InnerPsdLoader& modelDocument,
+                                                  InnerPsdLoader& innerDocument,
+                                                  ReferenceContext* context, uint8_t customized);
+    // The same with another reader.
     static std::unique_ptr<CapsModel> loadFromPsd(const std::wstring& modelName,
                                                   InnerPsdLoader& modelDocument,
                                                   InnerPsdLoader& innerDocument,
@@ -68,8 +77,6 @@ class CapsModel {
     bool isSorted() const { return sorted_; }
 
   private:
-    void sortIfNeeded();
-
     std::map<std::wstring, CapsItem*, Utf16Less> items_;
     std::vector<CapsItem*> list_;
     bool sorted_ = false;

@@ -4,10 +4,11 @@
 #include <limits>
 #include <new>
 
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/CapsDBError.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
 #include "driver/capsdb/capsdb/StringUtil.h"
-#include "platform/win32.h"
 
 namespace {
 

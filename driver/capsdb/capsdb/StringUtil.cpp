@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "platform/core/text.h"
-#include "platform/text/codepage.h"
+#include <windows.h>
+
+#include "common/foundation/Utf16.h"
 
 namespace capsdb {
 namespace StringUtil {
@@ -131,7 +132,7 @@ std::wstring numberText(int32_t value) {
 }
 
 void appendUtf16Le(std::vector<BYTE>& bytes, const std::wstring& text) {
-    const std::u16string units = platform::toUtf16(text);
+    const std::u16string units = Utf16::fromWide(text);
     bytes.reserve(bytes.size() + units.size() * 2);
     for (char16_t u : units) {
         bytes.push_back(static_cast<BYTE>(u & 0xFF));
@@ -148,7 +149,7 @@ std::wstring fromUtf16Le(const BYTE* bytes, size_t size) {
         }
         units.push_back(u);
     }
-    return platform::fromUtf16(units);
+    return Utf16::toWide(units);
 }
 
 }  // namespace StringUtil

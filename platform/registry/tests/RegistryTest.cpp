@@ -8,8 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/security/security.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 
@@ -413,4 +417,52 @@ TEST(Registry, ACorruptStoreIsReportedAndKept) {
                               nullptr, &k, nullptr),
               ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(platform::testing::readFile(file), bad);
+}
+
+namespace {
+
+std::wstring levels(size_t n) {
+    std::wstring path = L"d";
+    for (size_t i = 1; i < n; ++i)
+        path += L"\\d";
+    return path;
+}
+
+// Whether a fresh process (with no cached tree) reads the store.
+bool anotherProcessReadsTheStore() {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        DWORD v = 0;
+        ::_exit(readDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept", L"v", v) && v == 7 ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(Registry, KeysDeeperThanAHiveHoldsAreRefused) {
+    HKEY kept = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept");
+    ASSERT_EQ(setDword(kept, L"v", 7), ERROR_SUCCESS);
+    RegCloseKey(kept);
+
+    // 512 levels under the hive are allowed.
+    HKEY deepest = create(HKEY_LOCAL_MACHINE, levels(512).c_str());
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(setDword(deepest, L"bottom", 1), ERROR_SUCCESS);
+    EXPECT_TRUE(anotherProcessReadsTheStore());
+
+    HKEY k = nullptr;
+    DWORD disposition = 0;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, levels(513).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &k, &disposition),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(k, nullptr);
+    // Nor from below, through a handle of the deepest key.
+    EXPECT_EQ(
+        RegCreateKeyExW(deepest, L"one\\more", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegOpenKeyExW(deepest, L"one", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(deepest);
+    EXPECT_TRUE(anotherProcessReadsTheStore());
 }

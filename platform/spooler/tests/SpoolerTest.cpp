@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler/PrinterSetup.h"
+#include <windows.h>
+
+#include "platform/core/handle.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 
@@ -349,5 +353,32 @@ TEST(Spooler, AnotherProcessSeesPrintersAndTheirData) {
                               reinterpret_cast<LPBYTE>(&v), 4, &needed),
               ERROR_SUCCESS);
     EXPECT_EQ(v, 42u);
+    ClosePrinter(h);
+}
+
+TEST(Spooler, PrinterDataKeysDeeperThanTheRegistryHoldsAreRefused) {
+    ASSERT_TRUE(platform::addPrinter(sample()));
+    HANDLE h = open(L"QIVS Office", PRINTER_ALL_ACCESS);
+    ASSERT_EQ(setDword(h, L"Kept", L"v", 7), ERROR_SUCCESS);
+    for (size_t levels : {size_t{510}, size_t{600}}) {
+        std::wstring key = L"d";
+        for (size_t i = 1; i < levels; ++i)
+            key += L"\\d";
+        EXPECT_EQ(setDword(h, key.c_str(), L"deep", 1), ERROR_INVALID_PARAMETER) << levels;
+    }
+    // The store still reads, in this process and in a fresh one.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        HANDLE c = nullptr;
+        DWORD type = 0, v = 0, needed = 0;
+        bool ok = OpenPrinterW(const_cast<LPWSTR>(L"QIVS Office"), &c, nullptr) &&
+                  GetPrinterDataExW(c, L"Kept", L"v", &type, reinterpret_cast<LPBYTE>(&v), 4,
+                                    &needed) == ERROR_SUCCESS &&
+                  v == 7;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ClosePrinter(h);
 }

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/StringItem.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +8,7 @@
 
 #include "driver/capsdb/capsdb/FeatureLock.h"
 #include "driver/capsdb/capsdb/tests/KindFixtures.h"
-#include "platform/win32.h"
+#include "platform/testing/Machine.h"
 
 namespace {
 
