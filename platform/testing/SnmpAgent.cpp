@@ -1,5 +1,7 @@
 #include "platform/testing/SnmpAgent.h"
 
+#include "platform/testing/DeviceLibraries.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -19,17 +21,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/core/root.h"
 #include "platform/testing/TempRoot.h"
-
-#ifndef QIVS_TESTDATA_DIR
-#define QIVS_TESTDATA_DIR "testdata"
-#endif
-#ifndef QIVS_MAKER_ENTERPRISE_NUMBER
-#define QIVS_MAKER_ENTERPRISE_NUMBER 32473
-#endif
-#define QIVS_STRINGIFY2(x) #x
-#define QIVS_STRINGIFY(x) QIVS_STRINGIFY2(x)
 
 namespace platform::testing {
 
@@ -102,14 +94,6 @@ bool agentAnswers(uint16_t port, const std::string& community) {
 }
 
 }  // namespace
-
-std::string makerEnterpriseNumber() {
-    return QIVS_STRINGIFY(QIVS_MAKER_ENTERPRISE_NUMBER);
-}
-
-std::string sampleDeviceFile(const std::string& name) {
-    return std::string(QIVS_TESTDATA_DIR) + "/sample/device/" + name;
-}
 
 SnmpAgent::SnmpAgent(const std::vector<std::pair<std::string, std::string>>& communities) {
     running_ = start(communities) && waitUntilAnswering(communities.front().first);
@@ -233,16 +217,6 @@ void SnmpAgent::stop() {
     ::kill(-pid_, SIGKILL);
     pid_ = -1;
     running_ = false;
-}
-
-MakerScenario::~MakerScenario() {
-    ::unsetenv("QIVS_MAKER_SCENARIO");
-}
-
-void MakerScenario::write(const std::string& json) {
-    path_ = platform::rootDirectory() + "/.maker/scenario.json";
-    writeFile(path_, json);
-    ::setenv("QIVS_MAKER_SCENARIO", path_.c_str(), 1);
 }
 
 }  // namespace platform::testing

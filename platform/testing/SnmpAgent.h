@@ -42,26 +42,4 @@ class SnmpAgent {
     std::string failure_;
 };
 
-// The build's maker enterprise number, as text.
-std::string makerEnterpriseNumber();
-// A file of testdata/sample/device/.
-std::string sampleDeviceFile(const std::string& name);
-
-// The scenario the stand-in device libraries answer from: written below the test's root and
-// named by QIVS_MAKER_SCENARIO for as long as the object lives.
-class MakerScenario {
-  public:
-    MakerScenario() = default;
-    ~MakerScenario();
-    MakerScenario(const MakerScenario&) = delete;
-    MakerScenario& operator=(const MakerScenario&) = delete;
-
-    // Writes the scenario (JSON text) and points the libraries at it.
-    void write(const std::string& json);
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 }  // namespace platform::testing

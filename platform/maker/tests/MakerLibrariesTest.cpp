@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/ProcCast.h"
 #include "platform/core/root.h"
+#include "platform/testing/DeviceLibraries.h"
 #include "platform/testing/SnmpAgent.h"
 
 using platform::testing::MakerScenario;
@@ -28,8 +30,7 @@ std::string scenarioFor(uint16_t snmpPort, const std::string& extra = "",
 class Library {
   public:
     explicit Library(const char* file) {
-        module_ = LoadLibraryW(
-            platform::toWindowsPath(std::string(QIVS_MAKER_MODULES) + "/" + file).c_str());
+        module_ = LoadLibraryW(platform::testing::builtDeviceLibrary(file).c_str());
     }
     ~Library() {
         if (module_)
@@ -37,7 +38,7 @@ class Library {
     }
     template <typename F>
     F get(const char* name) const {
-        return platform::procCast<F>(GetProcAddress(module_, name));
+        return procCast<F>(GetProcAddress(module_, name));
     }
     bool loaded() const { return module_ != nullptr; }
 

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 
 using Keywords = std::vector<std::string>;
 
