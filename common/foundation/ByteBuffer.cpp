@@ -219,13 +219,6 @@ bool ByteBuffer::readString(std::wstring& text) {
     const uint8_t* p = readString(&count);
     if (!p)
         return false;
-    std::u16string units;
-    for (uint16_t i = 0; i < count; ++i) {
-        auto unit = static_cast<char16_t>(loadLe(p + 2 * i, 2));
-        if (unit == u'\0')
-            break;
-        units.push_back(unit);
-    }
-    text = Utf16::toWide(units);
+    text = Utf16::fromLeZ(p, 2 * static_cast<size_t>(count));
     return true;
 }

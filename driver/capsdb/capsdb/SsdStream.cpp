@@ -49,7 +49,7 @@ void SsdStream::writeByte(BYTE value) {
 
 void SsdStream::writeString(const std::wstring& text) {
     writeInt(static_cast<int32_t>(Utf16::length(text) * 2 + 2));
-    capsdb::StringUtil::appendUtf16Le(bytes_, text);
+    Utf16::appendLe(bytes_, text);
     bytes_.push_back(0);
     bytes_.push_back(0);
 }
@@ -95,7 +95,7 @@ bool SsdStream::readString(std::wstring& text) {
     if (length > remaining()) {
         return false;
     }
-    text = capsdb::StringUtil::fromUtf16Le(bytes_.data() + position_, length);
+    text = Utf16::fromLeZ(bytes_.data() + position_, length);
     position_ += length;
     return true;
 }

@@ -115,6 +115,16 @@ TEST(StringItem, JapaneseCodePageCountsDoubleBytes) {
     EXPECT_EQ(value, kFiveHiragana.substr(0, 4));
 }
 
+TEST(StringItem, ShortenCountsUtf16Units) {
+    // U+1F600 is two UTF-16 units: both go before "a" fits one byte.
+    std::wstring value = L"a\U0001F600";
+    EXPECT_EQ(StringItem::shortenToAnsiLength(value, 1), 2u);
+    EXPECT_EQ(value, L"a");
+    value = L"ab";
+    EXPECT_EQ(StringItem::shortenToAnsiLength(value, 1), 1u);
+    EXPECT_EQ(value, L"a");
+}
+
 TEST(StringItem, JapaneseCodePageInEachMode) {
     platform::setMachineSetting(L"AnsiCodePage", L"932");
     auto item = stringItem(oneLimit(limit(0, 8, L"validpjl")), L"abc");
