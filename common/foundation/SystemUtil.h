@@ -57,4 +57,13 @@ class SystemUtil {
     // Major and minor version; the product type is the system's on 5.0 and 1 on every other
     // version.
     static OsVersion getOsVersion();
+
+    // ---- Printer interface queries (SystemUtilQueries.cpp) -------------------------------
+
+    // Whether the process runs in the browser's protected mode: IEIsProtectedModeProcess of
+    // the system folder's ieframe.dll, loaded for the question and freed again; false when
+    // that module or its export is missing.
+    static bool isProtectedModeProcess();
+    // GetAllUsersProfileDirectoryW; empty on failure.
+    static std::wstring getAllUsersProfileFolder();
 };
