@@ -58,11 +58,9 @@ class SystemUtil {
     // version.
     static OsVersion getOsVersion();
 
-    // ---- Printer interface queries (SystemUtilQueries.cpp) -------------------------------
-
-    // Whether the process runs in the browser's protected mode: IEIsProtectedModeProcess of
-    // the system folder's ieframe.dll, loaded for the question and freed again; false when
-    // that module or its export is missing.
+    // ---- System queries of the printer interface module (SystemUtilQueries.cpp) -------------
+    // True only when "ieframe.dll" of the system folder loads and IEIsProtectedModeProcess
+    // answers S_OK and exactly 1; the module is loaded and freed on every call.
     static bool isProtectedModeProcess();
     // GetAllUsersProfileDirectoryW; empty on failure.
     static std::wstring getAllUsersProfileFolder();

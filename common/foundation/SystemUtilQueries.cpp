@@ -15,8 +15,8 @@ bool SystemUtil::isProtectedModeProcess() {
             GetProcAddress(library->getHandle(), "IEIsProtectedModeProcess"));
         if (!isProtected)
             return false;
-        BOOL answer = FALSE;
-        return isProtected(&answer) == S_OK && answer == 1;
+        BOOL result = 0;
+        return isProtected(&result) == S_OK && result == 1;
     } catch (...) {
         return false;
     }
