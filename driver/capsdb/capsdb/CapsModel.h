@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/Utf16.h"
+
 class CapsItem;
 class InnerPsdLoader;
 class ModelDocumentReader;
@@ -16,11 +18,6 @@ class SsdStream;
 
 // The values or item names a reference stands for.
 using ReferenceList = std::shared_ptr<std::vector<std::wstring>>;
-
-// Orders names by their UTF-16 code units.
-struct Utf16Less {
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-};
 
 class CapsModel {
   public:
@@ -77,7 +74,7 @@ class CapsModel {
     bool isSorted() const { return sorted_; }
 
   private:
-    std::map<std::wstring, CapsItem*, Utf16Less> items_;
+    std::map<std::wstring, CapsItem*, Utf16::Less> items_;
     std::vector<CapsItem*> list_;
     bool sorted_ = false;
     uint8_t customized_ = 0;

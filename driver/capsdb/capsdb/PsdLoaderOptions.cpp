@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/InnerPsdLoader.h"
 #include "driver/capsdb/capsdb/OrbisPoeItem.h"
 #include "driver/capsdb/capsdb/PickOneItem.h"
@@ -192,7 +193,7 @@ AttributePairList PsdLoader::readOptionAttributes(const InnerPsdLoader& document
 }
 
 void PsdLoader::buildOptionAttributeFeatures(CapsModel& model) {
-    std::map<std::wstring, ValueEntryList, Utf16Less> entries;
+    std::map<std::wstring, ValueEntryList, Utf16::Less> entries;
     for (CapsItem* item : model.itemList()) {
         if (item->category() != L"option") {
             continue;

@@ -2,7 +2,7 @@
 // when one is created.
 #pragma once
 
-#include "platform/core/types.h"
+#include <windef.h>
 
 constexpr DWORD DELETE = 0x00010000;
 constexpr DWORD READ_CONTROL = 0x00020000;

@@ -6,8 +6,8 @@
 // with the two-call size protocol.
 #pragma once
 
-#include "platform/core/types.h"
-#include "platform/spooler/devmode.h"
+#include <windef.h>
+#include <wingdi.h>
 
 typedef void* PSECURITY_DESCRIPTOR;
 
@@ -148,8 +148,8 @@ DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 // Port monitors: a handle opened by the name ",XcvPort <port>" (after "\\<server>\" for a
 // server, which must be this machine) talks to the port's monitor. XcvDataW answers TRUE when
 // the monitor was reached; its answer to the command is in *status. The standard TCP/IP port
-// monitor answers "GetConfigInfo" (CONFIG_INFO_DATA_1 in, PORT_DATA_1 out, platform/spooler/
-// tcpxcv.h) for its ports; the local port monitor knows no command of it (*status
+// monitor answers "GetConfigInfo" (CONFIG_INFO_DATA_1 in, PORT_DATA_1 out, <tcpxcv.h>) for
+// its ports; the local port monitor knows no command of it (*status
 // ERROR_INVALID_PARAMETER).
 BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE inputData, DWORD inputSize, PBYTE outputData,
               DWORD outputSize, PDWORD outputNeeded, PDWORD status);

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/core/types.h"
+#include <windef.h>
 
 constexpr DWORD MAX_PORTNAME_LEN = 64;
 constexpr DWORD MAX_NETWORKNAME_LEN = 49;

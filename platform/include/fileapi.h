@@ -1,12 +1,11 @@
-// Files and folders with Windows semantics over the path mapping of the stand-in machine.
+// Files and folders of the stand-in machine, with Windows semantics.
 //
 // Sharing modes hold between handles of one process and across processes (open-file-
 // description locks on the file). Read-only is the absence of write permission on the Linux
 // file; hidden is its sticky bit. A symbolic link reads as a reparse point.
 #pragma once
 
-#include "platform/core/access.h"
-#include "platform/core/types.h"
+#include <winnt.h>
 
 constexpr DWORD FILE_READ_DATA = 0x0001;
 constexpr DWORD FILE_WRITE_DATA = 0x0002;
@@ -48,20 +47,6 @@ constexpr DWORD INVALID_SET_FILE_POINTER = 0xFFFFFFFFu;
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
-
-// Folders of the shell.
-constexpr int CSIDL_DESKTOP = 0x0000;
-constexpr int CSIDL_PERSONAL = 0x0005;
-constexpr int CSIDL_FONTS = 0x0014;
-constexpr int CSIDL_APPDATA = 0x001a;
-constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
-constexpr int CSIDL_COMMON_APPDATA = 0x0023;
-constexpr int CSIDL_WINDOWS = 0x0024;
-constexpr int CSIDL_SYSTEM = 0x0025;
-constexpr int CSIDL_PROGRAM_FILES = 0x0026;
-constexpr int CSIDL_FLAG_CREATE = 0x8000;
-constexpr DWORD SHGFP_TYPE_CURRENT = 0;
-constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
 
 // Names are UTF-16 arrays, so that the record has its Windows size.
 typedef struct _WIN32_FIND_DATAW {
@@ -127,14 +112,8 @@ DWORD GetFileAttributesW(LPCWSTR fileName);
 BOOL SetFileAttributesW(LPCWSTR fileName, DWORD fileAttributes);
 BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS infoLevel, LPVOID info);
 
-BOOL PathFileExistsW(LPCWSTR path);
-BOOL PathIsDirectoryW(LPCWSTR path);
-
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
 DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);
 UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWSTR tempFileName);
-
-HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
-BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);
 }

@@ -1,4 +1,6 @@
-// The profile API over INI files of the stand-in machine, with Windows' rules:
+// Local memory, and the profile API over INI files of the stand-in machine.
+//
+// The profile API follows Windows' rules:
 // - sections and keys compare without case; the first occurrence of each wins;
 // - a null key lists the section's key names, a null section the section names, each name
 //   followed by a NUL and the list by one more;
@@ -12,7 +14,7 @@
 //   page, an existing one keeps its encoding.
 #pragma once
 
-#include "platform/core/types.h"
+#include <windef.h>
 
 extern "C" {
 DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR returned,
@@ -29,4 +31,16 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR returned, DWORD size, LPCS
 // A null key removes the section, a null value the key.
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+}
+
+// Local memory: the blocks some system calls hand out and the caller frees with LocalFree.
+constexpr UINT LMEM_FIXED = 0x0000;
+constexpr UINT LMEM_ZEROINIT = 0x0040;
+constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
+
+extern "C" {
+// Only fixed blocks: the handle is the block's address.
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+// Null on success; the block itself when it was not one of LocalAlloc's.
+HLOCAL LocalFree(HLOCAL block);
 }

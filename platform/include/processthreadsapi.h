@@ -1,10 +1,10 @@
-// Critical sections, thread-local storage slots and interlocked operations, over pthreads and
-// the compiler's atomics.
+// Critical sections, thread-local storage slots and interlocked operations (over pthreads and
+// the compiler's atomics), and processes.
 #pragma once
 
 #include <pthread.h>
 
-#include "platform/core/types.h"
+#include <windef.h>
 
 // A recursive lock of one process. The record is our own (a pthread mutex); code only hands
 // its address to the calls below.
@@ -59,4 +59,15 @@ inline PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exc
     __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST,
                                 __ATOMIC_SEQ_CST);
     return comparand;
+}
+
+// Processes.
+constexpr DWORD PROCESS_TERMINATE = 0x0001;
+constexpr DWORD PROCESS_VM_READ = 0x0010;
+constexpr DWORD PROCESS_QUERY_INFORMATION = 0x0400;
+constexpr DWORD PROCESS_QUERY_LIMITED_INFORMATION = 0x1000;
+constexpr DWORD PROCESS_ALL_ACCESS = 0x001FFFFF;
+
+extern "C" {
+HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 }

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/core/types.h"
+#include <windef.h>
 
 constexpr size_t CCHDEVICENAME = 32;
 constexpr size_t CCHFORMNAME = 32;

@@ -5,7 +5,7 @@
 // freed with LocalFree.
 #pragma once
 
-#include "platform/core/types.h"
+#include <windef.h>
 
 typedef struct _CRYPTOAPI_BLOB {
     DWORD cbData;

@@ -110,6 +110,10 @@ static_assert(sizeof(WCHAR) == 4, "wide text holds whole code points");
 #define MAKELONG(a, b) \
     (static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
 
+// A module's C export (extern "C" __declspec(dllexport) on Windows); everything else of a
+// module is hidden.
+#define QIVS_EXPORT extern "C" __attribute__((visibility("default")))
+
 #define WINAPI
 #define CALLBACK
 #define APIENTRY

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler/spooler.h"
+#include <windows.h>
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The calling thread's last error and the Windows error codes.
 #pragma once
 
-#include "platform/core/types.h"
+#include <windef.h>
 
 extern "C" {
 DWORD GetLastError();

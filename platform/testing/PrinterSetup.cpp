@@ -1,6 +1,7 @@
-#include "platform/spooler/PrinterSetup.h"
+#include "platform/testing/PrinterSetup.h"
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/text.h"
 #include "platform/registry/registry.h"
 
