@@ -1,8 +1,20 @@
 # Helpers shared by every folder of the build.
 
-# Every target includes headers by their path from the repository root
-# ("platform/win32.h", "common/foundation/StringUtil.h").
-set(QIVS_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+# System code (everything outside platform/) sees the platform only through its Windows face,
+# platform/include (<windows.h> and the headers beside it), so that it compiles as it would on
+# Windows. It includes its own headers by their path from the repository root
+# ("common/foundation/StringUtil.h") through QIVS_SOURCE_ROOT, a folder of links to every
+# top-level folder but platform/. Tests also reach "platform/testing/..." through
+# QIVS_TESTING_INCLUDE. The platform's own sources include from the repository itself.
+set(QIVS_SOURCE_ROOT ${CMAKE_BINARY_DIR}/include/system)
+set(QIVS_TESTING_INCLUDE ${CMAKE_BINARY_DIR}/include/testing)
+set(QIVS_FACE_INCLUDE ${CMAKE_SOURCE_DIR}/platform/include)
+file(MAKE_DIRECTORY ${QIVS_SOURCE_ROOT} ${QIVS_TESTING_INCLUDE}/platform)
+foreach(_folder bench common driver hook installer statusdata testdata tools)
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${_folder} ${QIVS_SOURCE_ROOT}/${_folder} SYMBOLIC)
+endforeach()
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/testing ${QIVS_TESTING_INCLUDE}/platform/testing
+  SYMBOLIC)
 
 # Sources of a folder: every .cpp directly in it (tests live in tests/ and are not picked up).
 function(qivs_folder_sources out dir)

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 // The module's full file name less its last 6 characters, then the suffix, "." and the
 // extension: tonvexui.dll with "cg" and "dll" gives tonvexcg.dll in the same folder. Empty for

@@ -4,6 +4,7 @@
 
 #include "common/foundation/SecurityDescriptor.h"
 #include "common/foundation/StringUtil.h"
+#include "common/foundation/Utf16.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void removeStaleTemporaryFiles(const std::wstring& folder) {
         return;
     do {
         if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            removeIfStale(folder + L"\\" + platform::fromUtf16z(data.cFileName, MAX_PATH));
+            removeIfStale(folder + L"\\" + Utf16::toWideZ(data.cFileName, MAX_PATH));
     } while (FindNextFileW(search, &data));
     FindClose(search);
 }
@@ -320,7 +321,7 @@ void StorageFileAccess::enumerateFiles(const std::wstring& folder,
             return;
         const std::wstring listed = StringUtil::normalizeSeparators(folder, L'/');
         do {
-            std::wstring name = platform::fromUtf16z(data.cFileName, MAX_PATH);
+            std::wstring name = Utf16::toWideZ(data.cFileName, MAX_PATH);
             if (name == L"." || name == L"..")
                 continue;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {

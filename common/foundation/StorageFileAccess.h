@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/DateTime.h"
 #include "common/foundation/FileAccess.h"
-#include "platform/win32.h"
 
 class StorageFileAccess : public FileAccess {
   public:

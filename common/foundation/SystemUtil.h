@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 // The operating system's version; all 0 when it could not be read.
 struct OsVersion {

@@ -2,87 +2,18 @@
 
 #include <minizip/unzip.h>
 
-#include <cstdio>
 #include <exception>
 
+#include <windows.h>
+
 #include "common/foundation/StringUtil.h"
-#include "platform/core/root.h"
+#include "common/foundation/ZipFileFunctions.h"
 
 namespace {
 
 constexpr size_t kNameBufferSize = 260;
 constexpr unsigned kReadChunk = 2048;
 constexpr unsigned long kFolderAttribute = 0x10;
-
-// minizip reaches the archive file through these, so the Windows path goes through the
-// platform's path mapping.
-voidpf ZCALLBACK openArchiveFile(voidpf, const void* filename, int mode) {
-    if (!filename)
-        return nullptr;
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
-        return nullptr;
-    try {
-        std::wstring path = StringUtil::ansiToWide(static_cast<const char*>(filename));
-        std::string host;
-        if (path.empty() || !platform::toHostPath(path, host))
-            return nullptr;
-        return std::fopen(host.c_str(), "rb");
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-uLong ZCALLBACK readArchiveFile(voidpf, voidpf stream, void* buf, uLong size) {
-    return static_cast<uLong>(std::fread(buf, 1, size, static_cast<FILE*>(stream)));
-}
-
-uLong ZCALLBACK writeArchiveFile(voidpf, voidpf, const void*, uLong) {
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK tellArchiveFile(voidpf, voidpf stream) {
-    off_t pos = ::ftello(static_cast<FILE*>(stream));
-    return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
-}
-
-long ZCALLBACK seekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    int whence;
-    switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET:
-            whence = SEEK_SET;
-            break;
-        case ZLIB_FILEFUNC_SEEK_CUR:
-            whence = SEEK_CUR;
-            break;
-        case ZLIB_FILEFUNC_SEEK_END:
-            whence = SEEK_END;
-            break;
-        default:
-            return -1;
-    }
-    return ::fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
-}
-
-int ZCALLBACK closeArchiveFile(voidpf, voidpf stream) {
-    return std::fclose(static_cast<FILE*>(stream));
-}
-
-int ZCALLBACK errorArchiveFile(voidpf, voidpf stream) {
-    return std::ferror(static_cast<FILE*>(stream));
-}
-
-zlib_filefunc64_def archiveFileFunctions() {
-    zlib_filefunc64_def f{};
-    f.zopen64_file = openArchiveFile;
-    f.zread_file = readArchiveFile;
-    f.zwrite_file = writeArchiveFile;
-    f.ztell64_file = tellArchiveFile;
-    f.zseek64_file = seekArchiveFile;
-    f.zclose_file = closeArchiveFile;
-    f.zerror_file = errorArchiveFile;
-    f.opaque = nullptr;
-    return f;
-}
 
 }  // namespace
 
@@ -122,7 +53,7 @@ bool ZipArchive::openFile(const std::wstring& path) {
         std::string ansi = StringUtil::wideToAnsi(path);
         if (ansi.empty())
             return false;
-        zlib_filefunc64_def functions = archiveFileFunctions();
+        zlib_filefunc64_def functions = zipFileFunctions();
         handle_ = unzOpen2_64(ansi.c_str(), &functions);
         return handle_ != nullptr;
     } catch (...) {

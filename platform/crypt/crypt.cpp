@@ -1,4 +1,3 @@
-#include "platform/crypt/crypt.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -10,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
-#include "platform/memory/memory.h"
 #include "platform/module/module.h"
 #include "platform/security/security.h"
 

@@ -1,4 +1,3 @@
-#include "platform/files/files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "platform/core/bytelock.h"
 #include "platform/core/clock.h"
-#include "platform/core/error.h"
 #include "platform/core/faults.h"
 #include "platform/core/handle.h"
 #include "platform/core/root.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 namespace platform {
 

@@ -17,7 +17,7 @@ struct JCFunctionTable {
     INT (*setTranslationInfo)(JCTranslator translator, DWORD infoId, const void* info, DWORD size);
     // JCTranslateData: with a null output only the size needed is reported in *outputLength;
     // otherwise the translation is written when it fits the capacity.
-    INT (*translateData)
+    INT(*translateData)
     (JCTranslator translator, const void* input, DWORD inputLength, void* output,
      DWORD outputCapacity, DWORD* outputLength);
 };

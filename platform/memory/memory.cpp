@@ -1,9 +1,8 @@
-#include "platform/memory/memory.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/error.h"
+#include <windows.h>
 
 extern "C" HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
     // A block of 0 bytes is still a block the caller may free.

@@ -1,4 +1,3 @@
-#include "platform/profile/profile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/export.h"
 #include "platform/core/faults.h"
 #include "platform/core/root.h"

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 

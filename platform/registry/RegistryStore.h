@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 namespace platform::registry {
 

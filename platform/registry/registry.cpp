@@ -6,7 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/registry/RegistryStore.h"

@@ -1,4 +1,3 @@
-#include "platform/spooler/spooler.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/handle.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
@@ -858,7 +858,7 @@ namespace {
             QIVS_SPOOLER_EXPORT(SetPrinterDataW), QIVS_SPOOLER_EXPORT(DeletePrinterDataW),      \
             QIVS_SPOOLER_EXPORT(GetPrinterDataExW), QIVS_SPOOLER_EXPORT(SetPrinterDataExW),     \
             QIVS_SPOOLER_EXPORT(EnumPrinterDataExW), QIVS_SPOOLER_EXPORT(DeletePrinterDataExW), \
-            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW), QIVS_SPOOLER_EXPORT(XcvDataW)                \
+            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW), QIVS_SPOOLER_EXPORT(XcvDataW)               \
     }
 
 platform::SystemModuleRegistrar g_spoolss(L"spoolss.dll", QIVS_SPOOLER_EXPORTS);

@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/error.h"
+#include <tcpxcv.h>
+#include <windows.h>
+
 #include "platform/core/faults.h"
 #include "platform/core/handle.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/registry/RegistryStore.h"
-#include "platform/spooler/spooler.h"
-#include "platform/spooler/tcpxcv.h"
 
 using platform::registry::Key;
 using platform::registry::Path;

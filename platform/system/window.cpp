@@ -1,4 +1,4 @@
-#include "platform/system/system.h"
+#include <windows.h>
 
 extern "C" HWND GetActiveWindow() {
     return nullptr;

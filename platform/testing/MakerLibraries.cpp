@@ -3,11 +3,12 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/maker/qadcntrl/QADcntrlScenario.h"
 #include "platform/maker/usercode/UserCodeScenario.h"
-#include "platform/win32.h"
 
 namespace platform::testing {
 

@@ -8,7 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/export.h"
 #include "platform/core/root.h"
 #include "platform/module/module.h"

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "common/foundation/ArchiveFileAccess.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include "common/foundation/JsonHelper.h"
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {

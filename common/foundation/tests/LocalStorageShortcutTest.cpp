@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/tests/LocalStorageFixture.h"
+#include "platform/testing/Recorder.h"
 
 using namespace storagetest;
 

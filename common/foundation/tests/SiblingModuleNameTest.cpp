@@ -1,11 +1,14 @@
+
+#include <windows.h>
+
 #include "common/foundation/SiblingModuleName.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "platform/testing/Bounded.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include <windows.h>
+
 #include "common/foundation/StringUtil.h"
-#include "platform/win32.h"
+#include "platform/testing/Machine.h"
 
 namespace {
 

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "common/foundation/SystemUtil.h"
-#include "platform/win32.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/Recorder.h"
+#include "platform/testing/SystemModules.h"
+#include "platform/testing/Users.h"
 
 namespace {
 

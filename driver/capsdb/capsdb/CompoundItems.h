@@ -5,9 +5,14 @@
 
 class CapsModel;
 class DataAccessAdapter;
+class InnerPsdLoader;
 class PrinterInfoAdapter;
 
 namespace CompoundItems {
+
+// Adds the items derived from the model document, while it is read: after the model's own
+// items, before they are sorted. They are serialised with the model. True.
+bool generateFromPsd(CapsModel& model, const InnerPsdLoader& document, const std::wstring& modelId);
 
 // Adds the items that depend on the host printer. They are added after the model was
 // cached, so they never reach the serialised model.

@@ -11,11 +11,25 @@
 #include <new>
 #include <utility>
 
+#include <windows.h>
+
 #include "common/foundation/StringUtil.h"
-#include "platform/core/root.h"
-#include "platform/threading/threading.h"
 
 namespace {
+
+// libxml2 reads a document file through the platform's file calls (sharing, fault switches).
+int readFileChunk(void* file, char* buffer, int length) {
+    DWORD got = 0;
+    if (length < 0 ||
+        !ReadFile(static_cast<HANDLE>(file), buffer, static_cast<DWORD>(length), &got, nullptr)) {
+        return -1;
+    }
+    return static_cast<int>(got);
+}
+
+int closeFile(void* file) {
+    return CloseHandle(static_cast<HANDLE>(file)) ? 0 : -1;
+}
 
 // The one lock of the module's XML work (parsing, creating and freeing documents): a critical
 // section made when the module is loaded and deleted when it is unloaded.
@@ -337,13 +351,16 @@ bool XmlDocument::loadFromFile(const std::wstring& path) {
         return false;
     }
     loaded_ = true;
-    const std::string host = platform::hostPath(path);
-    if (host.empty()) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
     Locked guard;
     QuietErrors quiet;
-    xmlDocPtr doc = xmlReadFile(host.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // libxml2 closes the file whether or not the parse succeeds.
+    xmlDocPtr doc = xmlReadIO(readFileChunk, closeFile, file, StringUtil::wideToUtf8(path).c_str(),
+                              nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     return finishLoad(doc);
 }
 

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
+#include "platform/testing/Users.h"
 
 namespace {
 

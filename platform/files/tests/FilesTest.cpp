@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "platform/core/clock.h"
+#include "platform/core/faults.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "platform/core/export.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/maker/qadcntrl/QADcntrlScenario.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "common/foundation/ProcCast.h"
 #include "platform/testing/MakerLibraries.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ static_assert(offsetof(Request, reservedValue) == 48, "request");
 
 template <typename Fn>
 Fn bind(HMODULE module, const char* name) {
-    return platform::procCast<Fn>(GetProcAddress(module, name));
+    return procCast<Fn>(GetProcAddress(module, name));
 }
 
 std::vector<std::wstring> list(std::initializer_list<const wchar_t*> items) {

@@ -6,10 +6,10 @@
 #include <set>
 #include <string>
 
-#include "platform/core/export.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/maker/usercode/UserCodeScenario.h"
-#include "platform/win32.h"
 
 namespace {
 

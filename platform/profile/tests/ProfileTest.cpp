@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "platform/core/faults.h"
+#include "platform/core/root.h"
 #include "platform/testing/Bounded.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 using platform::testing::readFile;
 using platform::testing::writeFile;

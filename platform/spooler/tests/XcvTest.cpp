@@ -4,9 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler/PrinterSetup.h"
+#include <tcpxcv.h>
+#include <windows.h>
+
+#include "platform/core/faults.h"
+#include "platform/core/text.h"
+#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 

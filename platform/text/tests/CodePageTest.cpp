@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "platform/core/root.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
+#include "platform/text/codepage.h"
 
 namespace {
 

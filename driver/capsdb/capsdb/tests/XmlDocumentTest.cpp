@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/XmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // TCP/IP port monitor's "GetConfigInfo", for the port's SNMP community.
 #pragma once
 
+#include <tcpxcv.h>
 #include <windows.h>
 
 #include <string>

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "common/foundation/StringUtil.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace services_test {
@@ -35,7 +37,7 @@ inline HMODULE installHost(const std::wstring& name) {
 
 // A maker library of the build (qjcode64.dll, ...) installed in the driver folder.
 inline void installMakerLibrary(const std::wstring& name) {
-    installFile(std::string(QIVS_MAKER_MODULES) + "/" + platform::toUtf8(name),
+    installFile(std::string(QIVS_MAKER_MODULES) + "/" + StringUtil::wideToUtf8(name),
                 kDriverFolder + name);
 }
 

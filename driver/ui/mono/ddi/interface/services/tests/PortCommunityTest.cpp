@@ -6,7 +6,9 @@
 #include "common/foundation/PrinterHandle.h"
 #include "driver/ui/mono/ddi/interface/services/WinSpoolWrapper.h"
 #include "driver/ui/mono/ddi/interface/services/XcvPortQuery.h"
-#include "platform/spooler/PrinterSetup.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
