@@ -22,11 +22,10 @@ function(qivs_folder_sources out dir)
   set(${out} ${_srcs} PARENT_SCOPE)
 endfunction()
 
-# A deliverable module: a shared library carrying its Windows file name (name.dll),
-# built with hidden visibility so that only the QIVS_EXPORT functions are visible.
-function(qivs_add_module target filename)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} SHARED ${ARG_SOURCES})
+# Gives a shared library the form of a Windows module: its Windows file name (name.dll), hidden
+# visibility so that only the QIVS_EXPORT functions are visible, no undefined symbols, and the
+# folder it is built into. Every module and test module goes through it.
+function(qivs_windows_module target filename dir)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${filename}
@@ -34,10 +33,17 @@ function(qivs_add_module target filename)
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules)
+    LIBRARY_OUTPUT_DIRECTORY ${dir})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# A deliverable module, built into the modules folder.
+function(qivs_add_module target filename)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  qivs_windows_module(${target} ${filename} ${CMAKE_BINARY_DIR}/modules)
   target_include_directories(${target} PRIVATE ${QIVS_SOURCE_ROOT})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
 endfunction()
 
 # A test program of one module: every .cpp in dir, with GoogleTest's main and the

@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev libminizip-dev libboost-dev libjsoncpp-dev libxml2-dev libfreetype-dev
   libluabind-dev liblua5.2-dev
   libsodium-dev
+  libsnmp-dev snmpsim
 )
 # "setup.sh --fuzz" (make fuzz) adds clang and its libFuzzer runtime; the tests do not need them.
 if [ "${1:-}" = "--fuzz" ]; then

@@ -57,4 +57,9 @@ class SystemUtil {
     // Major and minor version; the product type is the system's on 5.0 and 1 on every other
     // version.
     static OsVersion getOsVersion();
+
+    // ---- System queries of the printer interface module (SystemUtilQueries.cpp) -------------
+    // True only when "ieframe.dll" of the system folder loads and IEIsProtectedModeProcess
+    // answers S_OK and exactly 1; the module is loaded and freed on every call.
+    static bool isProtectedModeProcess();
 };

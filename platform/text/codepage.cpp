@@ -28,6 +28,10 @@ std::string iconvName(UINT cp) {
             return "EUC-JP";
         case 10000:
             return "MACINTOSH";
+        case 51936:
+            return "EUC-CN";
+        case 51949:
+            return "EUC-KR";
         case 1200:
         case 1201:
         case 12000:
