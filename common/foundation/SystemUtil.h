@@ -62,4 +62,6 @@ class SystemUtil {
     // True only when "ieframe.dll" of the system folder loads and IEIsProtectedModeProcess
     // answers S_OK and exactly 1; the module is loaded and freed on every call.
     static bool isProtectedModeProcess();
+    // GetAllUsersProfileDirectoryW; empty on failure.
+    static std::wstring getAllUsersProfileFolder();
 };
