@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler/PrinterSetup.h"
-#include "platform/win32.h"
+#include <windows.h>
+
+#include "platform/testing/Machine.h"
+#include "platform/testing/PrinterSetup.h"
 
 namespace {
 

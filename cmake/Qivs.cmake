@@ -1,8 +1,24 @@
 # Helpers shared by every folder of the build.
 
-# Every target includes headers by their path from the repository root
-# ("platform/win32.h", "common/foundation/StringUtil.h").
-set(QIVS_SOURCE_ROOT ${CMAKE_SOURCE_DIR})
+# System code (everything outside platform/) sees the platform only through its Windows face,
+# platform/include (<windows.h> and the headers beside it), so that it compiles as it would on
+# Windows. It includes its own headers by their path from the repository root
+# ("common/foundation/StringUtil.h") through QIVS_SOURCE_ROOT, a folder of links to every
+# top-level folder but platform/. Tests also reach "platform/testing/..." through
+# QIVS_TESTING_INCLUDE. The platform's own sources include from the repository itself.
+set(QIVS_SOURCE_ROOT ${CMAKE_BINARY_DIR}/include/system)
+set(QIVS_TESTING_INCLUDE ${CMAKE_BINARY_DIR}/include/testing)
+set(QIVS_FACE_INCLUDE ${CMAKE_SOURCE_DIR}/platform/include)
+file(MAKE_DIRECTORY ${QIVS_SOURCE_ROOT} ${QIVS_TESTING_INCLUDE}/platform)
+file(GLOB _folders LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/*)
+foreach(_folder ${_folders})
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${_folder} AND NOT _folder MATCHES "^(platform|build.*|\\..*)$"
+     AND NOT EXISTS ${CMAKE_SOURCE_DIR}/${_folder}/CMakeCache.txt)
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${_folder} ${QIVS_SOURCE_ROOT}/${_folder} SYMBOLIC)
+  endif()
+endforeach()
+file(CREATE_LINK ${CMAKE_SOURCE_DIR}/platform/testing ${QIVS_TESTING_INCLUDE}/platform/testing
+  SYMBOLIC)
 
 # Sources of a folder: every .cpp directly in it (tests live in tests/ and are not picked up).
 function(qivs_folder_sources out dir)
@@ -10,11 +26,10 @@ function(qivs_folder_sources out dir)
   set(${out} ${_srcs} PARENT_SCOPE)
 endfunction()
 
-# A deliverable module: a shared library carrying its Windows file name (name.dll),
-# built with hidden visibility so that only the QIVS_EXPORT functions are visible.
-function(qivs_add_module target filename)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} SHARED ${ARG_SOURCES})
+# Gives a shared library the form of a Windows module: its Windows file name (name.dll), hidden
+# visibility so that only the QIVS_EXPORT functions are visible, no undefined symbols, and the
+# folder it is built into. Every module and test module goes through it.
+function(qivs_windows_module target filename dir)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${filename}
@@ -22,10 +37,17 @@ function(qivs_add_module target filename)
     CXX_VISIBILITY_PRESET hidden
     C_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/modules)
+    LIBRARY_OUTPUT_DIRECTORY ${dir})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# A deliverable module, built into the modules folder.
+function(qivs_add_module target filename)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${ARG_SOURCES})
+  qivs_windows_module(${target} ${filename} ${CMAKE_BINARY_DIR}/modules)
   target_include_directories(${target} PRIVATE ${QIVS_SOURCE_ROOT})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
 endfunction()
 
 # A test program of one module: every .cpp in dir, with GoogleTest's main and the

@@ -8,8 +8,14 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libboost-dev libjsoncpp-dev libxml2-dev libfreetype-dev
   libluabind-dev liblua5.2-dev
+  libsodium-dev
+  libsnmp-dev snmpsim
   libcairo2-dev fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic fonts-ipafont-mincho
 )
+# "setup.sh --fuzz" (make fuzz) adds clang and its libFuzzer runtime; the tests do not need them.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

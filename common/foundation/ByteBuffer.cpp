@@ -4,8 +4,10 @@
 #include <limits>
 #include <new>
 
+#include <windows.h>
+
 #include "common/foundation/Checksum.h"
-#include "platform/core/text.h"
+#include "common/foundation/Utf16.h"
 
 namespace {
 
@@ -136,7 +138,7 @@ void ByteBuffer::putWideChars(const char16_t* units, size_t count) {
 void ByteBuffer::writeString(const wchar_t* text) {
     if (!text)
         return;
-    std::u16string units = platform::toUtf16(text);
+    std::u16string units = Utf16::fromWide(text);
     // The count field holds 16 bits: a longer text is cut so that the blob stays readable.
     const size_t maxUnits = 0xFFFE;
     if (units.size() > maxUnits)
@@ -217,13 +219,6 @@ bool ByteBuffer::readString(std::wstring& text) {
     const uint8_t* p = readString(&count);
     if (!p)
         return false;
-    std::u16string units;
-    for (uint16_t i = 0; i < count; ++i) {
-        auto unit = static_cast<char16_t>(loadLe(p + 2 * i, 2));
-        if (unit == u'\0')
-            break;
-        units.push_back(unit);
-    }
-    text = platform::fromUtf16(units);
+    text = Utf16::fromLeZ(p, 2 * static_cast<size_t>(count));
     return true;
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 // Largest uncompressed length a block may announce. A block claiming more is refused before
 // anything is allocated (a corrupt or hostile length would otherwise reserve up to 4 GiB).

@@ -3,7 +3,7 @@
 // unless the lock is there and enabled.
 #pragma once
 
-#include "platform/threading/threading.h"
+#include <windows.h>
 
 class CriticalSectionLock {
   public:

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/win32.h"
+#include <windows.h>
 
 class DllFile {
   public:

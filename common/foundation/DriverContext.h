@@ -1,7 +1,7 @@
 // The context of one call into a driver module: a 32-bit flags word naming the kind of call.
 #pragma once
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 class DriverContext {
   public:

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/DateTime.h"
-#include "platform/win32.h"
 
 class PrinterHandle;
 

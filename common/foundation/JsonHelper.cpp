@@ -4,9 +4,10 @@
 
 #include <new>
 
+#include <windows.h>
+
 #include "common/foundation/FileAccess.h"
 #include "common/foundation/StringUtil.h"
-#include "platform/win32.h"
 
 namespace {
 

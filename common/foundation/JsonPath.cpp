@@ -7,9 +7,13 @@ namespace JsonPath {
 namespace {
 
 constexpr size_t kArgSlots = 5;
-// A setter makes no array longer than this; a larger index (a negative argument among them)
-// would stand for billions of null elements.
-constexpr uint32_t kMaxIndex = 0x7FFFFFFF;
+// A setter makes no array longer than a settings document can sensibly hold: a larger index
+// (a negative argument among them) would stand for millions of null elements, each written out
+// when the document is saved.
+constexpr uint32_t kMaxIndex = 999999;
+// What an index text beyond that bound becomes: no array has so many elements, so reading
+// finds nothing, and setters refuse it.
+constexpr uint32_t kNoIndex = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -54,9 +58,15 @@ Steps buildUtf8(const std::string& path, const Args& args) {
                 }
                 ++i;
             } else {
+                // Accumulated with a stop at the bound, so a long digit run cannot wrap round to
+                // a small index.
                 uint32_t index = 0;
                 while (i < n && path[i] >= '0' && path[i] <= '9') {
-                    index = index * 10 + static_cast<uint32_t>(path[i] - '0');
+                    if (index != kNoIndex) {
+                        index = index * 10 + static_cast<uint32_t>(path[i] - '0');
+                        if (index > kMaxIndex)
+                            index = kNoIndex;
+                    }
                     ++i;
                 }
                 Step st;

@@ -49,7 +49,8 @@ struct Step {
 using Steps = std::vector<Step>;
 
 // Parses a path text with its arguments into steps. A placeholder whose argument is missing or
-// of the other kind drops out of the path.
+// of the other kind drops out of the path. An index text above 999999 becomes an index no array
+// reaches.
 Steps build(const std::wstring& path, const Args& args);
 Steps buildUtf8(const std::string& path, const Args& args);
 
@@ -58,7 +59,7 @@ const Json::Value& resolve(const Json::Value& root, const Steps& steps);
 const Json::Value& find(const Json::Value& root, const std::wstring& path,
                         const Args& args = Args());
 // The node at the steps, created as needed; null when an existing value on the way is of a
-// kind the step cannot enter, or an index is 2^31 or more (negative arguments included). The
+// kind the step cannot enter, or an index is above 999999 (negative arguments included). The
 // document is left unchanged then.
 Json::Value* make(Json::Value& root, const Steps& steps);
 

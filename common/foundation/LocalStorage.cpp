@@ -6,11 +6,12 @@
 #include <new>
 #include <stdexcept>
 
+#include <windows.h>
+
 #include "common/foundation/LocalStorageReadOnly.h"
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
-#include "platform/win32.h"
 
 namespace {
 

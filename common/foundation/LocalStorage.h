@@ -83,6 +83,10 @@ class LocalStorage {
 
     // The in-memory temporary document and the snapshots dialogs undo with.
     Json::Value& getTempDocument() { return temporaryDocument_; }
+    std::vector<std::wstring> getTempStringArray(const std::wstring& path,
+                                                 const JsonPath::Args& args = {}) const {
+        return JsonPath::getStringArray(temporaryDocument_, path, args);
+    }
     void pushTempSnapshot();
     void popTempSnapshot();
     void restoreTempSnapshot();

@@ -1,7 +1,8 @@
 #include "common/foundation/ModuleIni.h"
 
+#include <windows.h>
+
 #include "common/foundation/SystemUtil.h"
-#include "platform/win32.h"
 
 std::wstring ModuleIni::getFileName(HMODULE module) {
     try {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 // The sections and keys of the settings files.
 namespace ModuleIniKeys {

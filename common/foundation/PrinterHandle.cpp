@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/RegistryAccess.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/WinSpool.h"
-#include "platform/spooler/spooler.h"
 
 namespace {
 

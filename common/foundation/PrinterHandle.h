@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
+#include <windows.h>
+
 #include "common/foundation/DataBuffer.h"
-#include "platform/core/types.h"
 
 class DriverContext;
 

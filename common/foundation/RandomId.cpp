@@ -2,16 +2,25 @@
 
 #include <boost/random/mersenne_twister.hpp>
 
+#include <windows.h>
+
 #include "common/foundation/StringUtil.h"
-#include "platform/core/clock.h"
 
 namespace {
 
 constexpr uint32_t kLargest = 2176782335u;  // 36^6 - 1
 
+constexpr uint64_t kUnixEpochFileTime = 116444736000000000ull;  // 1970-01-01 in 100 ns units
+
+// The C library's time() and clock(): seconds since 1970 and the process's clock ticks, both
+// read through the machine's clock (the tick count is what the Windows runtime's clock()
+// counts).
 uint32_t clockSeed() {
-    uint32_t seconds = static_cast<uint32_t>(platform::clock::cTime());
-    uint32_t ticks = static_cast<uint32_t>(platform::clock::cClock());
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const uint64_t fileTime = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    const uint32_t seconds = static_cast<uint32_t>((fileTime - kUnixEpochFileTime) / 10000000u);
+    const uint32_t ticks = GetTickCount();
     return seconds * ticks;
 }
 

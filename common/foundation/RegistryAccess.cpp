@@ -2,22 +2,14 @@
 
 #include <cstring>
 
+#include <windows.h>
+
+#include "common/foundation/Utf16.h"
 #include "common/foundation/WinSpool.h"
-#include "platform/core/text.h"
-#include "platform/registry/registry.h"
 
 namespace {
 
 const wchar_t kDriverDataKey[] = L"PrinterDriverData";
-
-std::u16string unitsOf(const std::vector<BYTE>& buffer) {
-    std::u16string units;
-    units.reserve(buffer.size() / 2);
-    for (size_t i = 0; i + 1 < buffer.size(); i += 2) {
-        units.push_back(static_cast<char16_t>(buffer[i] | (buffer[i + 1] << 8)));
-    }
-    return units;
-}
 
 }  // namespace
 
@@ -107,11 +99,7 @@ bool RegistryAccess::getString(const std::wstring& name, std::wstring& out,
         // A value of no bytes counts as missing: the read fails before its second call.
         if (!queryValue(keyPath_, makeValueName(scope, name), &type, buffer))
             return false;
-        std::u16string units = unitsOf(buffer);
-        size_t nul = units.find(u'\0');
-        if (nul != std::u16string::npos)
-            units.resize(nul);
-        out = platform::fromUtf16(units);
+        out = Utf16::fromLeZ(buffer.data(), buffer.size());
         return true;
     } catch (...) {
         return false;
@@ -146,14 +134,14 @@ bool RegistryAccess::setDword(const std::wstring& name, DWORD value, const std::
 void RegistryAccess::splitMultiString(std::vector<std::wstring>& list,
                                       const std::vector<BYTE>& buffer) {
     list.clear();
-    std::u16string units = unitsOf(buffer);
+    const std::wstring text = Utf16::fromLe(buffer.data(), buffer.size());
     size_t pos = 0;
     do {
-        size_t nul = units.find(u'\0', pos);
-        size_t end = nul == std::u16string::npos ? units.size() : nul;
-        list.push_back(platform::fromUtf16(units.substr(pos, end - pos)));
+        size_t nul = text.find(L'\0', pos);
+        size_t end = nul == std::wstring::npos ? text.size() : nul;
+        list.push_back(text.substr(pos, end - pos));
         pos = end + 1;
-    } while (pos < units.size() && units[pos] != u'\0');
+    } while (pos < text.size() && text[pos] != L'\0');
 }
 
 std::wstring getPrinterDirectoryName(PrinterHandle* printerHandle, CriticalSectionLock* lock) {

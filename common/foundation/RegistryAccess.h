@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 class CriticalSectionLock;
 class PrinterHandle;

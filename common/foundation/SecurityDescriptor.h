@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32.h"
+#include <windows.h>
 
 enum AccountKind : int32_t {
     administrators = 0,  // S-1-5-32-544

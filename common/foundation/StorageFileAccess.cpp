@@ -4,6 +4,7 @@
 
 #include "common/foundation/SecurityDescriptor.h"
 #include "common/foundation/StringUtil.h"
+#include "common/foundation/Utf16.h"
 
 namespace {
 
@@ -54,6 +55,47 @@ class FileHandle {
   private:
     HANDLE h_;
 };
+
+// A write puts the new content here first; see writeFile.
+const wchar_t kTemporarySuffix[] = L".~wr";
+constexpr size_t kTemporarySuffixLength = sizeof(kTemporarySuffix) / sizeof(wchar_t) - 1;
+
+bool isTemporaryName(const std::wstring& name) {
+    return name.size() > kTemporarySuffixLength &&
+           name.compare(name.size() - kTemporarySuffixLength, kTemporarySuffixLength,
+                        kTemporarySuffix) == 0;
+}
+
+// A writer killed inside a write leaves its side file behind. A live writer holds its
+// target's mutex the whole time, so a side file whose target mutex is free is stale. The mutex
+// is only tried, never waited for: the caller may hold a folder's mutex, and a writer takes
+// its folder's mutex while it holds the file's.
+void removeIfStale(const std::wstring& temporaryPath) {
+    const std::wstring target =
+        temporaryPath.substr(0, temporaryPath.size() - kTemporarySuffixLength);
+    HANDLE mutex = StorageFileAccess::createPathMutex(target);
+    if (!mutex)
+        return;
+    DWORD wait = WaitForSingleObject(mutex, 0);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+        DeleteFileW(temporaryPath.c_str());
+        ReleaseMutex(mutex);
+    }
+    CloseHandle(mutex);
+}
+
+// Removes the stale side files of a folder (given without its final backslash).
+void removeStaleTemporaryFiles(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((folder + L"\\*" + kTemporarySuffix).c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            removeIfStale(folder + L"\\" + Utf16::toWideZ(data.cFileName, MAX_PATH));
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+}
 
 std::wstring folderOf(const std::wstring& path) {
     size_t cut = path.rfind(L'\\');
@@ -129,6 +171,17 @@ bool StorageFileAccess::readFile(const std::wstring& path, std::vector<unsigned 
 
 bool StorageFileAccess::writeFile(const std::wstring& path,
                                   const std::vector<unsigned char>& bytes) {
+    bool written = writeReplacing(path, bytes);
+    try {
+        if (path.find(L'\\') != std::wstring::npos)
+            removeStaleTemporaryFiles(folderOf(path));
+    } catch (...) {
+    }
+    return written;
+}
+
+bool StorageFileAccess::writeReplacing(const std::wstring& path,
+                                       const std::vector<unsigned char>& bytes) {
     try {
         PathLock lock(path);
         if (!lock.held())
@@ -139,7 +192,7 @@ bool StorageFileAccess::writeFile(const std::wstring& path,
             return false;
         // The new content is written beside the file and then replaces it, so a failed or
         // short write leaves the previous content whole. The path's mutex makes the name ours.
-        const std::wstring temp = path + L".~wr";
+        const std::wstring temp = path + kTemporarySuffix;
         bool written = false;
         {
             FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -268,7 +321,7 @@ void StorageFileAccess::enumerateFiles(const std::wstring& folder,
             return;
         const std::wstring listed = StringUtil::normalizeSeparators(folder, L'/');
         do {
-            std::wstring name = platform::fromUtf16z(data.cFileName, MAX_PATH);
+            std::wstring name = Utf16::toWideZ(data.cFileName, MAX_PATH);
             if (name == L"." || name == L"..")
                 continue;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -276,6 +329,8 @@ void StorageFileAccess::enumerateFiles(const std::wstring& folder,
                 if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
                     enumerateFiles(folder + name + L"\\", files);
                 }
+            } else if (isTemporaryName(name)) {
+                removeIfStale(folder + name);  // never listed, removed once stale
             } else {
                 files.push_back(listed + name);
             }

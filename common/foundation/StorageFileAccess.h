@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/DateTime.h"
 #include "common/foundation/FileAccess.h"
-#include "platform/win32.h"
 
 class StorageFileAccess : public FileAccess {
   public:
@@ -28,7 +29,9 @@ class StorageFileAccess : public FileAccess {
     static HANDLE createPathMutex(const std::wstring& path);
     // The whole file into bytes. A missing or unreadable file empties bytes and gives false.
     static bool readFile(const std::wstring& path, std::vector<unsigned char>& bytes);
-    // Replaces the file with exactly the bytes, creating missing folders first.
+    // Replaces the file with exactly the bytes, creating missing folders first. The bytes go to
+    // "<path>.~wr" first, which then replaces the file, so a failed write keeps the old content;
+    // side files a killed writer left in the folder are removed afterwards.
     static bool writeFile(const std::wstring& path, const std::vector<unsigned char>& bytes);
     // True for folders too.
     static bool exists(const std::wstring& path);
@@ -42,7 +45,11 @@ class StorageFileAccess : public FileAccess {
     static bool setFileTime(const std::wstring& path, const DateTime& time);
     static void createDirectories(const std::wstring& folder);
     // Appends every file under the folder (which ends with "\"), at any depth, as the folder
-    // with "/" for "\" followed by the name. Folder links are not followed.
+    // with "/" for "\" followed by the name. Folder links are not followed. Side files of
+    // writes are left out, and removed when no writer holds their file.
     static void enumerateFiles(const std::wstring& folder, std::vector<std::wstring>& files);
     static std::vector<std::wstring> listFiles(const std::wstring& folder);
+
+  private:
+    static bool writeReplacing(const std::wstring& path, const std::vector<unsigned char>& bytes);
 };

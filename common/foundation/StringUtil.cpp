@@ -11,7 +11,7 @@
 #include <new>
 #include <sstream>
 
-#include "platform/win32.h"
+#include <windows.h>
 
 namespace {
 

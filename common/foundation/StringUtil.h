@@ -79,6 +79,18 @@ class StringUtil {
     // in one step).
     static int limitAnsiLength(std::wstring& text, const std::wstring& previous, size_t byteLimit);
 
+    // ---- Localized numbers and escapes (StringUtilEscape.cpp) ----------------------------
+
+    // The decimal number at the start of the text, the user's decimal separator read as ".",
+    // rounded half away from zero; 0 when there is none (values beyond 32 bits are clamped).
+    static int32_t toRoundedInt(const std::wstring& text);
+    // 0-9, A-F and a-f.
+    static bool isHexDigit(wchar_t c);
+    // The text with its backslash escapes resolved: \" \' \? \\ \a \b \f \n \r \t \v, \x and
+    // one to three hexadecimal digits, one to three octal digits; a backslash before any other
+    // character is dropped, and so is one at the end (or an \x without digits).
+    static std::wstring unescape(const std::wstring& text);
+
     // ---- Paths (StringUtilPath.cpp) -----------------------------------------------------
     // Texts only; the file system is never touched.
 

@@ -1,6 +1,6 @@
 #include "common/foundation/SystemUtil.h"
 
-#include "platform/win32.h"
+#include <windows.h>
 
 std::wstring SystemUtil::getModuleFileName(HMODULE module) {
     try {

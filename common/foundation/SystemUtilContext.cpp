@@ -1,9 +1,11 @@
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/DllFile.h"
+#include "common/foundation/ProcCast.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
-#include "platform/win32.h"
 
 namespace {
 
@@ -108,11 +110,11 @@ std::wstring SystemUtil::getActiveSessionUserName() {
         if (!library)
             return std::wstring();
         HMODULE module = library->getHandle();
-        auto enumerate = platform::procCast<EnumerateSessionsFn>(
-            GetProcAddress(module, "WTSEnumerateSessionsW"));
-        auto query = platform::procCast<QuerySessionFn>(
-            GetProcAddress(module, "WTSQuerySessionInformationW"));
-        auto release = platform::procCast<FreeMemoryFn>(GetProcAddress(module, "WTSFreeMemory"));
+        auto enumerate =
+            procCast<EnumerateSessionsFn>(GetProcAddress(module, "WTSEnumerateSessionsW"));
+        auto query =
+            procCast<QuerySessionFn>(GetProcAddress(module, "WTSQuerySessionInformationW"));
+        auto release = procCast<FreeMemoryFn>(GetProcAddress(module, "WTSFreeMemory"));
         if (!enumerate || !query || !release)
             return std::wstring();
 
@@ -157,12 +159,10 @@ std::wstring SystemUtil::getExplorerOwnerName() {
         if (!library)
             return std::wstring();
         HMODULE module = library->getHandle();
-        auto enumProcesses =
-            platform::procCast<EnumProcessesFn>(GetProcAddress(module, "EnumProcesses"));
+        auto enumProcesses = procCast<EnumProcessesFn>(GetProcAddress(module, "EnumProcesses"));
         auto enumModules =
-            platform::procCast<EnumProcessModulesFn>(GetProcAddress(module, "EnumProcessModules"));
-        auto baseName =
-            platform::procCast<GetModuleBaseNameFn>(GetProcAddress(module, "GetModuleBaseNameW"));
+            procCast<EnumProcessModulesFn>(GetProcAddress(module, "EnumProcessModules"));
+        auto baseName = procCast<GetModuleBaseNameFn>(GetProcAddress(module, "GetModuleBaseNameW"));
         if (!enumProcesses || !enumModules || !baseName)
             return std::wstring();
 

@@ -128,4 +128,11 @@ std::wstring fromLe(const uint8_t* bytes, size_t size) {
     return toWide(units);
 }
 
+std::wstring fromLeZ(const uint8_t* bytes, size_t size) {
+    size_t units = 0;
+    while (2 * units + 1 < size && (bytes[2 * units] | bytes[2 * units + 1]) != 0)
+        ++units;
+    return fromLe(bytes, 2 * units);
+}
+
 }  // namespace Utf16

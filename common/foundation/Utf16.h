@@ -32,5 +32,7 @@ struct Less {
 // Little-endian byte forms, as stored in files, streams and registry values.
 void appendLe(std::vector<uint8_t>& bytes, const std::wstring& text);
 std::wstring fromLe(const uint8_t* bytes, size_t size);
+// The text of the first size bytes up to its first NUL unit.
+std::wstring fromLeZ(const uint8_t* bytes, size_t size);
 
 }  // namespace Utf16

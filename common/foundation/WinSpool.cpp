@@ -2,11 +2,10 @@
 
 #include <memory>
 
+#include <windows.h>
+
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/PrinterHandle.h"
-#include "platform/core/error.h"
-#include "platform/registry/registry.h"
-#include "platform/spooler/spooler.h"
 
 namespace {
 

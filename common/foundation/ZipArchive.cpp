@@ -2,87 +2,18 @@
 
 #include <minizip/unzip.h>
 
-#include <cstdio>
 #include <exception>
 
+#include <windows.h>
+
 #include "common/foundation/StringUtil.h"
-#include "platform/core/root.h"
+#include "common/foundation/ZipFileFunctions.h"
 
 namespace {
 
 constexpr size_t kNameBufferSize = 260;
 constexpr unsigned kReadChunk = 2048;
 constexpr unsigned long kFolderAttribute = 0x10;
-
-// minizip reaches the archive file through these, so the Windows path goes through the
-// platform's path mapping.
-voidpf ZCALLBACK openArchiveFile(voidpf, const void* filename, int mode) {
-    if (!filename)
-        return nullptr;
-    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
-        return nullptr;
-    try {
-        std::wstring path = StringUtil::ansiToWide(static_cast<const char*>(filename));
-        std::string host;
-        if (path.empty() || !platform::toHostPath(path, host))
-            return nullptr;
-        return std::fopen(host.c_str(), "rb");
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-uLong ZCALLBACK readArchiveFile(voidpf, voidpf stream, void* buf, uLong size) {
-    return static_cast<uLong>(std::fread(buf, 1, size, static_cast<FILE*>(stream)));
-}
-
-uLong ZCALLBACK writeArchiveFile(voidpf, voidpf, const void*, uLong) {
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK tellArchiveFile(voidpf, voidpf stream) {
-    off_t pos = ::ftello(static_cast<FILE*>(stream));
-    return pos < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(pos);
-}
-
-long ZCALLBACK seekArchiveFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    int whence;
-    switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET:
-            whence = SEEK_SET;
-            break;
-        case ZLIB_FILEFUNC_SEEK_CUR:
-            whence = SEEK_CUR;
-            break;
-        case ZLIB_FILEFUNC_SEEK_END:
-            whence = SEEK_END;
-            break;
-        default:
-            return -1;
-    }
-    return ::fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
-}
-
-int ZCALLBACK closeArchiveFile(voidpf, voidpf stream) {
-    return std::fclose(static_cast<FILE*>(stream));
-}
-
-int ZCALLBACK errorArchiveFile(voidpf, voidpf stream) {
-    return std::ferror(static_cast<FILE*>(stream));
-}
-
-zlib_filefunc64_def archiveFileFunctions() {
-    zlib_filefunc64_def f{};
-    f.zopen64_file = openArchiveFile;
-    f.zread_file = readArchiveFile;
-    f.zwrite_file = writeArchiveFile;
-    f.ztell64_file = tellArchiveFile;
-    f.zseek64_file = seekArchiveFile;
-    f.zclose_file = closeArchiveFile;
-    f.zerror_file = errorArchiveFile;
-    f.opaque = nullptr;
-    return f;
-}
 
 }  // namespace
 
@@ -122,7 +53,7 @@ bool ZipArchive::openFile(const std::wstring& path) {
         std::string ansi = StringUtil::wideToAnsi(path);
         if (ansi.empty())
             return false;
-        zlib_filefunc64_def functions = archiveFileFunctions();
+        zlib_filefunc64_def functions = zipFileFunctions();
         handle_ = unzOpen2_64(ansi.c_str(), &functions);
         return handle_ != nullptr;
     } catch (...) {
@@ -166,8 +97,9 @@ void ZipArchive::buildIndex() {
         ZipEntryPos entry;
         entry.directoryPosition = static_cast<uint32_t>(pos.pos_in_zip_directory);
         entry.entryNumber = static_cast<uint32_t>(pos.num_of_file);
-        // Stored names are brought to the form callers ask with; the first entry keeps a name.
-        index_.emplace(normalizeName(name), entry);
+        // The name as stored (lower case only): an entry whose stored name merely normalises to
+        // another's must not answer for it. The first entry keeps a name.
+        index_.emplace(name, entry);
     }
 }
 
@@ -196,11 +128,13 @@ ArchiveIndex ZipArchive::getIndex() {
 }
 
 bool ZipArchive::locate(const std::wstring& normalizedName) {
-    // The directory is walked from its start; stored names are compared in the form callers
-    // use, so an entry stored with "\" separators is found like any other.
+    // The directory is walked from its start and the wanted name compared with each stored
+    // name as it stands (case aside), so the walk finds the entry the index would. Folders and
+    // unreadable entries have no name and match nothing.
+    if (normalizedName.empty())
+        return false;
     for (int err = unzGoToFirstFile(handle_); err == UNZ_OK; err = unzGoToNextFile(handle_)) {
-        std::wstring name = currentEntryName();
-        if (!name.empty() && normalizeName(name) == normalizedName)
+        if (currentEntryName() == normalizedName)
             return true;
     }
     return false;

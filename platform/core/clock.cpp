@@ -7,7 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 
 namespace platform {

@@ -1,4 +1,5 @@
-#include "platform/core/error.h"
+
+#include <windows.h>
 
 #include "platform/core/export.h"
 

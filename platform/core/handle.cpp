@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "platform/core/error.h"
+#include <windows.h>
 
 namespace platform {
 

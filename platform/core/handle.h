@@ -4,20 +4,9 @@
 
 #include <memory>
 
-#include "platform/core/types.h"
+#include <handleapi.h>
 
-extern "C" {
-BOOL CloseHandle(HANDLE handle);
-BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, LPHANDLE target,
-                     DWORD access, BOOL inherit, DWORD options);
-HANDLE GetCurrentProcess();
-HANDLE GetCurrentThread();
-DWORD GetCurrentProcessId();
-DWORD GetCurrentThreadId();
-}
-
-constexpr DWORD DUPLICATE_CLOSE_SOURCE = 0x1;
-constexpr DWORD DUPLICATE_SAME_ACCESS = 0x2;
+#include "platform/testing/Machine.h"
 
 namespace platform {
 
@@ -39,8 +28,5 @@ template <typename T>
 std::shared_ptr<T> lookupHandleAs(HANDLE handle) {
     return std::dynamic_pointer_cast<T>(lookupHandle(handle));
 }
-
-// Number of open handles (for tests that check nothing is left open).
-size_t openHandleCount();
 
 }  // namespace platform

@@ -2,22 +2,116 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "platform/core/types.h"
+#include <windows.h>
+
+#include "platform/core/handle.h"
 
 namespace platform {
 
+// Kinds of access an open takes or shares.
+constexpr unsigned kRead = 1, kWrite = 2, kDelete = 4;
+
+// An open file or folder.
+class FileObject : public KernelObject {
+  public:
+    ~FileObject() override { closeAll(); }
+    bool onClose() override { return true; }
+
+    void closeAll() {
+        if (fd >= 0)
+            ::close(fd);
+        if (lockFd >= 0)
+            ::close(lockFd);
+        fd = lockFd = -1;
+        if (deleteOnClose)
+            ::unlink(host.c_str());
+        deleteOnClose = false;
+    }
+
+    int fd = -1;
+    int lockFd = -1;
+    unsigned kinds = 0;
+    DWORD access = 0;
+    bool appendOnly = false;
+    bool isDirectory = false;
+    bool deleteOnClose = false;
+    std::string host;
+    std::wstring path;
+};
+
+// The file object of a handle, or null with ERROR_INVALID_HANDLE.
+std::shared_ptr<FileObject> fileObject(HANDLE handle);
+
+// CreateFileW without its fault point (open.cpp).
+HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+
+// Sharing between opens (sharing.cpp). accessKinds and shareKinds turn the calls' flags into
+// kinds; claimSharing checks a new open against every open of the file and records it when it
+// fits (lockFd is the new open's own descriptor); sharingAllows is true when no open refuses
+// to share the given kinds.
+unsigned accessKinds(DWORD access);
+unsigned shareKinds(DWORD share);
+bool claimSharing(int lockFd, unsigned want, unsigned share);
+bool sharingAllows(const std::string& host, unsigned want);
+
+// Paths, errors, attributes and times (filesystem.cpp).
+// Maps a Windows path; false with ERROR_PATH_NOT_FOUND when it names nothing mapped.
+bool mapPath(LPCWSTR path, std::string& host);
+// Cuts one component off a Linux path.
+std::string parentOf(const std::string& host);
+bool isDirectory(const std::string& host);
+// The error for a path whose last component is missing: the file, or a folder on the way.
+DWORD missingError(const std::string& host);
+bool endsWithSeparator(LPCWSTR path);
+DWORD errorFromErrno(int err, bool creating);
+// Stats a path without following a final link, and through it.
+bool statBoth(const std::string& host, struct stat& lst, struct stat& st);
 // Windows attributes of a path from its lstat and stat records.
 DWORD attributesOf(const struct stat& lst, const struct stat& st);
 // Sets read-only and hidden on a path; false with errno set when the change fails.
 bool applyAttributes(const std::string& host, DWORD attributes);
-DWORD errorFromErrno(int err, bool creating);
-// True when no open of the file refuses to share the given access kinds (1 read, 2 write,
-// 4 delete).
-bool sharingAllows(const std::string& host, unsigned want);
-// CreateFileW without its fault point.
-HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags);
+struct timespec toTimespec(uint64_t fileTime);
+uint64_t fromTimespec(const struct timespec& ts);
+uint64_t creationTimeOf(const std::string& host, const struct stat& st, bool follow);
+void fillFileData(const std::string& host, const struct stat& lst, const struct stat& st,
+                  WIN32_FILE_ATTRIBUTE_DATA& data);
+// True (last error set) when a fault switched on for the call makes it fail.
+bool fireFault(const char* point, LPCWSTR subject);
+// Applies a fault switched on for a transfer: false (last error set) when the call is to fail,
+// otherwise the byte count may be cut to a short transfer.
+bool transferFault(const char* point, const std::wstring& path, DWORD& count);
+
+// Makes a folder of the machine exist (the system folders are there on every machine).
+void ensureFolder(const std::wstring& windowsPath);
+// Copies a folder name out with the system-folder calls' size rule.
+UINT copyOut(const std::wstring& text, LPWSTR buffer, UINT size);
+
+// Moves up to count bytes with step (a read or write of the bytes from an offset on), going
+// on after interruptions and short steps; a step of 0 bytes (end of file) ends it early.
+// False with the last error set when a step fails; done counts the bytes moved anyway.
+template <typename Step>
+bool transfer(Step step, DWORD count, DWORD& done) {
+    done = 0;
+    while (done < count) {
+        ssize_t n = step(done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            SetLastError(errorFromErrno(errno, false));
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<DWORD>(n);
+    }
+    return true;
+}
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
-#include "platform/files/files.h"
 #include "platform/module/module.h"
 #include "platform/security/security.h"
 

@@ -9,6 +9,12 @@
 
 namespace platform::gdi {
 
+// A GetProcAddress answer as the function it is (a direct cast draws -Wcast-function-type).
+template <typename F>
+F procAs(FARPROC proc) {
+    return reinterpret_cast<F>(reinterpret_cast<void*>(proc));
+}
+
 struct Device {
     uint32_t magic = 0x56454448;  // 'HDEV'
     HANDLE printer = nullptr;

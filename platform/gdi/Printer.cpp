@@ -57,8 +57,7 @@ void releaseDevice(Device* dev) {
             disable(dev->pdev);
     dev->pdev = nullptr;
     if (dev->module) {
-        if (auto dd = platform::procCast<PFN_DrvDisableDriver>(
-                GetProcAddress(dev->module, "DrvDisableDriver")))
+        if (auto dd = procAs<PFN_DrvDisableDriver>(GetProcAddress(dev->module, "DrvDisableDriver")))
             dd();
         FreeLibrary(dev->module);
     }
@@ -113,7 +112,7 @@ void loadEventModule(Device& dev, const std::wstring& configPath) {
     HMODULE m = LoadLibraryW(configPath.c_str());
     if (!m)
         return;
-    auto fn = platform::procCast<PFN_DrvDocumentEvent>(GetProcAddress(m, "DrvDocumentEvent"));
+    auto fn = procAs<PFN_DrvDocumentEvent>(GetProcAddress(m, "DrvDocumentEvent"));
     if (!fn) {
         FreeLibrary(m);
         return;
@@ -261,13 +260,12 @@ HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn) {
     };
     if (!dev.module)
         return fail(GetLastError());
-    if (auto query = platform::procCast<PFN_DrvQueryDriverInfo>(
-            GetProcAddress(dev.module, "DrvQueryDriverInfo"))) {
+    if (auto query =
+            procAs<PFN_DrvQueryDriverInfo>(GetProcAddress(dev.module, "DrvQueryDriverInfo"))) {
         DWORD userMode = 0, needed = 0;
         query(DRVQUERY_USERMODE, &userMode, sizeof(userMode), &needed);
     }
-    auto enableDriver =
-        platform::procCast<PFN_DrvEnableDriver>(GetProcAddress(dev.module, "DrvEnableDriver"));
+    auto enableDriver = procAs<PFN_DrvEnableDriver>(GetProcAddress(dev.module, "DrvEnableDriver"));
     if (!enableDriver)
         return fail(ERROR_PROC_NOT_FOUND);
     DRVENABLEDATA ded{};

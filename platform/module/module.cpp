@@ -13,7 +13,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/export.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"

@@ -1,4 +1,3 @@
-#include "platform/profile/profile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,13 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/export.h"
+#include "platform/core/faults.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
@@ -166,10 +169,10 @@ bool load(LPCWSTR fileName, Profile& profile) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    ::flock(fd, LOCK_SH);
+    // No lock: writers replace the file whole by a rename, so a reader sees the old file or
+    // the new one.
     std::string bytes;
     bool ok = readAll(fd, bytes);
-    ::flock(fd, LOCK_UN);
     ::close(fd);
     if (!ok) {
         SetLastError(ERROR_READ_FAULT);
@@ -209,12 +212,19 @@ std::wstring unquote(const std::wstring& v) {
     return v;
 }
 
-void addUnique(std::vector<std::wstring>& list, const std::wstring& name) {
-    for (const auto& n : list)
-        if (platform::equalsNoCase(n, name))
-            return;
-    list.push_back(name);
-}
+// Names in order of first appearance, each once whatever its case.
+class UniqueNames {
+  public:
+    explicit UniqueNames(std::vector<std::wstring>& list) : list_(list) {}
+    void add(const std::wstring& name) {
+        if (seen_.insert(platform::foldCase(name)).second)
+            list_.push_back(name);
+    }
+
+  private:
+    std::vector<std::wstring>& list_;
+    std::set<std::wstring> seen_;
+};
 
 // A text copied with the value rule: cut to size - 1 and NUL-terminated.
 template <typename Char>
@@ -267,12 +277,13 @@ Answer readString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPCWSTR fi
     Answer a;
     Profile p;
     bool loaded = load(fileName, p);
+    UniqueNames names(a.list);
     if (!section) {
         a.isList = true;
         if (loaded)
             for (const auto& l : p.lines)
                 if (l.kind == Line::Section)
-                    addUnique(a.list, l.name);
+                    names.add(l.name);
         return a;
     }
     size_t header = 0, end = 0;
@@ -282,7 +293,7 @@ Answer readString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPCWSTR fi
         if (hasSection)
             for (size_t i = header + 1; i < end; ++i)
                 if (p.lines[i].kind == Line::Key)
-                    addUnique(a.list, p.lines[i].name);
+                    names.add(p.lines[i].name);
         if (loaded && !hasSection)
             SetLastError(ERROR_FILE_NOT_FOUND);
         return a;
@@ -365,6 +376,143 @@ Line keyLine(const std::wstring& key, const std::wstring& value) {
     return l;
 }
 
+// The key's line in [begin, end) (the lines of one section); npos when it has none.
+size_t findKeyLine(const Profile& p, size_t begin, size_t end, const std::wstring& key) {
+    const Line* line = findKey(p, begin, end, key);
+    return line ? static_cast<size_t>(line - p.lines.data()) : std::wstring::npos;
+}
+
+// Applies one write to the parsed file: a null key removes the section, a null value the key,
+// otherwise the key gets the value (the section is added at the end when missing). False when
+// nothing changed.
+bool applyWrite(Profile& p, const std::wstring& section, LPCWSTR key, LPCWSTR value) {
+    size_t header = 0, end = 0;
+    bool hasSection = findSection(p, section, header, end);
+    if (!key) {
+        if (hasSection)
+            p.lines.erase(p.lines.begin() + static_cast<long>(header),
+                          p.lines.begin() + static_cast<long>(end));
+        return hasSection;
+    }
+    size_t at = hasSection ? findKeyLine(p, header + 1, end, key) : std::wstring::npos;
+    if (!value) {
+        if (at != std::wstring::npos)
+            p.lines.erase(p.lines.begin() + static_cast<long>(at));
+        return at != std::wstring::npos;
+    }
+    if (at != std::wstring::npos) {
+        p.lines[at] = keyLine(p.lines[at].name, value);
+    } else if (hasSection) {
+        // After the section's last non-blank line.
+        at = end;
+        while (at > header + 1 && p.lines[at - 1].kind == Line::Blank)
+            --at;
+        p.lines.insert(p.lines.begin() + static_cast<long>(at), keyLine(key, value));
+    } else {
+        if (!p.lines.empty() && p.lines.back().kind != Line::Blank)
+            p.lines.push_back(Line());
+        Line s;
+        s.kind = Line::Section;
+        s.name = section;
+        s.raw = L"[" + section + L"]";
+        p.lines.push_back(s);
+        p.lines.push_back(keyLine(key, value));
+    }
+    return true;
+}
+
+// Writers of one settings file take turns through a lock file of their own under the root:
+// the file itself is replaced on every write, so a lock on it would be a lock on the old file,
+// which a waiting writer would then take and lose the other's change.
+class ProfileWriteLock {
+  public:
+    explicit ProfileWriteLock(const std::string& host) {
+        // FNV-1a of the Linux path names the lock.
+        uint64_t hash = 1469598103934665603ull;
+        for (unsigned char c : host)
+            hash = (hash ^ c) * 1099511628211ull;
+        char name[32];
+        std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(hash));
+        std::string dir = platform::rootDirectory() + "/.machine";
+        ::mkdir(dir.c_str(), 0777);
+        dir += "/profile-locks";
+        ::mkdir(dir.c_str(), 0777);
+        fd_ = ::open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~ProfileWriteLock() {
+        if (fd_ >= 0)
+            ::close(fd_);  // releases the lock
+    }
+    ProfileWriteLock(const ProfileWriteLock&) = delete;
+    ProfileWriteLock& operator=(const ProfileWriteLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+  private:
+    int fd_ = -1;
+};
+
+// Reads the file for a write; a missing file reads as empty. False (last error set) when it
+// exists but cannot be read or written.
+// mode is the file's permission bits, 0 for a new file.
+bool readForWrite(const std::string& host, std::string& bytes, mode_t& mode) {
+    mode = 0;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) {
+        bytes.clear();
+        return true;
+    }
+    // Read-only is kept as the missing write permission (the stand-in checks it itself).
+    if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    mode = st.st_mode & 07777;
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && readAll(fd, bytes);
+    if (fd >= 0)
+        ::close(fd);
+    if (!ok)
+        SetLastError(ERROR_READ_FAULT);
+    return ok;
+}
+
+// Writes the bytes beside the file and renames them over it, so a failed write leaves the old
+// file whole. The temporary name is safe to reuse: the caller holds the write lock.
+bool replaceFile(const std::string& host, const std::string& data, mode_t mode,
+                 const std::wstring& windowsPath) {
+    const std::string temp = host + ".~wr";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                         : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    size_t size = data.size();
+    platform::faults::Fault fault;
+    bool failed = platform::faults::hit("WritePrivateProfileString", windowsPath, &fault);
+    if (failed && fault.partialBytes >= 0 && static_cast<size_t>(fault.partialBytes) < size)
+        size = static_cast<size_t>(fault.partialBytes);
+    bool ok = true;
+    for (size_t off = 0; ok && off < size;) {
+        ssize_t w = ::write(fd, data.data() + off, size - off);
+        if (w < 0 && errno == EINTR)
+            continue;
+        ok = w > 0;
+        off += ok ? static_cast<size_t>(w) : 0;
+    }
+    ok = !failed && ok && (mode == 0 || ::fchmod(fd, mode) == 0);
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::rename(temp.c_str(), host.c_str()) == 0)
+        return true;
+    ::unlink(temp.c_str());
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+}
+
 BOOL writeString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
     if (!section && !key && !value)
         return TRUE;  // nothing cached to flush
@@ -372,94 +520,28 @@ BOOL writeString(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) 
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string host = platform::hostPath(profileWindowsPath(fileName));
+    const std::wstring windowsPath = profileWindowsPath(fileName);
+    std::string host = platform::hostPath(windowsPath);
     if (host.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    ProfileWriteLock lock(host);
+    if (!lock.held()) {
+        SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    ::flock(fd, LOCK_EX);
     std::string bytes;
-    BOOL ok = FALSE;
-    if (readAll(fd, bytes)) {
-        Encoding enc = Encoding::Ansi;
-        Profile p = parse(decodeText(bytes, enc), enc);
-        size_t header = 0, end = 0;
-        bool hasSection = findSection(p, section, header, end);
-        bool changed = true;
-        if (!key) {
-            if (hasSection) {
-                p.lines.erase(p.lines.begin() + static_cast<long>(header),
-                              p.lines.begin() + static_cast<long>(end));
-            } else {
-                changed = false;
-            }
-        } else if (!value) {
-            changed = false;
-            if (hasSection) {
-                for (size_t i = header + 1; i < end; ++i) {
-                    if (p.lines[i].kind == Line::Key &&
-                        platform::equalsNoCase(p.lines[i].name, key)) {
-                        p.lines.erase(p.lines.begin() + static_cast<long>(i));
-                        changed = true;
-                        break;
-                    }
-                }
-            }
-        } else if (!hasSection) {
-            if (!p.lines.empty() && p.lines.back().kind != Line::Blank)
-                p.lines.push_back(Line());
-            Line s;
-            s.kind = Line::Section;
-            s.name = section;
-            s.raw = L"[" + std::wstring(section) + L"]";
-            p.lines.push_back(s);
-            p.lines.push_back(keyLine(key, value));
-        } else {
-            bool replaced = false;
-            for (size_t i = header + 1; i < end; ++i) {
-                if (p.lines[i].kind == Line::Key && platform::equalsNoCase(p.lines[i].name, key)) {
-                    p.lines[i] = keyLine(p.lines[i].name, value);
-                    replaced = true;
-                    break;
-                }
-            }
-            if (!replaced) {
-                // After the section's last non-blank line.
-                size_t at = end;
-                while (at > header + 1 && p.lines[at - 1].kind == Line::Blank)
-                    --at;
-                p.lines.insert(p.lines.begin() + static_cast<long>(at), keyLine(key, value));
-            }
-        }
-        if (!changed) {
-            ok = TRUE;
-        } else {
-            std::string data = encodeText(render(p), enc);
-            ok = ::ftruncate(fd, 0) == 0 ? TRUE : FALSE;
-            ::lseek(fd, 0, SEEK_SET);
-            size_t off = 0;
-            while (ok && off < data.size()) {
-                ssize_t w = ::write(fd, data.data() + off, data.size() - off);
-                if (w <= 0) {
-                    ok = FALSE;
-                    break;
-                }
-                off += static_cast<size_t>(w);
-            }
-            if (!ok)
-                SetLastError(ERROR_WRITE_FAULT);
-        }
-    } else {
-        SetLastError(ERROR_READ_FAULT);
-    }
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    return ok;
+    mode_t mode = 0;
+    if (!readForWrite(host, bytes, mode))
+        return FALSE;
+    Encoding enc = Encoding::Ansi;
+    Profile p = parse(decodeText(bytes, enc), enc);
+    // An unchanged file is still created when missing, as the first write of a new file is.
+    bool changed = applyWrite(p, section, key, value);
+    if (!changed && !bytes.empty())
+        return TRUE;
+    return replaceFile(host, encodeText(render(p), enc), mode, windowsPath) ? TRUE : FALSE;
 }
 
 std::vector<std::string> narrowList(const std::vector<std::wstring>& list) {

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 
@@ -95,6 +96,10 @@ Key* Key::find(const Path& path) {
 }
 
 Key* Key::create(const Path& path, bool* created) {
+    if (created)
+        *created = false;
+    if (path.size() > kMaxKeyLevels + 1)
+        return nullptr;
     Key* k = this;
     bool made = false;
     for (const auto& part : path) {
@@ -184,7 +189,13 @@ void putName(std::string& out, const std::wstring& name) {
     out += u;
 }
 
-void writeKey(std::string& out, const Key& k) {
+// The root is depth 0 and a hive's top key depth 1.
+constexpr int kMaxDepth = static_cast<int>(kMaxKeyLevels) + 1;
+
+// False when the tree is deeper than the reader takes.
+bool writeKey(std::string& out, const Key& k, int depth) {
+    if (depth > kMaxDepth)
+        return false;
     putName(out, k.name);
     putU64(out, k.lastWrite);
     putU32(out, static_cast<uint32_t>(k.values.size()));
@@ -195,8 +206,11 @@ void writeKey(std::string& out, const Key& k) {
         out.append(reinterpret_cast<const char*>(v.data.data()), v.data.size());
     }
     putU32(out, static_cast<uint32_t>(k.subkeys.size()));
-    for (const auto& kv : k.subkeys)
-        writeKey(out, *kv.second);
+    for (const auto& kv : k.subkeys) {
+        if (!writeKey(out, *kv.second, depth + 1))
+            return false;
+    }
+    return true;
 }
 
 class Reader {
@@ -236,7 +250,7 @@ class Reader {
         return true;
     }
     bool key(Key& k, int depth) {
-        if (depth > 512)
+        if (depth > kMaxDepth)
             return false;
         uint32_t nv, nk;
         if (!name(k.name) || !u64(k.lastWrite) || !u32(nv))
@@ -445,10 +459,10 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
                 std::string data;
                 data.reserve(static_cast<size_t>(stamp.size) + 4096);
                 data.append(kMagic, sizeof kMagic);
-                writeKey(data, *g_cache.root);
                 // The count goes up first: should the rewrite fail half way, no process keeps
                 // its old tree as if it were current.
-                if (writeWriteCount(lockFd, g_cache.stamp.writes + 1) && writeInPlace(file, data)) {
+                if (writeKey(data, *g_cache.root, 0) &&
+                    writeWriteCount(lockFd, g_cache.stamp.writes + 1) && writeInPlace(file, data)) {
                     g_cache.stamp = stampOf(file, lockFd);
                 } else {
                     result = ERROR_CANTWRITE;

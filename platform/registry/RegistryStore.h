@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 namespace platform::registry {
 
@@ -41,7 +41,8 @@ class Key {
 
     // Walks down a path of key names; null when a key is missing.
     Key* find(const std::vector<std::wstring>& path);
-    // Walks down, creating what is missing.
+    // Walks down, creating what is missing; null, with nothing created, when the path (hive
+    // name first) is deeper than a hive holds.
     Key* create(const std::vector<std::wstring>& path, bool* created = nullptr);
     // Removes the key at a (non-empty) path with everything below it; false when it is missing.
     bool remove(const std::vector<std::wstring>& path);
@@ -50,6 +51,9 @@ class Key {
 };
 
 using Path = std::vector<std::wstring>;
+
+// How many levels of keys a hive holds, as on Windows; the store reads and writes no deeper.
+constexpr size_t kMaxKeyLevels = 512;
 
 // Splits a key path at "\"; empty parts are dropped.
 Path splitPath(const std::wstring& path);
@@ -66,7 +70,7 @@ extern const wchar_t* const kUsersHive;    // HKEY_USERS
 // Runs f on the machine's registry. A read transaction must not change the tree. A write
 // transaction saves the tree when f answers ERROR_SUCCESS and drops f's changes otherwise.
 // Answers f's result, ERROR_REGISTRY_CORRUPT when the store cannot be read, or
-// ERROR_CANTWRITE when it cannot be saved.
+// ERROR_CANTWRITE when it cannot be saved (a tree the reader would refuse is never saved).
 LONG transact(bool write, const std::function<LONG(Key& root)>& f);
 
 }  // namespace platform::registry

@@ -6,7 +6,8 @@
 #include <map>
 #include <mutex>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/registry/RegistryStore.h"
@@ -215,8 +216,7 @@ LONG createKey(HKEY key, const std::wstring& subKey, REGSAM desired, PHKEY resul
             return ERROR_SUCCESS;
         if (!(base.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
-        root.create(target.path, &created);
-        return ERROR_SUCCESS;
+        return root.create(target.path, &created) ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
     });
     if (rc != ERROR_SUCCESS)
         return rc;
@@ -270,6 +270,8 @@ LONG setValue(HKEY key, const std::wstring& name, DWORD type, const BYTE* data, 
             if (!k.predefined)
                 return ERROR_KEY_DELETED;
             found = root.create(k.path);
+            if (!found)
+                return ERROR_INVALID_PARAMETER;
         }
         found->setValue(name, type, std::move(bytes));
         return ERROR_SUCCESS;

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 

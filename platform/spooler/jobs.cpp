@@ -3,8 +3,10 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+#include <vector>
 
-#include "platform/win32.h"
+#include <windows.h>
 
 namespace {
 

@@ -1,4 +1,3 @@
-#include "platform/spooler/spooler.h"
 
 #include <cstring>
 #include <filesystem>
@@ -6,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/handle.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/xcv.h"
 
 using platform::registry::Key;
 using platform::registry::Path;
@@ -239,7 +240,42 @@ BOOL packLevel(LPBYTE info, DWORD size, LPDWORD needed, Fill&& fill) {
     return TRUE;
 }
 
-// What the printer and its driver hold, read out of the store.
+// A printer's values in its key and the PRINTER_INFO_2W fields that carry them: AddPrinterW
+// writes them, GetPrinterW reads them back. A missing text comes back null.
+struct PrinterText {
+    const wchar_t* value;
+    LPWSTR PRINTER_INFO_2W::*field;
+    const wchar_t* fallback;  // written when the caller gives none
+};
+const PrinterText kPrinterTexts[] = {
+    {L"Server Name", &PRINTER_INFO_2W::pServerName, nullptr},
+    {L"Name", &PRINTER_INFO_2W::pPrinterName, nullptr},
+    {L"Share Name", &PRINTER_INFO_2W::pShareName, nullptr},
+    {L"Port", &PRINTER_INFO_2W::pPortName, nullptr},
+    {L"Printer Driver", &PRINTER_INFO_2W::pDriverName, nullptr},
+    {L"Description", &PRINTER_INFO_2W::pComment, nullptr},
+    {L"Location", &PRINTER_INFO_2W::pLocation, nullptr},
+    {L"Separator File", &PRINTER_INFO_2W::pSepFile, nullptr},
+    {L"Print Processor", &PRINTER_INFO_2W::pPrintProcessor, L"winprint"},
+    {L"Datatype", &PRINTER_INFO_2W::pDatatype, L"RAW"},
+    {L"Parameters", &PRINTER_INFO_2W::pParameters, nullptr},
+};
+
+struct PrinterNumber {
+    const wchar_t* value;
+    DWORD PRINTER_INFO_2W::*field;
+    bool given;  // false: the spooler's own (a new printer starts at 0)
+};
+const PrinterNumber kPrinterNumbers[] = {
+    {L"Attributes", &PRINTER_INFO_2W::Attributes, true},
+    {L"Priority", &PRINTER_INFO_2W::Priority, true},
+    {L"Default Priority", &PRINTER_INFO_2W::DefaultPriority, true},
+    {L"StartTime", &PRINTER_INFO_2W::StartTime, true},
+    {L"UntilTime", &PRINTER_INFO_2W::UntilTime, true},
+    {L"Status", &PRINTER_INFO_2W::Status, false},
+};
+
+// What the printer holds, read out of the store.
 struct PrinterRecord {
     std::vector<std::pair<std::wstring, std::wstring>> strings;
     const std::wstring* find(const wchar_t* name) const {
@@ -249,32 +285,23 @@ struct PrinterRecord {
         }
         return nullptr;
     }
-    DWORD attributes = 0, priority = 0, defaultPriority = 0, startTime = 0, untilTime = 0,
-          status = 0;
+    // The numbers, in the fields of a level-2 record.
+    PRINTER_INFO_2W numbers{};
     std::vector<BYTE> devMode;
 };
-
-const wchar_t* const kPrinterStrings[] = {L"Server Name", L"Name",           L"Share Name",
-                                          L"Port",        L"Printer Driver", L"Description",
-                                          L"Location",    L"Separator File", L"Print Processor",
-                                          L"Datatype",    L"Parameters"};
 
 LONG readPrinter(const std::wstring& name, PrinterRecord& out) {
     return platform::registry::transact(false, [&](Key& root) -> LONG {
         Key* k = root.find(printerPath(name));
         if (!k)
             return ERROR_INVALID_PRINTER_NAME;
-        for (const wchar_t* s : kPrinterStrings) {
+        for (const PrinterText& t : kPrinterTexts) {
             std::wstring v;
-            if (getSz(*k, s, v))
-                out.strings.emplace_back(s, v);
+            if (getSz(*k, t.value, v))
+                out.strings.emplace_back(t.value, v);
         }
-        out.attributes = getDword(*k, L"Attributes");
-        out.priority = getDword(*k, L"Priority");
-        out.defaultPriority = getDword(*k, L"Default Priority");
-        out.startTime = getDword(*k, L"StartTime");
-        out.untilTime = getDword(*k, L"UntilTime");
-        out.status = getDword(*k, L"Status");
+        for (const PrinterNumber& n : kPrinterNumbers)
+            out.numbers.*n.field = getDword(*k, n.value);
         if (const auto* dm = k->value(L"Default DevMode"))
             out.devMode = dm->data;
         return ERROR_SUCCESS;
@@ -412,7 +439,11 @@ DWORD writeData(HANDLE h, const std::wstring& keyName, LPCWSTR valueName, DWORD 
     std::wstring name = valueName ? valueName : L"";
     std::vector<BYTE> bytes(data, data + size);
     return onPrinterKey(*p, keyName, true, [&](Key& printer, const Path& below) -> LONG {
-        printer.create(below)->setValue(name, type, std::move(bytes));
+        // As deep as a registry key may be, counted from the hive.
+        if (printerPath(p->name).size() + below.size() > platform::registry::kMaxKeyLevels + 1)
+            return ERROR_INVALID_PARAMETER;
+        Key* k = printer.create(below);
+        k->setValue(name, type, std::move(bytes));
         return ERROR_SUCCESS;
     });
 }
@@ -531,6 +562,21 @@ BOOL GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, DWORD level, LP
     return TRUE;
 }
 
+// Writes a new printer's values from its level-2 record.
+void writePrinter(Key& k, const PRINTER_INFO_2W& info) {
+    for (const PrinterText& t : kPrinterTexts) {
+        LPCWSTR text = info.*t.field;
+        if (t.field == &PRINTER_INFO_2W::pServerName) {
+            if (!isLocal(text))
+                putSz(k, t.value, text);
+            continue;
+        }
+        putSz(k, t.value, text ? text : t.fallback);
+    }
+    for (const PrinterNumber& n : kPrinterNumbers)
+        putDword(k, n.value, n.given ? info.*n.field : 0);
+}
+
 HANDLE AddPrinterW(LPWSTR name, DWORD level, LPBYTE printerInfo) {
     if (!isLocal(name)) {
         SetLastError(ERROR_INVALID_NAME);
@@ -564,24 +610,7 @@ HANDLE AddPrinterW(LPWSTR name, DWORD level, LPBYTE printerInfo) {
         Key* k = root.create(printerPath(printer), &created);
         if (!created)
             return ERROR_PRINTER_ALREADY_EXISTS;
-        putSz(*k, L"Name", info->pPrinterName);
-        if (!isLocal(info->pServerName))
-            putSz(*k, L"Server Name", info->pServerName);
-        putSz(*k, L"Share Name", info->pShareName);
-        putSz(*k, L"Port", info->pPortName);
-        putSz(*k, L"Printer Driver", info->pDriverName);
-        putSz(*k, L"Description", info->pComment);
-        putSz(*k, L"Location", info->pLocation);
-        putSz(*k, L"Separator File", info->pSepFile);
-        putSz(*k, L"Print Processor", info->pPrintProcessor ? info->pPrintProcessor : L"winprint");
-        putSz(*k, L"Datatype", info->pDatatype ? info->pDatatype : L"RAW");
-        putSz(*k, L"Parameters", info->pParameters);
-        putDword(*k, L"Attributes", info->Attributes);
-        putDword(*k, L"Priority", info->Priority);
-        putDword(*k, L"Default Priority", info->DefaultPriority);
-        putDword(*k, L"StartTime", info->StartTime);
-        putDword(*k, L"UntilTime", info->UntilTime);
-        putDword(*k, L"Status", 0);
+        writePrinter(*k, *info);
         if (!devMode.empty())
             k->setValue(L"Default DevMode", REG_BINARY, devMode);
         k->addChild(kDriverData);
@@ -627,6 +656,9 @@ BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defa
         *printer = platform::makeHandle(obj);
         return TRUE;
     }
+    DWORD xcvError = ERROR_SUCCESS;
+    if (platform::spooler::openXcv(printerName, printer, &xcvError))
+        return *printer ? TRUE : fail(xcvError);
     // "name,LocalOnly" and the like: the printer is the part before the comma.
     std::wstring name(printerName);
     size_t comma = name.find(L',');
@@ -650,7 +682,7 @@ BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defa
 }
 
 BOOL ClosePrinter(HANDLE printer) {
-    if (!printerOf(printer))
+    if (!platform::spooler::isXcvHandle(printer) && !printerOf(printer))
         return FALSE;
     return CloseHandle(printer);
 }
@@ -668,34 +700,17 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
     if (level == 2) {
         return packLevel<PRINTER_INFO_2W>(
             info, size, needed, [&](PRINTER_INFO_2W& rec, Packer& pk) {
-                rec.pServerName = pk.str(r.find(L"Server Name"));
-                rec.pPrinterName = pk.str(r.find(L"Name"));
-                rec.pShareName = pk.str(r.find(L"Share Name"));
-                rec.pPortName = pk.str(r.find(L"Port"));
-                rec.pDriverName = pk.str(r.find(L"Printer Driver"));
-                rec.pComment = pk.str(r.find(L"Description"));
-                rec.pLocation = pk.str(r.find(L"Location"));
+                rec = r.numbers;
+                for (const PrinterText& t : kPrinterTexts)
+                    rec.*t.field = pk.str(r.find(t.value));
                 rec.pDevMode =
                     r.devMode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(pk.bytes(r.devMode));
-                rec.pSepFile = pk.str(r.find(L"Separator File"));
-                rec.pPrintProcessor = pk.str(r.find(L"Print Processor"));
-                rec.pDatatype = pk.str(r.find(L"Datatype"));
-                rec.pParameters = pk.str(r.find(L"Parameters"));
-                rec.pSecurityDescriptor = nullptr;
-                rec.Attributes = r.attributes;
-                rec.Priority = r.priority;
-                rec.DefaultPriority = r.defaultPriority;
-                rec.StartTime = r.startTime;
-                rec.UntilTime = r.untilTime;
-                rec.Status = r.status;
-                rec.cJobs = 0;
-                rec.AveragePPM = 0;
             });
     }
     return packLevel<PRINTER_INFO_5W>(info, size, needed, [&](PRINTER_INFO_5W& rec, Packer& pk) {
         rec.pPrinterName = pk.str(r.find(L"Name"));
         rec.pPortName = pk.str(r.find(L"Port"));
-        rec.Attributes = r.attributes;
+        rec.Attributes = r.numbers.Attributes;
         rec.DeviceNotSelectedTimeout = 15000;
         rec.TransmissionRetryTimeout = 45000;
     });
@@ -850,7 +865,7 @@ namespace {
             QIVS_SPOOLER_EXPORT(SetPrinterDataW), QIVS_SPOOLER_EXPORT(DeletePrinterDataW),      \
             QIVS_SPOOLER_EXPORT(GetPrinterDataExW), QIVS_SPOOLER_EXPORT(SetPrinterDataExW),     \
             QIVS_SPOOLER_EXPORT(EnumPrinterDataExW), QIVS_SPOOLER_EXPORT(DeletePrinterDataExW), \
-            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW)                                              \
+            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW), QIVS_SPOOLER_EXPORT(XcvDataW)               \
     }
 
 platform::SystemModuleRegistrar g_spoolss(L"spoolss.dll", QIVS_SPOOLER_EXPORTS);

@@ -16,8 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
 #include "platform/core/bytelock.h"
-#include "platform/core/error.h"
 #include "platform/core/faults.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"

@@ -1,9 +1,11 @@
 #include <deque>
 #include <mutex>
 
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
-#include "platform/system/system.h"
+#include "platform/testing/Recorder.h"
 #include "platform/text/codepage.h"
 
 namespace platform {

@@ -3,14 +3,15 @@
 
 #include <cstring>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/faults.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
 #include "platform/security/security.h"
 #include "platform/system/records.h"
-#include "platform/system/system.h"
+#include "platform/testing/Recorder.h"
 
 namespace platform {
 

@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
 #include "platform/security/security.h"
 #include "platform/system/records.h"
-#include "platform/system/system.h"
+#include "platform/testing/Recorder.h"
 
 namespace platform {
 

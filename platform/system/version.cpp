@@ -1,10 +1,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/root.h"
 #include "platform/core/text.h"
-#include "platform/system/system.h"
+#include "platform/testing/Recorder.h"
 
 extern "C" BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     if (!info) {

@@ -8,7 +8,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/export.h"
 #include "platform/core/root.h"
 #include "platform/module/module.h"
@@ -27,6 +28,10 @@ std::string iconvName(UINT cp) {
             return "EUC-JP";
         case 10000:
             return "MACINTOSH";
+        case 51936:
+            return "EUC-CN";
+        case 51949:
+            return "EUC-KR";
         case 1200:
         case 1201:
         case 12000:
@@ -113,6 +118,15 @@ bool decode(UINT cp, const char* src, size_t n, bool strict, std::wstring& out) 
     out.clear();
     out.reserve(n);
     std::vector<wchar_t> buf(n + 4);
+    // Some converters (1255, 1258) hold back a character that a following combining mark could
+    // still join; this hands it out at the end of the input and before a byte they refuse.
+    auto flush = [&]() {
+        char* o = reinterpret_cast<char*>(buf.data());
+        size_t outSize = buf.size() * sizeof(wchar_t);
+        size_t oLeft = outSize;
+        iconv(c.get(), nullptr, nullptr, &o, &oLeft);
+        out.append(buf.data(), (outSize - oLeft) / sizeof(wchar_t));
+    };
     size_t pos = 0;
     while (pos < n) {
         char* in = const_cast<char*>(src + pos);
@@ -132,6 +146,7 @@ bool decode(UINT cp, const char* src, size_t n, bool strict, std::wstring& out) 
         }
         pos = done;
         unsigned char b = static_cast<unsigned char>(src[pos]);
+        flush();
         c.reset();
         if (cp == 1252 && is1252Hole(b)) {
             out.push_back(static_cast<wchar_t>(b));
@@ -142,6 +157,7 @@ bool decode(UINT cp, const char* src, size_t n, bool strict, std::wstring& out) 
         }
         ++pos;
     }
+    flush();
     return true;
 }
 

@@ -6,8 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/core/error.h"
-#include "platform/core/types.h"
+#include <windows.h>
 
 namespace platform {
 

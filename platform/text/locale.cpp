@@ -1,10 +1,10 @@
-#include "platform/text/locale.h"
 
 #include <cstring>
 #include <cwchar>
 #include <string>
 
-#include "platform/core/error.h"
+#include <windows.h>
+
 #include "platform/core/export.h"
 #include "platform/core/root.h"
 #include "platform/module/module.h"

@@ -1,10 +1,9 @@
-#include "platform/threading/threading.h"
 
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-#include "platform/core/error.h"
+#include <windows.h>
 
 extern "C" {
 

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "common/foundation/ArchiveFileAccess.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include "common/foundation/JsonHelper.h"
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
@@ -32,7 +34,7 @@ void writeSample() {
     b.folder("gui/");
     b.file("Gui/Main.json", "{\"main\": true}");
     b.file("gui/layout/Page.dij", "{}", ZipMethod::Stored);
-    b.file("Metadata\\Config\\hookmodules.json", "[]");
+    b.file("Metadata/Config/hookmodules.json", "[]");
     b.file("guide.txt", "g");
     ASSERT_TRUE(b.write(hostOf("Driver/data.cfz")));
 }

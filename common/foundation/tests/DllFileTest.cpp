@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing/Machine.h"
+#include "platform/testing/SystemModules.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {

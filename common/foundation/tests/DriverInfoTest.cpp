@@ -5,14 +5,20 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverInfo.h"
 #include "common/foundation/PrinterHandle.h"
-#include "platform/spooler/PrinterSetup.h"
+#include "common/foundation/Utf16.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
+#include "platform/testing/Utf16Bytes.h"
 
 namespace {
+
+using platform::testing::utf16z;
 
 std::string fixture(const std::string& name) {
     std::string here = __FILE__;  // common/foundation/tests/DriverInfoTest.cpp
@@ -38,17 +44,6 @@ class OfflineFolder {
   private:
     std::string previous_;
 };
-
-std::vector<BYTE> utf16z(const std::wstring& text) {
-    std::vector<BYTE> out;
-    for (char16_t c : platform::toUtf16(text)) {
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-        out.push_back(static_cast<BYTE>(c >> 8));
-    }
-    out.push_back(0);
-    out.push_back(0);
-    return out;
-}
 
 }  // namespace
 

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 
+#include <windows.h>
+
 #include "common/foundation/ByteBuffer.h"
 #include "common/foundation/ExtensionInfo.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
-#include "platform/core/faults.h"
-#include "platform/spooler/PrinterSetup.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/PrinterSetup.h"
 
 using namespace storagetest;
 

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "common/foundation/JsonHelper.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include <memory>
 
 #include "common/foundation/FileAccess.h"
-#include "platform/win32.h"
+#include "platform/testing/Recorder.h"
 
 namespace {
 

@@ -170,7 +170,30 @@ TEST(JsonPath, SettersLeaveTheDocumentAloneWhenThePathCannotBeMade) {
     JsonPath::setInt(doc, L".new[%]", JsonPath::indexArgs(-1), 1);  // negative index
     JsonPath::setInt(doc, L".new.x[3000000000]", {}, 1);
     JsonPath::setStringArray(doc, L".s[0]", {}, {L"a"});
+    // Indexes past what a settings document holds.
+    JsonPath::setInt(doc, L".l[%]", JsonPath::indexArgs(1000000), 1);
+    JsonPath::setInt(doc, L".l[1000000]", {}, 1);
+    JsonPath::setInt(doc, L".l[%]", JsonPath::indexArgs(0x7FFFFFFF), 1);
     EXPECT_EQ(doc, before);
+}
+
+TEST(JsonPath, IndexTextsBeyondTheBoundReachNothing) {
+    // Digits that would wrap 32 bits round to 0 (4294967296) or 5 (4294967301) must not reach
+    // those elements.
+    const Json::Value before = parse(R"({"a": [10, 11, 12, 13, 14, 15]})");
+    for (const wchar_t* path :
+         {L".a[4294967296]", L".a[4294967301]", L".a[1000000]", L".a[99999999999999999999999]"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(path)));
+        Json::Value doc = before;
+        EXPECT_EQ(JsonPath::getType(doc, path), 0);
+        EXPECT_EQ(JsonPath::getInt(doc, path), 0);
+        JsonPath::setInt(doc, path, {}, 99);
+        EXPECT_EQ(doc, before);
+    }
+    Json::Value doc = before;
+    EXPECT_EQ(JsonPath::getInt(doc, L".a[000005]"), 15);
+    JsonPath::setInt(doc, L".a[5]", {}, 99);
+    EXPECT_EQ(JsonPath::getInt(doc, L".a[%]", JsonPath::indexArgs(5)), 99);
 }
 
 }  // namespace

@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/DateTime.h"
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/LocalStorageReadOnly.h"
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/tests/support/SampleDriverData.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace storagetest {

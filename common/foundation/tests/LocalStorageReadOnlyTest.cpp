@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "common/foundation/ArchiveFileAccess.h"
 #include "common/foundation/ByteBuffer.h"
 #include "common/foundation/JsonHelper.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
-#include "platform/core/faults.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/Recorder.h"
 
 using namespace storagetest;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/foundation/tests/LocalStorageFixture.h"
+#include "platform/testing/Recorder.h"
 
 using namespace storagetest;
 
@@ -141,6 +142,15 @@ TEST_F(Shortcuts, SnapshotsRollBackAndCommit) {
     s->popTempSnapshot();
     s->restoreTempSnapshot();
     EXPECT_EQ(s->getTempDocument()["step"].asInt(), 3);
+}
+
+TEST_F(Shortcuts, TempStringArraysReadTheTemporaryDocument) {
+    EXPECT_TRUE(s->getTempStringArray(L".list").empty());
+    s->getTempDocument() = parse(R"({"list": ["a", 1, "b"], "sets": {"x": ["p"]}})");
+    EXPECT_EQ(s->getTempStringArray(L".list"), (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_EQ(s->getTempStringArray(L".sets.%", JsonPath::keyArgs(L"x")),
+              std::vector<std::wstring>{L"p"});
+    EXPECT_TRUE(s->getTempStringArray(L".sets").empty());
 }
 
 TEST_F(Shortcuts, RollBackDoesNotUndoWhatWasSaved) {

@@ -5,6 +5,7 @@
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
+#include "platform/testing/Recorder.h"
 
 using namespace storagetest;
 

@@ -1,12 +1,16 @@
+#include <windows.h>
+
 #include "common/foundation/ModuleIni.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/foundation/ProcCast.h"
+#include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 using platform::testing::readFile;
 using platform::testing::writeFile;
@@ -19,7 +23,7 @@ const std::wstring kFolder = L"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 HMODULE installModule(const std::string& file, const std::wstring& as = L"") {
     std::string bytes = readFile(std::string(QIVS_FOUNDATION_FIXTURES) + "/" + file);
     EXPECT_FALSE(bytes.empty()) << file;
-    std::wstring target = kFolder + (as.empty() ? platform::fromUtf8(file) : as);
+    std::wstring target = kFolder + (as.empty() ? StringUtil::utf8ToWide(file) : as);
     writeFile(platform::hostPath(target), bytes);
     // A final "." loads a name without extension as it is.
     std::wstring load = as.empty() || as.find(L'.') != std::wstring::npos ? target : target + L".";
@@ -35,9 +39,8 @@ void writeSettings(const std::wstring& name, const std::string& text) {
 // What the module answers about itself.
 std::wstring ask(HMODULE module, const wchar_t* what, const wchar_t* key = L"",
                  const wchar_t* section = L"") {
-    auto f =
-        platform::procCast<int (*)(const wchar_t*, const wchar_t*, const wchar_t*, wchar_t*, int)>(
-            GetProcAddress(module, "fixtureModuleIni"));
+    auto f = procCast<int (*)(const wchar_t*, const wchar_t*, const wchar_t*, wchar_t*, int)>(
+        GetProcAddress(module, "fixtureModuleIni"));
     if (!f)
         return L"<no export>";
     wchar_t buf[1024];

@@ -6,15 +6,22 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
+#include "common/foundation/Utf16.h"
 #include "common/foundation/WinSpool.h"
-#include "platform/spooler/PrinterSetup.h"
-#include "platform/win32.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/PrinterSetup.h"
+#include "platform/testing/Utf16Bytes.h"
 
 namespace {
+
+using platform::testing::utf16MultiSz;
+using platform::testing::utf16z;
 
 const wchar_t kPrinter[] = L"QIVS Office";
 const wchar_t kDriver[] = L"QIVS Universal";
@@ -31,23 +38,6 @@ HANDLE openAdmin(const wchar_t* name = kPrinter) {
     HANDLE h = nullptr;
     EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, &d));
     return h;
-}
-
-std::vector<BYTE> utf16(std::initializer_list<std::wstring> parts, bool finalNul) {
-    std::vector<BYTE> out;
-    for (const auto& p : parts) {
-        for (char16_t c : platform::toUtf16(p)) {
-            out.push_back(static_cast<BYTE>(c & 0xFF));
-            out.push_back(static_cast<BYTE>(c >> 8));
-        }
-        out.push_back(0);
-        out.push_back(0);
-    }
-    if (finalNul) {
-        out.push_back(0);
-        out.push_back(0);
-    }
-    return out;
 }
 
 void setData(const wchar_t* name, DWORD type, const std::vector<BYTE>& data) {
@@ -162,7 +152,7 @@ TEST(PrinterHandle, ConnectionName) {
     s.driverName = kDriver;
     ASSERT_TRUE(platform::addPrinter(s));
     HANDLE h = openAdmin(L"\\\\srv\\lobby");
-    auto name = utf16({L"Lobby Printer"}, false);
+    auto name = utf16z(L"Lobby Printer");
     ASSERT_EQ(SetPrinterDataExW(h, L"DsSpooler", L"printerName", REG_SZ, name.data(),
                                 static_cast<DWORD>(name.size())),
               ERROR_SUCCESS);
@@ -277,10 +267,10 @@ TEST(RegistryAccess, ValueNamesJoinScopeAndName) {
 
 TEST(RegistryAccess, ReadsOfEachType) {
     addPrinter();
-    setData(L"common_scope::PrinterDirectoryName", REG_SZ, utf16({L"QIVS_Office_1"}, false));
-    setData(L"s::list", REG_MULTI_SZ, utf16({L"a", L"b"}, true));
-    setData(L"s::empty", REG_MULTI_SZ, utf16({L""}, true));
-    setData(L"s::long", REG_SZ, utf16({L"more than four bytes"}, false));
+    setData(L"common_scope::PrinterDirectoryName", REG_SZ, utf16z(L"QIVS_Office_1"));
+    setData(L"s::list", REG_MULTI_SZ, utf16MultiSz({L"a", L"b"}));
+    setData(L"s::empty", REG_MULTI_SZ, utf16MultiSz({L""}));
+    setData(L"s::long", REG_SZ, utf16z(L"more than four bytes"));
     setData(L"s::zero", REG_BINARY, {});
     setData(L"s::nonul", REG_SZ, {'a', 0, 'b', 0});
 

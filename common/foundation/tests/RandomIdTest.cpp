@@ -1,18 +1,18 @@
+#include <windows.h>
+
 #include "common/foundation/RandomId.h"
+#include "platform/testing/Clock.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
-#include "platform/win32.h"
-
 namespace {
 
 TEST(RandomIdTest, SameClockSameSequenceAndShortBase36) {
     SYSTEMTIME t = {2021, 4, 0, 1, 8, 0, 0, 0};
     platform::clock::fix(t);
-    platform::clock::setProcessorClock(12345);
     RandomId a, b;
     std::set<std::wstring> seen;
     for (int i = 0; i < 50; ++i) {
@@ -33,12 +33,12 @@ TEST(RandomIdTest, SameClockSameSequenceAndShortBase36) {
     EXPECT_EQ(d.generate(), e2);
     EXPECT_EQ(c.generate(), e3);
 
-    // Another tick of the processor clock seeds another sequence.
+    // Another clock tick within the same second seeds another sequence.
     std::vector<std::wstring> one, other;
     RandomId f;
     for (int i = 0; i < 5; ++i)
         one.push_back(f.generate());
-    platform::clock::setProcessorClock(12346);
+    platform::clock::advance(1);
     RandomId g;
     for (int i = 0; i < 5; ++i)
         other.push_back(g.generate());

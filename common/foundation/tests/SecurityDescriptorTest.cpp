@@ -1,4 +1,5 @@
 #include "common/foundation/SecurityDescriptor.h"
+#include "platform/testing/Users.h"
 
 #include <gtest/gtest.h>
 

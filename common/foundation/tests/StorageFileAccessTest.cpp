@@ -9,11 +9,15 @@
 #include <memory>
 #include <thread>
 
+#include "platform/testing/Bounded.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using platform::testing::childExitsWithin;
 using platform::testing::readFile;
 using platform::testing::writeFile;
 
@@ -197,11 +201,8 @@ TEST(StorageFileAccessTest, ProcessesNeverInterleave) {
         if (same)
             ++whole;
     }
-    for (pid_t pid : writers) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (pid_t pid : writers)
+        EXPECT_TRUE(childExitsWithin(pid, std::chrono::seconds(20)));
     EXPECT_EQ(failures, 0);
     EXPECT_EQ(whole, 40);
     Bytes last;
@@ -209,23 +210,106 @@ TEST(StorageFileAccessTest, ProcessesNeverInterleave) {
     EXPECT_EQ(last.size(), size);
 }
 
+// A process holding a file's mutex makes another process's write wait until it lets go.
+TEST(StorageFileAccessTest, AWriterWaitsForTheProcessHoldingTheMutex) {
+    const std::wstring path = L"C:\\held\\doc.json";
+    ASSERT_TRUE(StorageFileAccess::writeFile(path, bytesOf("before")));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    constexpr auto kHeld = std::chrono::milliseconds(300);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        HANDLE mutex = StorageFileAccess::createPathMutex(path);
+        bool ok = mutex && WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0;
+        char c = ok ? 'y' : 'n';
+        ok = write(ready[1], &c, 1) == 1 && ok;
+        std::this_thread::sleep_for(kHeld);
+        // Still the old content: nobody wrote while the mutex was held.
+        std::vector<unsigned char> kept;
+        FILE* f = std::fopen(platform::hostPath(path).c_str(), "rb");
+        ok = f && ok;
+        if (f) {
+            int ch;
+            while ((ch = std::fgetc(f)) != EOF)
+                kept.push_back(static_cast<unsigned char>(ch));
+            std::fclose(f);
+        }
+        ok = ok && kept == bytesOf("before");
+        ok = ReleaseMutex(mutex) && ok;
+        _exit(ok ? 0 : 1);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(StorageFileAccess::writeFile(path, bytesOf("after")));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(childExitsWithin(holder, std::chrono::seconds(20)));
+    EXPECT_GE(waited, kHeld - std::chrono::milliseconds(50));
+    Bytes bytes;
+    ASSERT_TRUE(StorageFileAccess::readFile(path, bytes));
+    EXPECT_EQ(bytes, bytesOf("after"));
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// A writer killed inside a write leaves "<name>.~wr" beside the file.
+TEST(StorageFileAccessTest, SideFilesOfWritesAreNeverListedAndStaleOnesAreRemoved) {
+    writeFile(host(L"C:\\store\\a.json"), "1");
+    writeFile(host(L"C:\\store\\a.json.~wr"), "torn");
+    writeFile(host(L"C:\\store\\s\\gone.json.~wr"), "torn");
+    writeFile(host(L"C:\\store\\busy.json.~wr"), "being written");
+    // A live writer of busy.json holds its mutex (on another thread: the mutex is the
+    // thread's).
+    std::atomic<int> stage{0};
+    std::thread writer([&] {
+        HANDLE m = StorageFileAccess::createPathMutex(L"C:\\store\\busy.json");
+        WaitForSingleObject(m, 5000);
+        stage = 1;
+        while (stage != 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ReleaseMutex(m);
+        CloseHandle(m);
+    });
+    while (stage != 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(StorageFileAccess::listFiles(L"C:\\store\\"),
+              std::vector<std::wstring>{L"C:/store/a.json"});
+    EXPECT_FALSE(PathFileExistsW(L"C:\\store\\a.json.~wr"));
+    EXPECT_FALSE(PathFileExistsW(L"C:\\store\\s\\gone.json.~wr"));
+    EXPECT_TRUE(PathFileExistsW(L"C:\\store\\busy.json.~wr"));
+    stage = 2;
+    writer.join();
+
+    // Writing into a folder removes its stale side files too.
+    writeFile(host(L"C:\\other\\b.json.~wr"), "torn");
+    ASSERT_TRUE(StorageFileAccess::writeFile(L"C:\\other\\c.json", bytesOf("c")));
+    EXPECT_FALSE(PathFileExistsW(L"C:\\other\\b.json.~wr"));
+    EXPECT_TRUE(PathFileExistsW(L"C:\\other\\c.json"));
+    EXPECT_FALSE(PathFileExistsW(L"C:\\other\\c.json.~wr"));
+}
+
 // Copies in opposite directions at the same time take the two path mutexes in one order and
 // so cannot wait for each other for ever.
 TEST(StorageFileAccessTest, OppositeCopiesDoNotDeadlock) {
     ASSERT_TRUE(StorageFileAccess::writeFile(L"C:\\c\\one.json", Bytes(4096, '1')));
     ASSERT_TRUE(StorageFileAccess::writeFile(L"C:\\c\\two.json", Bytes(4096, '2')));
-    std::atomic<int> copied{0};
-    auto run = [&](const wchar_t* from, const wchar_t* to) {
-        for (int i = 0; i < 100; ++i) {
-            if (StorageFileAccess::copy(from, to, true))
-                ++copied;
-        }
-    };
-    std::thread a(run, L"C:\\c\\one.json", L"C:\\c\\two.json");
-    std::thread b(run, L"C:\\c\\two.json", L"C:\\c\\one.json");
-    a.join();
-    b.join();
-    EXPECT_EQ(copied.load(), 200);
+    // In a child process, so that a deadlock fails the test in seconds.
+    EXPECT_TRUE(platform::testing::runsInChildWithin(std::chrono::seconds(20), [] {
+        std::atomic<int> copied{0};
+        auto run = [&](const wchar_t* from, const wchar_t* to) {
+            for (int i = 0; i < 100; ++i) {
+                if (StorageFileAccess::copy(from, to, true))
+                    ++copied;
+            }
+        };
+        std::thread a(run, L"C:\\c\\one.json", L"C:\\c\\two.json");
+        std::thread b(run, L"C:\\c\\two.json", L"C:\\c\\one.json");
+        a.join();
+        b.join();
+        return copied.load() == 200;
+    }));
     Bytes bytes;
     ASSERT_TRUE(StorageFileAccess::readFile(L"C:\\c\\one.json", bytes));
     EXPECT_EQ(bytes.size(), 4096u);

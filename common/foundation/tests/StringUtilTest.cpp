@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "common/foundation/StringUtil.h"
 
 #include <gtest/gtest.h>
@@ -5,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 

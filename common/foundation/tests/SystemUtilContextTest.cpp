@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include "common/foundation/SystemUtil.h"
-#include "platform/win32.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/Recorder.h"
+#include "platform/testing/SystemModules.h"
+#include "platform/testing/Users.h"
 
 namespace {
 
@@ -120,3 +126,12 @@ TEST(SystemUtilContextTest, FoldersAndVersion) {
 }
 
 }  // namespace
+
+TEST(SystemUtilQueries, ProtectedModeFollowsIeframe) {
+    EXPECT_FALSE(SystemUtil::isProtectedModeProcess());
+    platform::setMachineSetting(L"ProtectedModeProcess", L"1");
+    EXPECT_TRUE(SystemUtil::isProtectedModeProcess());
+    // A system without ieframe.dll is never in protected mode.
+    platform::removeSystemModule(L"ieframe.dll");
+    EXPECT_FALSE(SystemUtil::isProtectedModeProcess());
+}

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "common/foundation/ZipArchive.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include <string>
 
 #include "common/foundation/tests/support/ZipBuilder.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
@@ -72,12 +74,42 @@ TEST(ZipArchive, ListsFileEntriesInIndexOrder) {
     ASSERT_TRUE(sampleArchive().write(hostOf("data/sample.cfz")));
     auto zip = openArchive(L"C:\\data\\sample.cfz");
     ASSERT_TRUE(zip);
-    const std::vector<std::wstring> expected = {
-        L"big.txt", L"data/sub/file.txt", L"gui/layout/page1.dij", L"gui/main.json", L"readme"};
+    // Names as stored, lower-cased only.
+    const std::vector<std::wstring> expected = {L"./readme", L"big.txt", L"data\\sub\\file.txt",
+                                                L"gui/layout/page1.dij", L"gui/main.json"};
     EXPECT_EQ(zip->listNames(), expected);
     ArchiveIndex index = zip->getIndex();
     ASSERT_EQ(index.size(), expected.size());
-    EXPECT_EQ(index.begin()->first, L"big.txt");
+    EXPECT_EQ(index.begin()->first, L"./readme");
+    // Entries with those names are read through their position.
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(zip->readAt(index.at(L"data\\sub\\file.txt"), bytes));
+    EXPECT_EQ(text(bytes), "stored text");
+}
+
+TEST(ZipArchive, AStoredNameThatNormalisesToAnotherDoesNotShadowIt) {
+    ZipBuilder b;
+    b.file("/gui/x.json", "rooted", ZipMethod::Stored);
+    b.file("gui/x.json", "plain", ZipMethod::Stored);
+    b.file("./gui/y.json", "dotted", ZipMethod::Stored);
+    ASSERT_TRUE(b.write(hostOf("shadow.zip")));
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "walked");
+        auto zip = openArchive(L"C:\\shadow.zip");
+        ASSERT_TRUE(zip);
+        if (indexed) {
+            EXPECT_EQ(zip->listNames(),
+                      (std::vector<std::wstring>{L"./gui/y.json", L"/gui/x.json", L"gui/x.json"}));
+        }
+        std::vector<unsigned char> bytes;
+        for (const wchar_t* name : {L"gui/x.json", L"/gui/x.json", L".\\GUI\\X.json"}) {
+            EXPECT_TRUE(zip->read(name, bytes)) << testing::PrintToString(std::wstring(name));
+            EXPECT_EQ(text(bytes), "plain") << testing::PrintToString(std::wstring(name));
+        }
+        // Normalising the wanted name never reaches a stored "./" or "/" name.
+        EXPECT_FALSE(zip->read(L"./gui/y.json", bytes));
+        EXPECT_FALSE(zip->read(L"gui/y.json", bytes));
+    }
 }
 
 TEST(ZipArchive, CurrentEntryNameKeepsTheStoredSeparators) {
@@ -96,9 +128,7 @@ TEST(ZipArchive, ReadsEntriesByAnySpellingOfTheirName) {
         {L".\\GUI\\Main.JSON", "{\"main\": 1}"},
         {L"/gui/main.json", "{\"main\": 1}"},
         {L"gui\\MAIN.json", "{\"main\": 1}"},
-        {L"data/sub/file.txt", "stored text"},
-        {L"Data\\Sub\\File.TXT", "stored text"},
-        {L"readme", "readme"},
+        {L"gui/layout/PAGE1.dij", "page"},
         {L"BIG.TXT", longText()},
     };
     // Once by walking the directory, once through the index.
@@ -118,6 +148,11 @@ TEST(ZipArchive, ReadsEntriesByAnySpellingOfTheirName) {
         EXPECT_FALSE(zip->read(L"gui/", bytes));  // folder entries are not files
         EXPECT_FALSE(zip->read(L"gui/missing.json", bytes));
         EXPECT_FALSE(zip->read(L"", bytes));
+        // Names stored with "\\" or a leading "./" are not what a normalised name can match.
+        for (const wchar_t* name :
+             {L"data/sub/file.txt", L"Data\\Sub\\File.TXT", L"readme", L"./Readme"}) {
+            EXPECT_FALSE(zip->read(name, bytes)) << testing::PrintToString(std::wstring(name));
+        }
         EXPECT_TRUE(bytes.empty());
     }
 }
@@ -150,11 +185,11 @@ TEST(ZipArchive, ReadsByPositionAppending) {
     auto zip = openArchive(L"C:\\sample.cfz");
     ASSERT_TRUE(zip);
     std::vector<unsigned char> bytes = {'>'};
-    EXPECT_TRUE(zip->readAt(index.at(L"readme"), bytes));
+    EXPECT_TRUE(zip->readAt(index.at(L"./readme"), bytes));
     EXPECT_TRUE(zip->readAt(index.at(L"gui/main.json"), bytes));
     EXPECT_EQ(text(bytes), ">readme{\"main\": 1}");
 
-    ZipEntryPos bogus = index.at(L"readme");
+    ZipEntryPos bogus = index.at(L"./readme");
     bogus.directoryPosition += 3;
     EXPECT_FALSE(zip->readAt(bogus, bytes));
     EXPECT_FALSE(zip->readAt(ZipEntryPos{0xFFFFFFF0u, 7}, bytes));
@@ -169,7 +204,8 @@ TEST(ZipArchive, EntryTimesAreTheStoredLocalTimes) {
     auto zip = openArchive(L"C:\\sample.cfz");
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->getEntryTime(L"GUI\\main.json"), (DateTime{2019, 7, 14, 13, 45, 30}));
-    EXPECT_EQ(zip->getEntryTime(L"data/sub/file.txt"), (DateTime{2021, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(zip->getEntryTime(L"gui/layout/page1.dij"), (DateTime{2021, 12, 31, 23, 59, 58}));
+    EXPECT_EQ(zip->getEntryTime(L"data/sub/file.txt"), DateTime());
     EXPECT_EQ(zip->getEntryTime(L"missing"), DateTime());
 }
 
@@ -190,6 +226,18 @@ TEST(ZipArchive, OpensOnlyZipArchivesThroughWindowsPaths) {
     platform::testing::TempRoot inner;
     EXPECT_FALSE(openArchive(std::wstring(linuxPath.begin(), linuxPath.end())));
     EXPECT_TRUE(openArchive(L"Z:" + std::wstring(linuxPath.begin(), linuxPath.end())));
+}
+
+TEST(ZipArchive, SeveralReadersShareOneArchive) {
+    ASSERT_TRUE(ZipBuilder().file("a.psd", "model").write(hostOf("models.psz")));
+    std::unique_ptr<ZipArchive> first = openArchive(L"C:\\models.psz");
+    std::unique_ptr<ZipArchive> second = openArchive(L"C:\\models.psz");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(second->read(L"a.psd", bytes));
+    EXPECT_EQ(text(bytes), "model");
+    EXPECT_TRUE(first->read(L"a.psd", bytes));
 }
 
 TEST(ZipArchive, ArchivesWithoutFileEntries) {
@@ -225,8 +273,8 @@ TEST(ZipArchive, TruncatedArchivesFailCleanly) {
             continue;
         std::vector<unsigned char> bytes;
         for (const std::wstring& name : zip->listNames()) {
-            if (zip->read(name, bytes) && name == L"readme") {
-                EXPECT_EQ(text(bytes), "readme");
+            if (zip->read(name, bytes) && name == L"big.txt") {
+                EXPECT_EQ(text(bytes), longText());
             }
         }
     }
@@ -321,7 +369,7 @@ TEST(ZipArchive, DamagedBytesAnywhereNeverCrash) {
             check(zip->readAt(entry.second, out), out, round);
             zip->getEntryTime(entry.first);
         }
-        for (const wchar_t* name : {L"readme", L"big.txt"}) {
+        for (const wchar_t* name : {L"gui/main.json", L"big.txt"}) {
             std::vector<unsigned char> out;
             check(zip->read(name, out), out, round);
         }

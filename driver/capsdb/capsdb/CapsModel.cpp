@@ -6,58 +6,8 @@
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/ItemKinds.h"
 #include "driver/capsdb/capsdb/ModelDocumentReader.h"
+#include "driver/capsdb/capsdb/PsdLoader.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
-
-namespace {
-
-// A code point as the UTF-16 units it is written with (one or two).
-int toUtf16(wchar_t c, char16_t units[2]) {
-    uint32_t cp = static_cast<uint32_t>(c);
-    if (cp < 0x10000 || cp > 0x10FFFF) {
-        units[0] = static_cast<char16_t>(cp);
-        return 1;
-    }
-    cp -= 0x10000;
-    units[0] = static_cast<char16_t>(0xD800 + (cp >> 10));
-    units[1] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    return 2;
-}
-
-}  // namespace
-
-bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const {
-    size_t i = 0;
-    size_t j = 0;
-    char16_t ua[2];
-    char16_t ub[2];
-    int na = 0;
-    int nb = 0;
-    int ia = 0;
-    int ib = 0;
-    while (true) {
-        if (ia == na) {
-            if (i == a.size()) {
-                break;
-            }
-            na = toUtf16(a[i++], ua);
-            ia = 0;
-        }
-        if (ib == nb) {
-            if (j == b.size()) {
-                return false;
-            }
-            nb = toUtf16(b[j++], ub);
-            ib = 0;
-        }
-        if (ua[ia] != ub[ib]) {
-            return ua[ia] < ub[ib];
-        }
-        ++ia;
-        ++ib;
-    }
-    // a ended: less when b still has units.
-    return ib < nb || j < b.size();
-}
 
 CapsModel::CapsModel() = default;
 
@@ -112,6 +62,14 @@ void CapsModel::refreshAll() {
     for (CapsItem* item : list_) {
         item->refresh();
     }
+}
+
+std::unique_ptr<CapsModel> CapsModel::loadFromPsd(const std::wstring& modelName,
+                                                  InnerPsdLoader& modelDocument,
+                                                  InnerPsdLoader& innerDocument,
+                                                  ReferenceContext* context, uint8_t customized) {
+    PsdLoader loader(context);
+    return loadFromPsd(modelName, modelDocument, innerDocument, loader, customized);
 }
 
 std::unique_ptr<CapsModel> CapsModel::loadFromPsd(const std::wstring& modelName,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/Utf16.h"
+
 class CapsItem;
 class InnerPsdLoader;
 class ModelDocumentReader;
@@ -16,11 +18,6 @@ class SsdStream;
 
 // The values or item names a reference stands for.
 using ReferenceList = std::shared_ptr<std::vector<std::wstring>>;
-
-// Orders names by their UTF-16 code units.
-struct Utf16Less {
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-};
 
 class CapsModel {
   public:
@@ -39,8 +36,17 @@ class CapsModel {
     void replaceItem(CapsItem* filter);
     // Sorts by priority when needed, then refreshes every item in list order.
     void refreshAll();
+    // Sorts the list by ascending priority, keeping the order of equal priorities, unless it
+    // is sorted already.
+    void sortIfNeeded();
 
-    // A new model filled by the reader from the two documents, or null when the reader fails.
+    // A new model filled from the two documents by the model-document reader, whose
+    // constraints get the context; null when the reader fails. Exceptions of the reader pass.
+    static std::unique_ptr<CapsModel> loadFromPsd(const std::wstring& modelName,
+                                                  InnerPsdLoader& modelDocument,
+                                                  InnerPsdLoader& innerDocument,
+                                                  ReferenceContext* context, uint8_t customized);
+    // The same with another reader.
     static std::unique_ptr<CapsModel> loadFromPsd(const std::wstring& modelName,
                                                   InnerPsdLoader& modelDocument,
                                                   InnerPsdLoader& innerDocument,
@@ -68,9 +74,7 @@ class CapsModel {
     bool isSorted() const { return sorted_; }
 
   private:
-    void sortIfNeeded();
-
-    std::map<std::wstring, CapsItem*, Utf16Less> items_;
+    std::map<std::wstring, CapsItem*, Utf16::Less> items_;
     std::vector<CapsItem*> list_;
     bool sorted_ = false;
     uint8_t customized_ = 0;

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/ReferenceContext.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "driver/capsdb/capsdb/DataAccessAdapter.h"
 
+#include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/StringUtil.h"
 
 namespace {
@@ -57,7 +58,7 @@ bool DataAccessAdapter::readString(const std::wstring& name, std::wstring* out) 
     if (read_(context_, name.c_str(), buffer, kStringBufferBytes, &needed) != 1) {
         return false;
     }
-    *out = capsdb::StringUtil::fromUtf16Le(buffer, kStringBufferBytes);
+    *out = Utf16::fromLeZ(buffer, kStringBufferBytes);
     return true;
 }
 
@@ -85,7 +86,7 @@ bool DataAccessAdapter::writeString(const std::wstring& name, const std::wstring
         return false;
     }
     std::vector<BYTE> bytes;
-    capsdb::StringUtil::appendUtf16Le(bytes, value);
+    Utf16::appendLe(bytes, value);
     static const BYTE kNone = 0;
     return write_(context_, name.c_str(), bytes.empty() ? &kNone : bytes.data(),
                   static_cast<DWORD>(bytes.size())) == 1;

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/HostBlocks.h"
-#include "platform/core/types.h"
 
 class DataAccessAdapter {
   public:

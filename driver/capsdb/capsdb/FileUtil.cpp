@@ -1,9 +1,8 @@
 #include "driver/capsdb/capsdb/FileUtil.h"
 
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/StringUtil.h"
-#include "platform/core/access.h"
-#include "platform/core/handle.h"
-#include "platform/files/files.h"
 
 namespace FileUtil {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 namespace FileUtil {
 

@@ -57,6 +57,8 @@ class PoeItem {
     static std::unique_ptr<PoeItem> read(const std::wstring& keyword, SsdStream& stream,
                                          CapsModel* model, ReferenceContext* context);
 
+    const ConstraintList& constraints() const { return constraints_; }
+
   protected:
     explicit PoeItem(const std::wstring& name) : name_(name) {}
     virtual const wchar_t* keyword() const { return L"poe"; }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <new>
 
+#include <windows.h>
+
 #include "common/foundation/CompressedBlock.h"
+#include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/DataAccessAdapter.h"
 #include "driver/capsdb/capsdb/StringUtil.h"
-#include "platform/core/text.h"
 
 namespace {
 
@@ -46,8 +48,8 @@ void SsdStream::writeByte(BYTE value) {
 }
 
 void SsdStream::writeString(const std::wstring& text) {
-    writeInt(static_cast<int32_t>(platform::utf16Length(text) * 2 + 2));
-    capsdb::StringUtil::appendUtf16Le(bytes_, text);
+    writeInt(static_cast<int32_t>(Utf16::length(text) * 2 + 2));
+    Utf16::appendLe(bytes_, text);
     bytes_.push_back(0);
     bytes_.push_back(0);
 }
@@ -93,7 +95,7 @@ bool SsdStream::readString(std::wstring& text) {
     if (length > remaining()) {
         return false;
     }
-    text = capsdb::StringUtil::fromUtf16Le(bytes_.data() + position_, length);
+    text = Utf16::fromLeZ(bytes_.data() + position_, length);
     position_ += length;
     return true;
 }

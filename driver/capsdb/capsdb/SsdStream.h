@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 class DataAccessAdapter;
 

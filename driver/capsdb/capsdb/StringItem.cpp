@@ -4,10 +4,12 @@
 #include <limits>
 #include <new>
 
+#include <windows.h>
+
+#include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/CapsDBError.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
 #include "driver/capsdb/capsdb/StringUtil.h"
-#include "platform/win32.h"
 
 namespace {
 
@@ -140,13 +142,16 @@ bool StringItem::shortenToMax(std::wstring& value, const StringLimitInfo& info) 
     return false;
 }
 
+// Cuts by UTF-16 units, so a character written as a surrogate pair goes in two steps.
 std::size_t StringItem::shortenToAnsiLength(std::wstring& value, uint32_t limit) {
+    std::u16string units = Utf16::fromWide(value);
     std::size_t removed = 0;
     uint32_t n = 0;
-    while (!value.empty() && ansiLength(value, n) && n > limit) {
-        value.pop_back();
+    while (!units.empty() && ansiLength(Utf16::toWide(units), n) && n > limit) {
+        units.pop_back();
         ++removed;
     }
+    value = Utf16::toWide(units);
     return removed;
 }
 

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "platform/core/text.h"
-#include "platform/text/codepage.h"
+#include <windows.h>
+
+#include "common/foundation/StringUtil.h"
 
 namespace capsdb {
 namespace StringUtil {
@@ -56,27 +57,7 @@ wchar_t* duplicate(const std::wstring& text) {
 }
 
 std::vector<std::wstring> split(const std::wstring& text, const std::wstring& separator) {
-    std::vector<std::wstring> pieces;
-    if (text.empty()) {
-        return pieces;
-    }
-    if (separator.empty()) {
-        pieces.push_back(text);
-        return pieces;
-    }
-    size_t start = 0;
-    while (true) {
-        const size_t at = text.find(separator, start);
-        if (at == std::wstring::npos) {
-            if (start < text.size()) {
-                pieces.push_back(text.substr(start));
-            }
-            break;
-        }
-        pieces.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
-    return pieces;
+    return ::StringUtil::split(text, separator, true);
 }
 
 std::wstring incrementNumberText(const std::wstring& text) {
@@ -128,27 +109,6 @@ std::wstring incrementNumberText(const std::wstring& text) {
 
 std::wstring numberText(int32_t value) {
     return std::to_wstring(value);
-}
-
-void appendUtf16Le(std::vector<BYTE>& bytes, const std::wstring& text) {
-    const std::u16string units = platform::toUtf16(text);
-    bytes.reserve(bytes.size() + units.size() * 2);
-    for (char16_t u : units) {
-        bytes.push_back(static_cast<BYTE>(u & 0xFF));
-        bytes.push_back(static_cast<BYTE>((u >> 8) & 0xFF));
-    }
-}
-
-std::wstring fromUtf16Le(const BYTE* bytes, size_t size) {
-    std::u16string units;
-    for (size_t i = 0; i + 1 < size; i += 2) {
-        const char16_t u = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-        if (u == 0) {
-            break;
-        }
-        units.push_back(u);
-    }
-    return platform::fromUtf16(units);
 }
 
 }  // namespace StringUtil

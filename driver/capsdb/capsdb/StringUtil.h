@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/types.h"
+#include <windows.h>
 
 namespace capsdb {
 namespace StringUtil {
@@ -33,12 +33,6 @@ std::wstring incrementNumberText(const std::wstring& text);
 
 // The decimal text of a signed 32-bit number.
 std::wstring numberText(int32_t value);
-
-// Wide text as UTF-16LE bytes, without a terminator, appended to bytes (stored texts of the
-// model stream and the host's printer data).
-void appendUtf16Le(std::vector<BYTE>& bytes, const std::wstring& text);
-// The UTF-16LE text in the first size bytes, up to its first NUL unit.
-std::wstring fromUtf16Le(const BYTE* bytes, size_t size);
 
 }  // namespace StringUtil
 }  // namespace capsdb

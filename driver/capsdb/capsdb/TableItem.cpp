@@ -2,9 +2,11 @@
 
 #include <new>
 
+#include <windows.h>
+
+#include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/CapsDBError.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
-#include "platform/core/text.h"
 
 namespace {
 
@@ -64,7 +66,7 @@ bool TableItem::forceCurrentValue(const std::wstring& value) {
 
 std::vector<DataItem> TableItem::dataItems() {
     std::vector<DataItem> items;
-    items.emplace_back(L"string", static_cast<int32_t>(platform::utf16Length(currentValue_) + 1),
+    items.emplace_back(L"string", static_cast<int32_t>(Utf16::length(currentValue_) + 1),
                        currentValue_);
     return items;
 }

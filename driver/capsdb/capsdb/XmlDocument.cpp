@@ -11,11 +11,25 @@
 #include <new>
 #include <utility>
 
+#include <windows.h>
+
 #include "common/foundation/StringUtil.h"
-#include "platform/core/root.h"
-#include "platform/threading/threading.h"
 
 namespace {
+
+// libxml2 reads a document file through the platform's file calls (sharing, fault switches).
+int readFileChunk(void* file, char* buffer, int length) {
+    DWORD got = 0;
+    if (length < 0 ||
+        !ReadFile(static_cast<HANDLE>(file), buffer, static_cast<DWORD>(length), &got, nullptr)) {
+        return -1;
+    }
+    return static_cast<int>(got);
+}
+
+int closeFile(void* file) {
+    return CloseHandle(static_cast<HANDLE>(file)) ? 0 : -1;
+}
 
 // The one lock of the module's XML work (parsing, creating and freeing documents): a critical
 // section made when the module is loaded and deleted when it is unloaded.
@@ -119,6 +133,106 @@ std::string attributeValue(xmlAttrPtr attr) {
     return result;
 }
 
+// Entity references in attribute values are expanded on every read, outside the parser, so
+// libxml2's own amplification limits never see them: one entity of 10,000 characters named a
+// thousand times in an attribute makes a 13 KB document give ten million characters. A
+// document whose attribute values expand to more than ten times what they hold, plus a
+// megabyte, is refused when it is loaded. Documents without an entity declaration (the
+// system's own) are not walked at all.
+constexpr size_t kExpansionAllowance = 1000000;
+constexpr size_t kExpansionRatio = 10;
+constexpr int kMaxEntityNesting = 40;
+constexpr size_t kTooLong = static_cast<size_t>(-1);
+
+size_t addCapped(size_t a, size_t b) {
+    return a > kTooLong - b ? kTooLong : a + b;
+}
+
+class EntityExpansion {
+  public:
+    explicit EntityExpansion(xmlDocPtr doc) : doc_(doc) {}
+
+    // The length of a node list with its entity references expanded (as xmlNodeListGetString
+    // expands them), and its length as written.
+    void measure(xmlNodePtr list, size_t& expanded, size_t& written) {
+        for (xmlNodePtr n = list; n != nullptr; n = n->next) {
+            if (n->type == XML_ENTITY_REF_NODE) {
+                expanded = addCapped(expanded, entityLength(n, 0));
+                written = addCapped(written, static_cast<size_t>(xmlStrlen(n->name)) + 2);
+            } else {
+                size_t length = static_cast<size_t>(xmlStrlen(n->content));
+                expanded = addCapped(expanded, length);
+                written = addCapped(written, length);
+            }
+        }
+    }
+
+  private:
+    size_t listLength(xmlNodePtr list, int depth) {
+        size_t total = 0;
+        for (xmlNodePtr n = list; n != nullptr && total != kTooLong; n = n->next) {
+            total = addCapped(total, n->type == XML_ENTITY_REF_NODE
+                                         ? entityLength(n, depth)
+                                         : static_cast<size_t>(xmlStrlen(n->content)));
+        }
+        return total;
+    }
+
+    size_t entityLength(xmlNodePtr ref, int depth) {
+        xmlEntityPtr entity = xmlGetDocEntity(doc_, ref->name);
+        if (entity == nullptr) {
+            return static_cast<size_t>(xmlStrlen(ref->content));
+        }
+        auto known = lengths_.find(entity);
+        if (known != lengths_.end()) {
+            return known->second;
+        }
+        if (depth >= kMaxEntityNesting) {
+            return kTooLong;
+        }
+        size_t length = listLength(entity->children, depth + 1);
+        lengths_[entity] = length;
+        return length;
+    }
+
+    xmlDocPtr doc_;
+    std::map<xmlEntityPtr, size_t> lengths_;
+};
+
+bool attributesExpandWithinBounds(xmlDocPtr doc) {
+    if (doc->intSubset == nullptr || doc->intSubset->entities == nullptr) {
+        return true;
+    }
+    EntityExpansion expansion(doc);
+    size_t expanded = 0;
+    size_t written = 0;
+    // Every element of the tree, without recursion.
+    for (xmlNodePtr n = xmlDocGetRootElement(doc); n != nullptr;) {
+        if (n->type == XML_ELEMENT_NODE) {
+            for (xmlAttrPtr a = n->properties; a != nullptr; a = a->next) {
+                expansion.measure(a->children, expanded, written);
+            }
+        }
+        if (n->children != nullptr && n->type == XML_ELEMENT_NODE) {
+            n = n->children;
+            continue;
+        }
+        while (n != nullptr && n->next == nullptr) {
+            n = n->parent;
+            if (n != nullptr && n->type != XML_ELEMENT_NODE) {
+                n = nullptr;
+            }
+        }
+        if (n != nullptr) {
+            n = n->next;
+        }
+    }
+    const size_t bound =
+        addCapped(kExpansionAllowance,
+                  written > kTooLong / kExpansionRatio ? kTooLong : written * kExpansionRatio);
+    return expanded != kTooLong && expanded <= bound;
+}
+
 // Adds a copy as the last child of target; the copy is freed when that fails.
 bool addChild(xmlNodePtr target, xmlNodePtr copy) {
     if (xmlAddChild(target, copy) == nullptr) {
@@ -201,7 +315,7 @@ std::unique_ptr<XmlDocument> XmlDocument::open(const void* data, size_t size) {
 
 bool XmlDocument::finishLoad(xmlDocPtr doc) {
     xmlNodePtr root = doc ? xmlDocGetRootElement(doc) : nullptr;
-    if (root == nullptr) {
+    if (root == nullptr || !attributesExpandWithinBounds(doc)) {
         if (doc != nullptr) {
             xmlFreeDoc(doc);
         }
@@ -237,13 +351,16 @@ bool XmlDocument::loadFromFile(const std::wstring& path) {
         return false;
     }
     loaded_ = true;
-    const std::string host = platform::hostPath(path);
-    if (host.empty()) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
     Locked guard;
     QuietErrors quiet;
-    xmlDocPtr doc = xmlReadFile(host.c_str(), nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // libxml2 closes the file whether or not the parse succeeds.
+    xmlDocPtr doc = xmlReadIO(readFileChunk, closeFile, file, StringUtil::wideToUtf8(path).c_str(),
+                              nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     return finishLoad(doc);
 }
 

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/ConditionValue.h"
 #include "driver/capsdb/capsdb/XmlNode.h"
-#include "platform/core/types.h"
 
 struct _xmlDoc;
 struct _xmlNode;

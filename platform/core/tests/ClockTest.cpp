@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/win32.h"
+#include <windows.h>
+
+#include "platform/core/clock.h"
+#include "platform/core/root.h"
 
 namespace {
 

@@ -5,8 +5,12 @@
 
 #include <thread>
 
+#include <windows.h>
+
+#include "platform/core/handle.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 using platform::testing::writeFile;
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include <winddi.h>
+#include <windows.h>
 #include "platform/gdi/Engine.h"
 #include "platform/gdi/Font.h"
-#include "platform/win32.h"
 
 using namespace platform::gdi;
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
 #include "platform/core/root.h"
 #include "platform/gdi/tests/fixtures/RecordingDriver.h"
-#include "platform/spooler/PrinterSetup.h"
-#include "platform/win32.h"
+#include "platform/testing/PrinterSetup.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ class PrinterDc : public ::testing::Test {
         ClosePrinter(h);
         module_ = LoadLibraryW(reinterpret_cast<DRIVER_INFO_2W*>(buf.data())->pDriverPath);
         ASSERT_NE(module_, nullptr);
-        auto of = platform::procCast<PFN_RecorderOf>(GetProcAddress(module_, "RecorderOf"));
+        auto of = reinterpret_cast<PFN_RecorderOf>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "RecorderOf")));
         ASSERT_NE(of, nullptr);
         rec_ = of();
         rec_->reset();

@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "common/foundation/ProcCast.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/module/module.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 using platform::testing::readFile;
 using platform::testing::writeFile;
@@ -126,7 +131,7 @@ TEST(Modules, DllMainSeesAttachOnceAndDetachOnLastFree) {
     EXPECT_EQ(GetModuleHandleW(L"RECORDER"), m);
     EXPECT_EQ(GetModuleHandleW(L"C:\\Drivers\\recorder.dll"), m);
 
-    auto answer = platform::procCast<int (*)()>(GetProcAddress(m, "fixtureAnswer"));
+    auto answer = procCast<int (*)()>(GetProcAddress(m, "fixtureAnswer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
     // The platform library it links is not part of its exports.
@@ -159,8 +164,7 @@ TEST(Modules, ModuleReadsItsOwnPath) {
     install("recorder.dll", L"C:\\Program Files\\Driver\\recorder.dll");
     HMODULE m = LoadLibraryW(L"C:\\program files\\driver\\recorder.dll");
     ASSERT_NE(m, nullptr);
-    auto ownPath =
-        platform::procCast<DWORD (*)(wchar_t*, DWORD)>(GetProcAddress(m, "fixtureOwnPath"));
+    auto ownPath = procCast<DWORD (*)(wchar_t*, DWORD)>(GetProcAddress(m, "fixtureOwnPath"));
     ASSERT_NE(ownPath, nullptr);
     wchar_t buf[MAX_PATH] = {};
     DWORD n = ownPath(buf, MAX_PATH);
@@ -258,7 +262,7 @@ TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
     HMODULE m =
         LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(m, nullptr) << GetLastError();
-    auto value = platform::procCast<int (*)()>(GetProcAddress(m, "usesDepValue"));
+    auto value = procCast<int (*)()>(GetProcAddress(m, "usesDepValue"));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value(), 14);
     EXPECT_TRUE(FreeLibrary(m));

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "platform/core/faults.h"
+#include "platform/core/root.h"
+#include "platform/testing/Bounded.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 using platform::testing::readFile;
 using platform::testing::writeFile;
@@ -249,11 +253,8 @@ TEST(Profile, WritesOfTwoProcessesDoNotLoseEachOther) {
         }
         children[c] = pid;
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (pid_t pid : children)
+        EXPECT_TRUE(platform::testing::childExitsWithin(pid, std::chrono::seconds(20)));
     std::vector<wchar_t> keys(4096);
     DWORD n = GetPrivateProfileStringW(L"s", nullptr, nullptr, keys.data(), 4096, file);
     int count = 0;
@@ -261,4 +262,52 @@ TEST(Profile, WritesOfTwoProcessesDoNotLoseEachOther) {
         if (keys[i] == 0)
             ++count;
     EXPECT_EQ(count, 2 * perProcess);
+}
+
+TEST(Profile, AFailedWriteKeepsTheFile) {
+    writeIni(kIni, kSample);
+    for (long long partial : {-1ll, 10ll}) {
+        SCOPED_TRACE(partial);
+        platform::faults::Fault fault;
+        fault.partialBytes = partial;
+        platform::faults::arm("WritePrivateProfileString", fault);
+        EXPECT_FALSE(WritePrivateProfileStringW(L"ui_scope", L"k", L"v", kIni));
+        EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+        EXPECT_EQ(readFile(platform::hostPath(kIni)), kSample);
+        EXPECT_FALSE(PathFileExistsW(L"C:\\Drivers\\tonvexcl.ini.~wr"));
+    }
+    // The next write goes through, keeping the hidden attribute the file had.
+    ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_TRUE(WritePrivateProfileStringW(L"ui_scope", L"k", L"v", kIni));
+    EXPECT_EQ(GetFileAttributesW(kIni) & FILE_ATTRIBUTE_HIDDEN, DWORD{FILE_ATTRIBUTE_HIDDEN});
+    Read r = read(L"ui_scope", L"k", nullptr, 260);
+    EXPECT_EQ(r.text.substr(0, r.result), L"v");
+
+    // A read-only file is not replaced.
+    ASSERT_TRUE(SetFileAttributesW(kIni, FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(WritePrivateProfileStringW(L"ui_scope", L"k", L"w", kIni));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    r = read(L"ui_scope", L"k", nullptr, 260);
+    EXPECT_EQ(r.text.substr(0, r.result), L"v");
+}
+
+TEST(Profile, LongListsNameEachOnce) {
+    // Many sections and keys, with case variants of each: listed once, in file order.
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "[S" + std::to_string(i) + "]\r\nk" + std::to_string(i) + "=1\r\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "[s" + std::to_string(i) + "]\r\n";
+    text += "[S0]\r\nK0=2\r\nk1=3\r\n";
+    writeIni(kIni, text);
+    std::vector<wchar_t> buf(64 * 1024);
+    DWORD n = GetPrivateProfileSectionNamesW(buf.data(), static_cast<DWORD>(buf.size()), kIni);
+    std::vector<std::wstring> names;
+    for (DWORD i = 0; i < n; i += static_cast<DWORD>(names.back().size()) + 1)
+        names.emplace_back(buf.data() + i);
+    ASSERT_EQ(names.size(), 3000u);
+    EXPECT_EQ(names.front(), L"S0");
+    EXPECT_EQ(names.back(), L"S2999");
+    Read keys = read(L"s0", nullptr, nullptr, 64);
+    EXPECT_EQ(keys.text.substr(0, keys.result), z(L"k0\0", 3));
 }

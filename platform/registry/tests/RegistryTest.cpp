@@ -8,23 +8,18 @@
 #include <thread>
 #include <vector>
 
+#include <windows.h>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/security/security.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
+#include "platform/testing/Utf16Bytes.h"
 
 namespace {
 
-// UTF-16 bytes of a text with its NUL, as a REG_SZ value holds it.
-std::vector<BYTE> sz(const std::wstring& text) {
-    std::u16string u = platform::toUtf16(text);
-    std::vector<BYTE> out;
-    for (char16_t c : u) {
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-        out.push_back(static_cast<BYTE>(c >> 8));
-    }
-    out.push_back(0);
-    out.push_back(0);
-    return out;
-}
+using platform::testing::utf16MultiSz;
+using platform::testing::utf16z;
 
 HKEY create(HKEY parent, const wchar_t* path, REGSAM sam = KEY_ALL_ACCESS) {
     HKEY k = nullptr;
@@ -34,7 +29,7 @@ HKEY create(HKEY parent, const wchar_t* path, REGSAM sam = KEY_ALL_ACCESS) {
 }
 
 LONG setSz(HKEY k, const wchar_t* name, const std::wstring& text) {
-    auto b = sz(text);
+    auto b = utf16z(text);
     return RegSetValueExW(k, name, 0, REG_SZ, b.data(), static_cast<DWORD>(b.size()));
 }
 
@@ -72,7 +67,7 @@ TEST(Registry, StringSizesFollowWindowsConventions) {
     size = static_cast<DWORD>(buf.size());
     ASSERT_EQ(RegQueryValueExW(k, L"Name", nullptr, &type, buf.data(), &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 8u);
-    EXPECT_EQ(std::vector<BYTE>(buf.begin(), buf.begin() + 8), sz(L"abc"));
+    EXPECT_EQ(std::vector<BYTE>(buf.begin(), buf.begin() + 8), utf16z(L"abc"));
     EXPECT_EQ(buf[8], 0xEE);
 
     size = 0;
@@ -88,19 +83,15 @@ TEST(Registry, ValueTypesRoundTrip) {
         DWORD type;
         std::vector<BYTE> data;
     };
-    std::vector<BYTE> multi = sz(L"a");
-    for (BYTE b : sz(L"b"))
-        multi.push_back(b);
-    multi.push_back(0);
-    multi.push_back(0);
+    const std::vector<BYTE> multi = utf16MultiSz({L"a", L"b"});
     const Case cases[] = {
-        {L"sz", REG_SZ, sz(L"x\u00e9\U0001F600")},
-        {L"expand", REG_EXPAND_SZ, sz(L"%TEMP%\\x")},
+        {L"sz", REG_SZ, utf16z(L"x\u00e9\U0001F600")},
+        {L"expand", REG_EXPAND_SZ, utf16z(L"%TEMP%\\x")},
         {L"multi", REG_MULTI_SZ, multi},
         {L"dword", REG_DWORD, {1, 2, 3, 4}},
         {L"binary", REG_BINARY, {0, 255, 7}},
         {L"empty", REG_BINARY, {}},
-        {L"", REG_SZ, sz(L"default")},
+        {L"", REG_SZ, utf16z(L"default")},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(
@@ -120,7 +111,7 @@ TEST(Registry, ValueTypesRoundTrip) {
     // The default value is also reached with a null name.
     DWORD size = 0;
     EXPECT_EQ(RegQueryValueExW(k, nullptr, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
-    EXPECT_EQ(size, sz(L"default").size());
+    EXPECT_EQ(size, utf16z(L"default").size());
     RegCloseKey(k);
 }
 
@@ -328,7 +319,7 @@ TEST(Registry, NarrowCallsConvertNamesAndStrings) {
     ASSERT_EQ(RegQueryValueExW(k, L"caf\u00c9", nullptr, nullptr, wide.data(), &size),
               ERROR_SUCCESS);
     wide.resize(size);
-    EXPECT_EQ(wide, sz(L"\u00e9t\u00e9"));
+    EXPECT_EQ(wide, utf16z(L"\u00e9t\u00e9"));
     RegCloseKey(k);
 }
 
@@ -413,4 +404,52 @@ TEST(Registry, ACorruptStoreIsReportedAndKept) {
                               nullptr, &k, nullptr),
               ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(platform::testing::readFile(file), bad);
+}
+
+namespace {
+
+std::wstring levels(size_t n) {
+    std::wstring path = L"d";
+    for (size_t i = 1; i < n; ++i)
+        path += L"\\d";
+    return path;
+}
+
+// Whether a fresh process (with no cached tree) reads the store.
+bool anotherProcessReadsTheStore() {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        DWORD v = 0;
+        ::_exit(readDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept", L"v", v) && v == 7 ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+TEST(Registry, KeysDeeperThanAHiveHoldsAreRefused) {
+    HKEY kept = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept");
+    ASSERT_EQ(setDword(kept, L"v", 7), ERROR_SUCCESS);
+    RegCloseKey(kept);
+
+    // 512 levels under the hive are allowed.
+    HKEY deepest = create(HKEY_LOCAL_MACHINE, levels(512).c_str());
+    ASSERT_TRUE(deepest);
+    EXPECT_EQ(setDword(deepest, L"bottom", 1), ERROR_SUCCESS);
+    EXPECT_TRUE(anotherProcessReadsTheStore());
+
+    HKEY k = nullptr;
+    DWORD disposition = 0;
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, levels(513).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &k, &disposition),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(k, nullptr);
+    // Nor from below, through a handle of the deepest key.
+    EXPECT_EQ(
+        RegCreateKeyExW(deepest, L"one\\more", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+        ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegOpenKeyExW(deepest, L"one", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(deepest);
+    EXPECT_TRUE(anotherProcessReadsTheStore());
 }

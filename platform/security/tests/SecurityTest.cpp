@@ -4,7 +4,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32.h"
+#include <windows.h>
+
+#include "platform/core/root.h"
+#include "platform/security/security.h"
 
 namespace {
 

@@ -6,11 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/spooler/PrinterSetup.h"
+#include <windows.h>
+
+#include "platform/core/handle.h"
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
+#include "platform/testing/Utf16Bytes.h"
 
 namespace {
+
+using platform::testing::utf16z;
 
 const wchar_t kDriverDir[] = L"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 
@@ -29,17 +36,6 @@ HANDLE open(const wchar_t* name, DWORD access) {
     HANDLE h = nullptr;
     EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &h, access ? &d : nullptr));
     return h;
-}
-
-std::vector<BYTE> sz(const std::wstring& text) {
-    std::vector<BYTE> out;
-    for (char16_t c : platform::toUtf16(text)) {
-        out.push_back(static_cast<BYTE>(c & 0xFF));
-        out.push_back(static_cast<BYTE>(c >> 8));
-    }
-    out.push_back(0);
-    out.push_back(0);
-    return out;
 }
 
 DWORD setDword(HANDLE h, const wchar_t* key, const wchar_t* name, DWORD v) {
@@ -188,7 +184,7 @@ TEST(Spooler, DriverInformationNamesTheDriverFolder) {
 TEST(Spooler, PrinterDataReadsReportSizesAndCodes) {
     ASSERT_TRUE(platform::addPrinter(sample()));
     HANDLE admin = open(L"QIVS Office", PRINTER_ALL_ACCESS);
-    auto text = sz(L"ui_scope value");
+    auto text = utf16z(L"ui_scope value");
     ASSERT_EQ(SetPrinterDataW(admin, const_cast<LPWSTR>(L"ui_scope::Name"), REG_SZ, text.data(),
                               static_cast<DWORD>(text.size())),
               ERROR_SUCCESS);
@@ -259,7 +255,7 @@ TEST(Spooler, ExKeysEnumerateAndDelete) {
     ASSERT_TRUE(platform::addPrinter(sample()));
     HANDLE h = open(L"QIVS Office", PRINTER_ALL_ACCESS);
     ASSERT_EQ(setDword(h, L"DsSpooler\\Sub", L"one", 1), ERROR_SUCCESS);
-    auto text = sz(L"abc");
+    auto text = utf16z(L"abc");
     ASSERT_EQ(SetPrinterDataExW(h, L"dsspooler\\SUB", L"two", REG_SZ, text.data(),
                                 static_cast<DWORD>(text.size())),
               ERROR_SUCCESS);
@@ -349,5 +345,32 @@ TEST(Spooler, AnotherProcessSeesPrintersAndTheirData) {
                               reinterpret_cast<LPBYTE>(&v), 4, &needed),
               ERROR_SUCCESS);
     EXPECT_EQ(v, 42u);
+    ClosePrinter(h);
+}
+
+TEST(Spooler, PrinterDataKeysDeeperThanTheRegistryHoldsAreRefused) {
+    ASSERT_TRUE(platform::addPrinter(sample()));
+    HANDLE h = open(L"QIVS Office", PRINTER_ALL_ACCESS);
+    ASSERT_EQ(setDword(h, L"Kept", L"v", 7), ERROR_SUCCESS);
+    for (size_t levels : {size_t{510}, size_t{600}}) {
+        std::wstring key = L"d";
+        for (size_t i = 1; i < levels; ++i)
+            key += L"\\d";
+        EXPECT_EQ(setDword(h, key.c_str(), L"deep", 1), ERROR_INVALID_PARAMETER) << levels;
+    }
+    // The store still reads, in this process and in a fresh one.
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        HANDLE c = nullptr;
+        DWORD type = 0, v = 0, needed = 0;
+        bool ok = OpenPrinterW(const_cast<LPWSTR>(L"QIVS Office"), &c, nullptr) &&
+                  GetPrinterDataExW(c, L"Kept", L"v", &type, reinterpret_cast<LPBYTE>(&v), 4,
+                                    &needed) == ERROR_SUCCESS &&
+                  v == 7;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     ClosePrinter(h);
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32.h"
+#include <windows.h>
+
+#include "platform/core/root.h"
 
 namespace {
 

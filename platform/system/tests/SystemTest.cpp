@@ -3,7 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/win32.h"
+#include <windows.h>
+
+#include "common/foundation/ProcCast.h"
+#include "platform/core/root.h"
+#include "platform/security/security.h"
+#include "platform/testing/Recorder.h"
 
 namespace {
 
@@ -20,12 +25,11 @@ std::vector<SessionSeen> sessionsThroughModule() {
     EXPECT_NE(lib, nullptr);
     if (!lib)
         return out;
-    auto enumerate = platform::procCast<decltype(&WTSEnumerateSessionsW)>(
-        GetProcAddress(lib, "WTSEnumerateSessionsW"));
-    auto query = platform::procCast<decltype(&WTSQuerySessionInformationW)>(
+    auto enumerate =
+        procCast<decltype(&WTSEnumerateSessionsW)>(GetProcAddress(lib, "WTSEnumerateSessionsW"));
+    auto query = procCast<decltype(&WTSQuerySessionInformationW)>(
         GetProcAddress(lib, "WTSQuerySessionInformationW"));
-    auto release =
-        platform::procCast<decltype(&WTSFreeMemory)>(GetProcAddress(lib, "WTSFreeMemory"));
+    auto release = procCast<decltype(&WTSFreeMemory)>(GetProcAddress(lib, "WTSFreeMemory"));
     EXPECT_TRUE(enumerate && query && release);
     PWTS_SESSION_INFOW info = nullptr;
     DWORD count = 0;

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include "platform/core/root.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
@@ -164,4 +167,62 @@ TEST(CodePages, JapaneseMachine) {
     EXPECT_EQ(GetACP(), 1252u);
     EXPECT_TRUE(IsValidCodePage(932));
     EXPECT_FALSE(IsValidCodePage(77777));
+}
+
+namespace {
+
+// Code pages Windows offers; the test takes those the machine converts.
+std::vector<UINT> windowsCodePages() {
+    std::vector<UINT> pages = {
+        37,    437,   500,   708,   720,   737,   775,   850,   852,   855,   857,   858,  860,
+        861,   862,   863,   864,   865,   866,   869,   870,   874,   875,   932,   936,  949,
+        950,   1026,  1047,  1250,  1251,  1252,  1253,  1254,  1255,  1256,  1257,  1258, 1361,
+        10000, 10004, 10006, 10007, 10029, 10079, 10081, 20127, 20866, 20932, 21866, 65001};
+    for (UINT cp = 1140; cp <= 1149; ++cp)
+        pages.push_back(cp);
+    for (UINT cp = 28591; cp <= 28606; ++cp)
+        pages.push_back(cp);
+    return pages;
+}
+
+}  // namespace
+
+TEST(CodePages, CountedTextsKeepTheirLastCharacter) {
+    // Converters that hold a character back for a combining mark (1255, 1258) must hand it out
+    // at the end of a counted text, and before a byte they refuse.
+    const std::string text = "Hello, world abc";
+    const INT n = static_cast<INT>(text.size());
+    int tried = 0;
+    for (UINT cp : windowsCodePages()) {
+        if (!IsValidCodePage(cp))
+            continue;
+        ++tried;
+        SCOPED_TRACE(testing::Message() << "code page " << cp);
+        Widened counted = widen(cp, 0, text, n, 64);
+        Widened whole = widen(cp, 0, text, -1, 64);
+        EXPECT_EQ(counted.result, n);
+        EXPECT_EQ(whole.result, n + 1);
+        EXPECT_EQ(widen(cp, 0, text, n, 0).result, n);  // the size asked first agrees
+        EXPECT_EQ(counted.text, whole.text.substr(0, static_cast<size_t>(counted.result)));
+        // ASCII-based pages give the text itself, and it goes back unchanged.
+        if (counted.text == L"Hello, world abc") {
+            EXPECT_EQ(narrow(cp, 0, counted.text, n, 64, nullptr, false).bytes, text);
+        }
+    }
+    EXPECT_GE(tried, 30);
+
+    // A vowel then a refused byte: the vowel is not lost with the converter's state.
+    for (UINT cp : {1255u, 1258u}) {
+        SCOPED_TRACE(testing::Message() << "code page " << cp);
+        Widened w = widen(cp, 0, "ab\xFF", 3, 8);
+        if (w.result == 3) {
+            EXPECT_EQ(w.text.substr(0, 2), L"ab");
+        } else {
+            ADD_FAILURE() << "result " << w.result;
+        }
+        EXPECT_EQ(widen(cp, 0, "a", 1, 4).text, L"a");
+    }
+    // Letters of the page's own script too.
+    EXPECT_EQ(widen(1255, 0, "\xE0\xE1", 2, 4).text, L"\u05d0\u05d1");
+    EXPECT_EQ(widen(1258, 0, "\xC3", 1, 4).text, L"\u0102");
 }

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include <windows.h>
+
+#include "platform/core/root.h"
 #include "platform/testing/TempRoot.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32.h"
+#include <windows.h>
 
 TEST(CriticalSection, IsRecursiveForItsOwnerAndExclusiveForOthers) {
     CRITICAL_SECTION cs;

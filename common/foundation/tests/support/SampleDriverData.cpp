@@ -4,7 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/core/root.h"
+#include <windows.h>
+
+#include "platform/testing/Machine.h"
 
 namespace testsupport {
 

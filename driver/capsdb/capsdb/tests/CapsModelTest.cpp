@@ -99,16 +99,3 @@ TEST(CapsModel, ReplaceItemInstallsFilterInPlace) {
     EXPECT_EQ(model.findItem(L"q"), registered);
     EXPECT_EQ(model.itemList().size(), 4u);
 }
-
-TEST(CapsModel, NamesAreOrderedByUtf16Units) {
-    Utf16Less less;
-    EXPECT_TRUE(less(L"a", L"b"));
-    EXPECT_TRUE(less(L"a", L"ab"));
-    EXPECT_FALSE(less(L"ab", L"a"));
-    EXPECT_FALSE(less(L"a", L"a"));
-    // U+10000 is written D800 DC00, below U+E000.
-    std::wstring supplementary(1, static_cast<wchar_t>(0x10000));
-    std::wstring privateUse(1, static_cast<wchar_t>(0xE000));
-    EXPECT_TRUE(less(supplementary, privateUse));
-    EXPECT_FALSE(less(privateUse, supplementary));
-}

@@ -1,10 +1,12 @@
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/DataAccessAdapter.h"
 
 #include <gtest/gtest.h>
 
 #include "driver/capsdb/capsdb/SsdStream.h"
 #include "driver/capsdb/capsdb/tests/HostDataFake.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 
 using Bytes = std::vector<BYTE>;
 

@@ -1,12 +1,11 @@
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/FileUtil.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/core/access.h"
-#include "platform/core/faults.h"
-#include "platform/core/handle.h"
-#include "platform/core/root.h"
-#include "platform/files/files.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {

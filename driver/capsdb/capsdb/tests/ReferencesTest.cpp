@@ -3,10 +3,12 @@
 
 #include <vector>
 
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/ReferenceContext.h"
 #include "driver/capsdb/capsdb/tests/ItemTestKinds.h"
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 
 using namespace testkinds;
 

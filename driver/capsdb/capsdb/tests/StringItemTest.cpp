@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/StringItem.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +8,7 @@
 
 #include "driver/capsdb/capsdb/FeatureLock.h"
 #include "driver/capsdb/capsdb/tests/KindFixtures.h"
-#include "platform/win32.h"
+#include "platform/testing/Machine.h"
 
 namespace {
 
@@ -111,6 +113,16 @@ TEST(StringItem, JapaneseCodePageCountsDoubleBytes) {
     std::wstring value = kFiveHiragana;
     EXPECT_TRUE(StringItem::shortenToMax(value, StringLimitInfo(0, 9, L"", false, false)));
     EXPECT_EQ(value, kFiveHiragana.substr(0, 4));
+}
+
+TEST(StringItem, ShortenCountsUtf16Units) {
+    // U+1F600 is two UTF-16 units: both go before "a" fits one byte.
+    std::wstring value = L"a\U0001F600";
+    EXPECT_EQ(StringItem::shortenToAnsiLength(value, 1), 2u);
+    EXPECT_EQ(value, L"a");
+    value = L"ab";
+    EXPECT_EQ(StringItem::shortenToAnsiLength(value, 1), 1u);
+    EXPECT_EQ(value, L"a");
 }
 
 TEST(StringItem, JapaneseCodePageInEachMode) {

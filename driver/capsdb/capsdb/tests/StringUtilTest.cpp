@@ -1,10 +1,12 @@
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/StringUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 
 using capsdb::StringUtil::split;
 using Pieces = std::vector<std::wstring>;

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/XmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/core/root.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
@@ -75,6 +77,49 @@ TEST(XmlDocument, BadDocumentsDoNotLoad) {
     XmlDocument once;
     ASSERT_TRUE(once.loadFromMemory(kModel, std::strlen(kModel)));
     EXPECT_FALSE(once.loadFromMemory(kModel, std::strlen(kModel)));
+}
+
+// A document declaring one entity of the given size, named refs times in the attribute v of
+// each of the elements.
+std::string entityDocument(size_t entitySize, size_t refs, size_t elements) {
+    std::string doc = "<!DOCTYPE psd [<!ENTITY e \"" + std::string(entitySize, 'x') + "\">]><psd>";
+    std::string value;
+    for (size_t i = 0; i < refs; ++i)
+        value += "&e;";
+    for (size_t i = 0; i < elements; ++i)
+        doc += "<m v=\"" + value + "\"/>";
+    return doc + "</psd>";
+}
+
+TEST(XmlDocument, EntitiesInAttributesExpandWithinBounds) {
+    // A few references to a short entity are substituted as usual.
+    auto small = load(
+        "<!DOCTYPE psd [<!ENTITY co \"QIVS &amp; Co\"><!ENTITY who \"by &co;\">]>"
+        "<psd maker=\"&who;, &co;\" plain=\"a&lt;b\"/>");
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->attribute(L"maker"), ConditionValue(L"by QIVS & Co, QIVS & Co"));
+    EXPECT_EQ(small->attribute(L"plain"), ConditionValue(L"a<b"));
+    ASSERT_TRUE(load(entityDocument(1000, 100, 5)));  // half a megabyte from 2 KB
+
+    // 13 KB that would read as ten million characters, and the same spread over attributes.
+    const std::pair<std::string, std::string> refused[] = {
+        {"one attribute", entityDocument(10000, 1000, 1)},
+        {"many attributes", entityDocument(1000, 20, 200)},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(XmlDocument::open(c.second)) << c.first << ", " << c.second.size() << " bytes";
+    }
+    // Nested entities multiply.
+    std::string nested = "<!DOCTYPE psd [<!ENTITY a \"xxxxxxxxxx\">";
+    for (char c = 'b'; c <= 'h'; ++c) {
+        std::string prev(1, static_cast<char>(c - 1));
+        std::string refs;
+        for (int i = 0; i < 10; ++i)
+            refs += "&" + prev + ";";
+        nested += "<!ENTITY " + std::string(1, c) + " \"" + refs + "\">";
+    }
+    nested += "]><psd v=\"&h;\"/>";
+    EXPECT_FALSE(XmlDocument::open(nested));
 }
 
 TEST(XmlDocument, CursorWalksEveryNodeKind) {

@@ -1,0 +1,57 @@
+#include "driver/ui/mono/ddi/interface/services/WinSpoolWrapper.h"
+
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include "common/foundation/PrinterHandle.h"
+#include "common/foundation/WinSpool.h"
+#include "driver/ui/mono/ddi/interface/services/XcvPortQuery.h"
+
+WinSpoolWrapper* WinSpoolWrapper::create(PrinterHandle* printerHandle, CriticalSectionLock* lock) {
+    WinSpoolWrapper* wrapper = new (std::nothrow) WinSpoolWrapper(printerHandle, lock);
+    if (!wrapper)
+        throw std::runtime_error("Bad Allocation : WinSpoolWrapper.");
+    return wrapper;
+}
+
+bool WinSpoolWrapper::getPrinter(DWORD level, std::vector<BYTE>& bytes) {
+    HANDLE h = printerHandle_ ? printerHandle_->getPrinterHandle() : nullptr;
+    if (!h)
+        return false;
+    DWORD needed = 0;
+    GetPrinterW(h, level, nullptr, 0, &needed);
+    if (needed == 0)
+        return false;
+    bytes.assign(needed, 0);
+    return GetPrinterW(h, level, bytes.data(), needed, &needed) == TRUE;
+}
+
+std::wstring WinSpoolWrapper::portName(const PRINTER_INFO_2W& info) {
+    return info.pPortName ? std::wstring(info.pPortName) : std::wstring();
+}
+
+std::wstring WinSpoolWrapper::serverName(const PRINTER_INFO_2W& info) {
+    return info.pServerName ? std::wstring(info.pServerName) : std::wstring();
+}
+
+std::wstring WinSpoolWrapper::getSnmpCommunity(PrinterHandle* printerHandle,
+                                               CriticalSectionLock* lock) {
+    try {
+        std::unique_ptr<WinSpool> spool(WinSpool::create(printerHandle, lock));
+        if (!spool)
+            throw std::runtime_error("Bad Allocation : WinSpoolWrapper.");
+        std::vector<BYTE> buffer;
+        if (!spool->getPrinterInfo2(buffer) || buffer.size() < sizeof(PRINTER_INFO_2W))
+            return kDefaultCommunity;
+        const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+        const std::wstring port = portName(*info);
+        if (port.empty())
+            return kDefaultCommunity;
+        XcvPortQuery query(port, serverName(*info));
+        const std::wstring community = query.getSnmpCommunity();
+        return community.empty() ? std::wstring(kDefaultCommunity) : community;
+    } catch (...) {
+        return kDefaultCommunity;
+    }
+}

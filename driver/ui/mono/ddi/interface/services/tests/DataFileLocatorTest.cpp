@@ -1,0 +1,73 @@
+#include "driver/ui/mono/ddi/interface/services/DataFileLocator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/foundation/StorageFileAccess.h"
+#include "driver/ui/mono/ddi/interface/services/tests/HookFixture.h"
+
+using services_test::HookFixture;
+using services_test::kDriverFolder;
+
+namespace {
+
+const std::wstring kCopies = L"C:\\ProgramData\\VELMO\\QIVS 4536\\_common\\dlz\\";
+
+void writeArchive(const std::string& text, int second) {
+    testsupport::ZipBuilder zip;
+    zip.file("a.bin", text).file("lib/b.bin", "bee");
+    ASSERT_TRUE(zip.write(platform::hostPath(kDriverFolder + L"plugins.dlz")));
+    // The archive file's own time decides whether a copy is current.
+    DateTime t;
+    t.year = 2024;
+    t.month = 5;
+    t.day = 1;
+    t.hour = 10;
+    t.second = static_cast<uint16_t>(second);
+    ASSERT_TRUE(StorageFileAccess::setFileTime(kDriverFolder + L"plugins.dlz", t));
+}
+
+std::string copyOf(const std::wstring& path) {
+    return platform::testing::readFile(platform::hostPath(path));
+}
+
+}  // namespace
+
+class DataFileLocatorTest : public HookFixture {};
+
+TEST_F(DataFileLocatorTest, EntriesAreCopiedOutAndCopiedAgainWhenTheArchiveChanges) {
+    writeArchive("first", 0);
+    DataFileLocator l(&lock_, module_, printer_.get(), kDriverFolder + L"plugins.dlz", L"dlz");
+    EXPECT_EQ(l.findFile(L"", L"a.bin"), kCopies + L"a.bin");
+    EXPECT_EQ(copyOf(kCopies + L"a.bin"), "first");
+    EXPECT_EQ(l.findFile(L"lib", L"b.bin"), kCopies + L"lib\\b.bin");
+    EXPECT_EQ(copyOf(kCopies + L"lib\\b.bin"), "bee");
+
+    // A current copy is not written again.
+    platform::testing::writeFile(platform::hostPath(kCopies + L"a.bin"), "edited");
+    StorageFileAccess::setFileTime(
+        kCopies + L"a.bin", StorageFileAccess::getFileTimeOf(kDriverFolder + L"plugins.dlz"));
+    EXPECT_EQ(l.findFile(L"", L"a.bin"), kCopies + L"a.bin");
+    EXPECT_EQ(copyOf(kCopies + L"a.bin"), "edited");
+
+    // An archive of another time, older or newer, is extracted again (by the next locator:
+    // one keeps the archive it opened).
+    writeArchive("second", 30);
+    DataFileLocator next(&lock_, module_, printer_.get(), kDriverFolder + L"plugins.dlz", L"dlz");
+    EXPECT_EQ(next.findFile(L"", L"a.bin"), kCopies + L"a.bin");
+    EXPECT_EQ(copyOf(kCopies + L"a.bin"), "second");
+}
+
+TEST_F(DataFileLocatorTest, MissingEntriesLocksOrPrintersGiveNoPath) {
+    writeArchive("first", 0);
+    DataFileLocator l(&lock_, module_, printer_.get(), kDriverFolder + L"plugins.dlz", L"dlz");
+    EXPECT_EQ(l.findFile(L"", L"nosuch.bin"), L"");
+    DataFileLocator noLock(nullptr, module_, printer_.get(), kDriverFolder + L"plugins.dlz",
+                           L"dlz");
+    EXPECT_EQ(noLock.findFile(L"", L"a.bin"), L"");
+    DataFileLocator noPrinter(&lock_, module_, nullptr, kDriverFolder + L"plugins.dlz", L"dlz");
+    EXPECT_EQ(noPrinter.findFile(L"", L"a.bin"), L"");
+    DataFileLocator noArchive(&lock_, module_, printer_.get(), kDriverFolder + L"none.dlz", L"dlz");
+    EXPECT_EQ(noArchive.findFile(L"", L"a.bin"), L"");
+}

@@ -1,0 +1,46 @@
+// Local memory, and the profile API over INI files of the stand-in machine.
+//
+// The profile API follows Windows' rules:
+// - sections and keys compare without case; the first occurrence of each wins;
+// - a null key lists the section's key names, a null section the section names, each name
+//   followed by a NUL and the list by one more;
+// - a value that does not fit is cut and NUL-terminated, the answer is size - 1; a list that
+//   does not fit ends with two NULs after its cut last name, the answer is size - 2;
+// - one pair of matching quotes (" or ') around a value is taken off; lines whose first
+//   character is ';' are comments; blanks around names and values are ignored;
+// - a file name without a folder lies in C:\Windows;
+// - files are read as UTF-16 when they begin with a UTF-16 byte-order mark, as UTF-8 after a
+//   UTF-8 one, and in the ANSI code page otherwise; a new file is written in the ANSI code
+//   page, an existing one keeps its encoding.
+#pragma once
+
+#include <windef.h>
+
+extern "C" {
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR returned,
+                               DWORD size, LPCWSTR fileName);
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR returned,
+                               DWORD size, LPCSTR fileName);
+UINT GetPrivateProfileIntW(LPCWSTR section, LPCWSTR key, INT defaultValue, LPCWSTR fileName);
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+DWORD GetPrivateProfileSectionNamesW(LPWSTR returned, DWORD size, LPCWSTR fileName);
+DWORD GetPrivateProfileSectionNamesA(LPSTR returned, DWORD size, LPCSTR fileName);
+// The "key=value" lines of a section, each NUL-terminated, the list by one more NUL.
+DWORD GetPrivateProfileSectionW(LPCWSTR section, LPWSTR returned, DWORD size, LPCWSTR fileName);
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR returned, DWORD size, LPCSTR fileName);
+// A null key removes the section, a null value the key.
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+}
+
+// Local memory: the blocks some system calls hand out and the caller frees with LocalFree.
+constexpr UINT LMEM_FIXED = 0x0000;
+constexpr UINT LMEM_ZEROINIT = 0x0040;
+constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
+
+extern "C" {
+// Only fixed blocks: the handle is the block's address.
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+// Null on success; the block itself when it was not one of LocalAlloc's.
+HLOCAL LocalFree(HLOCAL block);
+}

@@ -1,0 +1,220 @@
+// The stand-in print spooler: printers, drivers and ports of the machine, kept in its registry
+// where Windows keeps them: a printer under the key Printers of
+// HKLM\SYSTEM\CurrentControlSet\Control\Print, named after the printer, its printer data in
+// its "PrinterDriverData" key and the Ex keys beside it. The information levels come back
+// packed in the caller's buffer: the record first, then its strings (wchar_t) and DEVMODE,
+// with the two-call size protocol.
+#pragma once
+
+#include <windef.h>
+#include <wingdi.h>
+
+typedef void* PSECURITY_DESCRIPTOR;
+
+typedef struct _PRINTER_DEFAULTSW {
+    LPWSTR pDatatype;
+    LPDEVMODEW pDevMode;
+    DWORD DesiredAccess;
+} PRINTER_DEFAULTSW, *PPRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
+
+typedef struct _PRINTER_INFO_2W {
+    LPWSTR pServerName;
+    LPWSTR pPrinterName;
+    LPWSTR pShareName;
+    LPWSTR pPortName;
+    LPWSTR pDriverName;
+    LPWSTR pComment;
+    LPWSTR pLocation;
+    LPDEVMODEW pDevMode;
+    LPWSTR pSepFile;
+    LPWSTR pPrintProcessor;
+    LPWSTR pDatatype;
+    LPWSTR pParameters;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+} PRINTER_INFO_2W, *PPRINTER_INFO_2W, *LPPRINTER_INFO_2W;
+static_assert(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2W");
+
+typedef struct _PRINTER_INFO_5W {
+    LPWSTR pPrinterName;
+    LPWSTR pPortName;
+    DWORD Attributes;
+    DWORD DeviceNotSelectedTimeout;
+    DWORD TransmissionRetryTimeout;
+} PRINTER_INFO_5W, *PPRINTER_INFO_5W, *LPPRINTER_INFO_5W;
+static_assert(sizeof(PRINTER_INFO_5W) == 32, "PRINTER_INFO_5W");
+
+typedef struct _DRIVER_INFO_2W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+} DRIVER_INFO_2W, *PDRIVER_INFO_2W, *LPDRIVER_INFO_2W;
+static_assert(sizeof(DRIVER_INFO_2W) == 48, "DRIVER_INFO_2W");
+
+typedef struct _DRIVER_INFO_3W {
+    DWORD cVersion;
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDriverPath;
+    LPWSTR pDataFile;
+    LPWSTR pConfigFile;
+    LPWSTR pHelpFile;
+    LPWSTR pDependentFiles;  // names, each NUL-terminated, ending with an empty one
+    LPWSTR pMonitorName;
+    LPWSTR pDefaultDataType;
+} DRIVER_INFO_3W, *PDRIVER_INFO_3W, *LPDRIVER_INFO_3W;
+static_assert(sizeof(DRIVER_INFO_3W) == 80, "DRIVER_INFO_3W");
+
+typedef struct _PRINTER_ENUM_VALUESW {
+    LPWSTR pValueName;
+    DWORD cbValueName;  // bytes of the name with its NUL
+    DWORD dwType;
+    LPBYTE pData;
+    DWORD cbData;
+} PRINTER_ENUM_VALUESW, *PPRINTER_ENUM_VALUESW;
+static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32, "PRINTER_ENUM_VALUESW");
+
+// Access rights.
+constexpr DWORD SERVER_ACCESS_ADMINISTER = 0x00000001;
+constexpr DWORD SERVER_ACCESS_ENUMERATE = 0x00000002;
+constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;
+constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;
+constexpr DWORD PRINTER_ACCESS_MANAGE_LIMITED = 0x00000040;
+constexpr DWORD PRINTER_ALL_ACCESS = 0x000F000C;
+constexpr DWORD PRINTER_READ = 0x00020008;
+constexpr DWORD PRINTER_WRITE = 0x00020008;
+constexpr DWORD PRINTER_EXECUTE = 0x00020008;
+constexpr DWORD SERVER_ALL_ACCESS = 0x000F0003;
+
+// Printer attributes.
+constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
+constexpr DWORD PRINTER_ATTRIBUTE_DIRECT = 0x00000002;
+constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x00000004;
+constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
+constexpr DWORD PRINTER_ATTRIBUTE_NETWORK = 0x00000010;
+constexpr DWORD PRINTER_ATTRIBUTE_HIDDEN = 0x00000020;
+constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
+
+// AddPrinterDriverEx file-copy flags.
+constexpr DWORD APD_STRICT_UPGRADE = 0x00000001;
+constexpr DWORD APD_STRICT_DOWNGRADE = 0x00000002;
+constexpr DWORD APD_COPY_ALL_FILES = 0x00000004;
+constexpr DWORD APD_COPY_NEW_FILES = 0x00000008;
+constexpr DWORD APD_COPY_FROM_DIRECTORY = 0x00000010;
+
+extern "C" {
+// Drivers: level 2 or 3. A file given with a folder is copied into the driver folder (it must
+// exist); a bare file name names a file of the driver folder.
+BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD fileCopyFlags);
+BOOL AddPrinterDriverW(LPWSTR name, DWORD level, LPBYTE driverInfo);
+BOOL GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, DWORD level, LPBYTE info,
+                                DWORD size, LPDWORD needed);
+
+// Printers: AddPrinterW takes level 2 and answers a handle with full access.
+HANDLE AddPrinterW(LPWSTR name, DWORD level, LPBYTE printerInfo);
+BOOL DeletePrinter(HANDLE printer);
+BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
+BOOL ClosePrinter(HANDLE printer);
+BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
+BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
+                       LPDWORD needed);
+
+// Printer data. Reads answer ERROR_MORE_DATA for a short buffer and still report the size
+// needed (0 for a value that does not exist); writes need a handle opened with
+// PRINTER_ACCESS_ADMINISTER.
+DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
+                      LPDWORD needed);
+DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size);
+DWORD DeletePrinterDataW(HANDLE printer, LPWSTR valueName);
+DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
+                        LPBYTE data, DWORD size, LPDWORD needed);
+DWORD SetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, DWORD type, LPBYTE data,
+                        DWORD size);
+DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPBYTE enumValues, DWORD size,
+                         LPDWORD needed, LPDWORD returned);
+DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName);
+DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
+
+// Port monitors: a handle opened by the name ",XcvPort <port>" (after "\\<server>\" for a
+// server, which must be this machine) talks to the port's monitor. XcvDataW answers TRUE when
+// the monitor was reached; its answer to the command is in *status. The standard TCP/IP port
+// monitor answers "GetConfigInfo" (CONFIG_INFO_DATA_1 in, PORT_DATA_1 out, <tcpxcv.h>) for
+// its ports; the local port monitor knows no command of it (*status
+// ERROR_INVALID_PARAMETER).
+BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE inputData, DWORD inputSize, PBYTE outputData,
+              DWORD outputSize, PDWORD outputNeeded, PDWORD status);
+
+// Print jobs of this process: StartDocPrinterW opens a job on a printer handle (level 1), the
+// page calls count its pages, EndDocPrinter and AbortPrinter end it; GetJobW answers levels 1
+// and 2 for jobs of the process, with the two-call size protocol.
+DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
+BOOL StartPagePrinter(HANDLE printer);
+BOOL EndPagePrinter(HANDLE printer);
+BOOL EndDocPrinter(HANDLE printer);
+BOOL AbortPrinter(HANDLE printer);
+BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
+}
+
+typedef struct _DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile;
+    LPWSTR pDatatype;
+} DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
+
+typedef struct _JOB_INFO_1W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pDatatype;
+    LPWSTR pStatus;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;
+} JOB_INFO_1W, *PJOB_INFO_1W, *LPJOB_INFO_1W;
+
+typedef struct _JOB_INFO_2W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pNotifyName;
+    LPWSTR pDatatype;
+    LPWSTR pPrintProcessor;
+    LPWSTR pParameters;
+    LPWSTR pDriverName;
+    LPDEVMODEW pDevMode;
+    LPWSTR pStatus;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD TotalPages;
+    DWORD Size;
+    SYSTEMTIME Submitted;
+    DWORD Time;
+    DWORD PagesPrinted;
+} JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
+static_assert(sizeof(JOB_INFO_2W) == 160, "JOB_INFO_2W");
+
+constexpr DWORD JOB_STATUS_PRINTING = 0x00000010;
+constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
+constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
+constexpr DWORD JOB_STATUS_SPOOLING = 0x00000008;

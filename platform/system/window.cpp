@@ -1,0 +1,5 @@
+#include <windows.h>
+
+extern "C" HWND GetActiveWindow() {
+    return nullptr;
+}

@@ -1,0 +1,113 @@
+#include "platform/testing/MakerLibraries.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <windows.h>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/maker/qadcntrl/QADcntrlScenario.h"
+#include "platform/maker/usercode/UserCodeScenario.h"
+
+namespace platform::testing {
+
+namespace {
+
+void setLocalMachineString(const wchar_t* key, const wchar_t* name, const std::wstring& value) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot create the maker's registry key");
+    std::u16string text = toUtf16(value);
+    text.push_back(0);
+    const LONG rc = RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                                   static_cast<DWORD>(text.size() * 2));
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS)
+        throw std::runtime_error("cannot set the maker's registry value");
+}
+
+void copyModule(const char* fileName, const std::wstring& windowsTarget) {
+    const std::string target = hostPath(windowsTarget);
+    if (target.empty())
+        throw std::runtime_error("the install path names no drive of the stand-in machine");
+    namespace fs = std::filesystem;
+    fs::create_directories(fs::path(target).parent_path());
+    fs::copy_file(fs::path(QIVS_MAKER_DIR) / fileName, target,
+                  fs::copy_options::overwrite_existing);
+}
+
+std::vector<std::wstring> calls(const wchar_t* setting) {
+    std::vector<std::wstring> out;
+    const std::wstring log = machineSetting(setting);
+    size_t start = 0;
+    while (!log.empty() && start <= log.size()) {
+        size_t end = log.find(L';', start);
+        if (end == std::wstring::npos)
+            end = log.size();
+        out.push_back(log.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+void installAuthenticationLibrary(const std::wstring& folder) {
+    copyModule("QADcntrl.dll", folder + L"QADcntrl.dll");
+    setAuthenticationInstallPath(folder);
+}
+
+void setAuthenticationInstallPath(const std::wstring& value) {
+    setLocalMachineString(L"SOFTWARE\\VELMO\\QADLib", L"InstallPath", value);
+}
+
+void setAuthenticationAccount(const std::wstring& userName, const std::wstring& password,
+                              unsigned maxUserName, unsigned maxPassword) {
+    setMachineSetting(maker::qadcntrl::kUserName, userName);
+    setMachineSetting(maker::qadcntrl::kPassword, password);
+    setMachineSetting(maker::qadcntrl::kMaxUserName, std::to_wstring(maxUserName));
+    setMachineSetting(maker::qadcntrl::kMaxPassword, std::to_wstring(maxPassword));
+}
+
+void setAuthenticationResult(const std::wstring& function, int result) {
+    setMachineSetting(maker::qadcntrl::kPrefix + function, std::to_wstring(result));
+}
+
+std::vector<std::wstring> authenticationCalls() {
+    return calls(maker::qadcntrl::kCalls);
+}
+
+void installUserCodeProvider(const std::wstring& path) {
+    copyModule("ucprovider.dll", path);
+    setUserCodeProviderPath(path);
+}
+
+void setUserCodeProviderPath(const std::wstring& value) {
+    setLocalMachineString(L"SOFTWARE\\VELMO\\tonucode\\Providers", L"ProviderDLL", value);
+}
+
+void setUserCode(const std::wstring& code) {
+    setMachineSetting(maker::usercode::kUserCode, code);
+}
+
+void setUserCodeSize(unsigned size) {
+    setMachineSetting(maker::usercode::kSize, std::to_wstring(size));
+}
+
+void setUserCodeResult(const std::wstring& step, int result) {
+    const wchar_t* name = step == L"QUCOpenUCDataA" ? maker::usercode::kOpen
+                          : step == L"SizeQuery"    ? maker::usercode::kSizeQuery
+                          : step == L"Fetch"        ? maker::usercode::kFetch
+                                                    : nullptr;
+    if (!name)
+        throw std::invalid_argument("unknown user-code provider step");
+    setMachineSetting(name, std::to_wstring(result));
+}
+
+std::vector<std::wstring> userCodeProviderCalls() {
+    return calls(maker::usercode::kCalls);
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,42 @@
+// The maker's account libraries as their installers would leave them: the stand-in modules
+// copied into an install folder of the stand-in machine, registered under HKEY_LOCAL_MACHINE,
+// and the scenario they answer from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform::testing {
+
+// ---- Authentication library QADcntrl.dll -------------------------------------------------
+constexpr const wchar_t* kAuthenticationFolder = L"C:\\Program Files\\VELMO\\QADLib\\";
+
+// Copies the stand-in into the folder (a Windows path) and sets "InstallPath" to it.
+void installAuthenticationLibrary(const std::wstring& folder = kAuthenticationFolder);
+// Sets "InstallPath" alone (any text, "" included).
+void setAuthenticationInstallPath(const std::wstring& value);
+// The account the library hands out and the maximum lengths it reports.
+void setAuthenticationAccount(const std::wstring& userName, const std::wstring& password,
+                              unsigned maxUserName = 32, unsigned maxPassword = 32);
+// The result of one of QADGetLibMode, QADGetMaxLength, QADOpen, QADGetUserAccount.
+void setAuthenticationResult(const std::wstring& function, int result);
+// The calls the library received, in order ("QADOpen", ...; "name!" for refused arguments).
+std::vector<std::wstring> authenticationCalls();
+
+// ---- User-code provider -----------------------------------------------------------------
+constexpr const wchar_t* kUserCodeProviderPath =
+    L"C:\\Program Files\\VELMO\\tonucode\\ucprovider.dll";
+
+// Copies the stand-in to the path (a Windows path) and sets "ProviderDLL" to it.
+void installUserCodeProvider(const std::wstring& path = kUserCodeProviderPath);
+// Sets "ProviderDLL" alone.
+void setUserCodeProviderPath(const std::wstring& value);
+void setUserCode(const std::wstring& code);
+// The size the provider reports when asked for it (default: the code's length + 1).
+void setUserCodeSize(unsigned size);
+// The result of "QUCOpenUCDataA", "SizeQuery" (QUCGetClientUserCodeA asked for the size) or
+// "Fetch" (QUCGetClientUserCodeA given the buffer).
+void setUserCodeResult(const std::wstring& step, int result);
+std::vector<std::wstring> userCodeProviderCalls();
+
+}  // namespace platform::testing

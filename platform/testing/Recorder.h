@@ -1,0 +1,30 @@
+// What the stand-in machine recorded instead of showing (debugger output, message boxes), the
+// answers scripted for its message boxes, and the blocks its calls handed out.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <windef.h>
+
+namespace platform {
+
+// Blocks handed out by the terminal-services calls and not yet freed.
+size_t outstandingSessionBlocks();
+
+// What the debugger would have shown, in order.
+std::vector<std::wstring> recordedDebugOutput();
+
+struct MessageBoxRecord {
+    HWND owner;
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+};
+std::vector<MessageBoxRecord> recordedMessageBoxes();
+// The answers of the next message boxes, in order; once they are used up every box answers
+// IDOK. Cleared, with the records, for every test.
+void scriptMessageBoxAnswers(const std::vector<int>& answers);
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Switches on the machine's virtual system modules (kernel32.dll, spoolss.dll, wtsapi32.dll,
+// ...), undone when a test's machine is reset.
+#pragma once
+
+#include <string>
+
+#include <windef.h>
+
+namespace platform {
+
+// An export or a whole module goes
+// missing (LoadLibrary then fails with ERROR_MOD_NOT_FOUND, GetProcAddress with
+// ERROR_PROC_NOT_FOUND), or the module reports another file version.
+void removeSystemExport(const std::wstring& module, const char* exportName);
+void removeSystemModule(const std::wstring& module);
+void setSystemModuleVersion(const std::wstring& module, DWORD versionMS, DWORD versionLS);
+// The Windows system folder of the stand-in machine ("C:\Windows\System32").
+std::wstring systemDirectory();
+
+}  // namespace platform
