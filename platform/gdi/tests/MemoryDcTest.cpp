@@ -150,13 +150,16 @@ TEST(MemoryDc, TextPathsAreRecordedAndFilled) {
     auto at = [&](LONG x, LONG y) {
         return (rows[size_t(y) * dib.stride() + x / 8] >> (7 - x % 8)) & 1;
     };
-    LONG midY = 0, left = -1, right = -1;
-    for (LONG y = 0; y < 48 && left < 0; ++y)
+    LONG top = -1, bottom = -1, left = -1, right = -1;
+    for (LONG y = 0; y < 48; ++y)
         for (LONG x = 0; x < 48; ++x)
             if (at(x, y)) {
-                midY = y + 14;
-                break;
+                if (top < 0)
+                    top = y;
+                bottom = y;
             }
+    ASSERT_GE(top, 0);
+    LONG midY = (top + bottom) / 2;
     for (LONG x = 0; x < 48; ++x)
         if (at(x, midY)) {
             if (left < 0)
