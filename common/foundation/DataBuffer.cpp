@@ -47,6 +47,8 @@ void GrowableBuffer<T>::append(const T* elements, uint32_t count) {
 
 template class GrowableBuffer<BYTE>;
 template class GrowableBuffer<WCHAR>;
+template class GrowableBuffer<DWORD>;
+template class GrowableBuffer<ULONGLONG>;
 
 DataBuffer::DataBuffer(const std::vector<BYTE>& bytes) {
     assign(bytes.data(), static_cast<uint32_t>(bytes.size()));
