@@ -126,3 +126,12 @@ TEST(SystemUtilContextTest, FoldersAndVersion) {
 }
 
 }  // namespace
+
+TEST(SystemUtilQueries, ProtectedModeFollowsIeframe) {
+    EXPECT_FALSE(SystemUtil::isProtectedModeProcess());
+    platform::setMachineSetting(L"ProtectedModeProcess", L"1");
+    EXPECT_TRUE(SystemUtil::isProtectedModeProcess());
+    // A system without ieframe.dll is never in protected mode.
+    platform::removeSystemModule(L"ieframe.dll");
+    EXPECT_FALSE(SystemUtil::isProtectedModeProcess());
+}
