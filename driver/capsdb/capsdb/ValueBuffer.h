@@ -6,7 +6,9 @@
 
 #include <new>
 
-#include "common/foundation/DataBuffer.h"
+#include <windows.h>
+
+#include "common/foundation/GrowableBuffer.h"
 
 template <typename T>
 class ValueBuffer : public GrowableBuffer<T> {
