@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build test asan bench clean format
+.PHONY: all setup configure build test asan bench fuzz fuzz-run clean format
 
 all: build
 
@@ -26,8 +26,21 @@ asan:
 bench:
 	$(MAKE) build CMAKE_FLAGS="-DQIVS_BUILD_BENCH=ON"
 
+# The libFuzzer targets (fuzz/), built with clang in their own build folder; the seed corpora
+# go to build-fuzz/corpus/. The tests do not build or run them.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	bash scripts/setup.sh --fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DQIVS_FUZZ=ON -DQIVS_BUILD_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Runs every target for FUZZ_SECONDS, one after the other; findings land in $(FUZZ_BUILD)/findings/.
+fuzz-run: fuzz
+	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan $(FUZZ_BUILD)

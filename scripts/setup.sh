@@ -11,6 +11,10 @@ packages=(
   libsodium-dev
   libsnmp-dev snmpsim
 )
+# "setup.sh --fuzz" (make fuzz) adds clang and its libFuzzer runtime; the tests do not need them.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,12 +9,7 @@
 
 #include <windows.h>
 
-// The operating system's version; all 0 when it could not be read.
-struct OsVersion {
-    uint32_t majorVersion = 0;
-    uint32_t minorVersion = 0;
-    uint8_t productType = 0;
-};
+#include "common/foundation/OsVersion.h"
 
 class SystemUtil {
   public:
@@ -62,4 +57,6 @@ class SystemUtil {
     // True only when "ieframe.dll" of the system folder loads and IEIsProtectedModeProcess
     // answers S_OK and exactly 1; the module is loaded and freed on every call.
     static bool isProtectedModeProcess();
+    // GetAllUsersProfileDirectoryW; empty on failure.
+    static std::wstring getAllUsersProfileFolder();
 };

@@ -1,3 +1,4 @@
+#include <userenv.h>
 #include <windows.h>
 
 #include "common/foundation/DllFile.h"
@@ -18,5 +19,17 @@ bool SystemUtil::isProtectedModeProcess() {
         return isProtected(&result) == S_OK && result == 1;
     } catch (...) {
         return false;
+    }
+}
+
+std::wstring SystemUtil::getAllUsersProfileFolder() {
+    try {
+        wchar_t buffer[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        if (!GetAllUsersProfileDirectoryW(buffer, &size))
+            return std::wstring();
+        return buffer;
+    } catch (...) {
+        return std::wstring();
     }
 }

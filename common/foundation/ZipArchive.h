@@ -8,15 +8,7 @@
 #include <vector>
 
 #include "common/foundation/DateTime.h"
-
-// Where an entry's record stands in the central directory; lets the reader go straight to it.
-struct ZipEntryPos {
-    uint32_t directoryPosition = 0;
-    uint32_t entryNumber = 0;
-    bool operator==(const ZipEntryPos& o) const {
-        return directoryPosition == o.directoryPosition && entryNumber == o.entryNumber;
-    }
-};
+#include "common/foundation/ZipEntryPos.h"
 
 // Entry name (lower case, "/" separators) to its position.
 using ArchiveIndex = std::map<std::wstring, ZipEntryPos>;

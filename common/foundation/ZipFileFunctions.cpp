@@ -26,7 +26,8 @@ voidpf ZCALLBACK openZipFile(voidpf, const void* filename, int mode) {
         access = GENERIC_READ | GENERIC_WRITE;
         share = 0;
         disposition = CREATE_ALWAYS;
-    } else if (mode & ZLIB_FILEFUNC_MODE_EXISTING) {
+    } else if (mode & ZLIB_FILEFUNC_MODE_WRITE) {
+        // Readers ask for READ | EXISTING and share the archive; only adding to one writes.
         access = GENERIC_READ | GENERIC_WRITE;
         share = 0;
     }

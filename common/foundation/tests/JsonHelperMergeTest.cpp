@@ -5,6 +5,7 @@
 #include "common/foundation/tests/JsonText.h"
 
 #include "common/foundation/JsonHelper.h"
+#include "common/foundation/JsonPath.h"
 
 namespace {
 
@@ -89,3 +90,130 @@ TEST(JsonHelperMerge, OverlayRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// The merge of arrays exactly as the rules read, comparing each overlay element with every
+// base element: the indexed merge must give the same documents.
+void plainMerge(Json::Value& base, const Json::Value& overlay);
+
+bool plainMatches(const Json::Value& element, const Json::Value& pattern) {
+    if (pattern.isNull())
+        return true;
+    for (const std::string& name : pattern.getMemberNames()) {
+        if (!(JsonPath::resolve(element, JsonPath::buildUtf8(name, {})) == pattern[name]))
+            return false;
+    }
+    return true;
+}
+
+void plainMerge(Json::Value& base, const Json::Value& overlay) {
+    if (base.isNull()) {
+        base = overlay;
+    } else if (base.type() != overlay.type()) {
+    } else if (base.isObject()) {
+        for (const std::string& name : overlay.getMemberNames())
+            plainMerge(base[name], overlay[name]);
+    } else if (base.isArray()) {
+        bool deduped = false;
+        for (const Json::Value& element : overlay) {
+            const Json::Value* target =
+                element.isObject() ? element.find("@target", "@target" + 7) : nullptr;
+            if (target && (target->isObject() || target->isNull())) {
+                const Json::Value pattern = *target;
+                Json::Value change = element;
+                change.removeMember("@target");
+                for (Json::ArrayIndex b = 0; b < base.size(); ++b) {
+                    if (plainMatches(base[b], pattern))
+                        plainMerge(base[b], change);
+                }
+            } else if (element == Json::Value("@deduped")) {
+                deduped = true;
+            } else {
+                bool present = false;
+                for (Json::ArrayIndex b = 0; deduped && !present && b < base.size(); ++b)
+                    present = base[b] == element;
+                if (!present)
+                    base.append(element);
+            }
+        }
+    } else {
+        base = overlay;
+    }
+}
+
+// A small random element: an id, sometimes a nested key, a value of a random kind.
+Json::Value randomElement(unsigned& x) {
+    auto next = [&](unsigned n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 16) % n;
+    };
+    Json::Value e;
+    e["id"] = static_cast<int>(next(6));
+    if (next(2))
+        e["sub"]["k"] = static_cast<int>(next(3));
+    switch (next(4)) {
+        case 0:
+            e["v"] = static_cast<int>(next(3));
+            break;
+        case 1:
+            e["v"] = next(2) ? "a" : "b";
+            break;
+        case 2:
+            e["v"] = Json::Value(Json::arrayValue);
+            e["v"].append(static_cast<int>(next(2)));
+            break;
+        default:
+            break;
+    }
+    return e;
+}
+
+}  // namespace
+
+TEST(JsonHelperMerge, IndexedArraysMergeAsEveryElementWereCompared) {
+    unsigned x = 77;
+    auto next = [&](unsigned n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 16) % n;
+    };
+    for (int round = 0; round < 300; ++round) {
+        Json::Value base(Json::arrayValue);
+        for (unsigned i = next(8); i > 0; --i)
+            base.append(next(4) ? randomElement(x) : Json::Value(static_cast<int>(next(3))));
+        Json::Value overlay(Json::arrayValue);
+        for (unsigned i = next(10); i > 0; --i) {
+            switch (next(6)) {
+                case 0:
+                    overlay.append("@deduped");
+                    break;
+                case 1:
+                case 2: {
+                    // A target naming the id, the nested key, both, or nothing; the change may
+                    // alter what a later target looks for.
+                    Json::Value e = randomElement(x);
+                    Json::Value spec(Json::objectValue);
+                    unsigned kind = next(5);
+                    if (kind & 1)
+                        spec["id"] = static_cast<int>(next(6));
+                    if (kind & 2)
+                        spec["sub.k"] = static_cast<int>(next(3));
+                    if (kind == 4)
+                        spec = Json::Value();
+                    e["@target"] = spec;
+                    overlay.append(e);
+                    break;
+                }
+                default:
+                    overlay.append(next(3) ? randomElement(x)
+                                           : Json::Value(static_cast<int>(next(3))));
+            }
+        }
+        Json::Value expected = base;
+        plainMerge(expected, overlay);
+        Json::Value merged = base;
+        JsonHelper::merge(merged, overlay);
+        ASSERT_EQ(text(merged), text(expected))
+            << "round " << round << "\nbase " << text(base) << "\noverlay " << text(overlay);
+    }
+}

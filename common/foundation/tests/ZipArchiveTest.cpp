@@ -228,6 +228,18 @@ TEST(ZipArchive, OpensOnlyZipArchivesThroughWindowsPaths) {
     EXPECT_TRUE(openArchive(L"Z:" + std::wstring(linuxPath.begin(), linuxPath.end())));
 }
 
+TEST(ZipArchive, SeveralReadersShareOneArchive) {
+    ASSERT_TRUE(ZipBuilder().file("a.psd", "model").write(hostOf("models.psz")));
+    std::unique_ptr<ZipArchive> first = openArchive(L"C:\\models.psz");
+    std::unique_ptr<ZipArchive> second = openArchive(L"C:\\models.psz");
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    std::vector<unsigned char> bytes;
+    EXPECT_TRUE(second->read(L"a.psd", bytes));
+    EXPECT_EQ(text(bytes), "model");
+    EXPECT_TRUE(first->read(L"a.psd", bytes));
+}
+
 TEST(ZipArchive, ArchivesWithoutFileEntries) {
     // The zip library does not take an archive that is nothing but its end record.
     ASSERT_TRUE(ZipBuilder().write(hostOf("empty.zip")));

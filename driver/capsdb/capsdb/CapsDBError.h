@@ -6,17 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "driver/capsdb/capsdb/CapsAllocationError.h"
+
 // The module's own error: carries the narrow message it is given and is caught by reference.
 class CapsDBError : public std::runtime_error {
   public:
     explicit CapsDBError(const std::string& message = std::string())
         : std::runtime_error(message) {}
-};
-
-// Raised when an object of the item model cannot be allocated while it is being read.
-class CapsAllocationError : public std::bad_alloc {
-  public:
-    const char* what() const noexcept override { return "allocation error\n"; }
 };
 
 // Takes over an object a stream reader allocated with new (std::nothrow); raises the

@@ -5,22 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "driver/capsdb/capsdb/ConditionInfo.h"
+
 class CapsModel;
 class SsdStream;
-
-// One satisfied condition as the exported interface reports it.
-class ConditionInfo {
-  public:
-    ConditionInfo() = default;
-    ConditionInfo(const std::wstring& matchedName, const std::wstring& matchedValue,
-                  const std::wstring& op)
-        : matchedName(matchedName), matchedValue(matchedValue), op(op) {}
-    virtual ~ConditionInfo() = default;
-
-    std::wstring matchedName;
-    std::wstring matchedValue;
-    std::wstring op;
-};
 
 class Condition {
   public:

@@ -8,6 +8,7 @@
 
 #include "driver/capsdb/capsdb/Condition.h"
 #include "driver/capsdb/capsdb/ConditionValue.h"
+#include "driver/capsdb/capsdb/ConstraintInfo.h"
 
 class CapsModel;
 class ReferenceContext;
@@ -16,18 +17,7 @@ class SsdStream;
 class Constraint;
 
 using ConditionList = std::vector<std::unique_ptr<Condition>>;
-using ConditionInfoList = std::vector<std::shared_ptr<ConditionInfo>>;
 using ConstraintList = std::vector<std::unique_ptr<Constraint>>;
-
-// One constraint as the exported interface reports it.
-class ConstraintInfo {
-  public:
-    ConstraintInfo() = default;
-    virtual ~ConstraintInfo() = default;
-
-    bool active = false;
-    ConditionInfoList conditions;
-};
 
 class Constraint {
   public:

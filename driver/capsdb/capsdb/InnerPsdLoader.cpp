@@ -22,18 +22,34 @@ void InnerPsdLoader::toRoot() {
 
 bool InnerPsdLoader::mergeInto(const std::wstring& targetXpath, const std::wstring& sourceXpath,
                                const InnerPsdLoader& other, const std::wstring& keyAttribute) {
-    if (!document_ || !other.document_) {
+    if (!other.document_) {
         return false;
     }
-    return document_->merge(targetXpath, sourceXpath, *other.document_, keyAttribute);
+    return mergeInto(targetXpath, sourceXpath, *other.document_, keyAttribute);
 }
 
 bool InnerPsdLoader::mergeFrom(const std::wstring& targetXpath, const std::wstring& sourceXpath,
                                const InnerPsdLoader& other) {
-    if (!document_ || !other.document_) {
+    if (!other.document_) {
         return false;
     }
-    return document_->appendCopies(targetXpath, sourceXpath, *other.document_);
+    return mergeFrom(targetXpath, sourceXpath, *other.document_);
+}
+
+bool InnerPsdLoader::mergeInto(const std::wstring& targetXpath, const std::wstring& sourceXpath,
+                               const XmlDocument& other, const std::wstring& keyAttribute) {
+    if (!document_) {
+        return false;
+    }
+    return document_->merge(targetXpath, sourceXpath, other, keyAttribute);
+}
+
+bool InnerPsdLoader::mergeFrom(const std::wstring& targetXpath, const std::wstring& sourceXpath,
+                               const XmlDocument& other) {
+    if (!document_) {
+        return false;
+    }
+    return document_->appendCopies(targetXpath, sourceXpath, other);
 }
 
 bool InnerPsdLoader::load(const void* data, size_t size) {

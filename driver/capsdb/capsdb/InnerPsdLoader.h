@@ -30,6 +30,11 @@ class InnerPsdLoader {
     // the target path selects here.
     virtual bool mergeFrom(const std::wstring& targetXpath, const std::wstring& sourceXpath,
                            const InnerPsdLoader& other);
+    // The same two with any parsed document as the source (extension documents).
+    bool mergeInto(const std::wstring& targetXpath, const std::wstring& sourceXpath,
+                   const XmlDocument& other, const std::wstring& keyAttribute);
+    bool mergeFrom(const std::wstring& targetXpath, const std::wstring& sourceXpath,
+                   const XmlDocument& other);
     // Parses the bytes and keeps the document; false when they do not parse or the root is
     // not one the database reads.
     virtual bool load(const void* data, size_t size);

@@ -6,21 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/capsdb/capsdb/ConstraintInfo.h"
 #include "driver/capsdb/capsdb/DataInfo.h"
-
-class ConstraintInfo;
-class OptionStaticInfo;
-
-// The record that a kind adds to its description (the option list of a pickone item, the
-// four values of a range, a string limit, a table record). Each kind derives its own record,
-// which is freed through this base.
-class ItemKindData {
-  public:
-    virtual ~ItemKindData() = default;
-};
-
-using ConstraintInfoList = std::vector<std::shared_ptr<ConstraintInfo>>;
-using OptionStaticInfoList = std::vector<std::shared_ptr<OptionStaticInfo>>;
+#include "driver/capsdb/capsdb/ItemKindData.h"
+#include "driver/capsdb/capsdb/ItemStaticInfo.h"
 
 // What describe() reports of an item.
 class ItemInfo {
@@ -42,23 +31,4 @@ class ItemInfo {
     bool locked = false;
     bool hidden = false;
     ConstraintInfoList constraintInfos;
-};
-
-// What staticInfo() reports of an item: name, kind, data infos (offsets -1) and, for a
-// pickone item, its options.
-class ItemStaticInfo {
-  public:
-    ItemStaticInfo() = default;
-    virtual ~ItemStaticInfo() = default;
-    // Copies get their own option list.
-    ItemStaticInfo(const ItemStaticInfo& other);
-    ItemStaticInfo& operator=(const ItemStaticInfo& other);
-    ItemStaticInfo(ItemStaticInfo&&) = default;
-    ItemStaticInfo& operator=(ItemStaticInfo&&) = default;
-
-    std::wstring name;
-    std::wstring auxText;
-    DataInfoList dataInfos;
-    std::wstring kind;
-    std::shared_ptr<OptionStaticInfoList> optionStaticInfos;
 };

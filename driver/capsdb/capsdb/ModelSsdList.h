@@ -8,19 +8,9 @@
 
 #include <windows.h>
 
+#include "driver/capsdb/capsdb/ModelSsdRecord.h"
+
 class SsdStream;
-
-struct ModelSsdRecord {
-    std::wstring modelId;
-    std::wstring documentEntry;
-    std::wstring ssdEntry;
-    int32_t checksum = 0;
-
-    bool operator==(const ModelSsdRecord& o) const {
-        return modelId == o.modelId && documentEntry == o.documentEntry && ssdEntry == o.ssdEntry &&
-               checksum == o.checksum;
-    }
-};
 
 class ModelSsdList {
   public:

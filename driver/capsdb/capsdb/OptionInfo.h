@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/capsdb/capsdb/OptionStaticInfo.h"
+
 class ConstraintInfo;
 
 // One option now: its texts, whether a constraint made it unavailable at the last evaluation
@@ -23,17 +25,6 @@ class OptionInfo {
     bool reservedFlag = false;
     std::vector<std::wstring> dataValueTexts;
     std::vector<std::shared_ptr<ConstraintInfo>> constraintInfos;
-};
-
-// One option as it does not change: name, display text and data value texts.
-class OptionStaticInfo {
-  public:
-    OptionStaticInfo() = default;
-    virtual ~OptionStaticInfo() = default;
-
-    std::wstring name;
-    std::wstring displayText;
-    std::vector<std::wstring> dataValueTexts;
 };
 
 using OptionInfoList = std::vector<std::shared_ptr<OptionInfo>>;

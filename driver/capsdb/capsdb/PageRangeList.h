@@ -6,10 +6,7 @@
 #include <string>
 #include <vector>
 
-struct PageRange {
-    uint32_t first = 0;
-    uint32_t last = 0;
-};
+#include "driver/capsdb/capsdb/PageRange.h"
 
 class PageRangeList {
   public:

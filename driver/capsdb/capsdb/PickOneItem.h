@@ -9,13 +9,8 @@
 
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/OptionInfo.h"
+#include "driver/capsdb/capsdb/PickOneInfo.h"
 #include "driver/capsdb/capsdb/PoeItem.h"
-
-// The kind record of a pickone description: every option's description, in option order.
-class PickOneInfo : public ItemKindData {
-  public:
-    OptionInfoList options;
-};
 
 class PickOneItem : public CapsItem {
   public:

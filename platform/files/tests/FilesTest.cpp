@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <userenv.h>
 #include <windows.h>
 
 #include "platform/core/clock.h"
@@ -451,3 +452,18 @@ TEST(FilesTest, SystemAndShellFolders) {
 }
 
 }  // namespace
+
+TEST(FilesTest, AllUsersProfileFolderWithTheSizeProtocol) {
+    DWORD size = 0;
+    EXPECT_FALSE(GetAllUsersProfileDirectoryW(nullptr, &size));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(size, 15u);
+    wchar_t buffer[15];
+    size = 14;
+    EXPECT_FALSE(GetAllUsersProfileDirectoryW(buffer, &size));
+    EXPECT_EQ(size, 15u);
+    EXPECT_TRUE(GetAllUsersProfileDirectoryW(buffer, &size));
+    EXPECT_EQ(std::wstring(buffer), L"C:\\ProgramData");
+    EXPECT_FALSE(GetAllUsersProfileDirectoryW(buffer, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}

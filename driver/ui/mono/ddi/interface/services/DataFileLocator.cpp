@@ -10,15 +10,6 @@
 #include "common/foundation/RegistryAccess.h"
 #include "common/foundation/StorageFileAccess.h"
 
-namespace {
-
-bool sameTime(const DateTime& a, const DateTime& b) {
-    return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
-           a.minute == b.minute && a.second == b.second;
-}
-
-}  // namespace
-
 DataFileLocator::DataFileLocator(CriticalSectionLock* lock, HMODULE module, PrinterHandle* printer,
                                  const std::wstring& archivePath, const std::wstring& archiveKind)
     : lock_(lock),
@@ -50,8 +41,7 @@ std::wstring DataFileLocator::findFile(const std::wstring& folder, const std::ws
     path += name;
 
     const DateTime archiveTime = storage_->getReadOnly()->getArchiveTime();
-    if (StorageFileAccess::exists(path) &&
-        sameTime(StorageFileAccess::getFileTimeOf(path), archiveTime))
+    if (StorageFileAccess::exists(path) && StorageFileAccess::getFileTimeOf(path) == archiveTime)
         return path;
     std::vector<unsigned char> bytes;
     if (!storage_->getReadOnly()->readFile(bytes, folder, name, L"") ||

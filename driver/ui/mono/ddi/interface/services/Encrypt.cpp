@@ -8,6 +8,7 @@
 
 #include "common/foundation/DllFile.h"
 #include "common/foundation/ModuleIni.h"
+#include "common/foundation/ProcCast.h"
 #include "common/foundation/StringUtil.h"
 
 namespace {
@@ -19,11 +20,6 @@ struct EncryptError {
 
 [[noreturn]] void raise(const char* text) {
     throw EncryptError{text};
-}
-
-template <typename F>
-F entryPoint(HMODULE module, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 int hexValue(wchar_t c) {
@@ -126,8 +122,9 @@ bool Encrypt::load() {
 
 void Encrypt::bindLibrary() {
     HMODULE handle = library_->getHandle();
-    getInterface_ = entryPoint<JCGetInterfaceProc>(handle, "JCGetInterface");
-    disposeInterface_ = entryPoint<JCDisposeInterfaceProc>(handle, "JCDisposeInterface");
+    getInterface_ = procCast<JCGetInterfaceProc>(GetProcAddress(handle, "JCGetInterface"));
+    disposeInterface_ =
+        procCast<JCDisposeInterfaceProc>(GetProcAddress(handle, "JCDisposeInterface"));
     if (!getInterface_ || !disposeInterface_)
         raise("Can't get FunctionAddress.");
 }

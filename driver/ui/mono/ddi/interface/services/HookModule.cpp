@@ -3,15 +3,7 @@
 #include <new>
 
 #include "common/foundation/DllFile.h"
-
-namespace {
-
-template <typename F>
-F exportOf(HMODULE module, const char* name) {
-    return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-}  // namespace
+#include "common/foundation/ProcCast.h"
 
 HookModule* HookModule::create(const std::wstring& name, const std::wstring& path,
                                const std::wstring& language,
@@ -38,7 +30,8 @@ HookModule* HookModule::create(const std::wstring& name, const std::wstring& pat
 
 HookModule::~HookModule() {
     if (library_) {
-        auto inActivate = exportOf<InActivateHookProc>(library_->getHandle(), "InActivateHook");
+        auto inActivate =
+            procCast<InActivateHookProc>(GetProcAddress(library_->getHandle(), "InActivateHook"));
         if (inActivate)
             inActivate(hook_);
         library_.reset();
@@ -62,8 +55,9 @@ bool HookModule::activate() {
         if (!loadFunctionList())
             return false;
         HMODULE handle = library_->getHandle();
-        auto activateHook = exportOf<ActivateHookProc>(handle, "ActivateHook");
-        if (!activateHook || !exportOf<InActivateHookProc>(handle, "InActivateHook"))
+        auto activateHook = procCast<ActivateHookProc>(GetProcAddress(handle, "ActivateHook"));
+        if (!activateHook ||
+            !procCast<InActivateHookProc>(GetProcAddress(handle, "InActivateHook")))
             return false;
         int32_t status = 0;  // not read afterwards
         HookHandle hook = activateHook(hostModule_, hostValue_, context_, printer_, name_.c_str(),
@@ -83,8 +77,8 @@ bool HookModule::activate() {
 bool HookModule::loadFunctionList() {
     if (!library_ || functionList_ || !library_->getHandle())
         return false;
-    auto getList =
-        exportOf<GetEventHookFuncListProc>(library_->getHandle(), "GetEventHookFuncList");
+    auto getList = procCast<GetEventHookFuncListProc>(
+        GetProcAddress(library_->getHandle(), "GetEventHookFuncList"));
     if (!getList)
         return false;
     functionList_.reset(new EventHookFuncList{});

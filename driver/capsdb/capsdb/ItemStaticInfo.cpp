@@ -1,4 +1,4 @@
-#include "driver/capsdb/capsdb/ItemInfo.h"
+#include "driver/capsdb/capsdb/ItemStaticInfo.h"
 
 ItemStaticInfo::ItemStaticInfo(const ItemStaticInfo& other)
     : name(other.name),

@@ -1,0 +1,170 @@
+#include "driver/capsdb/capsdb/PsdStore.h"
+
+#include "common/foundation/StringUtil.h"
+#include "common/foundation/SystemUtil.h"
+#include "common/foundation/ZipArchive.h"
+#include "driver/capsdb/capsdb/CapsModel.h"
+#include "driver/capsdb/capsdb/InnerPsdLoader.h"
+#include "driver/capsdb/capsdb/ModuleHandle.h"
+#include "driver/capsdb/capsdb/XmlDocument.h"
+
+int32_t byteSum(const std::vector<BYTE>& bytes) {
+    uint32_t sum = 0;
+    for (BYTE b : bytes) {
+        sum += b;
+    }
+    return static_cast<int32_t>(sum);
+}
+
+PsdStore::PsdStore(PrinterInfoAdapter* printerInfo, const DataAccessAdapter& dataAccess,
+                   ModelDocumentReader* reader)
+    : printerInfo_(printerInfo), dataAccess_(dataAccess), reader_(reader) {}
+
+PsdStore::~PsdStore() = default;
+
+std::unique_ptr<PsdStore> PsdStore::create(PrinterInfoAdapter* printerInfo,
+                                           const DataAccessAdapter& dataAccess,
+                                           const std::wstring& modelArchivePath,
+                                           const std::wstring& documentArchivePath,
+                                           const std::wstring& extensionArchivePath,
+                                           ModelDocumentReader* reader) {
+    if (!printerInfo) {
+        return nullptr;
+    }
+    try {
+        std::unique_ptr<PsdStore> store(new PsdStore(printerInfo, dataAccess, reader));
+        if (!store->openArchives(modelArchivePath, documentArchivePath, extensionArchivePath)) {
+            return nullptr;
+        }
+        const bool listed = store->loadList(*store->modelArchive_);
+        if (store->extensionArchive_) {
+            store->loadList(*store->extensionArchive_);
+        }
+        if (!listed) {
+            return nullptr;
+        }
+        return store;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+bool PsdStore::openArchives(const std::wstring& modelPath, const std::wstring& documentPath,
+                            const std::wstring& extensionPath) {
+    modelArchive_.reset(ZipArchive::open(modelPath));
+    if (!modelArchive_) {
+        return false;
+    }
+    if (documentPath == modelPath) {
+        documentArchive_ = modelArchive_.get();
+    } else {
+        ownDocumentArchive_.reset(ZipArchive::open(documentPath));
+        documentArchive_ = ownDocumentArchive_.get();
+        if (!documentArchive_) {
+            return false;
+        }
+    }
+    // The store works without extensions when that archive is missing or unreadable.
+    if (!extensionPath.empty()) {
+        extensionArchive_.reset(ZipArchive::open(extensionPath));
+    }
+    return true;
+}
+
+bool PsdStore::loadList(ZipArchive& archive) {
+    std::vector<ModelEntry> entries;
+    const ArchiveIndex index = archive.getIndex();
+    if (index.count(ModelSsdList::kEntryName)) {
+        std::vector<BYTE> block;
+        if (archive.read(ModelSsdList::kEntryName, block)) {
+            for (const ModelSsdRecord& record : ModelSsdList::fromBlock(block)) {
+                entries.push_back(ModelEntry{record.modelId, record.documentEntry, record.ssdEntry,
+                                             record.checksum, nullptr});
+            }
+        }
+    } else {
+        entries = scanDocuments(archive);
+    }
+    for (ModelEntry& entry : entries) {
+        entry.archive = &archive;
+        insert(entry);
+    }
+    return !entries.empty();
+}
+
+// Every model element of every model document at the archive's root: its clone ids first,
+// then its own id, none with a serialised entry.
+std::vector<ModelEntry> PsdStore::scanDocuments(ZipArchive& archive) {
+    std::vector<ModelEntry> entries;
+    for (const std::wstring& name : archive.listNames()) {
+        if (!isModelDocumentName(name)) {
+            continue;
+        }
+        std::vector<BYTE> bytes;
+        if (!archive.read(name, bytes)) {
+            continue;
+        }
+        std::unique_ptr<InnerPsdLoader> document = InnerPsdLoader::create(bytes);
+        if (!document) {
+            continue;
+        }
+        const int32_t sum = byteSum(bytes);
+        for (const XmlNode& model : InnerPsdLoader::selectNodes(*document, L"/psd/model")) {
+            const std::wstring id = model.attribute(L"id").text();
+            const std::wstring clones = L"/psd/model[@id=" + xpathLiteral(id) + L"]/clonemodel";
+            for (const XmlNode& clone : InnerPsdLoader::selectNodes(*document, clones)) {
+                entries.push_back(ModelEntry{clone.attribute(L"id").text(), name, L"", sum});
+            }
+            entries.push_back(ModelEntry{id, name, L"", sum});
+        }
+    }
+    return entries;
+}
+
+void PsdStore::insert(const ModelEntry& entry) {
+    // The first archive and record that name an id keep it.
+    table_.emplace(entry.modelId, entry);
+}
+
+const ModelEntry* PsdStore::findEntry(const std::wstring& modelId) const {
+    auto it = table_.find(modelId);
+    return it == table_.end() ? nullptr : &it->second;
+}
+
+bool PsdStore::isModelDocumentName(const std::wstring& name) {
+    return (name.find(L".psd") != std::wstring::npos || name.find(L".PSD") != std::wstring::npos) &&
+           name.find(L'/') == std::wstring::npos;
+}
+
+std::wstring PsdStore::documentBaseName(const std::wstring& entry) {
+    const size_t dot = entry.rfind(L'.');
+    return dot == std::wstring::npos ? entry : entry.substr(0, dot);
+}
+
+std::wstring PsdStore::modelArchivePath() {
+    std::wstring path = SystemUtil::getModuleFileName(moduleHandle());
+    const size_t dll = path.rfind(L".dll");
+    if (dll != std::wstring::npos) {
+        path.replace(dll, 4, L".psz");
+    }
+    return path;
+}
+
+std::wstring PsdStore::dataFolder(const std::wstring& driverName, const std::wstring& printerName) {
+    std::wstring folder = SystemUtil::getCommonAppDataFolder() + L"\\VELMO\\";
+    if (!driverName.empty()) {
+        folder += StringUtil::escapeFileName(driverName) + L"\\";
+        if (!printerName.empty()) {
+            folder += StringUtil::escapeFileName(printerName) + L"\\";
+        }
+    }
+    return folder;
+}
+
+std::wstring PsdStore::commonFolderPath(const std::wstring& driverName) {
+    return dataFolder(driverName, L"") + L"_common";
+}
+
+std::wstring PsdStore::extBinPath(const std::wstring& driverName) {
+    return commonFolderPath(driverName) + L"\\extbin.psz";
+}

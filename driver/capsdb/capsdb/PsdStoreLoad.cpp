@@ -1,0 +1,94 @@
+// Loading a model: the printer's cached serialised model, else the archive's serialised
+// entry, else the documents; what was not taken from the cache is cached again.
+#include <algorithm>
+
+#include "common/foundation/ZipArchive.h"
+#include "driver/capsdb/capsdb/CapsModel.h"
+#include "driver/capsdb/capsdb/CompoundItems.h"
+#include "driver/capsdb/capsdb/PrinterInfoAdapter.h"
+#include "driver/capsdb/capsdb/PsdStore.h"
+#include "driver/capsdb/capsdb/SsdStream.h"
+
+namespace {
+
+bool headerHolds(const SsdModelHeader& header, const std::wstring& modelId) {
+    return header.modelId == modelId || std::find(header.cloneIds.begin(), header.cloneIds.end(),
+                                                  modelId) != header.cloneIds.end();
+}
+
+}  // namespace
+
+std::unique_ptr<CapsModel> PsdStore::loadModel(const std::wstring& modelId) {
+    try {
+        LoadedModel loaded = loadCached(modelId);
+        if (!loaded.model) {
+            loaded = loadSerializedEntry(modelId);
+            if (!loaded.model) {
+                loaded = parseModel(modelId);
+            }
+            if (!loaded.model) {
+                return nullptr;
+            }
+            storeCached(loaded);
+        }
+        // Added after caching, so the printer's own items never reach the cached model.
+        CompoundItems::generatePrinterItems(*loaded.model, *printerInfo_, dataAccess_, modelId);
+        return std::move(loaded.model);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+PsdStore::LoadedModel PsdStore::loadCached(const std::wstring& modelId) {
+    std::vector<BYTE> block;
+    if (!dataAccess_.readBinary(kCachedModelValue, block)) {
+        return LoadedModel();
+    }
+    return readValidated(block, modelId);
+}
+
+PsdStore::LoadedModel PsdStore::loadSerializedEntry(const std::wstring& modelId) {
+    const ModelEntry* entry = findEntry(modelId);
+    if (!entry || entry->serializedEntry.empty() || !entry->archive) {
+        return LoadedModel();
+    }
+    std::vector<BYTE> block;
+    if (!entry->archive->read(entry->serializedEntry, block)) {
+        return LoadedModel();
+    }
+    return readValidated(block, modelId);
+}
+
+PsdStore::LoadedModel PsdStore::readValidated(const std::vector<BYTE>& block,
+                                              const std::wstring& modelId) {
+    LoadedModel loaded;
+    SsdStream stream;
+    if (!stream.uncompressFromVector(block) || !loaded.header.read(stream) ||
+        !headerHolds(loaded.header, modelId) || !documentUnchanged(loaded.header)) {
+        return LoadedModel();
+    }
+    loaded.model = CapsModel::readSsd(stream, printerInfo_);
+    return loaded;
+}
+
+// A document that neither archive holds any more cannot be compared; the serialised model
+// stands on its own then.
+bool PsdStore::documentUnchanged(const SsdModelHeader& header) {
+    std::vector<BYTE> document;
+    if (!modelArchive_->read(header.documentEntry, document) &&
+        (!extensionArchive_ || !extensionArchive_->read(header.documentEntry, document))) {
+        return true;
+    }
+    return byteSum(document) == header.checksum;
+}
+
+// A failed write (a host without write access) leaves the next load to parse again.
+void PsdStore::storeCached(const LoadedModel& loaded) {
+    std::unique_ptr<SsdStream> stream = SsdStream::create();
+    if (!stream) {
+        return;
+    }
+    loaded.header.write(*stream);
+    loaded.model->writeSsd(stream.get());
+    stream->compressTo(dataAccess_, kCachedModelValue);
+}
