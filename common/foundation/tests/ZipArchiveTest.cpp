@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/foundation/tests/support/ZipBuilder.h"
+#include "platform/testing/Faults.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
@@ -226,6 +227,28 @@ TEST(ZipArchive, OpensOnlyZipArchivesThroughWindowsPaths) {
     platform::testing::TempRoot inner;
     EXPECT_FALSE(openArchive(std::wstring(linuxPath.begin(), linuxPath.end())));
     EXPECT_TRUE(openArchive(L"Z:" + std::wstring(linuxPath.begin(), linuxPath.end())));
+}
+
+TEST(ZipArchive, ArchivesAreOpenedThroughTheMachinesFileCalls) {
+    ASSERT_TRUE(ZipBuilder().file("a.psd", "model").write(hostOf("models.psz")));
+    platform::faults::Fault fault;
+    fault.subject = L"models.psz";
+    platform::faults::arm("CreateFileW", fault);
+    EXPECT_FALSE(openArchive(L"C:\\models.psz"));
+    // An open that refuses to share reading keeps the archive shut.
+    HANDLE locked = CreateFileW(L"C:\\models.psz", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(openArchive(L"C:\\models.psz"));
+    CloseHandle(locked);
+    {
+        std::unique_ptr<ZipArchive> archive = openArchive(L"C:\\models.psz");
+        ASSERT_TRUE(archive);
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(archive->read(L"a.psd", bytes));
+        EXPECT_EQ(text(bytes), "model");
+    }
+    EXPECT_EQ(platform::openHandleCount(), 0u);
 }
 
 TEST(ZipArchive, SeveralReadersShareOneArchive) {
