@@ -110,4 +110,8 @@ std::vector<std::wstring> userCodeProviderCalls() {
     return calls(maker::usercode::kCalls);
 }
 
+void installJobCodeTranslator(const std::wstring& folder) {
+    copyModule("qjcode64.dll", folder + L"qjcode64.dll");
+}
+
 }  // namespace platform::testing

@@ -39,4 +39,10 @@ void setUserCodeSize(unsigned size);
 void setUserCodeResult(const std::wstring& step, int result);
 std::vector<std::wstring> userCodeProviderCalls();
 
+// ---- Job-code translator qjcode64.dll ------------------------------------------------------
+// Copies the stand-in into the folder (a Windows path ending with "\"); its settings file
+// qjcode64.ini beside it holds [translator] Parameter (30 hexadecimal digits) and
+// GetInterfaceResult.
+void installJobCodeTranslator(const std::wstring& folder);
+
 }  // namespace platform::testing

@@ -142,17 +142,29 @@ bool StringItem::shortenToMax(std::wstring& value, const StringLimitInfo& info) 
     return false;
 }
 
-// Cuts by UTF-16 units, so a character written as a surrogate pair goes in two steps.
+// Cuts by UTF-16 units, so a character written as a surrogate pair goes in two steps. Cutting
+// a unit never makes the ANSI text longer, so the longest prefix that fits, which cutting one
+// unit at a time ends at, is found by halving: log n conversions instead of one per unit.
 std::size_t StringItem::shortenToAnsiLength(std::wstring& value, uint32_t limit) {
-    std::u16string units = Utf16::fromWide(value);
-    std::size_t removed = 0;
-    uint32_t n = 0;
-    while (!units.empty() && ansiLength(Utf16::toWide(units), n) && n > limit) {
-        units.pop_back();
-        ++removed;
+    const std::u16string units = Utf16::fromWide(value);
+    auto fits = [&](std::size_t keep) {
+        uint32_t n = 0;
+        return !ansiLength(Utf16::toWide(units.substr(0, keep)), n) || n <= limit;
+    };
+    std::size_t low = 0;  // fits (the empty text always does)
+    std::size_t high = units.size();
+    if (fits(high))
+        return 0;
+    --high;  // the longest prefix that may fit
+    while (low < high) {
+        std::size_t mid = low + (high - low + 1) / 2;
+        if (fits(mid))
+            low = mid;
+        else
+            high = mid - 1;
     }
-    value = Utf16::toWide(units);
-    return removed;
+    value = Utf16::toWide(units.substr(0, low));
+    return units.size() - low;
 }
 
 bool StringItem::setCurrentValue(const std::wstring& value, int mode) {

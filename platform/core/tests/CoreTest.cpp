@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <windows.h>
@@ -93,8 +95,35 @@ TEST(MachineSettings, QuickChangesOfAnotherProcessAreSeen) {
     }
 }
 
+namespace {
+
+// What the root-per-test tests saw, in the order the program runs them.
+std::string g_lastRoot;
+
+// Each of the two tests below finds a new, empty root that is not the machine's default one,
+// and leaves a setting there that the other must not see.
+void expectAFreshRoot() {
+    const std::string root = platform::rootDirectory();
+    EXPECT_NE(root, "/tmp/qivs-platform-" + std::to_string(::getuid()));
+    const char* env = std::getenv("QIVS_PLATFORM_ROOT");
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(root, env);
+    EXPECT_NE(root, g_lastRoot);
+    std::error_code ec;
+    EXPECT_TRUE(std::filesystem::is_empty(root, ec)) << root;
+    EXPECT_EQ(platform::machineSetting(L"LeftByATest", L"none"), L"none");
+    platform::setMachineSetting(L"LeftByATest", L"1");
+    g_lastRoot = root;
+}
+
+}  // namespace
+
 TEST(MachineSettings, EachTestHasItsOwnRoot) {
-    EXPECT_EQ(platform::machineSetting(L"AnsiCodePage", L"none"), L"none");
+    expectAFreshRoot();
+}
+
+TEST(MachineSettings, TheNextTestHasItsOwnRootToo) {
+    expectAFreshRoot();
 }
 
 namespace {

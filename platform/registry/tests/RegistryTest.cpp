@@ -13,6 +13,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/security/security.h"
+#include "platform/testing/Bounded.h"
 #include "platform/testing/TempRoot.h"
 #include "platform/testing/Utf16Bytes.h"
 
@@ -351,10 +352,7 @@ TEST(Registry, AnotherProcessSeesWritesAndNoneAreLost) {
         ASSERT_EQ(setDword(k, name.c_str(), static_cast<DWORD>(i)), ERROR_SUCCESS);
     }
     other.join();
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(platform::testing::childExitsWithin(pid, std::chrono::seconds(20)));
 
     DWORD values = 0;
     ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,

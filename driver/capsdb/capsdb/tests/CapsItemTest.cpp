@@ -51,38 +51,88 @@ TEST(CapsItem, ValueTextWithoutValueFailsConstruction) {
     EXPECT_THROW(PlainItem(L"i", L"feature", L"@loginname:x"), std::out_of_range);
 }
 
+// One constraint of the item: its fix value and hidden operands and the switch item its
+// condition names (none: always active).
+struct Rule {
+    ConditionValue fix = absent();
+    ConditionValue hidden = absent();
+    std::wstring condition;
+    bool present() const { return fix.present() || hidden.present(); }
+    Rule& when(const std::wstring& item) {
+        condition = item;
+        return *this;
+    }
+};
+Rule fixes(const std::wstring& value) {
+    Rule r;
+    r.fix = given(value);
+    return r;
+}
+Rule hides(const std::wstring& operand) {
+    Rule r;
+    r.hidden = given(operand);
+    return r;
+}
+Rule fixesAndHides(const std::wstring& value, const std::wstring& operand) {
+    Rule r = fixes(value);
+    r.hidden = given(operand);
+    return r;
+}
+
+// What the evaluation leaves, named; by default nothing changed and the value is "v".
+struct Outcome {
+    bool result = false;
+    bool disabled = false;
+    bool valueFixed = false;
+    bool hidden = false;
+    std::wstring value = L"v";
+    Outcome& changed() {
+        result = true;
+        return *this;
+    }
+    Outcome& disables() {
+        disabled = true;
+        return *this;
+    }
+    Outcome& fixesTo(const std::wstring& v) {
+        valueFixed = true;
+        value = v;
+        return *this;
+    }
+    Outcome& hidesIt() {
+        hidden = true;
+        return *this;
+    }
+};
+
 // What evaluateConstraints leaves for the constraints an item has. The switch items "a" and
 // "b" are "on", "c" is "off".
 TEST(CapsItem, EvaluateConstraintsTable) {
     struct Case {
         const char* what;
-        ConditionValue fix1, hidden1;
-        std::wstring cond1;
-        ConditionValue fix2, hidden2;
-        std::wstring cond2;
+        Rule first;
+        Rule second;
         bool loadedHidden;
-        bool result, disabled, valueFixed, hidden;
-        std::wstring value;
+        Outcome expected;
     };
     const Case cases[] = {
-        {"no active constraint", given(L"x"), given(L"yes"), L"c", absent(), absent(), L"", false,
-         false, false, false, false, L"v"},
-        {"first active fix value wins", given(L"x"), absent(), L"a", given(L"y"), absent(), L"b",
-         false, true, true, true, false, L"x"},
-        {"inactive first, second fixes", given(L"x"), absent(), L"c", given(L"y"), absent(), L"b",
-         false, true, true, true, false, L"y"},
-        {"hidden-only constraint leaves the value unfixed", absent(), given(L"yes"), L"a", absent(),
-         absent(), L"", false, false, true, false, true, L"v"},
-        {"hidden operand other than yes shows", absent(), given(L"no"), L"a", absent(), absent(),
-         L"", true, false, true, false, false, L"v"},
-        {"second hidden operand ignored once disabled", given(L"x"), absent(), L"a", absent(),
-         given(L"yes"), L"b", false, true, true, true, false, L"x"},
-        {"empty fix value list does not fix", given(L"@refitem:missing"), absent(), L"a", absent(),
-         absent(), L"", false, false, true, false, false, L"v"},
-        {"constraint without conditions is always active", given(L"z"), absent(), L"", absent(),
-         absent(), L"", false, true, true, true, false, L"z"},
-        {"inactive constraints restore loaded hidden state", absent(), given(L"no"), L"c", absent(),
-         absent(), L"", true, false, false, false, true, L"v"},
+        {"no active constraint", fixesAndHides(L"x", L"yes").when(L"c"), Rule(), false, Outcome()},
+        {"first active fix value wins", fixes(L"x").when(L"a"), fixes(L"y").when(L"b"), false,
+         Outcome().changed().disables().fixesTo(L"x")},
+        {"inactive first, second fixes", fixes(L"x").when(L"c"), fixes(L"y").when(L"b"), false,
+         Outcome().changed().disables().fixesTo(L"y")},
+        {"hidden-only constraint leaves the value unfixed", hides(L"yes").when(L"a"), Rule(), false,
+         Outcome().disables().hidesIt()},
+        {"hidden operand other than yes shows", hides(L"no").when(L"a"), Rule(), true,
+         Outcome().disables()},
+        {"second hidden operand ignored once disabled", fixes(L"x").when(L"a"),
+         hides(L"yes").when(L"b"), false, Outcome().changed().disables().fixesTo(L"x")},
+        {"empty fix value list does not fix", fixes(L"@refitem:missing").when(L"a"), Rule(), false,
+         Outcome().disables()},
+        {"constraint without conditions is always active", fixes(L"z"), Rule(), false,
+         Outcome().changed().disables().fixesTo(L"z")},
+        {"inactive constraints restore loaded hidden state", hides(L"no").when(L"c"), Rule(), true,
+         Outcome().hidesIt()},
     };
     for (const Case& c : cases) {
         CapsModel model;
@@ -90,18 +140,18 @@ TEST(CapsItem, EvaluateConstraintsTable) {
         addPlain(model, L"b", L"on");
         addPlain(model, L"c", L"off");
         ConstraintList list;
-        list.push_back(constraint(&model, c.fix1, c.hidden1, c.cond1));
-        if (c.fix2.present() || c.hidden2.present()) {
-            list.push_back(constraint(&model, c.fix2, c.hidden2, c.cond2));
+        list.push_back(constraint(&model, c.first.fix, c.first.hidden, c.first.condition));
+        if (c.second.present()) {
+            list.push_back(constraint(&model, c.second.fix, c.second.hidden, c.second.condition));
         }
         auto* item = new PlainItem(L"item", L"feature", L"v", std::move(list), DataInfoList(),
                                    c.loadedHidden);
         model.addItem(item);
-        EXPECT_EQ(item->refresh(), c.result) << c.what;
-        EXPECT_EQ(item->isDisabled(), c.disabled) << c.what;
-        EXPECT_EQ(item->isValueFixed(), c.valueFixed) << c.what;
-        EXPECT_EQ(item->isHidden(), c.hidden) << c.what;
-        EXPECT_EQ(item->currentValue(), c.value) << c.what;
+        EXPECT_EQ(item->refresh(), c.expected.result) << c.what;
+        EXPECT_EQ(item->isDisabled(), c.expected.disabled) << c.what;
+        EXPECT_EQ(item->isValueFixed(), c.expected.valueFixed) << c.what;
+        EXPECT_EQ(item->isHidden(), c.expected.hidden) << c.what;
+        EXPECT_EQ(item->currentValue(), c.expected.value) << c.what;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "driver/capsdb/capsdb/CapsDBError.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/Constraint.h"
+#include "driver/capsdb/capsdb/SsdStream.h"
 #include "driver/capsdb/capsdb/tests/ItemTestKinds.h"
 
 using namespace testkinds;
@@ -137,4 +138,26 @@ TEST(Constraint, OperandsAndFixValues) {
     EXPECT_FALSE(none.hasFixValue());
     EXPECT_FALSE(none.hasHidden());
     EXPECT_FALSE(none.hiddenValue());
+}
+
+TEST(Constraint, AnOperandIsPresentOnlyWhenItsByteIsOne) {
+    for (BYTE flag : {BYTE{0}, BYTE{1}, BYTE{2}, BYTE{0xFF}}) {
+        SCOPED_TRACE(testing::Message() << "present byte " << int{flag});
+        SsdStream s;
+        s.writeByte(flag);
+        s.writeString(L"fixed");
+        s.writeByte(flag);
+        s.writeString(L"yes");
+        s.writeInt(0);  // no conditions
+        s.writeFlag(false);
+        s.rewind();
+        CapsModel model;
+        std::unique_ptr<Constraint> c = Constraint::readFrom(s, &model, nullptr);
+        ASSERT_TRUE(c);
+        const bool present = flag == 1;
+        EXPECT_EQ(c->fixValue(), present ? ConditionValue(L"fixed", true) : ConditionValue());
+        EXPECT_EQ(c->hiddenOperand(), present ? ConditionValue(L"yes", true) : ConditionValue());
+        EXPECT_EQ(c->hasFixValue(), present);
+        EXPECT_TRUE(s.atEnd());
+    }
 }

@@ -52,7 +52,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PageCase{L"1,x,3", false, {{1, 1}}}, PageCase{L"1-2-3", false, {}},
                       PageCase{L"", false, {}}, PageCase{L"1234567890", false, {}},
                       PageCase{L"007", true, {{7, 7}}}, PageCase{L"10,2", true, {{2, 2}, {10, 10}}},
-                      PageCase{L"1-999999999", true, {{1, 999999999}}}));
+                      PageCase{L"1-999999999", true, {{1, 999999999}}},
+                      // Ranges that touch or repeat: a shared end page is an overlap.
+                      PageCase{L"1-3,3-5", true, {{1, 3}}}, PageCase{L"3-5,1-3", true, {{3, 5}}},
+                      PageCase{L"1-3,4-5", true, {{1, 3}, {4, 5}}},
+                      PageCase{L"2,2", true, {{2, 2}}}, PageCase{L"2,1-2", true, {{2, 2}}},
+                      PageCase{L"4-6,5", true, {{4, 6}}}));
 
 TEST(PageRangeList, LimitsAreTheWholeNineDigitRange) {
     PageRangeList list(L"1");

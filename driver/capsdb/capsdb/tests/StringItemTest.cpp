@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/foundation/Utf16.h"
+
 #include <string>
 
 #include "driver/capsdb/capsdb/FeatureLock.h"
@@ -123,6 +125,31 @@ TEST(StringItem, ShortenCountsUtf16Units) {
     value = L"ab";
     EXPECT_EQ(StringItem::shortenToAnsiLength(value, 1), 1u);
     EXPECT_EQ(value, L"a");
+}
+
+TEST(StringItem, ShortenKeepsWhatCuttingOneUnitAtATimeKeeps) {
+    platform::setMachineSetting(L"AnsiCodePage", L"932");
+    // Single bytes, double bytes, surrogate pairs and characters the page lacks, mixed.
+    std::wstring text;
+    const std::wstring pieces[] = {L"a", L"\u3042", L"\U0001F600", L"\u00e9", L"7", L"\uff71"};
+    for (unsigned i = 0, x = 5; i < 300; ++i, x = x * 1103515245u + 12345u)
+        text += pieces[(x >> 16) % 6];
+    auto byOneUnit = [](std::wstring value, uint32_t limit) {
+        std::u16string units = Utf16::fromWide(value);
+        std::string ansi;
+        while (!units.empty() && StringItem::toAnsi(Utf16::toWide(units), ansi) &&
+               ansi.size() > limit)
+            units.pop_back();
+        return Utf16::toWide(units);
+    };
+    for (uint32_t limit : {0u, 1u, 2u, 3u, 57u, 58u, 200u, 401u, 100000u}) {
+        std::wstring value = text;
+        const std::wstring expected = byOneUnit(text, limit);
+        EXPECT_EQ(StringItem::shortenToAnsiLength(value, limit),
+                  Utf16::fromWide(text).size() - Utf16::fromWide(expected).size())
+            << "limit " << limit;
+        EXPECT_EQ(value, expected) << "limit " << limit;
+    }
 }
 
 TEST(StringItem, JapaneseCodePageInEachMode) {
