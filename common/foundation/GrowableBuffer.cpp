@@ -48,3 +48,6 @@ void GrowableBuffer<T>::append(const T* elements, uint32_t count) {
 
 template class GrowableBuffer<BYTE>;
 template class GrowableBuffer<WCHAR>;
+// The device-communication buffers of the capability database.
+template class GrowableBuffer<DWORD>;
+template class GrowableBuffer<ULONGLONG>;

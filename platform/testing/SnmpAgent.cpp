@@ -95,8 +95,18 @@ bool agentAnswers(uint16_t port, const std::string& community) {
 
 }  // namespace
 
-SnmpAgent::SnmpAgent(const std::vector<std::pair<std::string, std::string>>& communities) {
-    running_ = start(communities) && waitUntilAnswering(communities.front().first);
+SnmpAgent::SnmpAgent(const std::vector<std::pair<std::string, std::string>>& communities)
+    : SnmpAgent(
+          [&] {
+              std::vector<Records> records;
+              for (const auto& [community, file] : communities)
+                  records.push_back({community, readAll(sampleDeviceFile(file))});
+              return records;
+          }(),
+          0) {}
+
+SnmpAgent::SnmpAgent(const std::vector<Records>& communities, int) {
+    running_ = start(communities) && waitUntilAnswering(communities.front().community);
     if (!running_) {
         failure_ += "\nagent log:\n" + readAll(folder_ + "/agent.log");
         stop();
@@ -110,7 +120,7 @@ SnmpAgent::~SnmpAgent() {
         std::filesystem::remove_all(folder_, ec);
 }
 
-bool SnmpAgent::start(const std::vector<std::pair<std::string, std::string>>& communities) {
+bool SnmpAgent::start(const std::vector<Records>& communities) {
     std::string pattern = "/tmp/qivs-snmpsim-XXXXXX";
     if (communities.empty() || !::mkdtemp(pattern.data())) {
         failure_ = "no record files, or no temporary folder";
@@ -124,14 +134,13 @@ bool SnmpAgent::start(const std::vector<std::pair<std::string, std::string>>& co
     ::mkdir(data.c_str(), 0755);
     ::mkdir(cache.c_str(), 0777);
     ::chmod(cache.c_str(), 0777);
-    for (const auto& [community, file] : communities) {
-        const std::string records = readAll(sampleDeviceFile(file));
-        if (records.empty()) {
-            failure_ = "record file missing: " + sampleDeviceFile(file);
+    for (const Records& records : communities) {
+        if (records.text.empty()) {
+            failure_ = "no records for the community " + records.community;
             return false;
         }
-        const std::string target = data + "/" + community + ".snmprec";
-        writeFile(target, replaceAll(records, "@MAKER_ENTERPRISE@", makerEnterpriseNumber()));
+        const std::string target = data + "/" + records.community + ".snmprec";
+        writeFile(target, replaceAll(records.text, "@MAKER_ENTERPRISE@", makerEnterpriseNumber()));
         ::chmod(target.c_str(), 0644);
     }
     port_ = freeUdpPort();

@@ -21,6 +21,14 @@ class SnmpAgent {
   public:
     // (community, record file name below testdata/sample/device/)
     explicit SnmpAgent(const std::vector<std::pair<std::string, std::string>>& communities);
+    // (community, the records themselves, one "oid|type|value" a line)
+    struct Records {
+        std::string community;
+        std::string text;
+    };
+    static SnmpAgent serving(const std::vector<Records>& communities) {
+        return SnmpAgent(communities, 0);
+    }
     ~SnmpAgent();
     SnmpAgent(const SnmpAgent&) = delete;
     SnmpAgent& operator=(const SnmpAgent&) = delete;
@@ -31,7 +39,8 @@ class SnmpAgent {
     const std::string& failure() const { return failure_; }
 
   private:
-    bool start(const std::vector<std::pair<std::string, std::string>>& communities);
+    SnmpAgent(const std::vector<Records>& communities, int);
+    bool start(const std::vector<Records>& communities);
     bool waitUntilAnswering(const std::string& community);
     void stop();
 

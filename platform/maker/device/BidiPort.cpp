@@ -228,7 +228,12 @@ LONG getData(HANDLE function, DWORD valueId, void* buffer, DWORD size, DWORD* si
         return -1;
     std::vector<BYTE> data;
     bool ints = false;
-    if (!valueData(port->printer.device, valueId, data, ints)) {
+    const Json::Value& raw = port->printer.port["values"][std::to_string(valueId)];
+    if (raw.isString()) {
+        // The scenario's own bytes for this value.
+        const std::string bytes = raw.asString();
+        data.assign(bytes.begin(), bytes.end());
+    } else if (!valueData(port->printer.device, valueId, data, ints)) {
         tLastError = kNotSupported;
         return -1;
     }

@@ -94,9 +94,12 @@ DWORD release(void* block) {
     return PMDEV_OK;
 }
 
+// The scenario as it reads now, so a test may change the answers of an open device.
 std::optional<uint32_t> answerOf(const Device* device, const char* function,
                                  std::optional<DWORD> detail = std::nullopt) {
-    return scenarioAnswer(device->printer.answers, function,
+    const std::optional<PrinterScenario> now =
+        DeviceScenario::load().printerByAddress(device->printer.address);
+    return scenarioAnswer(now ? now->answers : device->printer.answers, function,
                           detail ? std::to_string(*detail) : std::string());
 }
 

@@ -11,7 +11,8 @@
 //       "snmpPort": 161,                // where the MIB and QSnmp functions send to
 //       "device": "qivs4536.json",      // device description, a file (relative to the
 //                                       // scenario's folder) or the object itself
-//       "port": {"result": 1, "status": 0},   // VelmoOpenPort2ExW; absent: no port
+//       "port": {"result": 1, "status": 0,    // VelmoOpenPort2ExW; absent: no port
+//                "values": {"304": "a\u0000b\u0000\u0000"}},  // bytes of a value as given
 //       "answers": {"PMDevConnectInfo": 1053, "PMDevGetInfo:2": 12},
 //       "portErrors": {"request": 55, "data:304": 2, "modelName": 14}
 //     }]
