@@ -8,7 +8,6 @@
 #include <string>
 
 #include <windows.h>
-
 #include "common/foundation/ExtensionInfo.h"
 #include "fuzz/FuzzMachine.h"
 

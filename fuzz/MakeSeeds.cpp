@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <windows.h>
-
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/capsdb/capsdb/CapsModel.h"

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <windows.h>
-
 #include "fuzz/FuzzMachine.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <windows.h>
-
 #include "fuzz/FuzzMachine.h"
 
 namespace {

@@ -400,3 +400,35 @@ TEST(ZipArchive, DamagedBytesAnywhereNeverCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reader buffers the archive file; entries larger than its buffer, entries that straddle
+// its end, and reads that go back to earlier entries all give their stored bytes.
+TEST(ZipArchive, ReadsAcrossTheFileBuffer) {
+    ZipBuilder b;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 12; ++i) {
+        std::string text(9000 + 20000 * (i % 4), static_cast<char>('a' + i));
+        text += std::to_string(i);
+        contents.push_back(text);
+        b.file("e" + std::to_string(i) + ".txt", text,
+               i % 3 == 0 ? ZipMethod::Deflated : ZipMethod::Stored);
+    }
+    ASSERT_TRUE(b.write(hostOf("large.zip")));
+    auto zip = openArchive(L"C:\\large.zip");
+    ASSERT_TRUE(zip);
+    const ArchiveIndex index = zip->getIndex();
+    ASSERT_EQ(index.size(), contents.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < 12; ++k) {
+            const int i = pass == 0 ? k : 11 - k;  // forwards, then backwards
+            std::vector<unsigned char> bytes;
+            const std::wstring name = L"e" + std::to_wstring(i) + L".txt";
+            ASSERT_TRUE(zip->readAt(index.at(name), bytes)) << i;
+            EXPECT_EQ(text(bytes), contents[i]) << i;
+        }
+    }
+}
+
+}  // namespace
