@@ -3,8 +3,8 @@
 // with mode 0 through their own filters, so chains cascade.
 //
 // A chain that leads back to a filter still firing its links (A sets B sets A) sets that
-// item's value but fires nothing and refreshes nothing, so every cascade ends: each chain
-// filter fires at most once in one cascade.
+// item's value but fires nothing and refreshes nothing. No filter is then twice among the
+// sets in progress, so a cascade is at most as deep as the model has chain filters and ends.
 #pragma once
 
 #include <memory>
