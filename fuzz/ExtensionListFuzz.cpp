@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
+#include <windows.h>
 #include "common/foundation/ExtensionInfo.h"
 #include "fuzz/FuzzMachine.h"
-#include "platform/win32.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
@@ -19,7 +20,6 @@
 #include "driver/capsdb/capsdb/StringItem.h"
 #include "driver/capsdb/capsdb/TableItem.h"
 #include "fuzz/FuzzMachine.h"
-#include "platform/win32.h"
 
 namespace fs = std::filesystem;
 

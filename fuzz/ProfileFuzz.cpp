@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
 #include "fuzz/FuzzMachine.h"
-#include "platform/win32.h"
 
 namespace {
 

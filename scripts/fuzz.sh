@@ -17,7 +17,7 @@ run() {
   echo "$name: exit $rc, $(grep -c '' "$build/findings/$name.log") log lines"
   return $rc
 }
-targets=$(cd "$build/fuzz" && ls fuzz_*)
+targets=$(cd "$build/fuzz" && find . -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | sed 's|^\./||' | sort)
 set -- $targets
 while [ $# -gt 0 ]; do
   run "$1" & a=$!

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/foundation/tests/support/ZipBuilder.h"
+#include "platform/testing/Faults.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
@@ -228,6 +229,28 @@ TEST(ZipArchive, OpensOnlyZipArchivesThroughWindowsPaths) {
     EXPECT_TRUE(openArchive(L"Z:" + std::wstring(linuxPath.begin(), linuxPath.end())));
 }
 
+TEST(ZipArchive, ArchivesAreOpenedThroughTheMachinesFileCalls) {
+    ASSERT_TRUE(ZipBuilder().file("a.psd", "model").write(hostOf("models.psz")));
+    platform::faults::Fault fault;
+    fault.subject = L"models.psz";
+    platform::faults::arm("CreateFileW", fault);
+    EXPECT_FALSE(openArchive(L"C:\\models.psz"));
+    // An open that refuses to share reading keeps the archive shut.
+    HANDLE locked = CreateFileW(L"C:\\models.psz", GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(openArchive(L"C:\\models.psz"));
+    CloseHandle(locked);
+    {
+        std::unique_ptr<ZipArchive> archive = openArchive(L"C:\\models.psz");
+        ASSERT_TRUE(archive);
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(archive->read(L"a.psd", bytes));
+        EXPECT_EQ(text(bytes), "model");
+    }
+    EXPECT_EQ(platform::openHandleCount(), 0u);
+}
+
 TEST(ZipArchive, SeveralReadersShareOneArchive) {
     ASSERT_TRUE(ZipBuilder().file("a.psd", "model").write(hostOf("models.psz")));
     std::unique_ptr<ZipArchive> first = openArchive(L"C:\\models.psz");
@@ -372,6 +395,38 @@ TEST(ZipArchive, DamagedBytesAnywhereNeverCrash) {
         for (const wchar_t* name : {L"gui/main.json", L"big.txt"}) {
             std::vector<unsigned char> out;
             check(zip->read(name, out), out, round);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The reader buffers the archive file; entries larger than its buffer, entries that straddle
+// its end, and reads that go back to earlier entries all give their stored bytes.
+TEST(ZipArchive, ReadsAcrossTheFileBuffer) {
+    ZipBuilder b;
+    std::vector<std::string> contents;
+    for (int i = 0; i < 12; ++i) {
+        std::string text(9000 + 20000 * (i % 4), static_cast<char>('a' + i));
+        text += std::to_string(i);
+        contents.push_back(text);
+        b.file("e" + std::to_string(i) + ".txt", text,
+               i % 3 == 0 ? ZipMethod::Deflated : ZipMethod::Stored);
+    }
+    ASSERT_TRUE(b.write(hostOf("large.zip")));
+    auto zip = openArchive(L"C:\\large.zip");
+    ASSERT_TRUE(zip);
+    const ArchiveIndex index = zip->getIndex();
+    ASSERT_EQ(index.size(), contents.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < 12; ++k) {
+            const int i = pass == 0 ? k : 11 - k;  // forwards, then backwards
+            std::vector<unsigned char> bytes;
+            const std::wstring name = L"e" + std::to_wstring(i) + L".txt";
+            ASSERT_TRUE(zip->readAt(index.at(name), bytes)) << i;
+            EXPECT_EQ(text(bytes), contents[i]) << i;
         }
     }
 }

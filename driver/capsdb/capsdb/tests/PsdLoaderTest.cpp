@@ -539,3 +539,35 @@ TEST(PsdLoader, LoadFromPsdKeepsTheFlagAndContext) {
     EXPECT_EQ(owner->constraints()[0]->fixValues(),
               (std::vector<std::wstring>{L"alice", L"guest"}));
 }
+
+// The item query is built from the name, so it selects every element of that name, and
+// none for an element without one.
+TEST(PsdLoader, ItemQueriesFollowTheName) {
+    std::unique_ptr<CapsModel> model = load(
+        "<item name='dup' type='pickone' default='a'><pickone name='a'/></item>"
+        "<item name='dup' type='pickone' default='b'><pickone name='b'/></item>"
+        "<item category='attribute' default='v'/>"
+        "<item type='pickone' default='a'><pickone name='a'/></item>"
+        "<item type='range' default='1'><range max='9'/></item>"
+        "<item type='string' default=''><string max='9' chartype='numeric'/></item>");
+    ASSERT_TRUE(model);
+    std::vector<PickOneItem*> dups;
+    size_t unnamed = 0;
+    for (CapsItem* item : model->itemList()) {
+        if (item->name() == L"dup") {
+            dups.push_back(dynamic_cast<PickOneItem*>(item));
+        } else if (item->name().empty()) {
+            ++unnamed;
+            EXPECT_TRUE(item->kindName() == L"attribute" || item->kindName() == L"string")
+                << narrow(item->kindName());
+        }
+    }
+    ASSERT_EQ(dups.size(), 2u);
+    for (PickOneItem* dup : dups) {
+        ASSERT_NE(dup, nullptr);
+        EXPECT_EQ(optionNames(*dup), (std::vector<std::wstring>{L"a", L"b"}));
+    }
+    EXPECT_EQ(model->findItem(L"dup"), dups[0]);
+    EXPECT_EQ(dups[0]->currentValue(), L"a");
+    EXPECT_EQ(unnamed, 2u);
+}

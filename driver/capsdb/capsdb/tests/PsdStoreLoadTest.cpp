@@ -1,5 +1,7 @@
 // Loading models through the store: the printer's cache, the documents, the check document,
 // plug-in and extension documents, and what damaged sources give.
+#include "driver/capsdb/capsdb/PickOneItem.h"
+#include "driver/capsdb/capsdb/PoeItem.h"
 #include "driver/capsdb/capsdb/tests/ModelStoreFixture.h"
 
 using namespace storetest;
@@ -279,4 +281,27 @@ TEST_F(ModelStoreTest, AModuleWithoutDllInItsNameUsesItsOwnFile) {
     EXPECT_EQ(path, SystemUtil::getModuleFileName(GetModuleHandleW(nullptr)));
     writeArchive(SampleModelArchive());
     EXPECT_FALSE(open(path, path));
+}
+
+TEST_F(ModelStoreTest, TheSampleModelLoadsWithItsInstalledExtensions) {
+    writeArchive(SampleModelArchive());
+    std::unique_ptr<CapsModel> model = load(k4536);
+    ASSERT_TRUE(model);
+    auto* staple = dynamic_cast<PickOneItem*>(model->findItem(L"staple"));
+    ASSERT_TRUE(staple);
+    std::vector<std::wstring> options;
+    for (PoeItem* option : staple->copyOptions())
+        options.push_back(option->name());
+    EXPECT_EQ(options, (std::vector<std::wstring>{L"off", L"topleft", L"topright", L"dualleft",
+                                                  L"dualtop", L"dualright", L"saddle"}));
+    CapsItem* booklet = model->findItem(L"booklet");
+    ASSERT_TRUE(booklet);
+    EXPECT_EQ(booklet->kindName(), L"pickone");
+    ASSERT_EQ(booklet->dataInfos().size(), 1u);
+    EXPECT_EQ(booklet->dataInfos()[0].offset, 92);
+    // The generic model is not changed by the extensions.
+    host = HostDataFake();
+    model = load(L"Velmo Printer");
+    ASSERT_TRUE(model);
+    EXPECT_FALSE(model->findItem(L"booklet"));
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/Faults.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
@@ -292,6 +293,26 @@ TEST(XmlDocument, LoadsFromAFileByItsWindowsPath) {
     EXPECT_FALSE(bad.loadFromFile(L"C:\\docs\\bad.psd"));
     XmlDocument missing;
     EXPECT_FALSE(missing.loadFromFile(L"C:\\docs\\none.psd"));
+}
+
+TEST(XmlDocument, FileLoadsGoThroughTheMachinesFileCalls) {
+    platform::testing::writeFile(platform::rootDirectory() + "/docs/m.psd", kModel);
+    // A failing read fails the load.
+    platform::faults::Fault fault;
+    fault.subject = L"m.psd";
+    platform::faults::arm("ReadFile", fault);
+    XmlDocument failed;
+    EXPECT_FALSE(failed.loadFromFile(L"C:\\docs\\m.psd"));
+    // An open that shares no access keeps the document from being read.
+    HANDLE locked = CreateFileW(L"C:\\docs\\m.psd", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    XmlDocument shut;
+    EXPECT_FALSE(shut.loadFromFile(L"C:\\docs\\m.psd"));
+    CloseHandle(locked);
+    XmlDocument doc;
+    EXPECT_TRUE(doc.loadFromFile(L"C:\\docs\\m.psd"));
+    EXPECT_EQ(platform::openHandleCount(), 0u);
 }
 
 TEST(XmlDocument, DocumentsOfSeveralThreads) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/foundation/CompressedBlock.h"
+#include "common/foundation/StringUtil.h"
+#include "platform/testing/Recorder.h"
 
 namespace {
 
@@ -101,4 +103,19 @@ TEST(StreamAccess, AViewKeepsPaddingOfAnAreaUntilItWrites) {
     }
     EXPECT_LT(area.size(), 3000u);  // the new block, without padding
     EXPECT_EQ(textOf(area), "{\"k\":\"v\"}\n");
+}
+
+TEST(StreamAccess, ADamagedStreamDoesNotShowItsValuesInTheReport) {
+    const struct {
+        const char* what;
+        const char* text;
+    } cases[] = {{"cut", "{\"loginpassword\":\"Geheim!2024"},
+                 {"bad escape", "{\"loginpassword\":\"Geheim!2024\\q\"}"},
+                 {"no colon", "{\"loginpassword\" \"Geheim!2024\"}"}};
+    for (const auto& c : cases) {
+        std::vector<BYTE> b = block(c.text);
+        EXPECT_FALSE(view(b)) << c.what;
+    }
+    for (const std::wstring& line : platform::recordedDebugOutput())
+        EXPECT_EQ(line.find(L"Geheim"), std::wstring::npos) << StringUtil::wideToUtf8(line);
 }
