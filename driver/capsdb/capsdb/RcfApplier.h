@@ -77,8 +77,7 @@ class RcfApplier {
     void modifyItem(const RcfDocument& document, const std::wstring& name, const XmlNode& node,
                     const std::wstring& query, CapsModel* model);
     void modifyString(const RcfDocument& document, const std::wstring& query, StringItem* item);
-    void modifyPickOne(const RcfDocument& document, const std::wstring& query,
-                       PickOneItem* item);
+    void modifyPickOne(const RcfDocument& document, const std::wstring& query, PickOneItem* item);
     // The complete "datavalue" entries below the path; empty when an id is no number.
     DataValueList readDataValues(const RcfDocument& document, const std::wstring& path);
 

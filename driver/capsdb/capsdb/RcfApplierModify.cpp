@@ -44,8 +44,8 @@ bool RcfApplier::applyModifyItems(CapsModel* model, const std::vector<BYTE>& doc
     return !nodes.empty();
 }
 
-void RcfApplier::modifyItem(const RcfDocument& document, const std::wstring& name,
-                            const XmlNode&, const std::wstring& query, CapsModel* model) {
+void RcfApplier::modifyItem(const RcfDocument& document, const std::wstring& name, const XmlNode&,
+                            const std::wstring& query, CapsModel* model) {
     CapsItem* item = model->findItem(name);
     if (!item || item->isPluginBacked())
         return;
@@ -92,8 +92,8 @@ void RcfApplier::modifyPickOne(const RcfDocument& document, const std::wstring& 
         if (!name.present())
             continue;
         // The trailing "/" makes "//datavalue": values at any depth below the option element.
-        DataValueList values = readDataValues(
-            document, path + L"[@name= " + xpathLiteral(name.text()) + L"]/");
+        DataValueList values =
+            readDataValues(document, path + L"[@name= " + xpathLiteral(name.text()) + L"]/");
         if (values.empty())
             continue;
         for (PoeItem* option : options) {

@@ -65,8 +65,8 @@ void RcfApplier::addPopupTypeItems(CapsModel* model) {
         addStorageItem(model, entry.first, L"attribute", L"off");
 }
 
-bool RcfApplier::applyPopupTypes(const RcfDocument& document, CapsModel* model,
-                                 bool& popupChanged, bool releaseFlag) {
+bool RcfApplier::applyPopupTypes(const RcfDocument& document, CapsModel* model, bool& popupChanged,
+                                 bool releaseFlag) {
     addPopupTypeItems(model);
     const std::vector<XmlNode> nodes = document.selectPopupBeforePrint();
     popupChanged = !nodes.empty();

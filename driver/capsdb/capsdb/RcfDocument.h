@@ -52,7 +52,8 @@ class RcfDocument {
     std::vector<XmlNode> select(const std::wstring& xpath) const;
 
     // "[@attribute=literal]", the value quoted so that it matches exactly itself.
-    static std::wstring attributePredicate(const std::wstring& attribute, const std::wstring& value);
+    static std::wstring attributePredicate(const std::wstring& attribute,
+                                           const std::wstring& value);
 
   private:
     // Moves into the element when it has one of the parent names, else on; then walks to the

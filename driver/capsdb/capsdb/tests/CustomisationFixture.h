@@ -13,10 +13,11 @@
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/InnerPsdLoader.h"
+#include "driver/capsdb/capsdb/SsdStream.h"
 
 namespace customisation {
 
-inline std::unique_ptr<CapsModel> loadSampleModel() {
+inline std::unique_ptr<CapsModel> readSampleDocuments() {
     std::unique_ptr<InnerPsdLoader> model =
         InnerPsdLoader::create(testsupport::readTestdata("sample/models/qivs4536.psd"));
     std::unique_ptr<InnerPsdLoader> inner =
@@ -26,6 +27,24 @@ inline std::unique_ptr<CapsModel> loadSampleModel() {
         return nullptr;
     }
     return CapsModel::loadFromPsd(L"QIVS 4536", *model, *inner, nullptr, 0);
+}
+
+// A fresh copy of the model read from its documents: read once, then rebuilt from its
+// serialised form (the same model, in a hundredth of the time).
+inline std::unique_ptr<CapsModel> loadSampleModel() {
+    static const std::vector<BYTE> serialised = [] {
+        SsdStream stream;
+        if (std::unique_ptr<CapsModel> model = readSampleDocuments())
+            model->writeSsd(&stream);
+        return stream.bytes();
+    }();
+    if (serialised.empty()) {
+        ADD_FAILURE() << "the sample model does not load";
+        return nullptr;
+    }
+    SsdStream stream;
+    stream.assign(serialised);
+    return CapsModel::readSsd(stream, nullptr);
 }
 
 inline std::vector<BYTE> bytes(const std::string& text) {

@@ -53,25 +53,50 @@ TEST_F(FeatureLockRead, PickOneLocksAsTheDocumentSays) {
         const wchar_t* current;  // after reading
     };
     const Case cases[] = {
-        {"fix value naming an option", R"(<item name="duplex" fixvalue="shortedgetoporleft"/>)",
-         true, L"shortedgetoporleft", {}, L"shortedgetoporleft"},
+        {"fix value naming an option",
+         R"(<item name="duplex" fixvalue="shortedgetoporleft"/>)",
+         true,
+         L"shortedgetoporleft",
+         {},
+         L"shortedgetoporleft"},
         {"fix value naming no option, one allowed value naming one",
          R"(<item name="duplex" fixvalue="both"><pickone name="sideways"/>)"
          R"(<pickone name="longedgerightortop"/></item>)",
-         true, L"", {L"longedgerightortop"}, L"longedgerightortop"},
+         true,
+         L"",
+         {L"longedgerightortop"},
+         L"longedgerightortop"},
         {"allowed values in option order, the current one kept",
          R"(<item name="duplex"><pickone name="longedgerightortop"/><pickone name="off"/></item>)",
-         true, L"", {L"off", L"longedgerightortop"}, L"off"},
+         true,
+         L"",
+         {L"off", L"longedgerightortop"},
+         L"off"},
         {"both a fix value and allowed values: the fix value alone",
          R"(<item name="duplex" fixvalue="longedgeleftortop"><pickone name="off"/></item>)",
-         true, L"longedgeleftortop", {}, L"longedgeleftortop"},
-        {"values naming no option", R"(<item name="duplex" fixvalue="x"><pickone name="y"/></item>)",
-         false, L"", {}, L"off"},
-        {"no values at all", R"(<item name="duplex"/>)", false, L"", {}, L"off"},
-        {"'@' without the login name", R"(<item name="duplex" fixvalue="@off"/>)", false, L"", {},
+         true,
+         L"longedgeleftortop",
+         {},
+         L"longedgeleftortop"},
+        {"values naming no option",
+         R"(<item name="duplex" fixvalue="x"><pickone name="y"/></item>)",
+         false,
+         L"",
+         {},
          L"off"},
-        {"fix value in another letter case", R"(<item name="duplex" fixvalue="OFF"/>)", false,
-         L"", {}, L"off"},
+        {"no values at all", R"(<item name="duplex"/>)", false, L"", {}, L"off"},
+        {"'@' without the login name",
+         R"(<item name="duplex" fixvalue="@off"/>)",
+         false,
+         L"",
+         {},
+         L"off"},
+        {"fix value in another letter case",
+         R"(<item name="duplex" fixvalue="OFF"/>)",
+         false,
+         L"",
+         {},
+         L"off"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -145,7 +170,8 @@ TEST_F(FeatureLockRead, LoginNameLocksAStringItemWithinItsLimits) {
         const std::string entry =
             std::string("<item name=\"") + c.itemName + "\" fixvalue=\"" + c.fixvalue + "\"/>";
         ASSERT_TRUE(read(entry, c.user)) << entry;
-        CapsItem* locked = model->findItem(std::wstring(c.itemName, c.itemName + strlen(c.itemName)));
+        CapsItem* locked =
+            model->findItem(std::wstring(c.itemName, c.itemName + strlen(c.itemName)));
         ASSERT_TRUE(locked) << entry;
         EXPECT_EQ(locked->featureLock() != nullptr, c.locked) << entry << " " << narrow(c.user);
         EXPECT_EQ(locked->currentValue(), c.current) << entry << " " << narrow(c.user);
@@ -185,23 +211,24 @@ TEST_F(FeatureLockRead, DocumentsThatLockNothing) {
     const Case cases[] = {
         {"no featurelock section", rcf(R"(<customer id="1"/>)"), false},
         {"an empty featurelock section", rcf("<featurelock/>"), false},
-        {"another root", customisation::bytes(R"(<modification version="1.0"><featurelock>)"
-                                              R"(<item name="duplex" fixvalue="off"/>)"
-                                              R"(</featurelock></modification>)"),
+        {"another root",
+         customisation::bytes(R"(<modification version="1.0"><featurelock>)"
+                              R"(<item name="duplex" fixvalue="off"/>)"
+                              R"(</featurelock></modification>)"),
          false},
         {"not well-formed", customisation::bytes("<rcf><featurelock><item name=\"duplex\""), false},
         {"empty bytes", {}, false},
-        {"a lock nested too deep", rcf(R"(<x><featurelock><item name="duplex" fixvalue="off"/>)"
-                                       R"(</featurelock></x>)"),
+        {"a lock nested too deep",
+         rcf(R"(<x><featurelock><item name="duplex" fixvalue="off"/>)"
+             R"(</featurelock></x>)"),
          false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FeatureLock::read(model.get(), c.document, L"jsmith"), c.result)
-            << c.description;
+        EXPECT_EQ(FeatureLock::read(model.get(), c.document, L"jsmith"), c.result) << c.description;
         EXPECT_EQ(item(L"duplex").featureLock(), nullptr) << c.description;
     }
-    EXPECT_FALSE(FeatureLock::read(nullptr, rcf(R"(<featurelock><item name="duplex"/></featurelock>)"),
-                                   L"jsmith"));
+    EXPECT_FALSE(FeatureLock::read(
+        nullptr, rcf(R"(<featurelock><item name="duplex"/></featurelock>)"), L"jsmith"));
 }
 
 TEST_F(FeatureLockRead, AVersionOtherThanOneDoesNotStopTheReading) {
@@ -214,18 +241,18 @@ TEST_F(FeatureLockRead, AVersionOtherThanOneDoesNotStopTheReading) {
 TEST_F(FeatureLockRead, NamesWithQuotesSelectTheirOwnEntries) {
     // A name holding both quotes finds its own allowed values; one written to widen the query
     // finds nothing.
-    EXPECT_EQ(FeatureLock::readAllowedValues(
-                  *RcfDocument::create(rcf(R"(<featurelock><item name="it's &quot;x&quot;">)"
-                                           R"(<pickone name="a"/></item></featurelock>)")),
-                  L"/rcf/featurelock/item" +
-                      RcfDocument::attributePredicate(L"name", L"it's \"x\"")),
-              std::vector<std::wstring>{L"a"});
-    EXPECT_EQ(FeatureLock::readAllowedValues(
-                  *RcfDocument::create(rcf(R"(<featurelock><item name="duplex">)"
-                                           R"(<pickone name="off"/></item></featurelock>)")),
-                  L"/rcf/featurelock/item" +
-                      RcfDocument::attributePredicate(L"name", L"x' or @name!='")),
-              std::vector<std::wstring>{});
+    EXPECT_EQ(
+        FeatureLock::readAllowedValues(
+            *RcfDocument::create(rcf(R"(<featurelock><item name="it's &quot;x&quot;">)"
+                                     R"(<pickone name="a"/></item></featurelock>)")),
+            L"/rcf/featurelock/item" + RcfDocument::attributePredicate(L"name", L"it's \"x\"")),
+        std::vector<std::wstring>{L"a"});
+    EXPECT_EQ(
+        FeatureLock::readAllowedValues(
+            *RcfDocument::create(rcf(R"(<featurelock><item name="duplex">)"
+                                     R"(<pickone name="off"/></item></featurelock>)")),
+            L"/rcf/featurelock/item" + RcfDocument::attributePredicate(L"name", L"x' or @name!='")),
+        std::vector<std::wstring>{});
 }
 
 TEST(FeatureLockSubstitution, ReplacesTheWholeValue) {
