@@ -153,4 +153,68 @@ DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 // ERROR_INVALID_PARAMETER).
 BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE inputData, DWORD inputSize, PBYTE outputData,
               DWORD outputSize, PDWORD outputNeeded, PDWORD status);
+
+// Print jobs of this process: StartDocPrinterW opens a job on a printer handle (level 1), the
+// page calls count its pages, EndDocPrinter and AbortPrinter end it; GetJobW answers levels 1
+// and 2 for jobs of the process, with the two-call size protocol.
+DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
+BOOL StartPagePrinter(HANDLE printer);
+BOOL EndPagePrinter(HANDLE printer);
+BOOL EndDocPrinter(HANDLE printer);
+BOOL AbortPrinter(HANDLE printer);
+BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
 }
+
+typedef struct _DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile;
+    LPWSTR pDatatype;
+} DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
+
+typedef struct _JOB_INFO_1W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pDatatype;
+    LPWSTR pStatus;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD TotalPages;
+    DWORD PagesPrinted;
+    SYSTEMTIME Submitted;
+} JOB_INFO_1W, *PJOB_INFO_1W, *LPJOB_INFO_1W;
+
+typedef struct _JOB_INFO_2W {
+    DWORD JobId;
+    LPWSTR pPrinterName;
+    LPWSTR pMachineName;
+    LPWSTR pUserName;
+    LPWSTR pDocument;
+    LPWSTR pNotifyName;
+    LPWSTR pDatatype;
+    LPWSTR pPrintProcessor;
+    LPWSTR pParameters;
+    LPWSTR pDriverName;
+    LPDEVMODEW pDevMode;
+    LPWSTR pStatus;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Status;
+    DWORD Priority;
+    DWORD Position;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD TotalPages;
+    DWORD Size;
+    SYSTEMTIME Submitted;
+    DWORD Time;
+    DWORD PagesPrinted;
+} JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
+static_assert(sizeof(JOB_INFO_2W) == 160, "JOB_INFO_2W");
+
+constexpr DWORD JOB_STATUS_PRINTING = 0x00000010;
+constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
+constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
+constexpr DWORD JOB_STATUS_SPOOLING = 0x00000008;

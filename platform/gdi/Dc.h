@@ -1,0 +1,119 @@
+// Device contexts and GDI objects of the engine.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/gdi/Device.h"
+#include "platform/gdi/Font.h"
+
+namespace platform::gdi {
+
+struct GdiObject {
+    explicit GdiObject(DWORD t) : type(t) {}
+    virtual ~GdiObject() = default;
+    DWORD type;
+    bool stock = false;
+};
+
+struct PenObject : GdiObject {
+    PenObject() : GdiObject(OBJ_PEN) {}
+    UINT style = PS_SOLID;
+    LONG width = 0;
+    COLORREF color = 0;
+    std::vector<DWORD> userStyle;
+};
+
+struct BitmapObject;
+
+struct BrushObject : GdiObject {
+    BrushObject() : GdiObject(OBJ_BRUSH) {}
+    UINT style = BS_SOLID;
+    COLORREF color = 0;
+    int hatch = 0;
+    std::shared_ptr<BitmapObject> pattern;
+};
+
+struct FontObject : GdiObject {
+    FontObject() : GdiObject(OBJ_FONT) {}
+    LOGFONTW logFont{};
+    std::shared_ptr<EngFont> realized;
+};
+
+struct BitmapObject : GdiObject {
+    BitmapObject() : GdiObject(OBJ_BITMAP) {}
+    LONG width = 0, height = 0;
+    WORD bitCount = 1;
+    bool topDown = false;
+    std::vector<BYTE> bits;
+    EngPalette palette;
+    std::unique_ptr<EngSurface> surface;  // engine view of the bits
+    LONG stride() const { return ((width * bitCount + 31) / 32) * 4; }
+};
+
+struct RegionObject : GdiObject {
+    RegionObject() : GdiObject(OBJ_REGION) {}
+    Region region;
+};
+
+struct ColorSpaceObject : GdiObject {
+    ColorSpaceObject() : GdiObject(OBJ_COLORSPACE) {}
+    LOGCOLORSPACEW lcs{};
+};
+
+// Where one drawing call lands: a surface and the offset of device coordinates on it (a band's
+// origin when banding).
+struct Target {
+    SURFOBJ* so = nullptr;
+    Device* device = nullptr;
+    POINTL offset{0, 0};
+};
+
+using DrawOp = std::function<bool(const Target&)>;
+
+struct Dc {
+    uint32_t magic = 0x20204344;
+    bool printer = false;
+    std::unique_ptr<Device> device;
+    std::shared_ptr<PenObject> pen;
+    std::shared_ptr<BrushObject> brush;
+    std::shared_ptr<FontObject> font;
+    std::shared_ptr<BitmapObject> bitmap;
+    COLORREF textColor = 0, bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE, rop2 = R2_COPYPEN, fillMode = ALTERNATE, mapMode = MM_TEXT;
+    int graphicsMode = GM_COMPATIBLE, stretchMode = BLACKONWHITE, icmMode = ICM_OFF;
+    UINT textAlign = TA_TOP | TA_LEFT;
+    POINT brushOrg{0, 0};
+    POINT cur{0, 0};
+    std::unique_ptr<EngPath> path;
+    bool inPath = false;
+    std::optional<Region> clip;
+    ULONG clipUniq = 0;
+    HCOLORSPACE colorSpace = nullptr;
+    HANDLE icmTransform = nullptr;  // the driver's, while ICM is on for a device that does it
+    // Printing.
+    bool inDoc = false, inPage = false, pageFailed = false;
+    DWORD jobId = 0;
+    std::vector<DrawOp> pageOps;
+};
+
+Dc* dcOf(HDC hdc);
+HDC addDc(Dc* dc);
+void removeDc(Dc* dc);
+// The printer side of DeleteDC: ends a document still open and releases the driver.
+void closePrinterDc(Dc& dc);
+std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h);
+HGDIOBJ addObject(std::shared_ptr<GdiObject> object);
+
+// How colours of the DC's calls were matched: BR_HOST_ICM / XO_HOST_ICM when the engine did
+// it, the DEVICE forms when the driver does, 0 with ICM off.
+FLONG brushIcmFlags(const Dc& dc);
+FLONG xlateIcmFlags(const Dc& dc);
+// Ends the driver's colour transform of the DC, if it has one.
+void endIcm(Dc& dc);
+
+// Runs a drawing call on the DC's surface now, or keeps it for every band of the page.
+bool draw(Dc& dc, DrawOp op);
+
+}  // namespace platform::gdi

@@ -1,0 +1,1078 @@
+// The GDI drawing calls: each becomes engine objects and one DDI call on the target surface:
+// the driver's hook when the surface declares it, else the engine's own Eng* drawing. A hook
+// answering FALSE hands the call back to the engine (a stroke first retried with its curves
+// flattened); DDI_ERROR fails the call.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/core/export.h"
+#include "platform/gdi/Dc.h"
+
+namespace platform::gdi {
+
+EngFont* currentFont(Dc& dc);
+std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut);
+
+namespace {
+
+// ---- engine objects for one call ----
+
+struct Brush {
+    std::unique_ptr<EngBrush> b;
+    BRUSHOBJ* bo() { return b ? &b->bo : nullptr; }
+};
+
+Brush solidBrush(const Target& t, COLORREF color, FLONG icm) {
+    Brush r{std::make_unique<EngBrush>()};
+    r.b->bo.flColorType = icm;
+    EngSurface* s = surfaceOf(t.so);
+    uint32_t bgr = bgrFromColorRef(color);
+    r.b->bgr = bgr;
+    r.b->target = t.so;
+    const EngPalette& pal = s->palette;
+    if (!pal.indexed()) {
+        r.b->bo.iSolidColor = pal.fromBgr(bgr);
+        return r;
+    }
+    ULONG idx = pal.nearest(bgr);
+    if ((pal.colors[idx] & 0xFFFFFF) == bgr) {
+        r.b->bo.iSolidColor = idx;
+        return r;
+    }
+    // A colour the device has not: the driver says whether the engine halftones it.
+    ULONG dither = DCR_SOLID;
+    if (auto fn = t.device ? t.device->drv<PFN_DrvDitherColor>(INDEX_DrvDitherColor) : nullptr) {
+        ULONG cells[64] = {};
+        dither = fn(t.device->pdev, DM_DEFAULT, color, cells);
+    }
+    if (dither == DCR_HALFTONE && s->halftone) {
+        // The engine paints the dither itself; a driver asking for the brush gets the cell.
+        r.b->bo.iSolidColor = 0xFFFFFFFF;
+        LONG n = 2 + LONG(s->htPatternSize / 2) * 2;
+        HSURF h = createBitmapSurface(SIZEL{n, n}, 0, s->so.iBitmapFormat, BMF_TOPDOWN, nullptr);
+        if (EngSurface* cell = lookupSurface(h)) {
+            cell->palette = s->palette;
+            for (LONG y = 0; y < n; ++y)
+                for (LONG x = 0; x < n; ++x)
+                    writePixel(&cell->so, x, y, deviceValue(*s, bgr, x, y));
+            r.b->pattern = std::shared_ptr<EngSurface>(
+                cell, [](EngSurface* c) { EngDeleteSurface(c->so.hsurf); });
+            r.b->patternXlate = makeXlate(s->palette, s->palette);
+        }
+        return r;
+    }
+    r.b->bo.iSolidColor = idx;
+    return r;
+}
+
+Brush logicalBrush(const Target& t, COLORREF bkColor, const BrushObject& lb, FLONG icm) {
+    if (lb.style == BS_SOLID)
+        return solidBrush(t, lb.color, icm);
+    Brush r{std::make_unique<EngBrush>()};
+    r.b->bo.flColorType = icm;
+    r.b->solid = false;
+    r.b->bo.iSolidColor = 0xFFFFFFFF;
+    r.b->target = t.so;
+    r.b->bgr = bgrFromColorRef(lb.color);
+    r.b->background = bgrFromColorRef(bkColor);
+    EngSurface* s = surfaceOf(t.so);
+    if (lb.style == BS_HATCHED) {
+        r.b->hatch = lb.hatch;
+        r.b->pattern = hatchSurface(lb.hatch);
+        EngPalette src{0x4C415050, PAL_INDEXED, {r.b->bgr, r.b->background}};
+        r.b->patternXlate = makeXlate(src, s->palette);
+    } else if (lb.pattern && lb.pattern->surface) {
+        auto* ps = lb.pattern->surface.get();
+        r.b->pattern = std::shared_ptr<EngSurface>(ps, [](EngSurface*) {});
+        r.b->patternXlate = makeXlate(ps->palette, s->palette);
+    }
+    return r;
+}
+
+LINEATTRS lineAttrs(const PenObject& pen, std::vector<FLOAT_LONG>& styles, int resolution) {
+    LINEATTRS la{};
+    UINT kind = pen.style & PS_STYLE_MASK;
+    bool geometric = (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC || pen.width > 1;
+    if (geometric) {
+        la.fl |= LA_GEOMETRIC;
+        la.elWidth.e = static_cast<FLOATL>(std::max<LONG>(pen.width, 1));
+        UINT join = pen.style & PS_JOIN_MASK, cap = pen.style & PS_ENDCAP_MASK;
+        la.iJoin = join == PS_JOIN_BEVEL   ? JOIN_BEVEL
+                   : join == PS_JOIN_MITER ? JOIN_MITER
+                                           : JOIN_ROUND;
+        la.iEndCap = cap == PS_ENDCAP_SQUARE ? ENDCAP_SQUARE
+                     : cap == PS_ENDCAP_FLAT ? ENDCAP_BUTT
+                                             : ENDCAP_ROUND;
+        la.eMiterLimit = 10;
+    } else {
+        la.elWidth.l = 1;
+        la.eMiterLimit = 10;
+    }
+    static const LONG dash[] = {6, 2}, dot[] = {1, 1}, dashDot[] = {3, 1, 1, 1},
+                      dashDotDot[] = {3, 1, 1, 1, 1, 1};
+    const LONG* pat = nullptr;
+    size_t n = 0;
+    switch (kind) {
+        case PS_DASH:
+            pat = dash, n = 2;
+            break;
+        case PS_DOT:
+            pat = dot, n = 2;
+            break;
+        case PS_DASHDOT:
+            pat = dashDot, n = 4;
+            break;
+        case PS_DASHDOTDOT:
+            pat = dashDotDot, n = 6;
+            break;
+        default:
+            break;
+    }
+    styles.clear();
+    if (kind == PS_USERSTYLE)
+        for (DWORD v : pen.userStyle) {
+            FLOAT_LONG f;
+            if (geometric)
+                f.e = static_cast<FLOATL>(v);
+            else
+                f.l = static_cast<LONG>(v);
+            styles.push_back(f);
+        }
+    for (size_t i = 0; i < n; ++i) {
+        FLOAT_LONG f;
+        if (geometric)
+            f.e = static_cast<FLOATL>(pat[i] * std::max<LONG>(pen.width, 1));
+        else
+            f.l = pat[i];
+        styles.push_back(f);
+    }
+    (void)resolution;
+    if (!styles.empty()) {
+        la.fl |= LA_STYLED;
+        la.cstyle = static_cast<ULONG>(styles.size());
+        la.pstyle = styles.data();
+    }
+    if (kind == PS_ALTERNATE)
+        la.fl |= LA_ALTERNATE;
+    return la;
+}
+
+std::unique_ptr<EngClip> clipFor(const Target& t, const std::optional<Region>& clip, ULONG uniq) {
+    RECTL whole{0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy};
+    if (!clip)
+        return makeClip(nullptr, whole, 0);
+    Region r = *clip;
+    r.offset(-t.offset.x, -t.offset.y);
+    // A band sees its own part of the clip; the band's position makes another region.
+    return makeClip(&r, whole, uniq ? uniq + ULONG(t.offset.y) * 7919u : 0);
+}
+
+std::unique_ptr<EngPath> offsetPath(const EngPath& src, POINTL off) {
+    auto p = newPath();
+    p->figures = src.figures;
+    for (PathFigure& f : p->figures) {
+        f.start.x -= off.x * 16;
+        f.start.y -= off.y * 16;
+        for (auto& run : f.runs)
+            for (POINTFIX& q : run.points) {
+                q.x -= off.x * 16;
+                q.y -= off.y * 16;
+            }
+    }
+    p->update();
+    return p;
+}
+
+bool hooked(const Target& t, FLONG hook) {
+    EngSurface* s = surfaceOf(t.so);
+    return s && t.device && (s->hooks & hook);
+}
+
+// ---- the DDI calls ----
+
+bool strokePath(const Target& t, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, LINEATTRS* la, MIX mix) {
+    EngXform xf;
+    POINTL org{0, 0};
+    if (hooked(t, HOOK_STROKEPATH))
+        if (auto fn = t.device->drv<PFN_DrvStrokePath>(INDEX_DrvStrokePath)) {
+            ULONG r = static_cast<ULONG>(fn(t.so, &path.po, co, &xf.xo, bo, &org, la, mix));
+            if (r == DDI_ERROR)
+                return false;
+            if (r)
+                return true;
+            if (path.po.fl & PO_BEZIERS) {
+                auto flat = flattened(path);
+                r = static_cast<ULONG>(fn(t.so, &flat->po, co, &xf.xo, bo, &org, la, mix));
+                if (r == DDI_ERROR)
+                    return false;
+                if (r)
+                    return true;
+            }
+        }
+    return EngStrokePath(t.so, &path.po, co, &xf.xo, bo, &org, la, mix);
+}
+
+bool fillPath(const Target& t, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, POINTL org, MIX mix,
+              FLONG opts) {
+    if (hooked(t, HOOK_FILLPATH))
+        if (auto fn = t.device->drv<PFN_DrvFillPath>(INDEX_DrvFillPath)) {
+            ULONG r = static_cast<ULONG>(fn(t.so, &path.po, co, bo, &org, mix, opts));
+            if (r == DDI_ERROR)
+                return false;
+            if (r)
+                return true;
+        }
+    return EngFillPath(t.so, &path.po, co, bo, &org, mix, opts);
+}
+
+bool strokeAndFillPath(const Target& t, EngPath& path, CLIPOBJ* co, BRUSHOBJ* pen, LINEATTRS* la,
+                       BRUSHOBJ* fill, POINTL org, MIX mix, FLONG opts) {
+    EngXform xf;
+    if (hooked(t, HOOK_STROKEANDFILLPATH))
+        if (auto fn = t.device->drv<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath)) {
+            ULONG r =
+                static_cast<ULONG>(fn(t.so, &path.po, co, &xf.xo, pen, la, fill, &org, mix, opts));
+            if (r == DDI_ERROR)
+                return false;
+            if (r)
+                return true;
+        }
+    return fillPath(t, path, co, fill, org, mix, opts) && strokePath(t, path, co, pen, la, mix);
+}
+
+bool bitBlt(const Target& t, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo, RECTL dst,
+            POINTL* srcOrg, POINTL* maskOrg, BRUSHOBJ* bo, POINTL brushOrg, ROP4 rop) {
+    if (hooked(t, HOOK_BITBLT))
+        if (auto fn = t.device->drv<PFN_DrvBitBlt>(INDEX_DrvBitBlt)) {
+            BOOL r = fn(t.so, src, mask, co, xlo, &dst, srcOrg, maskOrg, bo, &brushOrg, rop);
+            if (static_cast<ULONG>(r) == DDI_ERROR)
+                return false;
+            if (r)
+                return true;
+        }
+    return EngBitBlt(t.so, src, mask, co, xlo, &dst, srcOrg, maskOrg, bo, &brushOrg, rop);
+}
+
+bool stretchBlt(const Target& t, SURFOBJ* src, CLIPOBJ* co, XLATEOBJ* xlo, RECTL dst, RECTL srcR,
+                ULONG mode, DWORD rop) {
+    COLORADJUSTMENT ca{sizeof(COLORADJUSTMENT), 0, 0, 10000, 10000, 10000, 0, 10000, 0, 0, 0, 0};
+    POINTL ht{0, 0};
+    bool plain = rop == 0xCCCC;
+    if (plain && hooked(t, HOOK_STRETCHBLT))
+        if (auto fn = t.device->drv<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt)) {
+            BOOL r = fn(t.so, src, nullptr, co, xlo, &ca, &ht, &dst, &srcR, nullptr, mode);
+            if (static_cast<ULONG>(r) == DDI_ERROR)
+                return false;
+            if (r)
+                return true;
+        }
+    if (!plain && hooked(t, HOOK_STRETCHBLTROP))
+        if (auto fn = t.device->drv<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP)) {
+            BOOL r =
+                fn(t.so, src, nullptr, co, xlo, &ca, &ht, &dst, &srcR, nullptr, mode, nullptr, rop);
+            if (static_cast<ULONG>(r) == DDI_ERROR)
+                return false;
+            if (r)
+                return true;
+        }
+    return EngStretchBltROP(t.so, src, nullptr, co, xlo, &ca, &ht, &dst, &srcR, nullptr, mode,
+                            nullptr, rop);
+}
+
+bool textOut(const Target& t, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* opaque, BRUSHOBJ* fore,
+             BRUSHOBJ* back, MIX mix) {
+    POINTL org{0, 0};
+    if (hooked(t, HOOK_TEXTOUT))
+        if (auto fn = t.device->drv<PFN_DrvTextOut>(INDEX_DrvTextOut)) {
+            BOOL r = fn(t.so, str, fo, co, nullptr, opaque, fore, back, &org, mix);
+            if (static_cast<ULONG>(r) == DDI_ERROR)
+                return false;
+            if (r)
+                return true;
+        }
+    return EngTextOut(t.so, str, fo, co, nullptr, opaque, fore, back, &org, mix);
+}
+
+// ---- shapes ----
+
+POINTFIX fix(LONG x, LONG y) {
+    return POINTFIX{x * 16, y * 16};
+}
+
+// Draws a path in device coordinates with the DC's pen and/or brush.
+bool drawShape(Dc& dc, std::shared_ptr<EngPath> path, bool stroke, bool fill) {
+    auto pen = dc.pen;
+    auto brush = dc.brush;
+    if (pen && (pen->style & PS_STYLE_MASK) == PS_NULL)
+        stroke = false;
+    if (brush && brush->style == BS_NULL)
+        fill = false;
+    if (!stroke && !fill)
+        return true;
+    int rop2 = dc.rop2, fillMode = dc.fillMode, bkMode = dc.bkMode;
+    auto clip = dc.clip;
+    ULONG uniq = dc.clipUniq;
+    COLORREF bk = dc.bkColor;
+    FLONG icm = brushIcmFlags(dc);
+    int res = dc.printer ? static_cast<int>(dc.device->gdiInfo.ulLogPixelsX) : 96;
+    POINT bo = dc.brushOrg;
+    return draw(dc, [=](const Target& t) {
+        auto p = offsetPath(*path, t.offset);
+        auto co = clipFor(t, clip, uniq);
+        MIX mix =
+            static_cast<MIX>(rop2) | (static_cast<MIX>(bkMode == TRANSPARENT ? R2_NOP : rop2) << 8);
+        FLONG opts = fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+        POINTL org{bo.x - t.offset.x, bo.y - t.offset.y};
+        std::vector<FLOAT_LONG> styles;
+        LINEATTRS la{};
+        Brush penBrush, fillBrush;
+        if (stroke) {
+            la = lineAttrs(*pen, styles, res);
+            penBrush = solidBrush(t, pen->color, icm);
+        }
+        if (fill)
+            fillBrush = logicalBrush(t, bk, *brush, icm);
+        if (stroke && fill)
+            return strokeAndFillPath(t, *p, &co->co, penBrush.bo(), &la, fillBrush.bo(), org, mix,
+                                     opts);
+        if (fill)
+            return fillPath(t, *p, &co->co, fillBrush.bo(), org, mix, opts);
+        return strokePath(t, *p, &co->co, penBrush.bo(), &la, mix);
+    });
+}
+
+std::shared_ptr<EngPath> polyPath(const POINT* pts, size_t n, bool close, bool bezier) {
+    auto p = std::shared_ptr<EngPath>(newPath().release());
+    p->moveTo(fix(pts[0].x, pts[0].y));
+    std::vector<POINTFIX> rest;
+    for (size_t i = 1; i < n; ++i)
+        rest.push_back(fix(pts[i].x, pts[i].y));
+    if (bezier)
+        p->bezierTo(rest.data(), rest.size());
+    else
+        p->lineTo(rest.data(), rest.size());
+    if (close)
+        p->close();
+    return p;
+}
+
+// In a path bracket the figure is added to the DC's path; otherwise it is drawn.
+bool addOrDraw(Dc& dc, std::shared_ptr<EngPath> figure, bool stroke, bool fill) {
+    if (dc.inPath) {
+        for (const PathFigure& f : figure->figures)
+            dc.path->figures.push_back(f);
+        dc.path->update();
+        return true;
+    }
+    return drawShape(dc, std::move(figure), stroke, fill);
+}
+
+// ---- bitmaps of a call ----
+
+struct Source {
+    std::shared_ptr<BitmapObject> bitmap;
+    SURFOBJ* so = nullptr;
+};
+
+std::unique_ptr<EngXlate> xlateTo(const Target& t, const EngPalette& src, FLONG icm) {
+    EngSurface* s = surfaceOf(t.so);
+    return makeXlate(src, s->palette, icm);
+}
+
+}  // namespace
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+extern "C" {
+
+QIVS_PLATFORM_API BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (previous)
+        *previous = dc->cur;
+    dc->cur = POINT{x, y};
+    if (dc->inPath)
+        dc->path->moveTo(fix(x, y));
+    return TRUE;
+}
+
+QIVS_PLATFORM_API BOOL LineTo(HDC hdc, int x, int y) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (dc->inPath) {
+        POINTFIX p = fix(x, y);
+        if (dc->path->figures.empty())
+            dc->path->moveTo(fix(dc->cur.x, dc->cur.y));
+        dc->path->lineTo(&p, 1);
+        dc->cur = POINT{x, y};
+        return TRUE;
+    }
+    POINT pts[2] = {dc->cur, {x, y}};
+    dc->cur = pts[1];
+    return drawShape(*dc, polyPath(pts, 2, false, false), true, false);
+}
+
+QIVS_PLATFORM_API BOOL Polyline(HDC hdc, const POINT* points, int count) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !points || count < 2)
+        return FALSE;
+    return addOrDraw(*dc, polyPath(points, size_t(count), false, false), true, false);
+}
+
+QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !points || !count)
+        return FALSE;
+    std::vector<POINT> pts{dc->cur};
+    pts.insert(pts.end(), points, points + count);
+    dc->cur = points[count - 1];
+    if (dc->inPath) {
+        if (dc->path->figures.empty())
+            dc->path->moveTo(fix(pts[0].x, pts[0].y));
+        for (DWORD i = 0; i < count; ++i) {
+            POINTFIX p = fix(points[i].x, points[i].y);
+            dc->path->lineTo(&p, 1);
+        }
+        return TRUE;
+    }
+    return drawShape(*dc, polyPath(pts.data(), pts.size(), false, false), true, false);
+}
+
+QIVS_PLATFORM_API BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !points || count < 4 || (count - 1) % 3)
+        return FALSE;
+    return addOrDraw(*dc, polyPath(points, count, false, true), true, false);
+}
+
+QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !points || count == 0 || count % 3)
+        return FALSE;
+    std::vector<POINT> pts{dc->cur};
+    pts.insert(pts.end(), points, points + count);
+    dc->cur = points[count - 1];
+    if (dc->inPath) {
+        if (dc->path->figures.empty() || !dc->path->hasOpenFigure())
+            dc->path->moveTo(fix(pts[0].x, pts[0].y));
+        std::vector<POINTFIX> f;
+        for (DWORD i = 0; i < count; ++i)
+            f.push_back(fix(points[i].x, points[i].y));
+        dc->path->bezierTo(f.data(), f.size());
+        return TRUE;
+    }
+    return drawShape(*dc, polyPath(pts.data(), pts.size(), false, true), true, false);
+}
+
+QIVS_PLATFORM_API BOOL Polygon(HDC hdc, const POINT* points, int count) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !points || count < 2)
+        return FALSE;
+    return addOrDraw(*dc, polyPath(points, size_t(count), true, false), true, true);
+}
+
+QIVS_PLATFORM_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
+    // The outline runs on the rectangle's last pixels: right and bottom are excluded.
+    POINT pts[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
+    return addOrDraw(*dc, polyPath(pts, 4, true, false), true, true);
+}
+
+QIVS_PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
+    double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+    const double k = 0.5522847498;
+    auto p = std::shared_ptr<EngPath>(newPath().release());
+    auto f = [](double x, double y) { return POINTFIX{toFix(x), toFix(y)}; };
+    p->moveTo(f(cx + rx, cy));
+    POINTFIX c[12] = {f(cx + rx, cy + k * ry), f(cx + k * rx, cy + ry), f(cx, cy + ry),
+                      f(cx - k * rx, cy + ry), f(cx - rx, cy + k * ry), f(cx - rx, cy),
+                      f(cx - rx, cy - k * ry), f(cx - k * rx, cy - ry), f(cx, cy - ry),
+                      f(cx + k * rx, cy - ry), f(cx + rx, cy - k * ry), f(cx + rx, cy)};
+    p->bezierTo(c, 12);
+    p->close();
+    return addOrDraw(*dc, p, true, true);
+}
+
+QIVS_PLATFORM_API BOOL BeginPath(HDC hdc) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    dc->path = newPath();
+    dc->inPath = true;
+    return TRUE;
+}
+
+QIVS_PLATFORM_API BOOL EndPath(HDC hdc) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !dc->inPath) {
+        SetLastError(ERROR_CAN_NOT_COMPLETE);
+        return FALSE;
+    }
+    dc->inPath = false;
+    return TRUE;
+}
+
+QIVS_PLATFORM_API BOOL AbortPath(HDC hdc) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    dc->inPath = false;
+    dc->path.reset();
+    return TRUE;
+}
+
+QIVS_PLATFORM_API BOOL CloseFigure(HDC hdc) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !dc->inPath || !dc->path->hasOpenFigure())
+        return FALSE;
+    dc->path->close();
+    return TRUE;
+}
+
+static BOOL paintPath(HDC hdc, bool stroke, bool fill) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || dc->inPath || !dc->path) {
+        SetLastError(ERROR_CAN_NOT_COMPLETE);
+        return FALSE;
+    }
+    std::shared_ptr<EngPath> p(dc->path.release());
+    // Filling closes every open figure.
+    if (fill)
+        for (PathFigure& f : p->figures)
+            f.closed = true;
+    return drawShape(*dc, p, stroke, fill);
+}
+
+QIVS_PLATFORM_API BOOL FillPath(HDC hdc) {
+    return paintPath(hdc, false, true);
+}
+QIVS_PLATFORM_API BOOL StrokePath(HDC hdc) {
+    return paintPath(hdc, true, false);
+}
+QIVS_PLATFORM_API BOOL StrokeAndFillPath(HDC hdc) {
+    return paintPath(hdc, true, true);
+}
+
+QIVS_PLATFORM_API int GetPath(HDC hdc, LPPOINT points, LPBYTE types, int count) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || dc->inPath || !dc->path) {
+        SetLastError(ERROR_CAN_NOT_COMPLETE);
+        return -1;
+    }
+    std::vector<POINT> pts;
+    std::vector<BYTE> ty;
+    auto px = [](const POINTFIX& p) { return POINT{(p.x + 8) >> 4, (p.y + 8) >> 4}; };
+    for (const PathFigure& f : dc->path->figures) {
+        pts.push_back(px(f.start));
+        ty.push_back(PT_MOVETO);
+        for (const auto& run : f.runs)
+            for (const POINTFIX& p : run.points) {
+                pts.push_back(px(p));
+                ty.push_back(run.bezier ? PT_BEZIERTO : PT_LINETO);
+            }
+        if (f.closed)
+            ty.back() |= PT_CLOSEFIGURE;
+    }
+    int n = static_cast<int>(pts.size());
+    if (count == 0)
+        return n;
+    if (count < n || !points || !types) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    std::copy(pts.begin(), pts.end(), points);
+    std::copy(ty.begin(), ty.end(), types);
+    return n;
+}
+
+// ---- text ----
+
+static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
+                         std::vector<ULONG> codes, const INT* dx) {
+    Dc* dc = dcOf(hdc);
+    EngFont* font = dc ? currentFont(*dc) : nullptr;
+    if (!font)
+        return FALSE;
+    bool glyphIndexes = (options & ETO_GLYPH_INDEX) != 0;
+    std::vector<INT> advances;
+    if (dx)
+        advances.assign(dx, dx + codes.size());
+    // The reference point moves to the baseline across the run's direction.
+    UINT vert = dc->textAlign & TA_BASELINE;
+    double down = vert == TA_TOP      ? font->metrics.ascent
+                  : vert == TA_BOTTOM ? -font->metrics.descent
+                                      : 0;
+    POINTL base{x + LONG(std::lround(down * std::sin(font->angle))),
+                y + LONG(std::lround(down * std::cos(font->angle)))};
+    if (dc->inPath) {
+        // Text in a path bracket adds the glyph outlines at their places.
+        auto s = layoutString(*font, codes, glyphIndexes, base, advances);
+        for (const GLYPHPOS& gp : s->glyphs) {
+            GlyphEntry* e = font->glyph(gp.hg, FO_PATHOBJ);
+            if (!e)
+                continue;
+            for (PathFigure f : e->path->figures) {
+                auto shift = [&](POINTFIX& p) {
+                    p.x += gp.ptl.x * 16;
+                    p.y += gp.ptl.y * 16;
+                };
+                shift(f.start);
+                for (auto& run : f.runs)
+                    for (POINTFIX& p : run.points)
+                        shift(p);
+                dc->path->figures.push_back(f);
+            }
+        }
+        dc->path->update();
+        return TRUE;
+    }
+    std::shared_ptr<EngFont> keep = dc->font->realized;
+    COLORREF fore = dc->textColor, back = dc->bkColor;
+    FLONG icm = brushIcmFlags(*dc);
+    bool opaque = dc->bkMode == OPAQUE || (options & ETO_OPAQUE);
+    std::optional<RECTL> opaqueRect;
+    if ((options & ETO_OPAQUE) && rect)
+        opaqueRect = RECTL{rect->left, rect->top, rect->right, rect->bottom};
+    auto clip = dc->clip;
+    if ((options & ETO_CLIPPED) && rect) {
+        RECTL r{rect->left, rect->top, rect->right, rect->bottom};
+        if (clip)
+            clip->intersect(r);
+        else
+            clip = Region{{r}};
+    }
+    ULONG uniq = dc->clipUniq;
+    int rop2 = dc->rop2;
+    return draw(*dc, [=](const Target& t) {
+        POINTL b{base.x - t.offset.x, base.y - t.offset.y};
+        auto str = layoutString(*keep, codes, glyphIndexes, b, advances);
+        auto co = clipFor(t, clip, uniq);
+        Brush fb = solidBrush(t, fore, icm), bb = solidBrush(t, back, icm);
+        RECTL o = str->so.rclBkGround;
+        if (opaqueRect)
+            o = RECTL{opaqueRect->left - t.offset.x, opaqueRect->top - t.offset.y,
+                      opaqueRect->right - t.offset.x, opaqueRect->bottom - t.offset.y};
+        MIX mix = static_cast<MIX>(rop2) | (static_cast<MIX>(R2_COPYPEN) << 8);
+        return textOut(t, &str->so, &keep->fo, &co->co, opaque ? &o : nullptr, fb.bo(),
+                       opaque ? bb.bo() : nullptr, mix);
+    });
+}
+
+static std::vector<ULONG> wideCodes(LPCWSTR text, size_t n) {
+    std::vector<ULONG> codes;
+    for (size_t i = 0; i < n; ++i)
+        codes.push_back(static_cast<ULONG>(text[i]));
+    return codes;
+}
+
+static std::vector<ULONG> ansiCodes(LPCSTR text, int n) {
+    if (n <= 0)
+        return {};
+    int w = MultiByteToWideChar(CP_ACP, 0, text, n, nullptr, 0);
+    std::wstring s(w > 0 ? w : 0, L'\0');
+    if (w > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, n, s.data(), w);
+    return wideCodes(s.c_str(), s.size());
+}
+
+QIVS_PLATFORM_API BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect,
+                                   LPCWSTR text, UINT count, const INT* dx) {
+    if (!text && count)
+        return FALSE;
+    return textOutCodes(hdc, x, y, options, rect, wideCodes(text, count), dx);
+}
+
+QIVS_PLATFORM_API BOOL ExtTextOutA(HDC hdc, int x, int y, UINT options, const RECT* rect,
+                                   LPCSTR text, UINT count, const INT* dx) {
+    if (!text && count)
+        return FALSE;
+    if (options & ETO_GLYPH_INDEX) {
+        // Glyph indexes come as 16-bit values, whatever the character width.
+        std::vector<ULONG> codes;
+        for (UINT i = 0; i < count; ++i) {
+            WORD g;
+            std::memcpy(&g, text + 2 * i, 2);
+            codes.push_back(g);
+        }
+        return textOutCodes(hdc, x, y, options, rect, codes, dx);
+    }
+    return textOutCodes(hdc, x, y, options, rect, ansiCodes(text, int(count)), dx);
+}
+
+QIVS_PLATFORM_API BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
+    if (count < 0 || (!text && count))
+        return FALSE;
+    return textOutCodes(hdc, x, y, 0, nullptr, wideCodes(text, size_t(count)), nullptr);
+}
+
+QIVS_PLATFORM_API BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
+    if (count < 0 || (!text && count))
+        return FALSE;
+    return textOutCodes(hdc, x, y, 0, nullptr, ansiCodes(text, count), nullptr);
+}
+
+QIVS_PLATFORM_API BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
+    Dc* dc = dcOf(hdc);
+    EngFont* font = dc ? currentFont(*dc) : nullptr;
+    if (!font || !size || count < 0 || (!text && count))
+        return FALSE;
+    LONG w = 0;
+    for (int i = 0; i < count; ++i)
+        w += font->advance(font->glyphOf(static_cast<ULONG>(text[i])));
+    *size = SIZE{w, font->metrics.height};
+    return TRUE;
+}
+
+QIVS_PLATFORM_API BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, LPSIZE size) {
+    std::vector<ULONG> codes = ansiCodes(text, count);
+    std::wstring w;
+    for (ULONG c : codes)
+        w.push_back(static_cast<wchar_t>(c));
+    return GetTextExtentPoint32W(hdc, w.c_str(), int(w.size()), size);
+}
+
+// ---- bitmaps ----
+
+QIVS_PLATFORM_API BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    auto brush = dc->brush;
+    auto clip = dc->clip;
+    ULONG uniq = dc->clipUniq;
+    POINT bo = dc->brushOrg;
+    COLORREF bk = dc->bkColor;
+    FLONG icm = brushIcmFlags(*dc);
+    ULONG rop3 = (rop >> 16) & 0xFF;
+    RECTL r{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
+            std::max(y, y + height)};
+    return draw(*dc, [=](const Target& t) {
+        auto co = clipFor(t, clip, uniq);
+        Brush b = brush ? logicalBrush(t, bk, *brush, icm) : Brush{};
+        RECTL d{r.left - t.offset.x, r.top - t.offset.y, r.right - t.offset.x,
+                r.bottom - t.offset.y};
+        return bitBlt(t, nullptr, nullptr, &co->co, nullptr, d, nullptr, nullptr, b.bo(),
+                      POINTL{bo.x - t.offset.x, bo.y - t.offset.y}, rop3 | (rop3 << 8));
+    });
+}
+
+static BOOL bltFromBitmap(Dc& dc, std::shared_ptr<BitmapObject> src, RECTL dst, RECTL srcRect,
+                          DWORD rop, bool stretch) {
+    if (!src || !src->surface)
+        return FALSE;
+    auto clip = dc.clip;
+    ULONG uniq = dc.clipUniq;
+    int mode = dc.stretchMode;
+    auto brush = dc.brush;
+    COLORREF bk = dc.bkColor;
+    FLONG bicm = brushIcmFlags(dc), xicm = xlateIcmFlags(dc);
+    ULONG rop3 = (rop >> 16) & 0xFF;
+    return draw(dc, [=](const Target& t) {
+        auto co = clipFor(t, clip, uniq);
+        auto xlo = xlateTo(t, src->palette, xicm);
+        RECTL d{dst.left - t.offset.x, dst.top - t.offset.y, dst.right - t.offset.x,
+                dst.bottom - t.offset.y};
+        SURFOBJ* so = &src->surface->so;
+        bool sameSize = std::abs(d.right - d.left) == srcRect.right - srcRect.left &&
+                        std::abs(d.bottom - d.top) == srcRect.bottom - srcRect.top;
+        if (!stretch || sameSize) {
+            POINTL from{srcRect.left, srcRect.top};
+            if (rop3 == 0xCC && hooked(t, HOOK_COPYBITS))
+                if (auto fn = t.device->drv<PFN_DrvCopyBits>(INDEX_DrvCopyBits)) {
+                    BOOL r = fn(t.so, so, &co->co, &xlo->xo, &d, &from);
+                    if (static_cast<ULONG>(r) == DDI_ERROR)
+                        return false;
+                    if (r)
+                        return true;
+                }
+            Brush b = brush ? logicalBrush(t, bk, *brush, bicm) : Brush{};
+            return bitBlt(t, so, nullptr, &co->co, &xlo->xo, d, &from, nullptr, b.bo(),
+                          POINTL{0, 0}, rop3 | (rop3 << 8));
+        }
+        return stretchBlt(t, so, &co->co, &xlo->xo, d, srcRect, ULONG(mode), rop3 | (rop3 << 8));
+    });
+}
+
+QIVS_PLATFORM_API BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSrc, int xSrc,
+                              int ySrc, DWORD rop) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    ULONG rop3 = (rop >> 16) & 0xFF;
+    if (((rop3 >> 2) & 0x33) == (rop3 & 0x33))
+        return PatBlt(hdc, x, y, width, height, rop);
+    Dc* src = dcOf(hdcSrc);
+    if (!src || src->printer)
+        return FALSE;
+    return bltFromBitmap(*dc, src->bitmap, RECTL{x, y, x + width, y + height},
+                         RECTL{xSrc, ySrc, xSrc + width, ySrc + height}, rop, false);
+}
+
+QIVS_PLATFORM_API BOOL StretchBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSrc,
+                                  int xSrc, int ySrc, int srcWidth, int srcHeight, DWORD rop) {
+    Dc* dc = dcOf(hdc);
+    Dc* src = dcOf(hdcSrc);
+    if (!dc || !src || src->printer || srcWidth <= 0 || srcHeight <= 0)
+        return FALSE;
+    return bltFromBitmap(*dc, src->bitmap, RECTL{x, y, x + width, y + height},
+                         RECTL{xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight}, rop, true);
+}
+
+QIVS_PLATFORM_API int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight,
+                                    int xSrc, int ySrc, int srcWidth, int srcHeight,
+                                    const void* bits, const BITMAPINFO* info, UINT usage,
+                                    DWORD rop) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !bits || !info || usage != DIB_RGB_COLORS)
+        return 0;
+    void* copy = nullptr;
+    auto bm = createDib(info, &copy);
+    if (!bm)
+        return 0;
+    std::memcpy(copy, bits, bm->bits.size());
+    // Source rows count from the DIB's bottom for a bottom-up DIB.
+    LONG top = bm->topDown ? ySrc : bm->height - ySrc - srcHeight;
+    RECTL src{xSrc, top, xSrc + srcWidth, top + srcHeight};
+    if (!bltFromBitmap(*dc, bm, RECTL{xDest, yDest, xDest + destWidth, yDest + destHeight}, src,
+                       rop, true))
+        return 0;
+    return srcHeight;
+}
+
+QIVS_PLATFORM_API int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height,
+                                        int xSrc, int ySrc, UINT, UINT lines, const void* bits,
+                                        const BITMAPINFO* info, UINT usage) {
+    int r = StretchDIBits(hdc, xDest, yDest, int(width), int(height), xSrc, ySrc, int(width),
+                          int(height), bits, info, usage, SRCCOPY);
+    return r ? int(lines) : 0;
+}
+
+}  // extern "C"
+
+// Drawing the engine composes itself: read the destination, compose, write it back. fn gets
+// the page coordinates and the destination colour and answers whether to write its colour.
+template <typename Compose>
+static bool composeOn(const Target& t, const std::optional<Region>& clip, ULONG uniq,
+                      const RECTL& area, const Compose& fn) {
+    RECTL a{area.left - t.offset.x, area.top - t.offset.y, area.right - t.offset.x,
+            area.bottom - t.offset.y};
+    auto co = clipFor(t, clip, uniq);
+    DeviceWindow w(t.so, a);
+    SURFOBJ* so = w.target();
+    if (!so)
+        return false;
+    Region r = clipRegion(&co->co, so);
+    EngSurface* s = surfaceOf(so);
+    if (s->windowed)
+        r.intersect(s->window);
+    r.intersect(a);
+    for (const RECTL& c : r.rects)
+        for (LONG y = c.top; y < c.bottom; ++y)
+            for (LONG x = c.left; x < c.right; ++x) {
+                uint32_t d = s->palette.toBgr(readPixel(so, x, y));
+                uint32_t v;
+                if (fn(x + t.offset.x, y + t.offset.y, d, v))
+                    writePixel(so, x, y, deviceValue(*s, v, x, y));
+            }
+    return w.commit();
+}
+
+template <typename Compose>
+static BOOL compose(Dc& dc, RECTL area, Compose fn) {
+    auto clip = dc.clip;
+    ULONG uniq = dc.clipUniq;
+    return draw(dc, [=](const Target& t) { return composeOn(t, clip, uniq, area, fn); });
+}
+
+extern "C" {
+
+QIVS_PLATFORM_API BOOL GradientFill(HDC hdc, PTRIVERTEX v, ULONG nv, PVOID mesh, ULONG nm,
+                                    ULONG mode) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || !v || !mesh || mode > GRADIENT_FILL_RECT_V)
+        return FALSE;
+    BOOL ok = TRUE;
+    auto* rects = static_cast<GRADIENT_RECT*>(mesh);
+    for (ULONG i = 0; i < nm && ok; ++i) {
+        if (rects[i].UpperLeft >= nv || rects[i].LowerRight >= nv)
+            return FALSE;
+        TRIVERTEX a = v[rects[i].UpperLeft], b = v[rects[i].LowerRight];
+        RECTL area{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        bool horizontal = mode == GRADIENT_FILL_RECT_H;
+        ok = compose(*dc, area, [=](LONG x, LONG y, uint32_t, uint32_t& out) {
+            double span = horizontal ? double(b.x - a.x) : double(b.y - a.y);
+            double f = span == 0 ? 0 : (horizontal ? (x - a.x) : (y - a.y)) / span;
+            f = std::clamp(f, 0.0, 1.0);
+            auto mix = [&](COLOR16 p, COLOR16 q) { return uint32_t((p + (q - p) * f) / 256.0); };
+            out = (mix(a.Red, b.Red) << 16) | (mix(a.Green, b.Green) << 8) | mix(a.Blue, b.Blue);
+            return true;
+        });
+    }
+    return ok;
+}
+
+QIVS_PLATFORM_API BOOL AlphaBlend(HDC hdc, int x, int y, int width, int height, HDC hdcSrc,
+                                  int xSrc, int ySrc, int srcWidth, int srcHeight,
+                                  BLENDFUNCTION blend) {
+    Dc* dc = dcOf(hdc);
+    Dc* src = dcOf(hdcSrc);
+    if (!dc || !src || src->printer || !src->bitmap || width <= 0 || height <= 0 || srcWidth <= 0 ||
+        srcHeight <= 0)
+        return FALSE;
+    auto bm = src->bitmap;
+    return compose(
+        *dc, RECTL{x, y, x + width, y + height}, [=](LONG px, LONG py, uint32_t d, uint32_t& out) {
+            LONG sx = xSrc + (px - x) * srcWidth / width;
+            LONG sy = ySrc + (py - y) * srcHeight / height;
+            if (sx < 0 || sy < 0 || sx >= bm->width || sy >= bm->height)
+                return false;
+            const SURFOBJ* so = &bm->surface->so;
+            uint32_t s = bm->palette.toBgr(readPixel(so, sx, sy));
+            uint32_t alpha = blend.SourceConstantAlpha;
+            if ((blend.AlphaFormat & AC_SRC_ALPHA) && bm->bitCount == 32) {
+                const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + LONG_PTR(sy) * so->lDelta;
+                uint32_t a = row[4 * sx + 3] * alpha / 255;
+                out = 0;
+                for (int sh = 0; sh < 24; sh += 8) {
+                    // Premultiplied source: s + d * (1 - a).
+                    uint32_t c =
+                        ((s >> sh) & 0xFF) * alpha / 255 + ((d >> sh) & 0xFF) * (255 - a) / 255;
+                    out |= std::min<uint32_t>(c, 255) << sh;
+                }
+                return true;
+            }
+            out = 0;
+            for (int sh = 0; sh < 24; sh += 8)
+                out |= ((((s >> sh) & 0xFF) * alpha + ((d >> sh) & 0xFF) * (255 - alpha)) / 255)
+                       << sh;
+            return true;
+        });
+}
+
+QIVS_PLATFORM_API BOOL TransparentBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSrc,
+                                      int xSrc, int ySrc, int srcWidth, int srcHeight,
+                                      UINT transparent) {
+    Dc* dc = dcOf(hdc);
+    Dc* src = dcOf(hdcSrc);
+    if (!dc || !src || src->printer || !src->bitmap || width <= 0 || height <= 0 || srcWidth <= 0 ||
+        srcHeight <= 0)
+        return FALSE;
+    auto bm = src->bitmap;
+    uint32_t key = bgrFromColorRef(transparent);
+    auto clip = dc->clip;
+    ULONG uniq = dc->clipUniq;
+    FLONG xicm = xlateIcmFlags(*dc);
+    RECTL area{x, y, x + width, y + height};
+    auto copy = [=](LONG px, LONG py, uint32_t, uint32_t& out) {
+        LONG sx = xSrc + (px - x) * srcWidth / width;
+        LONG sy = ySrc + (py - y) * srcHeight / height;
+        if (sx < 0 || sy < 0 || sx >= bm->width || sy >= bm->height)
+            return false;
+        out = bm->palette.toBgr(readPixel(&bm->surface->so, sx, sy));
+        return out != key;
+    };
+    return draw(*dc, [=](const Target& t) {
+        if (hooked(t, HOOK_TRANSPARENTBLT))
+            if (auto fn = t.device->drv<PFN_DrvTransparentBlt>(INDEX_DrvTransparentBlt)) {
+                auto co = clipFor(t, clip, uniq);
+                auto xlo = xlateTo(t, bm->palette, xicm);
+                RECTL d{area.left - t.offset.x, area.top - t.offset.y, area.right - t.offset.x,
+                        area.bottom - t.offset.y};
+                RECTL sr{xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight};
+                // The key colour in the source's own pixel values.
+                ULONG keyValue = bm->palette.fromBgr(key);
+                BOOL r = fn(t.so, &bm->surface->so, &co->co, &xlo->xo, &d, &sr, keyValue, 0);
+                if (static_cast<ULONG>(r) == DDI_ERROR)
+                    return false;
+                if (r)
+                    return true;
+            }
+        return composeOn(t, clip, uniq, area, copy);
+    });
+}
+
+QIVS_PLATFORM_API BOOL PlgBlt(HDC hdc, const POINT* points, HDC hdcSrc, int xSrc, int ySrc,
+                              int width, int height, HBITMAP mask, int xMask, int yMask) {
+    Dc* dc = dcOf(hdc);
+    Dc* src = dcOf(hdcSrc);
+    if (!dc || !points || !src || src->printer || !src->bitmap || width <= 0 || height <= 0)
+        return FALSE;
+    std::shared_ptr<BitmapObject> maskBm;
+    if (mask) {
+        maskBm = std::dynamic_pointer_cast<BitmapObject>(lookupObject(mask));
+        if (!maskBm || maskBm->bitCount != 1)
+            return FALSE;
+    }
+    auto bm = src->bitmap;
+    // The parallelogram: points[0] upper left, [1] upper right, [2] lower left.
+    double ax = points[1].x - points[0].x, ay = points[1].y - points[0].y;
+    double bx = points[2].x - points[0].x, by = points[2].y - points[0].y;
+    double det = ax * by - ay * bx;
+    if (det == 0)
+        return FALSE;
+    LONG xs[4] = {points[0].x, points[1].x, points[2].x, points[1].x + points[2].x - points[0].x};
+    LONG ys[4] = {points[0].y, points[1].y, points[2].y, points[1].y + points[2].y - points[0].y};
+    RECTL area{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+               *std::max_element(xs, xs + 4) + 1, *std::max_element(ys, ys + 4) + 1};
+    POINT o = points[0];
+    return compose(*dc, area, [=](LONG px, LONG py, uint32_t, uint32_t& out) {
+        double dx = px + 0.5 - o.x, dy = py + 0.5 - o.y;
+        double u = (dx * by - dy * bx) / det, v = (ax * dy - ay * dx) / det;
+        if (u < 0 || v < 0 || u >= 1 || v >= 1)
+            return false;
+        LONG sx = xSrc + LONG(u * width), sy = ySrc + LONG(v * height);
+        if (sx < 0 || sy < 0 || sx >= bm->width || sy >= bm->height)
+            return false;
+        if (maskBm) {
+            LONG mx = xMask + (sx - xSrc), my = yMask + (sy - ySrc);
+            if (mx < 0 || my < 0 || mx >= maskBm->width || my >= maskBm->height ||
+                !readPixel(&maskBm->surface->so, mx, my))
+                return false;
+        }
+        out = bm->palette.toBgr(readPixel(&bm->surface->so, sx, sy));
+        return true;
+    });
+}
+
+QIVS_PLATFORM_API COLORREF GetPixel(HDC hdc, int x, int y) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || dc->printer || !dc->bitmap || x < 0 || y < 0 || x >= dc->bitmap->width ||
+        y >= dc->bitmap->height)
+        return CLR_INVALID;
+    const SURFOBJ* so = &dc->bitmap->surface->so;
+    return colorRefFromBgr(dc->bitmap->palette.toBgr(readPixel(so, x, y)));
+}
+
+QIVS_PLATFORM_API COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+    Dc* dc = dcOf(hdc);
+    if (!dc || dc->printer || !dc->bitmap || x < 0 || y < 0 || x >= dc->bitmap->width ||
+        y >= dc->bitmap->height)
+        return CLR_INVALID;
+    SURFOBJ* so = &dc->bitmap->surface->so;
+    writePixel(so, x, y, deviceValue(*dc->bitmap->surface, bgrFromColorRef(color), x, y));
+    return GetPixel(hdc, x, y);
+}
+
+QIVS_PLATFORM_API int SaveDC(HDC hdc) {
+    return dcOf(hdc) ? 1 : 0;
+}
+QIVS_PLATFORM_API BOOL RestoreDC(HDC hdc, int) {
+    return dcOf(hdc) ? TRUE : FALSE;
+}
+
+}  // extern "C"

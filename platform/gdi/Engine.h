@@ -1,0 +1,233 @@
+// Internals of the stand-in graphics engine: the objects behind the DDI records (each record is
+// the first member of its engine object, so the record's address is the object's), the pixel
+// access of engine-managed bitmaps and the drawing the engine does itself.
+//
+// Pixel values: an indexed surface holds palette indexes; a 16/24/32-bit surface holds colours
+// as 0x00RRGGBB (blue in the low byte, the byte order of 24-bit rows). Colours inside the engine
+// ("bgr") use that layout too; COLORREF (red in the low byte) is turned into it at the GDI edge.
+// Raster operations work on pixel values, as on Windows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <winddi.h>
+#include <windows.h>
+
+namespace platform::gdi {
+
+// Serialises the engine's shared tables (handles, fonts); drawing on one DC is the caller's.
+std::recursive_mutex& engineLock();
+
+inline uint32_t bgrFromColorRef(COLORREF c) {
+    return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+inline COLORREF colorRefFromBgr(uint32_t v) {
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+// ---- palettes and colour translation ----
+struct EngPalette {
+    uint32_t magic = 0x4C415050;  // 'PPAL'
+    ULONG mode = PAL_BGR;
+    std::vector<ULONG> colors;  // indexed: bgr values
+
+    bool indexed() const { return mode == PAL_INDEXED; }
+    uint32_t toBgr(ULONG value) const;
+    ULONG nearest(uint32_t bgr) const;
+    ULONG fromBgr(uint32_t bgr) const;
+};
+EngPalette* lookupPalette(HPALETTE hpal);
+HPALETTE registerPalette(std::unique_ptr<EngPalette> pal);
+// The palettes every 1-bit bitmap without one and every RGB bitmap use.
+const EngPalette& monoPalette();
+const EngPalette& bgrPalette();
+
+struct EngXlate {
+    XLATEOBJ xo{};
+    EngPalette src;
+    EngPalette dst;
+    std::vector<ULONG> table;
+};
+// The translation from one palette to another; trivial when both are the same RGB layout.
+std::unique_ptr<EngXlate> makeXlate(const EngPalette& src, const EngPalette& dst, FLONG extra = 0);
+
+// ---- surfaces ----
+struct Device;
+
+struct EngSurface {
+    SURFOBJ so{};
+    uint32_t magic = 0x46525553;  // 'SURF'
+    FLONG hooks = 0;
+    bool banding = false;
+    Device* device = nullptr;
+    std::vector<BYTE> ownBits;
+    EngPalette palette;     // the pixel values' meaning (indexed formats)
+    bool halftone = false;  // colours written into a 1-bit surface are dithered
+    ULONG htPatternSize = 6;
+    // A window onto part of a device surface: drawing is limited to it (see DeviceWindow).
+    bool windowed = false;
+    RECTL window{};
+};
+EngSurface* lookupSurface(HSURF h);
+EngSurface* surfaceOf(SURFOBJ* so);
+HSURF createBitmapSurface(SIZEL size, LONG stride, ULONG format, FLONG flags, PVOID bits);
+ULONG bitsPerPixel(ULONG format);
+// A bitmap surface over memory someone else owns (DIB sections, GDI bitmaps).
+std::unique_ptr<EngSurface> wrapBits(SIZEL size, ULONG format, PVOID scan0, LONG delta,
+                                     const EngPalette& pal);
+
+// Pixel access of a bitmap surface (no bounds checks: callers clip first).
+uint32_t readPixel(const SURFOBJ* so, LONG x, LONG y);
+void writePixel(SURFOBJ* so, LONG x, LONG y, uint32_t value);
+// The device value a colour becomes on a surface at (x, y): nearest palette entry, or the
+// ordered dither cell of a halftoned 1-bit surface.
+uint32_t deviceValue(const EngSurface& s, uint32_t bgr, LONG x, LONG y);
+uint32_t valueMask(ULONG format);
+
+// ---- regions and clipping ----
+struct Region {
+    std::vector<RECTL> rects;  // disjoint
+    RECTL bounds() const;
+    bool empty() const { return rects.empty(); }
+    void intersect(const RECTL& r);
+    void intersect(const Region& r);
+    void unite(const RECTL& r);
+    void subtract(const RECTL& r);
+    void offset(LONG dx, LONG dy);
+};
+bool rectEmpty(const RECTL& r);
+RECTL intersectRect(const RECTL& a, const RECTL& b);
+
+struct EngClip {
+    CLIPOBJ co{};
+    uint32_t magic = 0x50494C43;  // 'CLIP'
+    Region region;
+    std::vector<RECTL> order;
+    size_t next = 0;
+};
+// A clip object for a region inside the given limit; trivial when the region covers the limit.
+std::unique_ptr<EngClip> makeClip(const Region* region, const RECTL& limit, ULONG uniq);
+EngClip* clipOf(CLIPOBJ* co);
+// The clip rectangles of a clip object inside a surface (trivial: the whole surface).
+Region clipRegion(CLIPOBJ* co, const SURFOBJ* so);
+
+// ---- paths ----
+struct PathFigure {
+    POINTFIX start{};
+    struct Run {
+        bool bezier;
+        std::vector<POINTFIX> points;
+    };
+    std::vector<Run> runs;
+    bool closed = false;
+};
+
+struct EngPath {
+    PATHOBJ po{};
+    uint32_t magic = 0x48544150;  // 'PATH'
+    std::vector<PathFigure> figures;
+    // Enumeration: one record per run, the figure's first carrying its start point.
+    size_t enumFigure = 0, enumRun = 0;
+    std::vector<POINTFIX> scratch;
+
+    void moveTo(POINTFIX p);
+    void lineTo(const POINTFIX* p, size_t n);
+    void bezierTo(const POINTFIX* p, size_t n);
+    void close();
+    void update();  // fl and cCurves
+    RECTFX bounds() const;
+    POINTFIX current() const;
+    bool hasOpenFigure() const;
+};
+EngPath* pathOf(PATHOBJ* po);
+std::unique_ptr<EngPath> newPath();
+// The path with every curve flattened to lines.
+std::unique_ptr<EngPath> flattened(const EngPath& p);
+inline FIX toFix(double v) {
+    return static_cast<FIX>(v * 16.0 + (v < 0 ? -0.5 : 0.5));
+}
+
+// ---- brushes ----
+struct EngBrush {
+    BRUSHOBJ bo{};
+    uint32_t magic = 0x48535242;  // 'BRSH'
+    // What the brush paints: a solid device value or a pattern of device values.
+    bool solid = true;
+    bool halftone = true;  // a colour the device lacks is dithered (DCR_HALFTONE), else nearest
+    uint32_t bgr = 0;
+    LONG hatch = -1;                         // 0..5 for hatch brushes
+    std::shared_ptr<EngSurface> pattern;     // pattern brushes (device values or 1 bit)
+    std::unique_ptr<EngXlate> patternXlate;  // pattern values to device values
+    uint32_t background = 0xFFFFFF;          // bgr of a hatch's or a mono pattern's 0 bits
+    std::vector<BYTE> realization;
+    SURFOBJ* target = nullptr;
+};
+EngBrush* brushOf(BRUSHOBJ* bo);
+// The device value of the brush at device pixel (x, y), with the brush origin.
+uint32_t brushValue(EngBrush& b, const EngSurface& target, LONG x, LONG y, POINTL org);
+
+// ---- transforms ----
+struct EngXform {
+    XFORMOBJ xo{};
+    uint32_t magic = 0x4D524658;  // 'XFRM'
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+};
+EngXform* xformOf(XFORMOBJ* xo);
+
+// Drawing on a surface the engine has no bits of: the rectangle is read back from the driver
+// with DrvCopyBits into a bitmap that stands at the same device coordinates, drawn there and
+// written back with DrvCopyBits.
+class DeviceWindow {
+  public:
+    DeviceWindow(SURFOBJ* so, const RECTL& rect);
+    ~DeviceWindow();
+    SURFOBJ* target() { return ok_ ? target_ : nullptr; }
+    bool commit();
+
+  private:
+    SURFOBJ* device_;
+    SURFOBJ* target_;
+    std::unique_ptr<EngSurface> window_;
+    HSURF bitmap_ = nullptr;
+    RECTL rect_{};
+    bool ok_ = false;
+};
+
+// ---- the engine's own drawing (cairo for coverage, raster operations on pixel values) ----
+struct StrokeStyle {
+    double width = 1;  // device pixels; 0 or 1 with cosmetic = one pixel
+    bool geometric = false;
+    ULONG join = JOIN_ROUND, cap = ENDCAP_ROUND;
+    double miter = 10;
+    std::vector<double> dashes;  // device pixels
+    double dashOffset = 0;
+};
+StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo);
+
+// Fills or strokes a path into a bitmap surface through a clip with a brush and a mix.
+bool rasterFillPath(SURFOBJ* so, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, POINTL org, MIX mix,
+                    bool winding);
+bool rasterStrokePath(SURFOBJ* so, EngPath& path, CLIPOBJ* co, const StrokeStyle& style,
+                      BRUSHOBJ* bo, POINTL org, MIX mix);
+// The general bit-block transfer of a bitmap surface: source (optionally stretched), mask,
+// brush and ROP4.
+bool rasterBlt(SURFOBJ* dst, SURFOBJ* src, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlo,
+               const RECTL& dstRect, const RECTL& srcRect, POINTL maskOrg, BRUSHOBJ* bo,
+               POINTL brushOrg, ROP4 rop4, ULONG stretchMode);
+ULONG rop3Apply(ULONG rop3, ULONG p, ULONG s, ULONG d);
+
+// ---- fonts ----
+struct FontFace;
+struct EngFont;
+EngFont* fontOf(FONTOBJ* fo);
+struct EngString;
+EngString* stringOf(STROBJ* so);
+bool rasterTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque,
+                   BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL org, MIX mix);
+
+}  // namespace platform::gdi

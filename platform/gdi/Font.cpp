@@ -1,0 +1,586 @@
+// TrueType faces through FreeType: the machine's font list, realised fonts with their
+// IFIMETRICS, glyph bitmaps and outlines for FONTOBJ_cGetGlyphs, strings for STROBJ, and the
+// engine's own text drawing.
+#include "platform/gdi/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <cwctype>
+
+#include "platform/core/export.h"
+
+namespace platform::gdi {
+
+namespace {
+
+// The machine's font list: the face names documents use, each over the files of a Debian
+// font package (fonts-liberation2 for the metric-compatible Latin faces, fonts-ipafont for the
+// Japanese ones, fonts-dejavu-core as the face of last resort). Regular, bold, italic, bold
+// italic; an empty entry is simulated from the regular face.
+struct FontFiles {
+    const wchar_t* names[4];
+    const char* files[4];
+};
+
+constexpr const char* kLib = "/usr/share/fonts/truetype/liberation2/";
+constexpr const char* kIpaG = "/usr/share/fonts/opentype/ipafont-gothic/";
+constexpr const char* kIpaM = "/usr/share/fonts/opentype/ipafont-mincho/";
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+
+struct FontEntry {
+    std::vector<std::wstring> names;
+    std::string dir;
+    std::string files[4];
+};
+
+const std::vector<FontEntry>& fontList() {
+    static const std::vector<FontEntry> list = {
+        {{L"Arial", L"Liberation Sans", L"Helvetica"},
+         kLib,
+         {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
+          "LiberationSans-BoldItalic.ttf"}},
+        {{L"Times New Roman", L"Liberation Serif", L"Times", L"Century"},
+         kLib,
+         {"LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf", "LiberationSerif-Italic.ttf",
+          "LiberationSerif-BoldItalic.ttf"}},
+        {{L"Courier New", L"Liberation Mono", L"Courier"},
+         kLib,
+         {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf", "LiberationMono-Italic.ttf",
+          "LiberationMono-BoldItalic.ttf"}},
+        {{L"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF", L"MS Gothic", L"IPAGothic"},
+         kIpaG,
+         {"ipag.ttf", "", "", ""}},
+        {{L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF", L"MS PGothic", L"IPAPGothic"},
+         kIpaG,
+         {"ipagp.ttf", "", "", ""}},
+        {{L"\xFF2D\xFF33 \x660E\x671D", L"MS Mincho", L"IPAMincho"},
+         kIpaM,
+         {"ipam.ttf", "", "", ""}},
+        {{L"\xFF2D\xFF33 \xFF30\x660E\x671D", L"MS PMincho", L"IPAPMincho"},
+         kIpaM,
+         {"ipamp.ttf", "", "", ""}},
+        {{L"DejaVu Sans", L"Symbol"},
+         kDejaVu,
+         {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
+          "DejaVuSans-BoldOblique.ttf"}},
+    };
+    return list;
+}
+
+bool sameName(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
+}
+
+FT_Library library() {
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+FT_Face openFace(const std::string& path) {
+    static std::map<std::string, FT_Face> faces;
+    auto it = faces.find(path);
+    if (it != faces.end())
+        return it->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library(), path.c_str(), 0, &face) != 0)
+        face = nullptr;
+    faces[path] = face;
+    return face;
+}
+
+std::atomic<ULONG> g_fontUniq{1};
+
+void appendName(std::vector<BYTE>& buf, LONG_PTR& field, const std::wstring& name) {
+    field = static_cast<LONG_PTR>(buf.size());
+    size_t bytes = (name.size() + 1) * sizeof(WCHAR);
+    size_t at = buf.size();
+    buf.resize(at + bytes);
+    std::memcpy(buf.data() + at, name.c_str(), bytes);
+}
+
+void buildIfi(EngFont& f, FT_Face face) {
+    std::vector<BYTE> buf(sizeof(IFIMETRICS), 0);
+    IFIMETRICS m{};
+    TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    TT_HoriHeader* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+    m.fwdUnitsPerEm = static_cast<FWORD>(face->units_per_EM);
+    m.fwdWinAscender = static_cast<FWORD>(os2 ? os2->usWinAscent : face->ascender);
+    m.fwdWinDescender = static_cast<FWORD>(os2 ? os2->usWinDescent : -face->descender);
+    m.fwdMacAscender = static_cast<FWORD>(hhea ? hhea->Ascender : face->ascender);
+    m.fwdMacDescender = static_cast<FWORD>(hhea ? hhea->Descender : face->descender);
+    m.fwdMacLineGap = static_cast<FWORD>(hhea ? hhea->Line_Gap : 0);
+    m.fwdTypoAscender = static_cast<FWORD>(os2 ? os2->sTypoAscender : face->ascender);
+    m.fwdTypoDescender = static_cast<FWORD>(os2 ? os2->sTypoDescender : face->descender);
+    m.fwdTypoLineGap = static_cast<FWORD>(os2 ? os2->sTypoLineGap : 0);
+    m.fwdAveCharWidth = static_cast<FWORD>(os2 ? os2->xAvgCharWidth : 0);
+    m.fwdMaxCharInc = static_cast<FWORD>(face->max_advance_width);
+    m.fwdCapHeight = static_cast<FWORD>(os2 ? os2->sCapHeight : 0);
+    m.fwdXHeight = static_cast<FWORD>(os2 ? os2->sxHeight : 0);
+    m.fwdUnderscoreSize = static_cast<FWORD>(face->underline_thickness);
+    m.fwdUnderscorePosition = static_cast<FWORD>(face->underline_position);
+    m.fwdStrikeoutSize = static_cast<FWORD>(os2 ? os2->yStrikeoutSize : 0);
+    m.fwdStrikeoutPosition = static_cast<FWORD>(os2 ? os2->yStrikeoutPosition : 0);
+    m.usWinWeight = static_cast<USHORT>(f.metrics.weight);
+    m.jWinCharSet = f.logFont.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : f.logFont.lfCharSet;
+    bool fixed = FT_IS_FIXED_WIDTH(face);
+    m.jWinPitchAndFamily = static_cast<BYTE>((fixed ? FIXED_PITCH : VARIABLE_PITCH) |
+                                             (f.logFont.lfPitchAndFamily & 0xF0));
+    m.flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP |
+               FM_INFO_RETURNS_OUTLINES | FM_INFO_RETURNS_BITMAPS | FM_INFO_RIGHT_HANDED;
+    m.fsSelection = static_cast<USHORT>((f.metrics.italic ? FM_SEL_ITALIC : 0) |
+                                        (f.metrics.weight >= FW_BOLD ? FM_SEL_BOLD : 0));
+    if (!m.fsSelection)
+        m.fsSelection = FM_SEL_REGULAR;
+    m.wcFirstChar = 0x20;
+    m.wcLastChar = 0xFFFF;
+    m.wcDefaultChar = 0x20;
+    m.wcBreakChar = 0x20;
+    m.chFirstChar = 0x20;
+    m.chLastChar = 0xFF;
+    m.chDefaultChar = 0x1F;
+    m.chBreakChar = 0x20;
+    m.ptlBaseline = POINTL{1, 0};
+    m.ptlAspect = POINTL{1, 1};
+    m.ptlCaret = POINTL{0, 1};
+    m.rclFontBox = RECTL{LONG(face->bbox.xMin), LONG(face->bbox.yMax), LONG(face->bbox.xMax),
+                         LONG(face->bbox.yMin)};
+    if (os2) {
+        std::memcpy(m.achVendId, os2->achVendID, 4);
+        std::memcpy(&m.panose, os2->panose, sizeof(PANOSE));
+    }
+    std::wstring style = f.metrics.weight >= FW_BOLD ? (f.metrics.italic ? L"Bold Italic" : L"Bold")
+                                                     : (f.metrics.italic ? L"Italic" : L"Regular");
+    appendName(buf, m.dpwszFamilyName, f.faceName);
+    appendName(buf, m.dpwszStyleName, style);
+    appendName(buf, m.dpwszFaceName, f.faceName);
+    appendName(buf, m.dpwszUniqueName, f.faceName + L" " + style);
+    m.cjThis = static_cast<ULONG>(buf.size());
+    std::memcpy(buf.data(), &m, sizeof(m));
+    f.ifi.swap(buf);
+}
+
+void computeMetrics(EngFont& f, FT_Face face) {
+    const LOGFONTW& lf = f.logFont;
+    TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    double upem = face->units_per_EM;
+    double winAsc = os2 ? os2->usWinAscent : face->ascender;
+    double winDesc = os2 ? os2->usWinDescent : -face->descender;
+    double em;
+    if (lf.lfHeight < 0)
+        em = -double(lf.lfHeight);
+    else if (lf.lfHeight > 0)
+        em = lf.lfHeight * upem / (winAsc + winDesc);
+    else
+        em = 16;
+    f.emPixels = em;
+    double s = em / upem;
+    FontMetrics& m = f.metrics;
+    m.emPixels = LONG(std::lround(em));
+    m.ascent = LONG(std::lround(winAsc * s));
+    m.descent = LONG(std::lround(winDesc * s));
+    m.height = m.ascent + m.descent;
+    m.internalLeading = std::max<LONG>(0, m.height - m.emPixels);
+    m.aveCharWidth =
+        LONG(std::lround((os2 ? os2->xAvgCharWidth : face->max_advance_width / 2) * s));
+    m.maxCharWidth = LONG(std::lround(face->max_advance_width * s));
+    if (lf.lfWidth > 0 && m.aveCharWidth > 0)
+        m.maxCharWidth = m.maxCharWidth * lf.lfWidth / m.aveCharWidth, m.aveCharWidth = lf.lfWidth;
+    m.weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+    m.italic = lf.lfItalic != 0;
+    f.angle = lf.lfEscapement / 10.0 * M_PI / 180.0;
+    double sx =
+        (lf.lfWidth > 0 && os2 && os2->xAvgCharWidth) ? lf.lfWidth / (os2->xAvgCharWidth * s) : 1;
+    // Font units to device pixels: scale, then rotate counter-clockwise on a y-down page.
+    double c = std::cos(f.angle), sn = std::sin(f.angle);
+    f.xform.m11 = s * sx * c;
+    f.xform.m12 = -s * sx * sn;
+    f.xform.m21 = s * sn;
+    f.xform.m22 = s * c;
+}
+
+}  // namespace
+
+std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::wstring name;
+    for (size_t i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i)
+        name.push_back(static_cast<wchar_t>(lf.lfFaceName[i]));
+    const FontEntry* entry = nullptr;
+    std::wstring registered;
+    for (const FontEntry& e : fontList())
+        for (const std::wstring& n : e.names)
+            if (!entry && sameName(n, name)) {
+                entry = &e;
+                registered = n;
+            }
+    if (!entry) {
+        entry = &fontList()[0];
+        registered = entry->names[0];
+    }
+    bool bold = lf.lfWeight >= FW_SEMIBOLD, italic = lf.lfItalic != 0;
+    int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+    std::string file = entry->files[style];
+    FLONG sim = 0;
+    if (file.empty()) {
+        file = entry->files[0];
+        sim = (bold ? FO_SIM_BOLD : 0) | (italic ? FO_SIM_ITALIC : 0);
+    }
+    FT_Face face = openFace(entry->dir + file);
+    if (!face)
+        return nullptr;
+    auto f = std::make_shared<EngFont>();
+    f->logFont = lf;
+    f->faceName = registered;
+    f->file = entry->dir + file;
+    f->face = face;
+    computeMetrics(*f, face);
+    buildIfi(*f, face);
+    f->fo.iUniq = g_fontUniq++;
+    f->fo.iFace = 1;
+    f->fo.cxMax = static_cast<ULONG>(f->metrics.maxCharWidth);
+    f->fo.flFontType = FO_TYPE_TRUETYPE | sim | FO_NOGRAY16;
+    f->fo.iTTUniq = reinterpret_cast<ULONG_PTR>(face);
+    f->fo.iFile = std::hash<std::string>()(f->file);
+    f->fo.sizLogResPpi = SIZE{0, 0};
+    return f;
+}
+
+EngFont* fontOf(FONTOBJ* fo) {
+    if (!fo)
+        return nullptr;
+    auto* f = reinterpret_cast<EngFont*>(fo);
+    return f->magic == 0x544E4F46 ? f : nullptr;
+}
+
+HGLYPH EngFont::glyphOf(ULONG code) const {
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    return FT_Get_Char_Index(static_cast<FT_Face>(face), code);
+}
+
+namespace {
+
+bool loadGlyph(EngFont& f, HGLYPH hg) {
+    FT_Face face = static_cast<FT_Face>(f.face);
+    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(f.emPixels * 64)), 72, 72);
+    double c = std::cos(f.angle), s = std::sin(f.angle);
+    double shear = (f.fo.flFontType & FO_SIM_ITALIC) ? 0.21 : 0;
+    double sx = f.xform.m11 == 0 && f.xform.m12 == 0
+                    ? 1
+                    : std::hypot(f.xform.m11, f.xform.m12) / std::hypot(f.xform.m21, f.xform.m22);
+    // Glyph space has y up; rotate by the escapement counter-clockwise.
+    FT_Matrix m;
+    m.xx = FT_Fixed(65536 * c * sx);
+    m.xy = FT_Fixed(65536 * (shear * c - s));
+    m.yx = FT_Fixed(65536 * s * sx);
+    m.yy = FT_Fixed(65536 * (shear * s + c));
+    FT_Set_Transform(face, &m, nullptr);
+    if (FT_Load_Glyph(face, hg, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) != 0)
+        return false;
+    if (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && (f.fo.flFontType & FO_SIM_BOLD))
+        FT_Outline_EmboldenXY(&face->glyph->outline, FT_Pos(std::max(64.0, f.emPixels * 2)), 0);
+    return true;
+}
+
+struct OutlineSink {
+    EngPath* path;
+    FT_Vector last{};
+};
+
+POINTFIX fixOf(const FT_Vector* v) {
+    // 26.6 with y up to 28.4 with y down.
+    return POINTFIX{FIX(v->x >> 2), FIX(-(v->y >> 2))};
+}
+
+int moveTo(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    if (s->path->hasOpenFigure())
+        s->path->close();
+    s->path->moveTo(fixOf(to));
+    s->last = *to;
+    return 0;
+}
+int lineTo(const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    POINTFIX p = fixOf(to);
+    s->path->lineTo(&p, 1);
+    s->last = *to;
+    return 0;
+}
+int conicTo(const FT_Vector* ctl, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    FT_Vector c1{s->last.x + 2 * (ctl->x - s->last.x) / 3,
+                 s->last.y + 2 * (ctl->y - s->last.y) / 3};
+    FT_Vector c2{to->x + 2 * (ctl->x - to->x) / 3, to->y + 2 * (ctl->y - to->y) / 3};
+    POINTFIX pts[3] = {fixOf(&c1), fixOf(&c2), fixOf(to)};
+    s->path->bezierTo(pts, 3);
+    s->last = *to;
+    return 0;
+}
+int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    auto* s = static_cast<OutlineSink*>(user);
+    POINTFIX pts[3] = {fixOf(c1), fixOf(c2), fixOf(to)};
+    s->path->bezierTo(pts, 3);
+    s->last = *to;
+    return 0;
+}
+
+}  // namespace
+
+GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    GlyphEntry& e = glyphs[hg];
+    bool want = mode == FO_PATHOBJ ? !e.havePath : !e.haveBits;
+    if (want) {
+        if (!loadGlyph(*this, hg))
+            return nullptr;
+        FT_Face ftFace = static_cast<FT_Face>(face);
+        FT_GlyphSlot slot = ftFace->glyph;
+        e.gd.hg = hg;
+        e.gd.fxD = FIX(slot->advance.x >> 2);
+        // The advance in pixels as 32.32 fixed point; FreeType's is 26.6.
+        e.gd.ptqD.x.QuadPart = LONGLONG(slot->advance.x) << 26;
+        e.gd.ptqD.y.QuadPart = -(LONGLONG(slot->advance.y) << 26);
+        if (mode == FO_PATHOBJ) {
+            e.path = newPath();
+            OutlineSink sink{e.path.get()};
+            FT_Outline_Funcs funcs{moveTo, lineTo, conicTo, cubicTo, 0, 0};
+            FT_Outline_Decompose(&slot->outline, &funcs, &sink);
+            e.path->close();
+            e.havePath = true;
+        } else {
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0)
+                return nullptr;
+            const FT_Bitmap& bm = slot->bitmap;
+            LONG cx = std::max<LONG>(1, bm.width), cy = std::max<LONG>(1, bm.rows);
+            size_t row = size_t(cx + 7) / 8;
+            e.bits.assign(offsetof(GLYPHBITS, aj) + row * cy, 0);
+            auto* gb = reinterpret_cast<GLYPHBITS*>(e.bits.data());
+            gb->ptlOrigin = POINTL{slot->bitmap_left, -slot->bitmap_top};
+            gb->sizlBitmap = SIZEL{cx, cy};
+            for (unsigned y = 0; y < bm.rows; ++y)
+                std::memcpy(gb->aj + y * row, bm.buffer + LONG_PTR(y) * bm.pitch,
+                            std::min<size_t>(row, size_t(std::abs(bm.pitch))));
+            e.gd.rclInk = RECTL{gb->ptlOrigin.x, gb->ptlOrigin.y, gb->ptlOrigin.x + LONG(bm.width),
+                                gb->ptlOrigin.y + LONG(bm.rows)};
+            e.gd.fxInkTop = -gb->ptlOrigin.y * 16;
+            e.gd.fxInkBottom = (gb->ptlOrigin.y + cy) * -16;
+            e.haveBits = true;
+        }
+    }
+    if (mode == FO_PATHOBJ)
+        e.def.ppo = &e.path->po;
+    else
+        e.def.pgb = reinterpret_cast<GLYPHBITS*>(e.bits.data());
+    e.gd.gdf = e.def;
+    return &e;
+}
+
+LONG EngFont::advance(HGLYPH hg) {
+    GlyphEntry* e = glyph(hg, FO_GLYPHBITS);
+    if (!e)
+        return 0;
+    double dx = double(e->gd.ptqD.x.QuadPart) / 4294967296.0;
+    double dy = double(e->gd.ptqD.y.QuadPart) / 4294967296.0;
+    return LONG(std::lround(std::hypot(dx, dy)));
+}
+
+std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
+                                        bool glyphIndexes, POINTL baseline,
+                                        const std::vector<INT>& dx) {
+    auto s = std::make_unique<EngString>();
+    double c = std::cos(font.angle), sn = std::sin(font.angle);
+    double pen = 0;
+    bool fixedAdvance = true;
+    LONG firstAdvance = -1;
+    RECTL bk{baseline.x, baseline.y, baseline.x, baseline.y};
+    for (size_t i = 0; i < codes.size(); ++i) {
+        HGLYPH hg = glyphIndexes ? codes[i] : font.glyphOf(codes[i]);
+        GLYPHPOS gp{};
+        gp.hg = hg;
+        gp.ptl = POINTL{baseline.x + LONG(std::lround(pen * c)),
+                        baseline.y - LONG(std::lround(pen * sn))};
+        GlyphEntry* e = font.glyph(hg, FO_GLYPHBITS);
+        gp.pgdf = e ? &e->def : nullptr;
+        LONG adv = i < dx.size() ? dx[i] : font.advance(hg);
+        if (firstAdvance < 0)
+            firstAdvance = adv;
+        fixedAdvance = fixedAdvance && adv == firstAdvance;
+        pen += adv;
+        s->glyphs.push_back(gp);
+        s->text.push_back(static_cast<wchar_t>(codes[i]));
+    }
+    // The background box of the cell: from the ascent above the baseline to the descent below.
+    LONG asc = font.metrics.ascent, desc = font.metrics.descent;
+    POINTL corners[4] = {
+        {baseline.x + LONG(std::lround(-asc * sn)), baseline.y - LONG(std::lround(asc * c))},
+        {baseline.x + LONG(std::lround(desc * sn)), baseline.y + LONG(std::lround(desc * c))},
+        {baseline.x + LONG(std::lround(pen * c - asc * sn)),
+         baseline.y - LONG(std::lround(pen * sn + asc * c))},
+        {baseline.x + LONG(std::lround(pen * c + desc * sn)),
+         baseline.y - LONG(std::lround(pen * sn - desc * c))},
+    };
+    bk = RECTL{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const POINTL& p : corners) {
+        bk.left = std::min(bk.left, p.x);
+        bk.top = std::min(bk.top, p.y);
+        bk.right = std::max(bk.right, p.x);
+        bk.bottom = std::max(bk.bottom, p.y);
+    }
+    s->so.cGlyphs = static_cast<ULONG>(s->glyphs.size());
+    s->so.rclBkGround = bk;
+    s->so.flAccel = glyphIndexes ? SO_GLYPHINDEX_TEXTOUT : 0;
+    if (font.angle == 0)
+        s->so.flAccel |= SO_HORIZONTAL;
+    if (fixedAdvance && font.angle == 0 && !s->glyphs.empty()) {
+        s->so.flAccel |= SO_FLAG_DEFAULT_PLACEMENT;
+        s->so.ulCharInc = static_cast<ULONG>(firstAdvance);
+    }
+    s->so.pgp = s->glyphs.empty() ? nullptr : s->glyphs.data();
+    s->so.pwszOrg = s->text.data();
+    return s;
+}
+
+EngString* stringOf(STROBJ* so) {
+    if (!so)
+        return nullptr;
+    auto* s = reinterpret_cast<EngString*>(so);
+    return s->magic == 0x52545353 ? s : nullptr;
+}
+
+bool rasterTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque,
+                   BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL org, MIX mix) {
+    EngSurface* s = surfaceOf(so);
+    EngFont* font = fontOf(fo);
+    EngString* string = stringOf(str);
+    if (!s || !font || !string || !so->pvScan0)
+        return false;
+    Region clip = clipRegion(co, so);
+    if (s->windowed)
+        clip.intersect(s->window);
+    ULONG rop = 0;
+    {
+        ULONG n = ((mix & 0xFF ? mix & 0xFF : R2_COPYPEN) - 1) & 0xF;
+        for (int i = 0; i < 8; ++i)
+            if ((n >> (((i >> 2) & 1) * 2 + (i & 1))) & 1)
+                rop |= 1u << i;
+    }
+    auto paintAt = [&](BRUSHOBJ* bo, LONG x, LONG y, ULONG r) {
+        EngBrush* b = brushOf(bo);
+        uint32_t p = b ? brushValue(*b, *s, x, y, org) : (bo ? bo->iSolidColor : 0);
+        writePixel(so, x, y,
+                   rop3Apply(r, p, 0, readPixel(so, x, y)) & valueMask(so->iBitmapFormat));
+    };
+    if (opaque && opaqueBrush)
+        for (RECTL r : clip.rects) {
+            r = intersectRect(r, *opaque);
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    paintAt(opaqueBrush, x, y, 0xF0);
+        }
+    auto inClip = [&](LONG x, LONG y) {
+        for (const RECTL& r : clip.rects)
+            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                return true;
+        return false;
+    };
+    for (const GLYPHPOS& gp : string->glyphs) {
+        GlyphEntry* e = font->glyph(gp.hg, FO_GLYPHBITS);
+        if (!e)
+            continue;
+        auto* gb = reinterpret_cast<GLYPHBITS*>(e->bits.data());
+        size_t row = size_t(gb->sizlBitmap.cx + 7) / 8;
+        for (LONG y = 0; y < gb->sizlBitmap.cy; ++y)
+            for (LONG x = 0; x < gb->sizlBitmap.cx; ++x) {
+                if (!(gb->aj[y * row + x / 8] & (0x80 >> (x & 7))))
+                    continue;
+                LONG px = gp.ptl.x + gb->ptlOrigin.x + x, py = gp.ptl.y + gb->ptlOrigin.y + y;
+                if (inClip(px, py))
+                    paintAt(fore, px, py, rop);
+            }
+    }
+    for (RECTL* r = extra; r && !rectEmpty(*r); ++r)
+        for (RECTL c : clip.rects) {
+            c = intersectRect(c, *r);
+            for (LONG y = c.top; y < c.bottom; ++y)
+                for (LONG x = c.left; x < c.right; ++x)
+                    paintAt(fore, x, y, rop);
+        }
+    return true;
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+extern "C" {
+
+QIVS_PLATFORM_API IFIMETRICS* FONTOBJ_pifi(FONTOBJ* pfo) {
+    EngFont* f = fontOf(pfo);
+    return f ? f->ifiMetrics() : nullptr;
+}
+
+QIVS_PLATFORM_API XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo) {
+    EngFont* f = fontOf(pfo);
+    return f ? &f->xform.xo : nullptr;
+}
+
+QIVS_PLATFORM_API ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg,
+                                           PVOID* ppvGlyph) {
+    EngFont* f = fontOf(pfo);
+    if (!f || !phg || !ppvGlyph || cGlyph == 0 || (iMode != FO_GLYPHBITS && iMode != FO_PATHOBJ))
+        return 0;
+    GlyphEntry* e = f->glyph(*phg, iMode);
+    if (!e)
+        return 0;
+    *ppvGlyph = &e->gd;
+    return 1;
+}
+
+QIVS_PLATFORM_API ULONG FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg) {
+    EngFont* f = fontOf(pfo);
+    if (!f)
+        return 0;
+    FT_Face face = static_cast<FT_Face>(f->face);
+    ULONG n = static_cast<ULONG>(face->num_glyphs);
+    for (ULONG i = 0; phg && i < n; ++i)
+        phg[i] = i;
+    return n;
+}
+
+QIVS_PLATFORM_API void STROBJ_vEnumStart(STROBJ* pstro) {
+    if (EngString* s = stringOf(pstro))
+        s->next = 0;
+}
+
+QIVS_PLATFORM_API BOOL STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos) {
+    EngString* s = stringOf(pstro);
+    if (!s || !pc || !ppgpos)
+        return FALSE;
+    // One batch of every glyph, each glyph's bitmap ready in pgdf.
+    *pc = static_cast<ULONG>(s->glyphs.size() - std::min(s->next, s->glyphs.size()));
+    *ppgpos = *pc ? s->glyphs.data() + s->next : nullptr;
+    s->next = s->glyphs.size();
+    return FALSE;
+}
+
+QIVS_PLATFORM_API DWORD STROBJ_dwGetCodePage(STROBJ*) {
+    return GetACP();
+}
+
+}  // extern "C"

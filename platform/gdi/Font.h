@@ -1,0 +1,67 @@
+// Fonts of the engine: the machine's font list (Windows face names over TrueType files of
+// Debian's font packages), faces opened with FreeType, realised fonts (FONTOBJ with their
+// metrics and glyphs) and strings (STROBJ).
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/gdi/Engine.h"
+
+namespace platform::gdi {
+
+struct GlyphEntry {
+    GLYPHDATA gd{};
+    std::vector<BYTE> bits;  // GLYPHBITS with its rows
+    std::unique_ptr<EngPath> path;
+    bool haveBits = false, havePath = false;
+    GLYPHDEF def{};
+};
+
+struct FontMetrics {
+    LONG emPixels = 0;
+    LONG ascent = 0, descent = 0, height = 0, internalLeading = 0;
+    LONG aveCharWidth = 0, maxCharWidth = 0;
+    LONG weight = FW_NORMAL;
+    bool italic = false;
+};
+
+struct EngFont {
+    FONTOBJ fo{};
+    uint32_t magic = 0x544E4F46;  // 'FONT'
+    LOGFONTW logFont{};
+    std::wstring faceName;  // the registered face name it was found under
+    std::string file;
+    void* face = nullptr;  // FT_Face, owned by the face cache
+    double emPixels = 0;
+    double angle = 0;  // radians, counter-clockwise
+    EngXform xform;    // font units to device pixels
+    std::vector<BYTE> ifi;
+    FontMetrics metrics;
+    std::map<HGLYPH, GlyphEntry> glyphs;
+    ULONG glyphMode = FO_GLYPHBITS;
+
+    IFIMETRICS* ifiMetrics() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
+    HGLYPH glyphOf(ULONG code) const;
+    GlyphEntry* glyph(HGLYPH hg, ULONG mode);
+    LONG advance(HGLYPH hg);  // device pixels along the baseline
+};
+
+// A realised font for a logical font; null when no face can be opened.
+std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf);
+
+struct EngString {
+    STROBJ so{};
+    uint32_t magic = 0x52545353;  // 'SSTR'
+    std::vector<GLYPHPOS> glyphs;
+    std::wstring text;
+    size_t next = 0;
+};
+
+// Lays out a string at the origin of its first glyph on the baseline (device pixels); dx are
+// the advances the caller gave, or empty.
+std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
+                                        bool glyphIndexes, POINTL baseline,
+                                        const std::vector<INT>& dx);
+
+}  // namespace platform::gdi

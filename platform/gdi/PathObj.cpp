@@ -1,0 +1,248 @@
+// PATHOBJ: figures of 28.4 points, enumerated one run of lines or Béziers per record; and the
+// paths drivers build with EngCreatePath.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "platform/core/export.h"
+#include "platform/gdi/Engine.h"
+
+namespace platform::gdi {
+
+void EngPath::moveTo(POINTFIX p) {
+    if (!figures.empty() && figures.back().runs.empty() && !figures.back().closed)
+        figures.back().start = p;
+    else
+        figures.push_back(PathFigure{p, {}, false});
+    update();
+}
+
+static PathFigure& openFigure(EngPath& path) {
+    if (path.figures.empty() || path.figures.back().closed) {
+        POINTFIX at = path.current();
+        path.figures.push_back(PathFigure{at, {}, false});
+    }
+    return path.figures.back();
+}
+
+void EngPath::lineTo(const POINTFIX* p, size_t n) {
+    if (!n)
+        return;
+    PathFigure& f = openFigure(*this);
+    if (f.runs.empty() || f.runs.back().bezier)
+        f.runs.push_back({false, {}});
+    f.runs.back().points.insert(f.runs.back().points.end(), p, p + n);
+    update();
+}
+
+void EngPath::bezierTo(const POINTFIX* p, size_t n) {
+    n -= n % 3;
+    if (!n)
+        return;
+    PathFigure& f = openFigure(*this);
+    if (f.runs.empty() || !f.runs.back().bezier)
+        f.runs.push_back({true, {}});
+    f.runs.back().points.insert(f.runs.back().points.end(), p, p + n);
+    update();
+}
+
+void EngPath::close() {
+    if (!figures.empty() && !figures.back().closed)
+        figures.back().closed = true;
+}
+
+POINTFIX EngPath::current() const {
+    if (figures.empty())
+        return POINTFIX{0, 0};
+    const PathFigure& f = figures.back();
+    if (f.closed || f.runs.empty())
+        return f.start;
+    return f.runs.back().points.back();
+}
+
+bool EngPath::hasOpenFigure() const {
+    return !figures.empty() && !figures.back().closed;
+}
+
+void EngPath::update() {
+    ULONG curves = 0;
+    bool beziers = false, integers = true;
+    for (const PathFigure& f : figures) {
+        integers = integers && !(f.start.x & 15) && !(f.start.y & 15);
+        for (const auto& r : f.runs) {
+            curves += static_cast<ULONG>(r.bezier ? r.points.size() / 3 : r.points.size());
+            beziers = beziers || r.bezier;
+            for (const POINTFIX& p : r.points)
+                integers = integers && !(p.x & 15) && !(p.y & 15);
+        }
+    }
+    po.cCurves = curves;
+    po.fl = (beziers ? PO_BEZIERS : 0) | (integers ? PO_ALL_INTEGERS : 0);
+}
+
+RECTFX EngPath::bounds() const {
+    RECTFX r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    auto add = [&](const POINTFIX& p) {
+        r.xLeft = std::min(r.xLeft, p.x);
+        r.yTop = std::min(r.yTop, p.y);
+        r.xRight = std::max(r.xRight, p.x);
+        r.yBottom = std::max(r.yBottom, p.y);
+    };
+    for (const PathFigure& f : figures) {
+        add(f.start);
+        for (const auto& run : f.runs)
+            for (const POINTFIX& p : run.points)
+                add(p);
+    }
+    if (r.xLeft > r.xRight)
+        r = RECTFX{0, 0, 0, 0};
+    return r;
+}
+
+EngPath* pathOf(PATHOBJ* po) {
+    if (!po)
+        return nullptr;
+    auto* p = reinterpret_cast<EngPath*>(po);
+    return p->magic == 0x48544150 ? p : nullptr;
+}
+
+std::unique_ptr<EngPath> newPath() {
+    return std::make_unique<EngPath>();
+}
+
+std::unique_ptr<EngPath> flattened(const EngPath& src) {
+    auto out = newPath();
+    for (const PathFigure& f : src.figures) {
+        PathFigure g{f.start, {}, f.closed};
+        std::vector<POINTFIX> pts;
+        POINTFIX cur = f.start;
+        for (const auto& run : f.runs) {
+            if (!run.bezier) {
+                pts.insert(pts.end(), run.points.begin(), run.points.end());
+                cur = run.points.back();
+                continue;
+            }
+            for (size_t i = 0; i + 2 < run.points.size(); i += 3) {
+                const POINTFIX &a = cur, &b = run.points[i], &c = run.points[i + 1],
+                               &d = run.points[i + 2];
+                const int steps = 16;
+                for (int s = 1; s <= steps; ++s) {
+                    double t = double(s) / steps, u = 1 - t;
+                    double x = u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x +
+                               t * t * t * d.x;
+                    double y = u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y +
+                               t * t * t * d.y;
+                    pts.push_back(POINTFIX{FIX(std::lround(x)), FIX(std::lround(y))});
+                }
+                cur = d;
+            }
+        }
+        if (!pts.empty())
+            g.runs.push_back({false, pts});
+        out->figures.push_back(std::move(g));
+    }
+    out->update();
+    return out;
+}
+
+}  // namespace platform::gdi
+
+using namespace platform::gdi;
+
+extern "C" {
+
+QIVS_PLATFORM_API PATHOBJ* EngCreatePath() {
+    return &newPath().release()->po;
+}
+
+QIVS_PLATFORM_API void EngDeletePath(PATHOBJ* ppo) {
+    EngPath* p = pathOf(ppo);
+    if (p) {
+        p->magic = 0;
+        delete p;
+    }
+}
+
+QIVS_PLATFORM_API void PATHOBJ_vEnumStart(PATHOBJ* ppo) {
+    if (EngPath* p = pathOf(ppo)) {
+        p->enumFigure = 0;
+        p->enumRun = 0;
+    }
+}
+
+QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
+    EngPath* p = pathOf(ppo);
+    if (!p || !ppd)
+        return FALSE;
+    *ppd = PATHDATA{0, 0, nullptr};
+    // Figures without segments still enumerate as their start point.
+    if (p->enumFigure >= p->figures.size())
+        return FALSE;
+    const PathFigure& f = p->figures[p->enumFigure];
+    p->scratch.clear();
+    FLONG flags = 0;
+    if (p->enumRun == 0) {
+        flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
+        p->scratch.push_back(f.start);
+    }
+    if (p->enumRun < f.runs.size()) {
+        const auto& run = f.runs[p->enumRun];
+        if (run.bezier)
+            flags |= PD_BEZIERS;
+        p->scratch.insert(p->scratch.end(), run.points.begin(), run.points.end());
+    }
+    bool last = p->enumRun + 1 >= f.runs.size();
+    if (last) {
+        flags |= PD_ENDSUBPATH;
+        if (f.closed)
+            flags |= PD_CLOSEFIGURE;
+        ++p->enumFigure;
+        p->enumRun = 0;
+    } else {
+        ++p->enumRun;
+    }
+    ppd->flags = flags;
+    ppd->count = static_cast<ULONG>(p->scratch.size());
+    ppd->pptfx = p->scratch.data();
+    return p->enumFigure < p->figures.size();
+}
+
+QIVS_PLATFORM_API void PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx) {
+    EngPath* p = pathOf(ppo);
+    if (p && prectfx)
+        *prectfx = p->bounds();
+}
+
+QIVS_PLATFORM_API BOOL PATHOBJ_bMoveTo(PATHOBJ* ppo, POINTFIX ptfx) {
+    EngPath* p = pathOf(ppo);
+    if (!p)
+        return FALSE;
+    p->moveTo(ptfx);
+    return TRUE;
+}
+
+QIVS_PLATFORM_API BOOL PATHOBJ_bPolyLineTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx) {
+    EngPath* p = pathOf(ppo);
+    if (!p || (!pptfx && cptfx))
+        return FALSE;
+    p->lineTo(pptfx, cptfx);
+    return TRUE;
+}
+
+QIVS_PLATFORM_API BOOL PATHOBJ_bPolyBezierTo(PATHOBJ* ppo, POINTFIX* pptfx, ULONG cptfx) {
+    EngPath* p = pathOf(ppo);
+    if (!p || cptfx % 3 || (!pptfx && cptfx))
+        return FALSE;
+    p->bezierTo(pptfx, cptfx);
+    return TRUE;
+}
+
+QIVS_PLATFORM_API BOOL PATHOBJ_bCloseFigure(PATHOBJ* ppo) {
+    EngPath* p = pathOf(ppo);
+    if (!p)
+        return FALSE;
+    p->close();
+    return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,365 @@
+// The engine objects on their own: paths, clip objects, colour translation, glyphs against
+// FreeType, and bitmaps read back with GetDIBits.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <winddi.h>
+#include <windows.h>
+#include "platform/gdi/Engine.h"
+#include "platform/gdi/Font.h"
+
+using namespace platform::gdi;
+
+namespace {
+
+struct Record {
+    FLONG flags;
+    std::vector<POINTFIX> points;
+};
+
+std::vector<Record> enumerate(PATHOBJ* po) {
+    std::vector<Record> out;
+    PATHOBJ_vEnumStart(po);
+    PATHDATA pd;
+    BOOL more;
+    do {
+        more = PATHOBJ_bEnum(po, &pd);
+        out.push_back({pd.flags, std::vector<POINTFIX>(pd.pptfx, pd.pptfx + pd.count)});
+    } while (more);
+    return out;
+}
+
+bool samePoints(const std::vector<POINTFIX>& a, std::initializer_list<POINTFIX> b) {
+    if (a.size() != b.size())
+        return false;
+    size_t i = 0;
+    for (const POINTFIX& p : b) {
+        if (a[i].x != p.x || a[i].y != p.y)
+            return false;
+        ++i;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(EnginePath, EnumeratesRunsWithSubpathFlags) {
+    PATHOBJ* po = EngCreatePath();
+    POINTFIX lines[2] = {{160, 0}, {160, 160}};
+    POINTFIX curve[3] = {{150, 200}, {10, 200}, {0, 160}};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{0, 0}));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, lines, 2));
+    ASSERT_TRUE(PATHOBJ_bPolyBezierTo(po, curve, 3));
+    ASSERT_TRUE(PATHOBJ_bCloseFigure(po));
+    POINTFIX second = {320, 8};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{300, 8}));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, &second, 1));
+    EXPECT_FALSE(PATHOBJ_bPolyBezierTo(po, curve, 2)) << "Béziers come in threes";
+
+    EXPECT_EQ(po->cCurves, 4u);
+    EXPECT_EQ(po->fl & PO_BEZIERS, PO_BEZIERS);
+    EXPECT_EQ(po->fl & PO_ALL_INTEGERS, 0u) << "8/16 is not a whole pixel";
+
+    std::vector<Record> r = enumerate(po);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].flags, PD_BEGINSUBPATH | PD_RESETSTYLE);
+    EXPECT_TRUE(samePoints(r[0].points, {{0, 0}, {160, 0}, {160, 160}}));
+    EXPECT_EQ(r[1].flags, PD_BEZIERS | PD_ENDSUBPATH | PD_CLOSEFIGURE);
+    EXPECT_TRUE(samePoints(r[1].points, {{150, 200}, {10, 200}, {0, 160}}));
+    EXPECT_EQ(r[2].flags, PD_BEGINSUBPATH | PD_RESETSTYLE | PD_ENDSUBPATH);
+    EXPECT_TRUE(samePoints(r[2].points, {{300, 8}, {320, 8}}));
+
+    RECTFX b;
+    PATHOBJ_vGetBounds(po, &b);
+    EXPECT_EQ(b.xLeft, 0);
+    EXPECT_EQ(b.yTop, 0);
+    EXPECT_EQ(b.xRight, 320);
+    EXPECT_EQ(b.yBottom, 200);
+    EngDeletePath(po);
+}
+
+TEST(EnginePath, GdiPathsRoundHalfPixelsToTwentyEighthsFour) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(BeginPath(dc));
+    ASSERT_TRUE(Ellipse(dc, 0, 0, 10, 10));
+    ASSERT_TRUE(EndPath(dc));
+    // The centre of a 10-pixel ellipse lies on a half pixel: 4.5 is 72 in 28.4.
+    std::vector<POINT> pts(GetPath(dc, nullptr, nullptr, 0));
+    std::vector<BYTE> types(pts.size());
+    ASSERT_EQ(pts.size(), 13u);
+    ASSERT_EQ(GetPath(dc, pts.data(), types.data(), int(pts.size())), 13);
+    EXPECT_EQ(types[0], PT_MOVETO);
+    EXPECT_EQ(types[1], PT_BEZIERTO);
+    EXPECT_EQ(types[12], PT_BEZIERTO | PT_CLOSEFIGURE);
+    EXPECT_EQ(pts[0].x, 9);
+    EXPECT_EQ(pts[0].y, 5) << "4.5 rounds up when read back as pixels";
+    EXPECT_EQ(GetPath(dc, pts.data(), types.data(), 3), -1);
+    DeleteDC(dc);
+}
+
+TEST(EngineClip, EnumeratesRectanglesInTheRequestedOrder) {
+    Region region;
+    region.unite(RECTL{0, 0, 10, 10});
+    region.unite(RECTL{20, 0, 30, 10});
+    region.unite(RECTL{0, 20, 10, 30});
+    auto clip = makeClip(&region, RECTL{0, 0, 100, 100}, 7);
+    CLIPOBJ* co = &clip->co;
+    EXPECT_EQ(co->iDComplexity, DC_COMPLEX);
+    EXPECT_EQ(co->iUniq, 7u);
+    EXPECT_EQ(co->rclBounds.right, 30);
+    EXPECT_EQ(co->rclBounds.bottom, 30);
+
+    struct {
+        ULONG direction;
+        LONG firstLeft, firstTop, lastLeft, lastTop;
+    } cases[] = {
+        {CD_RIGHTDOWN, 0, 0, 0, 20},
+        {CD_LEFTDOWN, 20, 0, 0, 20},
+        {CD_RIGHTUP, 0, 20, 20, 0},
+        {CD_LEFTUP, 0, 20, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, c.direction, 0), 3u);
+        // Room for two rectangles a call: two, then the last one.
+        struct {
+            ULONG c;
+            RECTL r[2];
+        } buf;
+        EXPECT_TRUE(CLIPOBJ_bEnum(co, sizeof buf, reinterpret_cast<ULONG*>(&buf)))
+            << "direction " << c.direction;
+        ASSERT_EQ(buf.c, 2u);
+        EXPECT_EQ(buf.r[0].left, c.firstLeft) << "direction " << c.direction;
+        EXPECT_EQ(buf.r[0].top, c.firstTop) << "direction " << c.direction;
+        EXPECT_FALSE(CLIPOBJ_bEnum(co, sizeof buf, reinterpret_cast<ULONG*>(&buf)));
+        ASSERT_EQ(buf.c, 1u);
+        EXPECT_EQ(buf.r[0].left, c.lastLeft) << "direction " << c.direction;
+        EXPECT_EQ(buf.r[0].top, c.lastTop) << "direction " << c.direction;
+    }
+    EXPECT_EQ(CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_ANY, 2), 0xFFFFFFFFu)
+        << "more rectangles than the limit";
+
+    PATHOBJ* po = CLIPOBJ_ppoGetPath(co);
+    ASSERT_NE(po, nullptr);
+    std::vector<Record> r = enumerate(po);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].flags & PD_CLOSEFIGURE, PD_CLOSEFIGURE);
+    EXPECT_EQ(r[0].points.size(), 4u);
+    EngDeletePath(po);
+
+    auto trivial = makeClip(nullptr, RECTL{0, 0, 50, 40}, 0);
+    EXPECT_EQ(trivial->co.iDComplexity, DC_TRIVIAL);
+}
+
+TEST(EngineXlate, MapsAPaletteBothWays) {
+    ULONG colors[3] = {0x000000, 0xFFFFFF, 0xFF0000};  // black, white, red (red high)
+    HPALETTE indexed = EngCreatePalette(PAL_INDEXED, 3, colors, 0, 0, 0);
+    HPALETTE bgr = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+    ASSERT_NE(indexed, nullptr);
+    ASSERT_NE(bgr, nullptr);
+    EXPECT_EQ(EngCreatePalette(PAL_INDEXED, 0, nullptr, 0, 0, 0), nullptr);
+
+    auto toDevice = makeXlate(*lookupPalette(indexed), *lookupPalette(bgr));
+    XLATEOBJ* xo = &toDevice->xo;
+    EXPECT_EQ(xo->flXlate & XO_TABLE, XO_TABLE);
+    ASSERT_EQ(xo->cEntries, 3u);
+    EXPECT_EQ(XLATEOBJ_iXlate(xo, 2), 0xFF0000u);
+    EXPECT_EQ(xo->pulXlate[1], 0xFFFFFFu);
+    ULONG pal[4] = {};
+    EXPECT_EQ(XLATEOBJ_cGetPalette(xo, XO_SRCPALETTE, 4, pal), 3u);
+    EXPECT_EQ(pal[2], 0xFF0000u);
+    EXPECT_EQ(XLATEOBJ_cGetPalette(xo, XO_DESTPALETTE, 4, pal), 0u) << "RGB has no entries";
+
+    auto back = makeXlate(*lookupPalette(bgr), *lookupPalette(indexed));
+    EXPECT_EQ(XLATEOBJ_iXlate(&back->xo, 0xF01010), 2u) << "nearest entry: red";
+    EXPECT_EQ(XLATEOBJ_iXlate(&back->xo, 0xEEEEEE), 1u);
+    EXPECT_EQ(XLATEOBJ_cGetPalette(&back->xo, XO_DESTPALETTE, 4, pal), 3u);
+
+    auto same = makeXlate(*lookupPalette(bgr), *lookupPalette(bgr));
+    EXPECT_EQ(same->xo.flXlate & XO_TRIVIAL, XO_TRIVIAL);
+    EXPECT_TRUE(EngDeletePalette(indexed));
+    EXPECT_TRUE(EngDeletePalette(bgr));
+    EXPECT_FALSE(EngDeletePalette(bgr));
+}
+
+TEST(EngineFont, GlyphBitmapAndOutlineAreFreeTypesOwn) {
+    LOGFONTW lf{};
+    lf.lfHeight = -40;
+    lf.lfWeight = FW_NORMAL;
+    std::u16string face = u"Arial";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    auto font = realizeFont(lf);
+    ASSERT_NE(font, nullptr);
+    FONTOBJ* fo = &font->fo;
+    IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+    EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);
+    EXPECT_EQ(
+        std::wstring(reinterpret_cast<WCHAR*>(reinterpret_cast<BYTE*>(ifi) + ifi->dpwszFamilyName)),
+        L"Arial");
+    EXPECT_EQ(fo->flFontType & FO_TYPE_TRUETYPE, FO_TYPE_TRUETYPE);
+
+    HGLYPH hg = font->glyphOf(L'R');
+    GLYPHDATA* gd = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
+    GLYPHBITS* gb = gd->gdf.pgb;
+
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face ft;
+    ASSERT_EQ(FT_New_Face(lib, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                          0, &ft),
+              0);
+    FT_Set_Char_Size(ft, 0, 40 * 64, 72, 72);
+    ASSERT_EQ(FT_Load_Glyph(ft, hg, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO), 0);
+    ASSERT_EQ(FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO), 0);
+    const FT_Bitmap& bm = ft->glyph->bitmap;
+    ASSERT_EQ(gb->sizlBitmap.cx, LONG(bm.width));
+    ASSERT_EQ(gb->sizlBitmap.cy, LONG(bm.rows));
+    EXPECT_EQ(gb->ptlOrigin.x, ft->glyph->bitmap_left);
+    EXPECT_EQ(gb->ptlOrigin.y, -ft->glyph->bitmap_top);
+    size_t row = (bm.width + 7) / 8;
+    for (unsigned y = 0; y < bm.rows; ++y)
+        EXPECT_EQ(std::memcmp(gb->aj + y * row, bm.buffer + y * bm.pitch, row), 0) << "row " << y;
+    EXPECT_EQ(gd->fxD, FIX(ft->glyph->advance.x >> 2));
+
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_PATHOBJ, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
+    std::vector<Record> r = enumerate(gd->gdf.ppo);
+    ASSERT_FALSE(r.empty());
+    // The outline's first point is FreeType's, in 28.4 with y down.
+    FT_Load_Glyph(ft, hg, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO);
+    const FT_Outline& o = ft->glyph->outline;
+    EXPECT_EQ(r[0].points[0].x, FIX(o.points[0].x >> 2));
+    EXPECT_EQ(r[0].points[0].y, FIX(-(o.points[0].y >> 2)));
+    size_t figures = 0;
+    for (const Record& rec : r)
+        figures += (rec.flags & PD_BEGINSUBPATH) ? 1 : 0;
+    EXPECT_EQ(figures, size_t(o.n_contours));
+    FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+}
+
+TEST(EngineFont, FacesDocumentsNameAreRegistered) {
+    struct {
+        std::u16string face;
+        std::wstring family;
+    } cases[] = {
+        {u"Times New Roman", L"Times New Roman"},
+        {u"courier new", L"Courier New"},
+        {u"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF",
+         L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF"},
+        {u"No Such Face", L"Arial"},
+    };
+    for (const auto& c : cases) {
+        LOGFONTW lf{};
+        lf.lfHeight = -20;
+        std::copy(c.face.begin(), c.face.end(), lf.lfFaceName);
+        auto font = realizeFont(lf);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->faceName, c.family);
+    }
+    LOGFONTW lf{};
+    lf.lfHeight = -20;
+    lf.lfWeight = FW_BOLD;
+    std::u16string gothic = u"\xFF2D\xFF33 \x30B4\x30B7\x30C3\x30AF";
+    std::copy(gothic.begin(), gothic.end(), lf.lfFaceName);
+    auto bold = realizeFont(lf);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_EQ(bold->fo.flFontType & FO_SIM_BOLD, FO_SIM_BOLD) << "the face has no bold file";
+}
+
+TEST(EngineBitmaps, BottomUpGetDIBitsReversesRows) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[2];
+    } info{{sizeof(BITMAPINFOHEADER), 8, -3, 1, 1, BI_RGB, 0, 0, 0, 2, 0},
+           {{255, 255, 255, 0}, {0, 0, 0, 0}}};
+    void* bits = nullptr;
+    HBITMAP bm = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                  &bits, nullptr, 0);
+    ASSERT_NE(bm, nullptr);
+    BYTE* rows = static_cast<BYTE*>(bits);
+    rows[0] = 0xF0;  // top row of a top-down DIB
+    rows[4] = 0x0F;
+    rows[8] = 0x81;
+
+    info.h.biHeight = 3;  // ask for bottom-up rows
+    std::vector<BYTE> out(12, 0xEE);
+    ASSERT_EQ(GetDIBits(nullptr, bm, 0, 3, out.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                        DIB_RGB_COLORS),
+              3);
+    EXPECT_EQ(out[0], 0x81);
+    EXPECT_EQ(out[4], 0x0F);
+    EXPECT_EQ(out[8], 0xF0);
+
+    info.h.biHeight = -3;
+    ASSERT_EQ(GetDIBits(nullptr, bm, 0, 3, out.data(), reinterpret_cast<BITMAPINFO*>(&info),
+                        DIB_RGB_COLORS),
+              3);
+    EXPECT_EQ(out[0], 0xF0);
+    EXPECT_TRUE(DeleteObject(bm));
+    EXPECT_FALSE(DeleteObject(bm));
+}
+
+TEST(EngineBlt, MaskedRopsChooseForegroundOrBackgroundByTheMask) {
+    // 8 x 1 bitmaps of 1 bit: the source 1100 1100, the mask 1111 0000, the target 1010 1010.
+    auto bitmap = [](BYTE row) {
+        HSURF h = reinterpret_cast<HSURF>(
+            EngCreateBitmap(SIZEL{8, 1}, 4, BMF_1BPP, BMF_TOPDOWN, nullptr));
+        SURFOBJ* so = EngLockSurface(h);
+        static_cast<BYTE*>(so->pvScan0)[0] = row;
+        return so;
+    };
+    struct {
+        ROP4 rop;
+        BYTE expected;
+    } cases[] = {
+        {0xAACC, 0xCA},  // source where the mask is set, target elsewhere
+        {0xCCAA, 0xAC},  // target where the mask is set, source elsewhere
+        {0x6666, 0x66},  // source XOR target everywhere
+        {0xCCCC, 0xCC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rop);
+        SURFOBJ* src = bitmap(0xCC);
+        SURFOBJ* mask = bitmap(0xF0);
+        SURFOBJ* dst = bitmap(0xAA);
+        RECTL r{0, 0, 8, 1};
+        POINTL origin{0, 0};
+        ASSERT_TRUE(EngBitBlt(dst, src, mask, nullptr, nullptr, &r, &origin, &origin, nullptr,
+                              nullptr, c.rop));
+        EXPECT_EQ(static_cast<BYTE*>(dst->pvScan0)[0], c.expected) << "rop4 " << std::hex << c.rop;
+        for (SURFOBJ* so : {src, mask, dst})
+            EngDeleteSurface(so->hsurf);
+    }
+}
+
+TEST(EngineBlt, StretchModesPickOrAverage) {
+    // A 2 x 1 source, black then white, stretched into 1 x 1.
+    HSURF s =
+        reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{2, 1}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* src = EngLockSurface(s);
+    BYTE* row = static_cast<BYTE*>(src->pvScan0);
+    std::memset(row + 3, 0xFF, 3);
+    struct {
+        ULONG mode;
+        int low, high;
+    } cases[] = {{COLORONCOLOR, 0, 0}, {HALFTONE, 100, 160}};
+    for (const auto& c : cases) {
+        HSURF d = reinterpret_cast<HSURF>(
+            EngCreateBitmap(SIZEL{1, 1}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+        SURFOBJ* dst = EngLockSurface(d);
+        RECTL to{0, 0, 1, 1}, from{0, 0, 2, 1};
+        ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, nullptr, &to, &from,
+                                  nullptr, c.mode));
+        int v = static_cast<BYTE*>(dst->pvScan0)[0];
+        EXPECT_GE(v, c.low) << "mode " << c.mode;
+        EXPECT_LE(v, c.high) << "mode " << c.mode;
+        EngDeleteSurface(d);
+    }
+    EngDeleteSurface(s);
+}
