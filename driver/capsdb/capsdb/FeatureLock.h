@@ -5,8 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 class CapsItem;
+class CapsModel;
 class ItemInfo;
+class RcfDocument;
+class XmlNode;
 
 class FeatureLock {
   public:
@@ -15,6 +20,22 @@ class FeatureLock {
                 const std::vector<std::wstring>& allowedValues)
         : hasFixedValue(hasFixedValue), fixedValue(fixedValue), allowedValues(allowedValues) {}
     virtual ~FeatureLock() = default;
+
+    // Reads the "featurelock" section of the customisation document and attaches a lock to
+    // every item that accepts one; the first lock read for an item wins. True when the section
+    // has at least one item, whatever became of the locks.
+    static bool read(CapsModel* model, const std::vector<BYTE>& document,
+                     const std::wstring& userName);
+    // Reads one lock entry (the node that query selects) and attaches it to the model's item
+    // of that name when the item accepts it.
+    static void readItem(const RcfDocument& document, const std::wstring& name, const XmlNode& node,
+                         const std::wstring& query, CapsModel* model, const std::wstring& userName);
+    // The "pickone" names below every entry the query selects, in document order.
+    static std::vector<std::wstring> readAllowedValues(const RcfDocument& document,
+                                                       const std::wstring& query);
+    // A fixed value holding "@": the user name when it holds "@loginname", else empty.
+    static std::wstring substituteFixedValue(const std::wstring& fixedValue,
+                                             const std::wstring& userName);
 
     // True when the value is the fixed value or one of the allowed values.
     bool allowsValue(const std::wstring& value) const;
