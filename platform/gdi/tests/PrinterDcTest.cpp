@@ -447,6 +447,18 @@ TEST_F(PrinterDc, EscapesGoToTheDriver) {
     EXPECT_EQ(Escape(dc, QUERYESCSUPPORT, sizeof asked, reinterpret_cast<LPCSTR>(&asked), nullptr),
               0);
     EXPECT_EQ(callsOf({"Escape"}).size(), 2u);
+    // Image checks are device-support queries.
+    BYTE jpeg[4] = {0xFF, 0xD8, 0xFF, 0xE0};
+    DWORD answer = 0;
+    EXPECT_EQ(ExtEscape(dc, CHECKJPEGFORMAT, 4, reinterpret_cast<LPCSTR>(jpeg), 4,
+                        reinterpret_cast<LPSTR>(&answer)),
+              1);
+    EXPECT_EQ(answer, 1u);
+    EXPECT_EQ(ExtEscape(dc, CHECKPNGFORMAT, 4, reinterpret_cast<LPCSTR>(jpeg), 4,
+                        reinterpret_cast<LPSTR>(&answer)),
+              0);
+    EXPECT_EQ(callsOf({"QueryDeviceSupport"}),
+              (std::vector<std::string>{"QueryDeviceSupport 0 in=4", "QueryDeviceSupport 1 in=4"}));
     DeleteDC(dc);
 }
 
