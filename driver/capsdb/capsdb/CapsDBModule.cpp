@@ -1,15 +1,12 @@
 #include "driver/capsdb/capsdb/CapsDBModule.h"
 
-#include <atomic>
+#include "driver/capsdb/capsdb/ModuleHandle.h"
 
-namespace {
-std::atomic<HMODULE> gModule{nullptr};
-}
-
+// One handle for the whole module: the model store reads it as moduleHandle().
 HMODULE CapsDBModule::handle() {
-    return gModule.load();
+    return moduleHandle();
 }
 
 void CapsDBModule::recordHandle(HMODULE module) {
-    gModule.store(module);
+    setModuleHandle(module);
 }
