@@ -18,7 +18,7 @@ namespace {
 
 using customisation::rcf;
 
-const std::wstring kDriver = L"QIVS Universal";
+const std::wstring kDriver = L"QIVS 4536 PCL";
 
 std::vector<std::wstring> dataValues(CapsItem& item, const std::wstring& option) {
     PoeItem* poe = dynamic_cast<PickOneItem&>(item).findOption(option);
@@ -125,15 +125,15 @@ TEST_F(RcfApplierTest, DeviceSettingGroupsApplyToEveryDriverOrToTheirOwn) {
     const Case cases[] = {
         {R"(independent="yes" drivername="")", R"(name="duplex" value="shortedgetoporleft")", true,
          L"shortedgetoporleft"},
-        {R"(independent="no" drivername="QIVS Universal")",
+        {R"(independent="no" drivername="QIVS 4536 PCL")",
          R"(name="duplex" value="shortedgetoporleft")", true, L"shortedgetoporleft"},
-        {R"(independent="no" drivername="qivs universal")",
+        {R"(independent="no" drivername="qivs 4536 pcl")",
          R"(name="duplex" value="shortedgetoporleft")", false, L"off"},
         {R"(independent="no" drivername="Other Driver")",
          R"(name="duplex" value="shortedgetoporleft")", false, L"off"},
         {R"(independent="Yes" drivername="")", R"(name="duplex" value="shortedgetoporleft")", false,
          L"off"},
-        {R"(drivername="QIVS Universal")", R"(name="duplex" value="shortedgetoporleft")", false,
+        {R"(drivername="QIVS 4536 PCL")", R"(name="duplex" value="shortedgetoporleft")", false,
          L"off"},
         // Without drivername the group's items are never selected.
         {R"(independent="yes")", R"(name="duplex" value="shortedgetoporleft")", true, L"off"},
