@@ -14,7 +14,8 @@ SampleModelArchive::SampleModelArchive() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-        if (it->is_regular_file()) {
+        // The customisation document (".rcf") lives in the printer's data, not in the archive.
+        if (it->is_regular_file() && it->path().extension() != ".rcf") {
             const std::string name = fs::relative(it->path(), root).generic_string();
             entries_[name] = readTestdata("sample/models/" + name);
         }
@@ -61,9 +62,10 @@ ZipBuilder SampleModelArchive::builder() const {
     if (checks_) {
         for (const auto& [name, data] : entries_) {
             const size_t dot = name.rfind('.');
-            // The inner document has no check document: only model documents are vouched for.
+            // The inner and action documents have no check document: only model documents are
+            // vouched for.
             if (name.find('/') != std::string::npos || name.find(".psd") == std::string::npos ||
-                name == "innerdata.psd")
+                name == "innerdata.psd" || name == "actiondata.psd")
                 continue;
             entries.emplace(name.substr(0, dot) + ".chk", checkDocument(data));
         }

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "driver/capsdb/capsdb/CapsDBModule.h"
+#include "driver/capsdb/capsdb/ModuleHandle.h"
 #include "platform/testing/DeviceLibraries.h"
 #include "platform/testing/Machine.h"
 
@@ -19,18 +19,20 @@ class DeviceFixture : public ::testing::Test {
 
     void SetUp() override { installModule(); }
     void TearDown() override {
-        CapsDBModule::recordHandle(nullptr);
+        setModuleHandle(nullptr);
         if (module_)
             FreeLibrary(module_);
     }
 
-    // The capability database module stand-in, and the library beside it (the stand-in, or
+    // The capability database module, and the library beside it (the stand-in, or
     // the fixture of the given folder).
     void installModule(const char* libraryFixture = nullptr) {
         namespace fs = std::filesystem;
         const std::string folder = platform::hostPath(kFolder);
         fs::create_directories(folder);
-        fs::copy_file(fixture("capsdb_fixture_module", "tonvexcd.dll"), folder + "/tonvexcd.dll",
+        // A new file, not the old one rewritten: the module may stay mapped after FreeLibrary.
+        fs::remove(folder + "/tonvexcd.dll");
+        fs::copy_file(QIVS_CAPSDB_MODULE, folder + "/tonvexcd.dll",
                       fs::copy_options::overwrite_existing);
         if (libraryFixture)
             fs::copy_file(fixture(libraryFixture, "tonvexcb.dll"), folder + "/tonvexcb.dll",
@@ -39,7 +41,7 @@ class DeviceFixture : public ::testing::Test {
             platform::testing::installDeviceCommunicationLibrary(kFolder);
         module_ = LoadLibraryW((std::wstring(kFolder) + L"tonvexcd.dll").c_str());
         ASSERT_NE(module_, nullptr);
-        CapsDBModule::recordHandle(module_);
+        setModuleHandle(module_);
     }
 
     // The sample printer "QIVS 4536" at 127.0.0.1, its SNMP agent on snmpPort, with the
