@@ -15,12 +15,8 @@
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/ModelSsdList.h"
-#include "driver/capsdb/capsdb/PickOneItem.h"
-#include "driver/capsdb/capsdb/PoeItem.h"
-#include "driver/capsdb/capsdb/RangeItem.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
-#include "driver/capsdb/capsdb/StringItem.h"
-#include "driver/capsdb/capsdb/TableItem.h"
+#include "driver/capsdb/capsdb/tests/EveryKindModel.h"
 #include "fuzz/FuzzMachine.h"
 
 namespace fs = std::filesystem;
@@ -75,22 +71,7 @@ std::vector<fs::path> filesUnder(const fs::path& folder, const std::string& exte
 // A model with one item of each stored kind.
 std::vector<BYTE> modelStream() {
     CapsModel model;
-    PoeItemList options;
-    options.push_back(std::make_unique<PoeItem>(
-        L"on", std::vector<int32_t>{1}, std::vector<int32_t>(), std::vector<std::wstring>(),
-        AttributePairList(), DataValueList(), ConstraintList()));
-    model.addItem(new PickOneItem(L"duplex", L"feature", L"on", false, 1, DataInfoList(),
-                                  ConstraintList(), std::move(options)));
-    StringLimitList limits;
-    limits.push_back(std::make_unique<StringLimit>(0, 8, L"numeric", false, ConstraintList()));
-    model.addItem(new StringItem(L"pin", L"feature", L"1234", false, 2, DataInfoList(),
-                                 ConstraintList(), std::move(limits)));
-    model.addItem(new RangeItem(L"copies", L"feature", L"1", false, 3, DataInfoList(),
-                                ConstraintList(), 1, 999, 1, 1));
-    TableRowLimitList rowLimits;
-    rowLimits.push_back(std::make_unique<TableRowLimit>(0, 5, false, ConstraintList()));
-    model.addItem(new TableItem(L"pages", L"feature", L"1:a;", false, DataInfoList(),
-                                ConstraintList(), {L"page", L"mode"}, std::move(rowLimits)));
+    kindfixtures::addOneItemOfEachKind(model);
     SsdStream stream;
     model.writeSsd(&stream);
     return stream.bytes();

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "common/foundation/StringUtil.h"
 
@@ -20,10 +20,12 @@ constexpr DWORD kReadAhead = 64 * 1024;
 struct ZipFile {
     explicit ZipFile(HANDLE h) : handle(h) {}
     HANDLE handle;
-    bool failed = false;       // minizip asks for the last error separately
-    uint64_t position = 0;     // where the next read or write begins
-    uint64_t bufferStart = 0;  // file offset of buffer[0]
-    std::vector<char> buffer;  // bytes read ahead, from bufferStart
+    bool failed = false;             // minizip asks for the last error separately
+    uint64_t position = 0;           // where the next read or write begins
+    uint64_t bufferStart = 0;        // file offset of buffer[0]
+    size_t buffered = 0;             // bytes read ahead, from bufferStart
+    std::unique_ptr<char[]> buffer;  // kReadAhead bytes, made on the first read
+    uint64_t end = UINT64_MAX;       // the file's size once a read has met it
 };
 
 ZipFile* fileOf(voidpf stream) {
@@ -38,11 +40,11 @@ bool moveTo(ZipFile& f, uint64_t position) {
 
 // Copies what the buffer holds at the position; 0 when it holds nothing there.
 size_t fromBuffer(ZipFile& f, char* out, size_t size) {
-    if (f.position < f.bufferStart || f.position >= f.bufferStart + f.buffer.size())
+    if (f.position < f.bufferStart || f.position >= f.bufferStart + f.buffered)
         return 0;
     const size_t at = static_cast<size_t>(f.position - f.bufferStart);
-    const size_t n = std::min(size, f.buffer.size() - at);
-    std::memcpy(out, f.buffer.data() + at, n);
+    const size_t n = std::min(size, f.buffered - at);
+    std::memcpy(out, f.buffer.get() + at, n);
     f.position += n;
     return n;
 }
@@ -80,37 +82,45 @@ uLong ZCALLBACK readZipFile(voidpf, voidpf stream, void* buf, uLong size) {
     ZipFile& f = *fileOf(stream);
     char* out = static_cast<char*>(buf);
     size_t done = fromBuffer(f, out, size);
-    while (done < size) {
-        // Large reads (entry data) go straight to the caller's buffer.
-        const bool direct = size - done >= kReadAhead;
+    // A damaged directory sends minizip reading far past the end, a field at a time: once the
+    // end is known, those reads cost nothing.
+    while (done < size && f.position < f.end) {
         if (!moveTo(f, f.position)) {
             f.failed = true;
             break;
         }
+        const uint64_t start = f.position;
         DWORD got = 0;
-        if (direct) {
-            DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 0x40000000));
+        DWORD want = 0;
+        if (size - done >= kReadAhead) {
+            // Large reads (entry data) go straight to the caller's buffer.
+            want = static_cast<DWORD>(std::min<size_t>(size - done, 0x40000000));
             if (!ReadFile(f.handle, out + done, want, &got, nullptr))
                 f.failed = true;
             f.position += got;
             done += got;
         } else {
-            f.buffer.resize(kReadAhead);
-            if (!ReadFile(f.handle, f.buffer.data(), kReadAhead, &got, nullptr))
+            if (!f.buffer)
+                f.buffer.reset(new char[kReadAhead]);
+            want = kReadAhead;
+            if (!ReadFile(f.handle, f.buffer.get(), kReadAhead, &got, nullptr))
                 f.failed = true;
-            f.buffer.resize(got);
             f.bufferStart = f.position;
+            f.buffered = got;
             done += fromBuffer(f, out + done, size - done);
         }
+        if (got < want && !f.failed)
+            f.end = start + got;  // a short read meets the end of the file
         if (got == 0)
-            break;  // the end of the file, or an error
+            break;
     }
     return static_cast<uLong>(done);
 }
 
 uLong ZCALLBACK writeZipFile(voidpf, voidpf stream, const void* buf, uLong size) {
     ZipFile& f = *fileOf(stream);
-    f.buffer.clear();  // what was read ahead may be overwritten
+    f.buffered = 0;  // what was read ahead may be overwritten
+    f.end = UINT64_MAX;
     DWORD put = 0;
     if (!moveTo(f, f.position) ||
         !WriteFile(f.handle, buf, static_cast<DWORD>(size), &put, nullptr))

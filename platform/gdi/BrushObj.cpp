@@ -38,8 +38,11 @@ std::shared_ptr<EngSurface> hatchSurface(int hatch) {
 }
 
 uint32_t brushValue(EngBrush& b, const EngSurface& target, LONG x, LONG y, POINTL org) {
-    if (b.solid)
-        return b.bo.iSolidColor != 0xFFFFFFFF ? b.bo.iSolidColor : deviceValue(target, b.bgr, x, y);
+    if (b.solid) {
+        if (b.bo.iSolidColor != 0xFFFFFFFF)
+            return b.bo.iSolidColor;
+        return b.halftone ? deviceValue(target, b.bgr, x, y) : target.palette.fromBgr(b.bgr);
+    }
     if (!b.pattern)
         return deviceValue(target, b.bgr, x, y);
     const SURFOBJ& p = b.pattern->so;
@@ -83,7 +86,7 @@ QIVS_PLATFORM_API PVOID BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo) {
         return nullptr;
     if (pbo->pvRbrush)
         return pbo->pvRbrush;
-    if (b->solid || !b->pattern)
+    if (!b->pattern)
         return nullptr;
     EngSurface* t = surfaceOf(b->target);
     Device* dev = t ? t->device : nullptr;

@@ -91,6 +91,7 @@ struct Dc {
     std::optional<Region> clip;
     ULONG clipUniq = 0;
     HCOLORSPACE colorSpace = nullptr;
+    HANDLE icmTransform = nullptr;  // the driver's, while ICM is on for a device that does it
     // Printing.
     bool inDoc = false, inPage = false, pageFailed = false;
     DWORD jobId = 0;
@@ -104,6 +105,13 @@ void removeDc(Dc* dc);
 void closePrinterDc(Dc& dc);
 std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h);
 HGDIOBJ addObject(std::shared_ptr<GdiObject> object);
+
+// How colours of the DC's calls were matched: BR_HOST_ICM / XO_HOST_ICM when the engine did
+// it, the DEVICE forms when the driver does, 0 with ICM off.
+FLONG brushIcmFlags(const Dc& dc);
+FLONG xlateIcmFlags(const Dc& dc);
+// Ends the driver's colour transform of the DC, if it has one.
+void endIcm(Dc& dc);
 
 // Runs a drawing call on the DC's surface now, or keeps it for every band of the page.
 bool draw(Dc& dc, DrawOp op);

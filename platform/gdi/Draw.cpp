@@ -23,8 +23,9 @@ struct Brush {
     BRUSHOBJ* bo() { return b ? &b->bo : nullptr; }
 };
 
-Brush solidBrush(const Target& t, COLORREF color) {
+Brush solidBrush(const Target& t, COLORREF color, FLONG icm) {
     Brush r{std::make_unique<EngBrush>()};
+    r.b->bo.flColorType = icm;
     EngSurface* s = surfaceOf(t.so);
     uint32_t bgr = bgrFromColorRef(color);
     r.b->bgr = bgr;
@@ -35,25 +36,46 @@ Brush solidBrush(const Target& t, COLORREF color) {
         return r;
     }
     ULONG idx = pal.nearest(bgr);
-    if ((pal.colors[idx] & 0xFFFFFF) == bgr || !s->halftone) {
+    if ((pal.colors[idx] & 0xFFFFFF) == bgr) {
         r.b->bo.iSolidColor = idx;
         return r;
     }
-    // A colour the device has not: the engine halftones it into a pattern of device values.
-    r.b->bo.iSolidColor = 0xFFFFFFFF;
-    r.b->solid = true;
+    // A colour the device has not: the driver says whether the engine halftones it.
+    ULONG dither = DCR_SOLID;
+    if (auto fn = t.device ? t.device->drv<PFN_DrvDitherColor>(INDEX_DrvDitherColor) : nullptr) {
+        ULONG cells[64] = {};
+        dither = fn(t.device->pdev, DM_DEFAULT, color, cells);
+    }
+    if (dither == DCR_HALFTONE && s->halftone) {
+        // The engine paints the dither itself; a driver asking for the brush gets the cell.
+        r.b->bo.iSolidColor = 0xFFFFFFFF;
+        LONG n = 2 + LONG(s->htPatternSize / 2) * 2;
+        HSURF h = createBitmapSurface(SIZEL{n, n}, 0, s->so.iBitmapFormat, BMF_TOPDOWN, nullptr);
+        if (EngSurface* cell = lookupSurface(h)) {
+            cell->palette = s->palette;
+            for (LONG y = 0; y < n; ++y)
+                for (LONG x = 0; x < n; ++x)
+                    writePixel(&cell->so, x, y, deviceValue(*s, bgr, x, y));
+            r.b->pattern = std::shared_ptr<EngSurface>(
+                cell, [](EngSurface* c) { EngDeleteSurface(c->so.hsurf); });
+            r.b->patternXlate = makeXlate(s->palette, s->palette);
+        }
+        return r;
+    }
+    r.b->bo.iSolidColor = idx;
     return r;
 }
 
-Brush logicalBrush(const Target& t, Dc& dc, const BrushObject& lb) {
+Brush logicalBrush(const Target& t, COLORREF bkColor, const BrushObject& lb, FLONG icm) {
     if (lb.style == BS_SOLID)
-        return solidBrush(t, lb.color);
+        return solidBrush(t, lb.color, icm);
     Brush r{std::make_unique<EngBrush>()};
+    r.b->bo.flColorType = icm;
     r.b->solid = false;
     r.b->bo.iSolidColor = 0xFFFFFFFF;
     r.b->target = t.so;
     r.b->bgr = bgrFromColorRef(lb.color);
-    r.b->background = bgrFromColorRef(dc.bkColor);
+    r.b->background = bgrFromColorRef(bkColor);
     EngSurface* s = surfaceOf(t.so);
     if (lb.style == BS_HATCHED) {
         r.b->hatch = lb.hatch;
@@ -291,7 +313,8 @@ bool drawShape(Dc& dc, std::shared_ptr<EngPath> path, bool stroke, bool fill) {
     int rop2 = dc.rop2, fillMode = dc.fillMode, bkMode = dc.bkMode;
     auto clip = dc.clip;
     ULONG uniq = dc.clipUniq;
-    auto dcp = &dc;
+    COLORREF bk = dc.bkColor;
+    FLONG icm = brushIcmFlags(dc);
     int res = dc.printer ? static_cast<int>(dc.device->gdiInfo.ulLogPixelsX) : 96;
     POINT bo = dc.brushOrg;
     return draw(dc, [=](const Target& t) {
@@ -306,10 +329,10 @@ bool drawShape(Dc& dc, std::shared_ptr<EngPath> path, bool stroke, bool fill) {
         Brush penBrush, fillBrush;
         if (stroke) {
             la = lineAttrs(*pen, styles, res);
-            penBrush = solidBrush(t, pen->color);
+            penBrush = solidBrush(t, pen->color, icm);
         }
         if (fill)
-            fillBrush = logicalBrush(t, *dcp, *brush);
+            fillBrush = logicalBrush(t, bk, *brush, icm);
         if (stroke && fill)
             return strokeAndFillPath(t, *p, &co->co, penBrush.bo(), &la, fillBrush.bo(), org, mix,
                                      opts);
@@ -352,9 +375,9 @@ struct Source {
     SURFOBJ* so = nullptr;
 };
 
-std::unique_ptr<EngXlate> xlateTo(const Target& t, const EngPalette& src) {
+std::unique_ptr<EngXlate> xlateTo(const Target& t, const EngPalette& src, FLONG icm) {
     EngSurface* s = surfaceOf(t.so);
-    return makeXlate(src, s->palette);
+    return makeXlate(src, s->palette, icm);
 }
 
 }  // namespace
@@ -620,6 +643,7 @@ static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
     }
     std::shared_ptr<EngFont> keep = dc->font->realized;
     COLORREF fore = dc->textColor, back = dc->bkColor;
+    FLONG icm = brushIcmFlags(*dc);
     bool opaque = dc->bkMode == OPAQUE || (options & ETO_OPAQUE);
     std::optional<RECTL> opaqueRect;
     if ((options & ETO_OPAQUE) && rect)
@@ -638,7 +662,7 @@ static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
         POINTL b{base.x - t.offset.x, base.y - t.offset.y};
         auto str = layoutString(*keep, codes, glyphIndexes, b, advances);
         auto co = clipFor(t, clip, uniq);
-        Brush fb = solidBrush(t, fore), bb = solidBrush(t, back);
+        Brush fb = solidBrush(t, fore, icm), bb = solidBrush(t, back, icm);
         RECTL o = str->so.rclBkGround;
         if (opaqueRect)
             o = RECTL{opaqueRect->left - t.offset.x, opaqueRect->top - t.offset.y,
@@ -732,12 +756,14 @@ QIVS_PLATFORM_API BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWOR
     auto clip = dc->clip;
     ULONG uniq = dc->clipUniq;
     POINT bo = dc->brushOrg;
+    COLORREF bk = dc->bkColor;
+    FLONG icm = brushIcmFlags(*dc);
     ULONG rop3 = (rop >> 16) & 0xFF;
     RECTL r{std::min(x, x + width), std::min(y, y + height), std::max(x, x + width),
             std::max(y, y + height)};
     return draw(*dc, [=](const Target& t) {
         auto co = clipFor(t, clip, uniq);
-        Brush b = brush ? logicalBrush(t, *dc, *brush) : Brush{};
+        Brush b = brush ? logicalBrush(t, bk, *brush, icm) : Brush{};
         RECTL d{r.left - t.offset.x, r.top - t.offset.y, r.right - t.offset.x,
                 r.bottom - t.offset.y};
         return bitBlt(t, nullptr, nullptr, &co->co, nullptr, d, nullptr, nullptr, b.bo(),
@@ -753,10 +779,12 @@ static BOOL bltFromBitmap(Dc& dc, std::shared_ptr<BitmapObject> src, RECTL dst, 
     ULONG uniq = dc.clipUniq;
     int mode = dc.stretchMode;
     auto brush = dc.brush;
+    COLORREF bk = dc.bkColor;
+    FLONG bicm = brushIcmFlags(dc), xicm = xlateIcmFlags(dc);
     ULONG rop3 = (rop >> 16) & 0xFF;
-    return draw(dc, [=, &dc](const Target& t) {
+    return draw(dc, [=](const Target& t) {
         auto co = clipFor(t, clip, uniq);
-        auto xlo = xlateTo(t, src->palette);
+        auto xlo = xlateTo(t, src->palette, xicm);
         RECTL d{dst.left - t.offset.x, dst.top - t.offset.y, dst.right - t.offset.x,
                 dst.bottom - t.offset.y};
         SURFOBJ* so = &src->surface->so;
@@ -772,7 +800,7 @@ static BOOL bltFromBitmap(Dc& dc, std::shared_ptr<BitmapObject> src, RECTL dst, 
                     if (r)
                         return true;
                 }
-            Brush b = brush ? logicalBrush(t, dc, *brush) : Brush{};
+            Brush b = brush ? logicalBrush(t, bk, *brush, bicm) : Brush{};
             return bitBlt(t, so, nullptr, &co->co, &xlo->xo, d, &from, nullptr, b.bo(),
                           POINTL{0, 0}, rop3 | (rop3 << 8));
         }
@@ -786,7 +814,7 @@ QIVS_PLATFORM_API BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC 
     if (!dc)
         return FALSE;
     ULONG rop3 = (rop >> 16) & 0xFF;
-    if (((rop3 >> 1) & 0x55) == (rop3 & 0x55))
+    if (((rop3 >> 2) & 0x33) == (rop3 & 0x33))
         return PatBlt(hdc, x, y, width, height, rop);
     Dc* src = dcOf(hdcSrc);
     if (!src || src->printer)
@@ -834,41 +862,41 @@ QIVS_PLATFORM_API int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD wid
     return r ? int(lines) : 0;
 }
 
-QIVS_PLATFORM_API BOOL PlgBlt(HDC, const POINT*, HDC, int, int, int, int, HBITMAP, int, int) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-}
-
 }  // extern "C"
 
-// Drawing the engine composes itself: read the destination, compose, write it back.
+// Drawing the engine composes itself: read the destination, compose, write it back. fn gets
+// the page coordinates and the destination colour and answers whether to write its colour.
+template <typename Compose>
+static bool composeOn(const Target& t, const std::optional<Region>& clip, ULONG uniq,
+                      const RECTL& area, const Compose& fn) {
+    RECTL a{area.left - t.offset.x, area.top - t.offset.y, area.right - t.offset.x,
+            area.bottom - t.offset.y};
+    auto co = clipFor(t, clip, uniq);
+    DeviceWindow w(t.so, a);
+    SURFOBJ* so = w.target();
+    if (!so)
+        return false;
+    Region r = clipRegion(&co->co, so);
+    EngSurface* s = surfaceOf(so);
+    if (s->windowed)
+        r.intersect(s->window);
+    r.intersect(a);
+    for (const RECTL& c : r.rects)
+        for (LONG y = c.top; y < c.bottom; ++y)
+            for (LONG x = c.left; x < c.right; ++x) {
+                uint32_t d = s->palette.toBgr(readPixel(so, x, y));
+                uint32_t v;
+                if (fn(x + t.offset.x, y + t.offset.y, d, v))
+                    writePixel(so, x, y, deviceValue(*s, v, x, y));
+            }
+    return w.commit();
+}
+
 template <typename Compose>
 static BOOL compose(Dc& dc, RECTL area, Compose fn) {
     auto clip = dc.clip;
     ULONG uniq = dc.clipUniq;
-    return draw(dc, [=](const Target& t) {
-        RECTL a{area.left - t.offset.x, area.top - t.offset.y, area.right - t.offset.x,
-                area.bottom - t.offset.y};
-        auto co = clipFor(t, clip, uniq);
-        DeviceWindow w(t.so, a);
-        SURFOBJ* so = w.target();
-        if (!so)
-            return false;
-        Region r = clipRegion(&co->co, so);
-        EngSurface* s = surfaceOf(so);
-        if (s->windowed)
-            r.intersect(s->window);
-        r.intersect(a);
-        for (const RECTL& c : r.rects)
-            for (LONG y = c.top; y < c.bottom; ++y)
-                for (LONG x = c.left; x < c.right; ++x) {
-                    uint32_t d = s->palette.toBgr(readPixel(so, x, y));
-                    uint32_t v;
-                    if (fn(x + t.offset.x, y + t.offset.y, d, v))
-                        writePixel(so, x, y, deviceValue(*s, v, x, y));
-                }
-        return w.commit();
-    });
+    return draw(dc, [=](const Target& t) { return composeOn(t, clip, uniq, area, fn); });
 }
 
 extern "C" {
@@ -946,15 +974,79 @@ QIVS_PLATFORM_API BOOL TransparentBlt(HDC hdc, int x, int y, int width, int heig
         return FALSE;
     auto bm = src->bitmap;
     uint32_t key = bgrFromColorRef(transparent);
-    return compose(*dc, RECTL{x, y, x + width, y + height},
-                   [=](LONG px, LONG py, uint32_t, uint32_t& out) {
-                       LONG sx = xSrc + (px - x) * srcWidth / width;
-                       LONG sy = ySrc + (py - y) * srcHeight / height;
-                       if (sx < 0 || sy < 0 || sx >= bm->width || sy >= bm->height)
-                           return false;
-                       out = bm->palette.toBgr(readPixel(&bm->surface->so, sx, sy));
-                       return out != key;
-                   });
+    auto clip = dc->clip;
+    ULONG uniq = dc->clipUniq;
+    FLONG xicm = xlateIcmFlags(*dc);
+    RECTL area{x, y, x + width, y + height};
+    auto copy = [=](LONG px, LONG py, uint32_t, uint32_t& out) {
+        LONG sx = xSrc + (px - x) * srcWidth / width;
+        LONG sy = ySrc + (py - y) * srcHeight / height;
+        if (sx < 0 || sy < 0 || sx >= bm->width || sy >= bm->height)
+            return false;
+        out = bm->palette.toBgr(readPixel(&bm->surface->so, sx, sy));
+        return out != key;
+    };
+    return draw(*dc, [=](const Target& t) {
+        if (hooked(t, HOOK_TRANSPARENTBLT))
+            if (auto fn = t.device->drv<PFN_DrvTransparentBlt>(INDEX_DrvTransparentBlt)) {
+                auto co = clipFor(t, clip, uniq);
+                auto xlo = xlateTo(t, bm->palette, xicm);
+                RECTL d{area.left - t.offset.x, area.top - t.offset.y, area.right - t.offset.x,
+                        area.bottom - t.offset.y};
+                RECTL sr{xSrc, ySrc, xSrc + srcWidth, ySrc + srcHeight};
+                // The key colour in the source's own pixel values.
+                ULONG keyValue = bm->palette.fromBgr(key);
+                BOOL r = fn(t.so, &bm->surface->so, &co->co, &xlo->xo, &d, &sr, keyValue, 0);
+                if (static_cast<ULONG>(r) == DDI_ERROR)
+                    return false;
+                if (r)
+                    return true;
+            }
+        return composeOn(t, clip, uniq, area, copy);
+    });
+}
+
+QIVS_PLATFORM_API BOOL PlgBlt(HDC hdc, const POINT* points, HDC hdcSrc, int xSrc, int ySrc,
+                              int width, int height, HBITMAP mask, int xMask, int yMask) {
+    Dc* dc = dcOf(hdc);
+    Dc* src = dcOf(hdcSrc);
+    if (!dc || !points || !src || src->printer || !src->bitmap || width <= 0 || height <= 0)
+        return FALSE;
+    std::shared_ptr<BitmapObject> maskBm;
+    if (mask) {
+        maskBm = std::dynamic_pointer_cast<BitmapObject>(lookupObject(mask));
+        if (!maskBm || maskBm->bitCount != 1)
+            return FALSE;
+    }
+    auto bm = src->bitmap;
+    // The parallelogram: points[0] upper left, [1] upper right, [2] lower left.
+    double ax = points[1].x - points[0].x, ay = points[1].y - points[0].y;
+    double bx = points[2].x - points[0].x, by = points[2].y - points[0].y;
+    double det = ax * by - ay * bx;
+    if (det == 0)
+        return FALSE;
+    LONG xs[4] = {points[0].x, points[1].x, points[2].x, points[1].x + points[2].x - points[0].x};
+    LONG ys[4] = {points[0].y, points[1].y, points[2].y, points[1].y + points[2].y - points[0].y};
+    RECTL area{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+               *std::max_element(xs, xs + 4) + 1, *std::max_element(ys, ys + 4) + 1};
+    POINT o = points[0];
+    return compose(*dc, area, [=](LONG px, LONG py, uint32_t, uint32_t& out) {
+        double dx = px + 0.5 - o.x, dy = py + 0.5 - o.y;
+        double u = (dx * by - dy * bx) / det, v = (ax * dy - ay * dx) / det;
+        if (u < 0 || v < 0 || u >= 1 || v >= 1)
+            return false;
+        LONG sx = xSrc + LONG(u * width), sy = ySrc + LONG(v * height);
+        if (sx < 0 || sy < 0 || sx >= bm->width || sy >= bm->height)
+            return false;
+        if (maskBm) {
+            LONG mx = xMask + (sx - xSrc), my = yMask + (sy - ySrc);
+            if (mx < 0 || my < 0 || mx >= maskBm->width || my >= maskBm->height ||
+                !readPixel(&maskBm->surface->so, mx, my))
+                return false;
+        }
+        out = bm->palette.toBgr(readPixel(&bm->surface->so, sx, sy));
+        return true;
+    });
 }
 
 QIVS_PLATFORM_API COLORREF GetPixel(HDC hdc, int x, int y) {

@@ -158,6 +158,7 @@ struct EngBrush {
     uint32_t magic = 0x48535242;  // 'BRSH'
     // What the brush paints: a solid device value or a pattern of device values.
     bool solid = true;
+    bool halftone = true;  // a colour the device lacks is dithered (DCR_HALFTONE), else nearest
     uint32_t bgr = 0;
     LONG hatch = -1;                         // 0..5 for hatch brushes
     std::shared_ptr<EngSurface> pattern;     // pattern brushes (device values or 1 bit)

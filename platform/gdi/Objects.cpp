@@ -696,41 +696,6 @@ QIVS_PLATFORM_API BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
     return TRUE;
 }
 
-QIVS_PLATFORM_API int SetICMMode(HDC hdc, int mode) {
-    Dc* dc = dcOf(hdc);
-    if (!dc)
-        return 0;
-    if (mode == ICM_QUERY)
-        return dc->icmMode;
-    if (mode != ICM_ON && mode != ICM_OFF && mode != ICM_DONE_OUTSIDEDC)
-        return 0;
-    dc->icmMode = mode;
-    return mode;
-}
-
-QIVS_PLATFORM_API HCOLORSPACE CreateColorSpaceW(LOGCOLORSPACEW* lcs) {
-    if (!lcs || lcs->lcsSignature != LCS_SIGNATURE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto c = std::make_shared<ColorSpaceObject>();
-    c->lcs = *lcs;
-    return static_cast<HCOLORSPACE>(addObject(c));
-}
-
-QIVS_PLATFORM_API HCOLORSPACE SetColorSpace(HDC hdc, HCOLORSPACE cs) {
-    Dc* dc = dcOf(hdc);
-    if (!dc || !as<ColorSpaceObject>(cs))
-        return nullptr;
-    HCOLORSPACE old = dc->colorSpace;
-    dc->colorSpace = cs;
-    return old ? old : cs;
-}
-
-QIVS_PLATFORM_API BOOL DeleteColorSpace(HCOLORSPACE cs) {
-    return DeleteObject(cs);
-}
-
 QIVS_PLATFORM_API BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
     Dc* dc = dcOf(hdc);
     EngFont* f = dc ? currentFont(*dc) : nullptr;

@@ -361,6 +361,7 @@ void closePrinterDc(Dc& dc) {
     if (dc.inDoc)
         endDocument(dc, hdc, true);
     documentEvent(*dc.device, hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
+    endIcm(dc);
     releaseDevice(dc.device.get());
 }
 
@@ -408,6 +409,8 @@ QIVS_PLATFORM_API HDC ResetDCW(HDC hdc, const DEVMODEW* devMode) {
         return nullptr;
     }
     bool hadSurface = dev.surface != nullptr;
+    // The driver's colour transform belongs to the PDEV it was made with.
+    endIcm(*dc);
     disableSurface(*dc);
     if (auto disable = dev.drv<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV))
         disable(dev.pdev);
@@ -419,6 +422,8 @@ QIVS_PLATFORM_API HDC ResetDCW(HDC hdc, const DEVMODEW* devMode) {
         reinterpret_cast<const BYTE*>(devMode) + devMode->dmSize + devMode->dmDriverExtra);
     if (hadSurface && !enableSurface(*dc))
         return nullptr;
+    if (dc->icmMode == ICM_ON)
+        SetICMMode(hdc, ICM_ON);
     documentEvent(dev, hdc, DOCUMENTEVENT_RESETDCPOST, 0, nullptr, 0, nullptr);
     return hdc;
 }

@@ -293,7 +293,7 @@ struct SourceReader {
 };
 
 bool ropUsesSource(ULONG rop3) {
-    return ((rop3 >> 1) & 0x55) != (rop3 & 0x55);
+    return ((rop3 >> 2) & 0x33) != (rop3 & 0x33);
 }
 bool ropUsesPattern(ULONG rop3) {
     return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F);

@@ -675,6 +675,11 @@ typedef BOOL(WINAPI* PFN_DrvStretchBltROP)(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ
 typedef BOOL(WINAPI* PFN_DrvTextOut)(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*,
                                      BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX);
 typedef ULONG(WINAPI* PFN_DrvGetGlyphMode)(DHPDEV, FONTOBJ*);
+typedef HANDLE(WINAPI* PFN_DrvIcmCreateColorTransform)(DHPDEV, LOGCOLORSPACEW*, PVOID, ULONG, PVOID,
+                                                       ULONG, PVOID, ULONG, DWORD);
+typedef BOOL(WINAPI* PFN_DrvIcmDeleteColorTransform)(DHPDEV, HANDLE);
+typedef BOOL(WINAPI* PFN_DrvTransparentBlt)(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*,
+                                            ULONG, ULONG);
 typedef BOOL(WINAPI* PFN_DrvQueryDeviceSupport)(SURFOBJ*, XLATEOBJ*, XFORMOBJ*, ULONG, ULONG, PVOID,
                                                 ULONG, PVOID);
 

@@ -432,3 +432,30 @@ TEST(ZipArchive, ReadsAcrossTheFileBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A directory record whose extra field and comment claim 64 KB each, in a small file: minizip
+// walks the extra field a few bytes at a time past the end of the file (found by fuzzing, once
+// 5 s per opening). The entries before it are still read; the walk ends at it.
+TEST(ZipArchive, ADirectoryRecordClaimingFieldsPastTheEnd) {
+    std::string bytes =
+        ZipBuilder().file("a.txt", "aaaa").file("b.txt", "bbbb").file("c.txt", "cc").bytes();
+    size_t second = bytes.find("PK\x01\x02", bytes.find("PK\x01\x02") + 4);
+    ASSERT_NE(second, std::string::npos);
+    for (size_t at : {second + 30, second + 31, second + 32, second + 33})
+        bytes[at] = '\xff';  // extra field and comment lengths
+    platform::testing::writeFile(hostOf("claims.zip"), bytes);
+    auto zip = openArchive(L"C:\\claims.zip");
+    ASSERT_TRUE(zip);
+    std::vector<unsigned char> out;
+    EXPECT_TRUE(zip->read(L"a.txt", out));
+    EXPECT_EQ(text(out), "aaaa");
+    EXPECT_FALSE(zip->read(L"c.txt", out));
+    const std::vector<std::wstring> names = zip->listNames();
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), L"a.txt");
+    EXPECT_LE(names.size(), 2u);
+}
+
+}  // namespace

@@ -304,3 +304,62 @@ TEST(EngineBitmaps, BottomUpGetDIBitsReversesRows) {
     EXPECT_TRUE(DeleteObject(bm));
     EXPECT_FALSE(DeleteObject(bm));
 }
+
+TEST(EngineBlt, MaskedRopsChooseForegroundOrBackgroundByTheMask) {
+    // 8 x 1 bitmaps of 1 bit: the source 1100 1100, the mask 1111 0000, the target 1010 1010.
+    auto bitmap = [](BYTE row) {
+        HSURF h = reinterpret_cast<HSURF>(
+            EngCreateBitmap(SIZEL{8, 1}, 4, BMF_1BPP, BMF_TOPDOWN, nullptr));
+        SURFOBJ* so = EngLockSurface(h);
+        static_cast<BYTE*>(so->pvScan0)[0] = row;
+        return so;
+    };
+    struct {
+        ROP4 rop;
+        BYTE expected;
+    } cases[] = {
+        {0xAACC, 0xCA},  // source where the mask is set, target elsewhere
+        {0xCCAA, 0xAC},  // target where the mask is set, source elsewhere
+        {0x6666, 0x66},  // source XOR target everywhere
+        {0xCCCC, 0xCC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rop);
+        SURFOBJ* src = bitmap(0xCC);
+        SURFOBJ* mask = bitmap(0xF0);
+        SURFOBJ* dst = bitmap(0xAA);
+        RECTL r{0, 0, 8, 1};
+        POINTL origin{0, 0};
+        ASSERT_TRUE(EngBitBlt(dst, src, mask, nullptr, nullptr, &r, &origin, &origin, nullptr,
+                              nullptr, c.rop));
+        EXPECT_EQ(static_cast<BYTE*>(dst->pvScan0)[0], c.expected) << "rop4 " << std::hex << c.rop;
+        for (SURFOBJ* so : {src, mask, dst})
+            EngDeleteSurface(so->hsurf);
+    }
+}
+
+TEST(EngineBlt, StretchModesPickOrAverage) {
+    // A 2 x 1 source, black then white, stretched into 1 x 1.
+    HSURF s =
+        reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{2, 1}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    SURFOBJ* src = EngLockSurface(s);
+    BYTE* row = static_cast<BYTE*>(src->pvScan0);
+    std::memset(row + 3, 0xFF, 3);
+    struct {
+        ULONG mode;
+        int low, high;
+    } cases[] = {{COLORONCOLOR, 0, 0}, {HALFTONE, 100, 160}};
+    for (const auto& c : cases) {
+        HSURF d = reinterpret_cast<HSURF>(
+            EngCreateBitmap(SIZEL{1, 1}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+        SURFOBJ* dst = EngLockSurface(d);
+        RECTL to{0, 0, 1, 1}, from{0, 0, 2, 1};
+        ASSERT_TRUE(EngStretchBlt(dst, src, nullptr, nullptr, nullptr, nullptr, nullptr, &to, &from,
+                                  nullptr, c.mode));
+        int v = static_cast<BYTE*>(dst->pvScan0)[0];
+        EXPECT_GE(v, c.low) << "mode " << c.mode;
+        EXPECT_LE(v, c.high) << "mode " << c.mode;
+        EngDeleteSurface(d);
+    }
+    EngDeleteSurface(s);
+}

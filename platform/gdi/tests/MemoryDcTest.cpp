@@ -256,3 +256,44 @@ TEST(MemoryDc, RotatedTextRunsUpwards) {
     EXPECT_GT(bottom, 20);
     DeleteObject(f);
 }
+
+TEST(MemoryDc, BlitsTurnsAndBlends) {
+    HDC src = CreateCompatibleDC(nullptr);
+    HBITMAP sbm = CreateBitmap(4, 2, 1, 24, nullptr);
+    SelectObject(src, sbm);
+    // A 4 x 2 image: red left half, blue right half.
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            SetPixel(src, x, y, x < 2 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+    HDC dst = CreateCompatibleDC(nullptr);
+    HBITMAP dbm = CreateBitmap(8, 8, 1, 24, nullptr);
+    SelectObject(dst, dbm);
+    PatBlt(dst, 0, 0, 8, 8, WHITENESS);
+    // Turned a quarter: the image's top edge runs down the destination's column 5.
+    POINT corners[3] = {{5, 0}, {5, 4}, {3, 0}};
+    ASSERT_TRUE(PlgBlt(dst, corners, src, 0, 0, 4, 2, nullptr, 0, 0));
+    EXPECT_EQ(GetPixel(dst, 4, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dst, 4, 3), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dst, 6, 0), RGB(255, 255, 255));
+
+    PatBlt(dst, 0, 0, 8, 8, WHITENESS);
+    ASSERT_TRUE(BitBlt(dst, 1, 1, 4, 2, src, 0, 0, SRCCOPY));
+    EXPECT_EQ(GetPixel(dst, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dst, 4, 2), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(dst, 5, 2), RGB(255, 255, 255));
+    ASSERT_TRUE(BitBlt(dst, 1, 1, 4, 2, src, 0, 0, SRCINVERT));
+    EXPECT_EQ(GetPixel(dst, 1, 1), RGB(0, 0, 0)) << "red XOR red";
+
+    BLENDFUNCTION half{AC_SRC_OVER, 0, 128, 0};
+    PatBlt(dst, 0, 0, 8, 8, WHITENESS);
+    ASSERT_TRUE(AlphaBlend(dst, 0, 0, 4, 2, src, 0, 0, 4, 2, half));
+    EXPECT_EQ(GetPixel(dst, 0, 0), RGB(255, 127, 127));
+
+    ASSERT_TRUE(TransparentBlt(dst, 0, 4, 4, 2, src, 0, 0, 4, 2, RGB(255, 0, 0)));
+    EXPECT_EQ(GetPixel(dst, 0, 4), RGB(255, 255, 255)) << "the key colour is left out";
+    EXPECT_EQ(GetPixel(dst, 3, 4), RGB(0, 0, 255));
+    DeleteDC(src);
+    DeleteDC(dst);
+    DeleteObject(sbm);
+    DeleteObject(dbm);
+}

@@ -204,34 +204,118 @@ TEST_F(PrinterDc, RasterPagesAreDrawnIntoEachBand) {
     EXPECT_EQ(callsOf({"SendPage"}).size(), 0u);
 }
 
-TEST_F(PrinterDc, MonochromeBandsHalftoneGrays) {
-    rec_->config.raster = true;
-    rec_->config.mono = true;
-    rec_->config.height = 40;
-    rec_->config.bandHeight = 40;
-    HDC dc = create();
-    ASSERT_NE(dc, nullptr);
-    DOCINFOW di{sizeof(DOCINFOW), L"Gray", nullptr, nullptr, 0};
-    ASSERT_GT(StartDocW(dc, &di), 0);
-    ASSERT_GT(StartPage(dc), 0);
-    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
-    SelectObject(dc, gray);
-    SelectObject(dc, GetStockObject(NULL_PEN));
-    EXPECT_TRUE(Rectangle(dc, 0, 0, 32, 32));
-    ASSERT_GT(EndPage(dc), 0);
-    EndDoc(dc);
-    DeleteDC(dc);
-    DeleteObject(gray);
-    ASSERT_EQ(rec_->bands.size(), 1u);
-    const RecordedBand& b = rec_->bands[0];
-    EXPECT_EQ(b.format, BMF_1BPP);
-    int ink = 0;
-    for (LONG y = 0; y < 32; ++y)
-        for (LONG x = 0; x < 32; ++x)
-            ink += (b.bits[size_t(y) * b.stride + x / 8] & (0x80 >> (x % 8))) ? 0 : 1;
-    // Index 0 is black: about half the cells of a 50% gray are inked, in a pattern.
-    EXPECT_GT(ink, 1024 * 35 / 100);
-    EXPECT_LT(ink, 1024 * 65 / 100);
+TEST_F(PrinterDc, MonochromeBandsHalftoneGraysWhenTheDriverAsks) {
+    struct {
+        ULONG dither;
+        int minInk, maxInk;
+    } cases[] = {
+        {DCR_HALFTONE, 1024 * 35 / 100, 1024 * 65 / 100},
+        {DCR_SOLID, 0, 0},  // the nearest of black and white: white
+    };
+    for (const auto& c : cases) {
+        rec_->reset();
+        rec_->config.raster = true;
+        rec_->config.mono = true;
+        rec_->config.height = 40;
+        rec_->config.bandHeight = 40;
+        rec_->config.ditherResult = c.dither;
+        HDC dc = create();
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW di{sizeof(DOCINFOW), L"Gray", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
+        SelectObject(dc, gray);
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        EXPECT_TRUE(Rectangle(dc, 0, 0, 33, 33));
+        ASSERT_GT(EndPage(dc), 0);
+        EndDoc(dc);
+        DeleteDC(dc);
+        DeleteObject(gray);
+        ASSERT_EQ(rec_->bands.size(), 1u);
+        const RecordedBand& b = rec_->bands[0];
+        EXPECT_EQ(b.format, BMF_1BPP);
+        int ink = 0;
+        for (LONG y = 0; y < 32; ++y)
+            for (LONG x = 0; x < 32; ++x)
+                ink += (b.bits[size_t(y) * b.stride + x / 8] & (0x80 >> (x % 8))) ? 0 : 1;
+        // Index 0 is black: a 50% gray inks about half the cells, in a pattern.
+        EXPECT_GE(ink, c.minInk) << "dither answer " << c.dither;
+        EXPECT_LE(ink, c.maxInk) << "dither answer " << c.dither;
+        EXPECT_EQ(callsOf({"DitherColor"}).front(), "DitherColor 0x808080");
+    }
+}
+
+TEST_F(PrinterDc, IcmTransformsFollowTheModeWhenTheDeviceMatchesColours) {
+    struct {
+        bool deviceIcm;
+        const char* brushFlags;
+        size_t creates;
+    } cases[] = {
+        {true, "brush=0xFF/icm0x1", 1},   // BR_DEVICE_ICM
+        {false, "brush=0xFF/icm0x2", 0},  // BR_HOST_ICM
+    };
+    for (const auto& c : cases) {
+        rec_->reset();
+        rec_->config.icm = c.deviceIcm;
+        HDC dc = create();
+        ASSERT_NE(dc, nullptr);
+        EXPECT_EQ(SetICMMode(dc, ICM_ON), ICM_ON);
+        EXPECT_EQ(SetICMMode(dc, ICM_QUERY), ICM_ON);
+        DOCINFOW di{sizeof(DOCINFOW), L"Icm", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        HBRUSH red = CreateSolidBrush(RGB(0, 0, 255));
+        SelectObject(dc, red);
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        EXPECT_TRUE(Rectangle(dc, 0, 0, 10, 10));
+        EndPage(dc);
+        EndDoc(dc);
+        EXPECT_EQ(SetICMMode(dc, ICM_OFF), ICM_OFF);
+        DeleteDC(dc);
+        DeleteObject(red);
+        std::vector<std::string> creates = callsOf({"IcmCreateColorTransform"});
+        ASSERT_EQ(creates.size(), c.creates);
+        if (c.creates) {
+            EXPECT_EQ(creates[0], "IcmCreateColorTransform cstype=0x73524742 intent=4 profile=icc");
+        }
+        EXPECT_EQ(callsOf({"IcmDeleteColorTransform"}).size(), c.creates);
+        std::vector<std::string> fills = callsOf({"FillPath"});
+        ASSERT_EQ(fills.size(), 1u);
+        EXPECT_NE(fills[0].find(c.brushFlags), std::string::npos) << fills[0];
+    }
+}
+
+TEST_F(PrinterDc, TransparentBltGoesToItsHookOrIsComposedByTheEngine) {
+    struct {
+        FLONG hooks;
+        bool hook;
+    } cases[] = {{0x24EB | HOOK_TRANSPARENTBLT, true}, {0x24EB, false}};
+    for (const auto& c : cases) {
+        rec_->reset();
+        rec_->config.hooks = c.hooks;
+        HDC dc = create();
+        ASSERT_NE(dc, nullptr);
+        DOCINFOW di{sizeof(DOCINFOW), L"Key", nullptr, nullptr, 0};
+        ASSERT_GT(StartDocW(dc, &di), 0);
+        ASSERT_GT(StartPage(dc), 0);
+        HDC mem = CreateCompatibleDC(dc);
+        HBITMAP bm = CreateBitmap(4, 4, 1, 24, nullptr);
+        SelectObject(mem, bm);
+        PatBlt(mem, 0, 0, 4, 4, BLACKNESS);
+        EXPECT_TRUE(TransparentBlt(dc, 10, 10, 8, 8, mem, 0, 0, 4, 4, RGB(0, 255, 0)));
+        EndPage(dc);
+        EndDoc(dc);
+        DeleteDC(dc);
+        DeleteDC(mem);
+        DeleteObject(bm);
+        std::vector<std::string> calls = callsOf({"TransparentBlt"});
+        EXPECT_EQ(calls.size(), c.hook ? 1u : 0u);
+        if (c.hook) {
+            EXPECT_EQ(calls[0], "TransparentBlt (10,10,18,18) from (0,0,4,4) key=0xFF00 src=5");
+        }
+        EXPECT_EQ(indexOf("CopyBits to-device") != std::string::npos, !c.hook);
+    }
 }
 
 TEST_F(PrinterDc, UnhookedDrawingReadsAndWritesTheDeviceThroughCopyBits) {

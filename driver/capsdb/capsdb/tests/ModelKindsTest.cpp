@@ -8,31 +8,14 @@
 #include "driver/capsdb/capsdb/SsdStream.h"
 #include "driver/capsdb/capsdb/StringItem.h"
 #include "driver/capsdb/capsdb/TableItem.h"
+#include "driver/capsdb/capsdb/tests/EveryKindModel.h"
 #include "driver/capsdb/capsdb/tests/KindFixtures.h"
 
 namespace {
 
 TEST(ModelKinds, EveryKindRoundTripsThroughTheModelStream) {
     CapsModel model;
-    PoeItemList options;
-    options.push_back(std::make_unique<PoeItem>(
-        L"on", std::vector<int32_t>{1}, std::vector<int32_t>(), std::vector<std::wstring>(),
-        AttributePairList(), DataValueList(), ConstraintList()));
-    options.push_back(std::make_unique<OrbisPoeItem>(
-        L"+off", std::vector<int32_t>(), std::vector<int32_t>(), std::vector<std::wstring>(),
-        AttributePairList(), DataValueList(), ConstraintList()));
-    model.addItem(new PickOneItem(L"duplex", L"feature", L"on", false, 1, DataInfoList(),
-                                  ConstraintList(), std::move(options)));
-    StringLimitList limits;
-    limits.push_back(std::make_unique<StringLimit>(0, 8, L"numeric", false, ConstraintList()));
-    model.addItem(new StringItem(L"pin", L"feature", L"1234", false, 2, DataInfoList(),
-                                 ConstraintList(), std::move(limits)));
-    model.addItem(new RangeItem(L"copies", L"feature", L"1", false, 3, DataInfoList(),
-                                ConstraintList(), 1, 999, 1, 1));
-    TableRowLimitList rowLimits;
-    rowLimits.push_back(std::make_unique<TableRowLimit>(0, 5, false, ConstraintList()));
-    model.addItem(new TableItem(L"pages", L"feature", L"1:a;", false, DataInfoList(),
-                                ConstraintList(), {L"page", L"mode"}, std::move(rowLimits)));
+    kindfixtures::addOneItemOfEachKind(model);
 
     SsdStream first;
     model.writeSsd(&first);

@@ -80,14 +80,7 @@ bool readStringValue(HKEY root, const std::wstring& key, const std::wstring& nam
     std::vector<BYTE> bytes;
     if (!query(root, key, name, REG_SZ, bytes, 2))
         return false;
-    std::u16string units;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char16_t unit = static_cast<char16_t>(bytes[i] | bytes[i + 1] << 8);
-        if (unit == 0)
-            break;
-        units.push_back(unit);
-    }
-    text = Utf16::toWide(units);
+    text = Utf16::fromLeZ(bytes.data(), bytes.size());
     return true;
 }
 
