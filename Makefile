@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build test asan bench fuzz fuzz-run clean format
+.PHONY: all setup configure build test run asan bench fuzz fuzz-run clean format
 
 all: build
 
@@ -18,6 +18,13 @@ build: configure
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Sets up a stand-in printer of the sample model on a fresh stand-in machine and lists its
+# features through the capability database module's exports.
+RUN_ROOT ?= $(BUILD)/run-machine
+run: build
+	rm -rf $(RUN_ROOT)
+	QIVS_PLATFORM_ROOT=$(abspath $(RUN_ROOT)) $(BUILD)/tools/cdblist
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:

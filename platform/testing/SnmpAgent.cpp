@@ -23,6 +23,12 @@
 
 #include "platform/testing/TempRoot.h"
 
+// net-snmp registers its transport domains once per process and never frees them; those
+// allocations are the library's own, not leaks of the code under test.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libnetsnmp.so\n";
+}
+
 namespace platform::testing {
 
 namespace {

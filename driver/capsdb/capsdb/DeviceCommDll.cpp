@@ -7,7 +7,7 @@
 #include "common/foundation/ProcCast.h"
 #include "common/foundation/SiblingModuleName.h"
 #include "common/foundation/StringUtil.h"
-#include "driver/capsdb/capsdb/CapsDBModule.h"
+#include "driver/capsdb/capsdb/ModuleHandle.h"
 #include "driver/capsdb/capsdb/StringUtil.h"
 
 namespace {
@@ -42,7 +42,7 @@ std::unique_ptr<DeviceCommDll> DeviceCommDll::create(const char* printerName,
         return nullptr;
     dll->printerName_.assign(printerName);
     dll->community_.assign(community);
-    if (!dll->bind(CapsDBModule::handle()))
+    if (!dll->bind(moduleHandle()))
         return nullptr;
     return dll;
 }

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 class CapsItem;
+class CapsModel;
 class ItemInfo;
 
 class FeatureLock {
@@ -26,6 +29,10 @@ class FeatureLock {
     bool appliesToInfo(ItemInfo* info) const;
     // Has the item take a value the way its kind takes one (pickone, string); false otherwise.
     static bool applyValue(CapsItem* item, const std::wstring& value, int mode);
+    // Attaches the customisation document's locks for the user to the items they cover; true
+    // when the document locks any item. Not built yet: attaches nothing and answers false.
+    static bool read(CapsModel* model, const std::vector<BYTE>& document,
+                     const std::wstring& userName);
 
     bool hasFixedValue = false;
     std::wstring fixedValue;

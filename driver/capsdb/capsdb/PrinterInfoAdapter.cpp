@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "driver/capsdb/capsdb/CapsDatabase.h"
+#include "driver/capsdb/capsdb/CdbRecordList.h"
+
 PrinterInfoAdapter::PrinterInfoAdapter(const CDB_PrinterInfoAccess_S* block,
                                        const std::wstring& userName)
     : userName_(userName) {
@@ -56,6 +59,15 @@ LangDB* PrinterInfoAdapter::getLangDB(const std::wstring& modelName) const {
         return nullptr;
     }
     return block_.getLangDB(block_.context, modelName.c_str());
+}
+
+PaperDB* PrinterInfoAdapter::getPaperDB(const std::wstring& modelName,
+                                        CapsDatabase* database) const {
+    if (!block_.getPaperDB || !database) {
+        return nullptr;
+    }
+    const HostCallbacks callbacks{database, &CapsDatabase::hostGetValue, &CdbRecordList::freeText};
+    return block_.getPaperDB(block_.context, modelName.c_str(), &callbacks);
 }
 
 std::wstring PrinterInfoAdapter::spoolFormat() const {

@@ -8,6 +8,8 @@
 #include "driver/capsdb/capsdb/HostBlocks.h"
 #include "driver/capsdb/capsdb/ReferenceContext.h"
 
+class CapsDatabase;
+
 class PrinterInfoAdapter : public ReferenceContext {
   public:
     // Copies the block (all zero when null) and the user name; the caller's block is not
@@ -24,6 +26,9 @@ class PrinterInfoAdapter : public ReferenceContext {
     std::wstring userName() const override;
     // The host's wording database for the model, or null.
     virtual LangDB* getLangDB(const std::wstring& modelName) const;
+    // The host's paper database for the model, which reads the database's current values
+    // back through HostCallbacks during the call; null without a callback or a database.
+    virtual PaperDB* getPaperDB(const std::wstring& modelName, CapsDatabase* database) const;
     // "emf" when the host allows EMF spooling, else "raw".
     virtual std::wstring spoolFormat() const;
     // True when the host says the printer spools, or cannot say.

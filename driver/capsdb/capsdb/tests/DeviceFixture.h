@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "driver/capsdb/capsdb/CapsDBModule.h"
+#include "driver/capsdb/capsdb/ModuleHandle.h"
 #include "platform/testing/DeviceLibraries.h"
 #include "platform/testing/Machine.h"
 
@@ -19,7 +19,7 @@ class DeviceFixture : public ::testing::Test {
 
     void SetUp() override { installModule(); }
     void TearDown() override {
-        CapsDBModule::recordHandle(nullptr);
+        setModuleHandle(nullptr);
         if (module_)
             FreeLibrary(module_);
     }
@@ -39,7 +39,7 @@ class DeviceFixture : public ::testing::Test {
             platform::testing::installDeviceCommunicationLibrary(kFolder);
         module_ = LoadLibraryW((std::wstring(kFolder) + L"tonvexcd.dll").c_str());
         ASSERT_NE(module_, nullptr);
-        CapsDBModule::recordHandle(module_);
+        setModuleHandle(module_);
     }
 
     // The sample printer "QIVS 4536" at 127.0.0.1, its SNMP agent on snmpPort, with the

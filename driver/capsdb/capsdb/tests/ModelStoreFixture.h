@@ -51,8 +51,7 @@ class ModelStoreTest : public ::testing::Test {
         namespace fs = std::filesystem;
         const std::string module = platform::hostPath(kDriverFolder + L"tonvexcd.dll");
         fs::create_directories(fs::path(module).parent_path());
-        fs::copy_file(QIVS_CAPSDB_FIXTURES "/tonvexcd.dll", module,
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(QIVS_CAPSDB_MODULE, module, fs::copy_options::overwrite_existing);
         write(kDriverFolder + L"tonvexcl.ini",
               "[common_scope]\r\nExtension_Info_Filename=extension_info.json\r\n");
         write(kDriverFolder + L"extension_info.json", testsupport::sampleExtensionList());
