@@ -112,10 +112,22 @@ SnmpAgent::SnmpAgent(const std::vector<std::pair<std::string, std::string>>& com
           0) {}
 
 SnmpAgent::SnmpAgent(const std::vector<Records>& communities, int) {
-    running_ = start(communities) && waitUntilAnswering(communities.front().community);
-    if (!running_) {
-        failure_ += "\nagent log:\n" + readAll(folder_ + "/agent.log");
-        stop();
+    // The free port may be taken by someone else before the agent binds it: the agent then
+    // ends at once, and another port is tried.
+    for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+        if (attempt > 0) {
+            std::error_code ec;
+            std::filesystem::remove_all(folder_, ec);
+            folder_.clear();
+        }
+        failure_.clear();
+        running_ = start(communities) && waitUntilAnswering(communities.front().community);
+        if (!running_) {
+            failure_ += "\nagent log:\n" + readAll(folder_ + "/agent.log");
+            stop();
+            if (failure_.find("ended at start") == std::string::npos)
+                break;
+        }
     }
 }
 

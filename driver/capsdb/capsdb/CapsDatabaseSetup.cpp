@@ -10,28 +10,11 @@
 #include "driver/capsdb/capsdb/PluginItems.h"
 #include "driver/capsdb/capsdb/RcfApplier.h"
 #include "driver/capsdb/capsdb/StorageItem.h"
-#include "driver/capsdb/capsdb/XmlDocument.h"
 
 namespace {
 
 const char kCustomizeValue[] = "UI_Customize";
 const wchar_t kCustomMediaTypeValue[] = L"CDB_CUSTOM_MEDIA_TYPE";
-
-// The pop-up steps work on the parsed document; bytes that are no XML skip them.
-bool applyPopups(RcfApplier& applier, const std::vector<BYTE>& document, CapsModel* model,
-                 bool flag) {
-    XmlDocument xml;
-    if (!xml.loadFromMemory(document)) {
-        return false;
-    }
-    applier.applyPopupDefaults();
-    bool changed = false;
-    applier.applyPopupTypes(xml, model, &changed, flag);
-    if (!flag) {
-        applier.applyPopupDisplay(xml, model);
-    }
-    return changed;
-}
 
 }  // namespace
 
@@ -59,7 +42,7 @@ bool CapsDatabase::setupModel(const std::wstring& modelName, CapsModel* model, N
     refreshed_ = false;
     if (hasDocument) {
         customized |= applier.applyUpdateWithBidi(model, document);
-        customized |= applyPopups(applier, document, model, flag);
+        customized |= applier.applyPopupBeforePrint(model, document, userName_, flag);
     }
     if (customized) {
         model->addItem(new StorageItem(L"customize_enable", L"attribute", L"on"));

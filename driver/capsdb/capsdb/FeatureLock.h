@@ -10,6 +10,8 @@
 class CapsItem;
 class CapsModel;
 class ItemInfo;
+class RcfDocument;
+class XmlNode;
 
 class FeatureLock {
   public:
@@ -18,6 +20,22 @@ class FeatureLock {
                 const std::vector<std::wstring>& allowedValues)
         : hasFixedValue(hasFixedValue), fixedValue(fixedValue), allowedValues(allowedValues) {}
     virtual ~FeatureLock() = default;
+
+    // Reads the "featurelock" section of the customisation document and attaches a lock to
+    // every item that accepts one; the first lock read for an item wins. True when the section
+    // has at least one item, whatever became of the locks.
+    static bool read(CapsModel* model, const std::vector<BYTE>& document,
+                     const std::wstring& userName);
+    // Reads one lock entry (the node that query selects) and attaches it to the model's item
+    // of that name when the item accepts it.
+    static void readItem(const RcfDocument& document, const std::wstring& name, const XmlNode& node,
+                         const std::wstring& query, CapsModel* model, const std::wstring& userName);
+    // The "pickone" names below every entry the query selects, in document order.
+    static std::vector<std::wstring> readAllowedValues(const RcfDocument& document,
+                                                       const std::wstring& query);
+    // A fixed value holding "@": the user name when it holds "@loginname", else empty.
+    static std::wstring substituteFixedValue(const std::wstring& fixedValue,
+                                             const std::wstring& userName);
 
     // True when the value is the fixed value or one of the allowed values.
     bool allowsValue(const std::wstring& value) const;
@@ -29,10 +47,6 @@ class FeatureLock {
     bool appliesToInfo(ItemInfo* info) const;
     // Has the item take a value the way its kind takes one (pickone, string); false otherwise.
     static bool applyValue(CapsItem* item, const std::wstring& value, int mode);
-    // Attaches the customisation document's locks for the user to the items they cover; true
-    // when the document locks any item. Not built yet: attaches nothing and answers false.
-    static bool read(CapsModel* model, const std::vector<BYTE>& document,
-                     const std::wstring& userName);
 
     bool hasFixedValue = false;
     std::wstring fixedValue;

@@ -5,14 +5,12 @@
 
 #include <libxml/parser.h>
 
-#include "driver/capsdb/capsdb/CapsDBModule.h"
 #include "driver/capsdb/capsdb/ModuleHandle.h"
 
 QIVS_EXPORT BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     switch (reason) {
         case DLL_PROCESS_ATTACH:
             setModuleHandle(module);
-            CapsDBModule::recordHandle(module);
             return TRUE;
         case DLL_PROCESS_DETACH:
             xmlCleanupParser();

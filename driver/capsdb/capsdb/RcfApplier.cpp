@@ -1,27 +1,85 @@
 #include "driver/capsdb/capsdb/RcfApplier.h"
 
-bool RcfApplier::applyModifyItems(CapsModel*, const std::vector<BYTE>&) {
-    return false;
-}
+#include <memory>
+#include <stdexcept>
 
-bool RcfApplier::applyCustomer(CapsModel*, const std::vector<BYTE>&) {
-    return false;
-}
+#include "driver/capsdb/capsdb/CapsModel.h"
+#include "driver/capsdb/capsdb/RcfDocument.h"
+#include "driver/capsdb/capsdb/StorageItem.h"
 
-bool RcfApplier::applyDeviceSettings(CapsModel*, const std::vector<BYTE>&, const std::wstring&) {
-    return false;
-}
+RcfApplier::RcfApplier() = default;
 
-bool RcfApplier::applyUpdateWithBidi(CapsModel*, const std::vector<BYTE>&) {
-    return false;
-}
+RcfApplier::~RcfApplier() = default;
 
-void RcfApplier::applyPopupDefaults() {}
-
-void RcfApplier::applyPopupTypes(XmlDocument&, CapsModel*, bool* changed, bool) {
-    if (changed) {
-        *changed = false;
+void RcfApplier::addStorageItem(CapsModel* model, const std::wstring& name,
+                                const std::wstring& category, const std::wstring& value) {
+    std::unique_ptr<StorageItem> item;
+    try {
+        item = std::make_unique<StorageItem>(name, category, value);
+    } catch (const std::out_of_range&) {
+        item = std::make_unique<StorageItem>(name, category, std::wstring());
     }
+    model->addItem(item.get());
+    item.release();
 }
 
-void RcfApplier::applyPopupDisplay(XmlDocument&, CapsModel*) {}
+bool RcfApplier::applyCustomer(CapsModel* model, const std::vector<BYTE>& document) {
+    if (!model)
+        return false;
+    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
+    if (!rcf)
+        return false;
+    const std::vector<XmlNode> customers = rcf->selectCustomer();
+    if (customers.empty())
+        return false;
+    addStorageItem(model, L"customerid", L"feature", customers.front().attribute(L"id").text());
+    return true;
+}
+
+bool RcfApplier::applyDeviceSettings(CapsModel* model, const std::vector<BYTE>& document,
+                                     const std::wstring& driverName) {
+    if (!model)
+        return false;
+    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
+    if (!rcf)
+        return false;
+    bool applied = false;
+    for (const XmlNode& group : rcf->selectDeviceSettings()) {
+        const std::wstring independent = group.attribute(L"independent").text();
+        const std::wstring groupDriver = group.attribute(L"drivername").text();
+        if (independent != L"yes" && !(independent == L"no" && groupDriver == driverName))
+            continue;
+        for (const XmlNode& preset : rcf->selectDeviceSettingItems(independent, groupDriver)) {
+            CapsItem* item = model->findItem(preset.attribute(L"name").text());
+            if (!item)
+                continue;
+            const ConditionValue value = preset.attribute(L"value");
+            if (value.present())
+                item->setDefaultValue(value.text());
+            const ConditionValue hidden = preset.attribute(L"hidden");
+            if (hidden.present())
+                item->setHidden(hidden.text() == L"yes");
+        }
+        applied = true;
+    }
+    return applied;
+}
+
+bool RcfApplier::applyUpdateWithBidi(CapsModel* model, const std::vector<BYTE>& document) {
+    if (!model)
+        return false;
+    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
+    if (!rcf)
+        return false;
+    bool added = false;
+    for (const XmlNode& node : rcf->selectUpdateWithBidi()) {
+        const std::wstring& element = node.name();
+        const std::wstring timing = node.attribute(L"timing").text();
+        const std::wstring value = node.attribute(L"value").text();
+        if (element.empty() || timing.empty() || value.empty())
+            continue;
+        addStorageItem(model, element + L"_" + timing, L"feature", value);
+        added = true;
+    }
+    return added;
+}

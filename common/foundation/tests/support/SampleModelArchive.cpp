@@ -14,7 +14,8 @@ SampleModelArchive::SampleModelArchive() {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-        if (it->is_regular_file()) {
+        // The customisation document (".rcf") lives in the printer's data, not in the archive.
+        if (it->is_regular_file() && it->path().extension() != ".rcf") {
             const std::string name = fs::relative(it->path(), root).generic_string();
             entries_[name] = readTestdata("sample/models/" + name);
         }
