@@ -1,10 +1,8 @@
 #include "driver/capsdb/capsdb/CapsDatabase.h"
 
-#include <cwchar>
-#include <new>
-
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
+#include "driver/capsdb/capsdb/CdbRecordList.h"
 #include "driver/capsdb/capsdb/PsdStore.h"
 
 CapsDatabase::CapsDatabase() = default;
@@ -142,12 +140,7 @@ wchar_t* CapsDatabase::hostGetValue(void* database, const wchar_t* name) {
     if (!item) {
         return nullptr;
     }
-    const std::wstring value = item->currentValue();
-    wchar_t* copy = new (std::nothrow) wchar_t[value.size() + 1];
-    if (copy) {
-        std::wmemcpy(copy, value.c_str(), value.size() + 1);
-    }
-    return copy;
+    return CdbRecordList::copyText(item->currentValue());
 }
 
 int CapsDatabase::setItemCurrentValue(const std::wstring& name, const std::wstring& value,

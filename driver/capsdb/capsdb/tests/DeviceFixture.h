@@ -24,13 +24,15 @@ class DeviceFixture : public ::testing::Test {
             FreeLibrary(module_);
     }
 
-    // The capability database module stand-in, and the library beside it (the stand-in, or
+    // The capability database module, and the library beside it (the stand-in, or
     // the fixture of the given folder).
     void installModule(const char* libraryFixture = nullptr) {
         namespace fs = std::filesystem;
         const std::string folder = platform::hostPath(kFolder);
         fs::create_directories(folder);
-        fs::copy_file(fixture("capsdb_fixture_module", "tonvexcd.dll"), folder + "/tonvexcd.dll",
+        // A new file, not the old one rewritten: the module may stay mapped after FreeLibrary.
+        fs::remove(folder + "/tonvexcd.dll");
+        fs::copy_file(QIVS_CAPSDB_MODULE, folder + "/tonvexcd.dll",
                       fs::copy_options::overwrite_existing);
         if (libraryFixture)
             fs::copy_file(fixture(libraryFixture, "tonvexcb.dll"), folder + "/tonvexcb.dll",
