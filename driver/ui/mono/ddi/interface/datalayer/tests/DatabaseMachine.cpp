@@ -112,6 +112,9 @@ void DatabaseMachine::writeArchive() {
 
 void DatabaseMachine::writeArchiveKeepingTime() {
     ASSERT_TRUE(data_.write(kArchivePath));
+    // The archive's entry index is kept by the archive's time too: a rewrite under the same
+    // time would be read through the old index.
+    StorageFileAccess::remove(cachePath(L"cfz_index.dat"));
     ASSERT_TRUE(StorageFileAccess::setFileTime(kArchivePath, archiveTime_));
 }
 

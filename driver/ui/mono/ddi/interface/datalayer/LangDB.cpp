@@ -1,0 +1,373 @@
+#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+
+#include <json/value.h>
+#include <shlwapi.h>
+
+#include <map>
+#include <new>
+#include <regex>
+
+#include "common/foundation/CriticalSectionLock.h"
+#include "common/foundation/DateTime.h"
+#include "common/foundation/JsonPath.h"
+#include "common/foundation/LocalStorageReadOnly.h"
+#include "common/foundation/StringUtil.h"
+#include "common/foundation/SystemUtil.h"
+#include "driver/ui/mono/ddi/interface/datalayer/CacheFile.h"
+#include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DriverStorage.h"
+#include "driver/ui/mono/ddi/interface/datalayer/StringHash.h"
+
+namespace {
+
+const wchar_t kFolder[] = L"metadata/wording/";
+const wchar_t kChoiceDocument[] = L"wording.json";
+const wchar_t kTextsFile[] = L"wordings.dat";
+const wchar_t kPatternsFile[] = L"wordings_wc.dat";
+const wchar_t kIndexFile[] = L"index.dat";
+constexpr size_t kTextsCapacity = 0x20000;
+constexpr size_t kPatternsCapacity = 0x4000;
+constexpr size_t kIndexCapacity = 0x10000;
+
+// The index of one model, shared by every LangDB of it in the module; only under the lock.
+struct IndexEntry {
+    std::unique_ptr<StringHash> table;
+    uint32_t references = 0;
+    bool changed = false;
+};
+
+std::map<std::wstring, IndexEntry>& indexRegistry() {
+    static std::map<std::wstring, IndexEntry> registry;
+    return registry;
+}
+
+std::wstring modelName(CapsDBIF* client) {
+    const wchar_t* name = client ? client->getModelName() : nullptr;
+    return name ? name : L"";
+}
+
+// Strips the last accelerator mark: "Print(&P)" and "&Print" give "Print".
+std::wstring stripAccelerator(const std::wstring& text) {
+    static const std::wregex parenthesised(L"^(.*)[(]\\&[[:alnum:]][)](.*)$");
+    static const std::wregex plain(L"^(.*)\\&([[:alnum:]].*)$");
+    std::wsmatch match;
+    if (std::regex_match(text, match, parenthesised) || std::regex_match(text, match, plain))
+        return match.str(1) + match.str(2);
+    return text;
+}
+
+}  // namespace
+
+LangDB* LangDB::create(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer,
+                       CapsDBIF* client) {
+    if (!client)
+        return nullptr;
+    LangDB* db = new (std::nothrow) LangDB(module, lock, printer, client);
+    if (db)
+        db->load();
+    return db;
+}
+
+LangDB::LangDB(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer, CapsDBIF* client)
+    : module_(module), lock_(lock), printer_(printer), client_(client) {}
+
+LangDB::~LangDB() {
+    try {
+        releaseIndex();
+    } catch (...) {
+    }
+}
+
+const wchar_t* LangDB::getLanguage() {
+    return language_ ? language_->c_str() : nullptr;
+}
+
+const wchar_t* LangDB::getDefaultLanguage() {
+    return defaultLanguage_ ? defaultLanguage_->c_str() : nullptr;
+}
+
+std::wstring LangDB::cachePath(const std::wstring& model, const std::wstring& file) const {
+    std::wstring path = L"wording\\" + DriverStorage::safeComponent(model) + L"\\";
+    if (!file.empty() && file != kIndexFile)
+        path += DriverStorage::safeComponent(*language_) + L"\\";
+    return path + file;
+}
+
+// ---- loading
+
+void LangDB::load() {
+    try {
+        texts_.reset(new StringHash(true));
+        patterns_.reset(new StringHash(true));
+        processed_.reset(new StringHash(false));
+        substituted_.reset(new StringHash(false));
+    } catch (...) {
+        return;  // the lookups treat missing tables as empty
+    }
+    try {
+        std::unique_ptr<LocalStorage> storage = DriverStorage::open(module_, lock_, printer_);
+        std::shared_ptr<LocalStorage::ReadOnly> archive = storage->getReadOnly();
+        chooseLanguages(*storage);
+        const std::wstring model = modelName(client_);
+        if (model.empty())
+            return;
+        const DateTime archiveTime = archive ? archive->getArchiveTime() : DateTime{};
+        if (language_ && archive) {
+            CacheFile textsCache(module_, lock_, printer_, cachePath(model, kTextsFile));
+            CacheFile patternsCache(module_, lock_, printer_, cachePath(model, kPatternsFile));
+            bool cached = textsCache.readTable(*texts_, archiveTime) &&
+                          patternsCache.readTable(*patterns_, archiveTime);
+            if (!cached) {
+                // A half-read cache must not be mixed with the documents.
+                texts_.reset(new StringHash(true));
+                patterns_.reset(new StringHash(true));
+                if (!loadDocument(*storage, *language_, model) && defaultLanguage_)
+                    loadDocument(*storage, *defaultLanguage_, model);
+                if (loadDocument(*storage, *language_, L"common") ||
+                    (defaultLanguage_ && loadDocument(*storage, *defaultLanguage_, L"common"))) {
+                    textsCache.writeTable(*texts_, kTextsCapacity, archiveTime);
+                    patternsCache.writeTable(*patterns_, kPatternsCapacity, archiveTime);
+                }
+            }
+        }
+        attachIndex(model);
+    } catch (...) {
+        // Whatever was loaded stays; the client's display strings still answer.
+        if (!index_) {
+            try {
+                attachIndex(modelName(client_));
+            } catch (...) {
+            }
+        }
+    }
+}
+
+void LangDB::chooseLanguages(LocalStorage& storage) {
+    std::shared_ptr<LocalStorage::ReadOnly> archive = storage.getReadOnly();
+    const Json::Value* choice = archive ? archive->getDocument(kFolder, kChoiceDocument) : nullptr;
+    if (!choice)
+        return;
+    const std::wstring mode = JsonPath::getString(*choice, L".mode");
+    std::wstring listPath, idMember, own;
+    if (mode == L"locale") {
+        listPath = L".locales";
+        idMember = L"locale_id";
+        own = SystemUtil::getUiLanguageId();
+    } else if (mode == L"user") {
+        listPath = L".users";
+        idMember = L"login";
+        own = SystemUtil::getEffectiveUserName(false);
+    }
+    const int32_t entries =
+        listPath.empty() ? 0 : static_cast<int32_t>(JsonPath::getSize(*choice, listPath));
+    for (int32_t i = 0; i < entries && !own.empty() && !language_; ++i) {
+        const std::wstring entry = listPath + L"[%]";
+        const std::wstring language =
+            JsonPath::getString(*choice, entry + L".language", JsonPath::indexArgs(i));
+        const std::vector<std::wstring> ids = JsonPath::getStringArray(
+            *choice, listPath + L"[" + std::to_wstring(i) + L"]." + idMember);
+        for (const std::wstring& id : ids)
+            if (id == own) {
+                language_.reset(new std::wstring(language));
+                break;
+            }
+    }
+    const std::wstring fallback = JsonPath::getString(*choice, L".default");
+    if (!defaultLanguage_)
+        defaultLanguage_.reset(new std::wstring(fallback));
+    if (!language_)
+        language_.reset(new std::wstring(fallback));
+}
+
+bool LangDB::loadDocument(LocalStorage& storage, const std::wstring& language,
+                          const std::wstring& subFolder) {
+    if (language.empty())
+        return false;
+    std::shared_ptr<LocalStorage::ReadOnly> archive = storage.getReadOnly();
+    const Json::Value* document =
+        archive ? archive->getDocument(kFolder + StringUtil::escapeFileName(subFolder), language)
+                : nullptr;
+    if (!document || !document->isObject())
+        return false;
+    for (const std::string& member : document->getMemberNames()) {
+        const Json::Value& value = (*document)[member];
+        const std::wstring text = value.isString() ? StringUtil::utf8ToWide(value.asString()) : L"";
+        for (const std::wstring& key :
+             StringUtil::split(StringUtil::utf8ToWide(member), L"|", false)) {
+            StringHash& table = key.find(L'*') != std::wstring::npos ? *patterns_ : *texts_;
+            if (!table.find(key))
+                table.add(key, text);
+        }
+    }
+    return true;
+}
+
+// ---- the shared index
+
+void LangDB::attachIndex(const std::wstring& model) {
+    if (model.empty())
+        return;
+    CriticalSectionLock::Scope hold(lock_);
+    IndexEntry& entry = indexRegistry()[model];
+    if (!entry.table) {
+        entry.table.reset(new StringHash(true));
+        entry.references = 0;
+        entry.changed = false;
+        std::unique_ptr<LocalStorage> storage = DriverStorage::open(module_, lock_, printer_);
+        std::shared_ptr<LocalStorage::ReadOnly> archive = storage->getReadOnly();
+        if (archive)
+            CacheFile(module_, lock_, printer_, cachePath(model, kIndexFile))
+                .readTable(*entry.table, archive->getArchiveTime());
+    }
+    ++entry.references;
+    index_ = entry.table.get();
+}
+
+void LangDB::releaseIndex() {
+    if (!index_)
+        return;
+    const std::wstring model = modelName(client_);
+    CriticalSectionLock::Scope hold(lock_);
+    auto found = indexRegistry().find(model);
+    if (found == indexRegistry().end() || found->second.table.get() != index_)
+        return;
+    IndexEntry& entry = found->second;
+    entry.changed = entry.changed || indexChanged_;
+    index_ = nullptr;
+    if (--entry.references > 0)
+        return;
+    if (entry.changed) {
+        std::unique_ptr<LocalStorage> storage = DriverStorage::open(module_, lock_, printer_);
+        std::shared_ptr<LocalStorage::ReadOnly> archive = storage->getReadOnly();
+        if (archive)
+            CacheFile(module_, lock_, printer_, cachePath(model, kIndexFile))
+                .writeTable(*entry.table, kIndexCapacity, archive->getArchiveTime());
+    }
+    indexRegistry().erase(found);
+}
+
+// ---- lookups
+
+const wchar_t* LangDB::getText(const wchar_t* key, int flags) {
+    try {
+        if (!key)
+            return L"";
+        if (processed_ && !processed_->find(key)) {
+            wchar_t* display = client_->getDisplayString(key, nullptr);
+            if (display && *display)
+                processed_->add(key, display);
+            client_->releaseStream(display);
+        }
+        const wchar_t* text = lookup(key, flags);
+        return text ? text : L"";
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+const wchar_t* LangDB::getOptionText(const wchar_t* feature, const wchar_t* option, int flags) {
+    try {
+        if (!feature || !option)
+            return L"";
+        const std::wstring key = std::wstring(feature) + L"_" + option;
+        if (processed_ && !processed_->find(key)) {
+            wchar_t* display = client_->getDisplayString(feature, option);
+            if (display && *display)
+                processed_->add(key, display);
+            client_->releaseStream(display);
+        }
+        const wchar_t* text = lookup(key, flags);
+        if ((!text || !*text) && !reentered_) {
+            reentered_ = true;
+            text = getText(option, flags);
+            reentered_ = false;
+        }
+        return text ? text : L"";
+    } catch (...) {
+        reentered_ = false;
+        return nullptr;
+    }
+}
+
+const std::wstring* LangDB::matchedPattern(const std::wstring& key) {
+    static thread_local std::wstring found;
+    CriticalSectionLock::Scope hold(lock_);
+    const wchar_t* known = index_->find(key);
+    if (!known) {
+        std::wstring pattern;
+        if (patterns_)
+            for (const StringHash::Element& element : *patterns_)
+                if (PathMatchSpecW(key.c_str(), element.key.c_str())) {
+                    pattern = element.key;
+                    break;
+                }
+        index_->add(key, pattern);
+        indexChanged_ = true;
+        found = pattern;
+    } else {
+        found = known;
+    }
+    return found.empty() ? nullptr : &found;
+}
+
+const wchar_t* LangDB::lookup(const std::wstring& key, int flags) {
+    const std::wstring cacheKey = flags & kKeepAccelerators ? key + std::wstring(L"\x07s") : key;
+    if (processed_)
+        if (const wchar_t* done = processed_->find(cacheKey))
+            return done;
+    if (texts_)
+        if (const wchar_t* text = texts_->find(key))
+            return process(key, cacheKey, text, flags);
+    if (flags & kExactKeysOnly || !index_)
+        return nullptr;
+    const std::wstring* pattern = matchedPattern(key);
+    if (!pattern)
+        return nullptr;
+    const std::wstring name = *pattern;
+    const wchar_t* text = patterns_ ? patterns_->find(name) : nullptr;
+    return text ? process(key, cacheKey, text, flags) : nullptr;
+}
+
+const wchar_t* LangDB::process(const std::wstring& key, const std::wstring& cacheKey,
+                               const wchar_t* text, int flags) {
+    try {
+        std::wstring result(text);
+        if (result.find(L'\\') != std::wstring::npos)
+            result = StringUtil::unescape(result);
+        bool replaced = false;
+        bool fetched = false;
+        struct ItemHold {
+            CapsDBIF* client;
+            CDB_Item_S* item = nullptr;
+            ~ItemHold() {
+                if (item)
+                    client->releaseList(item);
+            }
+        } hold{client_};
+        CDB_Item_S*& item = hold.item;
+        for (const wchar_t* token : {L"$max", L"$min"}) {
+            const std::wstring name(token);
+            for (size_t at = result.find(name); at != std::wstring::npos; at = result.find(name)) {
+                if (!fetched) {
+                    item = client_->getItem(key.c_str());
+                    fetched = true;
+                }
+                if (!item)
+                    break;
+                const std::wstring limit =
+                    name == L"$max" ? CapsDBUtil::getMaxText(item) : CapsDBUtil::getMinText(item);
+                result.replace(at, name.size(), limit);
+                replaced = true;
+            }
+        }
+        if (!(flags & kKeepAccelerators))
+            result = stripAccelerator(result);
+        StringHash* store = replaced ? substituted_.get() : processed_.get();
+        if (!store || !store->add(cacheKey, result))
+            return text;
+        return store->find(cacheKey);
+    } catch (...) {
+        return text;
+    }
+}
