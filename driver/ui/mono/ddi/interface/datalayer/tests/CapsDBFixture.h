@@ -13,6 +13,7 @@
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
+#include "platform/testing/Utf16Bytes.h"
 #include "tools/cdblist/SamplePrinter.h"
 
 namespace datalayertest {
@@ -77,9 +78,9 @@ class CapsDBFixture : public ::testing::Test {
         PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
         ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter.c_str()), &printer, &defaults));
         std::wstring name = L"common_scope::PrinterModelName";
-        ASSERT_EQ(SetPrinterDataW(printer, name.data(), REG_SZ,
-                                  reinterpret_cast<LPBYTE>(const_cast<wchar_t*>(model.c_str())),
-                                  static_cast<DWORD>((model.size() + 1) * sizeof(wchar_t))),
+        std::vector<BYTE> bytes = platform::testing::utf16z(model);
+        ASSERT_EQ(SetPrinterDataW(printer, name.data(), REG_SZ, bytes.data(),
+                                  static_cast<DWORD>(bytes.size())),
                   static_cast<DWORD>(ERROR_SUCCESS));
         ClosePrinter(printer);
     }
