@@ -194,7 +194,7 @@ int32_t CapsDB::doUpdateNow() {
     return result;
 }
 
-wchar_t* CapsDB::getModelName() {
+const wchar_t* CapsDB::getModelName() {
     if (!connect(false, nullptr))
         return nullptr;
     if (!modelName_)

@@ -46,7 +46,10 @@ class CapsDB : public CapsDBIF {
     void resetItemCurrentValue(const wchar_t* itemName) override;
     void resetMultiItemCurrentValue(const wchar_t* json) override;
     int32_t doUpdateNow() override;
-    wchar_t* getModelName() override;
+
+    // What doUpdateNow answers without a database object.
+    static constexpr int32_t kNotConnected = 6;
+    const wchar_t* getModelName() override;
     // A new object for the model; the current one stays when that fails or the name is null.
     bool reload(const wchar_t* modelName) override;
 

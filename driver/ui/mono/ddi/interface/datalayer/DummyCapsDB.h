@@ -3,6 +3,7 @@
 // module read values back from it instead of through a second client.
 #pragma once
 
+#include "driver/capsdb/capsdb/HostBlocks.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 
 class DummyCapsDB : public CapsDBIF {
@@ -30,8 +31,8 @@ class DummyCapsDB : public CapsDBIF {
     void setMultiItemCurrentValue(const wchar_t*) override {}
     void resetItemCurrentValue(const wchar_t*) override {}
     void resetMultiItemCurrentValue(const wchar_t*) override {}
-    int32_t doUpdateNow() override { return kNotConnected; }
-    wchar_t* getModelName() override { return modelName_; }
+    int32_t doUpdateNow() override { return 6; }
+    const wchar_t* getModelName() override { return modelName_; }
     bool reload(const wchar_t*) override { return false; }
 
   private:
