@@ -72,24 +72,30 @@ struct Target {
 
 using DrawOp = std::function<bool(const Target&)>;
 
-struct Dc {
-    uint32_t magic = 0x20204344;
-    bool printer = false;
-    std::unique_ptr<Device> device;
+// The attributes SaveDC keeps and RestoreDC brings back.
+struct DcState {
     std::shared_ptr<PenObject> pen;
     std::shared_ptr<BrushObject> brush;
     std::shared_ptr<FontObject> font;
     std::shared_ptr<BitmapObject> bitmap;
     COLORREF textColor = 0, bkColor = 0xFFFFFF;
     int bkMode = OPAQUE, rop2 = R2_COPYPEN, fillMode = ALTERNATE, mapMode = MM_TEXT;
-    int graphicsMode = GM_COMPATIBLE, stretchMode = BLACKONWHITE, icmMode = ICM_OFF;
+    int graphicsMode = GM_COMPATIBLE, stretchMode = BLACKONWHITE;
     UINT textAlign = TA_TOP | TA_LEFT;
     POINT brushOrg{0, 0};
     POINT cur{0, 0};
-    std::unique_ptr<EngPath> path;
-    bool inPath = false;
     std::optional<Region> clip;
     ULONG clipUniq = 0;
+};
+
+struct Dc : DcState {
+    uint32_t magic = 0x20204344;
+    bool printer = false;
+    std::unique_ptr<Device> device;
+    std::vector<DcState> saved;
+    std::unique_ptr<EngPath> path;
+    bool inPath = false;
+    int icmMode = ICM_OFF;  // with the driver's transform, outside what SaveDC keeps
     HCOLORSPACE colorSpace = nullptr;
     HANDLE icmTransform = nullptr;  // the driver's, while ICM is on for a device that does it
     // Printing.

@@ -280,18 +280,41 @@ bool stretchBlt(const Target& t, SURFOBJ* src, CLIPOBJ* co, XLATEOBJ* xlo, RECTL
                             nullptr, rop);
 }
 
-bool textOut(const Target& t, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* opaque, BRUSHOBJ* fore,
-             BRUSHOBJ* back, MIX mix) {
+bool textOut(const Target& t, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque,
+             BRUSHOBJ* fore, BRUSHOBJ* back, MIX mix) {
     POINTL org{0, 0};
     if (hooked(t, HOOK_TEXTOUT))
         if (auto fn = t.device->drv<PFN_DrvTextOut>(INDEX_DrvTextOut)) {
-            BOOL r = fn(t.so, str, fo, co, nullptr, opaque, fore, back, &org, mix);
+            BOOL r = fn(t.so, str, fo, co, extra, opaque, fore, back, &org, mix);
             if (static_cast<ULONG>(r) == DDI_ERROR)
                 return false;
             if (r)
                 return true;
         }
-    return EngTextOut(t.so, str, fo, co, nullptr, opaque, fore, back, &org, mix);
+    return EngTextOut(t.so, str, fo, co, extra, opaque, fore, back, &org, mix);
+}
+
+// Underline and strike-out of a horizontal run, from the face's metrics, as the extra
+// rectangles of the text call; the list ends with an empty rectangle.
+std::vector<RECTL> extraRects(EngFont& font, const EngString& str, POINTL baseline) {
+    std::vector<RECTL> out;
+    if (font.angle != 0 || str.glyphs.empty())
+        return out;
+    const IFIMETRICS* ifi = font.ifiMetrics();
+    double s = font.emPixels / ifi->fwdUnitsPerEm;
+    LONG right = str.so.rclBkGround.right;
+    auto bar = [&](FWORD position, FWORD size) {
+        LONG h = std::max<LONG>(1, LONG(std::lround(size * s)));
+        LONG top = baseline.y - LONG(std::lround(position * s)) - h / 2;
+        out.push_back(RECTL{baseline.x, top, right, top + h});
+    };
+    if (font.logFont.lfUnderline)
+        bar(ifi->fwdUnderscorePosition, ifi->fwdUnderscoreSize);
+    if (font.logFont.lfStrikeOut)
+        bar(ifi->fwdStrikeoutPosition, ifi->fwdStrikeoutSize);
+    if (!out.empty())
+        out.push_back(RECTL{0, 0, 0, 0});
+    return out;
 }
 
 // ---- shapes ----
@@ -668,8 +691,9 @@ static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
             o = RECTL{opaqueRect->left - t.offset.x, opaqueRect->top - t.offset.y,
                       opaqueRect->right - t.offset.x, opaqueRect->bottom - t.offset.y};
         MIX mix = static_cast<MIX>(rop2) | (static_cast<MIX>(R2_COPYPEN) << 8);
-        return textOut(t, &str->so, &keep->fo, &co->co, opaque ? &o : nullptr, fb.bo(),
-                       opaque ? bb.bo() : nullptr, mix);
+        std::vector<RECTL> extra = extraRects(*keep, *str, b);
+        return textOut(t, &str->so, &keep->fo, &co->co, extra.empty() ? nullptr : extra.data(),
+                       opaque ? &o : nullptr, fb.bo(), opaque ? bb.bo() : nullptr, mix);
     });
 }
 
@@ -1069,10 +1093,27 @@ QIVS_PLATFORM_API COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
 }
 
 QIVS_PLATFORM_API int SaveDC(HDC hdc) {
-    return dcOf(hdc) ? 1 : 0;
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return 0;
+    dc->saved.push_back(static_cast<const DcState&>(*dc));
+    return static_cast<int>(dc->saved.size());
 }
-QIVS_PLATFORM_API BOOL RestoreDC(HDC hdc, int) {
-    return dcOf(hdc) ? TRUE : FALSE;
+
+QIVS_PLATFORM_API BOOL RestoreDC(HDC hdc, int saved) {
+    Dc* dc = dcOf(hdc);
+    if (!dc)
+        return FALSE;
+    // A positive number names a level, a negative one counts back from the last save.
+    int n = static_cast<int>(dc->saved.size());
+    int level = saved > 0 ? saved : n + saved + 1;
+    if (saved == 0 || level < 1 || level > n) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    static_cast<DcState&>(*dc) = dc->saved[size_t(level - 1)];
+    dc->saved.resize(size_t(level - 1));
+    return TRUE;
 }
 
 }  // extern "C"

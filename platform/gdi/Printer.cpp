@@ -511,15 +511,26 @@ QIVS_PLATFORM_API int ExtEscape(HDC hdc, int escape, int inSize, LPCSTR in, int 
         return -1;
     }
     Device& dev = *dc->device;
-    auto esc = dev.drv<PFN_DrvEscape>(INDEX_DrvEscape);
-    if (!esc)
-        return 0;
     // The driver's escapes need its surface; outside a document a surface stands in.
     EngSurface* s = dev.surf();
     SURFOBJ probe{};
     probe.dhpdev = dev.pdev;
     probe.hdev = dev.handle();
     SURFOBJ* so = s ? &s->so : &probe;
+    if (escape == CHECKJPEGFORMAT || escape == CHECKPNGFORMAT) {
+        // Whether the device takes the image as it is: a device-support query.
+        auto query = dev.drv<PFN_DrvQueryDeviceSupport>(INDEX_DrvQueryDeviceSupport);
+        if (!query)
+            return 0;
+        ULONG kind = escape == CHECKJPEGFORMAT ? QDS_CHECKJPEGFORMAT : QDS_CHECKPNGFORMAT;
+        return query(so, nullptr, nullptr, kind, ULONG(inSize), const_cast<LPSTR>(in),
+                     ULONG(outSize), out)
+                   ? 1
+                   : 0;
+    }
+    auto esc = dev.drv<PFN_DrvEscape>(INDEX_DrvEscape);
+    if (!esc)
+        return 0;
     ULONG r = esc(so, static_cast<ULONG>(escape), static_cast<ULONG>(inSize), const_cast<LPSTR>(in),
                   static_cast<ULONG>(outSize), out);
     return static_cast<int>(r);

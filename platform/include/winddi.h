@@ -637,6 +637,9 @@ constexpr WORD HT_FLAG_DEFAULT = 0;
 
 // Escapes the engine answers or passes on.
 constexpr ULONG ED_ABORTDOC = 0x00000001;
+// What DrvQueryDeviceSupport is asked.
+constexpr ULONG QDS_CHECKJPEGFORMAT = 0;
+constexpr ULONG QDS_CHECKPNGFORMAT = 1;
 
 // Driver entry points, as the DRVFN table hands them.
 typedef BOOL(WINAPI* PFN_DrvEnableDriver)(ULONG, ULONG, DRVENABLEDATA*);

@@ -493,6 +493,8 @@ constexpr int SETCOPYCOUNT = 17;
 constexpr int PASSTHROUGH = 19;
 constexpr int GETTECHNOLOGY = 20;
 constexpr int GETDEVICEUNITS = 42;
+constexpr int CHECKJPEGFORMAT = 4119;
+constexpr int CHECKPNGFORMAT = 4120;
 
 // GetDeviceCaps indexes.
 constexpr int DRIVERVERSION = 0;

@@ -297,3 +297,29 @@ TEST(MemoryDc, BlitsTurnsAndBlends) {
     DeleteObject(sbm);
     DeleteObject(dbm);
 }
+
+TEST(MemoryDc, RestoreDcBringsBackASavedState) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    SetTextColor(dc, RGB(1, 2, 3));
+    int first = SaveDC(dc);
+    EXPECT_EQ(first, 1);
+    SelectObject(dc, red);
+    SetTextColor(dc, RGB(9, 9, 9));
+    SetBkMode(dc, TRANSPARENT);
+    IntersectClipRect(dc, 0, 0, 5, 5);
+    EXPECT_EQ(SaveDC(dc), 2);
+    SetTextColor(dc, RGB(7, 7, 7));
+    ASSERT_TRUE(RestoreDC(dc, -1));
+    EXPECT_EQ(GetTextColor(dc), RGB(9, 9, 9));
+    ASSERT_TRUE(RestoreDC(dc, first));
+    EXPECT_EQ(GetTextColor(dc), RGB(1, 2, 3));
+    EXPECT_EQ(GetBkMode(dc), OPAQUE);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+    RECT box;
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.right, 1) << "no clip: the whole 1 x 1 default bitmap";
+    EXPECT_FALSE(RestoreDC(dc, 1)) << "that level was used up";
+    DeleteDC(dc);
+    DeleteObject(red);
+}

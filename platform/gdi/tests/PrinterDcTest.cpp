@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -446,6 +447,18 @@ TEST_F(PrinterDc, EscapesGoToTheDriver) {
     EXPECT_EQ(Escape(dc, QUERYESCSUPPORT, sizeof asked, reinterpret_cast<LPCSTR>(&asked), nullptr),
               0);
     EXPECT_EQ(callsOf({"Escape"}).size(), 2u);
+    // Image checks are device-support queries.
+    BYTE jpeg[4] = {0xFF, 0xD8, 0xFF, 0xE0};
+    DWORD answer = 0;
+    EXPECT_EQ(ExtEscape(dc, CHECKJPEGFORMAT, 4, reinterpret_cast<LPCSTR>(jpeg), 4,
+                        reinterpret_cast<LPSTR>(&answer)),
+              1);
+    EXPECT_EQ(answer, 1u);
+    EXPECT_EQ(ExtEscape(dc, CHECKPNGFORMAT, 4, reinterpret_cast<LPCSTR>(jpeg), 4,
+                        reinterpret_cast<LPSTR>(&answer)),
+              0);
+    EXPECT_EQ(callsOf({"QueryDeviceSupport"}),
+              (std::vector<std::string>{"QueryDeviceSupport 0 in=4", "QueryDeviceSupport 1 in=4"}));
     DeleteDC(dc);
 }
 
@@ -475,6 +488,41 @@ TEST_F(PrinterDc, FailuresOfTheDriverFailTheCalls) {
     EXPECT_EQ(callsOf({"EndDoc"}).back(), "EndDoc 0x1");
     EXPECT_LE(StartPage(dc), 0) << "no document";
     DeleteDC(dc);
+}
+
+TEST_F(PrinterDc, UnderlinedTextCarriesItsBarAsAnExtraRectangle) {
+    HDC dc = create();
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), L"Underline", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    // The bar lies where the face's metrics put the underscore, below the baseline.
+    HFONT f = CreateFontW(-128, 0, 0, 0, FW_NORMAL, 0, TRUE, 0, ANSI_CHARSET, 0, 0, 0, 0, L"Arial");
+    SelectObject(dc, f);
+    SetTextAlign(dc, TA_BASELINE);
+    EXPECT_TRUE(TextOutW(dc, 10, 150, L"A", 1));
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    HDC probe = CreateCompatibleDC(nullptr);
+    SelectObject(probe, f);
+    std::vector<BYTE> buf(GetOutlineTextMetricsA(probe, 0, nullptr));
+    auto* otm = reinterpret_cast<OUTLINETEXTMETRICA*>(buf.data());
+    ASSERT_TRUE(GetOutlineTextMetricsA(probe, UINT(buf.size()), otm));
+    DeleteDC(probe);
+    DeleteObject(f);
+    ASSERT_LT(otm->otmsUnderscorePosition, 0);
+    std::vector<std::string> text = callsOf({"TextOut"});
+    ASSERT_EQ(text.size(), 1u);
+    size_t at = text[0].find(" extra=(10,");
+    ASSERT_NE(at, std::string::npos) << text[0];
+    EXPECT_EQ(text[0].find(" extra=", at + 1), std::string::npos) << "one bar, no strike-out";
+    int left, top, right, bottom;
+    ASSERT_EQ(
+        std::sscanf(text[0].c_str() + at, " extra=(%d,%d,%d,%d)", &left, &top, &right, &bottom), 4);
+    EXPECT_NEAR(bottom - top, otm->otmsUnderscoreSize, 1);
+    EXPECT_NEAR((top + bottom) / 2.0, 150 - otm->otmsUnderscorePosition, 1.0);
+    EXPECT_GT(right, left + 60);
 }
 
 TEST_F(PrinterDc, ResetDcSwapsThePdev) {
