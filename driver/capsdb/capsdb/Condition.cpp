@@ -107,3 +107,26 @@ std::unique_ptr<Condition> Condition::readFrom(SsdStream& stream, CapsModel* mod
     stream.readString(condition->matchedValue_);
     return condition;
 }
+
+void Condition::writeList(SsdStream& stream, const ConditionList& conditions) {
+    stream.writeInt(static_cast<int32_t>(conditions.size()));
+    for (const auto& condition : conditions) {
+        condition->writeTo(stream);
+    }
+}
+
+bool Condition::readList(SsdStream& stream, CapsModel* model, ConditionList& conditions) {
+    return stream.readList(conditions, [&](std::unique_ptr<Condition>& condition) {
+        condition = readFrom(stream, model);
+        return true;
+    });
+}
+
+bool Condition::allHold(const ConditionList& conditions) {
+    for (const auto& condition : conditions) {
+        if (!condition->evaluate()) {
+            return false;
+        }
+    }
+    return true;
+}

@@ -4,11 +4,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/capsdb/capsdb/ConditionInfo.h"
 
 class CapsModel;
+class Condition;
 class SsdStream;
+
+using ConditionList = std::vector<std::unique_ptr<Condition>>;
 
 class Condition {
   public:
@@ -29,6 +33,12 @@ class Condition {
 
     // Reads a condition written by writeTo. Never null.
     static std::unique_ptr<Condition> readFrom(SsdStream& stream, CapsModel* model);
+    // A count, then each condition.
+    static void writeList(SsdStream& stream, const ConditionList& conditions);
+    // Appends the conditions of a list written by writeList; false when no count fits.
+    static bool readList(SsdStream& stream, CapsModel* model, ConditionList& conditions);
+    // Evaluates in order and stops at the first that fails; true for an empty list.
+    static bool allHold(const ConditionList& conditions);
 
     const std::wstring& name() const { return name_; }
     const std::wstring& op() const { return op_; }

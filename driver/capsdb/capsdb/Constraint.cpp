@@ -31,13 +31,7 @@ bool Constraint::hiddenValue() const {
 }
 
 bool Constraint::evaluate() {
-    active_ = true;
-    for (const auto& condition : conditions_) {
-        if (!condition->evaluate()) {
-            active_ = false;
-            break;
-        }
-    }
+    active_ = Condition::allHold(conditions_);
     return active_;
 }
 
@@ -61,10 +55,7 @@ bool Constraint::writeTo(SsdStream& stream) const {
     stream.writeString(fixValue_.text());
     stream.writeFlag(hiddenOperand_.present());
     stream.writeString(hiddenOperand_.text());
-    stream.writeInt(static_cast<int32_t>(conditions_.size()));
-    for (const auto& condition : conditions_) {
-        condition->writeTo(stream);
-    }
+    Condition::writeList(stream, conditions_);
     stream.writeFlag(active_);
     return true;
 }
@@ -87,10 +78,7 @@ std::unique_ptr<Constraint> Constraint::readFrom(SsdStream& stream, CapsModel* m
     ConditionValue fixValue = readOperand(stream);
     ConditionValue hiddenOperand = readOperand(stream);
     ConditionList conditions;
-    stream.readList(conditions, [&](std::unique_ptr<Condition>& condition) {
-        condition = Condition::readFrom(stream, model);
-        return true;
-    });
+    Condition::readList(stream, model, conditions);
     auto constraint = readerAllocation(new (std::nothrow) Constraint(
         model, context, fixValue, hiddenOperand, std::move(conditions)));
     stream.readFlag(constraint->active_);

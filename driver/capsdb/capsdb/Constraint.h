@@ -16,7 +16,6 @@ class SsdStream;
 
 class Constraint;
 
-using ConditionList = std::vector<std::unique_ptr<Condition>>;
 using ConstraintList = std::vector<std::unique_ptr<Constraint>>;
 
 class Constraint {

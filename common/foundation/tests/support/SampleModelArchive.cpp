@@ -62,9 +62,10 @@ ZipBuilder SampleModelArchive::builder() const {
     if (checks_) {
         for (const auto& [name, data] : entries_) {
             const size_t dot = name.rfind('.');
-            // The inner document has no check document: only model documents are vouched for.
+            // The inner and action documents have no check document: only model documents are
+            // vouched for.
             if (name.find('/') != std::string::npos || name.find(".psd") == std::string::npos ||
-                name == "innerdata.psd")
+                name == "innerdata.psd" || name == "actiondata.psd")
                 continue;
             entries.emplace(name.substr(0, dot) + ".chk", checkDocument(data));
         }

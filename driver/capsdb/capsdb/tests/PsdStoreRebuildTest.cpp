@@ -53,12 +53,13 @@ TEST_F(ModelStoreTest, ARebuildWritesFreshSerialisedModelsAndKeepsEntryTimes) {
 
     std::unique_ptr<ZipArchive> out(ZipArchive::open(kOutput));
     ASSERT_TRUE(out);
-    EXPECT_EQ(out->listNames(),
-              (std::vector<std::wstring>{
-                  L"extension/booklet/booklet.psd", L"extension/booklet/extensioninnerdata.psd",
-                  L"extension/finisher/finisher.psd", L"innerdata.psd", L"modelssdlist.msl",
-                  L"qivs4536.chk", L"qivs4536.psd", L"qivs4536_0.ssd", L"velmoprinter.chk",
-                  L"velmoprinter.psd", L"velmoprinter_0.ssd"}));
+    EXPECT_EQ(
+        out->listNames(),
+        (std::vector<std::wstring>{
+            L"actiondata.psd", L"extension/booklet/booklet.psd",
+            L"extension/booklet/extensioninnerdata.psd", L"extension/finisher/finisher.psd",
+            L"innerdata.psd", L"modelssdlist.msl", L"qivs4536.chk", L"qivs4536.psd",
+            L"qivs4536_0.ssd", L"velmoprinter.chk", L"velmoprinter.psd", L"velmoprinter_0.ssd"}));
     EXPECT_EQ(out->getEntryTime(L"qivs4536.psd"), dateOf(model));
     EXPECT_EQ(out->getEntryTime(L"innerdata.psd"), dateOf(inner));
     EXPECT_EQ(out->getEntryTime(L"qivs4536.chk"), dateOf(ZipTime()));
