@@ -1,19 +1,42 @@
-// Readers of the capability database's answers for the data layer.
+// Readers that turn capability database answers into names, values and the DEVMODE field mask
+// the driver supports. None keeps state or takes ownership; names and kinds compare exactly.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include <windows.h>
+
+#include "common/foundation/DateTime.h"
 #include "driver/capsdb/capsdb/CdbRecords.h"
 
 class CapsDBIF;
 
-namespace CapsDBUtil {
+class CapsDBUtil {
+  public:
+    CapsDBUtil() = delete;
 
-// A copy of the item's current value; empty without a client or value.
-std::wstring getCurrentValue(CapsDBIF* client, const wchar_t* item);
-// A range's limit with its decimal digits (its magnification), a string's length limit, or
-// empty for other kinds and null records.
-std::wstring getMinText(const CDB_Item_S* item);
-std::wstring getMaxText(const CDB_Item_S* item);
+    // The fields every DEVMODE of the driver supports.
+    static constexpr DWORD kBaseDevmodeFields = 0x2F0F;
 
-}  // namespace CapsDBUtil
+    // A copy of the item's current value; empty without a client or a value.
+    static std::wstring getCurrentValue(CapsDBIF* client, const wchar_t* itemName);
+    // Appends the chain's names in order; always true.
+    static bool collectNames(const CDB_Name_S* names, std::vector<std::wstring>& out);
+    // The option names of a pickone item, without unnamed options and, when asked, without
+    // disabled ones; empty for other kinds.
+    static std::vector<std::wstring> pickoneOptionNames(const CDB_Item_S* item, bool skipDisabled);
+    // A range's limit with its decimal digits (its magnification) or a string's length limit;
+    // empty for other kinds and null records.
+    static std::wstring getMinText(const CDB_Item_S* item);
+    static std::wstring getMaxText(const CDB_Item_S* item);
+    // The DEVMODE fields supported with the items' current values, from the given start.
+    static DWORD getDevmodeFields(CapsDBIF* client, const wchar_t* duplexItem,
+                                  const wchar_t* collateItem, const wchar_t* zoomItem,
+                                  DWORD startFields = kBaseDevmodeFields);
+};
+
+// File times compared field by field, year first.
+bool isNewerFileTime(const DateTime& first, const DateTime& second);
+bool isSameFileTime(const DateTime& first, const DateTime& second);
+bool isDifferentFileTime(const DateTime& first, const DateTime& second);

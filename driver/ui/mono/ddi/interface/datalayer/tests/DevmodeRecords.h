@@ -29,7 +29,8 @@ inline DrvDevmode_S driverRecord(SHORT paperSize, const Bytes& stream0 = {}) {
     record.dmPublic.dmFields = DM_PAPERSIZE;
     record.dmPublic.dmPaperSize = paperSize;
     record.signature = kDrvDevmodeSignature;
-    std::memcpy(record.stream0, stream0.data(), stream0.size());
+    if (!stream0.empty())
+        std::memcpy(record.stream0, stream0.data(), stream0.size());
     record.publicChecksum = DriverDevmode::computePublicChecksum(&record);
     record.privateChecksum = DriverDevmode::computePrivateChecksum(&record);
     return record;

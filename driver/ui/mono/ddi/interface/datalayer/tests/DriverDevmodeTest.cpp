@@ -180,7 +180,7 @@ TEST_F(DriverDevmodeTest, AttachReadsNoFurtherThanTheInputStates) {
     // it would fail the test.
     host_.hasDefault = true;
     host_.printerDefault = driverRecord(kPaperA3);
-    for (WORD extra : {WORD(0), WORD(4620), WORD(0xFFFF)}) {
+    for (WORD extra : {WORD(0), WORD(1), WORD(0xFFFF)}) {
         std::unique_ptr<BYTE[]> exact(new BYTE[sizeof(DEVMODEW)]());
         LittleEndian::writeU16(&exact[68], 220);
         LittleEndian::writeU16(&exact[70], extra);

@@ -179,3 +179,35 @@ TEST_F(FeatureStreamsTest, DeserializeHandsTheWholeTextToTheDatabase) {
     EXPECT_EQ(database_.multiValueTexts.size(), 1u);
     EXPECT_EQ(Deserialize::create(module_, nullptr, nullptr, &database_), nullptr);
 }
+
+TEST_F(FeatureStreamsTest, ADamagedOrStaleFilterCacheIsRebuiltFromTheDocument) {
+    ASSERT_NE(serializer(), nullptr);
+    std::vector<unsigned char> good;
+    ASSERT_TRUE(StorageFileAccess::readFile(cachePath(), good));
+    const DateTime archiveTime = StorageFileAccess::getFileTimeOf(kArchivePath);
+    DateTime secondOff = archiveTime;
+    secondOff.second = static_cast<uint16_t>((secondOff.second + 1) % 60);
+
+    std::vector<unsigned char> changed = good;
+    changed[20] ^= 0x01;
+    const struct {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        DateTime time;
+    } cases[] = {{"one byte changed", changed, archiveTime},
+                 {"time one second off", good, secondOff}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(StorageFileAccess::writeFile(cachePath(), c.bytes));
+        ASSERT_TRUE(StorageFileAccess::setFileTime(cachePath(), c.time));
+        auto writer = serializer();
+        ASSERT_NE(writer, nullptr) << c.what;
+        std::vector<BYTE> block;
+        ASSERT_TRUE(writer->collectDevmodeItems(block)) << c.what;
+        EXPECT_EQ(textOf(block), R"({"documentsize":"a3","duplex":"longedge","pdl":"QIVS"})")
+            << c.what;
+        std::vector<unsigned char> rewritten;
+        ASSERT_TRUE(StorageFileAccess::readFile(cachePath(), rewritten));
+        EXPECT_EQ(rewritten, good) << c.what;
+        EXPECT_EQ(StorageFileAccess::getFileTimeOf(cachePath()), archiveTime) << c.what;
+    }
+}
