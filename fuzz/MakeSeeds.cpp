@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets, one folder per target, from the tests' sample
 // data: readable seeds are copied (a ".lines" file gives one seed per line), binary ones
 // (archives, model streams, compressed blocks, a registry store) are built here.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 
 #include <windows.h>
 #include "common/foundation/CompressedBlock.h"
+#include "common/foundation/DrvDevmode.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/ModelSsdList.h"
@@ -101,6 +103,30 @@ std::string registryStore() {
     return readAll(fuzz::machinePath(".machine/registry.dat"));
 }
 
+// The driver's own DEVMODE with a stream in each area, behind the harness's "seal" byte, and a
+// bare public part behind a plain one.
+void devmodeSeeds() {
+    DrvDevmode_S record;
+    std::memset(&record, 0, sizeof record);
+    record.dmPublic.dmSpecVersion = DM_SPECVERSION;
+    record.dmPublic.dmSize = kDrvDevmodePublicSize;
+    record.dmPublic.dmDriverExtra = kDrvDevmodePrivateSize;
+    record.signature = kDrvDevmodeSignature;
+    const std::vector<BYTE> devmode = block("{\"duplex\":\"longedge\",\"copies\":\"2\"}");
+    const std::vector<BYTE> plugin = block("{\"watermark\":\"a \\\"b\\\" \\\\ c\"}");
+    std::memcpy(record.stream0, devmode.data(), devmode.size());
+    std::memcpy(record.stream1, plugin.data(), plugin.size());
+    record.stream1Flag = 1;
+    std::vector<BYTE> bytes(1 + kDrvDevmodeSize);
+    bytes[0] = 1;
+    DrvDevmode::encode(record, bytes.data() + 1);
+    seed("devmode", "own.dm", bytes);
+    bytes.resize(1 + sizeof(DEVMODEW));
+    bytes[0] = 0;
+    bytes[1 + 70] = bytes[1 + 71] = 0;  // dmDriverExtra 0
+    seed("devmode", "public.dm", bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +173,7 @@ int main(int argc, char** argv) {
     seed("compressed_block", "modellist.block", ModelSsdList::toBlock(records));
 
     seed("registry_store", "store.dat", registryStore());
+    devmodeSeeds();
     std::cout << "make_fuzz_seeds: " << g_count << " seeds in " << g_out.string() << "\n";
     return 0;
 }

@@ -1,7 +1,7 @@
 // The value texts of table features and list cells: split, joined and split again.
 #include <cstdint>
 
-#include "driver/capsdb/capsdb/TableText.h"
+#include "common/foundation/TableText.h"
 #include "fuzz/FuzzMachine.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

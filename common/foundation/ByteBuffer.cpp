@@ -124,6 +124,10 @@ void ByteBuffer::putU32(const uint32_t* value) {
     putLe(value);
 }
 
+void ByteBuffer::putU16(const uint16_t* value) {
+    putLe(value);
+}
+
 void ByteBuffer::putWideChars(const char16_t* units, size_t count) {
     if (!units) {
         append(nullptr, 0);
@@ -203,6 +207,14 @@ bool ByteBuffer::readU64(uint64_t& value) {
     if (!p)
         return false;
     value = loadLe(p, 8);
+    return true;
+}
+
+bool ByteBuffer::readU16(uint16_t& value) {
+    const uint8_t* p = take(2);
+    if (!p)
+        return false;
+    value = static_cast<uint16_t>(loadLe(p, 2));
     return true;
 }
 

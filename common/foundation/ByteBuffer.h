@@ -27,6 +27,7 @@ class ByteBuffer {
     // Appends; a null source appends nothing. A finished buffer drops its checksum first.
     void putU64(const uint64_t* value);
     void putU32(const uint32_t* value);
+    void putU16(const uint16_t* value);
     void putWideChars(const char16_t* units, size_t count);
     // Unit count including the terminating NUL (16 bits), the UTF-16 units, then the NUL.
     void writeString(const wchar_t* text);
@@ -54,6 +55,7 @@ class ByteBuffer {
     // Decoding forms of the readers: false when the value is missing.
     bool readU64(uint64_t& value);
     bool readU32(uint32_t& value);
+    bool readU16(uint16_t& value);
     // The text up to its first NUL unit.
     bool readString(std::wstring& text);
 

@@ -78,6 +78,19 @@ bool RegistryAccess::writeDword(const std::wstring& keyPath, const std::wstring&
     }
 }
 
+bool RegistryAccess::writeBytes(const std::wstring& keyPath, const std::wstring& valueName,
+                                DWORD type, const BYTE* data, DWORD size) {
+    try {
+        if (!ensureWinSpool())
+            return false;
+        return isDriverDataKey(keyPath)
+                   ? winSpool_->setPrinterData(valueName, type, data, size)
+                   : winSpool_->setPrinterDataEx(keyPath, valueName, type, data, size);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool RegistryAccess::getDword(const std::wstring& name, DWORD& out, const std::wstring& scope) {
     try {
         DWORD type = REG_DWORD, value = 0, needed = 0;
@@ -129,6 +142,39 @@ bool RegistryAccess::setDword(const std::wstring& name, DWORD value, const std::
     } catch (...) {
         return false;
     }
+}
+
+bool RegistryAccess::getBinary(const std::wstring& name, std::vector<BYTE>& out,
+                               const std::wstring& scope) {
+    try {
+        DWORD type = REG_BINARY;
+        std::vector<BYTE> buffer;
+        // A value of no bytes counts as missing: the read fails before its second call.
+        if (!queryValue(keyPath_, makeValueName(scope, name), &type, buffer) || buffer.empty())
+            return false;
+        out.swap(buffer);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::setBinary(const std::wstring& name, const BYTE* data, DWORD size,
+                               const std::wstring& scope) {
+    if (!data || size == 0)
+        return false;
+    try {
+        return writeBytes(keyPath_, makeValueName(scope, name), REG_BINARY, data, size);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::setBinary(const std::wstring& name, const std::vector<BYTE>& bytes,
+                               const std::wstring& scope) {
+    if (bytes.empty())
+        return false;
+    return setBinary(name, bytes.data(), static_cast<DWORD>(bytes.size()), scope);
 }
 
 void RegistryAccess::splitMultiString(std::vector<std::wstring>& list,

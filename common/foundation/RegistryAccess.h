@@ -1,6 +1,6 @@
 // Named printer-data values of a printer in scopes: a value is stored as scope "::" name
 // below one key path ("PrinterDriverData"), read through the spooler's printer-data calls and
-// written (DWORDs only) inside the caller's module lock.
+// written (DWORDs and binary values) inside the caller's module lock.
 #pragma once
 
 #include <string>
@@ -27,6 +27,13 @@ class RegistryAccess {
                        const std::wstring& scope);
     // True when the spooler stored the value as a 4-byte REG_DWORD.
     bool setDword(const std::wstring& name, DWORD value, const std::wstring& scope);
+    // The whole value; false when it is missing or empty.
+    bool getBinary(const std::wstring& name, std::vector<BYTE>& out, const std::wstring& scope);
+    // Writes a REG_BINARY; false for null data, no bytes or a failing write.
+    bool setBinary(const std::wstring& name, const BYTE* data, DWORD size,
+                   const std::wstring& scope);
+    bool setBinary(const std::wstring& name, const std::vector<BYTE>& bytes,
+                   const std::wstring& scope);
 
     // scope "::" name, or the name alone for an empty scope.
     static std::wstring makeValueName(const std::wstring& scope, const std::wstring& name);
@@ -40,6 +47,8 @@ class RegistryAccess {
     bool queryDword(const std::wstring& keyPath, const std::wstring& valueName, DWORD* type,
                     DWORD* out, DWORD* needed);
     bool writeDword(const std::wstring& keyPath, const std::wstring& valueName, DWORD data);
+    bool writeBytes(const std::wstring& keyPath, const std::wstring& valueName, DWORD type,
+                    const BYTE* data, DWORD size);
     bool isDriverDataKey(const std::wstring& keyPath) const;
 
     PrinterHandle* printerHandle_;

@@ -37,6 +37,8 @@ class SystemUtil {
     // system account ("system" in any letter case) or unknown; then the user of the first
     // active terminal session; failing that, the owner of the first "explorer.exe".
     static std::wstring getEffectiveUserName();
+    // With the flag set, GetUserNameW's answer; clear, getEffectiveUserName().
+    static std::wstring getEffectiveUserName(bool processUser);
     // The user seen by the calling thread.
     static std::wstring getThreadUserName();
     // True when the calling thread holds an impersonation token.
@@ -59,4 +61,6 @@ class SystemUtil {
     static bool isProtectedModeProcess();
     // GetAllUsersProfileDirectoryW; empty on failure.
     static std::wstring getAllUsersProfileFolder();
+    // The user's default UI language as "0x" and four lower-case hex digits ("0x0411").
+    static std::wstring getUiLanguageId();
 };

@@ -62,6 +62,14 @@ std::wstring SystemUtil::getEffectiveUserName() {
     }
 }
 
+std::wstring SystemUtil::getEffectiveUserName(bool processUser) {
+    try {
+        return processUser ? getUserName() : getEffectiveUserName();
+    } catch (...) {
+        return std::wstring();
+    }
+}
+
 bool SystemUtil::isThreadImpersonating() {
     HANDLE token = nullptr;
     if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_IMPERSONATE | TOKEN_DUPLICATE,

@@ -5,6 +5,8 @@
 #include "common/foundation/ProcCast.h"
 #include "common/foundation/SystemUtil.h"
 
+#include <cwchar>
+
 bool SystemUtil::isProtectedModeProcess() {
     try {
         auto library = DllFile::load(getSystemDirectory() + L"\\ieframe.dll");
@@ -32,4 +34,16 @@ std::wstring SystemUtil::getAllUsersProfileFolder() {
     } catch (...) {
         return std::wstring();
     }
+}
+
+std::wstring SystemUtil::getUiLanguageId() {
+    LANGID language = 0;
+    try {
+        language = GetUserDefaultUILanguage();
+    } catch (...) {
+        language = 0;
+    }
+    wchar_t text[16] = {};
+    std::swprintf(text, sizeof text / sizeof text[0], L"0x%04x", static_cast<unsigned>(language));
+    return text;
 }

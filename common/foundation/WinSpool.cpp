@@ -1,5 +1,7 @@
 #include "common/foundation/WinSpool.h"
 
+#include <cstring>
+
 #include <memory>
 
 #include <windows.h>
@@ -134,27 +136,43 @@ bool WinSpool::getPrinterDataExDword(const std::wstring& keyPath, const std::wst
 }
 
 bool WinSpool::setPrinterDataDword(const std::wstring& valueName, const DWORD* data) {
+    if (!data)
+        return false;
+    BYTE bytes[sizeof(DWORD)];
+    std::memcpy(bytes, data, sizeof bytes);
+    return setPrinterData(valueName, REG_DWORD, bytes, sizeof bytes);
+}
+
+bool WinSpool::setPrinterDataExDword(const std::wstring& keyPath, const std::wstring& valueName,
+                                     const DWORD* data) {
+    if (!data)
+        return false;
+    BYTE bytes[sizeof(DWORD)];
+    std::memcpy(bytes, data, sizeof bytes);
+    return setPrinterDataEx(keyPath, valueName, REG_DWORD, bytes, sizeof bytes);
+}
+
+bool WinSpool::setPrinterData(const std::wstring& valueName, DWORD type, const BYTE* data,
+                              DWORD size) {
     if (!data || !printerHandle_)
         return false;
     CriticalSectionLock::Scope scope(lock_);
     try {
-        DWORD value = *data;
-        return SetPrinterDataW(handle(), const_cast<LPWSTR>(valueName.c_str()), REG_DWORD,
-                               reinterpret_cast<LPBYTE>(&value), sizeof(DWORD)) == ERROR_SUCCESS;
+        return SetPrinterDataW(handle(), const_cast<LPWSTR>(valueName.c_str()), type,
+                               const_cast<LPBYTE>(data), size) == ERROR_SUCCESS;
     } catch (...) {
         return false;
     }
 }
 
-bool WinSpool::setPrinterDataExDword(const std::wstring& keyPath, const std::wstring& valueName,
-                                     const DWORD* data) {
+bool WinSpool::setPrinterDataEx(const std::wstring& keyPath, const std::wstring& valueName,
+                                DWORD type, const BYTE* data, DWORD size) {
     if (!data || !printerHandle_)
         return false;
     CriticalSectionLock::Scope scope(lock_);
     try {
-        DWORD value = *data;
-        return SetPrinterDataExW(handle(), keyPath.c_str(), valueName.c_str(), REG_DWORD,
-                                 reinterpret_cast<LPBYTE>(&value), sizeof(DWORD)) == ERROR_SUCCESS;
+        return SetPrinterDataExW(handle(), keyPath.c_str(), valueName.c_str(), type,
+                                 const_cast<LPBYTE>(data), size) == ERROR_SUCCESS;
     } catch (...) {
         return false;
     }

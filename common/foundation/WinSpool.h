@@ -28,6 +28,10 @@ class WinSpool {
     bool setPrinterDataDword(const std::wstring& valueName, const DWORD* data);
     bool setPrinterDataExDword(const std::wstring& keyPath, const std::wstring& valueName,
                                const DWORD* data);
+    // Writes size bytes as a value of the type; false for null data or a failing call.
+    bool setPrinterData(const std::wstring& valueName, DWORD type, const BYTE* data, DWORD size);
+    bool setPrinterDataEx(const std::wstring& keyPath, const std::wstring& valueName, DWORD type,
+                          const BYTE* data, DWORD size);
 
     // pPrinterName and pDriverName of the printer's level-2 information; empty on failure.
     static std::wstring printerNameOf(PrinterHandle* printerHandle);

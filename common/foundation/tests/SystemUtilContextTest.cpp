@@ -135,3 +135,21 @@ TEST(SystemUtilQueries, ProtectedModeFollowsIeframe) {
     platform::removeSystemModule(L"ieframe.dll");
     EXPECT_FALSE(SystemUtil::isProtectedModeProcess());
 }
+
+TEST(SystemUtilContextTest, EffectiveUserWithTheFlagIsTheProcessUser) {
+    setting(L"ProcessUser", L"SYSTEM");
+    setting(L"InteractiveUser", L"bob");
+    setting(L"Sessions", L"1:Active:bob");
+    EXPECT_EQ(SystemUtil::getEffectiveUserName(false), L"bob");
+    EXPECT_EQ(SystemUtil::getEffectiveUserName(true), SystemUtil::getUserName());
+    EXPECT_EQ(SystemUtil::getEffectiveUserName(true), L"SYSTEM");
+}
+
+TEST(SystemUtilContextTest, UiLanguageIdIsFourLowerCaseHexDigits) {
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"1033", L"0x0409"}, {L"1041", L"0x0411"}, {L"2052", L"0x0804"}};
+    for (const auto& c : cases) {
+        setting(L"UiLanguage", c.first);
+        EXPECT_EQ(SystemUtil::getUiLanguageId(), c.second) << c.first;
+    }
+}

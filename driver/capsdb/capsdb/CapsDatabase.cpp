@@ -109,6 +109,13 @@ std::shared_ptr<ItemInfo> CapsDatabase::getItemInfo(const std::wstring& name) {
     return item ? item->describe() : nullptr;
 }
 
+std::wstring CapsDatabase::getItemCurrentValue(const std::wstring& name, bool* found) {
+    refreshIfNeeded();
+    CapsItem* item = model_ ? model_->findItem(name) : nullptr;
+    *found = item != nullptr;
+    return item ? item->currentValue() : std::wstring();
+}
+
 std::vector<DataItem> CapsDatabase::getDataItems(const std::wstring& name) {
     refreshIfNeeded();
     CapsItem* item = model_ ? model_->findItem(name) : nullptr;

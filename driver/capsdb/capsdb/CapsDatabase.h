@@ -81,6 +81,8 @@ class CapsDatabase {
     // null when there is none.
     std::unique_ptr<CapsModel> loadModel(const std::wstring& modelName);
     NameList attributeNames();
+    // Refreshes first when needed; found is false when no item has the name.
+    std::wstring getItemCurrentValue(const std::wstring& name, bool* found);
     // The item's text, or its option's; found is false when no item has the name.
     std::wstring getDisplayString(const std::wstring& name, const std::wstring& option,
                                   bool* found);

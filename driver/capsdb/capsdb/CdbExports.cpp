@@ -111,8 +111,9 @@ QIVS_EXPORT wchar_t* CDB_GetItemCurrentValue(CDB_ObjectHandle object, const wcha
         return nullptr;
     }
     return guarded([&]() -> wchar_t* {
-        std::shared_ptr<ItemInfo> info = database(object)->getItemInfo(item);
-        return info ? CdbRecordList::copyText(info->currentValue) : nullptr;
+        bool found = false;
+        const std::wstring value = database(object)->getItemCurrentValue(item, &found);
+        return found ? CdbRecordList::copyText(value) : nullptr;
     });
 }
 

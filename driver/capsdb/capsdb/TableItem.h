@@ -8,7 +8,7 @@
 
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/TableRowLimit.h"
-#include "driver/capsdb/capsdb/TableText.h"
+#include "common/foundation/TableText.h"
 
 class TableItem : public CapsItem {
   public:

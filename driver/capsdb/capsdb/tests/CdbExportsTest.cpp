@@ -50,6 +50,28 @@ TEST_F(CdbModuleTest, AModelWithoutFeaturesGivesNullNotAnEmptyRecord) {
     EXPECT_TRUE(contains(names(cdb->GetAttributeNameList(object)), L"tag"));
 }
 
+TEST_F(CdbModuleTest, TheColourSpecificationFollowsTheColourFeature) {
+    const std::string colorspec =
+        "<item name=\"colorspec\" category=\"attribute\" type=\"pickone\" default=\"color\">"
+        "<pickone name=\"color\"/><pickone name=\"monochrome\"/></item>";
+    const std::string colorbw =
+        "<item name=\"colorbw\" category=\"feature\" type=\"pickone\" default=\"auto\">"
+        "<pickone name=\"auto\"/><pickone name=\"color\"/></item>";
+    auto model = [](const std::string& id, const std::string& items) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<psd version=\"1.2\"><model id=\"" +
+               id + "\">" + items + "</model></psd>\n";
+    };
+    replaceArchive(testsupport::SampleModelArchive()
+                       .set("mono.psd", model("Mono Model", colorspec))
+                       .set("colour.psd", model("Colour Model", colorspec + colorbw)));
+    CDB_ObjectHandle mono = create(L"Mono Model");
+    ASSERT_NE(mono, nullptr);
+    EXPECT_EQ(currentValue(mono, L"colorspec"), L"monochrome");
+    CDB_ObjectHandle colour = create(L"Colour Model");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(currentValue(colour, L"colorspec"), L"color");
+}
+
 TEST_F(CdbModuleTest, APickOneItemCarriesItsOptionsWithTheCurrentValue) {
     CDB_ObjectHandle object = create();
     ASSERT_NE(object, nullptr);

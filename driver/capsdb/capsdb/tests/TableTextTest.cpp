@@ -1,4 +1,4 @@
-#include "driver/capsdb/capsdb/TableText.h"
+#include "common/foundation/TableText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "driver/capsdb/capsdb/TableText.h"
+#include "common/foundation/TableText.h"
 
 #include <algorithm>
 
-#include "driver/capsdb/capsdb/StringUtil.h"
+#include "common/foundation/StringUtil.h"
 
 std::wstring escapeListText(const std::wstring& cell) {
     std::wstring out;
@@ -70,7 +70,7 @@ TableRow splitListRow(const std::wstring& row) {
 
 TableRows splitTableText(const std::wstring& text) {
     TableRows rows;
-    for (const std::wstring& row : capsdb::StringUtil::split(text, L";"))
+    for (const std::wstring& row : StringUtil::split(text, L";", true))
         rows.push_back(splitListRow(row));
     return rows;
 }

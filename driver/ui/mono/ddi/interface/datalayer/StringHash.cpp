@@ -1,0 +1,89 @@
+#include "driver/ui/mono/ddi/interface/datalayer/StringHash.h"
+
+#include <new>
+
+StringHash::StringHash(bool keepList) : buckets_(new Element[kBucketCount]), keepList_(keepList) {}
+
+StringHash::~StringHash() {
+    // Long chains are released one element at a time, not by recursion.
+    for (uint32_t i = 0; i < kBucketCount; ++i) {
+        std::unique_ptr<Element> next = std::move(buckets_[i].next);
+        while (next)
+            next = std::move(next->next);
+    }
+}
+
+uint32_t StringHash::bucketOf(const wchar_t* key) {
+    uint32_t h = 0;
+    for (const wchar_t* c = key; *c; ++c) {
+        const uint32_t unit = static_cast<uint32_t>(*c);
+        if (unit > 0xFFFF) {
+            const uint32_t v = unit - 0x10000;
+            h = h * 137 + (0xD800 + (v >> 10));
+            h = h * 137 + (0xDC00 + (v & 0x3FF));
+        } else {
+            h = h * 137 + unit;
+        }
+    }
+    return h % kBucketCount;
+}
+
+bool StringHash::add(const wchar_t* key, const wchar_t* value) {
+    if (!key || !value)
+        return false;
+    try {
+        return insert(key, value);
+    } catch (...) {
+        return false;  // "Bad Allocation : StringHash::Element" and its siblings
+    }
+}
+
+// Everything that can fail is made before the table changes.
+bool StringHash::insert(const wchar_t* key, const wchar_t* value) {
+    Element* element = &buckets_[bucketOf(key)];
+    while (element->used && element->key != key) {
+        if (!element->next) {
+            std::unique_ptr<Element> fresh(new Element);
+            std::wstring keyCopy(key), valueCopy(value);
+            if (keepList_)
+                list_.reserve(list_.size() + 1);
+            fresh->key.swap(keyCopy);
+            fresh->value.swap(valueCopy);
+            fresh->used = true;
+            element->next = std::move(fresh);
+            element = element->next.get();
+            return enter(element);
+        }
+        element = element->next.get();
+    }
+    if (element->used) {
+        std::wstring valueCopy(value);
+        element->value.swap(valueCopy);
+        return true;
+    }
+    std::wstring keyCopy(key), valueCopy(value);
+    if (keepList_)
+        list_.reserve(list_.size() + 1);
+    element->key.swap(keyCopy);
+    element->value.swap(valueCopy);
+    element->used = true;
+    return enter(element);
+}
+
+bool StringHash::enter(Element* element) {
+    ++count_;
+    if (keepList_)
+        list_.push_back(element);  // room was reserved
+    return true;
+}
+
+const wchar_t* StringHash::find(const wchar_t* key) const {
+    if (!key)
+        return nullptr;
+    for (const Element* element = &buckets_[bucketOf(key)]; element && element->used;
+         element = element->next.get()) {
+        if (element->key == key)
+            return element->value.c_str();
+    }
+    return nullptr;
+}

@@ -1,0 +1,75 @@
+// The data layer's table from wide-text keys to wide-text values: a fixed set of buckets,
+// exact keys (case matters), and, when asked for at construction, the list of its elements in
+// the reverse order of their addition, which is the order a table is walked and written in.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class StringHash {
+  public:
+    // A prime, so that the multiplicative hash spreads over every bucket.
+    static constexpr uint32_t kBucketCount = 1987;
+
+    struct Element {
+        std::wstring key;
+        std::wstring value;
+        bool used = false;
+        std::unique_ptr<Element> next;
+    };
+
+    // Walks the element list: the key added last comes first.
+    class Iterator {
+      public:
+        const Element& operator*() const { return **position_; }
+        const Element* operator->() const { return *position_; }
+        Iterator& operator++() {
+            ++position_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return position_ == other.position_; }
+        bool operator!=(const Iterator& other) const { return position_ != other.position_; }
+
+      private:
+        friend class StringHash;
+        explicit Iterator(std::vector<Element*>::const_reverse_iterator position)
+            : position_(position) {}
+        std::vector<Element*>::const_reverse_iterator position_;
+    };
+
+    explicit StringHash(bool keepList);
+    virtual ~StringHash();
+    StringHash(const StringHash&) = delete;
+    StringHash& operator=(const StringHash&) = delete;
+
+    // False for a null key or value, or when memory runs out (the table is then as before).
+    // A key already present takes the new value, which invalidates what find gave for it.
+    bool add(const wchar_t* key, const wchar_t* value);
+    bool add(const std::wstring& key, const std::wstring& value) {
+        return add(key.c_str(), value.c_str());
+    }
+    // The stored value, owned by the table; null for a null or absent key.
+    const wchar_t* find(const wchar_t* key) const;
+    const wchar_t* find(const std::wstring& key) const { return find(key.c_str()); }
+
+    bool keepsList() const { return keepList_; }
+    uint64_t count() const { return count_; }
+    // Empty ranges for a table without the list.
+    Iterator begin() const { return Iterator(list_.crbegin()); }
+    Iterator end() const { return Iterator(list_.crend()); }
+
+    // h = h * 137 + unit over the key's UTF-16 units, modulo the bucket count.
+    static uint32_t bucketOf(const wchar_t* key);
+
+  private:
+    bool insert(const wchar_t* key, const wchar_t* value);
+    bool enter(Element* element);
+
+    std::unique_ptr<Element[]> buckets_;
+    // In order of addition; walked backwards.
+    std::vector<Element*> list_;
+    uint64_t count_ = 0;
+    bool keepList_;
+};

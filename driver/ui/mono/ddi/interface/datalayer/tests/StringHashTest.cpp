@@ -1,0 +1,83 @@
+#include "driver/ui/mono/ddi/interface/datalayer/StringHash.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::wstring, std::wstring>>;
+
+Pairs walk(const StringHash& table) {
+    Pairs out;
+    for (const StringHash::Element& e : table)
+        out.emplace_back(e.key, e.value);
+    return out;
+}
+
+}  // namespace
+
+TEST(StringHash, KeysAreExactAndASecondAddReplacesTheValue) {
+    StringHash table(true);
+    EXPECT_TRUE(table.add(L"Duplex", L"on"));
+    EXPECT_TRUE(table.add(L"duplex", L"off"));
+    EXPECT_TRUE(table.add(L"copies", L"1"));
+    EXPECT_TRUE(table.add(L"copies", L"2"));
+    EXPECT_EQ(table.count(), 3u);
+    EXPECT_STREQ(table.find(L"Duplex"), L"on");
+    EXPECT_STREQ(table.find(L"duplex"), L"off");
+    EXPECT_STREQ(table.find(L"copies"), L"2");
+    EXPECT_EQ(table.find(L"COPIES"), nullptr);
+    EXPECT_EQ(table.find(static_cast<const wchar_t*>(nullptr)), nullptr);
+    EXPECT_FALSE(table.add(nullptr, L"x"));
+    EXPECT_FALSE(table.add(L"x", nullptr));
+    // The list holds each key once, newest first.
+    EXPECT_EQ(walk(table), (Pairs{{L"copies", L"2"}, {L"duplex", L"off"}, {L"Duplex", L"on"}}));
+}
+
+TEST(StringHash, BucketsFollowTheMultiplicativeHash) {
+    EXPECT_EQ(StringHash::bucketOf(L""), 0u);
+    EXPECT_EQ(StringHash::bucketOf(L"a"), 97u);
+    EXPECT_EQ(StringHash::bucketOf(L"ab"), (97u * 137 + 98) % 1987);
+    // A code point beyond the BMP hashes as its two UTF-16 units.
+    EXPECT_EQ(StringHash::bucketOf(L"\U0001F600"), (0xD83Du * 137 + 0xDE00) % 1987);
+}
+
+TEST(StringHash, CollidingKeysChainAndStayApart) {
+    // Keys in one bucket: "a" and the two-unit key whose hash is 97 + 1987.
+    const std::wstring a = L"a";
+    std::wstring b;
+    for (wchar_t first = 1; first < 0x100 && b.empty(); ++first) {
+        for (wchar_t second = 1; second < 0x100; ++second) {
+            const std::wstring candidate{first, second};
+            if (StringHash::bucketOf(candidate.c_str()) == 97) {
+                b = candidate;
+                break;
+            }
+        }
+    }
+    ASSERT_FALSE(b.empty());
+    StringHash table(false);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(table.add(a, L"first"));
+        EXPECT_TRUE(table.add(b, L"second"));
+        EXPECT_TRUE(table.add(a + L"x", L"third"));
+    }
+    EXPECT_EQ(table.count(), 3u);
+    EXPECT_STREQ(table.find(a), L"first");
+    EXPECT_STREQ(table.find(b), L"second");
+    // Without the list nothing can be walked.
+    EXPECT_TRUE(walk(table).empty());
+}
+
+TEST(StringHash, ThousandsOfKeysAreFoundAgain) {
+    StringHash table(true);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_TRUE(table.add(L"key" + std::to_wstring(i), std::to_wstring(i)));
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(table.find(L"key" + std::to_wstring(i)), std::to_wstring(i));
+    EXPECT_EQ(table.count(), 5000u);
+    EXPECT_EQ(walk(table).front().first, L"key4999");
+}
