@@ -27,4 +27,13 @@ std::vector<MessageBoxRecord> recordedMessageBoxes();
 // IDOK. Cleared, with the records, for every test.
 void scriptMessageBoxAnswers(const std::vector<int>& answers);
 
+// What hhctrl.ocx's HtmlHelpW was asked to show, in order; cleared for every test.
+struct HtmlHelpRecord {
+    HWND owner;
+    std::wstring file;
+    UINT command;
+    DWORD_PTR data;
+};
+std::vector<HtmlHelpRecord> recordedHtmlHelp();
+
 }  // namespace platform
