@@ -18,10 +18,10 @@ struct ByContent {
     bool operator()(const Json::Value* a, const Json::Value* b) const { return *a < *b; }
 };
 
-// One merge of an overlay array into a base array. The Part's rules compare each overlay
+// One merge of an overlay array into a base array. The merge rules compare each overlay
 // element with every base element; the base is indexed instead, so that large arrays merge
 // in n log n: by content for duplicate suppression, and by the values a target
-// specification names, one index per set of names. Elements live in the library's node map,
+// pattern names, one index per set of names. Elements live in the library's node map,
 // so pointers to them stay valid while others are appended; an element changed by a targeted
 // merge leaves every index before the change and comes back after it.
 class ArrayMerge {
@@ -47,7 +47,7 @@ class ArrayMerge {
   private:
     using Key = std::vector<Json::Value>;
 
-    // Base elements by the values at the paths a specification's member names give.
+    // Base elements by the values at the paths a target pattern's member names give.
     struct TargetIndex {
         std::vector<std::string> names;
         std::vector<JsonPath::Steps> paths;
@@ -77,7 +77,7 @@ class ArrayMerge {
         return *indexes_.back();
     }
 
-    // The base elements a specification matches, in index order, as they stand now.
+    // The base elements a target pattern matches, in index order, as they stand now.
     std::vector<Json::ArrayIndex> matches(const Json::Value& pattern) {
         std::vector<Json::ArrayIndex> found;
         if (pattern.isNull() || pattern.empty()) {

@@ -36,10 +36,10 @@ bool matches(const wchar_t* name, const wchar_t* pattern, const wchar_t* pattern
 
 }  // namespace
 
-extern "C" BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR spec) {
-    if (!file || !spec)
+extern "C" BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR pattern) {
+    if (!file || !pattern)
         return FALSE;
-    const std::wstring all(spec);
+    const std::wstring all(pattern);
     size_t start = 0;
     while (start <= all.size()) {
         size_t end = all.find(L';', start);

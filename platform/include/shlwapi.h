@@ -8,5 +8,5 @@ BOOL PathFileExistsW(LPCWSTR path);
 BOOL PathIsDirectoryW(LPCWSTR path);
 // Shell file-name patterns: "*" any run, "?" one character, letters without case; several
 // patterns may be joined by ";".
-BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR spec);
+BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR pattern);
 }

@@ -192,15 +192,15 @@ TEST(JsonHelperMerge, IndexedArraysMergeAsEveryElementWereCompared) {
                     // A target naming the id, the nested key, both, or nothing; the change may
                     // alter what a later target looks for.
                     Json::Value e = randomElement(x);
-                    Json::Value spec(Json::objectValue);
+                    Json::Value target(Json::objectValue);
                     unsigned kind = next(5);
                     if (kind & 1)
-                        spec["id"] = static_cast<int>(next(6));
+                        target["id"] = static_cast<int>(next(6));
                     if (kind & 2)
-                        spec["sub.k"] = static_cast<int>(next(3));
+                        target["sub.k"] = static_cast<int>(next(3));
                     if (kind == 4)
-                        spec = Json::Value();
-                    e["@target"] = spec;
+                        target = Json::Value();
+                    e["@target"] = target;
                     overlay.append(e);
                     break;
                 }

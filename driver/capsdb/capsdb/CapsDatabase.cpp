@@ -44,9 +44,9 @@ bool CapsDatabase::initialize(const std::wstring& modelName, const CDB_DataAcces
 
 void CapsDatabase::setColorSpec() {
     CapsItem* colorbw = model_->findItem(L"colorbw");
-    const std::wstring spec = colorbw && colorbw->hasOption(L"color") ? L"color" : L"monochrome";
+    const std::wstring kind = colorbw && colorbw->hasOption(L"color") ? L"color" : L"monochrome";
     if (CapsItem* colorspec = model_->findItem(L"colorspec")) {
-        colorspec->setCurrentValue(spec, kSetByCaller);
+        colorspec->setCurrentValue(kind, kSetByCaller);
     }
 }
 

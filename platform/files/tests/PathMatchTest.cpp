@@ -6,7 +6,7 @@ namespace {
 TEST(PathMatchSpec, WildcardsWithoutCase) {
     struct Case {
         const wchar_t* file;
-        const wchar_t* spec;
+        const wchar_t* pattern;
         BOOL expected;
     } cases[] = {
         {L"custompapersize3", L"custompapersize*", TRUE},
@@ -23,7 +23,7 @@ TEST(PathMatchSpec, WildcardsWithoutCase) {
         {L"ÄBC", L"äbc", TRUE},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(PathMatchSpecW(c.file, c.spec), c.expected) << c.spec;
+        EXPECT_EQ(PathMatchSpecW(c.file, c.pattern), c.expected) << c.pattern;
     EXPECT_FALSE(PathMatchSpecW(nullptr, L"*"));
 }
 

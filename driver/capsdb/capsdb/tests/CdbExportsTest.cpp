@@ -50,7 +50,7 @@ TEST_F(CdbModuleTest, AModelWithoutFeaturesGivesNullNotAnEmptyRecord) {
     EXPECT_TRUE(contains(names(cdb->GetAttributeNameList(object)), L"tag"));
 }
 
-TEST_F(CdbModuleTest, TheColourSpecificationFollowsTheColourFeature) {
+TEST_F(CdbModuleTest, TheColourKindFollowsTheColourFeature) {
     const std::string colorspec =
         "<item name=\"colorspec\" category=\"attribute\" type=\"pickone\" default=\"color\">"
         "<pickone name=\"color\"/><pickone name=\"monochrome\"/></item>";
