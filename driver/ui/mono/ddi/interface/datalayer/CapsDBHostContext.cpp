@@ -10,6 +10,8 @@
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/WinSpool.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DummyCapsDB.h"
+#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
 #include "driver/ui/mono/ddi/interface/services/WinSpoolWrapper.h"
 
 namespace {
@@ -59,7 +61,13 @@ CapsDBHostContext::~CapsDBHostContext() {
 }
 
 void CapsDBHostContext::reset() {
+    // The wording database asks the client for the model name as it goes, so both databases
+    // go before the client they read through.
+    delete langDB;
+    delete paperDB;
     delete dummy;
+    langDB = nullptr;
+    paperDB = nullptr;
     delete printerAttributes;
     delete[] portName;
     dummy = nullptr;
@@ -190,16 +198,17 @@ LPWSTR CapsDBHostBlocks::getSnmpCommunity(void* context) {
     }
 }
 
-// The wording and paper databases are made by their own factories; until those exist the
-// host offers none, and the database goes without them. The dummy client they will read
-// values through is made here already, with the first model name asked for.
+// The wording and paper databases read values through a dummy client made with the first
+// model name asked for; each database is made once, on its first request.
 LangDB* CapsDBHostBlocks::getLangDB(void* context, LPCWSTR modelName) {
     CapsDBHostContext* host = hostOf(context);
     if (!host || !modelName)
         return nullptr;
     if (!host->dummy)
         host->dummy = DummyCapsDB::create(modelName);
-    return nullptr;
+    if (!host->langDB && host->dummy)
+        host->langDB = LangDB::create(host->module, host->lock, host->printerHandle, host->dummy);
+    return host->langDB;
 }
 
 PaperDB* CapsDBHostBlocks::getPaperDB(void* context, LPCWSTR modelName,
@@ -211,7 +220,9 @@ PaperDB* CapsDBHostBlocks::getPaperDB(void* context, LPCWSTR modelName,
         host->dummy = DummyCapsDB::create(modelName);
     if (host->dummy && callbacks)
         host->dummy->attachDataCallback(callbacks);
-    return nullptr;
+    if (!host->paperDB && host->dummy)
+        host->paperDB = PaperDB::create(host->module, host->lock, host->printerHandle, host->dummy);
+    return host->paperDB;
 }
 
 INT CapsDBHostBlocks::isEmfSpoolingAllowed(void* context) {

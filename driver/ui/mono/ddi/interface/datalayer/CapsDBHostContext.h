@@ -13,6 +13,8 @@
 class CriticalSectionLock;
 class DriverContext;
 class DummyCapsDB;
+class LangDB;
+class PaperDB;
 class PrinterHandle;
 
 struct CapsDBHostContext {
@@ -20,6 +22,8 @@ struct CapsDBHostContext {
     PrinterHandle* printerHandle = nullptr;  // borrowed
     HMODULE module = nullptr;                // borrowed
     DummyCapsDB* dummy = nullptr;            // owned
+    LangDB* langDB = nullptr;                // owned; made over dummy on first request
+    PaperDB* paperDB = nullptr;              // owned; made over dummy on first request
     DWORD* printerAttributes = nullptr;      // owned; null until the printer was read
     wchar_t* portName = nullptr;             // owned; null until the printer was read
     DriverContext* context = nullptr;        // borrowed

@@ -157,10 +157,15 @@ TEST_F(CapsDBHostBlocksTest, TheDatabasesShareOneDummyClientWithTheFirstModelNam
     EXPECT_EQ(info->getLangDB(info->context, nullptr), nullptr);
     EXPECT_EQ(host.dummy, nullptr);
 
-    info->getLangDB(info->context, L"QIVS 4536");
+    LangDB* lang = info->getLangDB(info->context, L"QIVS 4536");
     HostCallbacks callbacks{nullptr, &valueOf, &releaseValue};
-    info->getPaperDB(info->context, L"Velmo Printer", &callbacks);
+    PaperDB* paper = info->getPaperDB(info->context, L"Velmo Printer", &callbacks);
     ASSERT_NE(host.dummy, nullptr);
+    // Each database is made once and answered again on later requests.
+    ASSERT_NE(lang, nullptr);
+    ASSERT_NE(paper, nullptr);
+    EXPECT_EQ(info->getLangDB(info->context, L"QIVS 4536"), lang);
+    EXPECT_EQ(info->getPaperDB(info->context, L"QIVS 4536", &callbacks), paper);
     EXPECT_STREQ(host.dummy->getModelName(), L"QIVS 4536");
     wchar_t* value = host.dummy->getItemCurrentValue(L"papersize");
     EXPECT_STREQ(value, L"papersize");
