@@ -171,8 +171,7 @@ const wchar_t* PaperDB::getJobCommand(const wchar_t* paper) {
     try {
         if (!load())
             return nullptr;
-        const Data* data =
-            findData(PaperUtil::isNumberedCustomPaperSize(paper) ? kCustomPaper : paper);
+        const Data* data = findData(recordName(paper));
         return data ? data->jobCommand.c_str() : nullptr;
     } catch (...) {
         return nullptr;
@@ -183,8 +182,7 @@ bool PaperDB::getPdlCommand(const wchar_t* paper, uint32_t* command) {
     try {
         if (!command || !load())
             return false;
-        const Data* data =
-            findData(PaperUtil::isNumberedCustomPaperSize(paper) ? kCustomPaper : paper);
+        const Data* data = findData(recordName(paper));
         if (!data)
             return false;
         *command = data->pdlCommand;
@@ -254,6 +252,10 @@ std::pair<int32_t, int32_t> PaperDB::numberedCustomSize(const wchar_t* paper, in
     return {0, 0};
 }
 
+const wchar_t* PaperDB::recordName(const wchar_t* paper) {
+    return PaperUtil::isNumberedCustomPaperSize(paper) ? kCustomPaper : paper;
+}
+
 std::pair<int32_t, int32_t> PaperDB::customSize(PaperSize* sizes, const wchar_t* paper, int unit,
                                                 int16_t horizontal, int16_t vertical) {
     if (!client_ || !sizes)
@@ -311,10 +313,8 @@ bool PaperDB::getPrintableSize(int32_t* size, const wchar_t* tableName, const wc
             size[1] = record->pageHeight;
             return true;
         }
-        const wchar_t* customName =
-            PaperUtil::isNumberedCustomPaperSize(paper) ? kCustomPaper : paper;
         const PaperSize::CustomData* record =
-            sizes->findCustom(customName, unit, horizontal, vertical);
+            sizes->findCustom(recordName(paper), unit, horizontal, vertical);
         if (!record)
             return false;
         const auto custom = customSize(sizes, paper, unit, horizontal, vertical);
@@ -339,10 +339,8 @@ bool PaperDB::getMargins(int32_t* offsets, const wchar_t* tableName, const wchar
             offsets[1] = record->offsetY;
             return true;
         }
-        const wchar_t* customName =
-            PaperUtil::isNumberedCustomPaperSize(paper) ? kCustomPaper : paper;
         const PaperSize::CustomData* record =
-            sizes->findCustom(customName, unit, horizontal, vertical);
+            sizes->findCustom(recordName(paper), unit, horizontal, vertical);
         if (!record)
             return false;
         offsets[0] = record->offsetX;

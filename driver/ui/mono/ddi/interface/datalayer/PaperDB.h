@@ -62,6 +62,9 @@ class PaperDB {
     const Data* findData(const wchar_t* paper) const;
     PaperSize* table(const wchar_t* name);
     static int normalUnit(int unit) { return unit >= 0 && unit <= 3 ? unit : 0; }
+    // The record a paper's commands and margins come from: numbered custom papers share
+    // the custom paper's.
+    static const wchar_t* recordName(const wchar_t* paper);
     // The size the capability items give a custom paper; (0, 0) when none does.
     std::pair<int32_t, int32_t> customSize(PaperSize* table, const wchar_t* paper, int unit,
                                            int16_t horizontal, int16_t vertical);
