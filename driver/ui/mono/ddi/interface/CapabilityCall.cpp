@@ -8,7 +8,7 @@
 
 CapabilityCall::CapabilityCall(PrinterHandle* printer, CriticalSectionLock* lock,
                                const DEVMODEW* callerDevmode)
-    : printer_(printer), lock_(lock), callerDevmode_(callerDevmode) {}
+    : dataPrinter_(printer), dataLock_(lock), callerDevmode_(callerDevmode) {}
 
 CapabilityCall::~CapabilityCall() = default;
 
@@ -42,7 +42,7 @@ const DEVMODEW* CapabilityCall::defaultDevmode(MetaDataIF& model) {
 }
 
 std::wstring CapabilityCall::printerString(const wchar_t* name) {
-    RegistryAccess registry(printer_, lock_, L"PrinterDriverData");
+    RegistryAccess registry(dataPrinter_, dataLock_, L"PrinterDriverData");
     std::wstring text;
     registry.getString(name, text, L"common_scope");
     return text;

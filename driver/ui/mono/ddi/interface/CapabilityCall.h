@@ -51,8 +51,8 @@ class CapabilityCall {
     virtual void loadDeviceSettings(MetaDataIF& model, const DEVMODEW* devmode) = 0;
 
   private:
-    PrinterHandle* printer_;
-    CriticalSectionLock* lock_;
+    PrinterHandle* dataPrinter_;
+    CriticalSectionLock* dataLock_;
     const DEVMODEW* callerDevmode_;
     std::unique_ptr<DrvDevmode_S> defaultDevmode_;
 };

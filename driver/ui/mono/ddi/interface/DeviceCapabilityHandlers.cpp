@@ -124,13 +124,11 @@ bool listOptions(CapabilityCall& call, const wchar_t* itemName, void* output, in
     return answer(result, static_cast<int32_t>(options.size()));
 }
 
-bool optionNumbers(CapabilityCall& call, const wchar_t* itemName, void* output,
-                   int32_t* result) {
+bool optionNumbers(CapabilityCall& call, const wchar_t* itemName, void* output, int32_t* result) {
     auto* numbers = static_cast<WORD*>(output);
-    return listOptions(call, itemName, output, result,
-                       [&](MetaDataIF&, const CDB_PickOne_S& option, size_t i) {
-                           numbers[i] = numberOf(option);
-                       });
+    return listOptions(
+        call, itemName, output, result,
+        [&](MetaDataIF&, const CDB_PickOne_S& option, size_t i) { numbers[i] = numberOf(option); });
 }
 
 bool optionNames(CapabilityCall& call, const wchar_t* itemName, size_t width, void* output,
@@ -154,8 +152,8 @@ bool extent(CapabilityCall& call, bool maximum, int32_t* result) {
         return false;
     const int32_t x = maximum ? width.range()->max : width.range()->min;
     const int32_t y = maximum ? length.range()->max : length.range()->min;
-    const uint32_t packed = (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) |
-                            static_cast<uint16_t>(x);
+    const uint32_t packed =
+        (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16) | static_cast<uint16_t>(x);
     return answer(result, static_cast<int32_t>(packed));
 }
 
@@ -227,9 +225,9 @@ bool DeviceCapabilityHandlers::fields(CapabilityCall& call, void*, int32_t* resu
     auto model = call.prepareModel(Preparation::DeviceAndDevmode);
     if (!model)
         return false;
-    const DWORD mask = CapsDBUtil::getDevmodeFields(model->getCapsDB(), model->getDeviceDB(),
-                                                    L"supportduplex", L"supportcollate",
-                                                    L"applicationzoom");
+    const DWORD mask =
+        CapsDBUtil::getDevmodeFields(model->getCapsDB(), model->getDeviceDB(), L"supportduplex",
+                                     L"supportcollate", L"applicationzoom");
     return answer(result, static_cast<int32_t>(mask));
 }
 
