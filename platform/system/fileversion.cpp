@@ -10,7 +10,6 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,50 +36,37 @@ struct BlockHeader {
 };
 static_assert(sizeof(BlockHeader) == 16, "BlockHeader");
 
-bool readHostFile(LPCWSTR fileName, std::vector<char>& bytes) {
-    std::string host;
-    if (!fileName || !platform::toHostPath(fileName, host)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return false;
-    }
-    std::ifstream in(host, std::ios::binary);
-    if (!in) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+// Reads size bytes at offset of an open file; false when the file is shorter.
+bool readAt(std::ifstream& in, uint64_t offset, void* out, size_t size) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
+    return in.good() || (in.eof() && static_cast<size_t>(in.gcount()) == size);
 }
 
-template <typename T>
-bool readAt(const std::vector<char>& file, uint64_t offset, T& out) {
-    if (offset > file.size() || file.size() - offset < sizeof(T))
-        return false;
-    std::memcpy(&out, file.data() + offset, sizeof(T));
-    return true;
-}
-
-// The section's bytes in a 64-bit little-endian ELF file; false when there is none.
-bool findVersionSection(const std::vector<char>& file, std::string& text) {
+// The text of the section in a 64-bit little-endian ELF file; only its headers and the
+// section are read. False when there is none.
+bool findVersionSection(std::ifstream& in, std::string& text) {
     Elf64_Ehdr header;
-    if (!readAt(file, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+    if (!readAt(in, 0, &header, sizeof(header)) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
         header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
         header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
         return false;
-    Elf64_Shdr names;
-    if (!readAt(file, header.e_shoff + uint64_t(header.e_shstrndx) * sizeof(Elf64_Shdr), names))
+    std::vector<Elf64_Shdr> sections(header.e_shnum);
+    if (!readAt(in, header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
         return false;
-    for (uint16_t i = 0; i < header.e_shnum; ++i) {
-        Elf64_Shdr section;
-        if (!readAt(file, header.e_shoff + uint64_t(i) * sizeof(Elf64_Shdr), section))
-            return false;
-        const uint64_t nameAt = names.sh_offset + section.sh_name;
-        if (nameAt + sizeof(kSectionName) > file.size() ||
-            std::memcmp(file.data() + nameAt, kSectionName, sizeof(kSectionName)) != 0)
+    const Elf64_Shdr& names = sections[header.e_shstrndx];
+    for (const Elf64_Shdr& section : sections) {
+        char name[sizeof(kSectionName)] = {};
+        if (!readAt(in, names.sh_offset + section.sh_name, name, sizeof(name)) ||
+            std::memcmp(name, kSectionName, sizeof(kSectionName)) != 0)
             continue;
-        if (section.sh_offset > file.size() || file.size() - section.sh_offset < section.sh_size)
+        if (section.sh_size > (1u << 20))
             return false;
-        text.assign(file.data() + section.sh_offset, section.sh_size);
+        text.assign(section.sh_size, '\0');
+        if (!readAt(in, section.sh_offset, &text[0], text.size()))
+            return false;
         text.resize(std::strlen(text.c_str()));
         return true;
     }
@@ -143,11 +129,16 @@ std::vector<BYTE> makeBlock(const VersionStrings& strings) {
 }
 
 bool blockOf(LPCWSTR fileName, std::vector<BYTE>& block) {
-    std::vector<char> file;
-    if (!readHostFile(fileName, file))
+    std::string host;
+    std::ifstream in;
+    if (fileName && platform::toHostPath(fileName, host))
+        in.open(host, std::ios::binary);
+    if (!in) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
+    }
     std::string text;
-    if (!findVersionSection(file, text)) {
+    if (!findVersionSection(in, text)) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return false;
     }
