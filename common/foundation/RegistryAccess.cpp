@@ -150,30 +150,6 @@ bool RegistryAccess::getStringList(const std::wstring& name, std::vector<std::ws
     }
 }
 
-bool RegistryAccess::setString(const std::wstring& name, const std::wstring& value,
-                               const std::wstring& scope) {
-    try {
-        std::vector<BYTE> bytes;
-        Utf16::appendLe(bytes, value);
-        bytes.push_back(0);
-        bytes.push_back(0);
-        return writeBytes(keyPath_, makeValueName(scope, name), REG_SZ, bytes.data(),
-                          static_cast<DWORD>(bytes.size()));
-    } catch (...) {
-        return false;
-    }
-}
-
-bool RegistryAccess::hasValue(const std::wstring& name, const std::wstring& scope) {
-    try {
-        DWORD type = 0;
-        std::vector<BYTE> buffer;
-        return queryValue(keyPath_, makeValueName(scope, name), &type, buffer);
-    } catch (...) {
-        return false;
-    }
-}
-
 bool RegistryAccess::setDword(const std::wstring& name, DWORD value, const std::wstring& scope) {
     try {
         return writeDword(keyPath_, makeValueName(scope, name), value);

@@ -25,10 +25,6 @@ class RegistryAccess {
     bool getString(const std::wstring& name, std::wstring& out, const std::wstring& scope);
     bool getStringList(const std::wstring& name, std::vector<std::wstring>& out,
                        const std::wstring& scope);
-    // Writes a REG_SZ: the text's UTF-16 units and the terminating NUL.
-    bool setString(const std::wstring& name, const std::wstring& value, const std::wstring& scope);
-    // True when the value exists with at least one byte, whatever its type.
-    bool hasValue(const std::wstring& name, const std::wstring& scope);
     // True when the spooler stored the value as a 4-byte REG_DWORD.
     bool setDword(const std::wstring& name, DWORD value, const std::wstring& scope);
     // The whole value; false when it is missing or empty.
