@@ -96,8 +96,7 @@ DWORD ManagementDll::openDevice(const std::string& printerName) {
     if (library_->devOpen(address.data(), kAnyPort, 0, &deviceHandle_) != PMDEV_OK)
         return 2;
     DWORD state = 0;
-    return deviceResult(library_->devConnectInfo(deviceHandle_, 0, 0, &state),
-                        kCategoryTemporary);
+    return deviceResult(library_->devConnectInfo(deviceHandle_, 0, 0, &state), kCategoryTemporary);
 }
 
 void ManagementDll::closeDevice() {

@@ -34,8 +34,7 @@ ManagementUpdater::~ManagementUpdater() {
         dll_->closeDevice();
 }
 
-bool ManagementUpdater::getPrinterAddress(const std::wstring& printerName,
-                                          std::wstring* address) {
+bool ManagementUpdater::getPrinterAddress(const std::wstring& printerName, std::wstring* address) {
     if (!address || !dll_)
         return false;
     std::vector<BYTE> bytes;

@@ -16,8 +16,9 @@
 class ManagementUpdater {
   public:
     // Loads the library and opens the device of the printer (narrow name, thread ANSI code
-    // page); null with code 2 when the library cannot be loaded or memory runs out, else with the result of
-    // opening: 1 no answer in time or cancelled, 2 failure, 3 no address (library error 50).
+    // page); null with code 2 when the library cannot be loaded or memory runs out, else with the
+    // result of opening: 1 no answer in time or cancelled, 2 failure, 3 no address (library error
+    // 50).
     static std::unique_ptr<ManagementUpdater> create(const std::string& printerName, int32_t* code);
 
     // Closes the device, then unloads the library.

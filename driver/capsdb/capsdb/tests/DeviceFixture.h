@@ -56,8 +56,7 @@ class DeviceFixture : public ::testing::Test {
                                  const std::string& deviceJson) {
         scenario_.write(R"({"snmp": {"timeoutMs": 250, "retries": 0}, "printers": [{
             "name": "QIVS 4536", "address": "127.0.0.1", "snmpPort": )" +
-                        std::to_string(snmpPort) + R"(, "device": )" + deviceJson + extra +
-                        "}]}");
+                        std::to_string(snmpPort) + R"(, "device": )" + deviceJson + extra + "}]}");
     }
 
   private:
