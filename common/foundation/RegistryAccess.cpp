@@ -91,6 +91,20 @@ bool RegistryAccess::writeBytes(const std::wstring& keyPath, const std::wstring&
     }
 }
 
+bool RegistryAccess::readInto(const std::wstring& valueName, BYTE* buffer, DWORD size,
+                              DWORD* needed) {
+    try {
+        if (!ensureWinSpool())
+            return false;
+        DWORD type = REG_NONE;
+        return isDriverDataKey(keyPath_)
+                   ? winSpool_->readPrinterData(valueName, &type, buffer, size, needed)
+                   : winSpool_->readPrinterDataEx(keyPath_, valueName, &type, buffer, size, needed);
+    } catch (...) {
+        return false;
+    }
+}
+
 bool RegistryAccess::getDword(const std::wstring& name, DWORD& out, const std::wstring& scope) {
     try {
         DWORD type = REG_DWORD, value = 0, needed = 0;
@@ -175,6 +189,40 @@ bool RegistryAccess::setBinary(const std::wstring& name, const std::vector<BYTE>
     if (bytes.empty())
         return false;
     return setBinary(name, bytes.data(), static_cast<DWORD>(bytes.size()), scope);
+}
+
+bool RegistryAccess::setString(const std::wstring& name, const std::wstring& text,
+                               const std::wstring& scope) {
+    try {
+        std::vector<BYTE> bytes;
+        Utf16::appendLe(bytes, text);
+        bytes.push_back(0);
+        bytes.push_back(0);
+        return writeBytes(keyPath_, makeValueName(scope, name), REG_SZ, bytes.data(),
+                          static_cast<DWORD>(bytes.size()));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::getValue(const std::wstring& name, BYTE* buffer, DWORD size, DWORD* needed,
+                              const std::wstring& scope) {
+    try {
+        return readInto(makeValueName(scope, name), buffer, size, needed);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool RegistryAccess::hasValue(const std::wstring& name, const std::wstring& scope) {
+    try {
+        DWORD needed = 0;
+        // The size query fails for lack of a buffer; only the size it reports counts.
+        readInto(makeValueName(scope, name), nullptr, 0, &needed);
+        return needed != 0;
+    } catch (...) {
+        return false;
+    }
 }
 
 void RegistryAccess::splitMultiString(std::vector<std::wstring>& list,

@@ -1,6 +1,6 @@
 // Named printer-data values of a printer in scopes: a value is stored as scope "::" name
 // below one key path ("PrinterDriverData"), read through the spooler's printer-data calls and
-// written (DWORDs and binary values) inside the caller's module lock.
+// written (DWORDs, strings and binary values) inside the caller's module lock.
 #pragma once
 
 #include <string>
@@ -35,6 +35,15 @@ class RegistryAccess {
     bool setBinary(const std::wstring& name, const std::vector<BYTE>& bytes,
                    const std::wstring& scope);
 
+    // Writes a REG_SZ with its terminating NUL.
+    bool setString(const std::wstring& name, const std::wstring& text, const std::wstring& scope);
+    // Reads the value, whatever its type, into the buffer; needed gets the size the value takes
+    // (also when the buffer is too small). True only when the whole value was read.
+    bool getValue(const std::wstring& name, BYTE* buffer, DWORD size, DWORD* needed,
+                  const std::wstring& scope);
+    // True when the value exists with at least one byte.
+    bool hasValue(const std::wstring& name, const std::wstring& scope);
+
     // scope "::" name, or the name alone for an empty scope.
     static std::wstring makeValueName(const std::wstring& scope, const std::wstring& name);
     // The strings of a REG_MULTI_SZ value (UTF-16 bytes); the first is always taken.
@@ -49,6 +58,7 @@ class RegistryAccess {
     bool writeDword(const std::wstring& keyPath, const std::wstring& valueName, DWORD data);
     bool writeBytes(const std::wstring& keyPath, const std::wstring& valueName, DWORD type,
                     const BYTE* data, DWORD size);
+    bool readInto(const std::wstring& valueName, BYTE* buffer, DWORD size, DWORD* needed);
     bool isDriverDataKey(const std::wstring& keyPath) const;
 
     PrinterHandle* printerHandle_;

@@ -109,6 +109,30 @@ bool WinSpool::getPrinterDataEx(const std::wstring& keyPath, const std::wstring&
     }
 }
 
+bool WinSpool::readPrinterData(const std::wstring& valueName, DWORD* type, BYTE* data, DWORD size,
+                               DWORD* needed) {
+    try {
+        if (!printerHandle_ || !needed)
+            return false;
+        return GetPrinterDataW(handle(), const_cast<LPWSTR>(valueName.c_str()), type, data, size,
+                               needed) == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool WinSpool::readPrinterDataEx(const std::wstring& keyPath, const std::wstring& valueName,
+                                 DWORD* type, BYTE* data, DWORD size, DWORD* needed) {
+    try {
+        if (!printerHandle_ || !needed)
+            return false;
+        return GetPrinterDataExW(handle(), keyPath.c_str(), valueName.c_str(), type, data, size,
+                                 needed) == ERROR_SUCCESS;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool WinSpool::getPrinterDataDword(const std::wstring& valueName, DWORD* type, DWORD* out,
                                    DWORD* needed) {
     try {

@@ -22,6 +22,12 @@ class WinSpool {
     bool getPrinterData(const std::wstring& valueName, DWORD* type, std::vector<BYTE>& buffer);
     bool getPrinterDataEx(const std::wstring& keyPath, const std::wstring& valueName, DWORD* type,
                           std::vector<BYTE>& buffer);
+    // One read into the caller's buffer (null with size 0 asks the size); the spooler fills
+    // in the size needed, also when the buffer is too small. True only for a whole read.
+    bool readPrinterData(const std::wstring& valueName, DWORD* type, BYTE* data, DWORD size,
+                         DWORD* needed);
+    bool readPrinterDataEx(const std::wstring& keyPath, const std::wstring& valueName, DWORD* type,
+                           BYTE* data, DWORD size, DWORD* needed);
     bool getPrinterDataDword(const std::wstring& valueName, DWORD* type, DWORD* out, DWORD* needed);
     bool getPrinterDataExDword(const std::wstring& keyPath, const std::wstring& valueName,
                                DWORD* type, DWORD* out, DWORD* needed);

@@ -305,6 +305,51 @@ TEST(RegistryAccess, ReadsOfEachType) {
     EXPECT_EQ(getPrinterDirectoryName(bare.get(), nullptr), L"");
 }
 
+TEST(RegistryAccess, StringsWithTheirNulAndReadsIntoABuffer) {
+    addPrinter();
+    setData(L"s::zero", REG_BINARY, {});
+    std::unique_ptr<PrinterHandle> p(PrinterHandle::createByName(kPrinter, 1, nullptr));
+    CriticalSectionLock lock;
+    lock.initialize();
+    for (const wchar_t* keyPath : {L"PrinterDriverData", L"DsDriver"}) {
+        RegistryAccess registry(p.get(), &lock, keyPath);
+        ASSERT_TRUE(registry.setString(L"empty", L"", L"s")) << keyPath;
+        ASSERT_TRUE(registry.setString(L"name", L"QIVS 4536", L"s")) << keyPath;
+
+        BYTE buffer[64] = {};
+        DWORD needed = 0;
+        EXPECT_TRUE(registry.getValue(L"empty", buffer, sizeof buffer, &needed, L"s"));
+        EXPECT_EQ(needed, 2u) << keyPath;  // the NUL alone
+        EXPECT_TRUE(registry.getValue(L"name", buffer, sizeof buffer, &needed, L"s"));
+        EXPECT_EQ(std::vector<BYTE>(buffer, buffer + needed), utf16z(L"QIVS 4536")) << keyPath;
+        std::wstring text;
+        EXPECT_TRUE(registry.getString(L"name", text, L"s"));
+        EXPECT_EQ(text, L"QIVS 4536");
+
+        // Too small a buffer: false, with the size the value needs.
+        needed = 0;
+        EXPECT_FALSE(registry.getValue(L"name", buffer, 4, &needed, L"s"));
+        EXPECT_EQ(needed, 20u) << keyPath;
+        EXPECT_FALSE(registry.getValue(L"missing", buffer, sizeof buffer, &needed, L"s"));
+
+        EXPECT_TRUE(registry.hasValue(L"name", L"s")) << keyPath;
+        EXPECT_TRUE(registry.hasValue(L"empty", L"s")) << keyPath;
+        EXPECT_FALSE(registry.hasValue(L"missing", L"s")) << keyPath;
+    }
+    RegistryAccess registry(p.get(), &lock, L"PrinterDriverData");
+    EXPECT_FALSE(registry.hasValue(L"zero", L"s"));  // exists, but with no bytes
+
+    RegistryAccess none(nullptr, nullptr, L"PrinterDriverData");
+    DWORD needed = 0;
+    EXPECT_FALSE(none.setString(L"name", L"x", L"s"));
+    EXPECT_FALSE(none.getValue(L"name", nullptr, 0, &needed, L"s"));
+    EXPECT_FALSE(none.hasValue(L"name", L"s"));
+    std::unique_ptr<PrinterHandle> user(PrinterHandle::createByName(kPrinter, 0, nullptr));
+    RegistryAccess readOnly(user.get(), nullptr, L"PrinterDriverData");
+    EXPECT_FALSE(readOnly.setString(L"name", L"x", L"s"));
+    EXPECT_TRUE(readOnly.hasValue(L"name", L"s"));
+}
+
 TEST(RegistryAccess, WritesFailWithoutPrinterOrAccess) {
     addPrinter();
     RegistryAccess none(nullptr, nullptr, L"PrinterDriverData");

@@ -6,6 +6,7 @@
 class CapsModel;
 class DataAccessAdapter;
 class InnerPsdLoader;
+class PickOneItem;
 class PrinterInfoAdapter;
 
 namespace CompoundItems {
@@ -18,5 +19,8 @@ bool generateFromPsd(CapsModel& model, const InnerPsdLoader& document, const std
 // cached, so they never reach the serialised model.
 void generatePrinterItems(CapsModel& model, const PrinterInfoAdapter& printerInfo,
                           DataAccessAdapter& dataAccess, const std::wstring& modelId);
+
+// The model's pick-one item of that name (through any filter that wraps it), or null.
+PickOneItem* findPickOne(CapsModel* model, const std::wstring& name);
 
 }  // namespace CompoundItems

@@ -1,10 +1,31 @@
+// The printer pass: items whose values depend on the host printer and the machine, made anew
+// for every load of a model and never serialised.
+#include <memory>
+#include <new>
+
+#include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/CompoundItems.h"
+#include "driver/capsdb/capsdb/PaperSettingsList.h"
 
 namespace CompoundItems {
 
-// The printer's generated items (spool format, direct printing, port, preview) are not
-// built yet: a loaded model is returned as read.
-void generatePrinterItems(CapsModel&, const PrinterInfoAdapter&, DataAccessAdapter&,
-                          const std::wstring&) {}
+namespace {
+
+// A generator whose allocation fails adds nothing; the others still run.
+template <typename Make>
+void add(CapsModel& model, Make make) {
+    try {
+        if (auto item = make())
+            model.addItem(item.release());
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+}  // namespace
+
+void generatePrinterItems(CapsModel& model, const PrinterInfoAdapter&, DataAccessAdapter&,
+                          const std::wstring&) {
+    add(model, [&] { return PaperSettingsList::create(&model); });
+}
 
 }  // namespace CompoundItems

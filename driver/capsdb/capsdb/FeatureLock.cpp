@@ -4,6 +4,7 @@
 
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/PickOneItem.h"
+#include "driver/capsdb/capsdb/PluginItem.h"
 #include "driver/capsdb/capsdb/StringItem.h"
 
 bool FeatureLock::allowsValue(const std::wstring& value) const {
@@ -19,19 +20,27 @@ bool contains(const std::vector<std::wstring>& values, const std::wstring& value
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// Straight to the module: a locked plug-in string item refuses its own setCurrentValue.
+// A filter around a plug-in item takes the value as a filter does.
+bool setPluginValue(CapsItem* item, const std::wstring& value, int mode) {
+    if (auto* plugin = dynamic_cast<PluginItem*>(item))
+        return plugin->setValue(value, mode);
+    return item->setCurrentValue(value, mode);
+}
+
 }  // namespace
 
 bool FeatureLock::applyValue(CapsItem* item, const std::wstring& value, int mode) {
     const std::wstring kind = item->kindName();
     if (kind == L"pickone") {
         if (item->isPluginBacked())
-            return item->setCurrentValue(value, mode);
+            return setPluginValue(item, value, mode);
         auto* pickone = dynamic_cast<PickOneItem*>(item);
         return pickone && pickone->trySelect(value, mode);
     }
     if (kind == L"string") {
         if (item->isPluginBacked())
-            return item->setCurrentValue(value, mode);
+            return setPluginValue(item, value, mode);
         auto* string = dynamic_cast<StringItem*>(item);
         return string && string->setValueText(value, mode);
     }

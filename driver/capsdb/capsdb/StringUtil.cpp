@@ -1,5 +1,6 @@
 #include "driver/capsdb/capsdb/StringUtil.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <windows.h>
@@ -105,6 +106,11 @@ std::wstring incrementNumberText(const std::wstring& text) {
         return L"0";
     }
     return L"-" + digits.substr(first);
+}
+
+bool isAllDigits(const std::wstring& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 std::wstring numberText(int32_t value) {

@@ -31,6 +31,9 @@ std::vector<std::wstring> split(const std::wstring& text, const std::wstring& se
 // text is not an optional sign followed by decimal digits.
 std::wstring incrementNumberText(const std::wstring& text);
 
+// True when the text is one or more decimal digits and nothing else.
+bool isAllDigits(const std::wstring& text);
+
 // The decimal text of a signed 32-bit number.
 std::wstring numberText(int32_t value);
 

@@ -135,10 +135,13 @@ class RecordingHooks : public FeatureHookIF {
     HookModuleName_S second_{};
 };
 
-TEST_F(CapsDatabaseTest, EveryHookModuleGetsTheResetEventWhenTheObjectGoes) {
+TEST_F(CapsDatabaseTest, HookModulesAreAllInitialisedBeforeTheirFeaturesAreListed) {
     RecordingHooks hooks;
     initialized(&hooks).reset();
-    EXPECT_EQ(hooks.events, (std::vector<std::wstring>{L"free", L"101:hooka", L"101:hookb"}));
+    // Every list is handed back, also an empty one; every module is reset when the object goes.
+    EXPECT_EQ(hooks.events, (std::vector<std::wstring>{L"free", L"100:hooka", L"100:hookb",
+                                                       L"102:hooka", L"107:hooka", L"102:hookb",
+                                                       L"107:hookb", L"101:hooka", L"101:hookb"}));
 }
 
 TEST_F(CapsDatabaseTest, LogSettingsKeepWhatWasReadBeforeABadValue) {

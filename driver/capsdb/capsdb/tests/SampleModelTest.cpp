@@ -45,7 +45,7 @@ TEST(SampleModel, LoadsSortedWithEveryDeclaredItem) {
         size_t items;  // declared, the two inner items of every model, psdversion
     };
     const Case cases[] = {
-        {"qivs4536.psd", L"QIVS 4536", 41 + 2 + 1 + 1},  // and the "staplecapacity" feature
+        {"qivs4536.psd", L"QIVS 4536", 45 + 2 + 1 + 1},  // and the "staplecapacity" feature
         {"velmoprinter.psd", L"Velmo Printer", 26 + 2 + 1},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,15 @@
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <tuple>
 
+#include <boost/lexical_cast.hpp>
+
 #include "common/foundation/StringUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DeviceDBIF.h"
 
 namespace {
 
@@ -37,6 +41,43 @@ std::wstring limitText(const CDB_Item_S* item, bool maximum) {
         return StringUtil::formatFixed(maximum ? text->maxLength : text->minLength, 0);
     }
     return std::wstring();
+}
+
+// The private DEVMODE the device database answers.
+constexpr size_t kDevmodeBufferSize = 4840;
+constexpr size_t kResolutionValuesRead = 3;
+
+bool isPickone(const CDB_ItemInfo_S* info) {
+    return info && info->kind && std::wcscmp(info->kind, L"pickone") == 0;
+}
+
+template <typename Number>
+Number readDecimal(const CDB_DataValue_S& value) {
+    if (!value.value)
+        throw boost::bad_lexical_cast();
+    return boost::lexical_cast<Number>(value.value);
+}
+
+DWORD startFields(DeviceDBIF* deviceDB) {
+    if (!deviceDB)
+        return CapsDBUtil::kBaseDevmodeFields;
+    std::vector<BYTE> devmode(kDevmodeBufferSize, 0);
+    if (!deviceDB->getFactoryDefaultDevmode(devmode.data()))
+        return CapsDBUtil::kBaseDevmodeFields;
+    DWORD fields = 0;
+    std::memcpy(&fields, devmode.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
+    return fields;
+}
+
+// Whether the option's first two of up to three data values are the two resolutions.
+bool matchesResolution(const CDB_PickOneEntryInfo_S& option, int16_t horizontal, int16_t vertical) {
+    int16_t values[kResolutionValuesRead] = {};
+    size_t count = 0;
+    for (const CDB_DataValue_S* value = option.dataValues; value && count < kResolutionValuesRead;
+         value = value->next) {
+        values[count++] = readDecimal<int16_t>(*value);
+    }
+    return count >= 2 && values[0] == horizontal && values[1] == vertical;
 }
 
 }  // namespace
@@ -73,10 +114,49 @@ std::vector<std::wstring> CapsDBUtil::pickoneOptionNames(const CDB_Item_S* item,
     return names;
 }
 
-DWORD CapsDBUtil::getDevmodeFields(CapsDBIF* client, const wchar_t* duplexItem,
-                                   const wchar_t* collateItem, const wchar_t* zoomItem,
-                                   DWORD startFields) {
-    DWORD fields = startFields;
+std::wstring CapsDBUtil::getOptionNameByDataValue(const CDB_ItemInfo_S* info, int32_t value) {
+    if (!isPickone(info))
+        return std::wstring();
+    for (const CDB_PickOneEntryInfo_S* option = info->options; option; option = option->next) {
+        if (option->dataValues && readDecimal<int32_t>(*option->dataValues) == value)
+            return option->name ? std::wstring(option->name) : std::wstring();
+    }
+    return std::wstring();
+}
+
+int32_t CapsDBUtil::getDataValueOfOption(const CDB_ItemInfo_S* info, const wchar_t* optionName) {
+    if (!isPickone(info) || !optionName || !*optionName)
+        return 0;
+    for (const CDB_PickOneEntryInfo_S* option = info->options; option; option = option->next) {
+        if (option->dataValues && option->name && std::wcscmp(option->name, optionName) == 0)
+            return readDecimal<int32_t>(*option->dataValues);
+    }
+    return 0;
+}
+
+std::vector<std::wstring> CapsDBUtil::getResolutionOptionNames(const CDB_ItemInfo_S* info,
+                                                               int16_t horizontal,
+                                                               int16_t vertical) {
+    std::vector<std::wstring> names;
+    if (horizontal == 0 || vertical == 0 || !isPickone(info) || !info->name ||
+        std::wcscmp(info->name, L"resolution") != 0) {
+        return names;
+    }
+    try {
+        for (const CDB_PickOneEntryInfo_S* option = info->options; option; option = option->next) {
+            if (matchesResolution(*option, horizontal, vertical) && option->name)
+                names.push_back(option->name);
+        }
+    } catch (const boost::bad_lexical_cast&) {
+        names.clear();
+    }
+    return names;
+}
+
+DWORD CapsDBUtil::getDevmodeFields(CapsDBIF* client, DeviceDBIF* deviceDB,
+                                   const wchar_t* duplexItem, const wchar_t* collateItem,
+                                   const wchar_t* zoomItem) {
+    DWORD fields = startFields(deviceDB);
     if (!client)
         return fields;
     if (isOn(client, duplexItem))

@@ -11,6 +11,7 @@
 #include "driver/capsdb/capsdb/CdbRecords.h"
 
 class CapsDBIF;
+class DeviceDBIF;
 
 class CapsDBUtil {
   public:
@@ -30,10 +31,20 @@ class CapsDBUtil {
     // empty for other kinds and null records.
     static std::wstring getMinText(const CDB_Item_S* item);
     static std::wstring getMaxText(const CDB_Item_S* item);
-    // The DEVMODE fields supported with the items' current values, from the given start.
-    static DWORD getDevmodeFields(CapsDBIF* client, const wchar_t* duplexItem,
-                                  const wchar_t* collateItem, const wchar_t* zoomItem,
-                                  DWORD startFields = kBaseDevmodeFields);
+    // Pickone options by their data values, read as decimal integers. A value that is no decimal
+    // integer throws boost::bad_lexical_cast to the caller.
+    // The name of the first option whose first data value is the number; empty if none.
+    static std::wstring getOptionNameByDataValue(const CDB_ItemInfo_S* info, int32_t value);
+    // The first data value of the first option of that name that has one; 0 if none.
+    static int32_t getDataValueOfOption(const CDB_ItemInfo_S* info, const wchar_t* optionName);
+    // The "resolution" options whose data values are the two resolutions, in chain order;
+    // empty for a zero resolution or when a data value cannot be read.
+    static std::vector<std::wstring> getResolutionOptionNames(const CDB_ItemInfo_S* info,
+                                                              int16_t horizontal, int16_t vertical);
+    // The DEVMODE fields supported with the items' current values, starting from the device
+    // database's factory-default DEVMODE when it has one, from kBaseDevmodeFields otherwise.
+    static DWORD getDevmodeFields(CapsDBIF* client, DeviceDBIF* deviceDB, const wchar_t* duplexItem,
+                                  const wchar_t* collateItem, const wchar_t* zoomItem);
 };
 
 // File times compared field by field, year first.

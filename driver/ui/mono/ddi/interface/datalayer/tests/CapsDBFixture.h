@@ -42,6 +42,15 @@ class CapsDBFixture : public ::testing::Test {
         ASSERT_TRUE(WritePrivateProfileStringW(L"common_scope", key, value,
                                                besideModule(L"tonvexcl.ini").c_str()));
     }
+    // Copies a test module of the build beside the settings file and names it there.
+    static void useFixtureModule(const std::string& file) {
+        std::wstring source = L"Z:";
+        for (char c : std::string(QIVS_DATALAYER_FIXTURES) + "/" + file)
+            source.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
+        const std::wstring name(file.begin(), file.end());
+        ASSERT_TRUE(CopyFileW(source.c_str(), besideModule(name).c_str(), FALSE)) << GetLastError();
+        writeSetting(L"CapsDB_DllName", name.c_str());
+    }
     // The printer of the fixture, or another one of the sample driver.
     static std::unique_ptr<PrinterHandle> openPrinter(int32_t accessMode, DriverContext* context,
                                                       const std::wstring& name = kPrinter) {

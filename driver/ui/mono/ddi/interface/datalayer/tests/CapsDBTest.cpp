@@ -145,6 +145,31 @@ TEST_F(CapsDBTest, WithoutTheModuleNothingIsLoadedAndNothingAnswers) {
     EXPECT_EQ(CapsDBDll::create(nullptr), nullptr);
 }
 
+TEST_F(CapsDBTest, AModuleWithoutTheMultiItemCallsStillServes) {
+    useFixtureModule("oldercd.dll");
+    std::unique_ptr<CapsDBDll> dll(CapsDBDll::create(module));
+    ASSERT_NE(dll, nullptr);
+    EXPECT_EQ(dll->setMultiItemCurrentValue, nullptr);
+    EXPECT_EQ(dll->resetMultiItemCurrentValue, nullptr);
+    auto client = makeClient(dll.get());
+    ASSERT_NE(client, nullptr);
+    EXPECT_STREQ(client->getModelName(), L"QIVS 4536");
+    EXPECT_TRUE(client->setItemCurrentValue(L"orientation", L"landscape", 0));
+    // The multi-item calls do nothing instead of calling a missing export.
+    client->setMultiItemCurrentValue(L"{\"orientation\":\"portrait\"}");
+    client->resetMultiItemCurrentValue(L"[\"orientation\"]");
+    EXPECT_EQ(value(*client, L"orientation"), L"landscape");
+}
+
+TEST_F(CapsDBTest, AModuleLackingARequiredExportIsNotLoaded) {
+    useFixtureModule("norelease.dll");
+    EXPECT_EQ(CapsDBDll::create(module), nullptr);
+    auto client = makeClient();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->getModelName(), nullptr);
+    EXPECT_FALSE(client->setItemCurrentValue(L"orientation", L"landscape", 0));
+}
+
 TEST_F(CapsDBTest, CreationNeedsTheModuleLockPrinterAndContext) {
     EXPECT_EQ(CapsDB::create(nullptr, &lock, printer.get(), nullptr, &context, nullptr), nullptr);
     EXPECT_EQ(CapsDB::create(module, nullptr, printer.get(), nullptr, &context, nullptr), nullptr);
