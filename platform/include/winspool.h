@@ -51,6 +51,11 @@ typedef struct _PRINTER_INFO_5W {
 } PRINTER_INFO_5W, *PPRINTER_INFO_5W, *LPPRINTER_INFO_5W;
 static_assert(sizeof(PRINTER_INFO_5W) == 32, "PRINTER_INFO_5W");
 
+typedef struct _DRIVER_INFO_1W {
+    LPWSTR pName;
+} DRIVER_INFO_1W, *PDRIVER_INFO_1W, *LPDRIVER_INFO_1W;
+static_assert(sizeof(DRIVER_INFO_1W) == 8, "DRIVER_INFO_1W");
+
 typedef struct _DRIVER_INFO_2W {
     DWORD cVersion;
     LPWSTR pName;
@@ -145,6 +150,16 @@ DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPBYTE enumValues, DWO
                          LPDWORD needed, LPDWORD returned);
 DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName);
 DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
+
+// Document settings: the printer's driver answers through its printer interface module (the
+// driver's configuration file), loaded for the call. A mode of 0 answers the size of the
+// driver's DEVMODE; DM_OUT_BUFFER writes into out the driver default (DrvConvertDevMode with
+// CDM_DRIVER_DEFAULT) or, with DM_IN_BUFFER, in converted to the driver's form (CDM_CONVERT),
+// answering IDOK. Prompting (DM_IN_PROMPT) is not offered: -1 with ERROR_NOT_SUPPORTED. Other
+// failures answer -1 with the driver's last error (ERROR_UNKNOWN_PRINTER_DRIVER when the
+// module or its entry point is missing).
+LONG DocumentPropertiesW(HWND hWnd, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
+                         PDEVMODEW in, DWORD mode);
 
 // Port monitors: a handle opened by the name ",XcvPort <port>" (after "\\<server>\" for a
 // server, which must be this machine) talks to the port's monitor. XcvDataW answers TRUE when

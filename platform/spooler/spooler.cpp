@@ -13,6 +13,7 @@
 #include "platform/module/module.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/registry.h"
+#include "platform/spooler/ConfigModule.h"
 #include "platform/spooler/xcv.h"
 
 using platform::registry::Key;
@@ -872,3 +873,17 @@ platform::SystemModuleRegistrar g_spoolss(L"spoolss.dll", QIVS_SPOOLER_EXPORTS);
 platform::SystemModuleRegistrar g_winspool(L"winspool.drv", QIVS_SPOOLER_EXPORTS);
 
 }  // namespace
+
+namespace platform::spooler {
+
+bool driverConfigFile(const std::wstring& driverName, std::wstring& path, DWORD& error) {
+    DriverRecord driver;
+    LONG rc = readDriver(driverName, driver);
+    error = static_cast<DWORD>(rc);
+    if (rc != ERROR_SUCCESS)
+        return false;
+    path = driver.config;
+    return true;
+}
+
+}  // namespace platform::spooler
