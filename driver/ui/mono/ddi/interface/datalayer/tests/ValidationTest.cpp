@@ -94,6 +94,27 @@ TEST_F(ValidationTest, ResetToDefaultsWritesACompleteRecordOfTheModelsDefaults) 
     EXPECT_EQ(std::u16string(fields.dmDeviceName), u"QIVS 4536");
 }
 
+TEST_F(ValidationTest, WithoutAFactoryDefaultTheResetStillWritesACompleteRecord) {
+    data.remove("metadata/config/factory_default_public_devmode.json");
+    writeArchive();
+    auto c = call();
+    Bytes output(kDrvDevmodeSize, 0xCC);
+    ASSERT_TRUE(c->validation->resetToDefaults(output.data(), kDrvDevmodeSize));
+    expectDriverRecord(output);
+    const DEVMODEW& fields = recordOf(output).dmPublic;
+    EXPECT_EQ(fields.dmOrientation, DMORIENT_PORTRAIT) << "from the features";
+    EXPECT_EQ(fields.dmFields, CapsDBUtil::kBaseDevmodeFields | DM_DUPLEX | DM_COLLATE);
+    EXPECT_EQ(std::u16string(fields.dmDeviceName), u"Office 4536");
+}
+
+TEST_F(ValidationTest, AStoreWithoutALoadWritesOnlyTheOutsideStoresAsked) {
+    auto c = call();
+    EXPECT_FALSE(c->validation->store()) << "nothing to store";
+    c->validation->enableRegistry();
+    EXPECT_TRUE(c->validation->store());
+    EXPECT_TRUE(hasDeviceSettings());
+}
+
 TEST_F(ValidationTest, AnApplicationsDevmodeReachesTheDatabaseOverAStoredDefaultAndComesBack) {
     Bytes stored(kDrvDevmodeSize);
     ASSERT_TRUE(call()->validation->resetToDefaults(stored.data(), kDrvDevmodeSize));
