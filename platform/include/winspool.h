@@ -135,6 +135,9 @@ BOOL DeletePrinter(HANDLE printer);
 BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
 BOOL ClosePrinter(HANDLE printer);
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
+BOOL DeletePrinterDriverW(LPWSTR name, LPWSTR environment, LPWSTR driverName);
+BOOL DeletePrinterDriverExW(LPWSTR name, LPWSTR environment, LPWSTR driverName, DWORD deleteFlag,
+                            DWORD versionFlag);
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
                    LPDWORD returned);
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
@@ -165,6 +168,14 @@ DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 // module or its entry point is missing).
 LONG DocumentPropertiesW(HWND hWnd, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
                          PDEVMODEW in, DWORD mode);
+
+// A printer's capability (DC_*) as its driver answers it: DrvDeviceCapabilities of its printer
+// interface module, called with the printer opened by the device name. The output, when not
+// null, must hold every entry the answer counts. -1 when the printer cannot be opened or the
+// module or its entry point is missing (ERROR_UNKNOWN_PRINTER_DRIVER), else the driver's
+// answer.
+int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
+                        const DEVMODEW* devMode);
 
 // Port monitors: a handle opened by the name ",XcvPort <port>" (after "\\<server>\" for a
 // server, which must be this machine) talks to the port's monitor. XcvDataW answers TRUE when
