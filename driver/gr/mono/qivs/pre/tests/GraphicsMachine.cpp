@@ -11,6 +11,7 @@
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/foundation/tests/support/SampleModelArchive.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/StreamAccess.h"
@@ -162,28 +163,46 @@ std::vector<BYTE> GraphicsMachine::sampleDevmode(short paperSize, short orientat
     EXPECT_TRUE(GetPrinterW(printer, 2, info.data(), needed, &needed));
     ClosePrinter(printer);
     const auto* stored = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pDevMode;
+    std::vector<BYTE> bytes(reinterpret_cast<const BYTE*>(stored),
+                            reinterpret_cast<const BYTE*>(stored) + kDrvDevmodeSize);
     DrvDevmode_S record;
-    DrvDevmode::decode(reinterpret_cast<const BYTE*>(stored), record);
+    DrvDevmode::decode(bytes.data(), record);
     record.dmPublic.dmPaperSize = paperSize;
     record.dmPublic.dmOrientation = orientation;
     record.dmPublic.dmPrintQuality = record.dmPublic.dmYResolution = resolution;
+    DrvDevmode::encode(record, bytes.data());
+    setSettings(bytes,
+                {{L"documentsize", paperSize == 8 ? L"a3" : L"a4"},
+                 {L"orientation", orientation == DMORIENT_LANDSCAPE ? L"landscape" : L"portrait"},
+                 {L"resolution", resolution == 1200 ? L"1200x1200dpi" : L"600x600dpi"}});
+    return bytes;
+}
+
+void GraphicsMachine::setSettings(
+    std::vector<BYTE>& devmode,
+    std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values) {
+    DrvDevmode_S record;
+    DrvDevmode::decode(devmode.data(), record);
     std::vector<BYTE> area(record.stream0, record.stream0 + kDrvDevmodeStream0Size);
     {
         std::unique_ptr<StreamAccess> settings(StreamAccess::create(area));
-        EXPECT_NE(settings, nullptr);
-        settings->setValue(L"documentsize", paperSize == 8 ? L"a3" : L"a4");
-        settings->setValue(L"orientation",
-                           orientation == DMORIENT_LANDSCAPE ? L"landscape" : L"portrait");
-        settings->setValue(L"resolution", resolution == 1200 ? L"1200x1200dpi" : L"600x600dpi");
+        ASSERT_NE(settings, nullptr);
+        for (const auto& [name, value] : values)
+            settings->setValue(name, value);
     }
-    EXPECT_LE(area.size(), kDrvDevmodeStream0Size);
+    ASSERT_LE(area.size(), kDrvDevmodeStream0Size);
     std::memset(record.stream0, 0, sizeof(record.stream0));
-    std::memcpy(record.stream0, area.data(), std::min(area.size(), kDrvDevmodeStream0Size));
+    std::memcpy(record.stream0, area.data(), area.size());
     record.publicChecksum = DriverDevmode::computePublicChecksum(&record);
     record.privateChecksum = DriverDevmode::computePrivateChecksum(&record);
-    std::vector<BYTE> bytes(kDrvDevmodeSize);
-    DrvDevmode::encode(record, bytes.data());
-    return bytes;
+    DrvDevmode::encode(record, devmode.data());
+}
+
+std::wstring GraphicsMachine::settingOf(const std::vector<BYTE>& devmode, const wchar_t* name) {
+    DrvDevmode_S record;
+    DrvDevmode::decode(devmode.data(), record);
+    std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
+    return access ? access->getValue(name) : std::wstring();
 }
 
 }  // namespace graphics_test

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <winddi.h>
@@ -38,6 +40,12 @@ class GraphicsMachine : public ::testing::Test {
     // The printer's stored DEVMODE with its paper, orientation and resolution changed, in the
     // public part and in the settings, sealed with fresh checksums.
     static std::vector<BYTE> sampleDevmode(short paperSize, short orientation, short resolution);
+    // Sets settings in a DEVMODE's first settings area and seals it again.
+    static void setSettings(
+        std::vector<BYTE>& devmode,
+        std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values);
+    // A setting of a DEVMODE; empty when it is not set.
+    static std::wstring settingOf(const std::vector<BYTE>& devmode, const wchar_t* name);
 
     HMODULE module_ = nullptr;
 };
