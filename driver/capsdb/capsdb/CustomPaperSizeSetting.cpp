@@ -90,14 +90,14 @@ std::unique_ptr<CustomPaperSizeSetting> CustomPaperSizeSetting::create(
     const std::wstring& modelName, const PrinterInfoAdapter* printerInfo, CapsModel* model) {
     if (!printerInfo || !model || !model->findItem(kMaxEntries))
         return nullptr;
-    const std::wstring text = defaultValue(*model, printerInfo->getLangDB(modelName));
+    const std::wstring text = defaultValueText(*model, printerInfo->getLangDB(modelName));
     std::unique_ptr<CustomPaperSizeSetting> item(new CustomPaperSizeSetting(
         model, text, CompoundItems::decimalValueOf(*model, kMaxEntries, 0)));
     item->initialise(modelName, *printerInfo);
     return item;
 }
 
-std::wstring CustomPaperSizeSetting::defaultValue(CapsModel& model, LangDB* wording) {
+std::wstring CustomPaperSizeSetting::defaultValueText(CapsModel& model, LangDB* wording) {
     try {
         if (!model.findItem(kMaxEntries))
             return std::wstring();

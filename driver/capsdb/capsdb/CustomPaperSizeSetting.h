@@ -21,7 +21,7 @@ class CustomPaperSizeSetting : public TableItem {
                                                           CapsModel* model);
     // "custompapersize_maxentries" rows of the display name followed by the entry number and
     // the register items' current values (fallbacks without them); empty on any failure.
-    static std::wstring defaultValue(CapsModel& model, LangDB* wording);
+    static std::wstring defaultValueText(CapsModel& model, LangDB* wording);
 
     // Takes the unit text from the wording database, then the default value. True.
     bool initialise(const std::wstring& modelName, const PrinterInfoAdapter& printerInfo);
