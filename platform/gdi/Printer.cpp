@@ -255,7 +255,9 @@ HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn, bool 
                       nullptr);
     }
     dev.module = LoadLibraryW(driverPath.c_str());
+    // From here the printer interface module knows the DC: a failure tells it the DC is gone.
     auto fail = [&](DWORD e) -> HDC {
+        documentEvent(dev, hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
         releaseDevice(&dev);
         SetLastError(e);
         return nullptr;

@@ -1,7 +1,12 @@
 #include "driver/ui/mono/ddi/interface/DeviceCapability.h"
 
+#include <memory>
+
 #include "common/foundation/DriverContext.h"
+#include "common/foundation/PrinterHandle.h"
+#include "driver/ui/mono/ddi/interface/BadAllocation.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
+#include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
 
 DeviceCapability::DeviceCapability(HMODULE module, CriticalSectionLock* lock, Encrypt* translator,
                                    CapsDBDll* capsDB, PrinterHandle* printer,
@@ -16,5 +21,15 @@ MetaDataIF* DeviceCapability::createMetaData() {
     return MetaData::create(module_, lock_, printer_, context_, capsDB_);
 }
 
-// The DEVMODE validation does not exist yet: the model keeps its defaults.
-void DeviceCapability::loadDeviceSettings(MetaDataIF&, const DEVMODEW*) {}
+void DeviceCapability::loadDeviceSettings(MetaDataIF& model, const DEVMODEW* devmode) {
+    if (!printer_)
+        throw BadAllocation("ValidationIF");
+    std::unique_ptr<ValidationIF> validation(
+        Validation::create(module_, lock_, translator_, printer_, printer_->getPrinterName(),
+                           printer_->getDriverName(), &model, context_));
+    if (!validation)
+        throw BadAllocation("ValidationIF");
+    // The printer's "Device_Settings" bring its installed options.
+    validation->enableRegistry();
+    validation->load(devmode, nullptr, 0);
+}

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <vector>
 
 #include <winddiui.h>
 #include <windows.h>
@@ -11,7 +10,7 @@
 #include "common/foundation/DrvDevmode.h"
 #include "common/foundation/RegistryAccess.h"
 #include "driver/ui/mono/ddi/interface/BadAllocation.h"
-#include "driver/ui/mono/ddi/interface/datalayer/StreamAccess.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
 
 namespace {
 
@@ -133,19 +132,16 @@ std::wstring QueryJobAttributes::printerLanguage() {
 }
 
 QueryJobAttributes::JobSettings QueryJobAttributes::readSettings(const DEVMODEW& devmode) {
-    if (size_t(devmode.dmSize) + devmode.dmDriverExtra < kDrvDevmodeSize)
-        throw BadAllocation("DevmodeAccess");
-    const auto& record = reinterpret_cast<const DrvDevmode_S&>(devmode);
-    std::vector<BYTE> area(record.stream0, record.stream0 + sizeof record.stream0);
-    std::unique_ptr<StreamAccess> stream(StreamAccess::create(area));
-    if (!stream)
+    std::unique_ptr<DevmodeAccess> access(
+        DevmodeAccess::create(reinterpret_cast<const DrvDevmode_S*>(&devmode)));
+    if (!access)
         throw BadAllocation("DevmodeAccess");
     JobSettings settings;
-    settings.booklet = stream->getValue(L"booklet");
-    settings.bookletPageOrder = stream->getValue(L"booklet_pageorder");
-    settings.pageOrder = stream->getValue(L"pageorder");
-    settings.reverseOrder = stream->getValue(L"reverseorder");
-    settings.layout = stream->getValue(L"layout");
-    settings.drawFrameBorder = stream->getValue(L"drawframeborder");
+    settings.booklet = access->getValue(L"booklet");
+    settings.bookletPageOrder = access->getValue(L"booklet_pageorder");
+    settings.pageOrder = access->getValue(L"pageorder");
+    settings.reverseOrder = access->getValue(L"reverseorder");
+    settings.layout = access->getValue(L"layout");
+    settings.drawFrameBorder = access->getValue(L"drawframeborder");
     return settings;
 }

@@ -207,9 +207,9 @@ TEST_F(DeviceCapabilityHandlersTest, PrintRateReadsTheLeadingNumber) {
 
 TEST_F(DeviceCapabilityHandlersTest, MediaReadyListsEachHeldPaperOnce) {
     auto call = makeCall();
-    call.loadedValues = {
-        {L"papersettings_list", L"tray1:a4:lef:plain:off;tray2:a4:lef:plain:off;"
-                                L"bypasstray:unspecified:lef:unspecified:on;tray3:a3:sef:plain:off;"}};
+    call.loadedValues = {{L"papersettings_list",
+                          L"tray1:a4:lef:plain:off;tray2:a4:lef:plain:off;"
+                          L"bypasstray:unspecified:lef:unspecified:on;tray3:a3:sef:plain:off;"}};
     call.loadedValues.emplace(L"option_papertray", L"installed");
     const int32_t count = run(&H::mediaReady, call);
     std::vector<WCHAR> names(count * H::kPaperNameLength, L'x');

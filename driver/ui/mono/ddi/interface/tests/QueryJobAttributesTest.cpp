@@ -89,9 +89,10 @@ TEST(QueryJobAttributesTest, PagesPerSideComeFromTheLayoutsFirstNumber) {
         const wchar_t* layout;
         DWORD pages;
     } cases[] = {
-        {L"PCL5", L"4up", 4},          {L"PCL5", L"1pagepersheet", 1}, {L"PC-FAX", L"16up", 16},
-        {L"PCL5", L"poster", 1},       {L"PCL5", L"", 1},              {L"PostScript", L"4up", 1},
-        {L"PCL5", L"2in1_9x", 2},      {L"PCL5", L"x2147483647", 2147483647},
+        {L"PCL5", L"4up", 4},     {L"PCL5", L"1pagepersheet", 1},
+        {L"PC-FAX", L"16up", 16}, {L"PCL5", L"poster", 1},
+        {L"PCL5", L"", 1},        {L"PostScript", L"4up", 1},
+        {L"PCL5", L"2in1_9x", 2}, {L"PCL5", L"x2147483647", 2147483647},
     };
     const DEVMODEW devmode = devmodeWithCopies(1, true);
     for (const auto& c : cases) {
