@@ -41,11 +41,26 @@ function(qivs_windows_module target filename dir)
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
 endfunction()
 
-# A deliverable module, built into the modules folder.
+# The version resource of a module: its version strings as "name=value" lines in the ELF
+# section ".qivs_version", which the platform's GetFileVersionInfoW reads.
+set(QIVS_FILE_VERSION "1.0.0.1" CACHE STRING "The file version the package's modules carry")
+function(qivs_module_version target filename version)
+  set(_src ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.c)
+  file(CONFIGURE OUTPUT ${_src} CONTENT
+    "__attribute__((section(\".qivs_version\"), used)) static const char qivs_version[] =\n    \"FileVersion=${version}\\nProductVersion=${version}\\nOriginalFilename=${filename}.dll\\n\";\n")
+  target_sources(${target} PRIVATE ${_src})
+endfunction()
+
+# A deliverable module, built into the modules folder, with the package's file version (or
+# VERSION).
 function(qivs_add_module target filename)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "VERSION" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
   qivs_windows_module(${target} ${filename} ${CMAKE_BINARY_DIR}/modules)
+  if(NOT ARG_VERSION)
+    set(ARG_VERSION ${QIVS_FILE_VERSION})
+  endif()
+  qivs_module_version(${target} ${filename} ${ARG_VERSION})
   target_include_directories(${target} PRIVATE ${QIVS_SOURCE_ROOT})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
 endfunction()

@@ -107,7 +107,7 @@ PSID lookupAccountSid(const std::wstring& accountName) {
     return sid;
 }
 
-PSECURITY_DESCRIPTOR makeSecurityDescriptor(const std::vector<AceSpec>& rules) {
+PSECURITY_DESCRIPTOR makeSecurityDescriptor(const std::vector<AceSpec>& rules, bool protectedList) {
     Build b;
     try {
         size_t total = 0;
@@ -149,6 +149,9 @@ PSECURITY_DESCRIPTOR makeSecurityDescriptor(const std::vector<AceSpec>& rules) {
             throw std::runtime_error("InitializeSecurityDescriptor() is failed.");
         if (!SetSecurityDescriptorDacl(b.descriptor, TRUE, b.acl, FALSE))
             throw std::runtime_error("SetSecurityDescriptorDacl() is failed.");
+        if (protectedList &&
+            !SetSecurityDescriptorControl(b.descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+            throw std::runtime_error("SetSecurityDescriptorControl() is failed.");
         b.freeParts();
         PSECURITY_DESCRIPTOR result = b.descriptor;
         b.descriptor = nullptr;

@@ -26,7 +26,9 @@ struct AceSpec {
 
 // An absolute descriptor whose list holds the rules (denied entries first, then allowed
 // ones), or null on any failure. Release it with freeSecurityDescriptor.
-PSECURITY_DESCRIPTOR makeSecurityDescriptor(const std::vector<AceSpec>& rules);
+// A protected list takes no entries inherited from the parent folder.
+PSECURITY_DESCRIPTOR makeSecurityDescriptor(const std::vector<AceSpec>& rules,
+                                            bool protectedList = false);
 void freeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor);
 // The account's identifier in a new heap block (free with std::free), or null.
 PSID lookupAccountSid(const std::wstring& accountName);

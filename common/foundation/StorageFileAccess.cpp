@@ -97,6 +97,26 @@ void removeStaleTemporaryFiles(const std::wstring& folder) {
     FindClose(search);
 }
 
+// The security attributes of a new file or folder: the access list, or the default for none.
+class AccessAttributes {
+  public:
+    explicit AccessAttributes(const std::vector<AceSpec>& accessList, bool protectedList = false)
+        : descriptor_(accessList.empty() ? nullptr
+                                         : makeSecurityDescriptor(accessList, protectedList)),
+          attributes_{sizeof(SECURITY_ATTRIBUTES), descriptor_, TRUE} {
+        if (!accessList.empty() && !descriptor_)
+            throw std::runtime_error("access list");
+    }
+    ~AccessAttributes() { freeSecurityDescriptor(descriptor_); }
+    AccessAttributes(const AccessAttributes&) = delete;
+    AccessAttributes& operator=(const AccessAttributes&) = delete;
+    LPSECURITY_ATTRIBUTES get() { return descriptor_ ? &attributes_ : nullptr; }
+
+  private:
+    PSECURITY_DESCRIPTOR descriptor_;
+    SECURITY_ATTRIBUTES attributes_;
+};
+
 std::wstring folderOf(const std::wstring& path) {
     size_t cut = path.rfind(L'\\');
     return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut);
@@ -171,7 +191,12 @@ bool StorageFileAccess::readFile(const std::wstring& path, std::vector<unsigned 
 
 bool StorageFileAccess::writeFile(const std::wstring& path,
                                   const std::vector<unsigned char>& bytes) {
-    bool written = writeReplacing(path, bytes);
+    return writeFile(path, bytes, {}, FILE_ATTRIBUTE_NORMAL);
+}
+
+bool StorageFileAccess::writeFile(const std::wstring& path, const std::vector<unsigned char>& bytes,
+                                  const std::vector<AceSpec>& accessList, DWORD attributes) {
+    bool written = writeReplacing(path, bytes, accessList, attributes);
     try {
         if (path.find(L'\\') != std::wstring::npos)
             removeStaleTemporaryFiles(folderOf(path));
@@ -181,7 +206,8 @@ bool StorageFileAccess::writeFile(const std::wstring& path,
 }
 
 bool StorageFileAccess::writeReplacing(const std::wstring& path,
-                                       const std::vector<unsigned char>& bytes) {
+                                       const std::vector<unsigned char>& bytes,
+                                       const std::vector<AceSpec>& accessList, DWORD attributes) {
     try {
         PathLock lock(path);
         if (!lock.held())
@@ -195,8 +221,9 @@ bool StorageFileAccess::writeReplacing(const std::wstring& path,
         const std::wstring temp = path + kTemporarySuffix;
         bool written = false;
         {
-            FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            AccessAttributes security(accessList);
+            FileHandle file(CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        security.get(), CREATE_ALWAYS, attributes, nullptr));
             if (!file.valid())
                 return false;
             DWORD count = 0;
@@ -295,18 +322,38 @@ bool StorageFileAccess::setFileTime(const std::wstring& path, const DateTime& ti
 }
 
 void StorageFileAccess::createDirectories(const std::wstring& folder) {
+    createDirectories(folder, {});
+}
+
+void StorageFileAccess::createDirectories(const std::wstring& folder,
+                                          const std::vector<AceSpec>& accessList,
+                                          bool protectedList) {
     try {
         PathLock lock(folder);
         if (!lock.held() || PathIsDirectoryW(folder.c_str()))
             return;
+        AccessAttributes security(accessList, protectedList);
         std::wstring prefix;
         for (const auto& piece : StringUtil::split(folder, L"\\", true)) {
             prefix += piece + L"\\";
             if (!PathIsDirectoryW(prefix.c_str()))
-                CreateDirectoryW(prefix.c_str(), nullptr);
+                CreateDirectoryW(prefix.c_str(), security.get());
         }
     } catch (...) {
     }
+}
+
+bool StorageFileAccess::isDirectory(const std::wstring& path) {
+    try {
+        PathLock lock(path);
+        return lock.held() && PathIsDirectoryW(path.c_str());
+    } catch (...) {
+        return false;
+    }
+}
+
+bool StorageFileAccess::isEmptyFolder(const std::wstring& folder) {
+    return listFiles(folder).empty();
 }
 
 void StorageFileAccess::enumerateFiles(const std::wstring& folder,

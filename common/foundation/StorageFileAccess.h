@@ -16,6 +16,7 @@
 
 #include "common/foundation/DateTime.h"
 #include "common/foundation/FileAccess.h"
+#include "common/foundation/SecurityDescriptor.h"
 
 class StorageFileAccess : public FileAccess {
   public:
@@ -33,6 +34,10 @@ class StorageFileAccess : public FileAccess {
     // "<path>.~wr" first, which then replaces the file, so a failed write keeps the old content;
     // side files a killed writer left in the folder are removed afterwards.
     static bool writeFile(const std::wstring& path, const std::vector<unsigned char>& bytes);
+    // The same, the file made with the access list (inherited by what lies below) and the
+    // attributes; no list leaves the system's default.
+    static bool writeFile(const std::wstring& path, const std::vector<unsigned char>& bytes,
+                          const std::vector<AceSpec>& accessList, DWORD attributes);
     // True for folders too.
     static bool exists(const std::wstring& path);
     static bool remove(const std::wstring& path);
@@ -44,6 +49,15 @@ class StorageFileAccess : public FileAccess {
     // Sets creation, last-access and last-write time of an existing file (UTC).
     static bool setFileTime(const std::wstring& path, const DateTime& time);
     static void createDirectories(const std::wstring& folder);
+    // The same, each folder it makes given the access list (protected: none of the parent's
+    // inherited entries added).
+    static void createDirectories(const std::wstring& folder,
+                                  const std::vector<AceSpec>& accessList,
+                                  bool protectedList = false);
+    static bool isDirectory(const std::wstring& path);
+    // True when no file lies in the folder (which ends with "\") at any depth; folders
+    // without files do not count. A missing folder is empty.
+    static bool isEmptyFolder(const std::wstring& folder);
     // Appends every file under the folder (which ends with "\"), at any depth, as the folder
     // with "/" for "\" followed by the name. Folder links are not followed. Side files of
     // writes are left out, and removed when no writer holds their file.
@@ -51,5 +65,6 @@ class StorageFileAccess : public FileAccess {
     static std::vector<std::wstring> listFiles(const std::wstring& folder);
 
   private:
-    static bool writeReplacing(const std::wstring& path, const std::vector<unsigned char>& bytes);
+    static bool writeReplacing(const std::wstring& path, const std::vector<unsigned char>& bytes,
+                               const std::vector<AceSpec>& accessList, DWORD attributes);
 };

@@ -88,6 +88,10 @@ bool fireFault(const char* point, LPCWSTR subject);
 // otherwise the byte count may be cut to a short transfer.
 bool transferFault(const char* point, const std::wstring& path, DWORD& count);
 
+// Keeps the DACL of the descriptor a new file or folder was made with (security.cpp); a new
+// object without one drops what an earlier object of its inode left.
+void keepAccessList(const std::string& host, LPSECURITY_ATTRIBUTES attributes);
+
 // Makes a folder of the machine exist (the system folders are there on every machine).
 void ensureFolder(const std::wstring& windowsPath);
 // Copies a folder name out with the system-folder calls' size rule.

@@ -14,7 +14,7 @@ const std::wstring kWindowsDirectory = L"C:\\Windows";
 
 }  // namespace
 
-extern "C" BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
+extern "C" BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes) {
     if (fireFault("CreateDirectoryW", pathName))
         return FALSE;
     std::string host;
@@ -33,6 +33,7 @@ extern "C" BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : errorFromErrno(errno, true));
         return FALSE;
     }
+    keepAccessList(host, securityAttributes);
     return TRUE;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "platform/core/root.h"
 #include "platform/files/filesystem.h"
 
 namespace platform {
@@ -179,9 +180,21 @@ HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, 
 using namespace platform;
 
 extern "C" HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD shareMode,
-                              LPSECURITY_ATTRIBUTES, DWORD creationDisposition,
+                              LPSECURITY_ATTRIBUTES securityAttributes, DWORD creationDisposition,
                               DWORD flagsAndAttributes, HANDLE) {
     if (fireFault("CreateFileW", fileName))
         return INVALID_HANDLE_VALUE;
-    return openFile(fileName, desiredAccess, shareMode, creationDisposition, flagsAndAttributes);
+    std::string host;
+    struct stat before;
+    const bool existed =
+        fileName && toHostPath(fileName, host) && ::lstat(host.c_str(), &before) == 0;
+    HANDLE handle =
+        openFile(fileName, desiredAccess, shareMode, creationDisposition, flagsAndAttributes);
+    // A descriptor applies to the file it creates only, as on Windows.
+    if (handle != INVALID_HANDLE_VALUE && !existed && !host.empty()) {
+        const DWORD error = GetLastError();
+        keepAccessList(host, securityAttributes);
+        SetLastError(error);
+    }
+    return handle;
 }

@@ -25,4 +25,5 @@
 #include <winreg.h>
 #include <winspool.h>
 #include <winuser.h>
+#include <winver.h>
 #include <wtsapi32.h>

@@ -92,6 +92,9 @@ static_assert(sizeof(PRINTER_ENUM_VALUESW) == 32, "PRINTER_ENUM_VALUESW");
 // Access rights.
 constexpr DWORD SERVER_ACCESS_ADMINISTER = 0x00000001;
 constexpr DWORD SERVER_ACCESS_ENUMERATE = 0x00000002;
+constexpr DWORD PRINTER_ENUM_DEFAULT = 0x00000001;
+constexpr DWORD PRINTER_ENUM_LOCAL = 0x00000002;
+constexpr DWORD PRINTER_ENUM_CONNECTIONS = 0x00000004;
 constexpr DWORD PRINTER_ACCESS_ADMINISTER = 0x00000004;
 constexpr DWORD PRINTER_ACCESS_USE = 0x00000008;
 constexpr DWORD PRINTER_ACCESS_MANAGE_LIMITED = 0x00000040;
@@ -132,6 +135,8 @@ BOOL DeletePrinter(HANDLE printer);
 BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
 BOOL ClosePrinter(HANDLE printer);
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
+BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
+                   LPDWORD returned);
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
                        LPDWORD needed);
 

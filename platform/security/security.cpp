@@ -400,6 +400,31 @@ extern "C" BOOL GetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, LPBOO
     return TRUE;
 }
 
+extern "C" BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor,
+                                             SECURITY_DESCRIPTOR_CONTROL mask,
+                                             SECURITY_DESCRIPTOR_CONTROL bits) {
+    SECURITY_DESCRIPTOR* sd = descriptorOf(descriptor);
+    if (!sd || (mask & ~SE_DACL_PROTECTED) != 0) {
+        SetLastError(sd ? ERROR_INVALID_PARAMETER : ERROR_UNKNOWN_REVISION);
+        return FALSE;
+    }
+    sd->Control = static_cast<WORD>((sd->Control & ~mask) | (bits & mask));
+    return TRUE;
+}
+
+extern "C" BOOL GetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor,
+                                             SECURITY_DESCRIPTOR_CONTROL* control,
+                                             LPDWORD revision) {
+    SECURITY_DESCRIPTOR* sd = descriptorOf(descriptor);
+    if (!sd || !control || !revision) {
+        SetLastError(sd ? ERROR_INVALID_PARAMETER : ERROR_UNKNOWN_REVISION);
+        return FALSE;
+    }
+    *control = sd->Control;
+    *revision = sd->Revision;
+    return TRUE;
+}
+
 extern "C" BOOL LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountName, PSID sid,
                                    LPDWORD sidSize, LPWSTR referencedDomainName,
                                    LPDWORD domainNameSize, PSID_NAME_USE use) {

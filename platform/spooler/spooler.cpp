@@ -717,6 +717,74 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
     });
 }
 
+// Level 2 of every printer the flags select: PRINTER_ENUM_LOCAL the printers of this machine,
+// PRINTER_ENUM_CONNECTIONS the connections to other servers' printers, in key order.
+BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
+                   LPDWORD returned) {
+    if (!needed || !returned)
+        return fail(ERROR_INVALID_PARAMETER);
+    *needed = 0;
+    *returned = 0;
+    if (!isLocal(name))
+        return fail(ERROR_INVALID_NAME);
+    if (level != 2)
+        return fail(ERROR_INVALID_LEVEL);
+    std::vector<PrinterRecord> printers;
+    LONG rc = platform::registry::transact(false, [&](Key& root) -> LONG {
+        Path p = printRoot();
+        p.push_back(L"Printers");
+        Key* list = root.find(p);
+        if (!list)
+            return ERROR_SUCCESS;
+        for (const auto& entry : list->subkeys) {
+            std::wstring printerName;
+            if (!getSz(*entry.second, L"Name", printerName))
+                continue;
+            PrinterRecord r;
+            for (const PrinterText& t : kPrinterTexts) {
+                std::wstring v;
+                if (getSz(*entry.second, t.value, v))
+                    r.strings.emplace_back(t.value, v);
+            }
+            for (const PrinterNumber& n : kPrinterNumbers)
+                r.numbers.*n.field = getDword(*entry.second, n.value);
+            if (const auto* dm = entry.second->value(L"Default DevMode"))
+                r.devMode = dm->data;
+            const bool connection = r.find(L"Server Name") != nullptr;
+            if (connection ? (flags & PRINTER_ENUM_CONNECTIONS) : (flags & PRINTER_ENUM_LOCAL))
+                printers.push_back(std::move(r));
+        }
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    const size_t recordBytes = printers.size() * sizeof(PRINTER_INFO_2W);
+    auto layout = [&](Packer& pk, PRINTER_INFO_2W* out) {
+        for (size_t i = 0; i < printers.size(); ++i) {
+            PRINTER_INFO_2W rec = printers[i].numbers;
+            for (const PrinterText& t : kPrinterTexts)
+                rec.*t.field = pk.str(printers[i].find(t.value));
+            rec.pDevMode = printers[i].devMode.empty()
+                               ? nullptr
+                               : reinterpret_cast<LPDEVMODEW>(pk.bytes(printers[i].devMode));
+            if (out)
+                out[i] = rec;
+        }
+    };
+    Packer measure(nullptr, 0, recordBytes);
+    layout(measure, nullptr);
+    *needed = printers.empty() ? 0 : measure.needed();
+    if (printers.empty())
+        return TRUE;
+    if (!info || size < *needed)
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    std::memset(info, 0, *needed);
+    Packer pack(info, size, recordBytes);
+    layout(pack, reinterpret_cast<PRINTER_INFO_2W*>(info));
+    *returned = static_cast<DWORD>(printers.size());
+    return TRUE;
+}
+
 BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE info, DWORD size,
                        LPDWORD needed) {
     auto p = infoPrinter(printer, needed);
@@ -856,17 +924,18 @@ namespace {
 
 #define QIVS_SPOOLER_EXPORT(f) \
     { #f, reinterpret_cast < void*>(&f) }
-#define QIVS_SPOOLER_EXPORTS                                                                    \
-    {                                                                                           \
-        QIVS_SPOOLER_EXPORT(AddPrinterDriverExW), QIVS_SPOOLER_EXPORT(AddPrinterDriverW),       \
-            QIVS_SPOOLER_EXPORT(GetPrinterDriverDirectoryW), QIVS_SPOOLER_EXPORT(AddPrinterW),  \
-            QIVS_SPOOLER_EXPORT(DeletePrinter), QIVS_SPOOLER_EXPORT(OpenPrinterW),              \
-            QIVS_SPOOLER_EXPORT(ClosePrinter), QIVS_SPOOLER_EXPORT(GetPrinterW),                \
-            QIVS_SPOOLER_EXPORT(GetPrinterDriverW), QIVS_SPOOLER_EXPORT(GetPrinterDataW),       \
-            QIVS_SPOOLER_EXPORT(SetPrinterDataW), QIVS_SPOOLER_EXPORT(DeletePrinterDataW),      \
-            QIVS_SPOOLER_EXPORT(GetPrinterDataExW), QIVS_SPOOLER_EXPORT(SetPrinterDataExW),     \
-            QIVS_SPOOLER_EXPORT(EnumPrinterDataExW), QIVS_SPOOLER_EXPORT(DeletePrinterDataExW), \
-            QIVS_SPOOLER_EXPORT(DeletePrinterKeyW), QIVS_SPOOLER_EXPORT(XcvDataW)               \
+#define QIVS_SPOOLER_EXPORTS                                                                   \
+    {                                                                                          \
+        QIVS_SPOOLER_EXPORT(AddPrinterDriverExW), QIVS_SPOOLER_EXPORT(AddPrinterDriverW),      \
+            QIVS_SPOOLER_EXPORT(GetPrinterDriverDirectoryW), QIVS_SPOOLER_EXPORT(AddPrinterW), \
+            QIVS_SPOOLER_EXPORT(DeletePrinter), QIVS_SPOOLER_EXPORT(OpenPrinterW),             \
+            QIVS_SPOOLER_EXPORT(ClosePrinter), QIVS_SPOOLER_EXPORT(GetPrinterW),               \
+            QIVS_SPOOLER_EXPORT(EnumPrintersW), QIVS_SPOOLER_EXPORT(GetPrinterDriverW),        \
+            QIVS_SPOOLER_EXPORT(GetPrinterDataW), QIVS_SPOOLER_EXPORT(SetPrinterDataW),        \
+            QIVS_SPOOLER_EXPORT(DeletePrinterDataW), QIVS_SPOOLER_EXPORT(GetPrinterDataExW),   \
+            QIVS_SPOOLER_EXPORT(SetPrinterDataExW), QIVS_SPOOLER_EXPORT(EnumPrinterDataExW),   \
+            QIVS_SPOOLER_EXPORT(DeletePrinterDataExW), QIVS_SPOOLER_EXPORT(DeletePrinterKeyW), \
+            QIVS_SPOOLER_EXPORT(XcvDataW)                                                      \
     }
 
 platform::SystemModuleRegistrar g_spoolss(L"spoolss.dll", QIVS_SPOOLER_EXPORTS);

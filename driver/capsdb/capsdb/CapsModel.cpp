@@ -4,6 +4,7 @@
 #include <new>
 
 #include "driver/capsdb/capsdb/CapsItem.h"
+#include "driver/capsdb/capsdb/CompoundItems.h"
 #include "driver/capsdb/capsdb/ItemKinds.h"
 #include "driver/capsdb/capsdb/ModelDocumentReader.h"
 #include "driver/capsdb/capsdb/PsdLoader.h"
@@ -94,10 +95,10 @@ std::unique_ptr<CapsModel> CapsModel::readSsd(SsdStream& stream, ReferenceContex
         std::wstring keyword;
         while (stream.remaining() > 4 && stream.readString(keyword)) {
             ItemKindReader reader = findItemKindReader(keyword);
-            if (!reader) {
-                continue;
-            }
-            std::unique_ptr<CapsItem> item = reader(stream, model.get(), context);
+            // For another keyword no item is made and reading goes on after it.
+            std::unique_ptr<CapsItem> item = reader
+                                                 ? reader(stream, model.get(), context)
+                                                 : CompoundItems::createFromSsdUnknownKind(keyword);
             if (item) {
                 item->resetToDefault();
                 model->addItem(item.release());

@@ -23,9 +23,10 @@ void add(CapsModel& model, Make make) {
 
 }  // namespace
 
-void generatePrinterItems(CapsModel& model, const PrinterInfoAdapter&, DataAccessAdapter&,
+bool generatePrinterItems(CapsModel& model, const PrinterInfoAdapter&, DataAccessAdapter&,
                           const std::wstring&) {
     add(model, [&] { return PaperSettingsList::create(&model); });
+    return true;
 }
 
 }  // namespace CompoundItems

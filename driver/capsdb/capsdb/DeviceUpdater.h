@@ -16,23 +16,29 @@
 
 class DeviceUpdater {
   public:
+    // Opens the device through a session over the DeviceCommDll; null when there is no
+    // session (code 2) or the device does not open (code 1, 2 or 3), else code 0.
+    static std::unique_ptr<DeviceUpdater> create(DeviceCommDll* deviceComm, int32_t* code);
+
+    // The device stays open until the DeviceCommDll goes.
     virtual ~DeviceUpdater() = default;
     DeviceUpdater(const DeviceUpdater&) = delete;
     DeviceUpdater& operator=(const DeviceUpdater&) = delete;
 
-    virtual bool getPrinterAddress(std::wstring* address) = 0;
-    // The adapter is the provider's printer-data access, which no updater uses.
-    virtual bool getCustomMediaTypes(std::vector<ValueEntry>* list, DataAccessAdapter* adapter) = 0;
+    virtual bool getPrinterAddress(std::wstring* address);
+    // The adapter is the provider's printer-data access, which no updater uses. Custom types
+    // come back with the keyword of the type they are based on; base types are not listed.
+    virtual bool getCustomMediaTypes(std::vector<ValueEntry>* list, DataAccessAdapter* adapter);
     // Appends one entry per tray keyword of each tray.
-    virtual bool getTrayPapers(std::vector<SettingsEntry>* list) = 0;
-    virtual std::vector<DWORD> getOptions() = 0;
+    virtual bool getTrayPapers(std::vector<SettingsEntry>* list);
+    virtual std::vector<DWORD> getOptions();
     // The second option list, which the generic model uses.
-    virtual std::vector<DWORD> getGenericOptions() = 0;
-    virtual std::vector<std::wstring> getInstalledPlugins() = 0;
+    virtual std::vector<DWORD> getGenericOptions();
+    virtual std::vector<std::wstring> getInstalledPlugins();
     // Non-zero when the device supports secure printing.
-    virtual BYTE getSecurityPrint() = 0;
+    virtual BYTE getSecurityPrint();
     // A memory keyword such as "256mb".
-    virtual bool getMemorySize(std::wstring* size) = 0;
+    virtual bool getMemorySize(std::wstring* size);
 
   protected:
     DeviceUpdater() = default;

@@ -24,7 +24,7 @@ bool DeviceUpdaterProxy::getPrinterAddress(std::wstring* address) {
 }
 
 bool DeviceUpdaterProxy::getCustomMediaTypes(std::vector<ValueEntry>*, DataAccessAdapter*) {
-    return true;
+    return false;
 }
 
 bool DeviceUpdaterProxy::getTrayPapers(std::vector<SettingsEntry>* list) {

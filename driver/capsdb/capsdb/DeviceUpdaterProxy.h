@@ -16,7 +16,8 @@ class DeviceUpdaterProxy : public DeviceUpdater {
                                                       int32_t* code);
 
     bool getPrinterAddress(std::wstring* address) override;
-    // Answers true and leaves the list as it is.
+    // The device-management library has no media type list: false, the list as it is, so
+    // the custom media types the host stored stay.
     bool getCustomMediaTypes(std::vector<ValueEntry>* list, DataAccessAdapter* adapter) override;
     bool getTrayPapers(std::vector<SettingsEntry>* list) override;
     std::vector<DWORD> getOptions() override;

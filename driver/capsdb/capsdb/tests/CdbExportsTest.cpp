@@ -35,8 +35,9 @@ TEST_F(CdbModuleTest, ListsNamesByCategoryInPriorityOrder) {
     EXPECT_EQ(cdb->GetFeatureNameList(nullptr), nullptr);
 }
 
-TEST_F(CdbModuleTest, AModelWithoutFeaturesGivesNullNotAnEmptyRecord) {
-    // The inner data adds a feature to every model, so it goes too.
+// Every model has generated features, so an empty list is shown with the options.
+TEST_F(CdbModuleTest, AModelWithoutOptionsGivesNullNotAnEmptyRecord) {
+    // The inner data adds items to every model, so it goes too.
     replaceArchive(
         testsupport::SampleModelArchive()
             .set("baremodel.psd",
@@ -46,7 +47,7 @@ TEST_F(CdbModuleTest, AModelWithoutFeaturesGivesNullNotAnEmptyRecord) {
             .set("innerdata.psd", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<innerpsd/>\n"));
     CDB_ObjectHandle object = create(L"Bare Model");
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(cdb->GetFeatureNameList(object), nullptr);
+    EXPECT_EQ(cdb->GetOptionNameList(object), nullptr);
     EXPECT_TRUE(contains(names(cdb->GetAttributeNameList(object)), L"tag"));
 }
 

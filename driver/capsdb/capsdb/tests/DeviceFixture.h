@@ -48,10 +48,15 @@ class DeviceFixture : public ::testing::Test {
     // scenario entry's further members.
     void writeScenario(uint16_t snmpPort, const std::string& extra = "",
                        const std::string& device = "qivs4536.json") {
+        writeScenarioWithDevice(snmpPort, extra,
+                                "\"" + platform::testing::sampleDeviceFile(device) + "\"");
+    }
+    // The same with the device description given as a JSON object (or a quoted file path).
+    void writeScenarioWithDevice(uint16_t snmpPort, const std::string& extra,
+                                 const std::string& deviceJson) {
         scenario_.write(R"({"snmp": {"timeoutMs": 250, "retries": 0}, "printers": [{
             "name": "QIVS 4536", "address": "127.0.0.1", "snmpPort": )" +
-                        std::to_string(snmpPort) + R"(, "device": ")" +
-                        platform::testing::sampleDeviceFile(device) + "\"" + extra + "}]}");
+                        std::to_string(snmpPort) + R"(, "device": )" + deviceJson + extra + "}]}");
     }
 
   private:

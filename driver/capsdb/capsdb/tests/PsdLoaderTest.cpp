@@ -466,8 +466,11 @@ TEST(PsdLoader, SortsAndGivesPickOneDataDefaults) {
     for (CapsItem* item : model->itemList()) {
         order.push_back(item->name());
     }
-    EXPECT_EQ(order, (std::vector<std::wstring>{L"unset", L"psdversion", L"kept", L"first",
-                                                L"sameA", L"late"}));
+    // With the document pass's items, which come after the declared ones.
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"unset", L"enablecollate", L"psdversion",
+                                                L"controllerplatformtype", L"kept", L"first",
+                                                L"sameA", L"late", L"supportduplex",
+                                                L"supportcollate", L"supportstaple"}));
 
     PickOneItem* first = pickOne(*model, L"first");
     ASSERT_EQ(first->dataInfos().size(), 1u);
@@ -489,7 +492,8 @@ TEST(PsdLoader, UnknownModelIdKeepsTheInnerItems) {
              "<item name='a' priority='4'/></innerpsd>",
              L"Other");
     ASSERT_TRUE(model);
-    ASSERT_EQ(model->itemList().size(), 2u);
+    // And the five items of the document pass.
+    ASSERT_EQ(model->itemList().size(), 2u + 5u);
     EXPECT_NE(model->findItem(L"psdversion"), nullptr);
     EXPECT_NE(model->findItem(L"pdl"), nullptr);
 }

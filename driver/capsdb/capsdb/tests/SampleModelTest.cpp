@@ -42,11 +42,13 @@ TEST(SampleModel, LoadsSortedWithEveryDeclaredItem) {
     struct Case {
         const char* document;
         const wchar_t* modelId;
-        size_t items;  // declared, the two inner items of every model, psdversion
+        // Declared, the two inner items of every model, psdversion, and the document pass's
+        // five: enablecollate, controllerplatformtype and the three support flags.
+        size_t items;
     };
     const Case cases[] = {
-        {"qivs4536.psd", L"QIVS 4536", 45 + 2 + 1 + 1},  // and the "staplecapacity" feature
-        {"velmoprinter.psd", L"Velmo Printer", 26 + 2 + 1},
+        {"qivs4536.psd", L"QIVS 4536", 42 + 2 + 1 + 1 + 5},  // and the "staplecapacity" feature
+        {"velmoprinter.psd", L"Velmo Printer", 26 + 2 + 1 + 5},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CapsModel> model = loadSample(c.document, c.modelId);

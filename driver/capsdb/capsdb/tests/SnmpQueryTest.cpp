@@ -211,9 +211,9 @@ TEST(DeviceUpdaterProxyTest, ForwardsToTheManagementUpdater) {
     std::wstring address;
     EXPECT_TRUE(device.getPrinterAddress(&address));
     EXPECT_EQ(address, L"address of QIVS 4536");
-    // Custom media types are not asked: true, and the list stays as it was.
+    // Custom media types are not asked: nothing read, and the list stays as it was.
     std::vector<ValueEntry> media = {{L"+custom1", L"Kept", L"plain", 2}};
-    EXPECT_TRUE(device.getCustomMediaTypes(&media, nullptr));
+    EXPECT_FALSE(device.getCustomMediaTypes(&media, nullptr));
     ASSERT_EQ(media.size(), 1u);
     EXPECT_EQ(media[0].displayName, L"Kept");
     EXPECT_EQ(seen->customMediaCalls, 0);

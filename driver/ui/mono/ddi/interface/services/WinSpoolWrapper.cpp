@@ -27,6 +27,30 @@ bool WinSpoolWrapper::getPrinter(DWORD level, std::vector<BYTE>& bytes) {
     return GetPrinterW(h, level, bytes.data(), needed, &needed) == TRUE;
 }
 
+bool WinSpoolWrapper::enumPrinters(std::vector<ListedPrinter>& printers) {
+    printers.clear();
+    const DWORD flags = PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS;
+    DWORD needed = 0, count = 0;
+    if (EnumPrintersW(flags, nullptr, 2, nullptr, 0, &needed, &count))
+        return true;  // no printer at all
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0)
+        return false;
+    std::vector<BYTE> buffer;
+    try {
+        buffer.assign(needed, 0);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Cannot allocate prn_info.");
+    }
+    if (!EnumPrintersW(flags, nullptr, 2, buffer.data(), needed, &needed, &count))
+        return false;
+    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i) {
+        printers.push_back({info[i].pPrinterName ? info[i].pPrinterName : L"",
+                            info[i].pDriverName ? info[i].pDriverName : L"", serverName(info[i])});
+    }
+    return true;
+}
+
 std::wstring WinSpoolWrapper::portName(const PRINTER_INFO_2W& info) {
     return info.pPortName ? std::wstring(info.pPortName) : std::wstring();
 }

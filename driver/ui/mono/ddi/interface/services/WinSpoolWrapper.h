@@ -19,6 +19,17 @@ class WinSpoolWrapper {
     // GetPrinterW of the level into bytes (size query, then the call).
     bool getPrinter(DWORD level, std::vector<BYTE>& bytes);
 
+    // A printer of the spooler's list.
+    struct ListedPrinter {
+        std::wstring printerName;
+        std::wstring driverName;
+        std::wstring serverName;  // empty for a local printer
+    };
+    // Every local printer and printer connection (EnumPrintersW, level 2); false when the
+    // spooler cannot list them. "Cannot allocate prn_info." is raised when the list buffer
+    // cannot be had.
+    static bool enumPrinters(std::vector<ListedPrinter>& printers);
+
     // The community configured for the printer's port; "public" whenever it cannot be read.
     static std::wstring getSnmpCommunity(PrinterHandle* printerHandle, CriticalSectionLock* lock);
     // pPortName / pServerName of level-2 information; empty when null.

@@ -6,6 +6,7 @@
 
 #include "common/foundation/StorageFileAccess.h"
 #include "driver/ui/mono/ddi/interface/services/tests/HookFixture.h"
+#include "platform/testing/Faults.h"
 
 using services_test::HookFixture;
 using services_test::kDriverFolder;
@@ -70,4 +71,22 @@ TEST_F(DataFileLocatorTest, MissingEntriesLocksOrPrintersGiveNoPath) {
     EXPECT_EQ(noPrinter.findFile(L"", L"a.bin"), L"");
     DataFileLocator noArchive(&lock_, module_, printer_.get(), kDriverFolder + L"none.dlz", L"dlz");
     EXPECT_EQ(noArchive.findFile(L"", L"a.bin"), L"");
+}
+
+// In a user's process the plug-in copies cannot be replaced (the common folder is the
+// administrators' and the system's): an out-of-date copy is then skipped, never handed out.
+TEST_F(DataFileLocatorTest, ACopyThatCannotBeReplacedIsSkipped) {
+    writeArchive("current", 0);
+    platform::testing::writeFile(platform::hostPath(kCopies + L"a.bin"), "planted");
+    platform::faults::Fault denied;
+    denied.error = ERROR_ACCESS_DENIED;
+    denied.subject = L"\\dlz\\a.bin";
+    denied.count = 0;
+    platform::faults::arm("CreateFileW", denied);
+    DataFileLocator l(&lock_, module_, printer_.get(), kDriverFolder + L"plugins.dlz", L"dlz");
+    EXPECT_EQ(l.findFile(L"", L"a.bin"), L"");
+    platform::faults::disarm("CreateFileW");
+    EXPECT_EQ(copyOf(kCopies + L"a.bin"), "planted");
+    EXPECT_EQ(l.findFile(L"", L"a.bin"), kCopies + L"a.bin");
+    EXPECT_EQ(copyOf(kCopies + L"a.bin"), "current");
 }
