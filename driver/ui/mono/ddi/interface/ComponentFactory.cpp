@@ -34,9 +34,8 @@ ComponentFactoryIF* ComponentFactory::create(HMODULE module, CriticalSectionLock
 }
 
 MetaDataIF* ComponentFactory::createMetaData() {
-    return guarded("MetaDataIF", [&] {
-        return MetaData::create(module_, lock_, printer_, context_, capsDB_);
-    });
+    return guarded("MetaDataIF",
+                   [&] { return MetaData::create(module_, lock_, printer_, context_, capsDB_); });
 }
 
 // The user-interface module's bridge and the built-in sheet are not part of the module yet, so
@@ -47,17 +46,15 @@ GuiIF* ComponentFactory::createGui(MetaDataIF*, LiteDelegateIF*) {
 
 ValidationIF* ComponentFactory::createValidation(MetaDataIF* metadata) {
     return guarded("ValidationIF", [&] {
-        return Validation::create(module_, lock_, translator_, printer_,
-                                  printer_->getPrinterName(), printer_->getDriverName(), metadata,
-                                  context_);
+        return Validation::create(module_, lock_, translator_, printer_, printer_->getPrinterName(),
+                                  printer_->getDriverName(), metadata, context_);
     });
 }
 
 PrivateInformationUIInterface* ComponentFactory::createPrivateInformationUI() {
     return guarded("PrivateInformationUIInterface", [&]() -> PrivateInformationUIInterface* {
-        return PersonalData::create(module_, lock_, translator_, context_,
-                                    printer_->getDriverName(),
-                                    getPrinterDirectoryName(printer_, lock_),
-                                    printer_->getConnectionName());
+        return PersonalData::create(
+            module_, lock_, translator_, context_, printer_->getDriverName(),
+            getPrinterDirectoryName(printer_, lock_), printer_->getConnectionName());
     });
 }

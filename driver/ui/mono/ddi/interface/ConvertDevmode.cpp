@@ -53,9 +53,9 @@ struct ConvertDevmode::DataLayer {
 
 std::unique_ptr<ConvertDevmode::DataLayer> ConvertDevmode::makeDataLayer(DriverContext* context) {
     auto layer = std::make_unique<DataLayer>();
-    layer->factory.reset(required(
-        ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
-        "ComponentFactoryIF"));
+    layer->factory.reset(
+        required(ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
+                 "ComponentFactoryIF"));
     layer->metadata.reset(required(layer->factory->createMetaData(), "MetaDataIF"));
     layer->validation.reset(
         required(layer->factory->createValidation(layer->metadata.get()), "ValidationIF"));

@@ -2,8 +2,8 @@
 // module's pages, or the built-in sheet's.
 #pragma once
 
-#include <windows.h>
 #include <compstui.h>
+#include <windows.h>
 
 class GuiIF {
   public:

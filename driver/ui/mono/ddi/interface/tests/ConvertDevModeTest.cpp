@@ -45,10 +45,8 @@ class ConvertDevModeTest : public InterfaceMachine {
         EXPECT_EQ(needed, static_cast<LONG>(kDrvDevmodeSize));
         return out;
     }
-    // Makes the data layer impossible to build: the capability database cannot be loaded.
-    void breakDataLayer() {
-        ASSERT_TRUE(DeleteFileW((driverFolder() + L"QIVSDRV.cfz").c_str()));
-    }
+    // Makes the data layer impossible to build: the driver data archive is gone.
+    void breakDataLayer() { ASSERT_TRUE(DeleteFileW((driverFolder() + L"QIVSDRV.cfz").c_str())); }
 };
 
 void expectSoundDriverDevmode(const Bytes& bytes) {
@@ -66,7 +64,8 @@ TEST_F(ConvertDevModeTest, DriverDefaultIsTheSampleModelsFactoryDefault) {
     if (devmode.empty())
         return;
     auto record = recordOf(devmode);
-    EXPECT_EQ(record->dmPublic.dmPaperSize, 9);  // A4
+    // The model's paper follows the machine's measurement system: letter on a US system.
+    EXPECT_EQ(record->dmPublic.dmPaperSize, 1);
     EXPECT_EQ(record->dmPublic.dmOrientation, 1);
     EXPECT_EQ(record->dmPublic.dmCopies, 1);
     EXPECT_EQ(record->dmPublic.dmPrintQuality, 600);
@@ -163,8 +162,8 @@ TEST_F(ConvertDevModeTest, ADefaultThatCannotBeBuiltIsAFailure) {
     breakDataLayer();
     Bytes out(kDrvDevmodeSize, 0xEE);
     LONG needed = static_cast<LONG>(out.size());
-    EXPECT_FALSE(convertDevMode_(const_cast<LPWSTR>(kPrinterName.c_str()), nullptr,
-                                 asDevmode(out), &needed, CDM_DRIVER_DEFAULT));
+    EXPECT_FALSE(convertDevMode_(const_cast<LPWSTR>(kPrinterName.c_str()), nullptr, asDevmode(out),
+                                 &needed, CDM_DRIVER_DEFAULT));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
 }
 
@@ -206,11 +205,11 @@ TEST_F(ConvertDevModeTest, AnApplicationGetsThePrintersDefaultThroughTheSpooler)
     LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
     ASSERT_EQ(size, 4840);
     Bytes devmode(static_cast<size_t>(size));
-    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, asDevmode(devmode), nullptr,
-                                  DM_OUT_BUFFER),
-              IDOK);
+    EXPECT_EQ(
+        DocumentPropertiesW(nullptr, printer, nullptr, asDevmode(devmode), nullptr, DM_OUT_BUFFER),
+        IDOK);
     expectSoundDriverDevmode(devmode);
-    EXPECT_EQ(recordOf(devmode)->dmPublic.dmPaperSize, 9);
+    EXPECT_EQ(recordOf(devmode)->dmPublic.dmPaperSize, 1);
     // With an input of its own, the application gets it back in the driver's form.
     Bytes mine = devmode;
     EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, asDevmode(devmode), asDevmode(mine),
