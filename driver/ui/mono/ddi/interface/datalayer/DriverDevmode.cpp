@@ -201,6 +201,14 @@ bool DriverDevmode::finish() {
     try {
         if (!output_)
             return false;
+        // A work copy that started empty (no input, no stored default) is still a record of
+        // this driver once its streams are in: without the sizes its features could not
+        // reach its public fields.
+        if (work_->dmPublic.dmSize == 0 && work_->dmPublic.dmDriverExtra == 0) {
+            work_->dmPublic.dmSpecVersion = DM_SPECVERSION;
+            work_->dmPublic.dmSize = kDrvDevmodePublicSize;
+            work_->dmPublic.dmDriverExtra = kDrvDevmodePrivateSize;
+        }
         host_->setPublicFieldsFromStreams(*work_);
         if (!host_->normalisePublicFields(*work_, printerName_))
             return false;

@@ -1,0 +1,79 @@
+// The rules that keep a DEVMODE's public fields and the driver's features in step, over the
+// metadata interface of the call: the merge of a loaded record's public part by its dmFields
+// mask over the printer's stored default, the two mappings between features and public
+// fields, and the normalisation against the default before a record goes out. Each run
+// catches its own exceptions; a step that fails ends its run, the steps done stay done.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "common/foundation/DrvDevmode.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DriverDevmodeHost.h"
+
+class CapsDBIF;
+class DevmodeAccess;
+class DriverContext;
+class MetaDataIF;
+class PaperDB;
+
+class DevmodeFieldRules : public DriverDevmodeHost {
+  public:
+    // Both borrowed; the context's property-sheet flag decides the custom paper handling.
+    DevmodeFieldRules(MetaDataIF* metadata, DriverContext* context)
+        : metadata_(metadata), context_(context) {}
+
+    bool hasDeviceDatabase() override;
+    bool getPrinterDevmode(DrvDevmode_S& record) override;
+    void applyPublicFields(DrvDevmode_S& record) override;
+    void setPublicFieldsFromStreams(DrvDevmode_S& record) override;
+    bool normalisePublicFields(DrvDevmode_S& record, const std::wstring& printerName) override;
+
+    // Rebuilds the public part from the printer's stored default, taking from the record
+    // only what its dmFields declares; nothing changes without a stored default.
+    void mergePublicFromDefault(DrvDevmode_S& record);
+    // Sets the capability database's features from the public fields.
+    void publicToFeatures(DrvDevmode_S& record);
+    // Sets the public fields from the record's feature streams.
+    void featuresToPublic(DrvDevmode_S& record);
+    // Replaces every public field the capability database does not allow by the default's;
+    // false, with the record unchanged, when the paper, device or capability database is
+    // missing.
+    bool normalizePublic(DrvDevmode_S& record, const std::wstring& printerName);
+    // Whether the value is one the feature allows: a pickone option's data value at the
+    // index, or within a range item's limits.
+    bool isValidFieldValue(const wchar_t* feature, int32_t value, int index);
+
+    // The dmFields of an outgoing DEVMODE.
+    DWORD outgoingFields(CapsDBIF* client);
+
+  private:
+    bool isPropertySheetCall() const;
+    // "transparency_inputtray" when the database's "slipsheet" is "on".
+    const wchar_t* trayFeature(CapsDBIF* client);
+    // The default a normalisation measures against: stored, else factory, else all zero.
+    void normalisationDefault(DrvDevmode_S& record);
+    void normalizePaper(DrvDevmode_S& record, const DEVMODEW& fallback, CapsDBIF* client,
+                        PaperDB* paper);
+    void normalizeFields(DEVMODEW& fields, const DEVMODEW& fallback, CapsDBIF* client);
+
+    void paperToPublic(DEVMODEW& fields, const DevmodeAccess& access, CapsDBIF* client);
+    void trayToPublic(DEVMODEW& fields, const DevmodeAccess& access, CapsDBIF* client);
+    void resolutionToPublic(DEVMODEW& fields, const DevmodeAccess& access, CapsDBIF* client);
+    void paperToFeatures(const DEVMODEW& fields, CapsDBIF* client);
+    void trayToFeatures(const DEVMODEW& fields, CapsDBIF* client);
+    void duplexToFeatures(const DEVMODEW& fields, const DevmodeAccess& access, CapsDBIF* client);
+    void resolutionToFeatures(const DEVMODEW& fields, const DevmodeAccess& access,
+                              CapsDBIF* client);
+
+    MetaDataIF* metadata_;
+    DriverContext* context_;
+};
+
+// Sets "custompapersize_feeddirection" in a serialised "devmode" block to "lef" when its
+// custom paper is wider than long, else to "sef"; the block is left as it was when it does
+// not open or a custom size is no number.
+void fixCustomPaperFeedDirection(std::vector<BYTE>& block, PaperDB* paper);
