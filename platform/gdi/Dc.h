@@ -91,6 +91,8 @@ struct DcState {
 struct Dc : DcState {
     uint32_t magic = 0x20204344;
     bool printer = false;
+    // An information context: the device answers questions but prints nothing.
+    bool information = false;
     std::unique_ptr<Device> device;
     std::vector<DcState> saved;
     std::unique_ptr<EngPath> path;

@@ -202,10 +202,11 @@ bool draw(Dc& dc, DrawOp op) {
     return op(Target{&dc.bitmap->surface->so, nullptr, {0, 0}});
 }
 
-HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn);
-HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn) {
+HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn, bool information);
+HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn, bool information) {
     auto dc = std::make_unique<Dc>();
     dc->printer = true;
+    dc->information = information;
     dc->device = std::make_unique<Device>();
     Device& dev = *dc->device;
     {
@@ -241,7 +242,8 @@ HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn) {
     if (dev.documentEvent) {
         DOCEVENT_CREATEDCPRE pre{
             driverName.data(), name.data(),
-            dev.devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dev.devMode.data()), FALSE};
+            dev.devMode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dev.devMode.data()),
+            information ? TRUE : FALSE};
         PDEVMODEW replaced = nullptr;
         documentEvent(dev, hdc, DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(replaced),
                       &replaced);
@@ -253,7 +255,9 @@ HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn) {
                       nullptr);
     }
     dev.module = LoadLibraryW(driverPath.c_str());
+    // From here the printer interface module knows the DC: a failure tells it the DC is gone.
     auto fail = [&](DWORD e) -> HDC {
+        documentEvent(dev, hdc, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
         releaseDevice(&dev);
         SetLastError(e);
         return nullptr;
@@ -293,7 +297,7 @@ namespace {
 
 int startDoc(HDC hdc, const std::wstring& docName, const DOCINFOW* info) {
     Dc* dc = dcOf(hdc);
-    if (!dc || !dc->printer) {
+    if (!dc || !dc->printer || dc->information) {
         SetLastError(ERROR_INVALID_HANDLE);
         return SP_ERROR;
     }
@@ -374,7 +378,15 @@ QIVS_PLATFORM_API HDC CreateDCW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return createPrinterDc(device, devMode);
+    return createPrinterDc(device, devMode, false);
+}
+
+QIVS_PLATFORM_API HDC CreateICW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW* devMode) {
+    if (!device || !*device) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return createPrinterDc(device, devMode, true);
 }
 
 QIVS_PLATFORM_API HDC CreateDCA(LPCSTR, LPCSTR device, LPCSTR, const void*) {
@@ -386,7 +398,7 @@ QIVS_PLATFORM_API HDC CreateDCA(LPCSTR, LPCSTR device, LPCSTR, const void*) {
     std::wstring w(n > 0 ? n : 1, L'\0');
     MultiByteToWideChar(CP_ACP, 0, device, -1, w.data(), n);
     w.resize(wcslen(w.c_str()));
-    return createPrinterDc(w, nullptr);
+    return createPrinterDc(w, nullptr, false);
 }
 
 QIVS_PLATFORM_API HDC ResetDCW(HDC hdc, const DEVMODEW* devMode) {

@@ -3,6 +3,8 @@
 // with the records and constants they take.
 #pragma once
 
+#include <cstddef>
+
 #include <compstui.h>
 #include <windef.h>
 #include <wingdi.h>
@@ -51,6 +53,81 @@ typedef struct _DRIVER_UPGRADE_INFO_2 {
     LPWSTR pszzPreviousNames;
 } DRIVER_UPGRADE_INFO_2, *PDRIVER_UPGRADE_INFO_2;
 static_assert(sizeof(DRIVER_UPGRADE_INFO_2) == 104, "DRIVER_UPGRADE_INFO_2");
+
+// DrvQueryJobAttributes: the print processor's layout of a job, levels 1 to 4, each level
+// the one before with more fields.
+typedef struct _ATTRIBUTE_INFO_1 {
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+} ATTRIBUTE_INFO_1, *PATTRIBUTE_INFO_1;
+static_assert(sizeof(ATTRIBUTE_INFO_1) == 28, "ATTRIBUTE_INFO_1");
+
+typedef struct _ATTRIBUTE_INFO_2 {
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+    DWORD dwColorOptimization;
+} ATTRIBUTE_INFO_2, *PATTRIBUTE_INFO_2;
+static_assert(sizeof(ATTRIBUTE_INFO_2) == 32, "ATTRIBUTE_INFO_2");
+
+typedef struct _ATTRIBUTE_INFO_3 {
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+    DWORD dwColorOptimization;
+    short dmPrintQuality;
+    short dmYResolution;
+} ATTRIBUTE_INFO_3, *PATTRIBUTE_INFO_3;
+static_assert(sizeof(ATTRIBUTE_INFO_3) == 36, "ATTRIBUTE_INFO_3");
+
+typedef struct _ATTRIBUTE_INFO_4 {
+    DWORD dwJobNumberOfPagesPerSide;
+    DWORD dwDrvNumberOfPagesPerSide;
+    DWORD dwNupBorderFlags;
+    DWORD dwJobPageOrderFlags;
+    DWORD dwDrvPageOrderFlags;
+    DWORD dwJobNumberOfCopies;
+    DWORD dwDrvNumberOfCopies;
+    DWORD dwColorOptimization;
+    short dmPrintQuality;
+    short dmYResolution;
+    DWORD dwDuplexFlags;
+    DWORD dwNupDirection;
+    DWORD dwBookletFlags;
+    DWORD dwScalingPercentX;
+    DWORD dwScalingPercentY;
+} ATTRIBUTE_INFO_4, *PATTRIBUTE_INFO_4;
+static_assert(sizeof(ATTRIBUTE_INFO_4) == 56, "ATTRIBUTE_INFO_4");
+static_assert(offsetof(ATTRIBUTE_INFO_4, dmPrintQuality) == 32, "ATTRIBUTE_INFO_4");
+static_assert(offsetof(ATTRIBUTE_INFO_4, dwDuplexFlags) == 36, "ATTRIBUTE_INFO_4");
+
+constexpr DWORD BORDER_PRINT = 0x00000000;
+constexpr DWORD NO_BORDER_PRINT = 0x00000001;
+constexpr DWORD NORMAL_PRINT = 0x00000000;
+constexpr DWORD REVERSE_PRINT = 0x00000001;
+constexpr DWORD BOOKLET_PRINT = 0x00000002;
+constexpr DWORD NO_COLOR_OPTIMIZATION = 0x00000000;
+constexpr DWORD COLOR_OPTIMIZATION = 0x00000001;
+constexpr DWORD RIGHT_THEN_DOWN = 1;
+constexpr DWORD DOWN_THEN_RIGHT = 2;
+constexpr DWORD LEFT_THEN_DOWN = 4;
+constexpr DWORD DOWN_THEN_LEFT = 8;
+constexpr DWORD BOOKLET_EDGE_LEFT = 0x00000000;
+constexpr DWORD BOOKLET_EDGE_RIGHT = 0x00000001;
+constexpr DWORD DONT_SEND_EXTRA_PAGES_FOR_DUPLEX = 0x00000002;
 
 // The entry points, by the names GetProcAddress finds them under.
 typedef BOOL (*PFN_DrvConvertDevMode)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut,

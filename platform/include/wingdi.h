@@ -756,6 +756,8 @@ extern "C" {
 // Device contexts.
 HDC CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devMode);
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* devMode);
+// A DC that answers questions about the device but cannot print (StartDoc fails).
+HDC CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const DEVMODEW* devMode);
 HDC ResetDCW(HDC hdc, const DEVMODEW* devMode);
 BOOL DeleteDC(HDC hdc);
 HDC CreateCompatibleDC(HDC hdc);

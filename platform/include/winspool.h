@@ -166,6 +166,14 @@ DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 LONG DocumentPropertiesW(HWND hWnd, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
                          PDEVMODEW in, DWORD mode);
 
+// A printer's capability (DC_*) as its driver answers it: DrvDeviceCapabilities of its printer
+// interface module, called with the printer opened by the device name. The output, when not
+// null, must hold every entry the answer counts. -1 when the printer cannot be opened or the
+// module or its entry point is missing (ERROR_UNKNOWN_PRINTER_DRIVER), else the driver's
+// answer.
+int DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
+                        const DEVMODEW* devMode);
+
 // Port monitors: a handle opened by the name ",XcvPort <port>" (after "\\<server>\" for a
 // server, which must be this machine) talks to the port's monitor. XcvDataW answers TRUE when
 // the monitor was reached; its answer to the command is in *status. The standard TCP/IP port

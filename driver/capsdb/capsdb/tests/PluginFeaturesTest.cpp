@@ -11,6 +11,7 @@
 #include "driver/capsdb/capsdb/PluginStringItem.h"
 #include "driver/capsdb/capsdb/PluginTableItem.h"
 #include "driver/capsdb/capsdb/RangeInfo.h"
+#include "driver/capsdb/capsdb/SsdStream.h"
 #include "driver/capsdb/capsdb/StorageItem.h"
 #include "driver/capsdb/capsdb/StringLimitInfo.h"
 #include "driver/capsdb/capsdb/TableInfo.h"
@@ -32,6 +33,37 @@ TEST(HookRecordTags, EveryTagSpellsItsNameInMemory) {
     for (const auto& c : cases) {
         EXPECT_EQ(std::memcmp(&c.tag, c.name, 4), 0) << c.name;
     }
+}
+
+// Records a module got wrong, read directly.
+TEST(HookRecordReader, ARecordOfAnotherKindCountsAsMissing) {
+    HookRange_S range{kHookTagRange, {0, 9, 1, 1}};
+    EXPECT_EQ(HookRecordReader::readKindRecord(L"string", &range), nullptr);
+    EXPECT_EQ(HookRecordReader::readKindRecord(L"table", &range), nullptr);
+    EXPECT_NE(HookRecordReader::readKindRecord(L"range", &range), nullptr);
+    EXPECT_EQ(HookRecordReader::readKindRecord(L"slider", &range), nullptr);
+    // An ITEM with another tag leaves the description as it was.
+    HookItem_S item{};
+    item.tag = kHookTagInfo;
+    item.currentValue = L"x";
+    ItemInfo info;
+    HookRecordReader::readItem(&item, info);
+    EXPECT_EQ(info.currentValue, L"");
+}
+
+TEST(HookRecordReader, AConstraintChainEndsAtALoopOrAForeignRecord) {
+    HookCondition_S second{kHookTagCondition, nullptr, L"b", nullptr, L"=="};
+    HookCondition_S first{kHookTagCondition, &second, nullptr, L"v", nullptr};
+    second.next = &first;
+    HookConstraint_S foreign{kHookTagPick, nullptr, 1, nullptr};
+    HookConstraint_S cons{kHookTagConstraint, &foreign, 1, &first};
+    ConstraintInfoList list = HookRecordReader::readConstraints(&cons);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0]->conditions.size(), 2u);
+    EXPECT_EQ(list[0]->conditions[0]->matchedName, L"");
+    EXPECT_EQ(list[0]->conditions[0]->matchedValue, L"v");
+    EXPECT_EQ(list[0]->conditions[1]->matchedValue, L"");
+    EXPECT_EQ(list[0]->conditions[1]->op, L"==");
 }
 
 class PluginFeaturesTest : public PluginFixture {
@@ -129,6 +161,21 @@ TEST_F(PluginFeaturesTest, AFeatureNamedLikeAModelItemIsListedButNotFoundByName)
     EXPECT_TRUE(build());
     EXPECT_EQ(itemNames(), (Names{L"orientation", L"orientation"}));
     EXPECT_EQ(model->findItem(L"orientation"), own);
+}
+
+TEST_F(PluginFeaturesTest, AModelReadBackFromItsStreamHasNoPluginItems) {
+    model->addItem(new StorageItem(L"psdversion", L"attribute", L"1.0"));
+    start(kEveryKindTable);
+    ASSERT_TRUE(build());
+    ASSERT_EQ(model->itemList().size(), 5u);
+    SsdStream written;
+    model->writeSsd(&written);
+    SsdStream stream;
+    stream.assign(written.bytes());
+    std::unique_ptr<CapsModel> back = CapsModel::readSsd(stream, nullptr);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->itemList().size(), 1u);
+    EXPECT_EQ(back->itemList()[0]->name(), L"psdversion");
 }
 
 TEST_F(PluginFeaturesTest, EachDescriptionIsFetchedAndHandedBackAnew) {

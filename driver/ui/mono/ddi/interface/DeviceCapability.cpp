@@ -1,157 +1,35 @@
 #include "driver/ui/mono/ddi/interface/DeviceCapability.h"
 
+#include <memory>
+
 #include "common/foundation/DriverContext.h"
+#include "common/foundation/PrinterHandle.h"
+#include "driver/ui/mono/ddi/interface/BadAllocation.h"
+#include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
+#include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
 
 DeviceCapability::DeviceCapability(HMODULE module, CriticalSectionLock* lock, Encrypt* translator,
                                    CapsDBDll* capsDB, PrinterHandle* printer,
                                    DriverContext* context, const DEVMODEW* callerDevmode)
     : Operation(module, lock, translator, capsDB, printer),
-      context_(context),
-      callerDevmode_(callerDevmode) {}
+      CapabilityCall(printer, lock, callerDevmode),
+      context_(context) {}
 
 DeviceCapability::~DeviceCapability() = default;
 
-// No capability is answered yet: every handler has no answer, so the export returns -1.
-bool DeviceCapability::fields(DeviceCapability&, void*, int32_t*) {
-    return false;
+MetaDataIF* DeviceCapability::createMetaData() {
+    return MetaData::create(module_, lock_, printer_, context_, capsDB_);
 }
 
-bool DeviceCapability::papers(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::paperSize(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::minExtent(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::maxExtent(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::bins(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::duplex(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::size(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::extra(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::version(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::driver(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::binNames(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::enumResolutions(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::fileDependencies(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::trueType(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::paperNames(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::orientation(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::copies(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::binAdjust(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::emfCompliant(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::datatypeProduced(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::collate(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::manufacturer(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::model(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::personality(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::printRate(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::printRateUnit(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::printerMem(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::mediaReady(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::staple(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::printRatePpm(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::colorDevice(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::nup(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::mediaTypeNames(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::mediaTypes(DeviceCapability&, void*, int32_t*) {
-    return false;
-}
-
-bool DeviceCapability::controllerPlatform(DeviceCapability&, void*, int32_t*) {
-    return false;
+void DeviceCapability::loadDeviceSettings(MetaDataIF& model, const DEVMODEW* devmode) {
+    if (!printer_)
+        throw BadAllocation("ValidationIF");
+    std::unique_ptr<ValidationIF> validation(
+        Validation::create(module_, lock_, translator_, printer_, printer_->getPrinterName(),
+                           printer_->getDriverName(), &model, context_));
+    if (!validation)
+        throw BadAllocation("ValidationIF");
+    // The printer's "Device_Settings" bring its installed options.
+    validation->enableRegistry();
+    validation->load(devmode, nullptr, 0);
 }
