@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <winddiui.h>
 #include <windows.h>
 
 #include "platform/core/handle.h"
@@ -14,6 +15,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/ConfigModule.h"
+#include "platform/spooler/DriverEvents.h"
 #include "platform/spooler/xcv.h"
 
 using platform::registry::Key;
@@ -334,6 +336,27 @@ LONG readDriver(const std::wstring& name, DriverRecord& out) {
     });
 }
 
+// The names of the printers (and connections) that use the driver.
+std::vector<std::wstring> printersOfDriver(const std::wstring& driverName) {
+    std::vector<std::wstring> names;
+    platform::registry::transact(false, [&](Key& root) -> LONG {
+        Path p = printRoot();
+        p.push_back(L"Printers");
+        Key* list = root.find(p);
+        if (!list)
+            return ERROR_SUCCESS;
+        for (const auto& entry : list->subkeys) {
+            std::wstring name, driver;
+            if (getSz(*entry.second, L"Name", name) &&
+                getSz(*entry.second, L"Printer Driver", driver) &&
+                platform::equalsNoCase(driver, driverName))
+                names.push_back(name);
+        }
+        return ERROR_SUCCESS;
+    });
+    return names;
+}
+
 BOOL fail(DWORD error) {
     SetLastError(error);
     return FALSE;
@@ -520,7 +543,9 @@ BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
     if (!ok)
         return fail(ERROR_FILE_NOT_FOUND);
     std::wstring driverName = info2->pName;
+    bool replaced = false;
     LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        replaced = root.find(driverPath(driverName)) != nullptr;
         Key* k = root.create(driverPath(driverName));
         k->values.clear();
         putDword(*k, L"Version", 3);
@@ -538,7 +563,41 @@ BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
     });
     if (rc != ERROR_SUCCESS)
         return fail(static_cast<DWORD>(rc));
+    platform::spooler::sendDriverEvent(driverName, DRIVER_EVENT_INITIALIZE);
+    if (replaced) {
+        for (const std::wstring& printer : printersOfDriver(driverName))
+            platform::spooler::sendUpgrade(printer, kDriverDirectory);
+    }
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+// Refused while a printer uses the driver. The driver hears DRIVER_EVENT_DELETE while its files
+// are still there; the files themselves stay.
+BOOL DeletePrinterDriverExW(LPWSTR name, LPWSTR environment, LPWSTR driverName, DWORD, DWORD) {
+    if (!isLocal(name))
+        return fail(ERROR_INVALID_NAME);
+    if (!environmentOk(environment))
+        return fail(ERROR_INVALID_ENVIRONMENT);
+    if (!driverName || !*driverName)
+        return fail(ERROR_INVALID_PARAMETER);
+    DriverRecord d;
+    LONG rc = readDriver(driverName, d);
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    if (!printersOfDriver(d.name).empty())
+        return fail(ERROR_PRINTER_DRIVER_IN_USE);
+    platform::spooler::sendDriverEvent(d.name, DRIVER_EVENT_DELETE);
+    rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        return root.remove(driverPath(d.name)) ? ERROR_SUCCESS : ERROR_UNKNOWN_PRINTER_DRIVER;
+    });
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    return TRUE;
+}
+
+BOOL DeletePrinterDriverW(LPWSTR name, LPWSTR environment, LPWSTR driverName) {
+    return DeletePrinterDriverExW(name, environment, driverName, 0, 0);
 }
 
 BOOL AddPrinterDriverW(LPWSTR name, DWORD level, LPBYTE driverInfo) {
@@ -624,9 +683,14 @@ HANDLE AddPrinterW(LPWSTR name, DWORD level, LPBYTE printerInfo) {
         SetLastError(static_cast<DWORD>(rc));
         return nullptr;
     }
+    // A printer of this machine is initialised by its driver; a connection is announced.
+    platform::spooler::sendPrinterEvent(printer, isLocal(info->pServerName)
+                                                     ? PRINTER_EVENT_INITIALIZE
+                                                     : PRINTER_EVENT_ADD_CONNECTION);
     auto obj = std::make_shared<PrinterObject>();
     obj->name = printer;
     obj->access = PRINTER_ALL_ACCESS;
+    SetLastError(ERROR_SUCCESS);
     return platform::makeHandle(obj);
 }
 
@@ -638,6 +702,13 @@ BOOL DeletePrinter(HANDLE printer) {
         return fail(ERROR_INVALID_HANDLE);
     if (!(p->access & DELETE))
         return fail(ERROR_ACCESS_DENIED);
+    // The driver hears of it while the printer and its data are still there.
+    PrinterRecord record;
+    if (readPrinter(p->name, record) != ERROR_SUCCESS)
+        return fail(ERROR_INVALID_PRINTER_NAME);
+    platform::spooler::sendPrinterEvent(p->name, record.find(L"Server Name")
+                                                     ? PRINTER_EVENT_DELETE_CONNECTION
+                                                     : PRINTER_EVENT_DELETE);
     LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
         return root.remove(printerPath(p->name)) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
     });

@@ -65,6 +65,7 @@ class AnnouncingModel : public MetaDataIF {
 
 class RecordingDocumentEvent : public DocumentEvent {
   public:
+    // The translator is only handed on, never used: any address marks it.
     RecordingDocumentEvent()
         : DocumentEvent(nullptr, nullptr, reinterpret_cast<Encrypt*>(this), nullptr) {}
 
