@@ -100,6 +100,11 @@ class CapsDatabase {
 
   private:
     CapsModel* modelOrOwn(CapsModel* model) const { return model ? model : model_.get(); }
+    // The device update's two outcomes besides failure: the loaded model updated in place,
+    // or the device's model (1) or the generic model (2) installed; 6 when neither loads.
+    void updateLoadedModel(DeviceInfoProvider* provider, DeviceCommDll* connection);
+    int32_t installReportedModel(DeviceInfoProvider* provider, DeviceCommDll* connection);
+    HookEntryList hookEntryList() const;
     void refreshIfNeeded();
     void setColorSpec();
 

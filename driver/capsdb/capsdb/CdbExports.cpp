@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/foundation/StringUtil.h"
+#include "driver/capsdb/capsdb/ArchiveUpdates.h"
 #include "driver/capsdb/capsdb/CapsDatabase.h"
 #include "driver/capsdb/capsdb/CdbInterface.h"
 #include "driver/capsdb/capsdb/CdbRecordList.h"
@@ -199,12 +200,17 @@ QIVS_EXPORT void CDB_ReleaseStream(wchar_t* text) {
 }
 
 // The archive updates come with the device update; until then they report "not done".
-QIVS_EXPORT int32_t CDB_UpdateExtPSZ(const wchar_t*, const wchar_t*) {
+QIVS_EXPORT int32_t CDB_UpdateExtPSZ(const wchar_t* archivePath, const wchar_t* driverName) {
     LogSettings().read();
-    return 0;
+    if (!driverName)
+        return 0;
+    const std::wstring raw = archivePath ? archivePath : L"";
+    return ArchiveUpdates::updateExtensionArchive(archivePath ? &raw : nullptr, driverName) ? 1 : 0;
 }
 
-QIVS_EXPORT int32_t CDB_UpdateSSD(const wchar_t*, const wchar_t*) {
+QIVS_EXPORT int32_t CDB_UpdateSSD(const wchar_t* archivePath, const wchar_t* targetPath) {
     LogSettings().read();
-    return 0;
+    return ArchiveUpdates::updateSsd(archivePath ? archivePath : L"", targetPath ? targetPath : L"")
+               ? 1
+               : 0;
 }

@@ -251,12 +251,15 @@ TEST_F(CdbModuleTest, AModelWithoutAValidCheckIsMarkedCustomised) {
     EXPECT_EQ(currentValue(object, L"customize_enable"), L"on");
 }
 
-TEST_F(CdbModuleTest, DeviceAndArchiveUpdatesReportNotDone) {
+TEST_F(CdbModuleTest, DeviceAndArchiveUpdatesWithoutDeviceOrArchive) {
     CDB_ObjectHandle object = create();
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(cdb->DoUpdateNow(object, 1), 6);
-    EXPECT_EQ(cdb->UpdateExtPSZ(nullptr, L"QIVS 4536 PCL"), 0);
+    // No raw extension archive: nothing to prepare, done. No driver name, no archive.
+    EXPECT_EQ(cdb->UpdateExtPSZ(nullptr, L"QIVS 4536 PCL"), 1);
+    EXPECT_EQ(cdb->UpdateExtPSZ(nullptr, nullptr), 0);
     EXPECT_EQ(cdb->UpdateSSD(L"C:\\a.psz", L"C:\\b.psz"), 0);
+    EXPECT_EQ(cdb->UpdateSSD(nullptr, nullptr), 0);
 }
 
 }  // namespace
