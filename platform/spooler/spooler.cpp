@@ -293,22 +293,35 @@ struct PrinterRecord {
     std::vector<BYTE> devMode;
 };
 
+void readPrinterKey(const Key& k, PrinterRecord& out) {
+    for (const PrinterText& t : kPrinterTexts) {
+        std::wstring v;
+        if (getSz(k, t.value, v))
+            out.strings.emplace_back(t.value, v);
+    }
+    for (const PrinterNumber& n : kPrinterNumbers)
+        out.numbers.*n.field = getDword(k, n.value);
+    if (const auto* dm = k.value(L"Default DevMode"))
+        out.devMode = dm->data;
+}
+
 LONG readPrinter(const std::wstring& name, PrinterRecord& out) {
     return platform::registry::transact(false, [&](Key& root) -> LONG {
         Key* k = root.find(printerPath(name));
         if (!k)
             return ERROR_INVALID_PRINTER_NAME;
-        for (const PrinterText& t : kPrinterTexts) {
-            std::wstring v;
-            if (getSz(*k, t.value, v))
-                out.strings.emplace_back(t.value, v);
-        }
-        for (const PrinterNumber& n : kPrinterNumbers)
-            out.numbers.*n.field = getDword(*k, n.value);
-        if (const auto* dm = k->value(L"Default DevMode"))
-            out.devMode = dm->data;
+        readPrinterKey(*k, out);
         return ERROR_SUCCESS;
     });
+}
+
+// The level-2 record of a printer, its texts and DEVMODE packed behind it.
+PRINTER_INFO_2W packInfo2(const PrinterRecord& r, Packer& pk) {
+    PRINTER_INFO_2W rec = r.numbers;
+    for (const PrinterText& t : kPrinterTexts)
+        rec.*t.field = pk.str(r.find(t.value));
+    rec.pDevMode = r.devMode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(pk.bytes(r.devMode));
+    return rec;
 }
 
 struct DriverRecord {
@@ -771,13 +784,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
         return fail(static_cast<DWORD>(rc));
     if (level == 2) {
         return packLevel<PRINTER_INFO_2W>(
-            info, size, needed, [&](PRINTER_INFO_2W& rec, Packer& pk) {
-                rec = r.numbers;
-                for (const PrinterText& t : kPrinterTexts)
-                    rec.*t.field = pk.str(r.find(t.value));
-                rec.pDevMode =
-                    r.devMode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(pk.bytes(r.devMode));
-            });
+            info, size, needed, [&](PRINTER_INFO_2W& rec, Packer& pk) { rec = packInfo2(r, pk); });
     }
     return packLevel<PRINTER_INFO_5W>(info, size, needed, [&](PRINTER_INFO_5W& rec, Packer& pk) {
         rec.pPrinterName = pk.str(r.find(L"Name"));
@@ -812,15 +819,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD siz
             if (!getSz(*entry.second, L"Name", printerName))
                 continue;
             PrinterRecord r;
-            for (const PrinterText& t : kPrinterTexts) {
-                std::wstring v;
-                if (getSz(*entry.second, t.value, v))
-                    r.strings.emplace_back(t.value, v);
-            }
-            for (const PrinterNumber& n : kPrinterNumbers)
-                r.numbers.*n.field = getDword(*entry.second, n.value);
-            if (const auto* dm = entry.second->value(L"Default DevMode"))
-                r.devMode = dm->data;
+            readPrinterKey(*entry.second, r);
             const bool connection = r.find(L"Server Name") != nullptr;
             if (connection ? (flags & PRINTER_ENUM_CONNECTIONS) : (flags & PRINTER_ENUM_LOCAL))
                 printers.push_back(std::move(r));
@@ -832,12 +831,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD siz
     const size_t recordBytes = printers.size() * sizeof(PRINTER_INFO_2W);
     auto layout = [&](Packer& pk, PRINTER_INFO_2W* out) {
         for (size_t i = 0; i < printers.size(); ++i) {
-            PRINTER_INFO_2W rec = printers[i].numbers;
-            for (const PrinterText& t : kPrinterTexts)
-                rec.*t.field = pk.str(printers[i].find(t.value));
-            rec.pDevMode = printers[i].devMode.empty()
-                               ? nullptr
-                               : reinterpret_cast<LPDEVMODEW>(pk.bytes(printers[i].devMode));
+            PRINTER_INFO_2W rec = packInfo2(printers[i], pk);
             if (out)
                 out[i] = rec;
         }

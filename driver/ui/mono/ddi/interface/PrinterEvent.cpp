@@ -14,6 +14,7 @@
 #include "driver/ui/mono/ddi/interface/BadAllocation.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
+#include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
 #include "driver/ui/mono/ddi/interface/events/InstallSettings.h"
 #include "driver/ui/mono/ddi/interface/events/LocalStoragePreparation.h"
 #include "driver/ui/mono/ddi/interface/events/ModelIniRegistrar.h"
@@ -71,7 +72,8 @@ bool PrinterEvent::initialize(DriverContext* context) {
         guarded([&] { updateModelName(settings.get(), client); });
     if (settings)
         settings->applyToDatabase(client);
-    guarded([&] { storeInitialSettings(found); });
+    if (metadata)
+        guarded([&] { storeInitialSettings(metadata.get(), context, found); });
     guarded([this] { ModelIniRegistrar(module_).run(); });
     return result;
 }
@@ -116,9 +118,23 @@ bool PrinterEvent::isUpdateWithBidiOnInstall(CapsDBIF* client) {
     return on;
 }
 
-// The first "Device_Settings" and personal defaults come from the data layer's validation,
-// which this module does not have yet: the step is left out until it does.
-void PrinterEvent::storeInitialSettings(bool) {}
+// A first set-up writes "Device_Settings" and the personal defaults from the driver's
+// defaults; a printer set up before keeps what it has.
+bool PrinterEvent::storeInitialSettings(MetaDataIF* metadata, DriverContext* context, bool found) {
+    std::unique_ptr<ValidationIF> validation(
+        Validation::create(module_, lock_, translator_, printer_, printer_->getPrinterName(),
+                           printer_->getDriverName(), metadata, context));
+    if (!validation)
+        return false;
+    if (found) {
+        validation->disableRegistry();
+        validation->disableJobcode();
+    } else {
+        validation->enableRegistry();
+        validation->enableJobcode();
+    }
+    return validation->store();
+}
 
 void PrinterEvent::removeLocalStorage() {
     if (!printer_)

@@ -33,7 +33,7 @@ class PrinterEvent : public Operation {
     void prepareStorage();
     void updateModelName(InstallSettings* settings, CapsDBIF* client);
     bool isUpdateWithBidiOnInstall(CapsDBIF* client);
-    void storeInitialSettings(bool found);
+    bool storeInitialSettings(MetaDataIF* metadata, DriverContext* context, bool found);
 
     bool isConnection();
     // The folder deleting the printer removes; empty when nothing is to go.

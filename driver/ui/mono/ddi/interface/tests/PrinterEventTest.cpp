@@ -13,6 +13,7 @@
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
 #include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
 #include "driver/ui/mono/ddi/interface/events/PrinterUserList.h"
 #include "driver/ui/mono/ddi/interface/tests/InterfaceMachine.h"
@@ -74,6 +75,17 @@ class PrinterEventTest : public InterfaceMachine {
         return LocalStorage::makeFolderPath(kDriverName, L"", true);
     }
     static bool isFolder(const std::wstring& path) { return StorageFileAccess::isDirectory(path); }
+    // The job-code translator the device settings are stored through, as the package installs it.
+    void installTranslator() {
+        const char parameter[] = "5146A20C33D1E7094B8E61F0A2C455";
+        writeSetting(L"common_scope", L"JobCode_DllName", L"qjcode64.dll");
+        const std::wstring wide(parameter, parameter + sizeof parameter - 1);
+        writeSetting(L"common_scope", L"JobCode_TranslationParameter", wide.c_str());
+        writeText(driverFolder() + L"qjcode64.dll",
+                  platform::testing::readFile(std::string(QIVS_MAKER_MODULES) + "/qjcode64.dll"));
+        writeText(driverFolder() + L"qjcode64.ini",
+                  std::string("[translator]\r\nParameter=") + parameter + "\r\n");
+    }
 
     CriticalSectionLock lock_;
 };
@@ -110,6 +122,36 @@ TEST_F(PrinterEventTest, TheSeedFileBesideTheModuleIsWrittenAtInitialisation) {
     EXPECT_TRUE(upgrade(1, reinterpret_cast<LPBYTE>(&info)));
     std::remove(platform::hostPath(driverFolder() + L"tonvexui.irj").c_str());
     EXPECT_FALSE(upgrade(1, reinterpret_cast<LPBYTE>(&info))) << "no seed file, no success";
+}
+
+TEST_F(PrinterEventTest, AFirstSetUpStoresTheDeviceSettingsAndAnUpgradeKeepsThem) {
+    installTranslator();
+    for (const char* file : {"tonvexui.irj", "tonvexui.rdj"})
+        writeText(driverFolder() + StringUtil::utf8ToWide(file),
+                  platform::testing::readFile(std::string(QIVS_SAMPLE_MODULE_FILES) + "/" + file));
+    ASSERT_TRUE(addPrinter(L"Fresh"));
+    auto printer = open(L"Fresh");
+    RegistryAccess registry(printer.get(), &lock_, L"PrinterDriverData");
+    std::wstring model;
+    EXPECT_TRUE(registry.getString(L"PrinterModelName", model, L"common_scope"));
+    EXPECT_EQ(model, L"QIVS 4536");
+    std::vector<BYTE> settings;
+    ASSERT_TRUE(registry.getBinary(L"Device_Settings", settings, L"ui_scope"));
+    wchar_t loadDll[64] = {};
+    GetPrivateProfileStringW(L"QIVS 4530", L"LoadDll", L"", loadDll, 64,
+                             L"C:\\Windows\\system32\\vlmdb.ini");
+    EXPECT_STREQ(loadDll, L"tonvexui.dll");
+    const std::wstring directory = directoryOf(L"Fresh");
+
+    const std::vector<BYTE> kept = {1, 2, 3, 4};
+    ASSERT_TRUE(registry.setBinary(L"Device_Settings", kept, L"ui_scope"));
+    auto upgrade = entry<PFN_DrvUpgradePrinter>("DrvUpgradePrinter");
+    std::wstring name = L"Fresh";
+    DRIVER_UPGRADE_INFO_1 info{name.data(), nullptr};
+    upgrade(1, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_TRUE(registry.getBinary(L"Device_Settings", settings, L"ui_scope"));
+    EXPECT_EQ(settings, kept);
+    EXPECT_EQ(directoryOf(L"Fresh"), directory) << "a printer set up before keeps its folder";
 }
 
 TEST_F(PrinterEventTest, DeletingAPrinterRemovesItsFolderButNotTheDriversOwn) {
