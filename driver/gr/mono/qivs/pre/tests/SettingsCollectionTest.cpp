@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/gr/mono/qivs/jobcontrol/SettingsCollection.h"
+#include "driver/gr/mono/qivs/pre/SettingsCollection.h"
 
 namespace {
 
