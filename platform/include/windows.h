@@ -11,6 +11,7 @@
 #include <dpapi.h>
 #include <fileapi.h>
 #include <handleapi.h>
+#include <heapapi.h>
 #include <libloaderapi.h>
 #include <processthreadsapi.h>
 #include <psapi.h>

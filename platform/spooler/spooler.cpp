@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <winddiui.h>
 #include <windows.h>
 
 #include "platform/core/handle.h"
@@ -14,6 +15,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/registry/registry.h"
 #include "platform/spooler/ConfigModule.h"
+#include "platform/spooler/DriverEvents.h"
 #include "platform/spooler/xcv.h"
 
 using platform::registry::Key;
@@ -291,22 +293,35 @@ struct PrinterRecord {
     std::vector<BYTE> devMode;
 };
 
+void readPrinterKey(const Key& k, PrinterRecord& out) {
+    for (const PrinterText& t : kPrinterTexts) {
+        std::wstring v;
+        if (getSz(k, t.value, v))
+            out.strings.emplace_back(t.value, v);
+    }
+    for (const PrinterNumber& n : kPrinterNumbers)
+        out.numbers.*n.field = getDword(k, n.value);
+    if (const auto* dm = k.value(L"Default DevMode"))
+        out.devMode = dm->data;
+}
+
 LONG readPrinter(const std::wstring& name, PrinterRecord& out) {
     return platform::registry::transact(false, [&](Key& root) -> LONG {
         Key* k = root.find(printerPath(name));
         if (!k)
             return ERROR_INVALID_PRINTER_NAME;
-        for (const PrinterText& t : kPrinterTexts) {
-            std::wstring v;
-            if (getSz(*k, t.value, v))
-                out.strings.emplace_back(t.value, v);
-        }
-        for (const PrinterNumber& n : kPrinterNumbers)
-            out.numbers.*n.field = getDword(*k, n.value);
-        if (const auto* dm = k->value(L"Default DevMode"))
-            out.devMode = dm->data;
+        readPrinterKey(*k, out);
         return ERROR_SUCCESS;
     });
+}
+
+// The level-2 record of a printer, its texts and DEVMODE packed behind it.
+PRINTER_INFO_2W packInfo2(const PrinterRecord& r, Packer& pk) {
+    PRINTER_INFO_2W rec = r.numbers;
+    for (const PrinterText& t : kPrinterTexts)
+        rec.*t.field = pk.str(r.find(t.value));
+    rec.pDevMode = r.devMode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(pk.bytes(r.devMode));
+    return rec;
 }
 
 struct DriverRecord {
@@ -332,6 +347,27 @@ LONG readDriver(const std::wstring& name, DriverRecord& out) {
         out.version = getDword(*k, L"Version");
         return ERROR_SUCCESS;
     });
+}
+
+// The names of the printers (and connections) that use the driver.
+std::vector<std::wstring> printersOfDriver(const std::wstring& driverName) {
+    std::vector<std::wstring> names;
+    platform::registry::transact(false, [&](Key& root) -> LONG {
+        Path p = printRoot();
+        p.push_back(L"Printers");
+        Key* list = root.find(p);
+        if (!list)
+            return ERROR_SUCCESS;
+        for (const auto& entry : list->subkeys) {
+            std::wstring name, driver;
+            if (getSz(*entry.second, L"Name", name) &&
+                getSz(*entry.second, L"Printer Driver", driver) &&
+                platform::equalsNoCase(driver, driverName))
+                names.push_back(name);
+        }
+        return ERROR_SUCCESS;
+    });
+    return names;
 }
 
 BOOL fail(DWORD error) {
@@ -520,7 +556,9 @@ BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
     if (!ok)
         return fail(ERROR_FILE_NOT_FOUND);
     std::wstring driverName = info2->pName;
+    bool replaced = false;
     LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        replaced = root.find(driverPath(driverName)) != nullptr;
         Key* k = root.create(driverPath(driverName));
         k->values.clear();
         putDword(*k, L"Version", 3);
@@ -538,7 +576,41 @@ BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
     });
     if (rc != ERROR_SUCCESS)
         return fail(static_cast<DWORD>(rc));
+    platform::spooler::sendDriverEvent(driverName, DRIVER_EVENT_INITIALIZE);
+    if (replaced) {
+        for (const std::wstring& printer : printersOfDriver(driverName))
+            platform::spooler::sendUpgrade(printer, kDriverDirectory);
+    }
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
+}
+
+// Refused while a printer uses the driver. The driver hears DRIVER_EVENT_DELETE while its files
+// are still there; the files themselves stay.
+BOOL DeletePrinterDriverExW(LPWSTR name, LPWSTR environment, LPWSTR driverName, DWORD, DWORD) {
+    if (!isLocal(name))
+        return fail(ERROR_INVALID_NAME);
+    if (!environmentOk(environment))
+        return fail(ERROR_INVALID_ENVIRONMENT);
+    if (!driverName || !*driverName)
+        return fail(ERROR_INVALID_PARAMETER);
+    DriverRecord d;
+    LONG rc = readDriver(driverName, d);
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    if (!printersOfDriver(d.name).empty())
+        return fail(ERROR_PRINTER_DRIVER_IN_USE);
+    platform::spooler::sendDriverEvent(d.name, DRIVER_EVENT_DELETE);
+    rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        return root.remove(driverPath(d.name)) ? ERROR_SUCCESS : ERROR_UNKNOWN_PRINTER_DRIVER;
+    });
+    if (rc != ERROR_SUCCESS)
+        return fail(static_cast<DWORD>(rc));
+    return TRUE;
+}
+
+BOOL DeletePrinterDriverW(LPWSTR name, LPWSTR environment, LPWSTR driverName) {
+    return DeletePrinterDriverExW(name, environment, driverName, 0, 0);
 }
 
 BOOL AddPrinterDriverW(LPWSTR name, DWORD level, LPBYTE driverInfo) {
@@ -624,9 +696,14 @@ HANDLE AddPrinterW(LPWSTR name, DWORD level, LPBYTE printerInfo) {
         SetLastError(static_cast<DWORD>(rc));
         return nullptr;
     }
+    // A printer of this machine is initialised by its driver; a connection is announced.
+    platform::spooler::sendPrinterEvent(printer, isLocal(info->pServerName)
+                                                     ? PRINTER_EVENT_INITIALIZE
+                                                     : PRINTER_EVENT_ADD_CONNECTION);
     auto obj = std::make_shared<PrinterObject>();
     obj->name = printer;
     obj->access = PRINTER_ALL_ACCESS;
+    SetLastError(ERROR_SUCCESS);
     return platform::makeHandle(obj);
 }
 
@@ -638,6 +715,13 @@ BOOL DeletePrinter(HANDLE printer) {
         return fail(ERROR_INVALID_HANDLE);
     if (!(p->access & DELETE))
         return fail(ERROR_ACCESS_DENIED);
+    // The driver hears of it while the printer and its data are still there.
+    PrinterRecord record;
+    if (readPrinter(p->name, record) != ERROR_SUCCESS)
+        return fail(ERROR_INVALID_PRINTER_NAME);
+    platform::spooler::sendPrinterEvent(p->name, record.find(L"Server Name")
+                                                     ? PRINTER_EVENT_DELETE_CONNECTION
+                                                     : PRINTER_EVENT_DELETE);
     LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
         return root.remove(printerPath(p->name)) ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
     });
@@ -700,13 +784,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
         return fail(static_cast<DWORD>(rc));
     if (level == 2) {
         return packLevel<PRINTER_INFO_2W>(
-            info, size, needed, [&](PRINTER_INFO_2W& rec, Packer& pk) {
-                rec = r.numbers;
-                for (const PrinterText& t : kPrinterTexts)
-                    rec.*t.field = pk.str(r.find(t.value));
-                rec.pDevMode =
-                    r.devMode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(pk.bytes(r.devMode));
-            });
+            info, size, needed, [&](PRINTER_INFO_2W& rec, Packer& pk) { rec = packInfo2(r, pk); });
     }
     return packLevel<PRINTER_INFO_5W>(info, size, needed, [&](PRINTER_INFO_5W& rec, Packer& pk) {
         rec.pPrinterName = pk.str(r.find(L"Name"));
@@ -741,15 +819,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD siz
             if (!getSz(*entry.second, L"Name", printerName))
                 continue;
             PrinterRecord r;
-            for (const PrinterText& t : kPrinterTexts) {
-                std::wstring v;
-                if (getSz(*entry.second, t.value, v))
-                    r.strings.emplace_back(t.value, v);
-            }
-            for (const PrinterNumber& n : kPrinterNumbers)
-                r.numbers.*n.field = getDword(*entry.second, n.value);
-            if (const auto* dm = entry.second->value(L"Default DevMode"))
-                r.devMode = dm->data;
+            readPrinterKey(*entry.second, r);
             const bool connection = r.find(L"Server Name") != nullptr;
             if (connection ? (flags & PRINTER_ENUM_CONNECTIONS) : (flags & PRINTER_ENUM_LOCAL))
                 printers.push_back(std::move(r));
@@ -761,12 +831,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD siz
     const size_t recordBytes = printers.size() * sizeof(PRINTER_INFO_2W);
     auto layout = [&](Packer& pk, PRINTER_INFO_2W* out) {
         for (size_t i = 0; i < printers.size(); ++i) {
-            PRINTER_INFO_2W rec = printers[i].numbers;
-            for (const PrinterText& t : kPrinterTexts)
-                rec.*t.field = pk.str(printers[i].find(t.value));
-            rec.pDevMode = printers[i].devMode.empty()
-                               ? nullptr
-                               : reinterpret_cast<LPDEVMODEW>(pk.bytes(printers[i].devMode));
+            PRINTER_INFO_2W rec = packInfo2(printers[i], pk);
             if (out)
                 out[i] = rec;
         }

@@ -3,8 +3,11 @@
 // with the model) and the printer pass after every load (its items never are).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+
+#include "driver/capsdb/capsdb/TableRowLimit.h"
 
 class CapsItem;
 class CapsModel;
@@ -55,10 +58,17 @@ std::unique_ptr<Constraint> createSupportConstraint(const InnerPsdLoader& docume
 // model was cached, so they never reach the serialised model. True.
 bool generatePrinterItems(CapsModel& model, const PrinterInfoAdapter& printerInfo,
                           DataAccessAdapter& dataAccess, const std::wstring& modelName);
+// A non-empty REG_SZ value under HKEY_LOCAL_MACHINE (the key opened for reading only).
+bool isRegisteredString(const wchar_t* key, const wchar_t* name);
 
 // ---- Shared look-ups (CompoundItems.cpp) -------------------------------------------------
 
 // The model's pick-one item of that name (through any filter that wraps it), or null.
 PickOneItem* findPickOne(CapsModel* model, const std::wstring& name);
+// The current value of the item read as a decimal number (leading blanks, a sign, digits up
+// to the first other character, 0 without digits); the fallback without the item.
+int32_t decimalValueOf(CapsModel& model, const std::wstring& name, int32_t fallback);
+// The single row limit of a generated table: 0 to maxRows rows, no constraints.
+TableRowLimitList rowLimit(int32_t maxRows);
 
 }  // namespace CompoundItems

@@ -33,19 +33,13 @@ bool isCustomPaperSize(const std::wstring& paperSize) {
     return rest.empty() || capsdb::StringUtil::isAllDigits(rest);
 }
 
-TableRowLimitList rowLimit(int32_t maxRows) {
-    TableRowLimitList limits;
-    limits.push_back(std::make_unique<TableRowLimit>(0, maxRows, false, ConstraintList()));
-    return limits;
-}
-
 }  // namespace
 
 PaperSettingsList::PaperSettingsList(CapsModel* model, int32_t maxRows)
     : CompoundTableItem(L"papersettings_list", L"feature", false,
                         {kInputTray, L"papersettings_papersize", L"papersettings_feeddirection",
                          L"papersettings_mediatype", L"papersettings_outofautotray"},
-                        rowLimit(maxRows), model) {}
+                        CompoundItems::rowLimit(maxRows), model) {}
 
 std::unique_ptr<PaperSettingsList> PaperSettingsList::create(CapsModel* model) {
     PickOneItem* trays = CompoundItems::findPickOne(model, kInputTray);

@@ -59,6 +59,9 @@ class DeviceFixture : public ::testing::Test {
                         std::to_string(snmpPort) + R"(, "device": )" + deviceJson + extra + "}]}");
     }
 
+    // A scenario of the caller's own.
+    void writeScenarioText(const std::string& json) { scenario_.write(json); }
+
   private:
     static std::string fixture(const char* target, const char* file) {
         return std::string(QIVS_CAPSDB_FIXTURES) + "/" + target + "/" + file;

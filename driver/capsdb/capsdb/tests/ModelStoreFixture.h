@@ -80,6 +80,8 @@ class ModelStoreTest : public ::testing::Test {
     std::unique_ptr<PsdStore> open(const std::wstring& documentArchive = kArchive,
                                    const std::wstring& modelArchive = kArchive) {
         block = printer.block();
+        // The fake answers no wording database the generated items could ask.
+        block.getLangDB = nullptr;
         info = std::make_unique<PrinterInfoAdapter>(&block, L"alice");
         return PsdStore::create(info.get(), DataAccessAdapter(host.block(writable)), modelArchive,
                                 documentArchive, PsdStore::extBinPath(kDriverName));

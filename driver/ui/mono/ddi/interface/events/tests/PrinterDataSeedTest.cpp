@@ -5,6 +5,7 @@
 #include "common/foundation/RegistryAccess.h"
 #include "common/foundation/Utf16.h"
 #include "driver/ui/mono/ddi/interface/events/tests/EventsMachine.h"
+#include "driver/ui/mono/ddi/interface/services/Encrypt.h"
 
 namespace {
 
@@ -99,6 +100,33 @@ TEST_F(PrinterDataSeedTest, TheDriverSectionOverridesCommonUnlessItKeepsTheValue
     EXPECT_EQ(value(L"A"), (std::vector<BYTE>{2, 0, 0, 0}));
     EXPECT_EQ(value(L"B"), (std::vector<BYTE>{1, 0, 0, 0}));
     EXPECT_TRUE(value(L"C").empty());
+}
+
+TEST_F(PrinterDataSeedTest, AnEncryptedValueIsTheTranslatorsEncodingOfTheUtf16Text) {
+    const std::string parameter = "5146A20C33D1E7094B8E61F0A2C455";
+    events_test::writeText(kDriverFolder + L"tonvexcl.ini",
+                           "[common_scope]\r\nJobCode_DllName=qjcode64.dll\r\n"
+                           "JobCode_TranslationParameter=" +
+                               parameter + "\r\n");
+    events_test::writeText(kDriverFolder + L"qjcode64.ini",
+                           "[translator]\r\nParameter=" + parameter + "\r\n");
+    events_test::writeText(
+        kDriverFolder + L"qjcode64.dll",
+        platform::testing::readFile(std::string(QIVS_MAKER_MODULES) + "/qjcode64.dll"));
+    std::unique_ptr<Encrypt> translator(Encrypt::create(module_));
+    ASSERT_TRUE(translator);
+    events_test::writeText(kDriverFolder + L"tonvexui.irj",
+                           R"({"common": {"root": {"Key": ["ab", "REG_BINARY", "encrypt"]}}})");
+    PrinterDataSeed seed(printer_, &lock_, translator.get());
+    ASSERT_TRUE(seed.seedFromFile(module_));
+    const std::vector<BYTE> stored = value(L"Key");
+    ASSERT_FALSE(stored.empty());
+    const std::vector<BYTE> plain = {'a', 0, 'b', 0, 0, 0};
+    EXPECT_NE(stored, plain);
+    std::vector<BYTE> decoded = translator->decode(DataBuffer(stored)).toVector();
+    ASSERT_FALSE(decoded.empty());
+    decoded.pop_back();  // the NUL decode appends
+    EXPECT_EQ(decoded, plain);
 }
 
 TEST_F(PrinterDataSeedTest, MissingFileGivesFalse) {

@@ -1,0 +1,53 @@
+// The stand-in machine as the graphics module's tests use it: the sample driver installed with
+// qivsgr.dll as its graphics module, the capability database module with the sample model
+// archive, the driver data archive and the module's settings file, and a printer of the
+// sample model with the driver's default DEVMODE stored, as its initialisation leaves it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <winddi.h>
+#include <windows.h>
+
+namespace graphics_test {
+
+inline const std::wstring kDriverName = L"QIVS 4536 PCL";
+inline const std::wstring kPrinterName = L"Office 4536";
+// The printer whose default DEVMODE the data layer makes for kPrinterName.
+inline const std::wstring kSeedPrinterName = L"Office 4536 seed";
+
+class GraphicsMachine : public ::testing::Test {
+  public:
+    static std::wstring driverFolder();
+
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The installed graphics module, loaded as the engine loads it.
+    HMODULE loadModule();
+    template <typename Fn>
+    Fn entry(const char* name) const {
+        return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
+    }
+    // A public DEVMODE as an application hands it over.
+    static DEVMODEW applicationDevmode(short paperSize, short orientation, short resolution);
+    // The printer's stored DEVMODE with its paper, orientation and resolution changed, in the
+    // public part and in the settings, sealed with fresh checksums.
+    static std::vector<BYTE> sampleDevmode(short paperSize, short orientation, short resolution);
+    // Sets settings in a DEVMODE's first settings area and seals it again.
+    static void setSettings(
+        std::vector<BYTE>& devmode,
+        std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values);
+    // A setting of a DEVMODE; empty when it is not set.
+    static std::wstring settingOf(const std::vector<BYTE>& devmode, const wchar_t* name);
+
+    HMODULE module_ = nullptr;
+};
+
+}  // namespace graphics_test
