@@ -12,7 +12,9 @@
 //   extern "C" BOOL DllMain(HINSTANCE, DWORD, LPVOID) gets DLL_PROCESS_ATTACH on the first and
 //   DLL_PROCESS_DETACH when FreeLibrary drops the last. A FALSE answer to the attach is
 //   followed by the detach, the module is unloaded and the load fails with
-//   ERROR_DLL_INIT_FAILED. Data-file loads do not call DllMain.
+//   ERROR_DLL_INIT_FAILED. Data-file loads do not call DllMain. A thread that has set a
+//   thread-local storage value (TlsSetValue) calls every attached module's DllMain with
+//   DLL_THREAD_DETACH when it ends; other threads do not.
 // - Files are opened with dlopen(RTLD_NOW | RTLD_LOCAL): a missing symbol fails the load
 //   (ERROR_PROC_NOT_FOUND), a file that is not ELF gives ERROR_BAD_EXE_FORMAT. With
 //   LOAD_WITH_ALTERED_SEARCH_PATH the module's DT_NEEDED libraries that lie in its own folder

@@ -506,6 +506,23 @@ bool systemModuleVersion(const std::wstring& module, DWORD& versionMS, DWORD& ve
     return true;
 }
 
+void notifyThreadDetach() {
+    Loader& ld = loader();
+    // Under the loader's lock, as Windows calls the entry points.
+    std::lock_guard<std::recursive_mutex> lock(ld.mutex);
+    std::vector<std::pair<HMODULE, void*>> attached;
+    for (const auto& kv : ld.loaded) {
+        if (kv.second.attached)
+            attached.emplace_back(kv.first, kv.second.dl);
+    }
+    for (const auto& module : attached) {
+        if (ld.loaded.count(module.first) == 0)
+            continue;  // unloaded by an earlier module's detach
+        if (DllMainProc entry = dllMainOf(module.second, module.first))
+            entry(reinterpret_cast<HINSTANCE>(module.first), DLL_THREAD_DETACH, nullptr);
+    }
+}
+
 bool isSystemModuleHandle(HMODULE module) {
     Loader& ld = loader();
     std::lock_guard<std::recursive_mutex> lock(ld.mutex);

@@ -33,4 +33,8 @@ bool systemModuleVersion(const std::wstring& module, DWORD& versionMS, DWORD& ve
 // True for the handle of a virtual system module.
 bool isSystemModuleHandle(HMODULE module);
 
+// Calls every attached module's DllMain with DLL_THREAD_DETACH on the calling thread, which is
+// ending.
+void notifyThreadDetach();
+
 }  // namespace platform

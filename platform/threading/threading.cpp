@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "platform/module/module.h"
+
 extern "C" {
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section) {
@@ -67,6 +69,13 @@ bool g_used[kSlotCount];
 std::atomic<uint64_t> g_generation[kSlotCount];
 thread_local std::vector<ThreadValue> t_values;
 
+// Made on a thread's first TlsSetValue, after its values: when the thread ends it tells the
+// modules while the thread's values can still be read.
+struct ThreadExitNotice {
+    ~ThreadExitNotice() { platform::notifyThreadDetach(); }
+};
+thread_local ThreadExitNotice t_exitNotice;
+
 bool inUse(DWORD index) {
     if (index >= kSlotCount)
         return false;
@@ -111,6 +120,7 @@ BOOL TlsSetValue(DWORD index, LPVOID value) {
     if (index >= t_values.size())
         t_values.resize(index + 1);
     t_values[index] = ThreadValue{g_generation[index].load(), value};
+    (void)&t_exitNotice;  // odr-use: the notice is made after the values
     return TRUE;
 }
 

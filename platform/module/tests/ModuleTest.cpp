@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -149,6 +150,19 @@ TEST(Modules, DllMainSeesAttachOnceAndDetachOnLastFree) {
     EXPECT_EQ(dllMainLog(), "recorder attach self\nrecorder detach self\n");
     EXPECT_EQ(GetModuleHandleW(L"recorder.dll"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST(Modules, AThreadThatUsedTlsDetachesFromTheLoadedModulesWhenItEnds) {
+    install("recorder.dll", L"C:\\Drivers\\recorder.dll");
+    HMODULE m = LoadLibraryW(L"C:\\Drivers\\recorder.dll");
+    ASSERT_NE(m, nullptr) << GetLastError();
+    DWORD slot = TlsAlloc();
+    ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
+    int value = 0;
+    std::thread([&] { TlsSetValue(slot, &value); }).join();
+    EXPECT_EQ(dllMainLog(), "recorder attach self\nrecorder thread-detach self\n");
+    TlsFree(slot);
+    FreeLibrary(m);
 }
 
 TEST(Modules, RefusingDllMainFailsTheLoad) {

@@ -7,9 +7,13 @@
 
 #include "common/foundation/DrvDevmode.h"
 #include "common/foundation/PrinterHandle.h"
+#include "driver/ui/mono/ddi/interface/BadAllocation.h"
+#include "driver/ui/mono/ddi/interface/ComponentFactory.h"
 #include "driver/ui/mono/ddi/interface/InterfaceModule.h"
 #include "driver/ui/mono/ddi/interface/ThreadCache.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
+#include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/ValidationIF.h"
 
 namespace {
 
@@ -38,6 +42,25 @@ bool hasValidChecksums(const DEVMODEW* devmode) {
 }
 
 }  // namespace
+
+// The data layer of one step: a component factory, its metadata and its validation, released
+// in the reverse order.
+struct ConvertDevmode::DataLayer {
+    std::unique_ptr<ComponentFactoryIF> factory;
+    std::unique_ptr<MetaDataIF> metadata;
+    std::unique_ptr<ValidationIF> validation;
+};
+
+std::unique_ptr<ConvertDevmode::DataLayer> ConvertDevmode::makeDataLayer(DriverContext* context) {
+    auto layer = std::make_unique<DataLayer>();
+    layer->factory.reset(
+        required(ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
+                 "ComponentFactoryIF"));
+    layer->metadata.reset(required(layer->factory->createMetaData(), "MetaDataIF"));
+    layer->validation.reset(
+        required(layer->factory->createValidation(layer->metadata.get()), "ValidationIF"));
+    return layer;
+}
 
 BOOL ConvertDevmode::run(const DEVMODEW* in, PDEVMODEW out, PLONG needed, DWORD mode,
                          DriverContext* context) {
@@ -120,11 +143,18 @@ void ConvertDevmode::cacheDefault(const DEVMODEW* out) {
         cache->storeDefaultDevmode(printer_->getPrinterName(), reinterpret_cast<const BYTE*>(out));
 }
 
-// The data layer's defaults and validation are not wired to this module yet.
-bool ConvertDevmode::writeDefaults(PDEVMODEW, DriverContext*) {
-    return false;
+bool ConvertDevmode::writeDefaults(PDEVMODEW out, DriverContext* context) {
+    try {
+        return makeDataLayer(context)->validation->resetToDefaults(reinterpret_cast<BYTE*>(out),
+                                                                   kDrvDevmodeSize);
+    } catch (...) {
+        return false;
+    }
 }
 
-bool ConvertDevmode::rebuild(const DEVMODEW*, PDEVMODEW, DriverContext*) {
-    return false;
+// The second settings area (the plug-ins') is carried over too.
+bool ConvertDevmode::rebuild(const DEVMODEW* in, PDEVMODEW out, DriverContext* context) {
+    std::unique_ptr<DataLayer> layer = makeDataLayer(context);
+    layer->validation->enablePlugin();
+    return layer->validation->convert(in, reinterpret_cast<BYTE*>(out), kDrvDevmodeSize);
 }

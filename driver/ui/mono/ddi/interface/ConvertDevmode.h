@@ -3,6 +3,8 @@
 // default request for the same printer without building the data layer.
 #pragma once
 
+#include <memory>
+
 #include "driver/ui/mono/ddi/interface/Operation.h"
 
 class DriverContext;
@@ -22,6 +24,9 @@ class ConvertDevmode : public Operation {
     bool writeDefaults(PDEVMODEW out, DriverContext* context);
 
   private:
+    struct DataLayer;
+    // Throws BadAllocation naming the object that could not be made.
+    std::unique_ptr<DataLayer> makeDataLayer(DriverContext* context);
     bool convertInto(const DEVMODEW* in, PDEVMODEW out, DriverContext* context);
     BOOL driverDefaultCached(PLONG needed, PDEVMODEW out, DriverContext* context);
     bool answerFromCache(PLONG needed, PDEVMODEW out);

@@ -1,13 +1,171 @@
 // DrvConvertDevMode through the loaded module.
+#include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "common/foundation/DrvDevmode.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
 #include "driver/ui/mono/ddi/interface/tests/InterfaceMachine.h"
 
 namespace interface_test {
 namespace {
 
-using ConvertDevModeTest = InterfaceMachine;
+using Bytes = std::vector<BYTE>;
+
+PDEVMODEW asDevmode(Bytes& bytes) {
+    return reinterpret_cast<PDEVMODEW>(bytes.data());
+}
+
+std::unique_ptr<DrvDevmode_S> recordOf(const Bytes& bytes) {
+    auto record = std::make_unique<DrvDevmode_S>();
+    DrvDevmode::decode(bytes.data(), *record);
+    return record;
+}
+
+class ConvertDevModeTest : public InterfaceMachine {
+  protected:
+    // The driver default as DrvConvertDevMode answers it; empty when it fails.
+    Bytes driverDefault(const std::wstring& printer = kPrinterName) {
+        Bytes out(kDrvDevmodeSize, 0xEE);
+        LONG needed = static_cast<LONG>(out.size());
+        if (!convertDevMode_(const_cast<LPWSTR>(printer.c_str()), nullptr, asDevmode(out), &needed,
+                             CDM_DRIVER_DEFAULT))
+            return Bytes();
+        EXPECT_EQ(needed, static_cast<LONG>(kDrvDevmodeSize));
+        return out;
+    }
+    // CDM_CONVERT of in; the output, empty when the call fails.
+    Bytes converted(Bytes in) {
+        Bytes out(kDrvDevmodeSize, 0xEE);
+        LONG needed = static_cast<LONG>(out.size());
+        if (!convertDevMode_(const_cast<LPWSTR>(kPrinterName.c_str()), asDevmode(in),
+                             asDevmode(out), &needed, CDM_CONVERT))
+            return Bytes();
+        EXPECT_EQ(needed, static_cast<LONG>(kDrvDevmodeSize));
+        return out;
+    }
+    // Makes the data layer impossible to build: the driver data archive is gone.
+    void breakDataLayer() { ASSERT_TRUE(DeleteFileW((driverFolder() + L"QIVSDRV.cfz").c_str())); }
+};
+
+void expectSoundDriverDevmode(const Bytes& bytes) {
+    ASSERT_EQ(bytes.size(), kDrvDevmodeSize);
+    auto record = recordOf(bytes);
+    EXPECT_EQ(record->dmPublic.dmSize, 220);
+    EXPECT_EQ(record->dmPublic.dmDriverExtra, 4620);
+    EXPECT_TRUE(DriverDevmode::verifyPublicChecksum(record.get()));
+    EXPECT_TRUE(DriverDevmode::verifyPrivateChecksum(record.get()));
+}
+
+TEST_F(ConvertDevModeTest, DriverDefaultIsTheSampleModelsFactoryDefault) {
+    Bytes devmode = driverDefault();
+    expectSoundDriverDevmode(devmode);
+    if (devmode.empty())
+        return;
+    auto record = recordOf(devmode);
+    // The model's paper follows the machine's measurement system: letter on a US system.
+    EXPECT_EQ(record->dmPublic.dmPaperSize, 1);
+    EXPECT_EQ(record->dmPublic.dmOrientation, 1);
+    EXPECT_EQ(record->dmPublic.dmCopies, 1);
+    EXPECT_EQ(record->dmPublic.dmPrintQuality, 600);
+    EXPECT_EQ(record->dmPublic.dmDriverVersion, 1536);
+}
+
+TEST_F(ConvertDevModeTest, ARepeatedDefaultOnTheSameThreadComesFromItsCache) {
+    Bytes first = driverDefault();
+    ASSERT_FALSE(first.empty());
+    breakDataLayer();
+    EXPECT_EQ(driverDefault(), first);
+    // Another thread has no cache of its own and must build the data layer.
+    Bytes elsewhere{1};
+    std::thread([&] { elsewhere = driverDefault(); }).join();
+    EXPECT_TRUE(elsewhere.empty());
+}
+
+TEST_F(ConvertDevModeTest, ASoundDriverDevmodeIsCopiedByteForByte) {
+    Bytes devmode = driverDefault();
+    ASSERT_FALSE(devmode.empty());
+    devmode[300] ^= 0x5A;  // inside a settings area: only the checksum vouches for it
+    auto record = recordOf(devmode);
+    record->privateChecksum = DriverDevmode::computePrivateChecksum(record.get());
+    DrvDevmode::encode(*record, devmode.data());
+    breakDataLayer();
+    EXPECT_EQ(converted(devmode), devmode);
+}
+
+TEST_F(ConvertDevModeTest, ADriverDevmodeWithAZeroOrWrongChecksumIsRebuilt) {
+    Bytes sound = driverDefault();
+    ASSERT_FALSE(sound.empty());
+    const struct {
+        const char* what;
+        size_t offset;  // of the checksum word
+        DWORD value;
+    } cases[] = {{"zero private checksum", 228, 0},
+                 {"wrong private checksum", 228, 0x1234},
+                 {"zero public checksum", 224, 0}};
+    for (const auto& c : cases) {
+        Bytes damaged = sound;
+        std::memcpy(damaged.data() + c.offset, &c.value, sizeof(c.value));
+        Bytes out = converted(damaged);
+        SCOPED_TRACE(c.what);
+        EXPECT_NE(out, damaged);
+        expectSoundDriverDevmode(out);
+    }
+}
+
+TEST_F(ConvertDevModeTest, AForeignDevmodeYieldsTheDriverDefault) {
+    Bytes sound = driverDefault();
+    ASSERT_FALSE(sound.empty());
+    Bytes foreign(220 + 64, 0);
+    DEVMODEW* dm = asDevmode(foreign);
+    dm->dmSize = 220;
+    dm->dmDriverExtra = 64;
+    dm->dmPaperSize = 8;
+    EXPECT_EQ(converted(foreign), sound);
+}
+
+TEST_F(ConvertDevModeTest, ConversionChecksTheSizeAndItsArguments) {
+    Bytes in = driverDefault();
+    ASSERT_FALSE(in.empty());
+    Bytes out(kDrvDevmodeSize, 0xEE);
+    LPWSTR name = const_cast<LPWSTR>(kPrinterName.c_str());
+    const struct {
+        const char* what;
+        PDEVMODEW in;
+        PDEVMODEW out;
+        LONG size;
+        DWORD error;
+    } cases[] = {
+        {"null input", nullptr, asDevmode(out), 4840, ERROR_INSUFFICIENT_BUFFER},
+        {"null output", asDevmode(in), nullptr, 4840, ERROR_INSUFFICIENT_BUFFER},
+        {"short output", asDevmode(in), asDevmode(out), 4839, ERROR_INSUFFICIENT_BUFFER},
+    };
+    for (const auto& c : cases) {
+        LONG needed = c.size;
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(convertDevMode_(name, c.in, c.out, &needed, CDM_CONVERT)) << c.what;
+        EXPECT_EQ(GetLastError(), c.error) << c.what;
+        EXPECT_EQ(needed, 4840) << c.what;
+    }
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(convertDevMode_(name, asDevmode(in), asDevmode(out), nullptr, CDM_CONVERT));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(out, Bytes(kDrvDevmodeSize, 0xEE));
+    LONG shortSize = 100;
+    EXPECT_FALSE(convertDevMode_(name, nullptr, asDevmode(out), &shortSize, CDM_DRIVER_DEFAULT));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(shortSize, 4840);
+}
+
+TEST_F(ConvertDevModeTest, ADefaultThatCannotBeBuiltIsAFailure) {
+    breakDataLayer();
+    Bytes out(kDrvDevmodeSize, 0xEE);
+    LONG needed = static_cast<LONG>(out.size());
+    EXPECT_FALSE(convertDevMode_(const_cast<LPWSTR>(kPrinterName.c_str()), nullptr, asDevmode(out),
+                                 &needed, CDM_DRIVER_DEFAULT));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+}
 
 TEST_F(ConvertDevModeTest, DefaultSizeQueryAnswersBeforeOpeningThePrinter) {
     for (const wchar_t* name : {kPrinterName.c_str(), L"No Such Printer"}) {
@@ -41,10 +199,23 @@ TEST_F(ConvertDevModeTest, APrinterThatCannotBeOpenedFailsLeavingTheLastError) {
     EXPECT_EQ(needed, static_cast<LONG>(kDrvDevmodeSize));
 }
 
-TEST_F(ConvertDevModeTest, TheSpoolerAnswersTheDriversDevmodeSize) {
+TEST_F(ConvertDevModeTest, AnApplicationGetsThePrintersDefaultThroughTheSpooler) {
     HANDLE printer = nullptr;
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName.c_str()), &printer, nullptr));
-    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0), 4840);
+    LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
+    ASSERT_EQ(size, 4840);
+    Bytes devmode(static_cast<size_t>(size));
+    EXPECT_EQ(
+        DocumentPropertiesW(nullptr, printer, nullptr, asDevmode(devmode), nullptr, DM_OUT_BUFFER),
+        IDOK);
+    expectSoundDriverDevmode(devmode);
+    EXPECT_EQ(recordOf(devmode)->dmPublic.dmPaperSize, 1);
+    // With an input of its own, the application gets it back in the driver's form.
+    Bytes mine = devmode;
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, asDevmode(devmode), asDevmode(mine),
+                                  DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(devmode, mine);
     ClosePrinter(printer);
 }
 

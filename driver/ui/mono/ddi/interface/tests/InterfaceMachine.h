@@ -12,10 +12,15 @@
 #include <winddiui.h>
 #include <windows.h>
 
+namespace testsupport {
+class SampleDriverData;
+}
+
 namespace interface_test {
 
 inline const std::wstring kDriverName = L"QIVS 4536 PCL";
 inline const std::wstring kPrinterName = L"Office 4536";
+inline const std::wstring kModelName = L"QIVS 4536";
 
 class InterfaceMachine : public ::testing::Test {
   protected:
@@ -25,6 +30,8 @@ class InterfaceMachine : public ::testing::Test {
     // The driver folder of the stand-in machine, with its final backslash.
     static std::wstring driverFolder();
     static void writeSetting(const wchar_t* section, const wchar_t* key, const wchar_t* value);
+    // Rewrites the driver data archive; its file time moves on by a second each time.
+    void writeDriverData(const testsupport::SampleDriverData& data);
     // A function of the loaded module.
     template <typename Fn>
     Fn entry(const char* name) const {
@@ -34,6 +41,7 @@ class InterfaceMachine : public ::testing::Test {
     HMODULE module_ = nullptr;
     PFN_DrvConvertDevMode convertDevMode_ = nullptr;
     PFN_DrvDeviceCapabilities deviceCapabilities_ = nullptr;
+    int driverDataWrites_ = 0;
 };
 
 }  // namespace interface_test
