@@ -10,8 +10,7 @@
 #include "driver/capsdb/capsdb/StringUtil.h"
 
 PrinterAddressItem::PrinterAddressItem(const PrinterInfoAdapter* printerInfo)
-    : CapsItem(L"npvportname", L"feature", L"", false, 300, DataInfoList(), ConstraintList()),
-      printerInfo_(printerInfo) {}
+    : FixedTextItem(L"npvportname", 300, ConstraintList()), printerInfo_(printerInfo) {}
 
 bool PrinterAddressItem::askDevice(std::wstring& address) const {
     if (!printerInfo_)
@@ -46,72 +45,4 @@ const std::wstring& PrinterAddressItem::currentValueRef() {
 
 std::wstring PrinterAddressItem::currentValue() {
     return currentValueRef();
-}
-
-bool PrinterAddressItem::setCurrentValue(const std::wstring&, int) {
-    return true;
-}
-
-std::vector<DataItem> PrinterAddressItem::dataItems() {
-    return {};
-}
-
-std::shared_ptr<ItemInfo> PrinterAddressItem::describe() {
-    auto info = std::make_shared<ItemInfo>();
-    info->name = name_;
-    info->currentValue = currentValueRef();
-    info->disabled = disabled_;
-    info->hidden = hidden_;
-    return info;
-}
-
-bool PrinterAddressItem::refresh() {
-    return true;
-}
-
-bool PrinterAddressItem::evaluateConstraints() {
-    return true;
-}
-
-bool PrinterAddressItem::setDefaultValue(const std::wstring&) {
-    return true;
-}
-
-bool PrinterAddressItem::resetToDefault() {
-    return true;
-}
-
-ItemStaticInfo PrinterAddressItem::staticInfo() {
-    return ItemStaticInfo();
-}
-
-bool PrinterAddressItem::attachLock(FeatureLock* lock) {
-    unusedLock_.reset(lock);
-    return true;
-}
-
-bool PrinterAddressItem::filterValues(std::wstring&, std::vector<std::wstring>&) {
-    return true;
-}
-
-std::wstring PrinterAddressItem::kindName() {
-    return L"string";
-}
-
-bool PrinterAddressItem::forceCurrentValue(const std::wstring&) {
-    return true;
-}
-
-bool PrinterAddressItem::applyConstraintValue(Constraint&) {
-    return true;
-}
-
-void PrinterAddressItem::releaseLock() {}
-
-std::wstring PrinterAddressItem::dataValueText(int32_t) {
-    return defaultValue_;
-}
-
-const std::wstring& PrinterAddressItem::defaultValueRef() const {
-    return defaultValue_;
 }
