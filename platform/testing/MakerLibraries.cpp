@@ -114,4 +114,8 @@ void installJobCodeTranslator(const std::wstring& folder) {
     copyModule("qjcode64.dll", folder + L"qjcode64.dll");
 }
 
+void installRenderHook(const std::wstring& path) {
+    copyModule("renderhook.dll", path);
+}
+
 }  // namespace platform::testing

@@ -45,4 +45,8 @@ std::vector<std::wstring> userCodeProviderCalls();
 // GetInterfaceResult.
 void installJobCodeTranslator(const std::wstring& folder);
 
+// ---- Render hook module renderhook.dll -----------------------------------------------------
+// Copies the stand-in to the path (a Windows path).
+void installRenderHook(const std::wstring& path);
+
 }  // namespace platform::testing

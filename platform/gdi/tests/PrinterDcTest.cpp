@@ -473,6 +473,9 @@ TEST_F(PrinterDc, FailuresOfTheDriverFailTheCalls) {
     rec_->config.pdevError = ERROR_NOT_ENOUGH_MEMORY;
     EXPECT_EQ(create(), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+    // The interface module, told of the DC, hears that it is gone.
+    EXPECT_EQ(rec_->documentEvents[DOCUMENTEVENT_CREATEDCPOST], 1);
+    EXPECT_EQ(rec_->documentEvents[DOCUMENTEVENT_DELETEDC], 1);
     EXPECT_EQ(CreateDCW(nullptr, L"No Such Printer", nullptr, nullptr), nullptr);
 
     rec_->reset();
@@ -488,6 +491,20 @@ TEST_F(PrinterDc, FailuresOfTheDriverFailTheCalls) {
     EXPECT_EQ(callsOf({"EndDoc"}).back(), "EndDoc 0x1");
     EXPECT_LE(StartPage(dc), 0) << "no document";
     DeleteDC(dc);
+}
+
+TEST_F(PrinterDc, AnInformationContextAnswersButDoesNotPrint) {
+    HDC ic = CreateICW(nullptr, kPrinter, nullptr, nullptr);
+    ASSERT_NE(ic, nullptr);
+    EXPECT_EQ(GetDeviceCaps(ic, TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(rec_->documentEvents[DOCUMENTEVENT_CREATEDCPRE], 1);
+    EXPECT_EQ(rec_->documentEvents[DOCUMENTEVENT_CREATEDCPOST], 1);
+    DOCINFOW di{sizeof(DOCINFOW), L"Never", nullptr, nullptr, 0};
+    EXPECT_EQ(StartDocW(ic, &di), SP_ERROR);
+    EXPECT_EQ(rec_->documentEvents[DOCUMENTEVENT_STARTDOCPRE], 0);
+    EXPECT_TRUE(DeleteDC(ic));
+    EXPECT_EQ(rec_->documentEvents[DOCUMENTEVENT_DELETEDC], 1);
+    EXPECT_EQ(CreateICW(nullptr, nullptr, nullptr, nullptr), nullptr);
 }
 
 TEST_F(PrinterDc, UnderlinedTextCarriesItsBarAsAnExtraRectangle) {

@@ -1,5 +1,5 @@
-// DocumentPropertiesW when the printer's driver cannot answer; the answers of a real driver are
-// tested with the printer interface module.
+// DocumentPropertiesW and DeviceCapabilitiesW when the printer's driver cannot answer; a real
+// driver's answers are tested with the printer interface module.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -26,6 +26,19 @@ TEST(DocumentProperties, FailsWithoutTheDriversPrinterInterfaceModule) {
 
 TEST(DocumentProperties, RefusesAHandleThatIsNoPrinters) {
     EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
+}
+
+TEST(DeviceCapabilities, NoAnswerWithoutThePrinterOrItsInterfaceModule) {
+    platform::PrinterSetup setup;
+    setup.printerName = L"QIVS Annex";
+    setup.driverName = L"QIVS Universal";
+    setup.configFile = L"missing.dll";
+    ASSERT_TRUE(platform::addPrinter(setup));
+    EXPECT_EQ(DeviceCapabilitiesW(L"QIVS Annex", nullptr, DC_SIZE, nullptr, nullptr), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+    EXPECT_EQ(DeviceCapabilitiesW(L"Nobody's Printer", nullptr, DC_SIZE, nullptr, nullptr), -1);
+    EXPECT_EQ(DeviceCapabilitiesW(L"", nullptr, DC_SIZE, nullptr, nullptr), -1);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
 }  // namespace

@@ -74,9 +74,6 @@ BOOL WINAPI DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLAT
 ULONG WINAPI DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
     return refuse<ULONG>(dhpdev, 0);
 }
-ULONG WINAPI DrvEscape(SURFOBJ* so, ULONG, ULONG, PVOID, ULONG, PVOID) {
-    return refuse<ULONG>(pdevOf(so), 0);
-}
 PIFIMETRICS WINAPI DrvQueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG_PTR*) {
     return refuse<PIFIMETRICS>(dhpdev, nullptr);
 }

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "common/foundation/DriverContext.h"
-#include "common/foundation/PrinterHandle.h"
 #include "driver/ui/mono/ddi/interface/BadAllocation.h"
-#include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
-#include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
+#include "driver/ui/mono/ddi/interface/ComponentFactory.h"
+#include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/ValidationIF.h"
 
 DeviceCapability::DeviceCapability(HMODULE module, CriticalSectionLock* lock, Encrypt* translator,
                                    CapsDBDll* capsDB, PrinterHandle* printer,
@@ -17,16 +17,21 @@ DeviceCapability::DeviceCapability(HMODULE module, CriticalSectionLock* lock, En
 
 DeviceCapability::~DeviceCapability() = default;
 
+// The factory of this call's components; null when one of its references is missing.
+std::unique_ptr<ComponentFactoryIF> DeviceCapability::factory() {
+    return std::unique_ptr<ComponentFactoryIF>(
+        ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context_));
+}
+
 MetaDataIF* DeviceCapability::createMetaData() {
-    return MetaData::create(module_, lock_, printer_, context_, capsDB_);
+    auto components = factory();
+    return components ? components->createMetaData() : nullptr;
 }
 
 void DeviceCapability::loadDeviceSettings(MetaDataIF& model, const DEVMODEW* devmode) {
-    if (!printer_)
-        throw BadAllocation("ValidationIF");
-    std::unique_ptr<ValidationIF> validation(
-        Validation::create(module_, lock_, translator_, printer_, printer_->getPrinterName(),
-                           printer_->getDriverName(), &model, context_));
+    auto components = factory();
+    std::unique_ptr<ValidationIF> validation(components ? components->createValidation(&model)
+                                                        : nullptr);
     if (!validation)
         throw BadAllocation("ValidationIF");
     // The printer's "Device_Settings" bring its installed options.

@@ -1,14 +1,16 @@
 // The operation of DrvDeviceCapabilities: one handler per capability index (the answers are
-// DeviceCapabilityHandlers) over the printer's capability model, which this operation makes
-// from its references and the call context.
+// DeviceCapabilityHandlers) over the printer's capability model, which the component factory
+// makes from this operation's references and the call context.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "driver/ui/mono/ddi/interface/CapabilityCall.h"
 #include "driver/ui/mono/ddi/interface/DeviceCapabilityHandlers.h"
 #include "driver/ui/mono/ddi/interface/Operation.h"
 
+class ComponentFactoryIF;
 class DriverContext;
 
 class DeviceCapability : public Operation, public CapabilityCall {
@@ -30,5 +32,7 @@ class DeviceCapability : public Operation, public CapabilityCall {
     void loadDeviceSettings(MetaDataIF& model, const DEVMODEW* devmode) override;
 
   private:
+    std::unique_ptr<ComponentFactoryIF> factory();
+
     DriverContext* context_;
 };

@@ -7,11 +7,10 @@
 #include <windows.h>
 
 #include "common/foundation/HookDispatcherIF.h"
-#include "common/foundation/RegistryAccess.h"
 #include "driver/ui/mono/ddi/interface/BadAllocation.h"
-#include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
-#include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
-#include "driver/ui/mono/ddi/interface/personal/PersonalData.h"
+#include "driver/ui/mono/ddi/interface/ComponentFactory.h"
+#include "driver/ui/mono/ddi/interface/datalayer/ValidationIF.h"
+#include "driver/ui/mono/ddi/interface/personal/PrivateInformationUIInterface.h"
 
 namespace {
 
@@ -183,28 +182,28 @@ void DocumentEvent::forget(HDC hdc, DocumentEventState& state) {
     state.documents.erase(hdc);
 }
 
+std::unique_ptr<ComponentFactoryIF> DocumentEvent::factory(DriverContext* context,
+                                                           PrinterHandle* printer) {
+    return std::unique_ptr<ComponentFactoryIF>(
+        required(ComponentFactory::create(module_, lock_, translator_, capsDB_, printer, context),
+                 "ComponentFactoryIF"));
+}
+
 MetaDataIF* DocumentEvent::createMetaData(DriverContext* context, PrinterHandle* printer) {
-    return MetaData::create(module_, lock_, printer, context, capsDB_);
+    return factory(context, printer)->createMetaData();
 }
 
 void DocumentEvent::convert(MetaDataIF& model, DriverContext* context, PrinterHandle* printer,
                             const DEVMODEW* devmode) {
     std::unique_ptr<ValidationIF> validation(
-        required(Validation::create(module_, lock_, translator_, printer, printer->getPrinterName(),
-                                    printer->getDriverName(), &model, context),
-                 "Validation"));
+        required(factory(context, printer)->createValidation(&model), "Validation"));
     validation->convert(devmode, nullptr, 0);
 }
 
 void DocumentEvent::clearJobValues(DriverContext* context, PrinterHandle* printer,
                                    const std::wstring& jobName) {
-    const WCHAR* driverName = printer->getDriverName();
-    const WCHAR* connectionName = printer->getConnectionName();
-    std::unique_ptr<PersonalData> personal(required(
-        PersonalData::create(module_, lock_, translator_, context, driverName ? driverName : L"",
-                             getPrinterDirectoryName(printer, lock_),
-                             connectionName ? connectionName : L""),
-        "PrivateInformationUIInterface"));
+    std::unique_ptr<PrivateInformationUIInterface> personal(required(
+        factory(context, printer)->createPrivateInformationUI(), "PrivateInformationUIInterface"));
     personal->clearJobValues(jobName);
 }
 

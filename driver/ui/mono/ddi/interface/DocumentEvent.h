@@ -20,6 +20,8 @@
 #include "driver/ui/mono/ddi/interface/Operation.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 
+class ComponentFactoryIF;
+
 // What one DC with a stamped DEVMODE keeps; the members go in this order: model, context,
 // printer handle, DEVMODE copy.
 struct MetaComponent {
@@ -59,7 +61,7 @@ class DocumentEvent : public Operation {
                  PVOID out, DocumentEventState& state);
 
   protected:
-    // The components of a DC: what the engine and the data layer give.
+    // The components of a DC, from the component factory, and the engine's answers.
     virtual MetaDataIF* createMetaData(DriverContext* context, PrinterHandle* printer);
     // Loads the DEVMODE and the printer's device settings into the model; writes nothing.
     virtual void convert(MetaDataIF& model, DriverContext* context, PrinterHandle* printer,
@@ -71,6 +73,8 @@ class DocumentEvent : public Operation {
     virtual std::wstring executablePath();
 
   private:
+    // Throws "Bad Allocation : ComponentFactoryIF." when it cannot be made.
+    std::unique_ptr<ComponentFactoryIF> factory(DriverContext* context, PrinterHandle* printer);
     void stamp(ULONG inSize, PVOID in, ULONG outSize, PVOID out, DocumentEventState& state);
     void keep(HANDLE printer, HDC hdc, PVOID in, DocumentEventState& state);
     void announceStamp(HDC hdc, int escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,

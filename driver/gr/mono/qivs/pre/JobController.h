@@ -1,0 +1,49 @@
+// Gathers, at the start of a job and of every page, the settings the later stages need into
+// one JSON object text and hands it to the hook modules serving "render" (grpre_startjob,
+// grpre_startpage) with the writer through which they put the job or page text into the
+// stream. Made at a job's first page and owned by the PDEV; names and dispatcher stay across
+// jobs. Every operation catches everything and answers false.
+#pragma once
+
+#include <windows.h>
+
+#include <sstream>
+#include <string>
+
+class BroadcastHookIF;
+class CriticalSectionLock;
+class SettingsCollection;
+struct PDEV;
+struct RenderTextWriter_S;
+
+class JobController {
+  public:
+    enum Phase { kJobPhase = 0, kPagePhase = 1 };
+
+    JobController(HMODULE module, CriticalSectionLock* lock) : module_(module), lock_(lock) {}
+    virtual ~JobController() = default;
+    JobController(const JobController&) = delete;
+    JobController& operator=(const JobController&) = delete;
+
+    // The writer record is the job-text writer's (phase 0) or the page-text writer's (phase 1).
+    virtual BOOL run(PDEV* pdev, int phase, const RenderTextWriter_S* writer);
+    virtual bool actInitialize(PDEV* pdev);
+    virtual bool actSetSettingData(PDEV* pdev, int phase, std::ostringstream& stream);
+    virtual bool actGetDevmodeData(PDEV* pdev, SettingsCollection& collection);
+    virtual bool addRegistrySettings(PDEV* pdev, SettingsCollection& collection);
+    virtual bool addJobName(PDEV* pdev, SettingsCollection& collection);
+    virtual bool addDriverInfo(PDEV* pdev, SettingsCollection& collection);
+    virtual bool addLoggingSettings(PDEV* pdev, SettingsCollection& collection);
+
+    const std::wstring& driverName() const { return driverName_; }
+    const std::wstring& printerName() const { return printerName_; }
+
+  private:
+    void fire(PDEV* pdev, int phase, const std::string& text, const RenderTextWriter_S* writer);
+
+    HMODULE module_;
+    CriticalSectionLock* lock_;
+    std::wstring driverName_;
+    std::wstring printerName_;
+    BroadcastHookIF* dispatcher_ = nullptr;  // the settings model's
+};

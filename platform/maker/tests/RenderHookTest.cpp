@@ -1,0 +1,181 @@
+// The render hook stand-in, loaded as the hook loader loads it and driven through its event
+// table: the job and page text it writes for a job's settings text.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "common/foundation/HookInterface.h"
+#include "common/foundation/ProcCast.h"
+#include "common/foundation/RenderHookRecords.h"
+#include "platform/testing/MakerLibraries.h"
+
+namespace {
+
+const wchar_t kPath[] = L"C:\\Hooks\\renderhook.dll";
+
+// What the writer received; the PDEV argument must come back unchanged.
+struct Written {
+    std::vector<std::string> texts;
+    void* pdev = nullptr;
+    BOOL answer = TRUE;
+};
+Written* g_written = nullptr;
+
+BOOL recordText(void* pdev, const char* text, ULONG length) {
+    g_written->pdev = pdev;
+    g_written->texts.emplace_back(text, length);
+    return g_written->answer;
+}
+
+class RenderHookTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_written = &written_;
+        platform::testing::installRenderHook(kPath);
+        module_ = LoadLibraryW(kPath);
+        ASSERT_NE(module_, nullptr);
+        auto activate = procCast<ActivateHookProc>(GetProcAddress(module_, "ActivateHook"));
+        auto list =
+            procCast<GetEventHookFuncListProc>(GetProcAddress(module_, "GetEventHookFuncList"));
+        inactivate_ = procCast<InActivateHookProc>(GetProcAddress(module_, "InActivateHook"));
+        ASSERT_TRUE(activate && list && inactivate_);
+        int32_t status = kHookStatusNotDone;
+        hook_ = activate(nullptr, nullptr, nullptr, nullptr, L"renderhook", L"en-US", &status);
+        ASSERT_NE(hook_, nullptr);
+        EventHookFuncList table{};
+        ASSERT_EQ(list(0, &table), 1);
+        for (int32_t i = 0; i < table.count; ++i)
+            if (table.entries[i].eventId == kHookRenderEvent)
+                event_ = reinterpret_cast<HookEvent202>(table.entries[i].function);
+        ASSERT_NE(event_, nullptr);
+    }
+    void TearDown() override {
+        inactivate_(hook_);
+        FreeLibrary(module_);
+        g_written = nullptr;
+    }
+
+    // Fires the event with the settings text; the status word it leaves.
+    int32_t fire(const wchar_t* name, const char* settings) {
+        RenderEvent_S event{nullptr, nullptr, nullptr, nullptr, settings};
+        RenderTextWriter_S writer{&recordText};
+        int32_t status = kHookStatusNotDone;
+        event_(hook_, name, &event, pdev_, &writer, nullptr, &status);
+        return status;
+    }
+    std::string only() const {
+        return written_.texts.size() == 1 ? written_.texts[0]
+                                          : "(" + std::to_string(written_.texts.size()) + " texts)";
+    }
+
+    HMODULE module_ = nullptr;
+    HookHandle hook_ = nullptr;
+    InActivateHookProc inactivate_ = nullptr;
+    HookEvent202 event_ = nullptr;
+    Written written_;
+    void* pdev_ = &written_;
+};
+
+TEST_F(RenderHookTest, JobTextHoldsEverySettingWithAVariable) {
+    const char* settings =
+        "{ \"dmCollate\":\"1\", \"jobname\":\"Quarterly report\", \"printjobid\":\"7\", "
+        "\"copies\":\"3\", \"collate\":\"on\", \"duplex\":\"longedgeleftortop\", "
+        "\"documentsize\":\"a3\", \"standardpages_inputtray\":\"tray2\", "
+        "\"standardpages_mediatype\":\"recycled\", \"orientation\":\"landscape\", "
+        "\"resolution\":\"1200x1200dpi\", \"staple\":\"topleft\", \"punch\":\"2holes\", "
+        "\"outputtray\":\"internaltray\", \"usercode\":\"4711\", \"jobcode\":\"A-12\", "
+        "\"memory\":\"512mb\" }";
+    EXPECT_EQ(fire(kRenderEventStartJob, settings), kHookStatusDone);
+    EXPECT_EQ(only(),
+              "@PJL SET COPIES = 3\r\n"
+              "@PJL SET COLLATE = ON\r\n"
+              "@PJL SET DUPLEX = ON\r\n"
+              "@PJL SET BINDING = LONGEDGE\r\n"
+              "@PJL SET PAPER = A3\r\n"
+              "@PJL SET MEDIASOURCE = TRAY2\r\n"
+              "@PJL SET MEDIATYPE = RECYCLED\r\n"
+              "@PJL SET ORIENTATION = LANDSCAPE\r\n"
+              "@PJL SET RESOLUTION = 1200\r\n"
+              "@PJL SET STAPLE = TOPLEFT\r\n"
+              "@PJL SET PUNCH = 2HOLES\r\n"
+              "@PJL SET OUTBIN = INTERNALTRAY\r\n"
+              "@PJL SET JOBNAME = \"Quarterly report\"\r\n"
+              "@PJL SET USERCODE = \"4711\"\r\n"
+              "@PJL SET JOBCODE = \"A-12\"\r\n");
+    EXPECT_EQ(written_.pdev, pdev_);
+}
+
+TEST_F(RenderHookTest, PageTextHoldsWhatAPageMayChange) {
+    fire(kRenderEventStartPage,
+         "{ \"copies\":\"2\", \"duplex\":\"off\", \"documentsize\":\"a4\", "
+         "\"orientation\":\"portrait\", \"jobname\":\"x\" }");
+    EXPECT_EQ(only(),
+              "@PJL SET DUPLEX = OFF\r\n"
+              "@PJL SET PAPER = A4\r\n"
+              "@PJL SET ORIENTATION = PORTRAIT\r\n");
+}
+
+TEST_F(RenderHookTest, ValuesNeverStartANewLine) {
+    struct Case {
+        const char* settings;
+        const char* text;
+    } cases[] = {
+        {"{ \"jobname\":\"a\\r\\n@PJL ENTER LANGUAGE = X\" }",
+         "@PJL SET JOBNAME = \"a  @PJL ENTER LANGUAGE = X\"\r\n"},
+        {"{ \"jobname\":\"say \\\"hi\\\"\" }", "@PJL SET JOBNAME = \"say  hi \"\r\n"},
+        {"{ \"usercode\":\"1\\n2\", \"jobcode\":\"\\u0001x\\u007f\" }",
+         "@PJL SET USERCODE = \"1 2\"\r\n@PJL SET JOBCODE = \" x \"\r\n"},
+        {"{ \"documentsize\":\"a4\\r\\n@PJL SET COPIES = 99\" }",
+         "@PJL SET PAPER = A4  @PJL SET COPIES = 99\r\n"},
+        {"{ \"copies\":\"2\\r\\n\" }", ""},
+    };
+    for (const Case& c : cases) {
+        written_.texts.clear();
+        fire(kRenderEventStartJob, c.settings);
+        EXPECT_EQ(written_.texts.empty() ? "" : only(), c.text) << c.settings;
+    }
+}
+
+TEST_F(RenderHookTest, WritesNothingWithoutSettingsToWrite) {
+    // A numeric value counts like its text; none of these gives a line.
+    const char* none[] = {"",
+                          "not json",
+                          "[1, 2]",
+                          "{ }",
+                          "{ \"memory\":\"512mb\" }",
+                          "{ \"copies\":\"many\", \"duplex\":\"\" }",
+                          "{ \"jobname\":7.5 }"};
+    for (const char* settings : none) {
+        EXPECT_EQ(fire(kRenderEventStartJob, settings), kHookStatusNotDone) << settings;
+        EXPECT_TRUE(written_.texts.empty()) << settings;
+    }
+    fire(kRenderEventStartJob, "{ \"copies\":4 }");
+    EXPECT_EQ(only(), "@PJL SET COPIES = 4\r\n");
+}
+
+TEST_F(RenderHookTest, IgnoresOtherEventsAndMissingRecords) {
+    const char* settings = "{ \"copies\":\"2\" }";
+    EXPECT_EQ(fire(L"grpre_enddoc", settings), kHookStatusNotDone);
+    EXPECT_EQ(fire(nullptr, settings), kHookStatusNotDone);
+    EXPECT_EQ(fire(kRenderEventStartJob, nullptr), kHookStatusNotDone);
+    int32_t status = kHookStatusNotDone;
+    RenderEvent_S event{nullptr, nullptr, nullptr, nullptr, settings};
+    RenderTextWriter_S noWriter{nullptr};
+    event_(hook_, kRenderEventStartJob, nullptr, pdev_, nullptr, nullptr, &status);
+    event_(hook_, kRenderEventStartJob, &event, pdev_, nullptr, nullptr, &status);
+    event_(hook_, kRenderEventStartJob, &event, pdev_, &noWriter, nullptr, &status);
+    event_(hook_, kRenderEventStartJob, &event, pdev_, &noWriter, nullptr, nullptr);
+    EXPECT_EQ(status, kHookStatusNotDone);
+    EXPECT_TRUE(written_.texts.empty());
+}
+
+TEST_F(RenderHookTest, AFailedWriteLeavesTheStatus) {
+    written_.answer = FALSE;
+    EXPECT_EQ(fire(kRenderEventStartJob, "{ \"copies\":\"2\" }"), kHookStatusNotDone);
+    EXPECT_EQ(written_.texts.size(), 1u);
+}
+
+}  // namespace
