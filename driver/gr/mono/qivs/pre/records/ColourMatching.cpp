@@ -42,7 +42,9 @@ void ColourMatching::release() {
 HTRANSFORM ColourMatching::createTransform(const LOGCOLORSPACEW& colourSpace, void* destProfile,
                                            ULONG destProfileSize, LONG renderingIntent,
                                            bool icmByDriver) {
-    // A second creation replaces the first: nothing of it is left behind.
+    // A second creation replaces the driver's transform and the profile; an earlier general
+    // transform stays the engine's until it deletes it.
+    general_ = nullptr;
     release();
     PROFILE dest{PROFILE_MEMBUFFER, destProfile, destProfileSize};
     profile_ = OpenColorProfileW(&dest, PROFILE_READ, FILE_SHARE_READ, OPEN_EXISTING);

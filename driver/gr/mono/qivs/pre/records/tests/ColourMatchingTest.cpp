@@ -79,6 +79,21 @@ TEST_F(ColourMatchingTest, MakesTheDriversTransformOnlyWhenTheDriverMatches) {
     EXPECT_FALSE(matching.hasDriverTransform());
 }
 
+TEST_F(ColourMatchingTest, ASecondTransformLeavesTheFirstToTheEngine) {
+    HTRANSFORM first = matching.createTransform(srgb(), wide.data(), ULONG(wide.size()), 4, true);
+    HTRANSFORM second = matching.createTransform(srgb(), wide.data(), ULONG(wide.size()), 4, true);
+    ASSERT_TRUE(first && second);
+    uint8_t px[4] = {1, 2, 3, 0};
+    EXPECT_TRUE(
+        TranslateBitmapBits(first, px, BM_RGBTRIPLETS, 1, 1, 0, px, BM_RGBTRIPLETS, 0, nullptr, 0))
+        << "the engine's first transform still works";
+    EXPECT_TRUE(matching.hasDriverTransform());
+    EXPECT_EQ(matching.deleteTransform(first, true), TRUE);
+    EXPECT_EQ(matching.deleteTransform(second, true), TRUE);
+    EXPECT_FALSE(TranslateBitmapBits(second, px, BM_RGBTRIPLETS, 1, 1, 0, px, BM_RGBTRIPLETS, 0,
+                                     nullptr, 0));
+}
+
 TEST_F(ColourMatchingTest, StateRecordsAreMatchedUnlessAlreadyMatched) {
     ASSERT_NE(matching.createTransform(srgb(), wide.data(), ULONG(wide.size()), 4, true), nullptr);
     GraphicStateRecords states(buffer, cache, &matching);
