@@ -188,7 +188,8 @@ TEST_F(GraphicStateTest, BrushesAreWrittenUnlessSolidFollowsSolid) {
 }
 
 TEST_F(GraphicStateTest, SelectsSolidColoursAndRefusesUnrealizedBrushes) {
-    BRUSHOBJ bo{};
+    ForeignObject<BRUSHOBJ> foreign;
+    BRUSHOBJ& bo = foreign.object;
     bo.iSolidColor = 0x00FF00;
     bo.flColorType = BR_HOST_ICM;
     SelectedBrush s{};

@@ -37,7 +37,7 @@ struct PathDrawingTest : ::testing::Test {
     LINEATTRS cosmetic{};
     BRUSHOBJ red{0xFF0000, nullptr, 0};
     BRUSHOBJ blue{0x0000FF, nullptr, 0};
-    BRUSHOBJ unrealized{0xFFFFFFFF, nullptr, 0};
+    ForeignObject<BRUSHOBJ> unrealized{{0xFFFFFFFF, nullptr, 0}, {}};
     CLIPOBJ clip{};
 
     void SetUp() override {
@@ -144,7 +144,7 @@ TEST_F(PathDrawingTest, FalseAndDdiErrorAreToldApart) {
          kDdiError},
         {"a fill of nothing",
          [](PathDrawingTest& t) {
-             PATHOBJ none{0, 0};
+             ForeignObject<PATHOBJ> none;
              return t.drawing.fillPath(&none, nullptr, &t.red, nullptr, kCopyOpaque, 0);
          },
          FALSE},

@@ -163,7 +163,8 @@ TEST_F(PathRecorderTest, APathThatCannotBeRecordedLeavesNothing) {
     Path empty(EngCreatePath());
     EXPECT_EQ(paths.recordPath(empty.get(), 1), nullptr);
     EXPECT_EQ(paths.recordPath(nullptr, 1), nullptr);
-    PATHOBJ unknown{0, 3};
+    ForeignObject<PATHOBJ> unknown;
+    unknown.object.cCurves = 3;
     EXPECT_EQ(paths.recordPath(&unknown, 1), nullptr);
 
     ASSERT_NE(buffer.allocateRecord(RecordBuffer::kChunkBytes - 100), nullptr);
@@ -228,9 +229,9 @@ TEST_F(ClipRecorderTest, WritesEachClipOnceAPage) {
 }
 
 TEST_F(ClipRecorderTest, FailsWhenNoRecordOrClipPathCanBeHad) {
-    CLIPOBJ complex{};
-    complex.iDComplexity = DC_COMPLEX;
-    complex.iUniq = 7;
+    ForeignObject<CLIPOBJ> complex;
+    complex.object.iDComplexity = DC_COMPLEX;
+    complex.object.iUniq = 7;
     EXPECT_EQ(clips.recordClip(&complex), ClipResult::Failed) << "the engine gives no path";
     ASSERT_NE(buffer.allocateRecord(RecordBuffer::kChunkBytes - 1), nullptr);
     host.failAllocations = true;

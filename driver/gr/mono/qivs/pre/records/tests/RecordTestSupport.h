@@ -11,6 +11,15 @@
 #include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
 #include "driver/gr/mono/qivs/pre/records/RecordHost.h"
 
+// An engine object the engine did not make (BRUSHOBJ, PATHOBJ, CLIPOBJ): the engine looks for
+// its own data right behind the object, finds none there and refuses it.
+template <class T>
+struct ForeignObject {
+    T object{};
+    uint8_t behind[64]{};
+    T* operator&() { return &object; }
+};
+
 class TestRecordHost : public RecordHost {
   public:
     ~TestRecordHost() override = default;
