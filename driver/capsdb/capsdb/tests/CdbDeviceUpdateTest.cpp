@@ -76,8 +76,11 @@ TEST_F(CdbDeviceUpdateTest, TheSamplePrinterUpdatesTheLoadedModel) {
     EXPECT_EQ(currentValue(object, L"option_lct"), L"notinstalled");
     EXPECT_EQ(currentValue(object, L"memory"), L"512mb");
     EXPECT_EQ(currentValue(object, L"printer_securityprint"), L"on");
-    // The paper settings are the device's trays now.
-    EXPECT_NE(currentValue(object, L"papersettings_list"), trays);
+    // The paper settings are the device's trays now, where the model has their papers.
+    const std::wstring reported = currentValue(object, L"papersettings_list");
+    EXPECT_NE(reported, trays);
+    EXPECT_EQ(reported.rfind(L"tray1:a4:lef:plain:on;tray2:a3:sef:recycled:off;", 0), 0u)
+        << std::string(reported.begin(), reported.end());
     // The device's custom media types are kept for the host.
     EXPECT_NE(storedText(L"CDB_CUSTOM_MEDIA_TYPE").find(L"+custom1\n"), std::wstring::npos);
 }

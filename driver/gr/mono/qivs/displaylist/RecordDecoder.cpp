@@ -97,8 +97,10 @@ RecordBody decodePath(ByteCursor& c, uint8_t id) {
             curve = curve || e.curve;
         }
     }
-    if (curve != (id == static_cast<uint8_t>(RecordId::PolyBezier))) {
-        throw DecodeError(curve ? "a curve in a PolyLine" : "a PolyBezier without a curve");
+    // A PolyBezier may hold lines only: a stroke cut into one record a figure keeps the id
+    // of the curve seen in an earlier figure.
+    if (curve && id == static_cast<uint8_t>(RecordId::PolyLine)) {
+        throw DecodeError("a curve in a PolyLine");
     }
     if (((r.head.flags & PathFlags::kSubpaths) != 0) != (r.subpaths.size() > 1)) {
         throw DecodeError("flag 0x10 does not match " + number(r.subpaths.size()) + " subpaths");

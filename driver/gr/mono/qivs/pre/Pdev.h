@@ -9,6 +9,7 @@ class DriverContext;
 class Encrypt;
 class MetaDataIF;
 class PrinterHandle;
+class PdevDrawing;
 class PrivateInformationGRInterface;
 
 constexpr DWORD kPdevTag = 0x19651013;
@@ -91,6 +92,7 @@ struct PDEV {
     MetaDataIF* metaData;
     PrivateInformationGRInterface* personalData;
     Encrypt* encrypt;
+    PdevDrawing* drawing;  // the display-list writer of the PDEV's pages
     DWORD tailTag;
 };
 

@@ -8,6 +8,7 @@
 #include "common/foundation/DrvDevmode.h"
 #include "common/foundation/PrinterHandle.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
+#include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 #include "driver/ui/mono/ddi/interface/personal/PrivateInformationGRInterface.h"
 #include "driver/ui/mono/ddi/interface/services/Encrypt.h"
@@ -21,6 +22,7 @@ void destroy(T*& object) {
 }
 
 void releaseObjects(PDEV& pdev) {
+    destroy(pdev.drawing);
     destroy(pdev.personalData);
     destroy(pdev.encrypt);
     destroy(pdev.metaData);
@@ -46,6 +48,12 @@ PDEV* createPdev() {
     auto* pdev = new (memory) PDEV{};
     pdev->heap = heap;
     pdev->headTag = pdev->tailTag = kPdevTag;
+    try {
+        pdev->drawing = new PdevDrawing(*pdev);
+    } catch (const std::bad_alloc&) {
+        HeapDestroy(heap);
+        throw GrException("Bad Allocation : drawing.\n");
+    }
     return pdev;
 }
 

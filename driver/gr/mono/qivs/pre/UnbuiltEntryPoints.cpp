@@ -57,17 +57,6 @@ BOOL WINAPI DrvTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*,
                        BRUSHOBJ*, POINTL*, MIX) {
     return refuse<BOOL>(pdevOf(so), FALSE);
 }
-BOOL WINAPI DrvStrokePath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*,
-                          LINEATTRS*, MIX) {
-    return refuse<BOOL>(pdevOf(so), FALSE);
-}
-BOOL WINAPI DrvFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) {
-    return refuse<BOOL>(pdevOf(so), FALSE);
-}
-BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* so, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
-                                 BRUSHOBJ*, POINTL*, MIX, FLONG) {
-    return refuse<BOOL>(pdevOf(so), FALSE);
-}
 BOOL WINAPI DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
     return refuse<BOOL>(pdevOf(target), FALSE);
 }
@@ -84,12 +73,5 @@ PVOID WINAPI DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG, ULONG, ULONG_PTR*
     return refuse<PVOID>(dhpdev, nullptr);
 }
 BOOL WINAPI DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
-    return refuse<BOOL>(dhpdev, FALSE);
-}
-HANDLE WINAPI DrvIcmCreateColorTransform(DHPDEV dhpdev, LOGCOLORSPACEW*, PVOID, ULONG, PVOID, ULONG,
-                                         PVOID, ULONG, DWORD) {
-    return refuse<HANDLE>(dhpdev, nullptr);
-}
-BOOL WINAPI DrvIcmDeleteColorTransform(DHPDEV dhpdev, HANDLE) {
     return refuse<BOOL>(dhpdev, FALSE);
 }

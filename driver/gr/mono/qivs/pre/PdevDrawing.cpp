@@ -1,0 +1,27 @@
+#include "driver/gr/mono/qivs/pre/PdevDrawing.h"
+
+void* PdevRecordHost::allocate(size_t bytes) {
+    return HeapAlloc(pdev_.heap, 0, bytes);
+}
+
+void PdevRecordHost::release(void* block) {
+    HeapFree(pdev_.heap, 0, block);
+}
+
+void PdevRecordHost::setWriteFailure() {
+    pdev_.flags |= PdevFlags::kWriteFailure;
+}
+
+// Pass-through mode hands the application's first page over as it comes.
+bool PdevRecordHost::dropsPageDrawing() const {
+    return pdev_.settings.passThrough && pdev_.pageCount <= 1;
+}
+
+DisplayListWriter& displayListOf(PDEV& pdev) {
+    DisplayListWriter& w = pdev.drawing->writer();
+    const JobSettings& s = pdev.settings;
+    if (s.resolution)
+        w.setResolution(s.resolution);
+    w.setColourMatchingOn(s.colorMode == 2 && s.useIcmProfile && s.icmByDriver);
+    return w;
+}

@@ -1,0 +1,30 @@
+// What a PDEV records its pages with: the display-list writer over the PDEV's heap and flags.
+#pragma once
+
+#include "driver/gr/mono/qivs/pre/Pdev.h"
+#include "driver/gr/mono/qivs/pre/records/DisplayListWriter.h"
+
+class PdevRecordHost : public RecordHost {
+  public:
+    explicit PdevRecordHost(PDEV& pdev) : pdev_(pdev) {}
+    void* allocate(size_t bytes) override;
+    void release(void* block) override;
+    void setWriteFailure() override;
+    bool dropsPageDrawing() const override;
+
+  private:
+    PDEV& pdev_;
+};
+
+class PdevDrawing {
+  public:
+    explicit PdevDrawing(PDEV& pdev) : host_(pdev), writer_(host_) {}
+    DisplayListWriter& writer() { return writer_; }
+
+  private:
+    PdevRecordHost host_;
+    DisplayListWriter writer_;
+};
+
+// The PDEV's writer with the job's resolution and colour matching brought up to date.
+DisplayListWriter& displayListOf(PDEV& pdev);

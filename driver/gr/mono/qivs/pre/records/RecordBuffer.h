@@ -1,0 +1,69 @@
+// Collects a page's drawing records in chunks and hands them to the post-processor as
+// drawing-data items. Records are built in place in the chunks; the only copy is the
+// hand-over, at most 4096 bytes a call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <windows.h>
+
+#include "driver/gr/mono/qivs/pre/records/RecordHost.h"
+
+typedef BOOL(WINAPI* PFN_DrvSplWritePrinter)(HANDLE driver, LPVOID buffer, DWORD bytes,
+                                             LPDWORD written);
+
+class RecordBuffer {
+  public:
+    static constexpr size_t kChunkBytes = 10240;
+    static constexpr uint64_t kFlushThreshold = 0x100000;
+    static constexpr size_t kPieceBytes = 4096;
+
+    explicit RecordBuffer(RecordHost& host);
+    ~RecordBuffer();
+    RecordBuffer(const RecordBuffer&) = delete;
+    RecordBuffer& operator=(const RecordBuffer&) = delete;
+
+    // The post-processor the items go to; without one every write succeeds and sends nothing.
+    void bind(HMODULE postProcessor, HANDLE spool, PFN_DrvSplWritePrinter write);
+    void unbind();
+    bool bound() const { return module_ && write_; }
+
+    // Room for n bytes in the current chunk, or null. The caller writes every byte.
+    uint8_t* allocateRecord(size_t n);
+    // Gives back the end of the last record allocated at record: its length becomes used
+    // rounded up to 4 (the reserved count keeps what was asked for).
+    void giveBack(uint8_t* record, size_t used);
+    // Takes the records allocated from record on (count of them) out again; records that a
+    // flush has sent meanwhile stay sent.
+    void withdrawSince(uint8_t* record, uint32_t count);
+
+    bool writePieces(const void* data, size_t n);
+    bool flush();
+    void reset();
+
+    uint64_t reservedBytes() const { return reserved_; }
+    uint32_t recordCount() const { return records_; }
+
+  private:
+    struct Chunk {
+        Chunk* next;
+        uint8_t* begin;
+        uint8_t* position;
+        uint8_t* end;
+    };
+
+    Chunk* newHeapChunk(size_t n);
+    bool writeChunks();
+    void freeHeapChunks();
+
+    RecordHost& host_;
+    Chunk first_;
+    Chunk* last_;
+    uint64_t reserved_ = 0;
+    uint32_t records_ = 0;
+    HMODULE module_ = nullptr;
+    HANDLE spool_ = nullptr;
+    PFN_DrvSplWritePrinter write_ = nullptr;
+    uint8_t firstData_[kChunkBytes];
+};

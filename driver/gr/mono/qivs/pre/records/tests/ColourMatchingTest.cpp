@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/gr/mono/qivs/pre/records/ColourMatching.h"
+#include "driver/gr/mono/qivs/pre/records/GraphicStateRecords.h"
+#include "driver/gr/mono/qivs/pre/records/tests/RecordTestSupport.h"
+
+namespace {
+
+using namespace DisplayList;
+
+std::vector<BYTE> saved(cmsHPROFILE p) {
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<BYTE> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+// A destination with wider primaries than sRGB, so that matching visibly moves colours.
+std::vector<BYTE> wideRgbProfile() {
+    cmsCIExyYTRIPLE primaries{{0.7347, 0.2653, 1}, {0.1152, 0.8264, 1}, {0.1566, 0.0177, 1}};
+    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {g, g, g};
+    std::vector<BYTE> bytes = saved(cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves));
+    cmsFreeToneCurve(g);
+    return bytes;
+}
+
+std::vector<BYTE> grayProfile() {
+    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
+    std::vector<BYTE> bytes = saved(cmsCreateGrayProfile(cmsD50_xyY(), g));
+    cmsFreeToneCurve(g);
+    return bytes;
+}
+
+LOGCOLORSPACEW srgb() {
+    LOGCOLORSPACEW cs{};
+    cs.lcsSignature = LCS_SIGNATURE;
+    cs.lcsVersion = 0x400;
+    cs.lcsSize = sizeof(cs);
+    cs.lcsCSType = LCS_sRGB;
+    cs.lcsIntent = LCS_GM_IMAGES;
+    return cs;
+}
+
+struct ColourMatchingTest : ::testing::Test {
+    std::vector<BYTE> wide = wideRgbProfile();
+    ColourMatching matching;
+    TestRecordHost host;
+    RecordBuffer buffer{host};
+    GraphicStateCache cache;
+};
+
+TEST_F(ColourMatchingTest, MakesTheDriversTransformOnlyWhenTheDriverMatches) {
+    HTRANSFORM t =
+        matching.createTransform(srgb(), wide.data(), ULONG(wide.size()), LCS_GM_GRAPHICS, false);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(matching.hasDriverTransform());
+    uint8_t px[4] = {255, 0, 0, 0};
+    EXPECT_FALSE(matching.translate(px, BM_BGRTRIPLETS, 1, 1, nullptr)) << "no driver transform";
+    EXPECT_EQ(matching.deleteTransform(t, false), TRUE);
+
+    t = matching.createTransform(srgb(), wide.data(), ULONG(wide.size()), LCS_GM_GRAPHICS, true);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(matching.hasDriverTransform());
+    ASSERT_TRUE(matching.translate(px, BM_BGRTRIPLETS, 1, 1, nullptr));
+    EXPECT_LT(px[0], 250) << "sRGB red lies inside the wider gamut";
+    EXPECT_EQ(px[3], 0) << "padding stays";
+    EXPECT_EQ(matching.deleteTransform(t, true), TRUE);
+    EXPECT_FALSE(matching.hasDriverTransform());
+
+    std::vector<BYTE> junk(64, 1);
+    EXPECT_EQ(matching.createTransform(srgb(), junk.data(), ULONG(junk.size()), 4, true), nullptr);
+    EXPECT_FALSE(matching.hasDriverTransform());
+}
+
+TEST_F(ColourMatchingTest, StateRecordsAreMatchedUnlessAlreadyMatched) {
+    ASSERT_NE(matching.createTransform(srgb(), wide.data(), ULONG(wide.size()), 4, true), nullptr);
+    GraphicStateRecords states(buffer, cache, &matching);
+    ASSERT_TRUE(states.writeColour({ColourKind::Fill, 1, 0xFF0000, 0xFFFFFF, false, 0, false}));
+    ASSERT_TRUE(states.writeColour({ColourKind::Fill, 1, 0x00FF00, 0xFFFFFF, false, 0, true}));
+    RealizedBrush deep{};
+    deep.kind = BrushKind::kPattern;
+    deep.bitsPerPixel = 24;
+    deep.size = 32;
+    for (size_t i = 0; i < sizeof(deep.pattern); i += 3)
+        deep.pattern[i + 2] = 255;  // red, as blue, green, red
+    ASSERT_TRUE(states.writeBrush({&deep, deep.kind, 0, 0, false, 0, 0}));
+    auto r = flushedRecords(buffer);
+    ASSERT_EQ(r.size(), 3u);
+    const auto* first = r[0].as<SetColorRecord>();
+    EXPECT_EQ(first->head.flags, 0x81);
+    EXPECT_LT(first->colours[0][0], 250) << "matched in place";
+    const auto* second = r[1].as<SetColorRecord>();
+    EXPECT_EQ(second->head.flags, 0x81);
+    EXPECT_EQ(second->colours[0], (std::array<uint8_t, 3>{0, 0xFF, 0})) << "already matched";
+    const auto* brush = r[2].as<DefineBrushRecord>();
+    EXPECT_EQ(brush->head.flags, 0xC1);
+    EXPECT_LT(brush->pattern[2], 250);
+    EXPECT_EQ(deep.pattern[2], 255) << "the realized brush itself is left alone";
+}
+
+TEST_F(ColourMatchingTest, AFailedTranslationLeavesColoursAndTheFlagClear) {
+    // A gray destination cannot take RGB triplets.
+    std::vector<BYTE> gray = grayProfile();
+    ASSERT_NE(matching.createTransform(srgb(), gray.data(), ULONG(gray.size()), 4, true), nullptr);
+    GraphicStateRecords states(buffer, cache, &matching);
+    ASSERT_TRUE(states.writeColour({ColourKind::Stroke, 1, 0x123456, 0xFFFFFF, false, 0, false}));
+    auto r = flushedRecords(buffer);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].as<SetColorRecord>()->head.flags, 0x01);
+    EXPECT_EQ(r[0].as<SetColorRecord>()->colours[0], (std::array<uint8_t, 3>{0x12, 0x34, 0x56}));
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "driver/gr/mono/qivs/pre/records/ClipRecorder.h"
+#include "driver/gr/mono/qivs/pre/records/PathRecorder.h"
+#include "driver/gr/mono/qivs/pre/records/tests/RecordTestSupport.h"
+
+namespace {
+
+using namespace DisplayList;
+
+struct PathDeleter {
+    void operator()(PATHOBJ* p) const { EngDeletePath(p); }
+};
+using Path = std::unique_ptr<PATHOBJ, PathDeleter>;
+
+POINTFIX px(LONG x, LONG y) {
+    return {x * 16, y * 16};
+}
+
+// Figures of whole-pixel points: a figure's first point is its start, then lines.
+struct Figure {
+    std::vector<POINTFIX> points;
+    bool closed = true;
+    bool bezier = false;
+};
+
+Path makePath(std::initializer_list<Figure> figures) {
+    Path p(EngCreatePath());
+    for (const auto& f : figures) {
+        PATHOBJ_bMoveTo(p.get(), f.points[0]);
+        std::vector<POINTFIX> rest(f.points.begin() + 1, f.points.end());
+        if (f.bezier)
+            PATHOBJ_bPolyBezierTo(p.get(), rest.data(), static_cast<ULONG>(rest.size()));
+        else
+            PATHOBJ_bPolyLineTo(p.get(), rest.data(), static_cast<ULONG>(rest.size()));
+        if (f.closed)
+            PATHOBJ_bCloseFigure(p.get());
+    }
+    return p;
+}
+
+Figure triangle(LONG x) {
+    return {{px(x, 10), px(x + 20, 10), px(x + 10, 30)}};
+}
+
+struct PathRecorderTest : ::testing::Test {
+    TestRecordHost host;
+    RecordBuffer buffer{host};
+    PathRecorder paths{buffer};
+};
+
+TEST_F(PathRecorderTest, RecordsPathsWithTheirFlagsAndSizeCounts) {
+    struct Case {
+        const char* what;
+        Path path;
+        uint8_t kind;
+        std::vector<RecordId> ids;
+        std::vector<uint8_t> flags;
+        std::vector<uint32_t> sizeCounts;
+    };
+    Case cases[] = {
+        {"one closed square stroked",
+         makePath({{{px(0, 0), px(10, 0), px(10, 10), px(0, 10), px(0, 0)}}}),
+         0,
+         {RecordId::PolyLine},
+         {0x08},
+         {15}},
+        {"two closed triangles stroked",
+         makePath({triangle(0), triangle(50)}),
+         0,
+         {RecordId::PolyLine, RecordId::PolyLine},
+         {0x08, 0x08},
+         {9, 9}},
+        {"two triangles filled, alternate",
+         makePath({triangle(0), triangle(50)}),
+         1,
+         {RecordId::PolyLine},
+         {0x19},
+         {19}},
+        {"two triangles filled, winding",
+         makePath({triangle(0), triangle(50)}),
+         2,
+         {RecordId::PolyLine},
+         {0x1A},
+         {19}},
+        {"an open polyline",
+         makePath({{{px(0, 0), px(5, 5), px(9, 0)}, false}}),
+         0,
+         {RecordId::PolyLine},
+         {0x00},
+         {9}},
+        {"a curve",
+         makePath({{{px(0, 0), px(5, 5), px(9, 5), px(9, 0)}, false, true}}),
+         1,
+         {RecordId::PolyBezier},
+         {0x01},
+         {10}},
+        {"open strokes of two subpaths stay one record",
+         makePath({{{px(0, 0), px(5, 5)}, false}, {{px(9, 9), px(20, 20)}, false}}),
+         0,
+         {RecordId::PolyLine},
+         {0x10},
+         {13}},
+        {"a curve seen makes later subpaths curves too",
+         makePath({{{px(0, 0), px(5, 5), px(9, 5), px(9, 0)}, true, true}, triangle(50)}),
+         0,
+         {RecordId::PolyBezier, RecordId::PolyBezier},
+         {0x08, 0x08},
+         {10, 9}},
+        {"lines before a curve stay lines",
+         makePath({triangle(50), {{px(0, 0), px(5, 5), px(9, 5), px(9, 0)}, false, true}}),
+         0,
+         {RecordId::PolyLine, RecordId::PolyBezier},
+         {0x08, 0x00},
+         {9, 10}},
+        {"a clip path",
+         makePath({triangle(0), triangle(50)}),
+         5,
+         {RecordId::PolyLine},
+         {0x1D},
+         {19}},
+    };
+    for (auto& c : cases) {
+        ASSERT_NE(paths.recordPath(c.path.get(), c.kind), nullptr) << c.what;
+        std::string error;
+        auto r = flushedRecords(buffer, &error);
+        ASSERT_TRUE(error.empty()) << c.what << ": " << error;
+        EXPECT_EQ(idsOf(r), c.ids) << c.what;
+        for (size_t i = 0; i < r.size() && i < c.flags.size(); ++i) {
+            const auto* p = r[i].as<PathRecord>();
+            ASSERT_NE(p, nullptr) << c.what;
+            EXPECT_EQ(p->head.flags, c.flags[i]) << c.what << " record " << i;
+            EXPECT_EQ(p->head.sizeCount, c.sizeCounts[i]) << c.what << " record " << i;
+        }
+    }
+}
+
+TEST_F(PathRecorderTest, CopiesPointsAndWholePathBounds) {
+    Path p = makePath({triangle(0), triangle(50)});
+    ASSERT_NE(paths.recordPath(p.get(), 0), nullptr);
+    auto r = flushedRecords(buffer);
+    ASSERT_EQ(r.size(), 2u);
+    for (const auto& rec : r) {
+        const auto& head = rec.as<PathRecord>()->head;
+        EXPECT_EQ(head.bounds.left, 0);
+        EXPECT_EQ(head.bounds.top, 10);
+        EXPECT_EQ(head.bounds.right, 70);
+        EXPECT_EQ(head.bounds.bottom, 30);
+    }
+    const auto& second = r[1].as<PathRecord>()->subpaths;
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].start, (PointFx{50 * 16, 10 * 16}));
+    ASSERT_EQ(second[0].elements.size(), 2u);
+    EXPECT_EQ(second[0].elements[1].points[0], (PointFx{60 * 16, 30 * 16}));
+    EXPECT_EQ(r[0].length, 28u + 12 + 24) << "the reservation's rest was given back";
+}
+
+TEST_F(PathRecorderTest, APathThatCannotBeRecordedLeavesNothing) {
+    Path empty(EngCreatePath());
+    EXPECT_EQ(paths.recordPath(empty.get(), 1), nullptr);
+    EXPECT_EQ(paths.recordPath(nullptr, 1), nullptr);
+    PATHOBJ unknown{0, 3};
+    EXPECT_EQ(paths.recordPath(&unknown, 1), nullptr);
+
+    ASSERT_NE(buffer.allocateRecord(RecordBuffer::kChunkBytes - 100), nullptr);
+    host.failAllocations = true;
+    Path big = makePath({triangle(0), triangle(50)});
+    EXPECT_EQ(paths.recordPath(big.get(), 0), nullptr) << "no room for the second record";
+    EXPECT_EQ(buffer.recordCount(), 1u);
+    host.failAllocations = false;
+    buffer.reset();
+    EXPECT_EQ(flushedRecords(buffer).size(), 0u);
+}
+
+TEST_F(PathRecorderTest, FilledRectanglesHoldTheRectangleTwice) {
+    ASSERT_NE(paths.writeFilledRect(RECTL{1, 2, 30, 40}), nullptr);
+    auto r = flushedRecords(buffer);
+    ASSERT_EQ(r.size(), 1u);
+    const auto* rect = r[0].as<RectRecord>();
+    EXPECT_EQ(rect->head.kind, 1);
+    EXPECT_EQ(rect->head.length, 40u);
+    ASSERT_TRUE(rect->second.has_value());
+    EXPECT_EQ(rect->second->right, 30);
+    EXPECT_EQ(rect->head.rect.bottom, 40);
+}
+
+struct ClipRecorderTest : ::testing::Test {
+    TestRecordHost host;
+    RecordBuffer buffer{host};
+    ClipCache cache;
+    ClipRecorder clips{buffer, cache};
+
+    static CLIPOBJ rectClip(LONG right) {
+        CLIPOBJ c{};
+        c.iDComplexity = DC_RECT;
+        c.rclBounds = {10, 20, right, 200};
+        return c;
+    }
+};
+
+TEST_F(ClipRecorderTest, WritesEachClipOnceAPage) {
+    CLIPOBJ a = rectClip(100), b = rectClip(150), trivial{};
+    EXPECT_EQ(clips.recordClip(nullptr), ClipResult::None);
+    EXPECT_EQ(clips.recordClip(&a), ClipResult::Clipped);
+    EXPECT_EQ(clips.recordClip(&a), ClipResult::Clipped);
+    EXPECT_EQ(clips.recordClip(&b), ClipResult::Clipped);
+    EXPECT_EQ(clips.recordClip(&trivial), ClipResult::None);
+    EXPECT_EQ(clips.recordClip(nullptr), ClipResult::None);
+    auto r = flushedRecords(buffer);
+    ASSERT_EQ(idsOf(r),
+              (std::vector<RecordId>{RecordId::Rect, RecordId::Rect, RecordId::ResetClip}));
+    EXPECT_EQ(r[0].as<RectRecord>()->head.kind, 5);
+    EXPECT_EQ(r[0].length, 24u);
+    EXPECT_EQ(r[1].as<RectRecord>()->head.rect.right, 150);
+
+    // A new page: the same rectangle again, and after a clipped page a ResetClip first.
+    EXPECT_EQ(clips.recordClip(&a), ClipResult::Clipped);
+    cache.valid = false;
+    EXPECT_EQ(clips.recordClip(&a), ClipResult::Clipped);
+    cache.valid = false;
+    EXPECT_EQ(clips.recordClip(nullptr), ClipResult::None);
+    EXPECT_EQ(idsOf(flushedRecords(buffer)),
+              (std::vector<RecordId>{RecordId::Rect, RecordId::Rect, RecordId::ResetClip}));
+}
+
+TEST_F(ClipRecorderTest, FailsWhenNoRecordOrClipPathCanBeHad) {
+    CLIPOBJ complex{};
+    complex.iDComplexity = DC_COMPLEX;
+    complex.iUniq = 7;
+    EXPECT_EQ(clips.recordClip(&complex), ClipResult::Failed) << "the engine gives no path";
+    ASSERT_NE(buffer.allocateRecord(RecordBuffer::kChunkBytes - 1), nullptr);
+    host.failAllocations = true;
+    CLIPOBJ a = rectClip(100);
+    EXPECT_EQ(clips.recordClip(&a), ClipResult::Failed);
+    cache.state = ClipCache::kRect;
+    EXPECT_EQ(clips.recordClip(nullptr), ClipResult::Failed) << "no room for ResetClip";
+}
+
+}  // namespace

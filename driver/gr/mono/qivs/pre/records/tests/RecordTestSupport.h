@@ -1,0 +1,82 @@
+// A PDEV stand-in for the display-list writer: heap blocks from malloc (with a switch that
+// makes them fail), the write-failure flag, and a post-processor that keeps what it is sent.
+#pragma once
+
+#include <cstdlib>
+#include <vector>
+
+#include <windows.h>
+
+#include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
+#include "driver/gr/mono/qivs/pre/records/RecordHost.h"
+
+class TestRecordHost : public RecordHost {
+  public:
+    ~TestRecordHost() override = default;
+    void* allocate(size_t bytes) override {
+        if (failAllocations)
+            return nullptr;
+        ++blocks;
+        return std::malloc(bytes);
+    }
+    void release(void* block) override {
+        --blocks;
+        std::free(block);
+    }
+    void setWriteFailure() override { writeFailure = true; }
+    bool dropsPageDrawing() const override { return dropPage; }
+
+    bool failAllocations = false;
+    bool writeFailure = false;
+    bool dropPage = false;
+    int blocks = 0;
+};
+
+// The post-processor's DrvSplWritePrinter: the spool handle is the sink.
+struct PostProcessorSink {
+    std::vector<uint8_t> bytes;
+    std::vector<DWORD> calls;  // bytes a call
+    int failAtCall = -1;       // this call answers FALSE
+    int shortAtCall = -1;      // this call writes one byte less
+
+    static BOOL WINAPI write(HANDLE spool, LPVOID buffer, DWORD n, LPDWORD written) {
+        auto* sink = static_cast<PostProcessorSink*>(spool);
+        const int call = static_cast<int>(sink->calls.size());
+        sink->calls.push_back(n);
+        if (call == sink->failAtCall)
+            return FALSE;
+        const DWORD took = call == sink->shortAtCall ? n - 1 : n;
+        const auto* b = static_cast<const uint8_t*>(buffer);
+        sink->bytes.insert(sink->bytes.end(), b, b + took);
+        *written = took;
+        return TRUE;
+    }
+    void bindTo(RecordBuffer& buffer) {
+        buffer.bind(reinterpret_cast<HMODULE>(this), this, &PostProcessorSink::write);
+    }
+};
+
+// The records a flush of buffer sends, read back by the reference decoder.
+inline std::vector<DisplayList::DecodedRecord> flushedRecords(RecordBuffer& buffer,
+                                                              std::string* error = nullptr) {
+    PostProcessorSink sink;
+    sink.bindTo(buffer);
+    buffer.flush();
+    buffer.unbind();
+    auto stream = DisplayList::DisplayListDecoder::decodeStream(sink.bytes);
+    if (error)
+        *error = stream.error;
+    std::vector<DisplayList::DecodedRecord> out;
+    for (auto& item : stream.items)
+        out.insert(out.end(), item.records.begin(), item.records.end());
+    return out;
+}
+
+inline std::vector<DisplayList::RecordId> idsOf(
+    const std::vector<DisplayList::DecodedRecord>& records) {
+    std::vector<DisplayList::RecordId> ids;
+    for (const auto& r : records)
+        ids.push_back(r.id);
+    return ids;
+}
