@@ -5,12 +5,14 @@
 
 #include <json/json.h>
 
+#include <cwchar>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/foundation/HookDispatcherIF.h"
+#include "common/foundation/HookInterface.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RenderHookRecords.h"
 #include "common/foundation/Utf16.h"
@@ -199,6 +201,117 @@ TEST_F(JobControllerTest, NoEventWithoutDevmodeSettingsOrDispatcher) {
     pdev_.jobName = nullptr;
     ASSERT_TRUE(fresh.run(&pdev_, JobController::kJobPhase, &writer_));
     EXPECT_FALSE(firedSettings(kRenderEventStartJob).isMember("jobname"));
+}
+
+}  // namespace
+
+namespace {
+
+// Hands event 202 to the maker's render hook module, loaded as the hook loader loads it.
+class RenderHookBroadcast : public BroadcastHookIF {
+  public:
+    RenderHookBroadcast() {
+        std::wstring path = L"Z:";
+        for (char c : std::string(QIVS_RENDERHOOK_MODULE))
+            path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
+        module_ = LoadLibraryW(path.c_str());
+        auto activate = reinterpret_cast<ActivateHookProc>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "ActivateHook")));
+        auto list = reinterpret_cast<GetEventHookFuncListProc>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "GetEventHookFuncList")));
+        EventHookFuncList table{};
+        if (!activate || !list || !list(0, &table))
+            return;
+        hook_ = activate(nullptr, nullptr, nullptr, nullptr, L"renderhook", L"", nullptr);
+        for (int32_t i = 0; i < table.count; ++i)
+            if (table.entries[i].eventId == kHookRenderEvent)
+                event_ = reinterpret_cast<HookEvent202>(table.entries[i].function);
+    }
+    ~RenderHookBroadcast() override {
+        auto inactivate = reinterpret_cast<InActivateHookProc>(
+            reinterpret_cast<void*>(GetProcAddress(module_, "InActivateHook")));
+        if (inactivate)
+            inactivate(hook_);
+        FreeLibrary(module_);
+    }
+    bool ready() const { return event_ != nullptr; }
+    void event200() override {}
+    void event201() override {}
+    BOOL event202(const wchar_t* a, void* b, void* c, void* d, void* e) override {
+        settingsText = static_cast<RenderEvent_S*>(b)->settingsText;
+        int32_t status = kHookStatusNotDone;
+        event_(hook_, a, b, c, d, e, &status);
+        return TRUE;
+    }
+    std::string settingsText;
+
+  private:
+    HMODULE module_ = nullptr;
+    HookHandle hook_ = nullptr;
+    HookEvent202 event_ = nullptr;
+};
+
+std::string g_jobText;
+
+BOOL keepJobText(void*, const char* text, ULONG length) {
+    g_jobText.assign(text, length);
+    return TRUE;
+}
+
+// A value set in the DEVMODE reaches the settings text, and the job text where the setting
+// has a job-language variable.
+TEST_F(JobControllerTest, DevmodeValuesReachTheSettingsAndJobText) {
+    struct Case {
+        const wchar_t* feature;
+        const wchar_t* value;
+        const char* line;  // empty: no job-language variable
+    } cases[] = {
+        {L"copies", L"5", "@PJL SET COPIES = 5"},
+        {L"collate", L"off", "@PJL SET COLLATE = OFF"},
+        {L"duplex", L"off", "@PJL SET DUPLEX = OFF"},
+        {L"duplex", L"longedgerightortop", "@PJL SET BINDING = LONGEDGE"},
+        {L"duplex", L"shortedgetoporleft", "@PJL SET BINDING = SHORTEDGE"},
+        {L"documentsize", L"a3", "@PJL SET PAPER = A3"},
+        {L"documentsize", L"letter", "@PJL SET PAPER = LETTER"},
+        {L"orientation", L"landscape", "@PJL SET ORIENTATION = LANDSCAPE"},
+        {L"standardpages_inputtray", L"tray3", "@PJL SET MEDIASOURCE = TRAY3"},
+        {L"standardpages_mediatype", L"recycled", "@PJL SET MEDIATYPE = RECYCLED"},
+        {L"resolution", L"1200x1200dpi", "@PJL SET RESOLUTION = 1200"},
+        {L"staple", L"dualleft", "@PJL SET STAPLE = DUALLEFT"},
+        {L"punch", L"3holes", "@PJL SET PUNCH = 3HOLES"},
+        {L"outputtray", L"internaltray", "@PJL SET OUTBIN = INTERNALTRAY"},
+        {L"usercode", L"8812", "@PJL SET USERCODE = \"8812\""},
+        {L"jobcode", L"PRJ-7", "@PJL SET JOBCODE = \"PRJ-7\""},
+        {L"tonersaving", L"on", ""},
+        {L"printquality", L"photo", ""},
+        {L"layout", L"1pagepersheet", ""},
+    };
+    RenderHookBroadcast renderHook;
+    ASSERT_TRUE(renderHook.ready());
+    model_.dispatcher = &renderHook;
+    RenderTextWriter_S writer{&keepJobText};
+    const std::string jobName = "@PJL SET JOBNAME = \"Report \xc3\xa9t\xc3\xa9\"\r\n";
+    for (const Case& c : cases) {
+        std::vector<BYTE> dm = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+        setSettings(dm, {{c.feature, c.value}});
+        pdev_.bdevmode = dm.data();
+        g_jobText.clear();
+        JobController controller(nullptr, nullptr);
+        ASSERT_TRUE(controller.run(&pdev_, JobController::kJobPhase, &writer));
+        Json::Value s;
+        std::istringstream in(renderHook.settingsText);
+        std::string errors;
+        ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &s, &errors));
+        std::string name(c.feature, c.feature + std::wcslen(c.feature));
+        std::string value(c.value, c.value + std::wcslen(c.value));
+        EXPECT_EQ(s[name].asString(), value) << name;
+        if (*c.line) {
+            EXPECT_NE(g_jobText.find(std::string(c.line) + "\r\n"), std::string::npos)
+                << name << "=" << value << "\n"
+                << g_jobText;
+        }
+        EXPECT_NE(g_jobText.find(jobName), std::string::npos) << g_jobText;
+    }
 }
 
 }  // namespace
