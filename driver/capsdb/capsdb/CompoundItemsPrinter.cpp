@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/ChapterPagesCombination.h"
 #include "driver/capsdb/capsdb/ChapterPagesSetting.h"
@@ -51,10 +52,10 @@ bool isRegisteredString(const wchar_t* key, const wchar_t* name) {
     std::wstring text;
     if (RegQueryValueExW(opened, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         type == REG_SZ && size != 0) {
-        // Two bytes more than reported, zero-filled, so the text always ends.
+        // Two bytes more than reported, zero-filled, so the UTF-16 text always ends.
         std::vector<BYTE> buffer(size + 2, 0);
         if (RegQueryValueExW(opened, name, nullptr, &type, buffer.data(), &size) == ERROR_SUCCESS)
-            text = reinterpret_cast<const wchar_t*>(buffer.data());
+            text = Utf16::fromLeZ(buffer.data(), buffer.size());
     }
     RegCloseKey(opened);
     return !text.empty();
