@@ -49,12 +49,9 @@ int32_t registerDigits(CapsModel& model, const Register& entry) {
     return range ? std::clamp(range->magnification, 0, 10) : entry.digits;
 }
 
-// The wording database's text, or the fallback when it has none. The database belongs to the
-// host module: it is reached through its virtual functions only, and this module has no type
-// information of it, which the sanitizer's dynamic type check would ask for.
-__attribute__((no_sanitize("vptr"))) std::wstring wordingText(LangDB* wording, const wchar_t* item,
-                                                              const wchar_t* option,
-                                                              const wchar_t* fallback) {
+// The wording database's text, or the fallback when it has none.
+std::wstring wordingText(LangDB* wording, const wchar_t* item, const wchar_t* option,
+                         const wchar_t* fallback) {
     const wchar_t* text = wording ? wording->getOptionText(item, option, 0) : nullptr;
     return text && *text ? std::wstring(text) : std::wstring(fallback);
 }

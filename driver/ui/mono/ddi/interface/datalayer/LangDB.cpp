@@ -59,35 +59,72 @@ std::wstring stripAccelerator(const std::wstring& text) {
 
 }  // namespace
 
+// The wording documents of the driver archive with their cache files.
+class LangDocumentDB final : public LangDB {
+  public:
+    LangDocumentDB(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer,
+                   CapsDBIF* client);
+    ~LangDocumentDB() override;
+
+    const wchar_t* getText(const wchar_t* key, int flags) override;
+    const wchar_t* getOptionText(const wchar_t* feature, const wchar_t* option, int flags) override;
+    const wchar_t* getLanguage() override;
+    const wchar_t* getDefaultLanguage() override;
+    void load();
+
+  private:
+    void chooseLanguages(LocalStorage& storage);
+    bool loadDocument(LocalStorage& storage, const std::wstring& language,
+                      const std::wstring& subFolder);
+    void attachIndex(const std::wstring& model);
+    void releaseIndex();
+    const wchar_t* lookup(const std::wstring& key, int flags);
+    const std::wstring* matchedPattern(const std::wstring& key);
+    const wchar_t* process(const std::wstring& key, const std::wstring& cacheKey,
+                           const wchar_t* text, int flags);
+    std::wstring cachePath(const std::wstring& model, const std::wstring& file) const;
+
+    HMODULE module_;
+    CriticalSectionLock* lock_;
+    PrinterHandle* printer_;
+    CapsDBIF* client_;
+    std::unique_ptr<StringHash> texts_, patterns_, processed_, substituted_;
+    StringHash* index_ = nullptr;
+    std::unique_ptr<std::wstring> language_, defaultLanguage_;
+    bool reentered_ = false;
+    bool indexChanged_ = false;
+};
+
 LangDB* LangDB::create(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer,
                        CapsDBIF* client) {
     if (!client)
         return nullptr;
-    LangDB* db = new (std::nothrow) LangDB(module, lock, printer, client);
+    auto* db = new (std::nothrow) LangDocumentDB(module, lock, printer, client);
     if (db)
         db->load();
     return db;
 }
 
-LangDB::LangDB(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer, CapsDBIF* client)
+LangDocumentDB::LangDocumentDB(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer,
+                               CapsDBIF* client)
     : module_(module), lock_(lock), printer_(printer), client_(client) {}
 
-LangDB::~LangDB() {
+LangDocumentDB::~LangDocumentDB() {
     try {
         releaseIndex();
     } catch (...) {
     }
 }
 
-const wchar_t* LangDB::getLanguage() {
+const wchar_t* LangDocumentDB::getLanguage() {
     return language_ ? language_->c_str() : nullptr;
 }
 
-const wchar_t* LangDB::getDefaultLanguage() {
+const wchar_t* LangDocumentDB::getDefaultLanguage() {
     return defaultLanguage_ ? defaultLanguage_->c_str() : nullptr;
 }
 
-std::wstring LangDB::cachePath(const std::wstring& model, const std::wstring& file) const {
+std::wstring LangDocumentDB::cachePath(const std::wstring& model, const std::wstring& file) const {
     std::wstring path = L"wording\\" + DriverStorage::safeComponent(model) + L"\\";
     if (!file.empty() && file != kIndexFile)
         path += DriverStorage::safeComponent(*language_) + L"\\";
@@ -96,7 +133,7 @@ std::wstring LangDB::cachePath(const std::wstring& model, const std::wstring& fi
 
 // ---- loading
 
-void LangDB::load() {
+void LangDocumentDB::load() {
     try {
         texts_.reset(new StringHash(true));
         patterns_.reset(new StringHash(true));
@@ -143,7 +180,7 @@ void LangDB::load() {
     }
 }
 
-void LangDB::chooseLanguages(LocalStorage& storage) {
+void LangDocumentDB::chooseLanguages(LocalStorage& storage) {
     std::shared_ptr<LocalStorage::ReadOnly> archive = storage.getReadOnly();
     const Json::Value* choice = archive ? archive->getDocument(kFolder, kChoiceDocument) : nullptr;
     if (!choice)
@@ -180,8 +217,8 @@ void LangDB::chooseLanguages(LocalStorage& storage) {
         language_.reset(new std::wstring(fallback));
 }
 
-bool LangDB::loadDocument(LocalStorage& storage, const std::wstring& language,
-                          const std::wstring& subFolder) {
+bool LangDocumentDB::loadDocument(LocalStorage& storage, const std::wstring& language,
+                                  const std::wstring& subFolder) {
     if (language.empty())
         return false;
     std::shared_ptr<LocalStorage::ReadOnly> archive = storage.getReadOnly();
@@ -205,7 +242,7 @@ bool LangDB::loadDocument(LocalStorage& storage, const std::wstring& language,
 
 // ---- the shared index
 
-void LangDB::attachIndex(const std::wstring& model) {
+void LangDocumentDB::attachIndex(const std::wstring& model) {
     if (model.empty())
         return;
     CriticalSectionLock::Scope hold(lock_);
@@ -224,7 +261,7 @@ void LangDB::attachIndex(const std::wstring& model) {
     index_ = entry.table.get();
 }
 
-void LangDB::releaseIndex() {
+void LangDocumentDB::releaseIndex() {
     if (!index_)
         return;
     const std::wstring model = modelName(client_);
@@ -249,7 +286,7 @@ void LangDB::releaseIndex() {
 
 // ---- lookups
 
-const wchar_t* LangDB::getText(const wchar_t* key, int flags) {
+const wchar_t* LangDocumentDB::getText(const wchar_t* key, int flags) {
     try {
         if (!key)
             return L"";
@@ -266,7 +303,8 @@ const wchar_t* LangDB::getText(const wchar_t* key, int flags) {
     }
 }
 
-const wchar_t* LangDB::getOptionText(const wchar_t* feature, const wchar_t* option, int flags) {
+const wchar_t* LangDocumentDB::getOptionText(const wchar_t* feature, const wchar_t* option,
+                                             int flags) {
     try {
         if (!feature || !option)
             return L"";
@@ -290,7 +328,7 @@ const wchar_t* LangDB::getOptionText(const wchar_t* feature, const wchar_t* opti
     }
 }
 
-const std::wstring* LangDB::matchedPattern(const std::wstring& key) {
+const std::wstring* LangDocumentDB::matchedPattern(const std::wstring& key) {
     static thread_local std::wstring found;
     CriticalSectionLock::Scope hold(lock_);
     const wchar_t* known = index_->find(key);
@@ -311,7 +349,7 @@ const std::wstring* LangDB::matchedPattern(const std::wstring& key) {
     return found.empty() ? nullptr : &found;
 }
 
-const wchar_t* LangDB::lookup(const std::wstring& key, int flags) {
+const wchar_t* LangDocumentDB::lookup(const std::wstring& key, int flags) {
     const std::wstring cacheKey = flags & kKeepAccelerators ? key + std::wstring(L"\x07s") : key;
     if (processed_)
         if (const wchar_t* done = processed_->find(cacheKey))
@@ -329,8 +367,8 @@ const wchar_t* LangDB::lookup(const std::wstring& key, int flags) {
     return text ? process(key, cacheKey, text, flags) : nullptr;
 }
 
-const wchar_t* LangDB::process(const std::wstring& key, const std::wstring& cacheKey,
-                               const wchar_t* text, int flags) {
+const wchar_t* LangDocumentDB::process(const std::wstring& key, const std::wstring& cacheKey,
+                                       const wchar_t* text, int flags) {
     try {
         std::wstring result(text);
         if (result.find(L'\\') != std::wstring::npos)

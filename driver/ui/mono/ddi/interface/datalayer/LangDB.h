@@ -16,6 +16,8 @@ class LocalStorage;
 class PrinterHandle;
 class StringHash;
 
+// The capability database calls these across the module boundary, so the class is a pure
+// interface: its type information is emitted wherever it is used, not only in this module.
 class LangDB {
   public:
     // Flag bits of the lookups.
@@ -26,40 +28,19 @@ class LangDB {
     // loading, whether or not that found anything.
     static LangDB* create(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer,
                           CapsDBIF* client);
-    virtual ~LangDB();
-    LangDB(const LangDB&) = delete;
-    LangDB& operator=(const LangDB&) = delete;
+    virtual ~LangDB() = default;
 
     // The empty text when not found (or for a null key); null after an exception. A text in
     // which "$min" or "$max" was replaced lives until the next lookup of the same key.
-    virtual const wchar_t* getText(const wchar_t* key, int flags);
+    virtual const wchar_t* getText(const wchar_t* key, int flags) = 0;
     // The text of "<feature>_<option>", else that of the option alone.
-    virtual const wchar_t* getOptionText(const wchar_t* feature, const wchar_t* option, int flags);
-    virtual const wchar_t* getLanguage();
-    virtual const wchar_t* getDefaultLanguage();
+    virtual const wchar_t* getOptionText(const wchar_t* feature, const wchar_t* option,
+                                         int flags) = 0;
+    virtual const wchar_t* getLanguage() = 0;
+    virtual const wchar_t* getDefaultLanguage() = 0;
 
-  private:
-    LangDB(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer, CapsDBIF* client);
-
-    void load();
-    void chooseLanguages(LocalStorage& storage);
-    bool loadDocument(LocalStorage& storage, const std::wstring& language,
-                      const std::wstring& subFolder);
-    void attachIndex(const std::wstring& model);
-    void releaseIndex();
-    const wchar_t* lookup(const std::wstring& key, int flags);
-    const std::wstring* matchedPattern(const std::wstring& key);
-    const wchar_t* process(const std::wstring& key, const std::wstring& cacheKey,
-                           const wchar_t* text, int flags);
-    std::wstring cachePath(const std::wstring& model, const std::wstring& file) const;
-
-    HMODULE module_;
-    CriticalSectionLock* lock_;
-    PrinterHandle* printer_;
-    CapsDBIF* client_;
-    std::unique_ptr<StringHash> texts_, patterns_, processed_, substituted_;
-    StringHash* index_ = nullptr;
-    std::unique_ptr<std::wstring> language_, defaultLanguage_;
-    bool reentered_ = false;
-    bool indexChanged_ = false;
+  protected:
+    LangDB() = default;
+    LangDB(const LangDB&) = delete;
+    LangDB& operator=(const LangDB&) = delete;
 };
