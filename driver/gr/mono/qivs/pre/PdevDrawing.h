@@ -16,14 +16,27 @@ class PdevRecordHost : public RecordHost {
     PDEV& pdev_;
 };
 
+typedef BOOL(WINAPI* PFN_DrvSplPage)(HANDLE spool);
+
+// The post-processor of the PDEV's document: the module, its spool handle and the page calls
+// bound once (the write call is held by the record buffer).
+struct PostProcessorBinding {
+    HMODULE module = nullptr;
+    HANDLE spool = nullptr;
+    PFN_DrvSplPage startPage = nullptr;
+    PFN_DrvSplPage endPage = nullptr;
+};
+
 class PdevDrawing {
   public:
     explicit PdevDrawing(PDEV& pdev) : host_(pdev), writer_(host_) {}
     DisplayListWriter& writer() { return writer_; }
+    PostProcessorBinding& postProcessor() { return postProcessor_; }
 
   private:
     PdevRecordHost host_;
     DisplayListWriter writer_;
+    PostProcessorBinding postProcessor_;
 };
 
 // The PDEV's writer with the job's resolution and colour matching brought up to date.

@@ -1,4 +1,4 @@
-// The entry points whose work comes with the document and page flow, the escapes, the drawing
+// The entry points whose work comes with banding, the drawing
 // hooks and the fonts. Until then each checks its PDEV as every DDI function does and refuses
 // the call with ERROR_CALL_NOT_IMPLEMENTED, so nothing is reported as printed that was not.
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
@@ -20,18 +20,6 @@ R refuse(DHPDEV dhpdev, R failure) {
 
 }  // namespace
 
-BOOL WINAPI DrvStartDoc(SURFOBJ* so, LPWSTR, DWORD) {
-    return refuse<BOOL>(pdevOf(so), FALSE);
-}
-BOOL WINAPI DrvEndDoc(SURFOBJ* so, FLONG) {
-    return refuse<BOOL>(pdevOf(so), FALSE);
-}
-BOOL WINAPI DrvStartPage(SURFOBJ* so) {
-    return refuse<BOOL>(pdevOf(so), FALSE);
-}
-BOOL WINAPI DrvSendPage(SURFOBJ* so) {
-    return refuse<BOOL>(pdevOf(so), FALSE);
-}
 BOOL WINAPI DrvStartBanding(SURFOBJ* so, POINTL*) {
     return refuse<BOOL>(pdevOf(so), FALSE);
 }

@@ -1,0 +1,304 @@
+// The document and page flow: the post-processor named in the module's settings is loaded at
+// the document start and its spool-hook calls are made in the one order it relies on; the
+// stream items of each page are written around the page's drawing data.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/foundation/ModuleIni.h"
+#include "common/foundation/ProcCast.h"
+#include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
+#include "driver/gr/mono/qivs/pre/DdiFunctions.h"
+#include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
+#include "driver/gr/mono/qivs/pre/Pdev.h"
+#include "driver/gr/mono/qivs/pre/PdevDrawing.h"
+#include "driver/gr/mono/qivs/pre/records/RecordWriting.h"
+#include "driver/ui/mono/ddi/interface/personal/PrivateInformationGRInterface.h"
+
+namespace {
+
+typedef HANDLE(WINAPI* PFN_DrvSplStartDoc)(HANDLE printer, DWORD jobId);
+typedef void(WINAPI* PFN_DrvSplClose)(HANDLE spool);
+
+constexpr DWORD kPreviewMarker1 = 0x50726576;  // 'Prev'
+constexpr DWORD kPreviewMarker2 = 0x69657732;  // 'iew2'
+
+DHPDEV pdevOf(SURFOBJ* so) {
+    return so ? so->dhpdev : nullptr;
+}
+
+bool has(const PDEV& pdev, DWORD flag) {
+    return (pdev.flags & flag) != 0;
+}
+
+template <typename F>
+F bound(HMODULE module, const char* name) {
+    return module ? procCast<F>(GetProcAddress(module, name)) : nullptr;
+}
+
+// Units 0x80-0x9F and above 0xFF that the single-byte table writes as one byte.
+struct UnitByte {
+    WCHAR unit;
+    BYTE byte;
+};
+constexpr UnitByte kUnitBytes[] = {
+    {0x0080, 0x80}, {0x0081, 0x81}, {0x008D, 0x8D}, {0x008E, 0x8E}, {0x008F, 0x8F},
+    {0x0090, 0x90}, {0x009D, 0x9D}, {0x009E, 0x9E}, {0x0152, 0x8C}, {0x0153, 0x9C},
+    {0x0160, 0x8A}, {0x0161, 0x9A}, {0x0178, 0x9F}, {0x0192, 0x83}, {0x02C6, 0x88},
+    {0x02DC, 0x98}, {0x2013, 0x96}, {0x2014, 0x97}, {0x2018, 0x91}, {0x2019, 0x92},
+    {0x201A, 0x82}, {0x201C, 0x93}, {0x201D, 0x94}, {0x201E, 0x84}, {0x2020, 0x86},
+    {0x2021, 0x87}, {0x2022, 0x95}, {0x2026, 0x85}, {0x2030, 0x89}, {0x2039, 0x8B},
+    {0x203A, 0x9B}, {0x2122, 0x99}};
+
+bool isLeadByte(BYTE b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+
+void appendUnit(WCHAR unit, std::string& out) {
+    if (unit < 0x80) {
+        out += static_cast<char>(unit);
+        return;
+    }
+    if (unit >= 0x100 || unit <= 0x9F) {
+        const UnitByte* end = std::end(kUnitBytes);
+        const UnitByte* at = std::lower_bound(
+            std::begin(kUnitBytes), end, unit,
+            [](const UnitByte& e, WCHAR u) { return e.unit < u; });
+        if (at != end && at->unit == unit && !isLeadByte(at->byte)) {
+            out += static_cast<char>(at->byte);
+            return;
+        }
+    }
+    char bytes[2] = {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, &unit, 1, bytes, sizeof(bytes), nullptr, nullptr);
+    out.append(bytes, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+void freeJobName(PDEV& pdev) {
+    if (pdev.jobName)
+        HeapFree(pdev.heap, 0, pdev.jobName);
+    pdev.jobName = nullptr;
+    pdev.jobNameLength = 0;
+}
+
+// The document name as bytes with its zero; a name longer than the length field holds is cut.
+void storeJobName(PDEV& pdev, const WCHAR* name) {
+    std::string bytes;
+    for (const WCHAR* p = name; *p && bytes.size() < 0x7FFD; ++p)
+        appendUnit(*p, bytes);
+    freeJobName(pdev);
+    auto* copy = static_cast<char*>(HeapAlloc(pdev.heap, 0, bytes.size() + 1));
+    if (!copy)
+        return;
+    std::memcpy(copy, bytes.c_str(), bytes.size() + 1);
+    pdev.jobName = copy;
+    pdev.jobNameLength = static_cast<SHORT>(bytes.size() + 1);
+}
+
+// With EMF spooling the spooler's document name of the job wins over the given one.
+std::wstring spooledDocumentName(const PDEV& pdev) {
+    DWORD needed = 0;
+    GetJobW(pdev.printer, pdev.jobId, 2, nullptr, 0, &needed);
+    if (needed < sizeof(JOB_INFO_2W))
+        return std::wstring();
+    std::vector<BYTE> info(needed);
+    if (!GetJobW(pdev.printer, pdev.jobId, 2, info.data(), needed, &needed))
+        return std::wstring();
+    const auto* job = reinterpret_cast<const JOB_INFO_2W*>(info.data());
+    return job->pDocument ? std::wstring(job->pDocument) : std::wstring();
+}
+
+bool loadPostProcessor(PDEV& pdev) {
+    PostProcessorBinding& pp = pdev.drawing->postProcessor();
+    RecordBuffer& buffer = pdev.drawing->writer().buffer();
+    pp = PostProcessorBinding{};
+    buffer.unbind();
+    using namespace ModuleIniKeys;
+    if (ModuleIni::getString(pdev.hModule, GraphicsCore_DllName, gr_scope).empty())
+        return false;
+    const std::wstring path = ModuleIni::getPath(pdev.hModule, GraphicsCore_DllName, gr_scope);
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (!module)
+        return false;
+    pp.module = module;
+    const auto startDocEx = bound<PFN_DrvSplStartDoc>(module, "DrvSplStartDocEx");
+    const auto startDoc = bound<PFN_DrvSplStartDoc>(module, "DrvSplStartDoc");
+    if (startDocEx)
+        pp.spool = startDocEx(pdev.printer, pdev.jobId);
+    else if (startDoc)
+        pp.spool = startDoc(pdev.printer, pdev.jobId);
+    buffer.bind(module, pp.spool, bound<PFN_DrvSplWritePrinter>(module, "DrvSplWritePrinter"));
+    return true;
+}
+
+void unloadPostProcessor(PDEV& pdev) {
+    PostProcessorBinding& pp = pdev.drawing->postProcessor();
+    if (!pp.module)
+        return;
+    if (const auto endDoc = bound<PFN_DrvSplPage>(pp.module, "DrvSplEndDoc"))
+        endDoc(pp.spool);
+    if (const auto close = bound<PFN_DrvSplClose>(pp.module, "DrvSplClose"))
+        close(pp.spool);
+    if (FreeLibrary(pp.module)) {
+        pp = PostProcessorBinding{};
+        pdev.drawing->writer().buffer().unbind();
+    }
+}
+
+bool hasPreviewMarker(const PDEV& pdev) {
+    DEVMODEW dm;
+    std::memcpy(&dm, pdev.bdevmode, sizeof(dm));
+    return dm.dmReserved1 == kPreviewMarker1 && dm.dmReserved2 == kPreviewMarker2;
+}
+
+// The pop-up's answer for the job: false suppresses every page of it.
+bool popupAllowsJob(PDEV& pdev) {
+    if (!pdev.personalData)
+        return true;
+    return pdev.personalData->takePopupResult(std::to_wstring(pdev.jobId));
+}
+
+bool firstPassThroughPage(const PDEV& pdev) {
+    return pdev.settings.passThrough && pdev.pageCount <= 1;
+}
+
+// The job's start items, on its first page and again after a reset inside the document.
+bool startJob(PDEV& pdev, DisplayListWriter& w) {
+    pdev.flags &= ~PdevFlags::kContinuedAfterReset;
+    w.buffer().reset();
+    if (hasPreviewMarker(pdev)) {
+        pdev.settings.passThrough = TRUE;
+        pdev.settings.preview = FALSE;
+    }
+    if (pdev.settings.preview && !w.items().writeDevmode(pdev.bdevmode))
+        return false;
+    return true;
+}
+
+bool addPageStart(PDEV& pdev, DisplayListWriter& w) {
+    const auto dpi = static_cast<uint16_t>(w.resolution());
+    DisplayList::IdlPageStart record{idOf(DisplayList::RecordId::PageStart),
+                                     0,
+                                     {0, 0},
+                                     static_cast<uint32_t>(pdev.paper.printableWidthPx),
+                                     static_cast<uint32_t>(pdev.paper.printableHeightPx),
+                                     dpi,
+                                     dpi};
+    return putRecord(w.buffer(), record) != nullptr;
+}
+
+bool startPage(PDEV& pdev) {
+    pdev.pageStartedForBanding = TRUE;
+    const LONG before = pdev.pageCount++;
+    if (before == 0 && !popupAllowsJob(pdev))
+        pdev.flags |= PdevFlags::kJobSuppressed;
+    if (has(pdev, PdevFlags::kJobSuppressed)) {
+        pdev.flags |= PdevFlags::kPageOpen;
+        return true;
+    }
+    PostProcessorBinding& pp = pdev.drawing->postProcessor();
+    if (pp.module && !pp.startPage)
+        pp.startPage = bound<PFN_DrvSplPage>(pp.module, "DrvSplStartPage");
+    if (pp.startPage)
+        pp.startPage(pp.spool);
+    if (has(pdev, PdevFlags::kWriteFailure))
+        return false;
+    if (has(pdev, PdevFlags::kPageOpen))
+        return true;
+    pdev.flags |= PdevFlags::kPageOpen;
+    if (!pdev.devmodeValid)
+        validateDevmode(&pdev, pdev.printer, pdev.bdevmode, TRUE);
+    DisplayListWriter& w = displayListOf(pdev);
+    if ((pdev.pageCount == 1 || has(pdev, PdevFlags::kContinuedAfterReset)) && !startJob(pdev, w))
+        return false;
+    if (!pdev.settings.passThrough && !w.items().writePageStart())
+        return false;
+    w.startPage();
+    return firstPassThroughPage(pdev) || addPageStart(pdev, w);
+}
+
+bool sendPage(PDEV& pdev) {
+    if (has(pdev, PdevFlags::kJobSuppressed))
+        return true;
+    PostProcessorBinding& pp = pdev.drawing->postProcessor();
+    if (pp.module && !pp.endPage)
+        pp.endPage = bound<PFN_DrvSplPage>(pp.module, "DrvSplEndPage");
+    if (pp.endPage)
+        pp.endPage(pp.spool);
+    DisplayListWriter& w = pdev.drawing->writer();
+    if (!firstPassThroughPage(pdev)) {
+        DisplayList::IdlPageEnd record{idOf(DisplayList::RecordId::PageEnd), {0, 0, 0}};
+        if (!putRecord(w.buffer(), record))
+            return false;
+    }
+    if (!w.buffer().flush())
+        return false;
+    if (!pdev.settings.passThrough && !w.items().writePageEnd())
+        return false;
+    if (!has(pdev, PdevFlags::kPageOpen))
+        ++pdev.pageCount;
+    pdev.flags &= ~PdevFlags::kPageOpen;
+    return true;
+}
+
+}  // namespace
+
+BOOL WINAPI DrvStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId) {
+    PDEV* pdev = checkedPdev(pdevOf(so));
+    if (!pdev || !pdev->drawing)
+        return FALSE;
+    if (jobId != 0)
+        pdev->jobId = jobId;
+    if (!validateDevmode(pdev, pdev->printer, pdev->bdevmode, TRUE))
+        return FALSE;
+    const bool continued = has(*pdev, PdevFlags::kContinuedAfterReset);
+    if (!continued && !loadPostProcessor(*pdev))
+        return FALSE;
+    pdev->flags |= PdevFlags::kDocumentStarted;
+    if (!continued) {
+        pdev->pageCount = 0;
+        pdev->flags &= ~PdevFlags::kPageOpen;
+        freeJobName(*pdev);
+    }
+    std::wstring name = documentName ? documentName : L"";
+    if (pdev->settings.emfSpooling) {
+        const std::wstring spooled = spooledDocumentName(*pdev);
+        if (!spooled.empty())
+            name = spooled;
+    }
+    if (documentName || !name.empty())
+        storeJobName(*pdev, name.c_str());
+    return TRUE;
+}
+
+BOOL WINAPI DrvStartPage(SURFOBJ* so) {
+    if (!so) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    PDEV* pdev = checkedPdev(so->dhpdev);
+    if (!pdev || !pdev->drawing)
+        return FALSE;
+    return startPage(*pdev) ? TRUE : FALSE;
+}
+
+BOOL WINAPI DrvSendPage(SURFOBJ* so) {
+    PDEV* pdev = checkedPdev(pdevOf(so));
+    if (!pdev || !pdev->drawing)
+        return FALSE;
+    return sendPage(*pdev) ? TRUE : FALSE;
+}
+
+BOOL WINAPI DrvEndDoc(SURFOBJ* so, FLONG) {
+    PDEV* pdev = checkedPdev(pdevOf(so));
+    if (!pdev || !pdev->drawing)
+        return FALSE;
+    const DWORD ended = PdevFlags::kDocumentStarted | PdevFlags::kContinuedAfterReset;
+    if (!has(*pdev, PdevFlags::kJobSuppressed)) {
+        unloadPostProcessor(*pdev);
+        freeJobName(*pdev);
+    }
+    pdev->flags &= ~ended;
+    return TRUE;
+}

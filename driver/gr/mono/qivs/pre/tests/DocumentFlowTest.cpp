@@ -1,0 +1,154 @@
+// A job of the sample printer through the stand-in engine, handed over to the recording
+// post-processor: the order of its calls, the items of a page, the piece size and a failed
+// write.
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
+
+namespace graphics_test {
+namespace {
+
+std::wstring fixture(const std::string& file) {
+    std::string linux = std::string(QIVS_GR_FIXTURES) + "/" + file;
+    std::replace(linux.begin(), linux.end(), '/', '\\');
+    return L"Z:" + std::wstring(linux.begin(), linux.end());
+}
+
+std::string readOrEmpty(const wchar_t* path) {
+    return platform::testing::readFile(platform::hostPath(path));
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::string item(unsigned char type, const std::string& body) {
+    const auto n = static_cast<uint32_t>(body.size());
+    std::string head{static_cast<char>(type), 0, 0, 0, static_cast<char>(n & 0xFF),
+                     static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
+                     static_cast<char>(n >> 24)};
+    return head + body;
+}
+
+class DocumentFlow : public GraphicsMachine {
+  protected:
+    void SetUp() override {
+        GraphicsMachine::SetUp();
+        useModule("spoolcapture.dll");
+    }
+    void TearDown() override {
+        if (dc_)
+            DeleteDC(dc_);
+        GraphicsMachine::TearDown();
+    }
+    void useModule(const char* file) {
+        const std::wstring name(file, file + std::strlen(file));
+        ASSERT_TRUE(CopyFileW(fixture(file).c_str(), (driverFolder() + name).c_str(), FALSE));
+        setGraphicsCore(name.c_str());
+    }
+    static void setGraphicsCore(const wchar_t* name) {
+        ASSERT_TRUE(WritePrivateProfileStringW(L"gr_scope", L"GraphicsCore_DllName", name,
+                                               (driverFolder() + L"qivscl.ini").c_str()));
+    }
+    static void writeFaults(const char* ini) {
+        platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.ini"), ini);
+    }
+    int startDoc() {
+        const std::vector<BYTE> bytes = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+        dc_ = CreateDCW(nullptr, kPrinterName.c_str(), nullptr,
+                        reinterpret_cast<const DEVMODEW*>(bytes.data()));
+        EXPECT_NE(dc_, nullptr) << GetLastError();
+        DOCINFOW info{sizeof(DOCINFOW), L"report", nullptr, nullptr, 0};
+        return StartDocW(dc_, &info);
+    }
+    // The log without the job id of the first line.
+    static std::vector<std::string> calls() {
+        std::vector<std::string> out = lines(readOrEmpty(L"C:\\spoolcapture.log"));
+        if (!out.empty())
+            out.front() = out.front().substr(0, out.front().find(' '));
+        return out;
+    }
+
+    HDC dc_ = nullptr;
+};
+
+TEST_F(DocumentFlow, AnEmptyPageReachesThePostProcessorInOrder) {
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0) << GetLastError();
+    ASSERT_GT(EndPage(dc_), 0) << GetLastError();
+    ASSERT_GT(EndDoc(dc_), 0) << GetLastError();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"StartDocEx", "StartPage", "Write 8", "EndPage",
+                                                 "Write 8", "Write 20", "Write 8", "EndDoc",
+                                                 "Close"}));
+    const std::string bin = readOrEmpty(L"C:\\spoolcapture.bin");
+    ASSERT_EQ(bin.size(), 44u);
+    EXPECT_EQ(bin.substr(0, 8), item(0xF0, ""));
+    EXPECT_EQ(bin.substr(8, 8), item(0xF5, std::string(20, '\0')).substr(0, 8));
+    EXPECT_EQ(static_cast<unsigned char>(bin[16]), 0x60) << "page start record";
+    EXPECT_EQ(static_cast<unsigned char>(bin[32]), 0x61) << "page end record";
+    EXPECT_EQ(bin.substr(36), item(0xF1, ""));
+}
+
+TEST_F(DocumentFlow, WithoutStartDocExThePlainStartIsCalled) {
+    useModule("spoolcapture_plain.dll");
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    ASSERT_GT(EndDoc(dc_), 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"StartDoc", "EndDoc", "Close"}));
+}
+
+TEST_F(DocumentFlow, WithoutAPostProcessorTheDocumentCannotStart) {
+    const wchar_t* names[] = {L"", L"missing.dll"};
+    for (const wchar_t* name : names) {
+        setGraphicsCore(name);
+        EXPECT_LE(startDoc(), 0) << "GraphicsCore_DllName \"" << std::string(name, name + wcslen(name))
+                                 << "\"";
+        DeleteDC(dc_);
+        dc_ = nullptr;
+    }
+}
+
+TEST_F(DocumentFlow, ABigPageTravelsInPiecesOfAtMost4096Bytes) {
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0);
+    for (int i = 0; i < 400; ++i) {
+        MoveToEx(dc_, 10 + i, 10, nullptr);
+        LineTo(dc_, 4000 - i, 6000 - 3 * i);
+    }
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+    size_t total = 0;
+    for (const std::string& call : calls()) {
+        if (call.rfind("Write ", 0) != 0)
+            continue;
+        const size_t n = std::stoul(call.substr(6));
+        EXPECT_LE(n, 4096u) << call;
+        total += n;
+    }
+    EXPECT_GT(total, 4096u) << "the drawing data reached the post-processor";
+}
+
+// The second write of a page is the header of its drawing data.
+TEST_F(DocumentFlow, AShortWriteFailsThePageAndTheNextPageStart) {
+    writeFaults("short=2\n");
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0);
+    EXPECT_LE(EndPage(dc_), 0) << "the drawing data was cut";
+    EXPECT_LE(StartPage(dc_), 0) << "no page after a failed write";
+    EndDoc(dc_);
+    const std::vector<std::string> log = calls();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Write 8"), 2) << "nothing written after the fault";
+}
+
+}  // namespace
+}  // namespace graphics_test
