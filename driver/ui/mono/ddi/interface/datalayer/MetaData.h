@@ -1,6 +1,6 @@
 // The metadata object of one call of the printer interface module (or one PDEV of the graphics
-// module): forwards each getter to its factory and keeps the answer, a null one too, so a
-// database that could not be made is asked for again at the next call.
+// module): forwards each getter to its factory and keeps what it made; a null answer is not
+// kept, so a database that could not be made is asked for again at the next call.
 #pragma once
 
 #include <memory>
