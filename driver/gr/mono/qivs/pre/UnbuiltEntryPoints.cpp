@@ -1,6 +1,6 @@
-// The entry points whose work comes with banding, the drawing
-// hooks and the fonts. Until then each checks its PDEV as every DDI function does and refuses
-// the call with ERROR_CALL_NOT_IMPLEMENTED, so nothing is reported as printed that was not.
+// The entry points whose work comes with banding, the drawing hooks and the fonts. Until then
+// each checks its PDEV as every DDI function does and refuses the call with
+// ERROR_CALL_NOT_IMPLEMENTED, so nothing is reported as printed that was not.
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 

@@ -35,8 +35,13 @@ std::vector<std::string> lines(const std::string& text) {
 
 std::string item(unsigned char type, const std::string& body) {
     const auto n = static_cast<uint32_t>(body.size());
-    std::string head{static_cast<char>(type), 0, 0, 0, static_cast<char>(n & 0xFF),
-                     static_cast<char>((n >> 8) & 0xFF), static_cast<char>((n >> 16) & 0xFF),
+    std::string head{static_cast<char>(type),
+                     0,
+                     0,
+                     0,
+                     static_cast<char>(n & 0xFF),
+                     static_cast<char>((n >> 8) & 0xFF),
+                     static_cast<char>((n >> 16) & 0xFF),
                      static_cast<char>(n >> 24)};
     return head + body;
 }
@@ -88,9 +93,9 @@ TEST_F(DocumentFlow, AnEmptyPageReachesThePostProcessorInOrder) {
     ASSERT_GT(StartPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndDoc(dc_), 0) << GetLastError();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"StartDocEx", "StartPage", "Write 8", "EndPage",
-                                                 "Write 8", "Write 20", "Write 8", "EndDoc",
-                                                 "Close"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"StartDocEx", "StartPage", "Write 8", "EndPage", "Write 8",
+                                        "Write 20", "Write 8", "EndDoc", "Close"}));
     const std::string bin = readOrEmpty(L"C:\\spoolcapture.bin");
     ASSERT_EQ(bin.size(), 44u);
     EXPECT_EQ(bin.substr(0, 8), item(0xF0, ""));
@@ -111,8 +116,8 @@ TEST_F(DocumentFlow, WithoutAPostProcessorTheDocumentCannotStart) {
     const wchar_t* names[] = {L"", L"missing.dll"};
     for (const wchar_t* name : names) {
         setGraphicsCore(name);
-        EXPECT_LE(startDoc(), 0) << "GraphicsCore_DllName \"" << std::string(name, name + wcslen(name))
-                                 << "\"";
+        EXPECT_LE(startDoc(), 0) << "GraphicsCore_DllName \""
+                                 << std::string(name, name + wcslen(name)) << "\"";
         DeleteDC(dc_);
         dc_ = nullptr;
     }
@@ -147,7 +152,8 @@ TEST_F(DocumentFlow, AShortWriteFailsThePageAndTheNextPageStart) {
     EXPECT_LE(StartPage(dc_), 0) << "no page after a failed write";
     EndDoc(dc_);
     const std::vector<std::string> log = calls();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Write 8"), 2) << "nothing written after the fault";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Write 8"), 2)
+        << "nothing written after the fault";
 }
 
 }  // namespace
