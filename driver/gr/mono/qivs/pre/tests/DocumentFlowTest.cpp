@@ -69,8 +69,13 @@ class DocumentFlow : public GraphicsMachine {
     static void writeFaults(const char* ini) {
         platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.ini"), ini);
     }
-    int startDoc() {
-        const std::vector<BYTE> bytes = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+    int startDoc(bool previewMarker = false) {
+        std::vector<BYTE> bytes = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+        if (previewMarker) {
+            auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+            dm->dmReserved1 = 0x50726576;
+            dm->dmReserved2 = 0x69657732;
+        }
         dc_ = CreateDCW(nullptr, kPrinterName.c_str(), nullptr,
                         reinterpret_cast<const DEVMODEW*>(bytes.data()));
         EXPECT_NE(dc_, nullptr) << GetLastError();
@@ -141,6 +146,18 @@ TEST_F(DocumentFlow, ABigPageTravelsInPiecesOfAtMost4096Bytes) {
         total += n;
     }
     EXPECT_GT(total, 4096u) << "the drawing data reached the post-processor";
+}
+
+// With the preview marker the application brings the page items itself, and the first page's
+// own drawing data is dropped.
+TEST_F(DocumentFlow, ThePreviewMarkerLeavesThePageItemsToTheApplication) {
+    ASSERT_GT(startDoc(true), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0) << GetLastError();
+    ASSERT_GT(EndPage(dc_), 0) << GetLastError();
+    ASSERT_GT(EndDoc(dc_), 0) << GetLastError();
+    EXPECT_EQ(calls(), (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "EndDoc",
+                                                 "Close"}));
+    EXPECT_EQ(readOrEmpty(L"C:\\spoolcapture.bin"), "");
 }
 
 // The second write of a page is the header of its drawing data.
