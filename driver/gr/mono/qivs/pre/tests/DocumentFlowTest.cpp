@@ -155,8 +155,8 @@ TEST_F(DocumentFlow, ThePreviewMarkerLeavesThePageItemsToTheApplication) {
     ASSERT_GT(StartPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndDoc(dc_), 0) << GetLastError();
-    EXPECT_EQ(calls(), (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "EndDoc",
-                                                 "Close"}));
+    EXPECT_EQ(calls(),
+              (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "EndDoc", "Close"}));
     EXPECT_EQ(readOrEmpty(L"C:\\spoolcapture.bin"), "");
 }
 
