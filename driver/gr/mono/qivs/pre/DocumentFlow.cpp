@@ -127,7 +127,8 @@ bool loadPostProcessor(PDEV& pdev) {
         pp.spool = startDocEx(pdev.printer, pdev.jobId);
     else if (startDoc)
         pp.spool = startDoc(pdev.printer, pdev.jobId);
-    buffer.bind(module, pp.spool, bound<PFN_DrvSplWritePrinter>(module, "DrvSplWritePrinter"));
+    pp.write = bound<PFN_DrvSplWritePrinter>(module, "DrvSplWritePrinter");
+    buffer.bind(module, pp.spool, pp.write);
     return true;
 }
 

@@ -25,3 +25,13 @@ DisplayListWriter& displayListOf(PDEV& pdev) {
     w.setColourMatchingOn(s.colorMode == 2 && s.useIcmProfile && s.icmByDriver);
     return w;
 }
+
+void handOverPostProcessor(PDEV& from, PDEV& to) {
+    if (!from.drawing || !to.drawing)
+        return;
+    PostProcessorBinding& pp = to.drawing->postProcessor();
+    pp = from.drawing->postProcessor();
+    to.drawing->writer().buffer().bind(pp.module, pp.spool, pp.write);
+    from.drawing->postProcessor() = PostProcessorBinding{};
+    from.drawing->writer().buffer().unbind();
+}

@@ -19,10 +19,11 @@ class PdevRecordHost : public RecordHost {
 typedef BOOL(WINAPI* PFN_DrvSplPage)(HANDLE spool);
 
 // The post-processor of the PDEV's document: the module, its spool handle and the page calls
-// bound once (the write call is held by the record buffer).
+// bound once; the record buffer writes with the same module, handle and write call.
 struct PostProcessorBinding {
     HMODULE module = nullptr;
     HANDLE spool = nullptr;
+    PFN_DrvSplWritePrinter write = nullptr;
     PFN_DrvSplPage startPage = nullptr;
     PFN_DrvSplPage endPage = nullptr;
 };
@@ -38,6 +39,10 @@ class PdevDrawing {
     DisplayListWriter writer_;
     PostProcessorBinding postProcessor_;
 };
+
+// A reset inside the document: the new PDEV takes the post-processor over from the old one,
+// which no longer holds it.
+void handOverPostProcessor(PDEV& from, PDEV& to);
 
 // The PDEV's writer with the job's resolution and colour matching brought up to date.
 DisplayListWriter& displayListOf(PDEV& pdev);

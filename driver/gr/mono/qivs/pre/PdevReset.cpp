@@ -7,6 +7,7 @@
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
+#include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/PrintConditions.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
@@ -60,6 +61,7 @@ void takeCapabilityValues(const PDEV& from, PDEV& to) {
 BOOL resetInsideDocument(PDEV& from, PDEV& to) {
     from.flags |= PdevFlags::kContinuedAfterReset;
     continueDocument(from, to);
+    handOverPostProcessor(from, to);
     takeCapabilityValues(from, to);
     try {
         carryOverPrintConditions(from.bdevmode, to.bdevmode, to.keepPrintConditions != FALSE);

@@ -148,6 +148,26 @@ TEST_F(DocumentFlow, ABigPageTravelsInPiecesOfAtMost4096Bytes) {
     EXPECT_GT(total, 4096u) << "the drawing data reached the post-processor";
 }
 
+// After a reset between pages the new PDEV goes on with the same post-processor document and
+// ends it.
+TEST_F(DocumentFlow, AResetInsideTheDocumentKeepsThePostProcessor) {
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0);
+    ASSERT_GT(EndPage(dc_), 0);
+    const std::vector<BYTE> a3 = sampleDevmode(8, DMORIENT_LANDSCAPE, 600);
+    ASSERT_EQ(ResetDCW(dc_, reinterpret_cast<const DEVMODEW*>(a3.data())), dc_) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0) << GetLastError();
+    ASSERT_GT(EndPage(dc_), 0) << GetLastError();
+    ASSERT_GT(EndDoc(dc_), 0) << GetLastError();
+    const std::vector<std::string> page = {"StartPage", "Write 8",  "EndPage",
+                                           "Write 8",   "Write 20", "Write 8"};
+    std::vector<std::string> expected{"StartDocEx"};
+    expected.insert(expected.end(), page.begin(), page.end());
+    expected.insert(expected.end(), page.begin(), page.end());
+    expected.insert(expected.end(), {"EndDoc", "Close"});
+    EXPECT_EQ(calls(), expected);
+}
+
 // With the preview marker the application brings the page items itself, and the first page's
 // own drawing data is dropped.
 TEST_F(DocumentFlow, ThePreviewMarkerLeavesThePageItemsToTheApplication) {
