@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
@@ -108,6 +109,78 @@ TEST_F(DocumentFlow, AnEmptyPageReachesThePostProcessorInOrder) {
     EXPECT_EQ(static_cast<unsigned char>(bin[16]), 0x60) << "page start record";
     EXPECT_EQ(static_cast<unsigned char>(bin[32]), 0x61) << "page end record";
     EXPECT_EQ(bin.substr(36), item(0xF1, ""));
+}
+
+// The ids of the page's drawing records, in order, with the paint kind of the shape records.
+std::vector<std::string> recordsOf(const std::string& bin) {
+    using namespace DisplayList;
+    const std::vector<uint8_t> bytes(bin.begin(), bin.end());
+    const DecodedStream stream = DisplayListDecoder::decodeStream(bytes);
+    EXPECT_TRUE(stream.ok()) << stream.error;
+    std::vector<std::string> out;
+    for (const DecodedItem& item : stream.items) {
+        for (const DecodedRecord& record : item.records) {
+            std::string name = recordName(static_cast<uint8_t>(record.id));
+            if (const auto* path = record.as<PathRecord>())
+                name += " " + std::to_string(path->head.flags & kPaintKindMask);
+            if (const auto* rect = record.as<RectRecord>())
+                name += " " + std::to_string(rect->head.kind & kPaintKindMask);
+            out.push_back(name);
+        }
+    }
+    return out;
+}
+
+bool inOrder(const std::vector<std::string>& records, const std::vector<std::string>& wanted) {
+    auto at = records.begin();
+    for (const std::string& name : wanted) {
+        at = std::find(at, records.end(), name);
+        if (at == records.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+TEST_F(DocumentFlow, AnApplicationsDrawingReachesTheStreamAsRecordsInOrder) {
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0);
+    MoveToEx(dc_, 100, 100, nullptr);
+    LineTo(dc_, 2000, 300);
+
+    const POINT curve[] = {{300, 600}, {900, 400}, {1500, 1400}, {300, 1600}};
+    BeginPath(dc_);
+    PolyBezier(dc_, curve, 4);
+    CloseFigure(dc_);
+    EndPath(dc_);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+    HGDIOBJ oldBrush = SelectObject(dc_, brush);
+    ASSERT_TRUE(FillPath(dc_));
+
+    HPEN dashed = CreatePen(PS_DASH, 1, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc_, dashed);
+    SelectObject(dc_, GetStockObject(NULL_BRUSH));
+    ASSERT_TRUE(Rectangle(dc_, 200, 2000, 1800, 3000));
+
+    IntersectClipRect(dc_, 0, 0, 1000, 1000);
+    SelectObject(dc_, GetStockObject(BLACK_PEN));
+    MoveToEx(dc_, 0, 0, nullptr);
+    LineTo(dc_, 3000, 3000);
+    SelectObject(dc_, oldPen);
+    SelectObject(dc_, oldBrush);
+    DeleteObject(dashed);
+    DeleteObject(brush);
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+
+    const std::vector<std::string> records = recordsOf(readOrEmpty(L"C:\\spoolcapture.bin"));
+    std::string seen;
+    for (const std::string& name : records)
+        seen += name + "; ";
+    // The line, the filled curve, the dashed rectangle, then the clip before the clipped line.
+    EXPECT_TRUE(inOrder(records, {"PageStart", "PolyLine 0", "PolyBezier 1", "SetLineStyle",
+                                  "PolyLine 0", "Rect 5", "PolyLine 0", "PageEnd"}))
+        << seen;
 }
 
 TEST_F(DocumentFlow, WithoutStartDocExThePlainStartIsCalled) {
