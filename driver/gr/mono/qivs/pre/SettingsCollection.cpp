@@ -2,43 +2,17 @@
 
 #include <cstdio>
 
+#include "common/foundation/JsonHelper.h"
 #include "common/foundation/StringUtil.h"
 
-namespace {
-
-// The two-character escape of a character, or 0.
-wchar_t shortEscape(wchar_t c) {
-    switch (c) {
-        case L'\b':
-            return L'b';
-        case L'\t':
-            return L't';
-        case L'\n':
-            return L'n';
-        case L'\f':
-            return L'f';
-        case L'\r':
-            return L'r';
-        case L'"':
-        case L'/':
-        case L'\\':
-            return c;
-        default:
-            return 0;
-    }
-}
-
-}  // namespace
-
 std::string SettingsCollection::escaped(const std::wstring& text) {
+    const std::wstring json = JsonHelper::escapeString(text);
     std::wstring out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
-        if (const wchar_t e = shortEscape(c)) {
-            out += L'\\';
-            out += e;
-        } else if (c < 0x20) {
-            // Any other control character would leave the text no JSON for its readers.
+    out.reserve(json.size());
+    for (wchar_t c : json) {
+        if (c < 0x20) {
+            // The JSON escapes leave these raw, which would leave the text no JSON for its
+            // readers.
             wchar_t code[8];
             std::swprintf(code, 8, L"\\u%04x", static_cast<unsigned>(c));
             out += code;
