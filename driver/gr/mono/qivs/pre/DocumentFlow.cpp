@@ -13,6 +13,7 @@
 #include "driver/gr/mono/qivs/pre/DocumentName.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
+#include "driver/gr/mono/qivs/pre/TextRecording.h"
 #include "driver/gr/mono/qivs/pre/records/RecordWriting.h"
 #include "driver/ui/mono/ddi/interface/personal/PrivateInformationGRInterface.h"
 
@@ -197,6 +198,7 @@ bool sendPage(PDEV& pdev) {
         return false;
     if (!pdev.settings.passThrough && !w.items().writePageEnd())
         return false;
+    clearGlyphRegistrations(pdev);
     if (!has(pdev, PdevFlags::kPageOpen))
         ++pdev.pageCount;
     pdev.flags &= ~PdevFlags::kPageOpen;
