@@ -1,4 +1,4 @@
-// The brush, bitmap and text entry points, refused until their recording is there.
+// The brush and bitmap entry points, refused until their recording is there.
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/UnbuiltEntry.h"
 
@@ -15,10 +15,6 @@ BOOL WINAPI DrvStretchBltROP(SURFOBJ* so, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ
     return refuseUnbuilt<BOOL>(pdevOfSurface(so), FALSE);
 }
 BOOL WINAPI DrvCopyBits(SURFOBJ* so, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
-    return refuseUnbuilt<BOOL>(pdevOfSurface(so), FALSE);
-}
-BOOL WINAPI DrvTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
-                       BRUSHOBJ*, POINTL*, MIX) {
     return refuseUnbuilt<BOOL>(pdevOfSurface(so), FALSE);
 }
 BOOL WINAPI DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
