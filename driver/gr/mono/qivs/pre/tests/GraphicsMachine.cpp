@@ -17,6 +17,8 @@
 #include "driver/ui/mono/ddi/interface/datalayer/StreamAccess.h"
 #include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
 #include "driver/ui/mono/ddi/interface/services/Encrypt.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
 
 namespace graphics_test {
 
@@ -203,6 +205,19 @@ std::wstring GraphicsMachine::settingOf(const std::vector<BYTE>& devmode, const 
     DrvDevmode::decode(devmode.data(), record);
     std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
     return access ? access->getValue(name) : std::wstring();
+}
+
+void GraphicsMachine::useCapturingPostProcessor(const char* file) {
+    const std::wstring name(file, file + std::strlen(file));
+    const std::wstring from = windowsPath(std::string(QIVS_GR_FIXTURES) + "/" + file);
+    ASSERT_TRUE(CopyFileW(from.c_str(), (driverFolder() + name).c_str(), FALSE)) << file;
+    writeSetting(L"gr_scope", L"GraphicsCore_DllName", name.c_str());
+}
+
+std::vector<uint8_t> GraphicsMachine::capturedStream() {
+    const std::string bytes =
+        platform::testing::readFile(platform::hostPath(L"C:\\spoolcapture.bin"));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace graphics_test
