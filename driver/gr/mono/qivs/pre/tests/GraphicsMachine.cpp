@@ -11,6 +11,7 @@
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/foundation/tests/support/SampleModelArchive.h"
+#include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
@@ -76,6 +77,7 @@ bool addPrinter(const std::wstring& name, std::vector<BYTE>* devmode) {
         return false;
     setText(handle, L"common_scope::PrinterModelName", L"QIVS 4536");
     setText(handle, L"common_scope::PrinterDirectoryName", L"g7k2p1");
+    setText(handle, L"common_scope::PDL", L"QIVS");  // the hook modules get it
     ClosePrinter(handle);
     return true;
 }
@@ -103,6 +105,15 @@ void writeSetting(const wchar_t* section, const wchar_t* key, const wchar_t* val
         section, key, value, (GraphicsMachine::driverFolder() + L"qivscl.ini").c_str()));
 }
 
+// The package's plug-in repository with the maker's render hook, which hookmodules.json lists.
+void addPluginRepository() {
+    writeSetting(L"common_scope", L"Plugin_Repository_Filename", L"plugins.dlz");
+    testsupport::ZipBuilder zip;
+    zip.file("renderhook.dll", platform::testing::readFile(QIVS_RENDERHOOK_MODULE),
+             testsupport::ZipMethod::Stored);
+    ASSERT_TRUE(zip.write(platform::hostPath(GraphicsMachine::driverFolder() + L"plugins.dlz")));
+}
+
 }  // namespace
 
 std::wstring GraphicsMachine::driverFolder() {
@@ -119,6 +130,7 @@ void GraphicsMachine::SetUp() {
     ASSERT_TRUE(testsupport::SampleDriverData().write(driverFolder() + L"QIVSDRV.cfz"));
     writeSetting(L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll");
     writeSetting(L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz");
+    addPluginRepository();
     ASSERT_TRUE(addDriver()) << GetLastError();
     ASSERT_TRUE(addPrinter(kSeedPrinterName, nullptr)) << GetLastError();
     HMODULE module = LoadLibraryW((driverFolder() + L"qivsgr.dll").c_str());
