@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/foundation/tests/support/SampleModelArchive.h"
+#include "common/foundation/tests/support/ZipBuilder.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 namespace sampleprinter {
@@ -31,6 +35,19 @@ bool writeText(const std::wstring& path, const std::string& text) {
     return ok && written == text.size();
 }
 
+// The package's plug-in repository, holding the render hook that hookmodules.json lists.
+bool writePluginRepository(const std::string& renderHook) {
+    std::ifstream in(renderHook, std::ios::binary);
+    const std::string module{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (module.empty())
+        return false;
+    testsupport::ZipBuilder zip;
+    zip.file("renderhook.dll", module, testsupport::ZipMethod::Stored);
+    return writeText(driverFolder() + L"plugins.dlz", zip.bytes()) &&
+           writeSetting(L"qivscl.ini", L"common_scope", L"Plugin_Repository_Filename",
+                        L"plugins.dlz");
+}
+
 bool writeSettings(const PackageFiles& files) {
     const std::string parameter(std::begin(kTranslationParameter),
                                 std::end(kTranslationParameter) - 1);
@@ -52,18 +69,20 @@ bool writeSettings(const PackageFiles& files) {
 bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName) {
     const std::wstring folder = driverFolder();
     if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
-        !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files))
+        !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
+        !writePluginRepository(files.renderHook))
         return false;
     const DriverFiles driver{windowsPath(files.graphicsModule),
                              windowsPath(files.interfaceModule),
                              L"tonvexcl.ini",
                              {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
-                              windowsPath(files.renderHook), windowsPath(files.postProcessor),
-                              L"tonvexcd.psz", L"QIVSDRV.cfz", L"qivscl.ini", L"qjcode64.ini"}};
+                              windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz",
+                              L"plugins.dlz", L"qivscl.ini", L"qjcode64.ini"}};
     // The printer's initialisation names its folder; the model name is what the printer data
     // seed of the installer gives.
     return addDriver(driver) && addPrinter(printerName) &&
-           setPrinterText(printerName, L"common_scope::PrinterModelName", kSampleModel);
+           setPrinterText(printerName, L"common_scope::PrinterModelName", kSampleModel) &&
+           setPrinterText(printerName, L"common_scope::PDL", L"QIVS");
 }
 
 bool printerExists(const std::wstring& printerName) {

@@ -1,7 +1,7 @@
 // The whole sample driver package installed for printing, as its installer leaves a machine:
 // the graphics module and the printer interface module as the driver's files, the capability
-// database module, the job-code translator and the render hook beside them, the model and
-// driver data archives, both settings files, and a printer of the sample model that the
+// database module and the job-code translator beside them, the model and driver data archives,
+// the plug-in repository with the render hook, both settings files, and a printer of the sample model that the
 // printer interface module initialises. The post-processor named in the graphics module's
 // settings is the one given (the recording one until the real one exists).
 #pragma once
@@ -16,7 +16,7 @@ struct PackageFiles {
     std::string interfaceModule;  // tonvexui.dll
     std::string capsdbModule;     // tonvexcd.dll
     std::string jobCodeModule;    // qjcode64.dll
-    std::string renderHook;       // renderhook.dll
+    std::string renderHook;       // renderhook.dll, packed into the plug-in repository
     std::string postProcessor;    // copied under its own name, named by GraphicsCore_DllName
 };
 
