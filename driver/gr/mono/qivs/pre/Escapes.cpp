@@ -7,14 +7,16 @@
 #include "common/foundation/DrvDevmode.h"
 #include "common/foundation/ModuleIni.h"
 #include "common/foundation/StringUtil.h"
+#include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/Escapes.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
+#include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 
 namespace {
 
-bool supportedNow(const PDEV&, ULONG escape) {
+bool supportedNow(const PDEV& pdev, ULONG escape) {
     switch (escape) {
         case QUERYESCSUPPORT:
         case SETCOPYCOUNT:
@@ -23,9 +25,10 @@ bool supportedNow(const PDEV&, ULONG escape) {
         case kEscapeBarcodeCheck:
         case kEscapeJobId:
             return true;
+        case PASSTHROUGH:
+            // Only a job that asked for pass-through (the preview marker) takes stream data.
+            return pdev.settings.passThrough != FALSE;
         default:
-            // PASSTHROUGH among them: stream data is refused until the document flow can take
-            // a pass-through job's items.
             return false;
     }
 }
@@ -64,6 +67,27 @@ ULONG setCopyCount(PDEV& pdev, ULONG inputSize, const void* input, ULONG outputS
         std::memcpy(output, &reported, sizeof(reported));
     }
     return 1;
+}
+
+// The application's stream bytes follow a 16-bit word that must be 0. The page's own records
+// go first, so the application's items follow them in the stream.
+ULONG passThrough(PDEV& pdev, ULONG inputSize, const void* input) {
+    if (!input || inputSize < sizeof(WORD) || !pdev.drawing)
+        return 0;
+    WORD lead = 0;
+    std::memcpy(&lead, input, sizeof(lead));
+    if (lead != 0)
+        return 0;
+    RecordBuffer& buffer = pdev.drawing->writer().buffer();
+    if (!buffer.flush())
+        return 0;
+    const auto sink = [&buffer](const BYTE* header, const BYTE* body, DWORD length) {
+        return buffer.writePieces(header, sizeof(DisplayList::IobjHeader)) &&
+               (length == 0 || buffer.writePieces(body, length));
+    };
+    const ULONG count = inputSize - sizeof(WORD);
+    const auto* bytes = static_cast<const BYTE*>(input) + sizeof(WORD);
+    return pdev.drawing->passThrough().feed(bytes, count, sink) ? count : 0;
 }
 
 ULONG getDeviceUnits(const PDEV& pdev, ULONG outputSize, void* output) {
@@ -107,6 +131,8 @@ ULONG escape(PDEV& pdev, ULONG code, ULONG inputSize, void* input, ULONG outputS
             return queryEscSupport(pdev, inputSize, input);
         case SETCOPYCOUNT:
             return setCopyCount(pdev, inputSize, input, outputSize, output);
+        case PASSTHROUGH:
+            return passThrough(pdev, inputSize, input);
         case GETTECHNOLOGY:
             if (!output)
                 throw GrException("   Err --> GETTECHNOLOGY送信先のﾎﾟｲﾝﾀがNULLです\n");

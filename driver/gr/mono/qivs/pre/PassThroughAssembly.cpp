@@ -35,9 +35,10 @@ bool PassThroughAssembly::feed(const BYTE* bytes, size_t count, const Sink& sink
                 return false;
             }
             body_.clear();
-            body_.reserve(bodyLength_);
         }
         const size_t n = std::min<size_t>(bodyLength_ - body_.size(), count - at);
+        if (n > 0 && body_.capacity() < bodyLength_)
+            body_.reserve(bodyLength_);  // once the body starts
         body_.insert(body_.end(), bytes + at, bytes + at + n);
         at += n;
         if (body_.size() == bodyLength_ && !complete(sink))

@@ -1,6 +1,7 @@
 // What a PDEV records its pages with: the display-list writer over the PDEV's heap and flags.
 #pragma once
 
+#include "driver/gr/mono/qivs/pre/PassThroughAssembly.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/records/DisplayListWriter.h"
 
@@ -33,11 +34,14 @@ class PdevDrawing {
     explicit PdevDrawing(PDEV& pdev) : host_(pdev), writer_(host_) {}
     DisplayListWriter& writer() { return writer_; }
     PostProcessorBinding& postProcessor() { return postProcessor_; }
+    // The item an application is sending in pass-through mode, kept between escape calls.
+    PassThroughAssembly& passThrough() { return passThrough_; }
 
   private:
     PdevRecordHost host_;
     DisplayListWriter writer_;
     PostProcessorBinding postProcessor_;
+    PassThroughAssembly passThrough_;
 };
 
 // A reset inside the document: the new PDEV takes the post-processor over from the old one,

@@ -65,6 +65,10 @@ TEST_F(EscapesTest, QueryEscSupport) {
     EXPECT_EQ(escape(QUERYESCSUPPORT, &oneByte, 1), 0u);
     EXPECT_EQ(escape(4000, nullptr, 0), 0u);
     EXPECT_EQ(escape(PASSTHROUGH, "\0\0\xF0\0\0\0\0\0\0\0", 10), 0u);
+    // A pass-through job takes stream data (this PDEV has no stream to take it to).
+    pdev_.settings.passThrough = TRUE;
+    EXPECT_EQ(query(PASSTHROUGH), 1u);
+    EXPECT_EQ(escape(PASSTHROUGH, "\0\0\xF0\0\0\0\0\0\0\0", 10), 0u);
 }
 
 TEST_F(EscapesTest, SetCopyCount) {

@@ -69,7 +69,7 @@ TEST_F(ColourMatchingTest, StateRecordsAreMatchedUnlessAlreadyMatched) {
     deep.size = 32;
     for (size_t i = 0; i < sizeof(deep.pattern); i += 3)
         deep.pattern[i + 2] = 255;  // red, as blue, green, red
-    ASSERT_TRUE(states.writeBrush({&deep, deep.kind, 0, 0, false, 0, 0}));
+    ASSERT_TRUE(states.writeBrush({&deep, static_cast<uint8_t>(deep.kind), 0, 0, false, 0, 0}));
     auto r = flushedRecords(buffer);
     ASSERT_EQ(r.size(), 3u);
     const auto* first = r[0].as<SetColorRecord>();
