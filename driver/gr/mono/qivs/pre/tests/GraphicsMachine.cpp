@@ -232,4 +232,17 @@ std::wstring GraphicsMachine::settingOf(const std::vector<BYTE>& devmode, const 
     return access ? access->getValue(name) : std::wstring();
 }
 
+void GraphicsMachine::useCapturingPostProcessor(const char* file) {
+    const std::wstring name(file, file + std::strlen(file));
+    const std::wstring from = windowsPath(std::string(QIVS_GR_FIXTURES) + "/" + file);
+    ASSERT_TRUE(CopyFileW(from.c_str(), (driverFolder() + name).c_str(), FALSE)) << file;
+    writeSetting(L"gr_scope", L"GraphicsCore_DllName", name.c_str());
+}
+
+std::vector<uint8_t> GraphicsMachine::capturedStream() {
+    const std::string bytes =
+        platform::testing::readFile(platform::hostPath(L"C:\\spoolcapture.bin"));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 }  // namespace graphics_test

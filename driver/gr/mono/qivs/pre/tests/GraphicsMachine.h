@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -47,6 +48,12 @@ class GraphicsMachine : public ::testing::Test {
         std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values);
     // A setting of a DEVMODE; empty when it is not set.
     static std::wstring settingOf(const std::vector<BYTE>& devmode, const wchar_t* name);
+
+    // Installs a recording post-processor of the test fixtures ("spoolcapture.dll") as the
+    // graphics core; it keeps what it is sent in C:\spoolcapture.bin.
+    static void useCapturingPostProcessor(const char* file = "spoolcapture.dll");
+    // The stream the recording post-processor was sent.
+    static std::vector<uint8_t> capturedStream();
 
     HMODULE module_ = nullptr;
 };
