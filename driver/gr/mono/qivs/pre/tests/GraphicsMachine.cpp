@@ -19,6 +19,7 @@
 #include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
 #include "driver/ui/mono/ddi/interface/services/Encrypt.h"
 #include "platform/testing/Machine.h"
+#include "platform/testing/MakerLibraries.h"
 #include "platform/testing/TempRoot.h"
 
 namespace graphics_test {
@@ -114,6 +115,17 @@ void addPluginRepository() {
     ASSERT_TRUE(zip.write(platform::hostPath(GraphicsMachine::driverFolder() + L"plugins.dlz")));
 }
 
+// The maker's job-code translator, which seals the personal data's job codes.
+void addJobCodeTranslator() {
+    const wchar_t* parameter = L"5146A20C33D1E7094B8E61F0A2C455";
+    const std::wstring folder = GraphicsMachine::driverFolder();
+    platform::testing::installJobCodeTranslator(folder);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"translator", L"Parameter", parameter,
+                                           (folder + L"qjcode64.ini").c_str()));
+    writeSetting(L"common_scope", L"JobCode_DllName", L"qjcode64.dll");
+    writeSetting(L"common_scope", L"JobCode_TranslationParameter", parameter);
+}
+
 }  // namespace
 
 std::wstring GraphicsMachine::driverFolder() {
@@ -131,6 +143,7 @@ void GraphicsMachine::SetUp() {
     writeSetting(L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll");
     writeSetting(L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz");
     addPluginRepository();
+    addJobCodeTranslator();
     ASSERT_TRUE(addDriver()) << GetLastError();
     ASSERT_TRUE(addPrinter(kSeedPrinterName, nullptr)) << GetLastError();
     HMODULE module = LoadLibraryW((driverFolder() + L"qivsgr.dll").c_str());
