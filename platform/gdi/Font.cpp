@@ -22,8 +22,9 @@ namespace {
 
 // The machine's font list: the face names documents use, each over the files of a Debian
 // font package (fonts-liberation2 for the metric-compatible Latin faces, fonts-ipafont for the
-// Japanese ones, fonts-dejavu-core as the face of last resort). Regular, bold, italic, bold
-// italic; an empty entry is simulated from the regular face.
+// Japanese ones, fonts-dejavu-core as the face of last resort and of the end-user-defined
+// characters). Regular, bold, italic, bold italic; an empty entry is simulated from the
+// regular face.
 struct FontFiles {
     const wchar_t* names[4];
     const char* files[4];
@@ -66,6 +67,8 @@ const std::vector<FontEntry>& fontList() {
         {{L"\xFF2D\xFF33 \xFF30\x660E\x671D", L"MS PMincho", L"IPAPMincho"},
          kIpaM,
          {"ipamp.ttf", "", "", ""}},
+        // The end-user-defined character font, over a face with a wide repertoire.
+        {{L"EUDC"}, kDejaVu, {"DejaVuSans.ttf", "", "", ""}},
         {{L"DejaVu Sans", L"Symbol"},
          kDejaVu,
          {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",

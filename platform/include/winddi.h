@@ -633,6 +633,13 @@ constexpr ULONG QFT_LIGATURES = 1;
 constexpr ULONG QFT_KERNPAIRS = 2;
 constexpr ULONG QFT_GLYPHSET = 3;
 
+// A kerning pair of DrvQueryFontTree (QFT_KERNPAIRS); a list ends with an all-zero pair.
+typedef struct _FD_KERNINGPAIR {
+    WCHAR wcFirst;
+    WCHAR wcSecond;
+    FWORD fwdKern;
+} FD_KERNINGPAIR;
+
 // Halftone colour adjustment, handed to the stretch calls.
 constexpr WORD HT_FLAG_DEFAULT = 0;
 

@@ -252,6 +252,7 @@ TEST(EngineFont, FacesDocumentsNameAreRegistered) {
         {u"courier new", L"Courier New"},
         {u"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF",
          L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF"},
+        {u"EUDC", L"EUDC"},
         {u"No Such Face", L"Arial"},
     };
     for (const auto& c : cases) {

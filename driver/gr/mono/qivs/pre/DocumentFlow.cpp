@@ -2,6 +2,7 @@
 // the document start and its spool-hook calls are made in the one order it relies on; the
 // stream items of each page are written around the page's drawing data.
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
 #include "driver/gr/mono/qivs/pre/DocumentName.h"
+#include "driver/gr/mono/qivs/pre/GraphicsModule.h"
+#include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/TextRecording.h"
@@ -125,6 +128,15 @@ bool firstPassThroughPage(const PDEV& pdev) {
     return pdev.settings.passThrough && pdev.pageCount <= 1;
 }
 
+// The render hooks write the job or page text through the controller's writers; a text they
+// could not write fails the page like any other failed write.
+bool runJobController(PDEV& pdev, int phase) {
+    if (!pdev.jobController)
+        return false;
+    return pdev.jobController->run(&pdev, phase, &JobController::textWriter(phase)) &&
+           !has(pdev, PdevFlags::kWriteFailure);
+}
+
 // The job's start items, on its first page and again after a reset inside the document.
 bool startJob(PDEV& pdev, DisplayListWriter& w) {
     pdev.flags &= ~PdevFlags::kContinuedAfterReset;
@@ -133,6 +145,11 @@ bool startJob(PDEV& pdev, DisplayListWriter& w) {
         pdev.settings.passThrough = TRUE;
         pdev.settings.preview = FALSE;
     }
+    if (!pdev.jobController)
+        pdev.jobController =
+            new (std::nothrow) JobController(pdev.hModule, GraphicsModule::instance().lock());
+    if (!runJobController(pdev, JobController::kJobPhase))
+        return false;
     if (pdev.settings.preview && !w.items().writeDevmode(pdev.bdevmode))
         return false;
     return true;
@@ -174,7 +191,8 @@ bool startPage(PDEV& pdev) {
     DisplayListWriter& w = displayListOf(pdev);
     if ((pdev.pageCount == 1 || has(pdev, PdevFlags::kContinuedAfterReset)) && !startJob(pdev, w))
         return false;
-    if (!pdev.settings.passThrough && !w.items().writePageStart())
+    if (!pdev.settings.passThrough &&
+        (!runJobController(pdev, JobController::kPagePhase) || !w.items().writePageStart()))
         return false;
     w.startPage();
     return firstPassThroughPage(pdev) || addPageStart(pdev, w);
@@ -188,6 +206,9 @@ bool sendPage(PDEV& pdev) {
         pp.endPage = bound<PFN_DrvSplPage>(pp.module, "DrvSplEndPage");
     if (pp.endPage)
         pp.endPage(pp.spool);
+    // After a cut item every further byte would be read as part of it.
+    if (has(pdev, PdevFlags::kWriteFailure))
+        return false;
     DisplayListWriter& w = pdev.drawing->writer();
     if (!firstPassThroughPage(pdev)) {
         DisplayList::IdlPageEnd record{idOf(DisplayList::RecordId::PageEnd), {0, 0, 0}};

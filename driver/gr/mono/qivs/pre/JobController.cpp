@@ -14,6 +14,7 @@
 #include "common/foundation/WinSpool.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
+#include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/SettingsCollection.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
@@ -55,7 +56,38 @@ std::wstring moduleFileName(HMODULE module) {
     return slash == std::wstring::npos ? full : full.substr(slash + 1);
 }
 
+// The hook hands back the PDEV it was given; anything else is refused.
+BOOL writeText(bool pageText, void* pdev, const char* text, ULONG length) {
+    PDEV* p = pdevIfValid(static_cast<DHPDEV>(pdev));
+    if (!p || !p->drawing)
+        return FALSE;
+    return p->drawing->writer().items().writeText(pageText, text, length) ? TRUE : FALSE;
+}
+
+BOOL writeJobText(void* pdev, const char* text, ULONG length) {
+    return writeText(false, pdev, text, length);
+}
+
+BOOL writePageText(void* pdev, const char* text, ULONG length) {
+    return writeText(true, pdev, text, length);
+}
+
+constexpr RenderTextWriter_S kJobTextWriter{&writeJobText};
+constexpr RenderTextWriter_S kPageTextWriter{&writePageText};
+
 }  // namespace
+
+const RenderTextWriter_S& JobController::textWriter(int phase) {
+    return phase == kJobPhase ? kJobTextWriter : kPageTextWriter;
+}
+
+BOOL JobController::writeTextItem(bool pageText, PDEV* pdev, const char* text, ULONG length) {
+    try {
+        return writeText(pageText, pdev, text, length);
+    } catch (...) {
+        return FALSE;
+    }
+}
 
 BOOL JobController::run(PDEV* pdev, int phase, const RenderTextWriter_S* writer) {
     try {

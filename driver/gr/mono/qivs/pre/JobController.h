@@ -34,6 +34,12 @@ class JobController {
     virtual bool addJobName(PDEV* pdev, SettingsCollection& collection);
     virtual bool addDriverInfo(PDEV* pdev, SettingsCollection& collection);
     virtual bool addLoggingSettings(PDEV* pdev, SettingsCollection& collection);
+    // One job text (pageText false) or page text item into the PDEV's stream.
+    virtual BOOL writeTextItem(bool pageText, PDEV* pdev, const char* text, ULONG length);
+
+    // The writer record handed to the hooks of the phase: it writes the job text (phase 0)
+    // or the page text (phase 1) into the stream of the PDEV the hook hands back.
+    static const RenderTextWriter_S& textWriter(int phase);
 
     const std::wstring& driverName() const { return driverName_; }
     const std::wstring& printerName() const { return printerName_; }

@@ -7,6 +7,7 @@
 
 class DriverContext;
 class Encrypt;
+class JobController;
 class MetaDataIF;
 class PrinterHandle;
 class PdevDrawing;
@@ -92,7 +93,8 @@ struct PDEV {
     MetaDataIF* metaData;
     PrivateInformationGRInterface* personalData;
     Encrypt* encrypt;
-    PdevDrawing* drawing;  // the display-list writer of the PDEV's pages
+    PdevDrawing* drawing;          // the display-list writer of the PDEV's pages
+    JobController* jobController;  // made at the first page of the PDEV's first job
     DWORD tailTag;
 };
 

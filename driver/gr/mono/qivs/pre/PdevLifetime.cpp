@@ -8,6 +8,7 @@
 #include "common/foundation/DrvDevmode.h"
 #include "common/foundation/PrinterHandle.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
+#include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 #include "driver/ui/mono/ddi/interface/personal/PrivateInformationGRInterface.h"
@@ -22,6 +23,7 @@ void destroy(T*& object) {
 }
 
 void releaseObjects(PDEV& pdev) {
+    destroy(pdev.jobController);  // uses the settings model's dispatcher
     destroy(pdev.drawing);
     destroy(pdev.personalData);
     destroy(pdev.encrypt);

@@ -9,6 +9,7 @@
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/PrintConditions.h"
+#include "driver/gr/mono/qivs/pre/TextRecording.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 
@@ -82,6 +83,8 @@ BOOL WINAPI DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev) {
         if (!from || !to)
             throw GrException("Invalid parameter.\n");
         to->flags |= from->flags & PdevFlags::kJobSuppressed;
+        clearGlyphRegistrations(*from);
+        clearGlyphRegistrations(*to);
         if (!(from->flags & PdevFlags::kDocumentStarted))
             return TRUE;
         return resetInsideDocument(*from, *to);

@@ -1,8 +1,39 @@
-// DrvTextOut, refused until the text recording is there.
-#include "driver/gr/mono/qivs/pre/DdiFunctions.h"
-#include "driver/gr/mono/qivs/pre/UnbuiltEntry.h"
+// DrvTextOut: the checks every DDI function makes; in raster mode the engine draws the text
+// into the band, in vector mode TextDrawing records it.
+#include <new>
 
-BOOL WINAPI DrvTextOut(SURFOBJ* so, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
-                       BRUSHOBJ*, POINTL*, MIX) {
-    return refuseUnbuilt<BOOL>(pdevOfSurface(so), FALSE);
+#include "driver/gr/mono/qivs/pre/DdiFunctions.h"
+#include "driver/gr/mono/qivs/pre/PdevDrawing.h"
+#include "driver/gr/mono/qivs/pre/TextRecording.h"
+#include "driver/gr/mono/qivs/pre/records/TextDrawing.h"
+
+BOOL WINAPI DrvTextOut(SURFOBJ* so, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+                       RECTL* opaque, BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush,
+                       POINTL* brushOrigin, MIX mix) {
+    if (!so || !string || !font || !FONTOBJ_pifi(font)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    PDEV* pdev = checkedPdev(so->dhpdev);
+    if (!pdev || !pdev->drawing)
+        return FALSE;
+    if (pdev->flags & PdevFlags::kJobSuppressed)
+        return TRUE;
+    if (pdev->flags & PdevFlags::kWriteFailure)
+        return FALSE;
+    if (pdev->settings.rasterMode) {
+        POINTL origin{0, 0};
+        return EngTextOut(so, string, font, clip, extra, opaque, foreground, opaqueBrush,
+                          brushOrigin ? brushOrigin : &origin, mix);
+    }
+    try {
+        TextDrawing drawing(displayListOf(*pdev), capturesGlyphOutlines(*pdev));
+        return drawing.textOut(string, font, clip, extra, opaque, foreground, opaqueBrush,
+                               brushOrigin, mix);
+    } catch (const std::bad_alloc&) {
+        clearGlyphRegistrations(*pdev);
+        return FALSE;
+    } catch (...) {
+        return FALSE;
+    }
 }

@@ -1,26 +1,29 @@
 #include "driver/gr/mono/qivs/pre/TextRecording.h"
 
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
+#include "driver/gr/mono/qivs/pre/PdevDrawing.h"
+#include "driver/gr/mono/qivs/pre/records/TextRecorder.h"
 
-BOOL recordText(PDEV&, STROBJ*, FONTOBJ*, XFORMOBJ*, const FontSizes&) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return FALSE;
+BOOL recordText(PDEV& pdev, STROBJ* string, FONTOBJ* font, XFORMOBJ* transform,
+                const FontSizes& sizes) {
+    if (!pdev.drawing)
+        return FALSE;
+    DisplayListWriter& w = displayListOf(pdev);
+    try {
+        TextRecorder recorder(w.buffer(), w.text(), capturesGlyphOutlines(pdev));
+        return recorder.record(string, font, transform, sizes) ? TRUE : FALSE;
+    } catch (const std::bad_alloc&) {
+        clearGlyphRegistrations(pdev);
+        return FALSE;
+    } catch (...) {
+        return FALSE;
+    }
 }
 
-void clearGlyphRegistrations(PDEV&) {}
+void clearGlyphRegistrations(PDEV& pdev) {
+    if (pdev.drawing)
+        pdev.drawing->writer().text().registrations().clear();
+}
 
-LONG vectorLength(LONG a, LONG b) {
-    const int64_t x = std::llabs(static_cast<int64_t>(a));
-    const int64_t y = std::llabs(static_cast<int64_t>(b));
-    if (x == 0 || y == 0)
-        return static_cast<LONG>(x + y);
-    const int64_t target = x * x + y * y;
-    auto r = static_cast<int64_t>(std::sqrt(static_cast<double>(target)));
-    while (r * r < target)
-        ++r;
-    while (r > 0 && (r - 1) * (r - 1) >= target)
-        --r;
-    return static_cast<LONG>(r);
+bool capturesGlyphOutlines(const PDEV& pdev) {
+    return pdev.settings.layoutProcessing || pdev.settings.preview;
 }

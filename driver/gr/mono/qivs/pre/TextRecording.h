@@ -6,15 +6,7 @@
 #include <windows.h>
 
 #include "driver/gr/mono/qivs/pre/Pdev.h"
-
-// What the text entry point computes from the font's metrics and transform.
-struct FontSizes {
-    LONG emWidth = 0;
-    LONG emHeight = 0;
-    LONG ascent = 0;
-    LONG descent = 0;
-    SHORT internalLeading = 0;
-};
+#include "driver/gr/mono/qivs/pre/records/FontSizes.h"
 
 // FALSE when the font record or the glyphs cannot be written.
 BOOL recordText(PDEV& pdev, STROBJ* string, FONTOBJ* font, XFORMOBJ* transform,
@@ -23,5 +15,6 @@ BOOL recordText(PDEV& pdev, STROBJ* string, FONTOBJ* font, XFORMOBJ* transform,
 // Forgets which glyphs the post-processor holds: at page end, at a reset, when memory runs out.
 void clearGlyphRegistrations(PDEV& pdev);
 
-// The smallest r with r * r >= a * a + b * b.
-LONG vectorLength(LONG a, LONG b);
+// Glyph outlines go with the bitmaps when the page is laid out again later: layout
+// processing or preview.
+bool capturesGlyphOutlines(const PDEV& pdev);

@@ -80,7 +80,7 @@ BOOL ColourMatching::deleteTransform(HTRANSFORM transform, bool icmByDriver) {
 
 bool ColourMatching::translate(uint8_t* bytes, BMFORMAT format, DWORD width, DWORD height,
                                uint8_t* output) const {
-    if (!driver_ || !bytes)
+    if (!driver_ || !bytes || width == 0 || height == 0)
         return false;
     if (output)
         return TranslateBitmapBits(driver_, bytes, format, width, height, 0, output, format, 0,
@@ -90,6 +90,7 @@ bool ColourMatching::translate(uint8_t* bytes, BMFORMAT format, DWORD width, DWO
     if (!TranslateBitmapBits(driver_, bytes, format, width, height, 0, result.data(), format, 0,
                              keepTranslating, 0))
         return false;
-    std::memcpy(bytes, result.data(), result.size());
+    // The last row's padding is not the caller's to overwrite.
+    std::memcpy(bytes, result.data(), stride * (height - 1) + bytesPerPixel(format) * width);
     return true;
 }

@@ -1,5 +1,5 @@
 // Everything a PDEV records its pages with: the record buffer and item writer, the graphic
-// state and clip last written in the page, and the colour matching.
+// state, clip and text last written in the page, and the colour matching.
 #pragma once
 
 #include <windows.h>
@@ -9,16 +9,18 @@
 #include "driver/gr/mono/qivs/pre/records/GraphicStateCache.h"
 #include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
 #include "driver/gr/mono/qivs/pre/records/StreamItemWriter.h"
+#include "driver/gr/mono/qivs/pre/records/TextState.h"
 
 class DisplayListWriter {
   public:
-    explicit DisplayListWriter(RecordHost& host) : buffer_(host), items_(buffer_) {}
+    explicit DisplayListWriter(RecordHost& host) : buffer_(host), items_(buffer_), text_(host) {}
 
     RecordBuffer& buffer() { return buffer_; }
     StreamItemWriter& items() { return items_; }
     GraphicStateCache& state() { return state_; }
     ClipCache& clip() { return clip_; }
     ColourMatching& colourMatching() { return matching_; }
+    TextState& text() { return text_; }
 
     // The job's resolution (dots per inch), for the units of cosmetic dash patterns.
     void setResolution(ULONG dpi) { resolution_ = dpi; }
@@ -32,6 +34,7 @@ class DisplayListWriter {
     void startPage() {
         state_.clearWritten();
         clip_.valid = false;
+        text_.startPage();
     }
 
   private:
@@ -40,6 +43,7 @@ class DisplayListWriter {
     GraphicStateCache state_;
     ClipCache clip_;
     ColourMatching matching_;
+    TextState text_;
     ULONG resolution_ = 600;
     bool matchingOn_ = false;
 };

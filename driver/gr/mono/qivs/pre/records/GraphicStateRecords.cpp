@@ -62,6 +62,17 @@ uint8_t ropOfRop2(ULONG rop2) {
     return rop2 <= 16 ? table[rop2] : 0xCC;
 }
 
+uint8_t rop2OfRop3(uint8_t rop3) {
+    // The operations of pattern and destination alone, in the order of their binary codes.
+    static const uint8_t patternAndDestination[16] = {0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55,
+                                                      0x5A, 0x5F, 0xA0, 0xA5, 0xAA, 0xAF,
+                                                      0xF0, 0xF5, 0xFA, 0xFF};
+    for (uint8_t i = 0; i < 16; ++i)
+        if (patternAndDestination[i] == rop3)
+            return static_cast<uint8_t>(i + 1);
+    return 0;
+}
+
 uint8_t backgroundModeOfMix(MIX mix) {
     return ((mix >> 8) & 0xFF) == kR2Nop ? kBackgroundTransparent : kBackgroundOpaque;
 }
@@ -146,11 +157,14 @@ bool GraphicStateRecords::selectBrush(BRUSHOBJ* brush, const POINTL* origin,
         selected = {nullptr, BrushKind::kSolid, brush->iSolidColor, kWhite, matched, 0, 0};
         return true;
     }
-    auto* realized = static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
+    auto* realized = static_cast<RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
     if (!realized)
         return false;
+    realized->originX = static_cast<uint8_t>(origin ? origin->x : 0);
+    realized->originY = static_cast<uint8_t>(origin ? origin->y : 0);
+    realized->colourMatched = matched ? 1 : 0;
     selected = {realized,
-                realized->kind,
+                static_cast<uint8_t>(realized->kind),
                 realized->foreground,
                 realized->background,
                 matched,

@@ -15,6 +15,9 @@
 
 // The raster operation a ROP2 (the low byte of a mix) is written as.
 uint8_t ropOfRop2(ULONG rop2);
+// The binary code (1 to 16) of a ternary operation that uses only the pattern and the
+// destination, 0 for every other.
+uint8_t rop2OfRop3(uint8_t rop3);
 // 1 (transparent) when the mix's background ROP2 leaves the target alone, else 2.
 uint8_t backgroundModeOfMix(MIX mix);
 

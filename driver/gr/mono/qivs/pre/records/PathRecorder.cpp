@@ -174,7 +174,33 @@ uint8_t* putEachSubpath(RecordBuffer& buffer, size_t reserve, const PathData& p)
     return first;
 }
 
+void shiftSubpath(SubpathData& s, FIX dx, FIX dy) {
+    auto shift = [&](POINTFIX& p) { p.x -= dx, p.y -= dy; };
+    shift(s.start);
+    for (auto& e : s.elements)
+        for (int i = 0; i < (e.curve ? 3 : 1); ++i)
+            shift(e.points[i]);
+}
+
 }  // namespace
+
+bool PathRecorder::recordOutline(PATHOBJ* path, GlyphOutlineData& outline) {
+    PathData p;
+    if (!readPath(path, p))
+        return false;
+    PATHOBJ_vGetBounds(path, &outline.bounds);
+    size_t length = sizeof(uint32_t);
+    for (auto& s : p.subpaths) {
+        shiftSubpath(s, outline.bounds.xLeft, outline.bounds.yTop);
+        length += subpathBytes(s);
+    }
+    outline.bytes.assign(length, 0);
+    store(wholePathPlan(p, 0).sizeCount, outline.bytes.data());
+    uint8_t* at = outline.bytes.data() + sizeof(uint32_t);
+    for (const auto& s : p.subpaths)
+        at = putSubpath(at, s);
+    return true;
+}
 
 uint8_t* PathRecorder::recordPath(PATHOBJ* path, uint8_t kind) {
     PathData p;

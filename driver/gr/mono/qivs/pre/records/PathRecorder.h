@@ -3,14 +3,25 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <winddi.h>
 #include <windows.h>
 
 #include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
 
+// A glyph outline as the text records carry it: the size count, then the subpaths with every
+// point relative to the top-left corner of the outline's 28.4 bounds.
+struct GlyphOutlineData {
+    std::vector<uint8_t> bytes;
+    RECTFX bounds{};
+};
+
 class PathRecorder {
   public:
+    // False when the path cannot be enumerated or breaks the subpath rules.
+    static bool recordOutline(PATHOBJ* path, GlyphOutlineData& outline);
+
     explicit PathRecorder(RecordBuffer& buffer) : buffer_(buffer) {}
 
     // The (first) record written for path with the paint kind, or null when the path cannot

@@ -115,6 +115,27 @@ bool RecordBuffer::writeChunks() {
     return true;
 }
 
+bool RecordBuffer::sendRecordRest(uint32_t n, const Filler& fill) {
+    if (!flush())
+        return false;
+    if (host_.dropsPageDrawing())
+        return true;
+    DisplayList::IobjHeader head{
+        static_cast<uint8_t>(DisplayList::ItemType::DrawingData), {0, 0, 0}, n};
+    uint8_t bytes[kPieceBytes];
+    DisplayList::store(head, bytes);
+    if (!writePieces(bytes, sizeof(head)))
+        return false;
+    for (uint64_t at = 0; at < n;) {
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(n - at, kPieceBytes));
+        fill(bytes, piece, at);
+        if (!writePieces(bytes, piece))
+            return false;
+        at += piece;
+    }
+    return true;
+}
+
 bool RecordBuffer::flush() {
     if (reserved_ == 0)
         return true;
@@ -134,6 +155,7 @@ void RecordBuffer::freeHeapChunks() {
 }
 
 void RecordBuffer::reset() {
+    ++generation_;
     freeHeapChunks();
     first_.position = first_.begin;
     last_ = &first_;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include <windows.h>
 
@@ -42,6 +43,17 @@ class RecordBuffer {
     bool flush();
     void reset();
 
+    // Counts the times the buffer was emptied (by a flush or a reset): a record allocated
+    // before the count changed is no longer in the buffer.
+    uint64_t generation() const { return generation_; }
+    // The last n bytes of a record whose beginning a flush has already sent, made without the
+    // heap: the buffer is flushed, then fill writes the bytes piece by piece (out, bytes, offset
+    // of the piece in the n) and they go as one drawing-data item of their own.
+    using Filler = std::function<void(uint8_t* out, size_t bytes, uint64_t offset)>;
+    bool sendRecordRest(uint32_t n, const Filler& fill);
+    // Fails the job as a failed write does: from then on its drawing and page starts fail.
+    void failJob() { host_.setWriteFailure(); }
+
     uint64_t reservedBytes() const { return reserved_; }
     uint32_t recordCount() const { return records_; }
 
@@ -62,6 +74,7 @@ class RecordBuffer {
     Chunk* last_;
     uint64_t reserved_ = 0;
     uint32_t records_ = 0;
+    uint64_t generation_ = 0;
     HMODULE module_ = nullptr;
     HANDLE spool_ = nullptr;
     PFN_DrvSplWritePrinter write_ = nullptr;

@@ -34,19 +34,6 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-std::string item(unsigned char type, const std::string& body) {
-    const auto n = static_cast<uint32_t>(body.size());
-    std::string head{static_cast<char>(type),
-                     0,
-                     0,
-                     0,
-                     static_cast<char>(n & 0xFF),
-                     static_cast<char>((n >> 8) & 0xFF),
-                     static_cast<char>((n >> 16) & 0xFF),
-                     static_cast<char>(n >> 24)};
-    return head + body;
-}
-
 class DocumentFlow : public GraphicsMachine {
   protected:
     void SetUp() override {
@@ -91,6 +78,48 @@ class DocumentFlow : public GraphicsMachine {
         return out;
     }
 
+    // The calls, each write named by the item whose header it carries ("F0") or "body".
+    static std::vector<std::string> timeline() {
+        const std::string bin = readOrEmpty(L"C:\\spoolcapture.bin");
+        std::vector<size_t> heads;
+        for (const DisplayList::DecodedItem& item : decoded().items)
+            heads.push_back(item.offset);
+        std::vector<std::string> out;
+        size_t at = 0;
+        for (const std::string& call : calls()) {
+            if (call.rfind("Write ", 0) != 0) {
+                out.push_back(call);
+                continue;
+            }
+            const bool head = std::find(heads.begin(), heads.end(), at) != heads.end();
+            out.push_back(head && at < bin.size() ? hex(bin[at]) : "body");
+            at += std::stoul(call.substr(6));
+        }
+        return out;
+    }
+    static DisplayList::DecodedStream decoded() {
+        const std::string bin = readOrEmpty(L"C:\\spoolcapture.bin");
+        DisplayList::DecodedStream stream = DisplayList::DisplayListDecoder::decodeStream(
+            std::vector<uint8_t>(bin.begin(), bin.end()));
+        EXPECT_TRUE(stream.ok()) << stream.error;
+        return stream;
+    }
+    static std::string hex(char byte) {
+        static const char digits[] = "0123456789ABCDEF";
+        const auto b = static_cast<unsigned char>(byte);
+        return {digits[b >> 4], digits[b & 0xF]};
+    }
+    // "F3 F4 F0 ... " for the stream's items.
+    static std::string itemTypes(const DisplayList::DecodedStream& stream) {
+        std::string out;
+        for (const DisplayList::DecodedItem& item : stream.items)
+            out += hex(static_cast<char>(item.type)) + " ";
+        return out;
+    }
+    static std::string textOf(const DisplayList::DecodedItem& item) {
+        return std::string(item.body.begin(), item.body.end());
+    }
+
     HDC dc_ = nullptr;
 };
 
@@ -99,16 +128,39 @@ TEST_F(DocumentFlow, AnEmptyPageReachesThePostProcessorInOrder) {
     ASSERT_GT(StartPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndDoc(dc_), 0) << GetLastError();
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"StartDocEx", "StartPage", "Write 8", "EndPage", "Write 8",
-                                        "Write 20", "Write 8", "EndDoc", "Close"}));
-    const std::string bin = readOrEmpty(L"C:\\spoolcapture.bin");
-    ASSERT_EQ(bin.size(), 44u);
-    EXPECT_EQ(bin.substr(0, 8), item(0xF0, ""));
-    EXPECT_EQ(bin.substr(8, 8), item(0xF5, std::string(20, '\0')).substr(0, 8));
-    EXPECT_EQ(static_cast<unsigned char>(bin[16]), 0x60) << "page start record";
-    EXPECT_EQ(static_cast<unsigned char>(bin[32]), 0x61) << "page end record";
-    EXPECT_EQ(bin.substr(36), item(0xF1, ""));
+    EXPECT_EQ(timeline(),
+              (std::vector<std::string>{"StartDocEx", "StartPage", "F3", "body", "F4", "body", "F0",
+                                        "EndPage", "F5", "body", "F1", "EndDoc", "Close"}));
+    const DisplayList::DecodedStream stream = decoded();
+    ASSERT_EQ(stream.items.size(), 5u);
+    const DisplayList::DecodedItem& drawing = stream.items[3];
+    EXPECT_EQ(drawing.length, 20u) << "a page start and a page end record";
+    ASSERT_EQ(drawing.records.size(), 2u);
+    EXPECT_EQ(static_cast<int>(drawing.records[0].id), 0x60);
+    EXPECT_EQ(static_cast<int>(drawing.records[1].id), 0x61);
+    for (size_t i : {2u, 4u})
+        EXPECT_EQ(stream.items[i].length, 0u) << "item " << i;
+}
+
+// The render hook of the package writes the job's settings as job text once, before the first
+// page, and the page's settings as page text before every page start.
+TEST_F(DocumentFlow, TheRenderHookWritesJobTextOnceAndPageTextBeforeEveryPage) {
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_GT(StartPage(dc_), 0) << "page " << page << ": " << GetLastError();
+        ASSERT_GT(EndPage(dc_), 0) << "page " << page;
+    }
+    ASSERT_GT(EndDoc(dc_), 0);
+    const DisplayList::DecodedStream stream = decoded();
+    const std::string page = "F4 F0 F5 F1 ";
+    EXPECT_EQ(itemTypes(stream), "F3 " + page + page + page);
+    const std::string jobText = textOf(stream.items[0]);
+    for (const char* line : {"@PJL SET PAPER = A4\r\n", "@PJL SET ORIENTATION = PORTRAIT\r\n",
+                             "@PJL SET JOBNAME = \"report\"\r\n"})
+        EXPECT_NE(jobText.find(line), std::string::npos) << line << " in\n" << jobText;
+    const std::string pageText = textOf(stream.items[1]);
+    EXPECT_NE(pageText.find("@PJL SET PAPER = A4\r\n"), std::string::npos) << pageText;
+    EXPECT_EQ(pageText.find("JOBNAME"), std::string::npos) << "job settings stay in the job text";
 }
 
 // The ids of the page's drawing records, in order, with the paint kind of the shape records.
@@ -232,38 +284,65 @@ TEST_F(DocumentFlow, AResetInsideTheDocumentKeepsThePostProcessor) {
     ASSERT_GT(StartPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndDoc(dc_), 0) << GetLastError();
-    const std::vector<std::string> page = {"StartPage", "Write 8",  "EndPage",
-                                           "Write 8",   "Write 20", "Write 8"};
+    const std::vector<std::string> page = {"StartPage", "F4", "body", "F0",
+                                           "EndPage",   "F5", "body", "F1"};
     std::vector<std::string> expected{"StartDocEx"};
-    expected.insert(expected.end(), page.begin(), page.end());
-    expected.insert(expected.end(), page.begin(), page.end());
+    for (int i = 0; i < 2; ++i) {
+        expected.insert(expected.end(), page.begin(), page.end());
+        expected.insert(expected.begin() + 2 + i * 10, {"F3", "body"});
+    }
     expected.insert(expected.end(), {"EndDoc", "Close"});
-    EXPECT_EQ(calls(), expected);
+    EXPECT_EQ(timeline(), expected) << "the new PDEV writes the job text again";
+    const DisplayList::DecodedStream stream = decoded();
+    ASSERT_EQ(itemTypes(stream), "F3 F4 F0 F5 F1 F3 F4 F0 F5 F1 ");
+    EXPECT_NE(textOf(stream.items[6]).find("@PJL SET PAPER = A3\r\n"), std::string::npos)
+        << textOf(stream.items[6]);
 }
 
-// With the preview marker the application brings the page items itself, and the first page's
-// own drawing data is dropped.
+// With the preview marker the application brings the page items itself (no page text, page
+// start or page end), and the first page's own drawing data is dropped.
 TEST_F(DocumentFlow, ThePreviewMarkerLeavesThePageItemsToTheApplication) {
     ASSERT_GT(startDoc(true), 0) << GetLastError();
     ASSERT_GT(StartPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndPage(dc_), 0) << GetLastError();
     ASSERT_GT(EndDoc(dc_), 0) << GetLastError();
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{"StartDocEx", "StartPage", "EndPage", "EndDoc", "Close"}));
-    EXPECT_EQ(readOrEmpty(L"C:\\spoolcapture.bin"), "");
+    EXPECT_EQ(timeline(), (std::vector<std::string>{"StartDocEx", "StartPage", "F3", "body",
+                                                    "EndPage", "EndDoc", "Close"}))
+        << "only the job text is the driver's";
 }
 
-// The second write of a page is the header of its drawing data.
-TEST_F(DocumentFlow, AShortWriteFailsThePageAndTheNextPageStart) {
-    writeFaults("short=2\n");
-    ASSERT_GT(startDoc(), 0) << GetLastError();
-    ASSERT_GT(StartPage(dc_), 0);
-    EXPECT_LE(EndPage(dc_), 0) << "the drawing data was cut";
-    EXPECT_LE(StartPage(dc_), 0) << "no page after a failed write";
-    EndDoc(dc_);
-    const std::vector<std::string> log = calls();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "Write 8"), 2)
-        << "nothing written after the fault";
+// The writes of a first page: job text header and body, page text header and body, page
+// start, drawing data header. A cut write fails the call that made it and every later page.
+TEST_F(DocumentFlow, AShortWriteFailsItsCallAndTheNextPageStart) {
+    struct Case {
+        int write;
+        bool startPageFails;
+        const char* what;
+    } cases[] = {
+        {2, true, "the job text the render hook wrote"},
+        {4, true, "the page text"},
+        {6, false, "the header of the drawing data"},
+    };
+    for (const Case& c : cases) {
+        writeFaults(("short=" + std::to_string(c.write) + "\n").c_str());
+        ASSERT_GT(startDoc(), 0) << GetLastError();
+        const bool started = StartPage(dc_) > 0;
+        const bool ended = EndPage(dc_) > 0;
+        EXPECT_EQ(started, !c.startPageFails) << c.what;
+        EXPECT_FALSE(ended) << c.what;
+        EXPECT_LE(StartPage(dc_), 0) << "no page after a failed write: " << c.what;
+        EndDoc(dc_);
+        const std::vector<std::string> log = calls();
+        EXPECT_EQ(
+            std::count_if(log.begin(), log.end(),
+                          [](const std::string& call) { return call.rfind("Write", 0) == 0; }),
+            c.write)
+            << "nothing written after " << c.what;
+        DeleteDC(dc_);
+        dc_ = nullptr;
+        for (const wchar_t* file : {L"C:\\spoolcapture.log", L"C:\\spoolcapture.bin"})
+            DeleteFileW(file);
+    }
 }
 
 }  // namespace

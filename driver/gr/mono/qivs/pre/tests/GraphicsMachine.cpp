@@ -11,12 +11,15 @@
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/foundation/tests/support/SampleModelArchive.h"
+#include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/StreamAccess.h"
 #include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
 #include "driver/ui/mono/ddi/interface/services/Encrypt.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
 
 namespace graphics_test {
 
@@ -74,6 +77,7 @@ bool addPrinter(const std::wstring& name, std::vector<BYTE>* devmode) {
         return false;
     setText(handle, L"common_scope::PrinterModelName", L"QIVS 4536");
     setText(handle, L"common_scope::PrinterDirectoryName", L"g7k2p1");
+    setText(handle, L"common_scope::PDL", L"QIVS");  // the hook modules get it
     ClosePrinter(handle);
     return true;
 }
@@ -101,6 +105,15 @@ void writeSetting(const wchar_t* section, const wchar_t* key, const wchar_t* val
         section, key, value, (GraphicsMachine::driverFolder() + L"qivscl.ini").c_str()));
 }
 
+// The package's plug-in repository with the maker's render hook, which hookmodules.json lists.
+void addPluginRepository() {
+    writeSetting(L"common_scope", L"Plugin_Repository_Filename", L"plugins.dlz");
+    testsupport::ZipBuilder zip;
+    zip.file("renderhook.dll", platform::testing::readFile(QIVS_RENDERHOOK_MODULE),
+             testsupport::ZipMethod::Stored);
+    ASSERT_TRUE(zip.write(platform::hostPath(GraphicsMachine::driverFolder() + L"plugins.dlz")));
+}
+
 }  // namespace
 
 std::wstring GraphicsMachine::driverFolder() {
@@ -117,6 +130,7 @@ void GraphicsMachine::SetUp() {
     ASSERT_TRUE(testsupport::SampleDriverData().write(driverFolder() + L"QIVSDRV.cfz"));
     writeSetting(L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll");
     writeSetting(L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz");
+    addPluginRepository();
     ASSERT_TRUE(addDriver()) << GetLastError();
     ASSERT_TRUE(addPrinter(kSeedPrinterName, nullptr)) << GetLastError();
     HMODULE module = LoadLibraryW((driverFolder() + L"qivsgr.dll").c_str());
@@ -203,6 +217,19 @@ std::wstring GraphicsMachine::settingOf(const std::vector<BYTE>& devmode, const 
     DrvDevmode::decode(devmode.data(), record);
     std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
     return access ? access->getValue(name) : std::wstring();
+}
+
+void GraphicsMachine::useCapturingPostProcessor(const char* file) {
+    const std::wstring name(file, file + std::strlen(file));
+    const std::wstring from = windowsPath(std::string(QIVS_GR_FIXTURES) + "/" + file);
+    ASSERT_TRUE(CopyFileW(from.c_str(), (driverFolder() + name).c_str(), FALSE)) << file;
+    writeSetting(L"gr_scope", L"GraphicsCore_DllName", name.c_str());
+}
+
+std::vector<uint8_t> GraphicsMachine::capturedStream() {
+    const std::string bytes =
+        platform::testing::readFile(platform::hostPath(L"C:\\spoolcapture.bin"));
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace graphics_test

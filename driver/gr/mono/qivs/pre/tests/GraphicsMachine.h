@@ -1,11 +1,13 @@
 // The stand-in machine as the graphics module's tests use it: the sample driver installed with
 // qivsgr.dll as its graphics module, the capability database module with the sample model
-// archive, the driver data archive and the module's settings file, and a printer of the
-// sample model with the driver's default DEVMODE stored, as its initialisation leaves it.
+// archive, the driver data archive, the plug-in repository with the render hook and the
+// module's settings file, and a printer of the sample model with the driver's default DEVMODE
+// stored, as its initialisation leaves it.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -46,6 +48,12 @@ class GraphicsMachine : public ::testing::Test {
         std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> values);
     // A setting of a DEVMODE; empty when it is not set.
     static std::wstring settingOf(const std::vector<BYTE>& devmode, const wchar_t* name);
+
+    // Installs a recording post-processor of the test fixtures ("spoolcapture.dll") as the
+    // graphics core; it keeps what it is sent in C:\spoolcapture.bin.
+    static void useCapturingPostProcessor(const char* file = "spoolcapture.dll");
+    // The stream the recording post-processor was sent.
+    static std::vector<uint8_t> capturedStream();
 
     HMODULE module_ = nullptr;
 };

@@ -72,6 +72,7 @@ class PassThroughJob : public GraphicsMachine {
         DOCINFOW info{sizeof(DOCINFOW), L"preview", nullptr, nullptr, 0};
         ASSERT_GT(StartDocW(dc_, &info), 0) << GetLastError();
         ASSERT_GT(StartPage(dc_), 0) << GetLastError();
+        jobText_ = written();  // the render hook's job text, written at every job's first page
     }
     int passThrough(const std::string& bytes) {
         return ExtEscape(dc_, PASSTHROUGH, static_cast<int>(bytes.size()), bytes.data(), 0,
@@ -91,11 +92,14 @@ class PassThroughJob : public GraphicsMachine {
 
     HDC dc_ = nullptr;
     size_t seen_ = 0;
+    std::string jobText_;
 };
 
 TEST_F(PassThroughJob, APreviewJobHandsTheApplicationsPageStartOn) {
     startPage(true);
     EXPECT_EQ(supported(PASSTHROUGH), 1);
+    ASSERT_FALSE(jobText_.empty());
+    EXPECT_EQ(static_cast<unsigned char>(jobText_[0]), 0xF3) << "only the job text";
     EXPECT_EQ(written(), "") << "the driver writes no page items of its own";
     EXPECT_EQ(passThrough(std::string("\0\0\xF0\0\0\0\0\0\0\0", 10)), 8);
     EXPECT_EQ(written(), item(0xF0, ""));
@@ -169,9 +173,10 @@ TEST_F(PassThroughJob, ABodyLongerThanSentWaitsForItsBytes) {
 
 TEST_F(PassThroughJob, AFailedWriteFailsTheEscapeAndTheNextPage) {
     startPage(true);
-    platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.ini"), "short=1\n");
+    // The job text took the first two writes.
+    platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.ini"), "short=3\n");
     EXPECT_EQ(passThrough(input(item(0xF4, "text"))), 0);
-    EXPECT_GT(EndPage(dc_), 0);
+    EXPECT_LE(EndPage(dc_), 0) << "nothing is sent after a failed write";
     EXPECT_LE(StartPage(dc_), 0) << "the write failure stays with the job";
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <cstring>
 #include <vector>
@@ -7,46 +6,11 @@
 #include "driver/gr/mono/qivs/pre/records/ColourMatching.h"
 #include "driver/gr/mono/qivs/pre/records/GraphicStateRecords.h"
 #include "driver/gr/mono/qivs/pre/records/tests/RecordTestSupport.h"
+#include "driver/gr/mono/qivs/pre/records/tests/TestProfiles.h"
 
 namespace {
 
 using namespace DisplayList;
-
-std::vector<BYTE> saved(cmsHPROFILE p) {
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(p, nullptr, &size);
-    std::vector<BYTE> bytes(size);
-    cmsSaveProfileToMem(p, bytes.data(), &size);
-    cmsCloseProfile(p);
-    return bytes;
-}
-
-// A destination with wider primaries than sRGB, so that matching visibly moves colours.
-std::vector<BYTE> wideRgbProfile() {
-    cmsCIExyYTRIPLE primaries{{0.7347, 0.2653, 1}, {0.1152, 0.8264, 1}, {0.1566, 0.0177, 1}};
-    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {g, g, g};
-    std::vector<BYTE> bytes = saved(cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves));
-    cmsFreeToneCurve(g);
-    return bytes;
-}
-
-std::vector<BYTE> grayProfile() {
-    cmsToneCurve* g = cmsBuildGamma(nullptr, 2.2);
-    std::vector<BYTE> bytes = saved(cmsCreateGrayProfile(cmsD50_xyY(), g));
-    cmsFreeToneCurve(g);
-    return bytes;
-}
-
-LOGCOLORSPACEW srgb() {
-    LOGCOLORSPACEW cs{};
-    cs.lcsSignature = LCS_SIGNATURE;
-    cs.lcsVersion = 0x400;
-    cs.lcsSize = sizeof(cs);
-    cs.lcsCSType = LCS_sRGB;
-    cs.lcsIntent = LCS_GM_IMAGES;
-    return cs;
-}
 
 struct ColourMatchingTest : ::testing::Test {
     std::vector<BYTE> wide = wideRgbProfile();
@@ -105,7 +69,7 @@ TEST_F(ColourMatchingTest, StateRecordsAreMatchedUnlessAlreadyMatched) {
     deep.size = 32;
     for (size_t i = 0; i < sizeof(deep.pattern); i += 3)
         deep.pattern[i + 2] = 255;  // red, as blue, green, red
-    ASSERT_TRUE(states.writeBrush({&deep, deep.kind, 0, 0, false, 0, 0}));
+    ASSERT_TRUE(states.writeBrush({&deep, static_cast<uint8_t>(deep.kind), 0, 0, false, 0, 0}));
     auto r = flushedRecords(buffer);
     ASSERT_EQ(r.size(), 3u);
     const auto* first = r[0].as<SetColorRecord>();

@@ -32,7 +32,19 @@ RealizedBrush hatch(uint8_t bits = 1) {
 }
 
 SelectedBrush selected(const RealizedBrush& b, bool matched = false) {
-    return {&b, b.kind, b.foreground, b.background, matched, 0, 0};
+    return {&b, static_cast<uint8_t>(b.kind), b.foreground, b.background, matched, 0, 0};
+}
+
+TEST(RopTable, GivesBinaryCodesToPatternAndDestinationOperationsOnly) {
+    const std::pair<uint8_t, uint8_t> cases[] = {
+        {0x00, 1},  {0x05, 2},  {0x0A, 3},  {0x0F, 4},  {0x50, 5},  {0x55, 6},  {0x5A, 7},
+        {0x5F, 8},  {0xA0, 9},  {0xA5, 10}, {0xAA, 11}, {0xAF, 12}, {0xF0, 13}, {0xF5, 14},
+        {0xFA, 15}, {0xFF, 16}, {0xCC, 0},  {0x66, 0},  {0x88, 0},  {0x01, 0}};
+    for (auto [rop3, code] : cases)
+        EXPECT_EQ(rop2OfRop3(rop3), code) << "ROP3 " << int(rop3);
+    // BLACKNESS and WHITENESS come back as the device's own operations for them.
+    EXPECT_EQ(ropOfRop2(rop2OfRop3(0x00)), 0xFF);
+    EXPECT_EQ(ropOfRop2(rop2OfRop3(0xFF)), 0x00);
 }
 
 TEST(RopTable, MapsTheForegroundRop2) {

@@ -24,8 +24,10 @@ class TestRecordHost : public RecordHost {
   public:
     ~TestRecordHost() override = default;
     void* allocate(size_t bytes) override {
-        if (failAllocations)
+        if (failAllocations || allocationsLeft == 0)
             return nullptr;
+        if (allocationsLeft > 0)
+            --allocationsLeft;
         ++blocks;
         return std::malloc(bytes);
     }
@@ -37,6 +39,7 @@ class TestRecordHost : public RecordHost {
     bool dropsPageDrawing() const override { return dropPage; }
 
     bool failAllocations = false;
+    int allocationsLeft = -1;  // the heap fails once this many blocks were given; -1 never
     bool writeFailure = false;
     bool dropPage = false;
     int blocks = 0;

@@ -1,0 +1,50 @@
+#include "driver/gr/mono/qivs/pre/records/GlyphRun.h"
+
+namespace {
+
+// Default placement: glyph i stands at the first glyph's position plus i increments, along x
+// for horizontal text, else along y.
+void placeByIncrement(const STROBJ& string, std::vector<RunGlyph>& run) {
+    if (!(string.flAccel & SO_FLAG_DEFAULT_PLACEMENT) || string.ulCharInc == 0 || run.empty())
+        return;
+    const POINTL first = run.front().position;
+    const auto increment = static_cast<int64_t>(string.ulCharInc);
+    const bool horizontal = (string.flAccel & SO_HORIZONTAL) != 0;
+    for (size_t i = 1; i < run.size(); ++i) {
+        const auto step = static_cast<LONG>(increment * static_cast<int64_t>(i));
+        run[i].position =
+            horizontal ? POINTL{first.x + step, first.y} : POINTL{first.x, first.y + step};
+    }
+}
+
+}  // namespace
+
+std::vector<RunGlyph> glyphRunOf(STROBJ* string) {
+    std::vector<RunGlyph> run;
+    if (!string)
+        return run;
+    STROBJ_vEnumStart(string);
+    BOOL more;
+    do {
+        ULONG count = 0;
+        GLYPHPOS* glyphs = nullptr;
+        more = STROBJ_bEnum(string, &count, &glyphs);
+        for (ULONG i = 0; glyphs && i < count; ++i) {
+            const size_t at = run.size();
+            const auto code = static_cast<uint16_t>(
+                string->pwszOrg && at < string->cGlyphs ? string->pwszOrg[at] : glyphs[i].hg);
+            run.push_back({glyphs[i].hg, glyphs[i].ptl, code});
+        }
+    } while (more);
+    placeByIncrement(*string, run);
+    return run;
+}
+
+GLYPHBITS* glyphBitsOf(FONTOBJ* font, HGLYPH glyph) {
+    GLYPHDATA* data = nullptr;
+    if (FONTOBJ_cGetGlyphs(font, FO_GLYPHBITS, 1, &glyph, reinterpret_cast<PVOID*>(&data)) != 1 ||
+        !data || !data->gdf.pgb)
+        return nullptr;
+    GLYPHBITS* bits = data->gdf.pgb;
+    return bits->sizlBitmap.cx > 0 && bits->sizlBitmap.cy > 0 ? bits : nullptr;
+}

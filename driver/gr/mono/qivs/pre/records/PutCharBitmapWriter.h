@@ -1,0 +1,42 @@
+// Writes the PutCharBitmap record of one glyph in one of the three modes: 'T' registers the
+// glyph for a later PutStringEx, 'S' draws it (registering what it sends), 'W' draws it
+// without registering. A glyph the page holds already goes without data.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <winddi.h>
+#include <windows.h>
+
+#include "driver/gr/mono/qivs/pre/records/FontDescriptor.h"
+#include "driver/gr/mono/qivs/pre/records/GlyphRun.h"
+#include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
+#include "driver/gr/mono/qivs/pre/records/TextState.h"
+
+class PutCharBitmapWriter {
+  public:
+    PutCharBitmapWriter(RecordBuffer& buffer, TextState& state, FONTOBJ* font,
+                        const FontDescriptor& descriptor, LONG ascent)
+        : buffer_(buffer), state_(state), font_(font), descriptor_(descriptor), ascent_(ascent) {}
+
+    // False when the record cannot be allocated. registrationLost is set when the glyph was
+    // sent but could not be registered (the registrations are cleared then).
+    bool write(uint8_t mode, const RunGlyph& glyph, bool& registrationLost);
+
+  private:
+    struct Glyph;
+
+    uint8_t baseFlags() const;
+    void placeCell(const RunGlyph& glyph, Glyph& g) const;
+    bool takeOutline(const RunGlyph& glyph, Glyph& g);
+    static void putOutline(uint8_t* at, const RunGlyph& glyph, const Glyph& g);
+    static size_t putBitmap(uint8_t* at, const Glyph& g, uint8_t& coding);
+    bool putRecord(uint8_t mode, const RunGlyph& glyph, const Glyph& g);
+
+    RecordBuffer& buffer_;
+    TextState& state_;
+    FONTOBJ* font_;
+    const FontDescriptor& descriptor_;
+    LONG ascent_;
+};

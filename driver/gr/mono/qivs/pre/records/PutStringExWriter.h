@@ -1,0 +1,33 @@
+// Writes a string of registered glyphs as PutStringEx: the start at the first glyph's bitmap
+// origin and each glyph's offset from the one before.
+#pragma once
+
+#include <vector>
+
+#include <winddi.h>
+#include <windows.h>
+
+#include "driver/gr/mono/qivs/pre/records/GlyphRun.h"
+#include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
+
+class PutStringExWriter {
+  public:
+    static constexpr size_t kMaxGlyphs = 0xFFFF;  // a record's glyph count is 16 bits
+
+    explicit PutStringExWriter(RecordBuffer& buffer) : buffer_(buffer) {}
+
+    // One record for the run (one for each kMaxGlyphs glyphs of a longer run); false when a
+    // record cannot be allocated.
+    bool write(const STROBJ& string, FONTOBJ* font, const std::vector<RunGlyph>& run);
+
+  private:
+    struct Entry {
+        POINTL origin;
+        bool placed;  // the glyph's bitmap was there
+        uint16_t code;
+    };
+
+    bool writeRecord(const STROBJ& string, const Entry* entries, size_t count, POINTL start);
+
+    RecordBuffer& buffer_;
+};
