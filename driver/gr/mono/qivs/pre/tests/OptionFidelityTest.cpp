@@ -23,7 +23,6 @@
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RenderHookRecords.h"
 #include "common/foundation/StringUtil.h"
-#include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
 #include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
@@ -36,9 +35,6 @@
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 #include "driver/ui/mono/ddi/interface/services/Encrypt.h"
-#include "platform/testing/Machine.h"
-#include "platform/testing/MakerLibraries.h"
-#include "platform/testing/TempRoot.h"
 
 using graphics_test::GraphicsMachine;
 using graphics_test::kPrinterName;
@@ -165,14 +161,11 @@ struct Handed {
 };
 
 constexpr DWORD kPropertySheetContext = 46;
-constexpr wchar_t kTranslation[] = L"5146A20C33D1E7094B8E61F0A2C455";
 
 class OptionFidelity : public GraphicsMachine {
   protected:
     void SetUp() override {
         GraphicsMachine::SetUp();
-        addRenderHook();
-        addTranslator();
         lock_.initialize();
         std::wstring name = kPrinterName;
         PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -197,39 +190,6 @@ class OptionFidelity : public GraphicsMachine {
         delete pdev_.printerHandle;
         ClosePrinter(printer_);
         GraphicsMachine::TearDown();
-    }
-    // The package's plug-in repository with the maker's render hook, which hookmodules.json
-    // lists.
-    void addRenderHook() {
-        ASSERT_TRUE(WritePrivateProfileStringW(L"common_scope", L"Plugin_Repository_Filename",
-                                               L"plugins.dlz",
-                                               (driverFolder() + L"qivscl.ini").c_str()));
-        testsupport::ZipBuilder zip;
-        zip.file("renderhook.dll", platform::testing::readFile(QIVS_RENDERHOOK_MODULE),
-                 testsupport::ZipMethod::Stored);
-        ASSERT_TRUE(zip.write(platform::hostPath(driverFolder() + L"plugins.dlz")));
-        HANDLE printer = nullptr;
-        std::wstring name = kPrinterName;
-        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, &all));
-        std::wstring value = L"common_scope::PDL";
-        const char16_t pdl[] = u"QIVS";
-        EXPECT_EQ(
-            SetPrinterDataW(printer, value.data(), REG_SZ,
-                            reinterpret_cast<LPBYTE>(const_cast<char16_t*>(pdl)), sizeof(pdl)),
-            static_cast<DWORD>(ERROR_SUCCESS));
-        ClosePrinter(printer);
-    }
-    // The job-code translator, which the printer's stored device settings are encoded with.
-    void addTranslator() {
-        const std::wstring ini = driverFolder() + L"qivscl.ini";
-        ASSERT_TRUE(WritePrivateProfileStringW(L"common_scope", L"JobCode_DllName", L"qjcode64.dll",
-                                               ini.c_str()));
-        ASSERT_TRUE(WritePrivateProfileStringW(L"common_scope", L"JobCode_TranslationParameter",
-                                               kTranslation, ini.c_str()));
-        ASSERT_TRUE(WritePrivateProfileStringW(L"translator", L"Parameter", kTranslation,
-                                               (driverFolder() + L"qjcode64.ini").c_str()));
-        platform::testing::installJobCodeTranslator(driverFolder());
     }
     CapsDBIF* client() { return pdev_.metaData->getCapsDB(); }
 
