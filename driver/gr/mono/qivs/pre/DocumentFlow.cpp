@@ -215,6 +215,8 @@ bool startPage(PDEV& pdev) {
     pdev.flags |= PdevFlags::kPageOpen;
     if (!pdev.devmodeValid)
         validateDevmode(&pdev, pdev.printer, pdev.bdevmode, TRUE);
+    if (pdev.pageCount == 1 && !pdev.capsValuesRead)
+        readCapabilityValues(pdev);
     DisplayListWriter& w = displayListOf(pdev);
     if ((pdev.pageCount == 1 || has(pdev, PdevFlags::kContinuedAfterReset)) && !startJob(pdev, w))
         return false;

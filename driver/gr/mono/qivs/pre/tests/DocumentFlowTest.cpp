@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
@@ -445,6 +446,19 @@ TEST_F(DirectPdev, AJobIdOf0KeepsTheIdOfTheDocumentBefore) {
                  [](const std::string& line) { return line.rfind("StartDocEx", 0) == 0; });
     EXPECT_EQ(starts,
               (std::vector<std::string>{"StartDocEx 31", "StartDocEx 31", "StartDocEx 32"}));
+}
+
+// The sample model is monochrome: its jobs learn it at their first page.
+TEST_F(DirectPdev, TheFirstPageReadsTheModelsCapabilityValues) {
+    const PDEV& pdev = *reinterpret_cast<const PDEV*>(so_.dhpdev);
+    ASSERT_TRUE(startDoc(L"doc", 40));
+    EXPECT_FALSE(pdev.capsValuesRead);
+    ASSERT_TRUE(ddi<PFN_DrvStartPage>(INDEX_DrvStartPage)(&so_));
+    EXPECT_TRUE(pdev.capsValuesRead);
+    EXPECT_FALSE(pdev.colorDevice);
+    EXPECT_FALSE(pdev.keepPrintConditions) << "the model does not ask for it";
+    ASSERT_TRUE(ddi<PFN_DrvSendPage>(INDEX_DrvSendPage)(&so_));
+    ASSERT_TRUE(endDoc());
 }
 
 }  // namespace
