@@ -170,6 +170,10 @@ TEST_F(TextOut, AStringPlacesEachGlyphFromTheOneBefore) {
         EXPECT_EQ(g->head.height, g->head.rect.bottom - g->head.rect.top);
         EXPECT_EQ(g->head.cellY, s.head.rect.top) << "the cell's top is an ascent above";
         EXPECT_GT(g->bitmap.size(), 0u);
+        EXPECT_EQ(g->head.bitmapOffset, 64u);
+        EXPECT_EQ(g->head.length, (64u + g->bitmap.size() + 3) / 4 * 4) << "padded to 4 bytes";
+        EXPECT_EQ(g->head.originX, g->head.rect.left);
+        EXPECT_EQ(g->head.originY, g->head.rect.top);
         if (g->head.coding == kBitmapRaw) {
             EXPECT_EQ(g->bitmap.size(), size_t((g->head.width + 7) / 8 * g->head.height));
         }
