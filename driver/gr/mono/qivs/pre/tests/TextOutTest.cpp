@@ -137,6 +137,13 @@ TEST_F(TextOut, AGlyphIsSentOnceAPageAndStringsDrawRegisteredGlyphs) {
     EXPECT_EQ(textOf(p[1]), fresh) << "a new page holds no glyph and no font";
 }
 
+TEST_F(TextOut, AnEmptyStringWritesItsFontAndNoString) {
+    start();
+    use(L"Arial", 40);
+    EXPECT_TRUE(TextOutW(dc_, 300, 300, L"", 0));
+    EXPECT_EQ(textOf(pages().at(0)), (std::vector<std::string>{"DefineFontEx 0 4048"}));
+}
+
 TEST_F(TextOut, AStringPlacesEachGlyphFromTheOneBefore) {
     start();
     use(L"Arial", 40);
