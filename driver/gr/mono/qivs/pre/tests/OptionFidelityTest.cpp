@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
 #include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
+#include "driver/gr/mono/qivs/pre/tests/CapturedJob.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
@@ -35,6 +37,8 @@
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 #include "driver/ui/mono/ddi/interface/services/Encrypt.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
 
 using graphics_test::GraphicsMachine;
 using graphics_test::kPrinterName;
@@ -487,3 +491,99 @@ TEST_F(OptionFidelity, PublicFieldValuesReachTheRenderHooks) {
                 << handed.jobText;
     }
 }
+
+namespace {
+
+using graphics_test::CapturedJob;
+
+// An application's own choices through the engine: its public DEVMODE fields and the copy
+// count escape, before or after the document starts, reach the job text of the stream.
+class PrintedJob : public CapturedJob {
+  protected:
+    // The job text of a one-page job; the steps run between the device context and the page.
+    std::string jobText(const DEVMODEW& dm, const std::function<void(HDC)>& beforeDoc,
+                        const std::function<void(HDC)>& beforePage) {
+        dc_ = CreateDCW(nullptr, kPrinterName.c_str(), nullptr, &dm);
+        EXPECT_NE(dc_, nullptr);
+        if (!dc_)
+            return {};
+        beforeDoc(dc_);
+        DOCINFOW info{sizeof(DOCINFOW), L"choices", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc_, &info), 0);
+        beforePage(dc_);
+        EXPECT_GT(StartPage(dc_), 0);
+        EXPECT_GT(EndPage(dc_), 0);
+        EXPECT_GT(EndDoc(dc_), 0);
+        DeleteDC(dc_);
+        dc_ = nullptr;
+        const std::string bin =
+            platform::testing::readFile(platform::hostPath(L"C:\\spoolcapture.bin"));
+        platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.bin"), "");
+        const auto stream = DisplayList::DisplayListDecoder::decodeStream(
+            std::vector<uint8_t>(bin.begin(), bin.end()));
+        for (const DisplayList::DecodedItem& item : stream.items)
+            if (item.type == static_cast<uint8_t>(DisplayList::ItemType::JobText))
+                return std::string(item.body.begin(), item.body.end());
+        return {};
+    }
+};
+
+void copyCount(HDC dc, int copies) {
+    int reported = 0;
+    EXPECT_EQ(ExtEscape(dc, SETCOPYCOUNT, sizeof(copies), reinterpret_cast<LPCSTR>(&copies),
+                        sizeof(reported), reinterpret_cast<LPSTR>(&reported)),
+              1);
+}
+
+TEST_F(PrintedJob, AnApplicationsChoicesReachTheJobText) {
+    const auto none = [](HDC) {};
+    struct Case {
+        const char* what;
+        std::function<void(DEVMODEW&)> choose;
+        std::function<void(HDC)> beforeDoc, beforePage;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"A3 landscape",
+         [](DEVMODEW& f) { f.dmPaperSize = 8, f.dmOrientation = 2; },
+         none,
+         none,
+         {"@PJL SET PAPER = A3", "@PJL SET ORIENTATION = LANDSCAPE"}},
+        {"two uncollated copies",
+         [](DEVMODEW& f) {
+             f.dmCopies = 2, f.dmCollate = DMCOLLATE_FALSE;
+             f.dmFields |= DM_COLLATE;
+         },
+         none,
+         none,
+         {"@PJL SET COPIES = 2", "@PJL SET COLLATE = OFF"}},
+        {"long-edge duplex",
+         [](DEVMODEW& f) {
+             f.dmDuplex = DMDUP_VERTICAL;
+             f.dmFields |= DM_DUPLEX;
+         },
+         none,
+         none,
+         {"@PJL SET DUPLEX = ON", "@PJL SET BINDING = LONGEDGE"}},
+        {"copy count before the document",
+         [](DEVMODEW&) {},
+         [](HDC dc) { copyCount(dc, 4); },
+         none,
+         {"@PJL SET COPIES = 4"}},
+        {"copy count before the first page",
+         [](DEVMODEW&) {},
+         none,
+         [](HDC dc) { copyCount(dc, 5); },
+         {"@PJL SET COPIES = 5"}},
+    };
+    for (const Case& c : cases) {
+        DEVMODEW dm = applicationDevmode(9, DMORIENT_PORTRAIT, 600);
+        c.choose(dm);
+        const std::string text = jobText(dm, c.beforeDoc, c.beforePage);
+        for (const char* line : c.lines)
+            EXPECT_NE(text.find(std::string(line) + "\r\n"), std::string::npos)
+                << c.what << ": " << line << "\n"
+                << text;
+    }
+}
+
+}  // namespace
