@@ -16,7 +16,6 @@ namespace {
 constexpr ULONG kBlack = 0;
 constexpr ULONG kWhite = 0xFFFFFF;
 constexpr uint8_t kRop2Nop = 11;
-constexpr ULONG kRasterOperationFlag = 0x80;
 
 uint8_t foregroundCode(ROP4 rop4) {
     return static_cast<uint8_t>(rop4 & 0xFF);
@@ -115,7 +114,7 @@ BOOL BitmapDrawing::drawImage(const BitBltCall& call) {
     recorded.mask = call.mask;
     recorded.maskOrigin = call.maskOrigin ? *call.maskOrigin : POINTL{0, 0};
     recorded.rop4 = call.rop4;
-    recorded.flags = call.rop4 == 0xCCCC ? 0 : kRasterOperationFlag;
+    recorded.flags = call.rop4 == 0xCCCC ? 0 : DisplayList::BltFormat::kRopBlt;
     std::unique_ptr<TemporaryBitmap> keyMask;
     if (call.rop4 == 0xCCAA && !call.mask && call.brush) {
         keyMask = makeColourKeyMask(pdev_, call.source, call.translation, from,
