@@ -63,7 +63,7 @@ bool readMachineFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
 }
 
 PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
-                          const Document& document) {
+                          const Document& document, bool readStream) {
     PrintResult result;
     DeleteFileW(kCapturedStream.c_str());
     DeleteFileW(L"C:\\spoolcapture.log");
@@ -83,7 +83,11 @@ PrintResult printDocument(const std::wstring& printerName, const JobOptions& opt
     result.error = !error.empty() ? error : job.error();
     result.pages = job.pagesPrinted();
     result.failedCalls = job.failedCalls();
-    readMachineFile(kCapturedStream, result.stream);
+    WIN32_FILE_ATTRIBUTE_DATA file{};
+    if (GetFileAttributesExW(kCapturedStream.c_str(), GetFileExInfoStandard, &file))
+        result.streamBytes = uint64_t{file.nFileSizeHigh} << 32 | file.nFileSizeLow;
+    if (readStream)
+        readMachineFile(kCapturedStream, result.stream);
     return result;
 }
 

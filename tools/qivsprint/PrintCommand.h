@@ -29,12 +29,14 @@ struct PrintResult {
     std::string error;  // why it did not print
     int pages = 0;
     std::map<std::string, int> failedCalls;
-    std::vector<uint8_t> stream;  // as captured
+    uint64_t streamBytes = 0;
+    std::vector<uint8_t> stream;  // as captured, when asked for
 };
 
-// Prints the document as one job; the capture of an earlier job is removed first.
+// Prints the document as one job; the capture of an earlier job is removed first. Without
+// readStream only the stream's size is taken.
 PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
-                          const Document& document);
+                          const Document& document, bool readStream = true);
 
 // A file of the machine, read whole; false when it cannot be read.
 bool readMachineFile(const std::wstring& path, std::vector<uint8_t>& bytes);

@@ -102,16 +102,21 @@ TEST_F(QivsPrintTest, EachDocumentIsCapturedAsAStreamTheDecoderReadsWhole) {
         const char* name;
         Document document;
         int pages;
+        std::vector<const char*> records;  // among the page's records
     };
     const Case cases[] = {
         {"text, a form feed and a long line",
-         textDocument("Title\n\f" + numberedLines(70) + std::string(3000, 'x') + "\n"), 3},
-        {"24-bit image", imageDocument(bmp(40, -30, 24)), 1},
-        {"8-bit image", imageDocument(bmp(33, 17, 8)), 1},
-        {"test page", Document{}, 1},
-        {"text page twice", benchDocument(BenchPages::Page::kText, 2), 2},
-        {"vector page twice", benchDocument(BenchPages::Page::kVector, 2), 2},
-        {"image page", benchDocument(BenchPages::Page::kImage, 1), 1},
+         textDocument("Title\n\f" + numberedLines(70) + std::string(3000, 'x') + "\n"),
+         3,
+         {"DefineFontEx", "PutCharBitmap", "PutStringEx"}},
+        {"24-bit image", imageDocument(bmp(40, -30, 24)), 1, {"StretchBlt"}},
+        {"8-bit image", imageDocument(bmp(33, 17, 8)), 1, {"StretchBlt"}},
+        {"test page",
+         Document{},
+         1,
+         {"PutStringEx", "PolyLine", "PolyBezier", "Rect", "DefineBrush", "StretchBlt"}},
+        {"text page twice", benchDocument(BenchPages::Page::kText, 2), 2, {"PutStringEx"}},
+        {"image page", benchDocument(BenchPages::Page::kImage, 1), 1, {"StretchBlt"}},
     };
     for (const Case& c : cases) {
         const PrintResult result = printDocument(kPrinter, JobOptions{}, c.document);
@@ -122,17 +127,20 @@ TEST_F(QivsPrintTest, EachDocumentIsCapturedAsAStreamTheDecoderReadsWhole) {
         EXPECT_TRUE(summary.readWhole()) << c.name << "\n" << seen;
         EXPECT_EQ(summary.pages, c.pages) << c.name << "\n" << seen;
         EXPECT_EQ(summary.recordCount("PageEnd"), c.pages) << c.name << "\n" << seen;
+        EXPECT_TRUE(result.failedCalls.empty()) << c.name << "\n" << seen;
+        for (const char* record : c.records)
+            EXPECT_GT(summary.recordCount(record), 0) << c.name << ": " << record << "\n" << seen;
     }
 }
 
-// The vector page: every line and curve of the page is a path record, page after page.
+// The vector page (the heaviest): every line and curve is a path record, page after page.
 TEST_F(QivsPrintTest, TheVectorPageRecordsItsLinesAndCurves) {
     const PrintResult result =
         printDocument(kPrinter, JobOptions{}, benchDocument(BenchPages::Page::kVector, 2));
     const StreamSummary summary = StreamSummary::of(result.stream);
     ASSERT_TRUE(summary.readWhole()) << describe(result, summary);
-    EXPECT_EQ(result.failedCalls.count("LineTo"), 0u) << describe(result, summary);
-    EXPECT_EQ(result.failedCalls.count("FillPath"), 0u) << describe(result, summary);
+    EXPECT_EQ(summary.pages, 2);
+    EXPECT_TRUE(result.failedCalls.empty()) << describe(result, summary);
     EXPECT_GE(summary.recordCount("PolyLine"), 2 * 1500);
     EXPECT_GE(summary.recordCount("PolyBezier"), 2 * 300);
 }
