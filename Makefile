@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build test run asan bench fuzz fuzz-run clean format
+.PHONY: all setup configure build test run features asan bench fuzz fuzz-run clean format
 
 all: build
 
@@ -19,12 +19,22 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-# Sets up a stand-in printer of the sample model on a fresh stand-in machine and lists its
-# features through the capability database module's exports.
+# On a fresh stand-in machine: installs the sample driver package and a printer of the sample
+# model, prints the built-in test page through the stand-in engine into the graphics module,
+# and summarises the recorded display-list stream (copied to $(RUN_STREAM)).
 RUN_ROOT ?= $(BUILD)/run-machine
+RUN_STREAM ?= $(BUILD)/run-testpage.dl
 run: build
 	rm -rf $(RUN_ROOT)
-	QIVS_PLATFORM_ROOT=$(abspath $(RUN_ROOT)) $(BUILD)/tools/cdblist
+	mkdir -p $(RUN_ROOT)
+	QIVS_PLATFORM_ROOT=$(abspath $(RUN_ROOT)) $(BUILD)/tools/qivsprint --testpage --out $(RUN_STREAM)
+
+# Lists the sample printer's features through the capability database module's exports, on a
+# fresh stand-in machine of its own.
+FEATURES_ROOT ?= $(BUILD)/features-machine
+features: build
+	rm -rf $(FEATURES_ROOT)
+	QIVS_PLATFORM_ROOT=$(abspath $(FEATURES_ROOT)) $(BUILD)/tools/cdblist
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:

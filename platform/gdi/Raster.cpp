@@ -442,6 +442,9 @@ template <typename Draw>
 BOOL drawThrough(SURFOBJ* so, const RECTL& area, Draw draw) {
     if (!so)
         return FALSE;
+    // Drawing wholly off a device's surface has nothing to change: done, as on a bitmap.
+    if (!so->pvScan0 && rectEmpty(intersectRect(area, surfaceRect(so))))
+        return TRUE;
     DeviceWindow w(so, area);
     SURFOBJ* t = w.target();
     if (!t)

@@ -9,7 +9,7 @@
 
 #include "common/foundation/StringUtil.h"
 #include "tools/cdblist/CdbModule.h"
-#include "tools/cdblist/SamplePrinter.h"
+#include "tools/sampleprinter/SamplePrinter.h"
 #include "tools/cdblist/SpoolerHost.h"
 
 namespace {
@@ -109,10 +109,10 @@ int fail(const char* what) {
 }  // namespace
 
 int main() {
-    if (!cdblist::installSamplePrinter(kPrinter, QIVS_CAPSDB_MODULE)) {
+    if (!sampleprinter::installSamplePrinter(kPrinter, QIVS_CAPSDB_MODULE)) {
         return fail("cannot install the sample printer");
     }
-    CdbModule cdb(cdblist::installedModulePath());
+    CdbModule cdb(sampleprinter::installedModulePath());
     if (!cdb.isBound()) {
         return fail("cannot load tonvexcd.dll");
     }
@@ -123,11 +123,11 @@ int main() {
     const CDB_DataAccess_S data = host.dataAccess();
     const CDB_PrinterInfoAccess_S info = host.printerInfo();
     CDB_ObjectHandle object =
-        cdb.CreateObject(cdblist::kSampleModel.c_str(), &data, &info, L"user", 0, 0, nullptr);
+        cdb.CreateObject(sampleprinter::kSampleModel.c_str(), &data, &info, L"user", 0, 0, nullptr);
     if (!object) {
         return fail("no capability database for the sample model");
     }
-    std::printf("%s on %s\n\n", utf8(cdblist::kSampleModel.c_str()).c_str(),
+    std::printf("%s on %s\n\n", utf8(sampleprinter::kSampleModel.c_str()).c_str(),
                 utf8(kPrinter.c_str()).c_str());
     listFeatures(cdb, object);
     cdb.ReleaseObject(object);

@@ -353,6 +353,26 @@ TEST_F(PrinterDc, UnhookedDrawingReadsAndWritesTheDeviceThroughCopyBits) {
     EXPECT_GT(right & 0xFF, 0xF0u) << "blue at the right end";
 }
 
+// What the driver leaves to the engine and lies wholly off the page is drawn by nobody, and
+// the call succeeds.
+TEST_F(PrinterDc, DrawingTheEngineTakesOverOffThePageSucceeds) {
+    rec_->config.strokeResult = FALSE;
+    HDC dc = create();
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), L"Off the page", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    MoveToEx(dc, -80, 5, nullptr);
+    EXPECT_TRUE(LineTo(dc, -40, 30));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    EXPECT_TRUE(Rectangle(dc, 10, -90, 40, -60));
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    EXPECT_EQ(callsOf({"StrokePath"}).size(), 2u);
+    EXPECT_EQ(indexOf("CopyBits"), std::string::npos);
+}
+
 TEST_F(PrinterDc, HookAnswersFalseAndDdiErrorDiffer) {
     struct {
         ULONG answer;

@@ -16,6 +16,7 @@ enum class Form {
     Quoted,    // a quoted string
     DuplexOn,  // "off" -> OFF, any binding -> ON
     Binding,   // "longedge..." -> LONGEDGE, "shortedge..." -> SHORTEDGE, "off" -> none
+    Collate,   // the feature and the public field together: OFF when either says so
 };
 
 struct Mapping {
@@ -28,7 +29,7 @@ struct Mapping {
 // The settings of the sample models that have a job-language variable.
 const Mapping kMappings[] = {
     {"copies", "COPIES", Form::Number, false},
-    {"collate", "COLLATE", Form::Word, false},
+    {"collate", "COLLATE", Form::Collate, false},
     {"duplex", "DUPLEX", Form::DuplexOn, true},
     {"duplex", "BINDING", Form::Binding, true},
     {"documentsize", "PAPER", Form::Word, true},
@@ -95,8 +96,26 @@ std::string formatted(Form form, const std::string& value) {
             return startsWith(value, "longedge")    ? "LONGEDGE"
                    : startsWith(value, "shortedge") ? "SHORTEDGE"
                                                     : std::string();
+        case Form::Collate:
+            break;
     }
     return {};
+}
+
+// An application asks for uncollated copies through the public field alone ("dmCollate"), the
+// driver's screens through the feature; either one turns collating off.
+std::string collate(const Json::Value& root) {
+    const std::string feature = memberText(root, "collate");
+    const std::string field = memberText(root, "dmCollate");
+    if (feature == "off" || field == "0")
+        return "OFF";
+    return feature == "on" || field == "1" ? "ON" : std::string();
+}
+
+std::string valueOf(const Mapping& m, const Json::Value& root) {
+    if (m.form == Form::Collate)
+        return collate(root);
+    return formatted(m.form, lineSafe(memberText(root, m.setting)));
 }
 
 }  // namespace
@@ -119,7 +138,7 @@ std::string jobLanguageText(const std::string& settingsJson, TextScope scope) {
     for (const Mapping& m : kMappings) {
         if (scope == TextScope::Page && !m.page)
             continue;
-        const std::string value = formatted(m.form, lineSafe(memberText(root, m.setting)));
+        const std::string value = valueOf(m, root);
         if (!value.empty())
             text += std::string("@PJL SET ") + m.variable + " = " + value + "\r\n";
     }

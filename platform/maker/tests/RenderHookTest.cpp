@@ -139,6 +139,26 @@ TEST_F(RenderHookTest, ValuesNeverStartANewLine) {
     }
 }
 
+TEST_F(RenderHookTest, CollatesUnlessTheFeatureOrThePublicFieldSaysNot) {
+    struct Case {
+        const char* settings;
+        const char* text;
+    } cases[] = {
+        {"{ \"collate\":\"on\", \"dmCollate\":\"1\" }", "@PJL SET COLLATE = ON\r\n"},
+        {"{ \"collate\":\"on\", \"dmCollate\":\"0\" }", "@PJL SET COLLATE = OFF\r\n"},
+        {"{ \"collate\":\"off\", \"dmCollate\":\"1\" }", "@PJL SET COLLATE = OFF\r\n"},
+        {"{ \"dmCollate\":\"0\" }", "@PJL SET COLLATE = OFF\r\n"},
+        {"{ \"dmCollate\":\"1\" }", "@PJL SET COLLATE = ON\r\n"},
+        {"{ \"collate\":\"on\" }", "@PJL SET COLLATE = ON\r\n"},
+        {"{ \"dmCollate\":\"7\" }", ""},
+    };
+    for (const Case& c : cases) {
+        written_.texts.clear();
+        fire(kRenderEventStartJob, c.settings);
+        EXPECT_EQ(written_.texts.empty() ? "" : only(), c.text) << c.settings;
+    }
+}
+
 TEST_F(RenderHookTest, WritesNothingWithoutSettingsToWrite) {
     // A numeric value counts like its text; none of these gives a line.
     const char* none[] = {"",

@@ -54,7 +54,7 @@ class CapsDatabaseDeviceTest : public CdbModuleTest {
         ASSERT_FALSE(HasFatalFailure());
         setModuleHandle(cdb->handle());
         const PrinterInfoAdapter adapter(&info, L"alice");
-        ASSERT_TRUE(database.initialize(cdblist::kSampleModel, &data, adapter, L"alice", false, 0,
+        ASSERT_TRUE(database.initialize(sampleprinter::kSampleModel, &data, adapter, L"alice", false, 0,
                                         nullptr));
     }
     void TearDown() override {

@@ -31,7 +31,7 @@ class CapsDatabaseTest : public CdbModuleTest {
         auto database = std::make_unique<CapsDatabase>();
         const PrinterInfoAdapter adapter(&info, L"alice");
         EXPECT_TRUE(
-            database->initialize(cdblist::kSampleModel, &data, adapter, L"alice", false, 0, hooks));
+            database->initialize(sampleprinter::kSampleModel, &data, adapter, L"alice", false, 0, hooks));
         return database;
     }
 

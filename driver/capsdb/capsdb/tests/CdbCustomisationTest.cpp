@@ -24,7 +24,7 @@ class CdbCustomisationTest : public CdbModuleTest {
     }
     // An object for the user, released at the end of the test.
     CDB_ObjectHandle createFor(const std::wstring& user, int32_t flag = 0) {
-        CDB_ObjectHandle object = cdb->CreateObject(cdblist::kSampleModel.c_str(), &data, &info,
+        CDB_ObjectHandle object = cdb->CreateObject(sampleprinter::kSampleModel.c_str(), &data, &info,
                                                     user.c_str(), flag, 0, nullptr);
         if (object)
             made_.push_back(object);

@@ -27,7 +27,7 @@ class CdbDeviceUpdateTest : public CdbModuleTest {
         CdbModuleTest::SetUp();
         ASSERT_TRUE(sample_->running()) << sample_->failure();
         ASSERT_TRUE(foreign_->running()) << foreign_->failure();
-        const std::wstring module = cdblist::installedModulePath();
+        const std::wstring module = sampleprinter::installedModulePath();
         platform::testing::installDeviceCommunicationLibrary(
             module.substr(0, module.rfind(L'\\') + 1));
     }

@@ -12,7 +12,7 @@
 
 #include "common/foundation/tests/support/SampleModelArchive.h"
 #include "tools/cdblist/CdbModule.h"
-#include "tools/cdblist/SamplePrinter.h"
+#include "tools/sampleprinter/SamplePrinter.h"
 #include "tools/cdblist/SpoolerHost.h"
 
 namespace cdbtest {
@@ -22,8 +22,8 @@ inline const std::wstring kPrinter = L"Office 4536";
 class CdbModuleTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(cdblist::installSamplePrinter(kPrinter, QIVS_CAPSDB_MODULE));
-        cdb = std::make_unique<CdbModule>(cdblist::installedModulePath());
+        ASSERT_TRUE(sampleprinter::installSamplePrinter(kPrinter, QIVS_CAPSDB_MODULE));
+        cdb = std::make_unique<CdbModule>(sampleprinter::installedModulePath());
         ASSERT_TRUE(cdb->isBound());
         host = std::make_unique<SpoolerHost>(kPrinter);
         ASSERT_TRUE(host->isOpen());
@@ -38,7 +38,7 @@ class CdbModuleTest : public ::testing::Test {
 
     // The driver folder's file beside the module.
     static std::wstring besideModule(const std::wstring& name) {
-        const std::wstring module = cdblist::installedModulePath();
+        const std::wstring module = sampleprinter::installedModulePath();
         return module.substr(0, module.rfind(L'\\') + 1) + name;
     }
     static void replaceArchive(const testsupport::SampleModelArchive& archive) {
@@ -46,7 +46,7 @@ class CdbModuleTest : public ::testing::Test {
     }
 
     // A new object, released at the end of the test; null when creation fails.
-    CDB_ObjectHandle create(const std::wstring& model = cdblist::kSampleModel) {
+    CDB_ObjectHandle create(const std::wstring& model = sampleprinter::kSampleModel) {
         CDB_ObjectHandle object =
             cdb->CreateObject(model.c_str(), &data, &info, L"alice", 0, 0, nullptr);
         if (object) {

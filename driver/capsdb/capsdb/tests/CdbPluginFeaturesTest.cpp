@@ -19,7 +19,7 @@ class CdbPluginFeaturesTest : public CdbModuleTest {
         FeatureHookHost::writeTable(table);
         hooks = std::make_unique<FeatureHookHost>();
         ASSERT_TRUE(hooks->isLoaded());
-        object = cdb->CreateObject(cdblist::kSampleModel.c_str(), &data, &info, L"alice", 0, 0,
+        object = cdb->CreateObject(sampleprinter::kSampleModel.c_str(), &data, &info, L"alice", 0, 0,
                                    hooks.get());
         ASSERT_NE(object, nullptr);
     }

@@ -16,7 +16,6 @@ namespace {
 constexpr ULONG kBlack = 0;
 constexpr ULONG kWhite = 0xFFFFFF;
 constexpr uint8_t kRop2Nop = 11;
-constexpr ULONG kRasterOperationFlag = 0x80;
 
 uint8_t foregroundCode(ROP4 rop4) {
     return static_cast<uint8_t>(rop4 & 0xFF);
@@ -51,18 +50,17 @@ BOOL BitmapDrawing::record(const ImageCall& image) {
     return recordImage(pdev_, image);
 }
 
-bool BitmapDrawing::writeBrushColours(BRUSHOBJ* brush, POINTL* origin, uint8_t backgroundMode) {
+bool BitmapDrawing::brushColours(BRUSHOBJ* brush, POINTL* origin, uint8_t backgroundMode,
+                                 ColourRequest& colour) {
     GraphicStateRecords s = states();
     SelectedBrush selected{};
-    ColourRequest colour{ColourKind::Fill, backgroundMode, kWhite, kWhite, false, 0, false};
-    if (brush && s.selectBrush(brush, origin, selected)) {
-        if (!s.writeBrush(selected))
-            return false;
-        colour.foreground = selected.foreground;
-        colour.background = selected.background;
-        colour.colourMatched = selected.colourMatched;
-    }
-    return s.writeColour(colour);
+    colour = ColourRequest{ColourKind::Fill, backgroundMode, kWhite, kWhite, false, 0, false};
+    if (!brush || !s.selectBrush(brush, origin, selected))
+        return true;
+    colour.foreground = selected.foreground;
+    colour.background = selected.background;
+    colour.colourMatched = selected.colourMatched;
+    return s.writeBrush(selected);
 }
 
 BOOL BitmapDrawing::bitBlt(const BitBltCall& call) {
@@ -98,11 +96,12 @@ BOOL BitmapDrawing::drawFill(const BitBltCall& call) {
 
 BOOL BitmapDrawing::drawImage(const BitBltCall& call) {
     const uint8_t mode = imageBackgroundMode(call.rop4);
-    if (!writeBrushColours(call.brush, call.brushOrigin, mode))
+    ColourRequest colour;
+    if (!brushColours(call.brush, call.brushOrigin, mode, colour))
         return FALSE;
     GraphicStateRecords s = states();
     if (!s.writeBackgroundMode(mode) || !s.writeRop(foregroundCode(call.rop4)) ||
-        !writeClip(call.clip))
+        !s.writeColour(colour) || !writeClip(call.clip))
         return FALSE;
     const POINTL from = call.sourceOrigin ? *call.sourceOrigin : POINTL{0, 0};
     const RECTL& to = *call.target;
@@ -115,7 +114,7 @@ BOOL BitmapDrawing::drawImage(const BitBltCall& call) {
     recorded.mask = call.mask;
     recorded.maskOrigin = call.maskOrigin ? *call.maskOrigin : POINTL{0, 0};
     recorded.rop4 = call.rop4;
-    recorded.flags = call.rop4 == 0xCCCC ? 0 : kRasterOperationFlag;
+    recorded.flags = call.rop4 == 0xCCCC ? 0 : DisplayList::BltFormat::kRopBlt;
     std::unique_ptr<TemporaryBitmap> keyMask;
     if (call.rop4 == 0xCCAA && !call.mask && call.brush) {
         keyMask = makeColourKeyMask(pdev_, call.source, call.translation, from,
@@ -136,7 +135,9 @@ BOOL BitmapDrawing::stretchBlt(CLIPOBJ* clip, const ImageCall& image) {
 
 BOOL BitmapDrawing::stretchBltRop(CLIPOBJ* clip, BRUSHOBJ* brush, const ImageCall& image) {
     const uint8_t mode = imageBackgroundMode(image.rop4);
-    if (!states().writeBackgroundMode(mode) || !writeBrushColours(brush, nullptr, mode))
+    ColourRequest colour;
+    if (!states().writeBackgroundMode(mode) || !brushColours(brush, nullptr, mode, colour) ||
+        !states().writeColour(colour))
         return FALSE;
     const bool unmasked = image.rop4 == 0xCCAA && !image.mask;
     if (!states().writeRop(unmasked ? 0xCC : foregroundCode(image.rop4)) || !writeClip(clip))

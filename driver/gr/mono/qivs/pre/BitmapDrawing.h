@@ -39,9 +39,10 @@ class BitmapDrawing {
   private:
     BOOL drawFill(const BitBltCall& call);
     BOOL drawImage(const BitBltCall& call);
-    // The brush's colours (white on white without a brush that can be realized) as the
-    // current colour, the brush itself when there is one.
-    bool writeBrushColours(BRUSHOBJ* brush, POINTL* origin, uint8_t backgroundMode);
+    // The colours of the brush, white on white without one that can be realized; the brush
+    // itself is written when there is one. False when its record cannot be written.
+    bool brushColours(BRUSHOBJ* brush, POINTL* origin, uint8_t backgroundMode,
+                      ColourRequest& colour);
     bool writeClip(CLIPOBJ* clip);
     BOOL record(const ImageCall& image);
     GraphicStateRecords states();

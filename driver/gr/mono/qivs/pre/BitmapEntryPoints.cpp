@@ -31,14 +31,15 @@ bool plainBitmap(const SURFOBJ* so) {
     return so && so->iType == STYPE_BITMAP;
 }
 
-// The engine draws each band from its own top: the origin moves up with it, so that a pattern
-// keeps its phase across the bands.
-POINTL bandBrushOrigin(const PDEV& pdev, BRUSHOBJ* brush, const POINTL* origin) {
+// A brush the module realized earlier keeps its pattern in phase across the bands: its origin
+// moves up with the band's top. The brush is not realized for this: the engine paints the band
+// with its own pattern and origin.
+POINTL bandBrushOrigin(const PDEV& pdev, const BRUSHOBJ* brush, const POINTL* origin) {
     POINTL at = origin ? *origin : POINTL{0, 0};
-    if (!brush || brush->iSolidColor != 0xFFFFFFFF)
+    if (!brush || brush->iSolidColor != 0xFFFFFFFF || !brush->pvRbrush)
         return at;
-    const auto* realized = static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
-    if (realized && realized->kind == BrushKind::kPattern && realized->patternHeight > 0)
+    const auto* realized = static_cast<const RealizedBrush*>(brush->pvRbrush);
+    if (realized->kind == BrushKind::kPattern && realized->patternHeight > 0)
         at.y -= pdev.bandTop % realized->patternHeight;
     return at;
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/foundation/ModuleIni.h"
+#include "common/foundation/PrinterHandle.h"
 #include "common/foundation/ProcCast.h"
+#include "common/foundation/RegistryAccess.h"
 #include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
@@ -18,7 +20,8 @@
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/TextRecording.h"
 #include "driver/gr/mono/qivs/pre/records/RecordWriting.h"
-#include "driver/ui/mono/ddi/interface/personal/PrivateInformationGRInterface.h"
+#include "driver/ui/mono/ddi/interface/personal/PersonalData.h"
+#include "driver/ui/mono/ddi/interface/services/Encrypt.h"
 
 namespace {
 
@@ -73,6 +76,27 @@ std::wstring spooledDocumentName(const PDEV& pdev) {
     return job->pDocument ? std::wstring(job->pDocument) : std::wstring();
 }
 
+// The job's personal data, for the pop-up result and the job codes at the first page. Made
+// once per PDEV; a failure leaves it missing and the job prints without it.
+void makePersonalData(PDEV& pdev) {
+    if (pdev.personalData || !pdev.printerHandle)
+        return;
+    try {
+        if (!pdev.encrypt)
+            pdev.encrypt = Encrypt::create(pdev.hModule);
+        if (!pdev.encrypt)
+            return;  // "Bad Allocation : Encrypt.\n"
+        CriticalSectionLock* lock = GraphicsModule::instance().lock();
+        const wchar_t* printer = pdev.printerHandle->getPrinterName();
+        const wchar_t* driver = pdev.printerHandle->getDriverName();
+        pdev.personalData = PersonalData::create(
+            pdev.hModule, lock, pdev.encrypt, pdev.context, driver ? driver : L"",
+            getPrinterDirectoryName(pdev.printerHandle, lock), printer ? printer : L"");
+    } catch (...) {
+        pdev.personalData = nullptr;
+    }
+}
+
 bool loadPostProcessor(PDEV& pdev) {
     PostProcessorBinding& pp = pdev.drawing->postProcessor();
     RecordBuffer& buffer = pdev.drawing->writer().buffer();
@@ -97,11 +121,14 @@ bool loadPostProcessor(PDEV& pdev) {
     return true;
 }
 
-void unloadPostProcessor(PDEV& pdev) {
+// Without the document's end the post-processor document is abandoned: only its handle is
+// freed.
+void unloadPostProcessor(PDEV& pdev, bool endDocument) {
     PostProcessorBinding& pp = pdev.drawing->postProcessor();
     if (!pp.module)
         return;
-    if (const auto endDoc = bound<PFN_DrvSplPage>(pp.module, "DrvSplEndDoc"))
+    const auto endDoc = bound<PFN_DrvSplPage>(pp.module, "DrvSplEndDoc");
+    if (endDocument && endDoc)
         endDoc(pp.spool);
     if (const auto close = bound<PFN_DrvSplClose>(pp.module, "DrvSplClose"))
         close(pp.spool);
@@ -188,6 +215,8 @@ bool startPage(PDEV& pdev) {
     pdev.flags |= PdevFlags::kPageOpen;
     if (!pdev.devmodeValid)
         validateDevmode(&pdev, pdev.printer, pdev.bdevmode, TRUE);
+    if (pdev.pageCount == 1 && !pdev.capsValuesRead)
+        readCapabilityValues(pdev);
     DisplayListWriter& w = displayListOf(pdev);
     if ((pdev.pageCount == 1 || has(pdev, PdevFlags::kContinuedAfterReset)) && !startJob(pdev, w))
         return false;
@@ -234,6 +263,7 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId) {
         return FALSE;
     if (jobId != 0)
         pdev->jobId = jobId;
+    makePersonalData(*pdev);
     if (!validateDevmode(pdev, pdev->printer, pdev->bdevmode, TRUE))
         return FALSE;
     const bool continued = has(*pdev, PdevFlags::kContinuedAfterReset);
@@ -279,10 +309,9 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* so, FLONG) {
     if (!pdev || !pdev->drawing)
         return FALSE;
     const DWORD ended = PdevFlags::kDocumentStarted | PdevFlags::kContinuedAfterReset;
-    if (!has(*pdev, PdevFlags::kJobSuppressed)) {
-        unloadPostProcessor(*pdev);
-        freeJobName(*pdev);
-    }
+    // A job suppressed by its pop-up never ends: the post-processor gets none of it.
+    unloadPostProcessor(*pdev, !has(*pdev, PdevFlags::kJobSuppressed));
+    freeJobName(*pdev);
     pdev->flags &= ~ended;
     return TRUE;
 }

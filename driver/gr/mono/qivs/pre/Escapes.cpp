@@ -62,6 +62,9 @@ ULONG setCopyCount(PDEV& pdev, ULONG inputSize, const void* input, ULONG outputS
         copies = 1;
     BYTE* field = pdev.bdevmode + offsetof(DEVMODEW, dmCopies);
     std::memcpy(field, &copies, sizeof(copies));
+    // The settings still hold the old count: the next page start validates the DEVMODE again,
+    // so a count set after the document started still reaches the job's settings.
+    pdev.devmodeValid = FALSE;
     if (output && outputSize >= sizeof(DWORD)) {
         const DWORD reported = static_cast<DWORD>(copies);
         std::memcpy(output, &reported, sizeof(reported));

@@ -7,7 +7,9 @@
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/DrvDevmode.h"
 #include "common/foundation/HookDispatcherIF.h"
+#include "common/foundation/ModuleIni.h"
 #include "common/foundation/PrinterHandle.h"
+#include "common/foundation/RegistryAccess.h"
 #include "common/foundation/RenderHookRecords.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/Utf16.h"
@@ -18,14 +20,20 @@
 #include "driver/gr/mono/qivs/pre/SettingsCollection.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
+#include "driver/ui/mono/ddi/interface/datalayer/CapsDBValueSource.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/Serialize.h"
+#include "driver/ui/mono/ddi/interface/personal/PrivateInformationGRInterface.h"
+#include "driver/ui/mono/ddi/interface/services/DataFileLocator.h"
 
 namespace {
 
 constexpr wchar_t kDriverDataKey[] = L"PrinterDriverData";
 constexpr wchar_t kDefaultLogFile[] = L"CoreDrvLog.log";
 
-// The text of a settings area of the DEVMODE; false when it does not inflate.
+// The text of a compressed block (a settings area of the DEVMODE, a settings stream); false
+// when it does not inflate.
 bool inflateArea(const BYTE* area, size_t size, std::string& text) {
     std::vector<BYTE> bytes;
     if (!uncompressBlock(area, size, &bytes))
@@ -48,12 +56,83 @@ std::wstring capsValue(MetaDataIF* model, const wchar_t* item) {
     return client ? CapsDBUtil::getCurrentValue(client, item) : std::wstring();
 }
 
+bool inflateBlock(const std::vector<BYTE>& block, std::string& text) {
+    return !block.empty() && inflateArea(block.data(), block.size(), text);
+}
+
+// The pop-up switch as the printer's installation writes it.
+std::wstring popupSwitch(PrinterHandle* printer, CriticalSectionLock* lock) {
+    RegistryAccess registry(printer, lock, kDriverDataKey);
+    DWORD value = 0;
+    if (!registry.getDword(L"EnablePopup", value, ModuleIniKeys::gr_scope))
+        return {};
+    return value == 1 ? L"on" : value == 0 ? L"off" : L"";
+}
+
+// Whether the job's user id or login name is the Windows login name.
+bool signsInWithWindowsName(const BYTE* devmode) {
+    DrvDevmode_S record;
+    DrvDevmode::decode(devmode, record);
+    std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
+    if (!access)
+        throw GrException("Bad Allocation : DevmodeAccess.\n");
+    const wchar_t* kWindowsName = L"windowsloginname";
+    return access->getValue(L"userid_type") == kWindowsName ||
+           access->getValue(L"loginusername_type") == kWindowsName;
+}
+
+// The stored job-code document's members become the capability database's current values.
+void applyJobCodeDocument(CapsDBIF* client, const std::vector<BYTE>& document) {
+    std::string text;
+    if (client && inflateBlock(document, text))
+        client->setMultiItemCurrentValue(StringUtil::utf8ToWide(text).c_str());
+}
+
+bool isFile(const std::wstring& path) {
+    if (path.empty())
+        return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::wstring moduleFileName(HMODULE module) {
     wchar_t path[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameW(module, path, MAX_PATH);
     const std::wstring full(path, n < MAX_PATH ? n : 0);
     const size_t slash = full.rfind(L'\\');
     return slash == std::wstring::npos ? full : full.substr(slash + 1);
+}
+
+struct DataFile {
+    const wchar_t* key;
+    const wchar_t* folder;  // in the plug-in repository, followed by the model
+    const wchar_t* name;    // a file name, or the module setting (gr_scope) naming it
+};
+
+constexpr DataFile kRepositoryFiles[] = {
+    {L"pdcc_pattern_filepath", L"jimondata\\", L"jimondata.json"},
+    {L"dither_filepath", L"dither\\", L"dither.dat"},
+    {L"limitcolor_blackandred_filepath", L"colorprofile\\", L"blackandred.qcm"},
+    {L"limitcolor_blackandgreen_filepath", L"colorprofile\\", L"blackandgreen.qcm"},
+    {L"limitcolor_blackandblue_filepath", L"colorprofile\\", L"blackandblue.qcm"},
+    {L"limitcolor_blackandcyan_filepath", L"colorprofile\\", L"blackandcyan.qcm"},
+    {L"limitcolor_blackandmagenta_filepath", L"colorprofile\\", L"blackandmagenta.qcm"},
+    {L"limitcolor_blackandyellow_filepath", L"colorprofile\\", L"blackandyellow.qcm"},
+    {L"limitcolor_redandblack_filepath", L"colorprofile\\", L"redandblack.qcm"},
+};
+
+constexpr DataFile kModuleFiles[] = {
+    {L"pcp_vivid_filepath", nullptr, ModuleIniKeys::CLPVivid_FileName},
+    {L"pcp_tone_filepath", nullptr, ModuleIniKeys::CLPTone_FileName},
+    {L"pcp_charvivid_filepath", nullptr, ModuleIniKeys::CLPCharVivid_FileName},
+    {L"pcp_simulationc_filepath", nullptr, ModuleIniKeys::CLPSimulationC_FileName},
+    {L"pcp_simulationfx_filepath", nullptr, ModuleIniKeys::CLPSimulationFX_FileName},
+};
+
+std::wstring modelFolderName(MetaDataIF* model) {
+    CapsDBIF* client = model ? model->getCapsDB() : nullptr;
+    const wchar_t* name = client ? client->getModelName() : nullptr;
+    return StringUtil::escapeFileName(name ? name : L"");
 }
 
 // The hook hands back the PDEV it was given; anything else is refused.
@@ -140,6 +219,7 @@ bool JobController::actSetSettingData(PDEV* pdev, int phase, std::ostringstream&
             addJobName(pdev, collection);
             addDriverInfo(pdev, collection);
             addLoggingSettings(pdev, collection);
+            addDataFilePaths(pdev, collection);
         }
         return collection.writeTo(stream);
     } catch (...) {
@@ -170,14 +250,47 @@ bool JobController::actGetDevmodeData(PDEV* pdev, SettingsCollection& collection
     }
 }
 
+// The job id and the pass-through switch do not depend on the registry stream: they are
+// added whether or not it could be read.
 bool JobController::addRegistrySettings(PDEV* pdev, SettingsCollection& collection) {
     try {
         if (!pdev || !pdev->metaData)
             throw GrException("bad Access.\n");
+        CapsDBIF* client = pdev->metaData->getCapsDB();
+        std::unique_ptr<CapsDBValueSource> source(client ? new CapsDBValueSource(client) : nullptr);
+        std::unique_ptr<Serialize> serializer(
+            source ? Serialize::create(module_, lock_, pdev->printerHandle, source.get())
+                   : nullptr);
+        std::vector<BYTE> block;
+        std::string text;
+        const bool registry = serializer && serializer->collectRegistryItems(block) &&
+                              inflateBlock(block, text) && collection.addJsonText(text);
         collection.addPair(L"printjobid", std::to_wstring(pdev->jobId));
         if (pdev->settings.passThrough)
             collection.addPair(L"previewpassthrough", L"on");
-        return true;
+        block.clear();
+        if (serializer && addPrivateInformation(pdev, client, *serializer, block) &&
+            inflateBlock(block, text))
+            collection.addJsonText(text);
+        return registry;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool JobController::addPrivateInformation(PDEV* pdev, CapsDBIF* client, Serialize& serializer,
+                                          std::vector<BYTE>& buffer) {
+    try {
+        if (!pdev || !pdev->personalData)
+            throw GrException("Bad Allocation : pDevice->pPrivateInformationGRInterface.\n");
+        const bool stored = pdev->personalData->readJobCode(buffer, std::to_wstring(pdev->jobId));
+        const std::wstring popup = popupSwitch(pdev->printerHandle, lock_);
+        const std::wstring qad = client ? CapsDBUtil::getCurrentValue(client, L"qad") : L"";
+        if (qad == L"on" || popup == L"on")
+            return stored;
+        if (stored && signsInWithWindowsName(pdev->bdevmode))
+            applyJobCodeDocument(client, buffer);
+        return serializer.collectJobcodeItems(buffer);
     } catch (...) {
         return false;
     }
@@ -227,6 +340,30 @@ bool JobController::addLoggingSettings(PDEV* pdev, SettingsCollection& collectio
         }
         return collection.addPair(L"loggingmode", mode) &&
                collection.addPair(L"loggingfilename", file);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool JobController::addDataFilePaths(PDEV* pdev, SettingsCollection& collection) {
+    try {
+        if (!pdev)
+            throw GrException("bad Access.\n");
+        const std::wstring model = modelFolderName(pdev->metaData);
+        DataFileLocator repository(
+            lock_, module_, pdev->printerHandle,
+            ModuleIni::getDataFilePath(module_, DataFileKind::pluginRepository), L"dlz");
+        SettingsCollection::ValueMap paths;
+        for (const DataFile& f : kRepositoryFiles)
+            paths[f.key] = repository.findFile(f.folder + model, f.name);
+        for (const DataFile& f : kModuleFiles)
+            paths[f.key] = ModuleIni::getPath(module_, f.name, ModuleIniKeys::gr_scope);
+        bool added = false;
+        for (const auto& [key, path] : paths) {
+            if (isFile(path) && collection.addPair(key, path))
+                added = true;
+        }
+        return added;
     } catch (...) {
         return false;
     }

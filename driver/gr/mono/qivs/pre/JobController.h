@@ -9,9 +9,12 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 class BroadcastHookIF;
+class CapsDBIF;
 class CriticalSectionLock;
+class Serialize;
 class SettingsCollection;
 struct PDEV;
 struct RenderTextWriter_S;
@@ -34,8 +37,14 @@ class JobController {
     virtual bool addJobName(PDEV* pdev, SettingsCollection& collection);
     virtual bool addDriverInfo(PDEV* pdev, SettingsCollection& collection);
     virtual bool addLoggingSettings(PDEV* pdev, SettingsCollection& collection);
+    // The data files of the model that exist, as full paths; false when none does.
+    virtual bool addDataFilePaths(PDEV* pdev, SettingsCollection& collection);
     // One job text (pageText false) or page text item into the PDEV's stream.
     virtual BOOL writeTextItem(bool pageText, PDEV* pdev, const char* text, ULONG length);
+    // The job's job-code document (a compressed block): as the personal data stored it when
+    // pop-ups or the authentication device are on, otherwise the job's own job-code settings.
+    virtual bool addPrivateInformation(PDEV* pdev, CapsDBIF* client, Serialize& serializer,
+                                       std::vector<BYTE>& buffer);
 
     // The writer record handed to the hooks of the phase: it writes the job text (phase 0)
     // or the page text (phase 1) into the stream of the PDEV the hook hands back.

@@ -1,5 +1,8 @@
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 
+#include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
+#include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
+
 PDEV* pdevIfValid(DHPDEV dhpdev) {
     auto* pdev = reinterpret_cast<PDEV*>(dhpdev);
     if (!pdev || pdev->headTag != kPdevTag || pdev->tailTag != kPdevTag)
@@ -12,4 +15,12 @@ PDEV* checkedPdev(DHPDEV dhpdev) {
     if (!pdev)
         SetLastError(ERROR_INVALID_PARAMETER);
     return pdev;
+}
+
+void readCapabilityValues(PDEV& pdev) {
+    CapsDBIF* caps = pdev.metaData ? pdev.metaData->getCapsDB() : nullptr;
+    pdev.keepPrintConditions =
+        caps && CapsDBUtil::getCurrentValue(caps, L"increaseautokeepsettings") == L"on";
+    pdev.colorDevice = !caps || CapsDBUtil::getCurrentValue(caps, L"colorspec") != L"monochrome";
+    pdev.capsValuesRead = TRUE;
 }

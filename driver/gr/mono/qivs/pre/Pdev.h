@@ -103,3 +103,6 @@ struct PDEV {
 PDEV* checkedPdev(DHPDEV dhpdev);
 // The same without touching the last error.
 PDEV* pdevIfValid(DHPDEV dhpdev);
+// The two capability values of the job: keep print conditions on reset (off when it cannot be
+// read) and colour device (colour unless the model is "monochrome").
+void readCapabilityValues(PDEV& pdev);

@@ -10,8 +10,6 @@
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/PrintConditions.h"
 #include "driver/gr/mono/qivs/pre/TextRecording.h"
-#include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
-#include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 
 namespace {
 
@@ -34,15 +32,6 @@ void continueDocument(const PDEV& from, PDEV& to) {
     to.jobId = from.jobId;
     copyJobName(from, to);
     to.settings.preview = from.settings.preview;
-}
-
-// The two capability values: keep print conditions on reset, and colour device.
-void readCapabilityValues(PDEV& pdev) {
-    CapsDBIF* caps = pdev.metaData ? pdev.metaData->getCapsDB() : nullptr;
-    pdev.keepPrintConditions =
-        caps && CapsDBUtil::getCurrentValue(caps, L"increaseautokeepsettings") == L"on";
-    pdev.colorDevice = !caps || CapsDBUtil::getCurrentValue(caps, L"colorspec") != L"monochrome";
-    pdev.capsValuesRead = TRUE;
 }
 
 void takeCapabilityValues(const PDEV& from, PDEV& to) {

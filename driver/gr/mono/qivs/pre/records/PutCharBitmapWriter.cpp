@@ -66,40 +66,45 @@ bool PutCharBitmapWriter::takeOutline(const RunGlyph& glyph, Glyph& g) {
     return false;
 }
 
-bool PutCharBitmapWriter::putRecord(uint8_t mode, const RunGlyph& glyph, Glyph& g) {
-    const size_t outlinePart =
-        (g.flags & CharFlags::kOutline) ? sizeof(IdlOutlineHead) + g.outline.bytes.size() : 0;
-    const size_t bitmapAt = sizeof(IdlPutCharBitmapHead) + outlinePart;
+// The outline part: its head with the box on the page, then the outline itself.
+void PutCharBitmapWriter::putOutline(uint8_t* at, const RunGlyph& glyph, const Glyph& g) {
+    const RECTFX& b = g.outline.bounds;
+    const IdlOutlineHead head{
+        OutlineFlags::kLength | OutlineFlags::kBox, static_cast<uint32_t>(g.outline.bytes.size()),
+        glyph.position.x + (b.xLeft >> 4),          glyph.position.y + (b.yTop >> 4),
+        (b.xRight >> 4) - (b.xLeft >> 4),           (b.yBottom >> 4) - (b.yTop >> 4)};
+    store(head, at);
+    std::memcpy(at + sizeof(IdlOutlineHead), g.outline.bytes.data(), g.outline.bytes.size());
+}
+
+// The bitmap part into room of GlyphCoder::capacity bytes, coded when that pays; the exact
+// length of the data, with its coding.
+size_t PutCharBitmapWriter::putBitmap(uint8_t* at, const Glyph& g, uint8_t& coding) {
+    const size_t coded = GlyphCoder::code(g.bits->aj, g.rowBytes, at);
+    if (coded) {
+        coding = kBitmapRunLength;
+        return coded;
+    }
+    std::memset(at, 0, GlyphCoder::capacity(g.rowBytes));
+    std::memcpy(at, g.bits->aj, g.rowBytes);
+    coding = kBitmapRaw;
+    return g.rowBytes;
+}
+
+bool PutCharBitmapWriter::putRecord(uint8_t mode, const RunGlyph& glyph, const Glyph& g) {
+    const bool outline = g.flags & CharFlags::kOutline;
     const bool bitmap = g.flags & CharFlags::kBitmap;
+    const size_t bitmapAt = sizeof(IdlPutCharBitmapHead) +
+                            (outline ? sizeof(IdlOutlineHead) + g.outline.bytes.size() : 0);
     const size_t room = bitmapAt + (bitmap ? GlyphCoder::capacity(g.rowBytes) : 0);
     uint8_t* at = buffer_.allocateRecord(room);
     if (!at)
         return false;
     std::memset(at, 0, room);
-    if (outlinePart) {
-        const RECTFX& b = g.outline.bounds;
-        const IdlOutlineHead head{OutlineFlags::kLength | OutlineFlags::kBox,
-                                  static_cast<uint32_t>(g.outline.bytes.size()),
-                                  glyph.position.x + (b.xLeft >> 4),
-                                  glyph.position.y + (b.yTop >> 4),
-                                  (b.xRight >> 4) - (b.xLeft >> 4),
-                                  (b.yBottom >> 4) - (b.yTop >> 4)};
-        store(head, at + sizeof(IdlPutCharBitmapHead));
-        std::memcpy(at + sizeof(IdlPutCharBitmapHead) + sizeof(IdlOutlineHead),
-                    g.outline.bytes.data(), g.outline.bytes.size());
-    }
-    size_t dataLength = 0;
+    if (outline)
+        putOutline(at + sizeof(IdlPutCharBitmapHead), glyph, g);
     uint8_t coding = kBitmapRaw;
-    if (bitmap) {
-        dataLength = GlyphCoder::code(g.bits->aj, g.rowBytes, at + bitmapAt);
-        if (dataLength) {
-            coding = kBitmapRunLength;
-        } else {
-            std::memset(at + bitmapAt, 0, GlyphCoder::capacity(g.rowBytes));
-            std::memcpy(at + bitmapAt, g.bits->aj, g.rowBytes);
-            dataLength = g.rowBytes;
-        }
-    }
+    const size_t dataLength = bitmap ? putBitmap(at + bitmapAt, g, coding) : 0;
     const size_t length = roundUp4(bitmapAt + dataLength);
     IdlPutCharBitmapHead head{};
     head.id = idOf(RecordId::PutCharBitmap);

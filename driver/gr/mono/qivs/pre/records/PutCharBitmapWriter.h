@@ -3,6 +3,7 @@
 // without registering. A glyph the page holds already goes without data.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <winddi.h>
@@ -29,7 +30,9 @@ class PutCharBitmapWriter {
     uint8_t baseFlags() const;
     void placeCell(const RunGlyph& glyph, Glyph& g) const;
     bool takeOutline(const RunGlyph& glyph, Glyph& g);
-    bool putRecord(uint8_t mode, const RunGlyph& glyph, Glyph& g);
+    static void putOutline(uint8_t* at, const RunGlyph& glyph, const Glyph& g);
+    static size_t putBitmap(uint8_t* at, const Glyph& g, uint8_t& coding);
+    bool putRecord(uint8_t mode, const RunGlyph& glyph, const Glyph& g);
 
     RecordBuffer& buffer_;
     TextState& state_;

@@ -143,8 +143,12 @@ TEST_F(BitmapEntryPoints, FillsBecomeRectsWithTheBrushColourAndOperationTheyNeed
 }
 
 TEST_F(BitmapEntryPoints, AFillNeedsABrushItCanUse) {
-    BRUSHOBJ unrealizable{0xFFFFFFFF, nullptr, 0};
-    EXPECT_EQ(fill(&device, &unrealizable, 0xF0F0), FALSE);
+    // A pattern brush the engine cannot realize: it reads its own fields behind the record.
+    struct {
+        BRUSHOBJ bo{0xFFFFFFFF, nullptr, 0};
+        uint8_t engineFields[64]{};
+    } unrealizable;
+    EXPECT_EQ(fill(&device, &unrealizable.bo, 0xF0F0), FALSE);
     EXPECT_EQ(fill(&device, nullptr, 0xF0F0), FALSE);
 }
 

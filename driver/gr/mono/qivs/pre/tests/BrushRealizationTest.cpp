@@ -150,6 +150,65 @@ TEST_F(Brushes, APatternFilledPathTakesTheRealizedBrush) {
     EXPECT_NE(fill, records.end()) << "the filled path follows its brush";
 }
 
+// In raster mode the engine paints the hatch into the band; the page carries the band as an
+// image and no brush or fill of the module's own.
+TEST_F(Brushes, InRasterModeTheEnginePaintsTheBrushIntoTheBand) {
+    ASSERT_NE(startRasterPage(), nullptr) << GetLastError();
+    HBRUSH hatch = CreateHatchBrush(HS_HORIZONTAL, RGB(0, 0, 0));
+    HGDIOBJ old = SelectObject(dc_, hatch);
+    ASSERT_TRUE(PatBlt(dc_, 0, 0, 64, 64, PATCOPY));
+    SelectObject(dc_, old);
+    DeleteObject(hatch);
+    const auto records = endJob();
+    size_t images = 0;
+    for (const DecodedRecord& r : records) {
+        EXPECT_EQ(r.as<DefineBrushRecord>(), nullptr);
+        EXPECT_EQ(r.as<RectRecord>(), nullptr);
+        images += r.as<StretchBltRecord>() ? 1 : 0;
+    }
+    EXPECT_GT(images, 0u);
+    const StretchBltRecord* band = nullptr;
+    for (const DecodedRecord& r : records)
+        if (!band)
+            band = r.as<StretchBltRecord>();
+    ASSERT_NE(band, nullptr);
+    size_t black = 0;
+    for (uint32_t y = 0; y < band->head.rows; ++y)
+        for (uint32_t x = 0; x < band->head.srcWidth; ++x)
+            black += band->pixels[y * band->rowBytes + x] == 0;
+    EXPECT_EQ(black, 8u * 64) << "eight hatch lines of 64 pixels in the first band";
+}
+
+// An 8 x 8 pattern with one black row, over three bands of 516 rows: every band shows the
+// rows of the page that are multiples of 8.
+TEST_F(Brushes, InRasterModeAPatternKeepsItsPhaseAcrossBands) {
+    ASSERT_NE(startRasterPage(), nullptr) << GetLastError();
+    const uint16_t rows[8] = {0x0000, 0x00FF, 0x00FF, 0x00FF, 0x00FF, 0x00FF, 0x00FF, 0x00FF};
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH pattern = CreatePatternBrush(bitmap);
+    HGDIOBJ old = SelectObject(dc_, pattern);
+    ASSERT_TRUE(PatBlt(dc_, 0, 0, 16, 1100, PATCOPY));
+    SelectObject(dc_, old);
+    DeleteObject(pattern);
+    DeleteObject(bitmap);
+    const auto records = endJob();
+    LONG top = 0;
+    std::string wrong;
+    for (const DecodedRecord& r : records) {
+        const auto* band = r.as<StretchBltRecord>();
+        if (!band || top >= 1100)
+            continue;
+        for (uint32_t y = 0; y < band->head.rows && top + LONG(y) < 1100; ++y) {
+            const bool black = band->pixels[y * band->rowBytes] == 0;
+            if (black != ((top + LONG(y)) % 8 == 0) && wrong.empty())
+                wrong = "page row " + std::to_string(top + LONG(y));
+        }
+        top += LONG(band->head.rows);
+    }
+    EXPECT_GE(top, 1100);
+    EXPECT_EQ(wrong, "");
+}
+
 struct Bitmap {
     HSURF handle;
     SURFOBJ* so;

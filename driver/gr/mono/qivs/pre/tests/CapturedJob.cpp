@@ -34,7 +34,16 @@ void CapturedJob::TearDown() {
 }
 
 HDC CapturedJob::startPage() {
-    const std::vector<BYTE> bytes = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+    return startPageWith(sampleDevmode(9, DMORIENT_PORTRAIT, 600));
+}
+
+HDC CapturedJob::startRasterPage() {
+    std::vector<BYTE> bytes = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+    setSettings(bytes, {{L"graphicsmode", L"raster"}});
+    return startPageWith(bytes);
+}
+
+HDC CapturedJob::startPageWith(const std::vector<BYTE>& bytes) {
     dc_ = CreateDCW(nullptr, kPrinterName.c_str(), nullptr,
                     reinterpret_cast<const DEVMODEW*>(bytes.data()));
     DOCINFOW info{sizeof(DOCINFOW), L"brushes", nullptr, nullptr, 0};

@@ -12,10 +12,13 @@ namespace graphics_test {
 class CapturedJob : public GraphicsMachine {
   protected:
     void SetUp() override;
+    HDC startPageWith(const std::vector<BYTE>& devmode);
     void TearDown() override;
 
     // A document of A4 portrait at 600 dpi with its first page started; null on failure.
     HDC startPage();
+    // The same with the job in raster mode.
+    HDC startRasterPage();
     // Ends the page and the document, and decodes the stream's drawing records.
     std::vector<DisplayList::DecodedRecord> endJob();
 

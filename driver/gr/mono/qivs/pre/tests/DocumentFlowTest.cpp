@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
@@ -64,6 +67,9 @@ class DocumentFlow : public GraphicsMachine {
             dm->dmReserved1 = 0x50726576;
             dm->dmReserved2 = 0x69657732;
         }
+        return startDoc(bytes);
+    }
+    int startDoc(const std::vector<BYTE>& bytes) {
         dc_ = CreateDCW(nullptr, kPrinterName.c_str(), nullptr,
                         reinterpret_cast<const DEVMODEW*>(bytes.data()));
         EXPECT_NE(dc_, nullptr) << GetLastError();
@@ -311,6 +317,22 @@ TEST_F(DocumentFlow, ThePreviewMarkerLeavesThePageItemsToTheApplication) {
         << "only the job text is the driver's";
 }
 
+// With the job setting preview on (and no marker) the job's DEVMODE follows the job text.
+TEST_F(DocumentFlow, APreviewJobSendsItsDevmodeAfterTheJobText) {
+    std::vector<BYTE> devmode = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+    setSettings(devmode, {{L"preview", L"on"}});
+    ASSERT_GT(startDoc(devmode), 0) << GetLastError();
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(StartPage(dc_), 0) << "page " << page;
+        ASSERT_GT(EndPage(dc_), 0) << "page " << page;
+    }
+    ASSERT_GT(EndDoc(dc_), 0);
+    const DisplayList::DecodedStream stream = decoded();
+    EXPECT_EQ(itemTypes(stream), "F3 F7 F4 F0 F5 F1 F4 F0 F5 F1 ");
+    ASSERT_GT(stream.items.size(), 1u);
+    EXPECT_EQ(stream.items[1].length, 4840u);
+}
+
 // The writes of a first page: job text header and body, page text header and body, page
 // start, drawing data header. A cut write fails the call that made it and every later page.
 TEST_F(DocumentFlow, AShortWriteFailsItsCallAndTheNextPageStart) {
@@ -343,6 +365,119 @@ TEST_F(DocumentFlow, AShortWriteFailsItsCallAndTheNextPageStart) {
         for (const wchar_t* file : {L"C:\\spoolcapture.log", L"C:\\spoolcapture.bin"})
             DeleteFileW(file);
     }
+}
+
+// The answer of the job's pop-up, as the printer interface module stores it for the job.
+void storePopupResult(int jobId, DWORD result) {
+    const std::wstring key = L"SOFTWARE\\VELMO\\JOBCODEv2\\" + kDriverName;
+    const std::wstring name = L"popupresult_" + std::to_wstring(jobId) + L"::" + kPrinterName;
+    HKEY hkey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &hkey, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(hkey, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&result),
+                             sizeof(result)),
+              ERROR_SUCCESS);
+    RegCloseKey(hkey);
+}
+
+// A job the user cancelled in the pop-up: every call succeeds and the post-processor gets
+// nothing after the document start; the document is closed without being ended.
+TEST_F(DocumentFlow, APopupAnswerOfFalseSuppressesTheWholeJob) {
+    const int job = startDoc();
+    ASSERT_GT(job, 0) << GetLastError();
+    storePopupResult(job, 0);
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_GT(StartPage(dc_), 0) << "page " << page;
+        MoveToEx(dc_, 100, 100, nullptr);
+        EXPECT_TRUE(LineTo(dc_, 2000, 300)) << "page " << page;
+        EXPECT_GT(EndPage(dc_), 0) << "page " << page;
+    }
+    EXPECT_GT(EndDoc(dc_), 0);
+    EXPECT_EQ(calls(), (std::vector<std::string>{"StartDocEx", "Close"}));
+    EXPECT_EQ(readOrEmpty(L"C:\\spoolcapture.bin"), "");
+}
+
+TEST_F(DocumentFlow, APopupAnswerOfTrueLetsTheJobPrint) {
+    const int job = startDoc();
+    ASSERT_GT(job, 0) << GetLastError();
+    storePopupResult(job, 1);
+    ASSERT_GT(StartPage(dc_), 0);
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+    EXPECT_EQ(itemTypes(decoded()), "F3 F4 F0 F5 F1 ");
+}
+
+// The DDI as the engine calls it, on a PDEV of the installed module.
+class DirectPdev : public DocumentFlow {
+  protected:
+    void SetUp() override {
+        DocumentFlow::SetUp();
+        ASSERT_NE(loadModule(), nullptr) << GetLastError();
+        DRVENABLEDATA data{};
+        ASSERT_TRUE(entry<PFN_DrvEnableDriver>("DrvEnableDriver")(DDI_DRIVER_VERSION_NT5_01_SP1,
+                                                                  sizeof(data), &data));
+        for (ULONG i = 0; i < data.c; ++i)
+            functions_[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
+        std::wstring name = kPrinterName;
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer_, nullptr));
+        devmode_ = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+        GDIINFO gdiInfo{};
+        DEVINFO devInfo{};
+        so_.dhpdev = ddi<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV)(
+            reinterpret_cast<DEVMODEW*>(devmode_.data()), nullptr, 0, nullptr, sizeof(gdiInfo),
+            &gdiInfo, sizeof(devInfo), &devInfo, nullptr, nullptr, printer_);
+        ASSERT_NE(so_.dhpdev, nullptr);
+    }
+    void TearDown() override {
+        if (so_.dhpdev)
+            ddi<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)(so_.dhpdev);
+        if (printer_)
+            ClosePrinter(printer_);
+        DocumentFlow::TearDown();
+    }
+    template <typename Fn>
+    Fn ddi(ULONG index) {
+        return reinterpret_cast<Fn>(functions_[index]);
+    }
+    BOOL startDoc(const wchar_t* name, DWORD jobId) {
+        std::wstring text = name;
+        return ddi<PFN_DrvStartDoc>(INDEX_DrvStartDoc)(&so_, text.data(), jobId);
+    }
+    BOOL endDoc() { return ddi<PFN_DrvEndDoc>(INDEX_DrvEndDoc)(&so_, 0); }
+
+    std::map<ULONG, PFN> functions_;
+    HANDLE printer_ = nullptr;
+    std::vector<BYTE> devmode_;
+    SURFOBJ so_{};
+};
+
+TEST_F(DirectPdev, AJobIdOf0KeepsTheIdOfTheDocumentBefore) {
+    ASSERT_TRUE(startDoc(L"first", 31));
+    ASSERT_TRUE(endDoc());
+    ASSERT_TRUE(startDoc(L"second", 0));
+    ASSERT_TRUE(endDoc());
+    ASSERT_TRUE(startDoc(L"third", 32));
+    ASSERT_TRUE(endDoc());
+    const std::vector<std::string> log = lines(readOrEmpty(L"C:\\spoolcapture.log"));
+    std::vector<std::string> starts;
+    std::copy_if(log.begin(), log.end(), std::back_inserter(starts),
+                 [](const std::string& line) { return line.rfind("StartDocEx", 0) == 0; });
+    EXPECT_EQ(starts,
+              (std::vector<std::string>{"StartDocEx 31", "StartDocEx 31", "StartDocEx 32"}));
+}
+
+// The sample model is monochrome: its jobs learn it at their first page.
+TEST_F(DirectPdev, TheFirstPageReadsTheModelsCapabilityValues) {
+    const PDEV& pdev = *reinterpret_cast<const PDEV*>(so_.dhpdev);
+    ASSERT_TRUE(startDoc(L"doc", 40));
+    EXPECT_FALSE(pdev.capsValuesRead);
+    ASSERT_TRUE(ddi<PFN_DrvStartPage>(INDEX_DrvStartPage)(&so_));
+    EXPECT_TRUE(pdev.capsValuesRead);
+    EXPECT_FALSE(pdev.colorDevice);
+    EXPECT_FALSE(pdev.keepPrintConditions) << "the model does not ask for it";
+    ASSERT_TRUE(ddi<PFN_DrvSendPage>(INDEX_DrvSendPage)(&so_));
+    ASSERT_TRUE(endDoc());
 }
 
 }  // namespace

@@ -19,67 +19,29 @@
 #include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
 #include "driver/ui/mono/ddi/interface/services/Encrypt.h"
 #include "platform/testing/Machine.h"
+#include "platform/testing/MakerLibraries.h"
 #include "platform/testing/TempRoot.h"
+#include "tools/sampleprinter/SamplePrinter.h"
 
 namespace graphics_test {
 
 namespace {
 
-std::wstring windowsPath(const std::string& linuxPath) {
-    std::wstring path = L"Z:";
-    for (char c : linuxPath)
-        path.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    return path;
-}
+using sampleprinter::windowsPath;
 
 bool addDriver() {
-    std::wstring environment = L"Windows x64";
-    std::wstring driverFile = windowsPath(QIVS_QIVSGR_MODULE);
-    std::wstring configFile = driverFile;
-    std::wstring dataFile = L"qivscl.ini";
-    std::wstring dependents = windowsPath(QIVS_CAPSDB_MODULE) + L'\0' + L"tonvexcd.psz" + L'\0' +
-                              L"QIVSDRV.cfz" + L'\0' + L'\0';
-    DRIVER_INFO_3W driver{};
-    driver.cVersion = 3;
-    driver.pName = const_cast<LPWSTR>(kDriverName.c_str());
-    driver.pEnvironment = environment.data();
-    driver.pDriverPath = driverFile.data();
-    driver.pDataFile = dataFile.data();
-    driver.pConfigFile = configFile.data();
-    driver.pDependentFiles = dependents.data();
-    return AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&driver), APD_COPY_NEW_FILES) !=
-           FALSE;
-}
-
-void setText(HANDLE printer, const wchar_t* name, const std::wstring& text) {
-    std::vector<BYTE> bytes;
-    for (wchar_t c : text + L'\0') {
-        bytes.push_back(static_cast<BYTE>(c));
-        bytes.push_back(static_cast<BYTE>(c >> 8));
-    }
-    std::wstring value = name;
-    EXPECT_EQ(SetPrinterDataW(printer, value.data(), REG_SZ, bytes.data(),
-                              static_cast<DWORD>(bytes.size())),
-              static_cast<DWORD>(ERROR_SUCCESS));
+    return sampleprinter::addDriver(
+        {windowsPath(QIVS_QIVSGR_MODULE),
+         windowsPath(QIVS_QIVSGR_MODULE),
+         L"qivscl.ini",
+         {windowsPath(QIVS_CAPSDB_MODULE), L"tonvexcd.psz", L"QIVSDRV.cfz"}});
 }
 
 // A printer of the sample model, as the printer's initialisation leaves it.
 bool addPrinter(const std::wstring& name, std::vector<BYTE>* devmode) {
-    std::wstring port = L"LPT1:";
-    PRINTER_INFO_2W printer{};
-    printer.pPrinterName = const_cast<LPWSTR>(name.c_str());
-    printer.pPortName = port.data();
-    printer.pDriverName = const_cast<LPWSTR>(kDriverName.c_str());
-    printer.pDevMode = devmode ? reinterpret_cast<DEVMODEW*>(devmode->data()) : nullptr;
-    printer.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-    HANDLE handle = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
-    if (!handle)
-        return false;
-    setText(handle, L"common_scope::PrinterModelName", L"QIVS 4536");
-    setText(handle, L"common_scope::PrinterDirectoryName", L"g7k2p1");
-    setText(handle, L"common_scope::PDL", L"QIVS");  // the hook modules get it
-    ClosePrinter(handle);
-    return true;
+    return sampleprinter::addPrinter(
+               name, devmode ? reinterpret_cast<DEVMODEW*>(devmode->data()) : nullptr, L"g7k2p1") &&
+           sampleprinter::setPrinterText(name, L"common_scope::PDL", L"QIVS");  // for the hooks
 }
 
 // The driver's default DEVMODE of a printer, as the data layer makes it for the module.
@@ -114,15 +76,21 @@ void addPluginRepository() {
     ASSERT_TRUE(zip.write(platform::hostPath(GraphicsMachine::driverFolder() + L"plugins.dlz")));
 }
 
+// The maker's job-code translator, which seals the personal data's job codes.
+void addJobCodeTranslator() {
+    const wchar_t* parameter = L"5146A20C33D1E7094B8E61F0A2C455";
+    const std::wstring folder = GraphicsMachine::driverFolder();
+    platform::testing::installJobCodeTranslator(folder);
+    ASSERT_TRUE(WritePrivateProfileStringW(L"translator", L"Parameter", parameter,
+                                           (folder + L"qjcode64.ini").c_str()));
+    writeSetting(L"common_scope", L"JobCode_DllName", L"qjcode64.dll");
+    writeSetting(L"common_scope", L"JobCode_TranslationParameter", parameter);
+}
+
 }  // namespace
 
 std::wstring GraphicsMachine::driverFolder() {
-    wchar_t folder[MAX_PATH] = {};
-    DWORD needed = 0;
-    if (!GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder),
-                                    sizeof(folder), &needed))
-        return std::wstring();
-    return std::wstring(folder) + L"\\";
+    return sampleprinter::driverFolder();
 }
 
 void GraphicsMachine::SetUp() {
@@ -131,6 +99,7 @@ void GraphicsMachine::SetUp() {
     writeSetting(L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll");
     writeSetting(L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz");
     addPluginRepository();
+    addJobCodeTranslator();
     ASSERT_TRUE(addDriver()) << GetLastError();
     ASSERT_TRUE(addPrinter(kSeedPrinterName, nullptr)) << GetLastError();
     HMODULE module = LoadLibraryW((driverFolder() + L"qivsgr.dll").c_str());

@@ -1,8 +1,8 @@
 // The stand-in machine as the graphics module's tests use it: the sample driver installed with
 // qivsgr.dll as its graphics module, the capability database module with the sample model
-// archive, the driver data archive, the plug-in repository with the render hook and the
-// module's settings file, and a printer of the sample model with the driver's default DEVMODE
-// stored, as its initialisation leaves it.
+// archive, the driver data archive, the plug-in repository with the render hook, the
+// job-code translator and the module's settings file, and a printer of the sample model with
+// the driver's default DEVMODE stored, as its initialisation leaves it.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -11,15 +11,26 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/CompressedBlock.h"
+#include "common/foundation/CriticalSectionLock.h"
+#include "common/foundation/DriverContext.h"
 #include "common/foundation/HookDispatcherIF.h"
 #include "common/foundation/HookInterface.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RenderHookRecords.h"
+#include "common/foundation/StringUtil.h"
 #include "common/foundation/Utf16.h"
+#include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
+#include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
+#include "driver/ui/mono/ddi/interface/personal/PersonalData.h"
+#include "driver/ui/mono/ddi/interface/services/Encrypt.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
 
 using graphics_test::GraphicsMachine;
 using graphics_test::kPrinterName;
@@ -312,6 +323,168 @@ TEST_F(JobControllerTest, DevmodeValuesReachTheSettingsAndJobText) {
         }
         EXPECT_NE(g_jobText.find(jobName), std::string::npos) << g_jobText;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Hands every object of the real settings model over but the broadcast dispatcher.
+class RecordingModel : public MetaDataIF {
+  public:
+    RecordingModel(MetaDataIF* model, BroadcastHookIF* broadcast)
+        : model_(model), broadcast_(broadcast) {}
+    CapsDBIF* getCapsDB() override { return model_->getCapsDB(); }
+    LangDB* getLangDB() override { return model_->getLangDB(); }
+    PaperDB* getPaperDB() override { return model_->getPaperDB(); }
+    DeviceDBIF* getDeviceDB() override { return model_->getDeviceDB(); }
+    HelpDB* getHelpDB() override { return model_->getHelpDB(); }
+    MediaTypeDB* getMediaTypeDB() override { return model_->getMediaTypeDB(); }
+    FeatureHookIF* getFeatureHook() override { return model_->getFeatureHook(); }
+    DialogHookIF* getDialogHook() override { return model_->getDialogHook(); }
+    BroadcastHookIF* getBroadcastHook() override { return broadcast_; }
+    UiEventHookIF* getUiEventHook() override { return model_->getUiEventHook(); }
+    DriverContext* getContext() override { return model_->getContext(); }
+
+  private:
+    MetaDataIF* model_;
+    BroadcastHookIF* broadcast_;
+};
+
+// The job controller of the installed module over the printer's own settings model and
+// personal data, as DrvStartPage runs it.
+class JobSettingsTest : public JobControllerTest {
+  protected:
+    void SetUp() override {
+        JobControllerTest::SetUp();
+        lock_.initialize();
+        module_ = loadModule();
+        ASSERT_NE(module_, nullptr);
+        settingsModel_.reset(MetaData::create(module_, &lock_, printer_.get(), &context_, nullptr));
+        ASSERT_NE(settingsModel_, nullptr);
+        recording_ = std::make_unique<RecordingModel>(settingsModel_.get(), &broadcast_);
+        translator_.reset(Encrypt::create(module_));
+        personal_.reset(PersonalData::create(module_, &lock_, translator_.get(), &context_,
+                                             graphics_test::kDriverName, L"g7k2p1", kPrinterName));
+        ASSERT_NE(personal_, nullptr);
+        pdev_.metaData = recording_.get();
+        pdev_.personalData = personal_.get();
+        jobController_ = std::make_unique<JobController>(module_, &lock_);
+    }
+    void TearDown() override {
+        jobController_.reset();
+        personal_.reset();
+        recording_.reset();
+        settingsModel_.reset();
+        translator_.reset();
+        JobControllerTest::TearDown();
+    }
+    Json::Value jobSettings() {
+        broadcast_.fired.clear();
+        EXPECT_TRUE(jobController_->run(&pdev_, JobController::kJobPhase, &writer_));
+        return firedSettings(kRenderEventStartJob);
+    }
+    CapsDBIF* caps() { return settingsModel_->getCapsDB(); }
+    // The plug-in repository with the render hook and the given files.
+    void writeRepository(const std::vector<std::pair<std::string, std::string>>& files) {
+        testsupport::ZipBuilder zip;
+        zip.file("renderhook.dll", platform::testing::readFile(QIVS_RENDERHOOK_MODULE),
+                 testsupport::ZipMethod::Stored);
+        for (const auto& [name, bytes] : files)
+            zip.file(name, bytes);
+        ASSERT_TRUE(zip.write(platform::hostPath(driverFolder() + L"plugins.dlz")));
+    }
+    // The job's job-code document as the printer interface module stores it for the job.
+    void storeJobCode(const std::string& json) {
+        std::vector<BYTE> block;
+        ASSERT_TRUE(compressBlock(json.data(), static_cast<DWORD>(json.size()), &block));
+        ASSERT_TRUE(personal_->writeJobCode(block, std::to_wstring(pdev_.jobId)));
+    }
+
+    CriticalSectionLock lock_;
+    DriverContext context_{22};
+    HMODULE module_ = nullptr;
+    std::unique_ptr<MetaDataIF> settingsModel_;
+    std::unique_ptr<RecordingModel> recording_;
+    std::unique_ptr<Encrypt> translator_;
+    std::unique_ptr<PersonalData> personal_;
+    std::unique_ptr<JobController> jobController_;
+};
+
+TEST_F(JobSettingsTest, AJobOfTheSampleModelCarriesEveryGroupOfSettings) {
+    ASSERT_TRUE(caps()->setItemCurrentValue(L"usercode", L"8812", 1));
+    const Json::Value s = jobSettings();
+    std::string text;
+    for (const std::string& name : s.getMemberNames())
+        text += name + " ";
+    const struct {
+        const char* source;
+        std::vector<const char*> members;
+    } groups[] = {
+        {"DEVMODE", {"documentsize", "orientation", "resolution", "dmCollate"}},
+        {"registry", {"memory", "papersettings_papersize", "printjobid"}},
+        {"job codes", {"usercode"}},
+        {"job and driver", {"jobname", "drivername", "printericonname", "driverfilename"}},
+        {"capabilities", {"colorspec", "controllerplatformtype"}},
+        {"logging", {"loggingmode", "loggingfilename"}},
+    };
+    for (const auto& group : groups)
+        for (const char* member : group.members)
+            EXPECT_TRUE(s.isMember(member)) << group.source << ": " << member << " in " << text;
+    EXPECT_EQ(s["driverfilename"].asString(), "qivsgr.dll");
+    EXPECT_EQ(s["usercode"].asString(), "8812");
+    EXPECT_EQ(s["printjobid"].asString(), "12");
+}
+
+// The stored job code of the job goes on unchanged while pop-ups are on (the switch the
+// printer's installation writes); otherwise the job's own job codes go on, after the stored
+// ones were applied when the user is known by the Windows login name.
+TEST_F(JobSettingsTest, TheJobCodesFollowThePopupSwitchAndTheLoginKind) {
+    struct Case {
+        const wchar_t* popupValue;  // null: neither is 0 or 1
+        DWORD popup;
+        const wchar_t* useridType;
+        const char* usercode;
+        const char* what;
+    } cases[] = {
+        {L"gr_scope::EnablePopup", 1, L"", "4711", "pop-ups on"},
+        {L"gr_scope::EnablePopup", 0, L"", "8812", "pop-ups off"},
+        {L"EnablePopup", 1, L"", "8812", "unscoped switch on (not the one installation writes)"},
+        {nullptr, 0, L"windowsloginname", "4711", "no switch, Windows login name"},
+        {nullptr, 0, L"usercode", "8812", "no switch, user code"},
+    };
+    for (const Case& c : cases) {
+        setPrinterDword(L"gr_scope::EnablePopup", 7);
+        setPrinterDword(L"EnablePopup", 7);
+        if (c.popupValue)
+            setPrinterDword(c.popupValue, c.popup);
+        std::vector<BYTE> dm = devmode_;
+        setSettings(dm, {{L"userid_type", c.useridType}});
+        pdev_.bdevmode = dm.data();
+        ASSERT_TRUE(caps()->setItemCurrentValue(L"usercode", L"8812", 1));
+        storeJobCode("{\"usercode\":\"4711\"}");
+        EXPECT_EQ(jobSettings()["usercode"].asString(), c.usercode) << c.what;
+    }
+}
+
+TEST_F(JobSettingsTest, OnlyDataFilesThatExistAreNamed) {
+    writeRepository({{"jimondata/QIVS 4536/jimondata.json", "{}"},
+                     {"colorprofile/QIVS 4536/redandblack.qcm", "profile"}});
+    platform::testing::writeFile(platform::hostPath(driverFolder() + L"vivid.dat"), "table");
+    ASSERT_TRUE(WritePrivateProfileStringW(L"gr_scope", L"CLPVivid_FileName", L"vivid.dat",
+                                           (driverFolder() + L"qivscl.ini").c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"gr_scope", L"CLPTone_FileName", L"missing.dat",
+                                           (driverFolder() + L"qivscl.ini").c_str()));
+    const Json::Value s = jobSettings();
+    for (const char* key :
+         {"pdcc_pattern_filepath", "limitcolor_redandblack_filepath", "pcp_vivid_filepath"}) {
+        ASSERT_TRUE(s.isMember(key)) << key;
+        const std::wstring path = StringUtil::utf8ToWide(s[key].asString());
+        EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << key;
+    }
+    for (const char* key : {"dither_filepath", "pcp_tone_filepath", "pcp_charvivid_filepath",
+                            "limitcolor_blackandred_filepath"})
+        EXPECT_FALSE(s.isMember(key)) << key;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/PdevLifetime.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
+#include "platform/testing/Faults.h"
 
 namespace graphics_test {
 namespace {
@@ -264,6 +265,49 @@ TEST_F(TextOut, AnOpaqueBackgroundGoesBeforeTheTextAndTheUnderlineAfter) {
     EXPECT_EQ(seen, (std::vector<std::string>{"SetColor 01 FF0000", "SetBackgroundMode", "SetRop",
                                               "Rect 1", "SetColor 41 0000FF", "DefineFontEx",
                                               "PutStringEx", "Rect 1", "PageEnd"}));
+}
+
+// The third glyph's registration finds no memory: the page forgets what it registered, and the
+// string is drawn glyph by glyph instead of as a string of registered glyphs.
+TEST_F(TextOut, ARegistrationWithoutMemoryDrawsTheStringGlyphByGlyph) {
+    start();
+    use(L"Arial", 40);
+    platform::faults::Fault fault;
+    fault.skip = 2;
+    platform::faults::arm("HeapAlloc", fault);
+    text(300, 300, L"Hello");
+    const unsigned fired = platform::faults::firedCount("HeapAlloc");
+    platform::faults::disarmAll();
+    EXPECT_EQ(fired, 1u);
+    EXPECT_EQ(
+        textOf(pages().at(0)),
+        (std::vector<std::string>{"DefineFontEx 0 4048", "T H 09", "T e 09", "T l 09", "T l 09",
+                                  "T o 09", "S H 09", "S e 09", "S l 48", "S l 48", "S o 48"}));
+}
+
+// A fixed pitch places the glyphs by the string's character increment; each entry's offset
+// leads from one glyph's bitmap origin to the next.
+TEST_F(TextOut, AFixedPitchStringStepsByTheCharacterIncrement) {
+    start();
+    use(L"Courier New", 40);
+    text(300, 300, L"Mil");
+    const Records page = pages().at(0);
+    const auto glyphs = all<PutCharBitmapRecord>(page);
+    const auto strings = all<PutStringExRecord>(page);
+    ASSERT_EQ(glyphs.size(), 3u);
+    ASSERT_EQ(strings.size(), 1u);
+    int32_t x = strings[0]->head.x;
+    int32_t y = strings[0]->head.y;
+    for (size_t i = 0; i < 3; ++i) {
+        x += strings[0]->glyphs[i].dx;
+        y += strings[0]->glyphs[i].dy;
+        EXPECT_EQ(x, glyphs[i]->head.originX) << i;
+        EXPECT_EQ(y, glyphs[i]->head.originY) << i;
+    }
+    // Courier's advance is 1229/2048 of the em: 24 pixels at 40.
+    const auto origin = [&](size_t i) { return glyphs[i]->head.cellX; };
+    EXPECT_EQ(origin(1) - origin(0), 24);
+    EXPECT_EQ(origin(2) - origin(1), 24);
 }
 
 TEST(TextDdi, TheFontQueriesOfferNoDeviceFonts) {

@@ -118,7 +118,13 @@ void DevmodeFieldRules::mergePublicFromDefault(DrvDevmode_S& record) {
             merged.dmPaperWidth = from.dmPaperWidth;
         merged.dmScale = 100;
         if (mask & DM_SCALE) {
-            std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
+            // A foreign public part laid over the default brings its own sizes (a bare
+            // DEVMODEW has no driver extra), which would hide the default's streams under it
+            // and end the merge before the copies, duplex and the rest: read with ours.
+            DrvDevmode_S sized = record;
+            sized.dmPublic.dmSize = kDrvDevmodePublicSize;
+            sized.dmPublic.dmDriverExtra = kDrvDevmodePrivateSize;
+            std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&sized));
             if (!access) {
                 record.dmPublic = merged;
                 return;

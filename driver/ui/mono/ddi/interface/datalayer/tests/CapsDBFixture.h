@@ -14,7 +14,7 @@
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
 #include "platform/testing/Utf16Bytes.h"
-#include "tools/cdblist/SamplePrinter.h"
+#include "tools/sampleprinter/SamplePrinter.h"
 
 namespace datalayertest {
 
@@ -23,10 +23,10 @@ inline const std::wstring kPrinter = L"Office 4536";
 class CapsDBFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(cdblist::installSamplePrinter(kPrinter, QIVS_CAPSDB_MODULE));
+        ASSERT_TRUE(sampleprinter::installSamplePrinter(kPrinter, QIVS_CAPSDB_MODULE));
         writeSetting(L"CapsDB_DllName", L"tonvexcd.dll");
         // The module itself stands for the calling module: its settings file is tonvexcl.ini.
-        module = LoadLibraryW(cdblist::installedModulePath().c_str());
+        module = LoadLibraryW(sampleprinter::installedModulePath().c_str());
         ASSERT_NE(module, nullptr);
     }
     void TearDown() override {
@@ -35,7 +35,7 @@ class CapsDBFixture : public ::testing::Test {
     }
 
     static std::wstring besideModule(const std::wstring& name) {
-        const std::wstring path = cdblist::installedModulePath();
+        const std::wstring path = sampleprinter::installedModulePath();
         return path.substr(0, path.rfind(L'\\') + 1) + name;
     }
     static void writeSetting(const wchar_t* key, const wchar_t* value) {
@@ -62,7 +62,7 @@ class CapsDBFixture : public ::testing::Test {
         PRINTER_INFO_2W printer{};
         printer.pPrinterName = const_cast<LPWSTR>(name.c_str());
         printer.pPortName = portName.data();
-        printer.pDriverName = const_cast<LPWSTR>(cdblist::kSampleDriver.c_str());
+        printer.pDriverName = const_cast<LPWSTR>(sampleprinter::kSampleDriver.c_str());
         printer.Attributes = attributes;
         HANDLE handle = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
         ASSERT_NE(handle, nullptr) << GetLastError();

@@ -95,7 +95,7 @@ TEST_F(CapsDBHostBlocksTest, AnswersTheNamesOfThePrinterAndItsDriver) {
     auto printer = openPrinter(1, &context);
     ASSERT_NE(printer, nullptr);
     bindTo(printer.get());
-    EXPECT_EQ(text(info->getDriverName(info->context)), cdblist::kSampleDriver);
+    EXPECT_EQ(text(info->getDriverName(info->context)), sampleprinter::kSampleDriver);
     EXPECT_EQ(text(info->getPrinterName(info->context)), kPrinter);
     EXPECT_EQ(text(info->getSnmpCommunity(info->context)), L"public");
 }

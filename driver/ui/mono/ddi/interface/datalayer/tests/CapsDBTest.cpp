@@ -16,7 +16,7 @@ class CapsDBTest : public CapsDBFixture {
   protected:
     void SetUp() override {
         CapsDBFixture::SetUp();
-        setModelName(cdblist::kSampleModel);
+        setModelName(sampleprinter::kSampleModel);
         printer = openPrinter(1, &context);
         ASSERT_NE(printer, nullptr);
     }

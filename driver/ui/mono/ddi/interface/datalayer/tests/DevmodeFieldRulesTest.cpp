@@ -286,6 +286,20 @@ TEST_F(MergeTest, TheScaleIsKeptOnlyWhenTheRecordZooms) {
     EXPECT_EQ(still.dmPublic.dmScale, 100);
 }
 
+// An application's bare DEVMODEW laid over the default keeps its sizes; its zoom is still read
+// from the default's streams and the fields after the scale are still taken.
+TEST_F(MergeTest, ABarePublicPartIsMergedWhole) {
+    DrvDevmode_S record =
+        loaded(DM_SCALE | DM_COPIES | DM_DUPLEX | DM_COLLATE, R"({"applicationzoom":"on"})");
+    record.dmPublic.dmSize = sizeof(DEVMODEW);
+    record.dmPublic.dmDriverExtra = 0;
+    rules.mergePublicFromDefault(record);
+    EXPECT_EQ(record.dmPublic.dmScale, 50);
+    EXPECT_EQ(record.dmPublic.dmCopies, 4);
+    EXPECT_EQ(record.dmPublic.dmDuplex, 2);
+    EXPECT_EQ(record.dmPublic.dmCollate, 0);
+}
+
 TEST_F(MergeTest, WithoutAStoredDefaultNothingChanges) {
     device.hasStored = false;
     DrvDevmode_S record = loaded(0);

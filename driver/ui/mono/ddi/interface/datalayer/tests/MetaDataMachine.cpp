@@ -18,7 +18,7 @@ const char kParameter[] = "5146A20C33D1E7094B8E61F0A2C455";
 void MetaDataMachine::SetUp() {
     CapsDBFixture::SetUp();
     lock.initialize();
-    setModelName(cdblist::kSampleModel);
+    setModelName(sampleprinter::kSampleModel);
     writeSetting(L"Archive_FileName", L"QIVSDRV.cfz");
     writeSetting(L"JobCode_DllName", L"qjcode64.dll");
     const std::wstring parameter(kParameter, kParameter + sizeof kParameter - 1);
@@ -51,14 +51,14 @@ std::unique_ptr<PrinterHandle> MetaDataMachine::addPrinterWithDevmode(
     PRINTER_INFO_2W info{};
     info.pPrinterName = const_cast<LPWSTR>(name.c_str());
     info.pPortName = port.data();
-    info.pDriverName = const_cast<LPWSTR>(cdblist::kSampleDriver.c_str());
+    info.pDriverName = const_cast<LPWSTR>(sampleprinter::kSampleDriver.c_str());
     info.pDevMode = reinterpret_cast<DEVMODEW*>(copy.data());
     info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
     HANDLE handle = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
     EXPECT_NE(handle, nullptr) << GetLastError();
     if (!handle)
         return nullptr;
-    setValue(handle, L"common_scope::PrinterModelName", cdblist::kSampleModel);
+    setValue(handle, L"common_scope::PrinterModelName", sampleprinter::kSampleModel);
     setValue(handle, L"common_scope::PrinterDirectoryName", L"s3m9d4");
     ClosePrinter(handle);
     return openPrinter(1, &context, name);

@@ -57,10 +57,11 @@ TEST_F(RenderHookDispatchTest, PackageRenderHookWritesJobAndPageText) {
     int pdev = 0;
     EXPECT_TRUE(broadcast_->event202(kRenderEventStartJob, &event, &pdev, &writer, nullptr));
     EXPECT_TRUE(broadcast_->event202(kRenderEventStartPage, &event, &pdev, &writer, nullptr));
-    EXPECT_EQ(g_texts, (std::vector<std::string>{
-                           "@PJL SET COPIES = 2\r\n@PJL SET PAPER = A4\r\n",
-                           "@PJL SET PAPER = A4\r\n",
-                       }));
+    EXPECT_EQ(g_texts,
+              (std::vector<std::string>{
+                  "@PJL SET COPIES = 2\r\n@PJL SET COLLATE = ON\r\n@PJL SET PAPER = A4\r\n",
+                  "@PJL SET PAPER = A4\r\n",
+              }));
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#include "tools/qivsprint/PrintCommand.h"
+
+#include <string>
+
+#include "tools/qivsprint/DibImage.h"
+#include "tools/qivsprint/TestPage.h"
+#include "tools/qivsprint/TextDocument.h"
+
+namespace qivsprint {
+
+namespace {
+
+// One page drawn by draw, between StartPage and EndPage.
+template <typename Draw>
+bool onePage(PrintJob& job, Draw draw) {
+    if (!job.startPage())
+        return false;
+    draw();
+    return job.endPage();
+}
+
+bool printPages(PrintJob& job, const Document& document, std::string& error) {
+    switch (document.kind) {
+        case Document::Kind::kText:
+            return TextDocument(std::string(document.content.begin(), document.content.end()))
+                .print(job);
+        case Document::Kind::kImage: {
+            DibImage image;
+            if (!image.read(document.content)) {
+                error = image.error();
+                return false;
+            }
+            return onePage(job, [&] { image.drawScaled(job); });
+        }
+        case Document::Kind::kTestPage:
+            return onePage(job, [&] { TestPage::draw(job); });
+        case Document::Kind::kBenchPage: {
+            BenchPages pages;
+            for (int i = 0; i < document.repeats; ++i)
+                if (!onePage(job, [&] { pages.draw(job, document.benchPage); }))
+                    return false;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool readMachineFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bytes.clear();
+    uint8_t buffer[65536];
+    DWORD read = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read > 0)
+        bytes.insert(bytes.end(), buffer, buffer + read);
+    CloseHandle(file);
+    return ok;
+}
+
+PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
+                          const Document& document, bool readStream) {
+    PrintResult result;
+    DeleteFileW(kCapturedStream.c_str());
+    DeleteFileW(L"C:\\spoolcapture.log");
+    PrintJob job(printerName, options);
+    if (!job.isReady()) {
+        result.error = job.error();
+        return result;
+    }
+    if (!job.startDocument(document.name)) {
+        result.error = job.error();
+        return result;
+    }
+    std::string error;
+    const bool drawn = printPages(job, document, error);
+    const bool ended = job.endDocument();
+    result.printed = drawn && ended;
+    result.error = !error.empty() ? error : job.error();
+    result.pages = job.pagesPrinted();
+    result.failedCalls = job.failedCalls();
+    WIN32_FILE_ATTRIBUTE_DATA file{};
+    if (GetFileAttributesExW(kCapturedStream.c_str(), GetFileExInfoStandard, &file))
+        result.streamBytes = uint64_t{file.nFileSizeHigh} << 32 | file.nFileSizeLow;
+    if (readStream)
+        readMachineFile(kCapturedStream, result.stream);
+    return result;
+}
+
+}  // namespace qivsprint

@@ -1,0 +1,196 @@
+// Prints a document on the sample printer of the stand-in machine as an application does,
+// through the stand-in engine's GDI calls, and tells what the graphics module recorded: the
+// recording post-processor keeps the display-list stream, and the reference decoder reads it
+// back. The sample package is installed first when the printer is not there yet.
+//
+// The exit status is 0 when the job printed and its stream was read whole, 1 when not, 2 for
+// a wrong command line.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "common/foundation/StringUtil.h"
+#include "tools/qivsprint/PrintCommand.h"
+#include "tools/qivsprint/StreamSummary.h"
+#include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/SamplePrinter.h"
+
+namespace {
+
+using namespace qivsprint;
+
+const char kUsage[] =
+    "usage: qivsprint [options] DOCUMENT\n"
+    "DOCUMENT is one of\n"
+    "  --testpage          the built-in test page\n"
+    "  --text FILE         a plain-text file (UTF-8)\n"
+    "  --image FILE        a BMP image, scaled to the page\n"
+    "  --bench PAGE        a benchmark page: text, vector or image\n"
+    "options:\n"
+    "  --pages N           pages of a benchmark page in the job (1)\n"
+    "  --copies N          copies (1)\n"
+    "  --duplex MODE       none, long or short (none)\n"
+    "  --paper SIZE        a4, a3 or letter (a4)\n"
+    "  --landscape         landscape orientation\n"
+    "  --printer NAME      the printer (\"Office 4536\")\n"
+    "  --out FILE          copies the recorded stream to FILE\n";
+
+struct Command {
+    std::wstring printer = L"Office 4536";
+    JobOptions options;
+    Document document;
+    std::string input;
+    std::string out;
+    bool documentGiven = false;
+};
+
+bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool number(const std::string& text, int low, int high, int& value) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < low || n > high)
+        return false;
+    value = static_cast<int>(n);
+    return true;
+}
+
+bool setDocument(Command& command, Document::Kind kind, const std::string& input) {
+    if (command.documentGiven)
+        return false;
+    command.documentGiven = true;
+    command.document.kind = kind;
+    command.input = input;
+    return true;
+}
+
+bool option(Command& command, const std::string& name, const std::string& value) {
+    int n = 0;
+    JobOptions& o = command.options;
+    if (name == "--text")
+        return setDocument(command, Document::Kind::kText, value);
+    if (name == "--image")
+        return setDocument(command, Document::Kind::kImage, value);
+    if (name == "--bench")
+        return BenchPages::pageNamed(value, command.document.benchPage) &&
+               setDocument(command, Document::Kind::kBenchPage, value);
+    if (name == "--pages")
+        return number(value, 1, 10000, command.document.repeats);
+    if (name == "--copies" && number(value, 1, 9999, n))
+        return o.copies = static_cast<short>(n), true;
+    if (name == "--duplex" && (value == "none" || value == "long" || value == "short")) {
+        o.duplex = value == "none"   ? DMDUP_SIMPLEX
+                   : value == "long" ? DMDUP_VERTICAL
+                                     : DMDUP_HORIZONTAL;
+        return true;
+    }
+    if (name == "--paper" && (value == "a4" || value == "a3" || value == "letter")) {
+        o.paperSize = value == "a4" ? kPaperA4 : value == "a3" ? kPaperA3 : kPaperLetter;
+        return true;
+    }
+    if (name == "--printer")
+        return command.printer = StringUtil::utf8ToWide(value), true;
+    if (name == "--out")
+        return command.out = value, true;
+    return false;
+}
+
+bool parse(int argc, char** argv, Command& command) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--testpage") {
+            if (!setDocument(command, Document::Kind::kTestPage, ""))
+                return false;
+        } else if (arg == "--landscape") {
+            command.options.orientation = DMORIENT_LANDSCAPE;
+        } else if (i + 1 >= argc || !option(command, arg, argv[++i])) {
+            return false;
+        }
+    }
+    if (!command.documentGiven)
+        setDocument(command, Document::Kind::kTestPage, "");
+    return true;
+}
+
+bool loadDocument(Command& command) {
+    Document& d = command.document;
+    switch (d.kind) {
+        case Document::Kind::kTestPage:
+            d.name = L"test page";
+            return true;
+        case Document::Kind::kBenchPage:
+            d.name = L"benchmark page " + StringUtil::utf8ToWide(command.input);
+            return true;
+        default:
+            d.name = StringUtil::utf8ToWide(command.input.substr(command.input.rfind('/') + 1));
+            return readFile(command.input, d.content);
+    }
+}
+
+bool installIfMissing(const std::wstring& printer) {
+    if (sampleprinter::printerExists(printer))
+        return true;
+    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,     QIVS_TONVEXUI_MODULE,
+                                            QIVS_CAPSDB_MODULE,     QIVS_JOBCODE_MODULE,
+                                            QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE};
+    if (!sampleprinter::installSamplePackage(files, printer))
+        return false;
+    std::cout << "Installed the sample driver \""
+              << StringUtil::wideToUtf8(sampleprinter::kSampleDriver) << "\" and the printer \""
+              << StringUtil::wideToUtf8(printer) << "\" on the stand-in machine.\n";
+    return true;
+}
+
+bool copyStream(const std::vector<uint8_t>& stream, const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(stream.data()),
+              static_cast<std::streamsize>(stream.size()));
+    return static_cast<bool>(out);
+}
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "qivsprint: %s\n", what.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Command command;
+    if (!parse(argc, argv, command)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    if (!loadDocument(command))
+        return fail("cannot read " + command.input);
+    if (!installIfMissing(command.printer))
+        return fail("cannot install the sample printer (error " + std::to_string(GetLastError()) +
+                    ")");
+    const PrintResult result = printDocument(command.printer, command.options, command.document);
+    std::cout << "Printed \"" << StringUtil::wideToUtf8(command.document.name) << "\" on \""
+              << StringUtil::wideToUtf8(command.printer) << "\": " << result.pages
+              << (result.pages == 1 ? " page" : " pages") << (result.printed ? "" : ", not whole")
+              << ".\n";
+    if (!result.printed)
+        std::cout << "  the job failed: " << result.error << "\n";
+    printFailedCalls(std::cout, result.failedCalls);
+    const StreamSummary summary = StreamSummary::of(result.stream);
+    std::cout << "The recorded stream is " << StringUtil::wideToUtf8(kCapturedStream)
+              << " on the stand-in machine";
+    if (!command.out.empty() && copyStream(result.stream, command.out))
+        std::cout << ", copied to " << command.out;
+    std::cout << ":\n";
+    printSummary(std::cout, summary);
+    return result.printed && summary.readWhole() ? 0 : 1;
+}

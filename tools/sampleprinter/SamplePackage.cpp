@@ -1,0 +1,97 @@
+#include "tools/sampleprinter/SamplePackage.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "common/foundation/tests/support/SampleDriverData.h"
+#include "common/foundation/tests/support/SampleModelArchive.h"
+#include "common/foundation/tests/support/ZipBuilder.h"
+#include "tools/sampleprinter/SamplePrinter.h"
+
+namespace sampleprinter {
+
+namespace {
+
+// The translator's parameter, which the package's settings and the translator's own file
+// must agree on.
+const wchar_t kTranslationParameter[] = L"5146A20C33D1E7094B8E61F0A2C455";
+
+std::wstring fileName(const std::string& linuxPath) {
+    const std::string name = linuxPath.substr(linuxPath.find_last_of('/') + 1);
+    return std::wstring(name.begin(), name.end());
+}
+
+bool writeText(const std::wstring& path, const std::string& text) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    const BOOL ok =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == text.size();
+}
+
+// The package's plug-in repository, holding the render hook that hookmodules.json lists.
+bool writePluginRepository(const std::string& renderHook) {
+    std::ifstream in(renderHook, std::ios::binary);
+    const std::string module{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (module.empty())
+        return false;
+    testsupport::ZipBuilder zip;
+    zip.file("renderhook.dll", module, testsupport::ZipMethod::Stored);
+    return writeText(driverFolder() + L"plugins.dlz", zip.bytes()) &&
+           writeSetting(L"qivscl.ini", L"common_scope", L"Plugin_Repository_Filename",
+                        L"plugins.dlz");
+}
+
+bool writeSettings(const PackageFiles& files) {
+    const std::string parameter(std::begin(kTranslationParameter),
+                                std::end(kTranslationParameter) - 1);
+    return writeSetting(L"tonvexcl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz") &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_DllName", L"qjcode64.dll") &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_TranslationParameter",
+                        kTranslationParameter) &&
+           writeSetting(L"qivscl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
+           writeSetting(L"qivscl.ini", L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz") &&
+           writeSetting(L"qivscl.ini", L"gr_scope", L"GraphicsCore_DllName",
+                        fileName(files.postProcessor)) &&
+           writeText(driverFolder() + L"qjcode64.ini",
+                     "[translator]\r\nParameter=" + parameter + "\r\n");
+}
+
+}  // namespace
+
+bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName) {
+    const std::wstring folder = driverFolder();
+    if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
+        !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
+        !writePluginRepository(files.renderHook))
+        return false;
+    const DriverFiles driver{windowsPath(files.graphicsModule),
+                             windowsPath(files.interfaceModule),
+                             L"tonvexcl.ini",
+                             {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
+                              windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz",
+                              L"plugins.dlz", L"qivscl.ini", L"qjcode64.ini"}};
+    // The printer's initialisation names its folder; the model name is what the printer data
+    // seed of the installer gives.
+    return addDriver(driver) && addPrinter(printerName) &&
+           setPrinterText(printerName, L"common_scope::PrinterModelName", kSampleModel) &&
+           setPrinterText(printerName, L"common_scope::PDL", L"QIVS");
+}
+
+bool printerExists(const std::wstring& printerName) {
+    HANDLE printer = nullptr;
+    std::wstring name = printerName;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        return false;
+    ClosePrinter(printer);
+    return true;
+}
+
+}  // namespace sampleprinter

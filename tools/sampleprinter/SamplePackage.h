@@ -1,0 +1,29 @@
+// The whole sample driver package installed for printing, as its installer leaves a machine:
+// the graphics module and the printer interface module as the driver's files, the capability
+// database module and the job-code translator beside them, the model and driver data archives,
+// the plug-in repository with the render hook, both settings files, and a printer of the sample model that the
+// printer interface module initialises. The post-processor named in the graphics module's
+// settings is the one given (the recording one until the real one exists).
+#pragma once
+
+#include <string>
+
+namespace sampleprinter {
+
+// The built files, by their Linux paths.
+struct PackageFiles {
+    std::string graphicsModule;   // qivsgr.dll
+    std::string interfaceModule;  // tonvexui.dll
+    std::string capsdbModule;     // tonvexcd.dll
+    std::string jobCodeModule;    // qjcode64.dll
+    std::string renderHook;       // renderhook.dll, packed into the plug-in repository
+    std::string postProcessor;    // copied under its own name, named by GraphicsCore_DllName
+};
+
+// Installs the package and adds printerName; false (with the last error) on failure.
+bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName);
+
+// True when printerName exists on the machine.
+bool printerExists(const std::wstring& printerName);
+
+}  // namespace sampleprinter
