@@ -137,6 +137,13 @@ TEST_F(TextOut, AGlyphIsSentOnceAPageAndStringsDrawRegisteredGlyphs) {
     EXPECT_EQ(textOf(p[1]), fresh) << "a new page holds no glyph and no font";
 }
 
+TEST_F(TextOut, AnEmptyStringWritesItsFontAndNoString) {
+    start();
+    use(L"Arial", 40);
+    EXPECT_TRUE(TextOutW(dc_, 300, 300, L"", 0));
+    EXPECT_EQ(textOf(pages().at(0)), (std::vector<std::string>{"DefineFontEx 0 4048"}));
+}
+
 TEST_F(TextOut, AStringPlacesEachGlyphFromTheOneBefore) {
     start();
     use(L"Arial", 40);
@@ -170,6 +177,10 @@ TEST_F(TextOut, AStringPlacesEachGlyphFromTheOneBefore) {
         EXPECT_EQ(g->head.height, g->head.rect.bottom - g->head.rect.top);
         EXPECT_EQ(g->head.cellY, s.head.rect.top) << "the cell's top is an ascent above";
         EXPECT_GT(g->bitmap.size(), 0u);
+        EXPECT_EQ(g->head.bitmapOffset, 64u);
+        EXPECT_EQ(g->head.length, (64u + g->bitmap.size() + 3) / 4 * 4) << "padded to 4 bytes";
+        EXPECT_EQ(g->head.originX, g->head.rect.left);
+        EXPECT_EQ(g->head.originY, g->head.rect.top);
         if (g->head.coding == kBitmapRaw) {
             EXPECT_EQ(g->bitmap.size(), size_t((g->head.width + 7) / 8 * g->head.height));
         }
