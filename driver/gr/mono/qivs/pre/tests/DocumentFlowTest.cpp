@@ -67,6 +67,9 @@ class DocumentFlow : public GraphicsMachine {
             dm->dmReserved1 = 0x50726576;
             dm->dmReserved2 = 0x69657732;
         }
+        return startDoc(bytes);
+    }
+    int startDoc(const std::vector<BYTE>& bytes) {
         dc_ = CreateDCW(nullptr, kPrinterName.c_str(), nullptr,
                         reinterpret_cast<const DEVMODEW*>(bytes.data()));
         EXPECT_NE(dc_, nullptr) << GetLastError();
@@ -312,6 +315,22 @@ TEST_F(DocumentFlow, ThePreviewMarkerLeavesThePageItemsToTheApplication) {
     EXPECT_EQ(timeline(), (std::vector<std::string>{"StartDocEx", "StartPage", "F3", "body",
                                                     "EndPage", "EndDoc", "Close"}))
         << "only the job text is the driver's";
+}
+
+// With the job setting preview on (and no marker) the job's DEVMODE follows the job text.
+TEST_F(DocumentFlow, APreviewJobSendsItsDevmodeAfterTheJobText) {
+    std::vector<BYTE> devmode = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
+    setSettings(devmode, {{L"preview", L"on"}});
+    ASSERT_GT(startDoc(devmode), 0) << GetLastError();
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_GT(StartPage(dc_), 0) << "page " << page;
+        ASSERT_GT(EndPage(dc_), 0) << "page " << page;
+    }
+    ASSERT_GT(EndDoc(dc_), 0);
+    const DisplayList::DecodedStream stream = decoded();
+    EXPECT_EQ(itemTypes(stream), "F3 F7 F4 F0 F5 F1 F4 F0 F5 F1 ");
+    ASSERT_GT(stream.items.size(), 1u);
+    EXPECT_EQ(stream.items[1].length, 4840u);
 }
 
 // The writes of a first page: job text header and body, page text header and body, page

@@ -2,7 +2,7 @@
 // state each call needs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,17 +13,19 @@ namespace {
 
 using namespace DisplayList;
 
-// The page's records from the first SetRop on, as names with the raster operation.
-std::vector<std::string> fromFirstRop(const std::vector<DecodedRecord>& records) {
+// The page's drawing records as names, SetRop with its operation and SetBackgroundMode with
+// its mode.
+std::vector<std::string> drawing(const std::vector<DecodedRecord>& records) {
     std::vector<std::string> out;
     for (const DecodedRecord& r : records) {
-        if (out.empty() && r.id != RecordId::SetRop)
+        if (r.id == RecordId::PageStart || r.id == RecordId::PageEnd)
             continue;
         std::string name = recordName(static_cast<uint8_t>(r.id));
         if (const auto* rop = r.as<IdlSetRop>())
             name += " " + std::to_string(rop->rop);
-        if (r.id != RecordId::PageEnd)
-            out.push_back(name);
+        if (const auto* mode = r.as<IdlSetBackgroundMode>())
+            name += " " + std::to_string(mode->mode);
+        out.push_back(name);
     }
     return out;
 }
@@ -68,7 +70,7 @@ class Images : public CapturedJob {
 TEST_F(Images, ACopiedBitmapIsRecordedAsAnImageAtItsPlace) {
     ASSERT_TRUE(BitBlt(dc_, 100, 200, 16, 8, memory_, 0, 0, SRCCOPY));
     const auto records = endJob();
-    EXPECT_EQ(fromFirstRop(records), (std::vector<std::string>{"SetRop 204", "StretchBlt"}));
+    EXPECT_EQ(drawing(records), (std::vector<std::string>{"SetRop 204", "StretchBlt"}));
     const StretchBltRecord* image = lastImage(records);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->head.dest.left, 100);
@@ -81,7 +83,7 @@ TEST_F(Images, ACopiedBitmapIsRecordedAsAnImageAtItsPlace) {
 TEST_F(Images, AStretchedBitmapIsRecordedWithItsDestination) {
     ASSERT_TRUE(StretchBlt(dc_, 100, 200, 64, 32, memory_, 0, 0, 16, 8, SRCCOPY));
     const auto records = endJob();
-    EXPECT_EQ(fromFirstRop(records), (std::vector<std::string>{"SetRop 204", "StretchBlt"}));
+    EXPECT_EQ(drawing(records), (std::vector<std::string>{"SetRop 204", "StretchBlt"}));
     const StretchBltRecord* image = lastImage(records);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->head.destWidth, 64);
@@ -91,7 +93,13 @@ TEST_F(Images, AStretchedBitmapIsRecordedWithItsDestination) {
 // SRCAND through DrvStretchBltROP: no brush, so white on white, and the operation itself.
 TEST_F(Images, AStretchWithAnOperationWritesItsStateFirst) {
     ASSERT_TRUE(StretchBlt(dc_, 100, 200, 32, 16, memory_, 0, 0, 16, 8, SRCAND));
-    EXPECT_EQ(fromFirstRop(endJob()), (std::vector<std::string>{"SetRop 136", "StretchBlt"}));
+    const auto records = endJob();
+    EXPECT_EQ(drawing(records), (std::vector<std::string>{"SetBackgroundMode 2", "SetColor",
+                                                          "SetRop 136", "StretchBlt"}));
+    for (const DecodedRecord& r : records)
+        if (const auto* colour = r.as<SetColorRecord>())
+            EXPECT_EQ(colour->colours,
+                      (std::vector<std::array<uint8_t, 3>>{{255, 255, 255}, {255, 255, 255}}));
 }
 
 // MERGECOPY (source and pattern) through DrvBitBlt: the hatch goes before the image.
@@ -102,14 +110,8 @@ TEST_F(Images, ACopyMergedWithTheBrushCarriesTheBrush) {
     SelectObject(dc_, old);
     DeleteObject(hatch);
     const auto records = endJob();
-    std::vector<std::string> names;
-    for (const DecodedRecord& r : records)
-        names.push_back(recordName(static_cast<uint8_t>(r.id)));
-    const auto brush = std::find(names.begin(), names.end(), "DefineBrush");
-    const auto image = std::find(names.begin(), names.end(), "StretchBlt");
-    ASSERT_NE(image, names.end());
-    EXPECT_LT(brush, image);
-    EXPECT_EQ(fromFirstRop(records).front(), "SetRop 192");
+    EXPECT_EQ(drawing(records), (std::vector<std::string>{"DefineBrush", "SetBackgroundMode 2",
+                                                          "SetRop 192", "SetColor", "StretchBlt"}));
     ASSERT_NE(lastImage(records), nullptr);
     EXPECT_NE(lastImage(records)->head.format & BltFormat::kRopBlt, 0);
 }

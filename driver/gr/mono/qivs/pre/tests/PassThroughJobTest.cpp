@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
+#include "driver/gr/mono/qivs/pre/tests/CapturedJob.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace graphics_test {
 namespace {
-
-std::wstring fixture(const std::string& file) {
-    std::string linux = std::string(QIVS_GR_FIXTURES) + "/" + file;
-    std::replace(linux.begin(), linux.end(), '/', '\\');
-    return L"Z:" + std::wstring(linux.begin(), linux.end());
-}
 
 std::string readOrEmpty(const wchar_t* path) {
     return platform::testing::readFile(platform::hostPath(path));
@@ -43,23 +37,10 @@ std::string input(const std::string& stream) {
     return std::string(2, '\0') + stream;
 }
 
-class PassThroughJob : public GraphicsMachine {
+class PassThroughJob : public CapturedJob {
   protected:
-    void SetUp() override {
-        GraphicsMachine::SetUp();
-        ASSERT_TRUE(CopyFileW(fixture("spoolcapture.dll").c_str(),
-                              (driverFolder() + L"spoolcapture.dll").c_str(), FALSE));
-        ASSERT_TRUE(WritePrivateProfileStringW(L"gr_scope", L"GraphicsCore_DllName",
-                                               L"spoolcapture.dll",
-                                               (driverFolder() + L"qivscl.ini").c_str()));
-    }
-    void TearDown() override {
-        if (dc_)
-            DeleteDC(dc_);
-        GraphicsMachine::TearDown();
-    }
     // A document with its first page open, with or without the preview marker.
-    void startPage(bool previewMarker) {
+    void openPage(bool previewMarker) {
         std::vector<BYTE> bytes = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
         if (previewMarker) {
             auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
@@ -90,13 +71,12 @@ class PassThroughJob : public GraphicsMachine {
         return fresh;
     }
 
-    HDC dc_ = nullptr;
     size_t seen_ = 0;
     std::string jobText_;
 };
 
 TEST_F(PassThroughJob, APreviewJobHandsTheApplicationsPageStartOn) {
-    startPage(true);
+    openPage(true);
     EXPECT_EQ(supported(PASSTHROUGH), 1);
     ASSERT_FALSE(jobText_.empty());
     EXPECT_EQ(static_cast<unsigned char>(jobText_[0]), 0xF3) << "only the job text";
@@ -108,7 +88,7 @@ TEST_F(PassThroughJob, APreviewJobHandsTheApplicationsPageStartOn) {
 }
 
 TEST_F(PassThroughJob, AnOrdinaryJobRefusesStreamData) {
-    startPage(false);
+    openPage(false);
     written();
     EXPECT_EQ(supported(PASSTHROUGH), 0);
     EXPECT_EQ(passThrough(input(item(0xF0, ""))), 0);
@@ -118,7 +98,7 @@ TEST_F(PassThroughJob, AnOrdinaryJobRefusesStreamData) {
 // Every cut of a page's items into two calls gives the same stream; each call answers the
 // stream bytes it carried.
 TEST_F(PassThroughJob, ItemsArriveWholeWhereverTheCallsCutThem) {
-    startPage(true);
+    openPage(true);
     const std::string stream = item(0xF4, "@PJL SET COPIES = 2\r\n") + item(0xF3, "job text") +
                                item(0xF5, std::string(20, 'd')) + item(0xF1, "");
     const std::string expected =
@@ -132,7 +112,7 @@ TEST_F(PassThroughJob, ItemsArriveWholeWhereverTheCallsCutThem) {
 }
 
 TEST_F(PassThroughJob, WrongLengthsFailTheCallAndTheNextItemStartsAfresh) {
-    startPage(true);
+    openPage(true);
     const std::string pageEnd = item(0xF1, "");
     struct Case {
         const char* what;
@@ -163,7 +143,7 @@ TEST_F(PassThroughJob, WrongLengthsFailTheCallAndTheNextItemStartsAfresh) {
 
 // A body announced longer than sent waits for the rest; a page end cannot cut it short.
 TEST_F(PassThroughJob, ABodyLongerThanSentWaitsForItsBytes) {
-    startPage(true);
+    openPage(true);
     EXPECT_EQ(passThrough(input(header(0xF5, 16) + "abcd")), 12);
     EXPECT_EQ(passThrough(input(item(0xF1, ""))), 8);
     EXPECT_EQ(written(), "") << "the page end's bytes are body bytes";
@@ -172,7 +152,7 @@ TEST_F(PassThroughJob, ABodyLongerThanSentWaitsForItsBytes) {
 }
 
 TEST_F(PassThroughJob, AFailedWriteFailsTheEscapeAndTheNextPage) {
-    startPage(true);
+    openPage(true);
     // The job text took the first two writes.
     platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.ini"), "short=3\n");
     EXPECT_EQ(passThrough(input(item(0xF4, "text"))), 0);
@@ -182,7 +162,7 @@ TEST_F(PassThroughJob, AFailedWriteFailsTheEscapeAndTheNextPage) {
 
 // After the first page the page's own records go first: the application's items follow them.
 TEST_F(PassThroughJob, LaterPagesFlushTheirRecordsBeforeTheApplicationsItems) {
-    startPage(true);
+    openPage(true);
     ASSERT_EQ(passThrough(input(item(0xF0, ""))), 8);
     ASSERT_EQ(passThrough(input(item(0xF1, ""))), 8);
     ASSERT_GT(EndPage(dc_), 0);

@@ -137,6 +137,13 @@ TEST_F(TextOut, AGlyphIsSentOnceAPageAndStringsDrawRegisteredGlyphs) {
     EXPECT_EQ(textOf(p[1]), fresh) << "a new page holds no glyph and no font";
 }
 
+TEST_F(TextOut, AnEmptyStringWritesItsFontAndNoString) {
+    start();
+    use(L"Arial", 40);
+    EXPECT_TRUE(TextOutW(dc_, 300, 300, L"", 0));
+    EXPECT_EQ(textOf(pages().at(0)), (std::vector<std::string>{"DefineFontEx 0 4048"}));
+}
+
 TEST_F(TextOut, AStringPlacesEachGlyphFromTheOneBefore) {
     start();
     use(L"Arial", 40);
@@ -170,6 +177,10 @@ TEST_F(TextOut, AStringPlacesEachGlyphFromTheOneBefore) {
         EXPECT_EQ(g->head.height, g->head.rect.bottom - g->head.rect.top);
         EXPECT_EQ(g->head.cellY, s.head.rect.top) << "the cell's top is an ascent above";
         EXPECT_GT(g->bitmap.size(), 0u);
+        EXPECT_EQ(g->head.bitmapOffset, 64u);
+        EXPECT_EQ(g->head.length, (64u + g->bitmap.size() + 3) / 4 * 4) << "padded to 4 bytes";
+        EXPECT_EQ(g->head.originX, g->head.rect.left);
+        EXPECT_EQ(g->head.originY, g->head.rect.top);
         if (g->head.coding == kBitmapRaw) {
             EXPECT_EQ(g->bitmap.size(), size_t((g->head.width + 7) / 8 * g->head.height));
         }
@@ -308,6 +319,34 @@ TEST_F(TextOut, AFixedPitchStringStepsByTheCharacterIncrement) {
     const auto origin = [&](size_t i) { return glyphs[i]->head.cellX; };
     EXPECT_EQ(origin(1) - origin(0), 24);
     EXPECT_EQ(origin(2) - origin(1), 24);
+}
+
+// Dark pixels of a gray band image, row padding left out.
+size_t darkPixels(const StretchBltRecord& image) {
+    size_t dark = 0;
+    for (size_t row = 0; row < image.head.rows; ++row)
+        for (size_t x = 0; x < image.head.srcWidth; ++x)
+            dark += image.pixels.at(row * image.rowBytes + x) < 0x80 ? 1 : 0;
+    return dark;
+}
+
+// In raster mode the engine draws the text into the band, which goes out as an image.
+TEST_F(TextOut, InRasterModeTheTextIsPartOfTheBandImage) {
+    start({{L"graphicsmode", L"raster"}});
+    use(L"Arial", 40);
+    text(300, 300, L"Hello");
+    const Records page = pages().at(0);
+    EXPECT_TRUE(textOf(page).empty());
+    const auto bands = all<StretchBltRecord>(page);
+    ASSERT_GE(bands.size(), 2u);
+    for (const StretchBltRecord* band : bands) {
+        ASSERT_EQ(band->head.format & BltFormat::kDepthMask, BltFormat::k8Bit);
+        const bool holdsText = band->head.destY <= 300 && 300 < band->head.destY + band->head.rows;
+        if (holdsText)
+            EXPECT_GT(darkPixels(*band), 500u) << "the band at " << band->head.destY;
+        else
+            EXPECT_EQ(darkPixels(*band), 0u) << "the band at " << band->head.destY;
+    }
 }
 
 TEST(TextDdi, TheFontQueriesOfferNoDeviceFonts) {
