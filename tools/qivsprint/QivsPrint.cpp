@@ -159,6 +159,16 @@ bool copyStream(const std::vector<uint8_t>& stream, const std::string& path) {
     return static_cast<bool>(out);
 }
 
+std::string jobSettings(const JobOptions& o) {
+    const char* paper = o.paperSize == kPaperA3 ? "A3" : o.paperSize == kPaperA4 ? "A4" : "Letter";
+    const char* duplex = o.duplex == DMDUP_VERTICAL     ? "duplex on the long edge"
+                         : o.duplex == DMDUP_HORIZONTAL ? "duplex on the short edge"
+                                                        : "one-sided";
+    return std::string(paper) +
+           (o.orientation == DMORIENT_LANDSCAPE ? " landscape, " : " portrait, ") +
+           std::to_string(o.copies) + (o.copies == 1 ? " copy, " : " copies, ") + duplex;
+}
+
 int fail(const std::string& what) {
     std::fprintf(stderr, "qivsprint: %s\n", what.c_str());
     return 1;
@@ -178,6 +188,7 @@ int main(int argc, char** argv) {
         return fail("cannot install the sample printer (error " + std::to_string(GetLastError()) +
                     ")");
     const PrintResult result = printDocument(command.printer, command.options, command.document);
+    std::cout << "Job settings: " << jobSettings(command.options) << ".\n";
     std::cout << "Printed \"" << StringUtil::wideToUtf8(command.document.name) << "\" on \""
               << StringUtil::wideToUtf8(command.printer) << "\": " << result.pages
               << (result.pages == 1 ? " page" : " pages") << (result.printed ? "" : ", not whole")
