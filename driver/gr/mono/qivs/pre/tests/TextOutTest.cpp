@@ -321,6 +321,34 @@ TEST_F(TextOut, AFixedPitchStringStepsByTheCharacterIncrement) {
     EXPECT_EQ(origin(2) - origin(1), 24);
 }
 
+// Dark pixels of a gray band image, row padding left out.
+size_t darkPixels(const StretchBltRecord& image) {
+    size_t dark = 0;
+    for (size_t row = 0; row < image.head.rows; ++row)
+        for (size_t x = 0; x < image.head.srcWidth; ++x)
+            dark += image.pixels.at(row * image.rowBytes + x) < 0x80 ? 1 : 0;
+    return dark;
+}
+
+// In raster mode the engine draws the text into the band, which goes out as an image.
+TEST_F(TextOut, InRasterModeTheTextIsPartOfTheBandImage) {
+    start({{L"graphicsmode", L"raster"}});
+    use(L"Arial", 40);
+    text(300, 300, L"Hello");
+    const Records page = pages().at(0);
+    EXPECT_TRUE(textOf(page).empty());
+    const auto bands = all<StretchBltRecord>(page);
+    ASSERT_GE(bands.size(), 2u);
+    for (const StretchBltRecord* band : bands) {
+        ASSERT_EQ(band->head.format & BltFormat::kDepthMask, BltFormat::k8Bit);
+        const bool holdsText = band->head.destY <= 300 && 300 < band->head.destY + band->head.rows;
+        if (holdsText)
+            EXPECT_GT(darkPixels(*band), 500u) << "the band at " << band->head.destY;
+        else
+            EXPECT_EQ(darkPixels(*band), 0u) << "the band at " << band->head.destY;
+    }
+}
+
 TEST(TextDdi, TheFontQueriesOfferNoDeviceFonts) {
     PDEV* pdev = createPdev();
     const auto dhpdev = reinterpret_cast<DHPDEV>(pdev);
