@@ -20,14 +20,14 @@ using namespace DisplayList;
 // A PDEV in raster mode with a 1-bit band bitmap and a post-processor that keeps the stream.
 class BandedPage {
   public:
-    BandedPage(LONG width, LONG rows, LONG pageHeight) {
+    BandedPage(LONG width, LONG rows, LONG pageHeight, ULONG format = BMF_1BPP) {
         pdev->settings.rasterMode = TRUE;
         pdev->settings.resolution = 600;
         pdev->surfaceWidth = width;
         pdev->surfaceHeight = pageHeight;
         sink.bindTo(pdev->drawing->writer().buffer());
         band = reinterpret_cast<HSURF>(
-            EngCreateBitmap(SIZEL{width, rows}, 0, BMF_1BPP, BMF_TOPDOWN, nullptr));
+            EngCreateBitmap(SIZEL{width, rows}, 0, format, BMF_TOPDOWN, nullptr));
         so = EngLockSurface(band);
         so->dhpdev = reinterpret_cast<DHPDEV>(pdev);
     }
@@ -125,6 +125,44 @@ TEST(Banding, ABandThatCannotBeSentFailsThePage) {
     EXPECT_EQ(DrvStartBanding(page.so, nullptr), FALSE);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(DrvNextBand(nullptr, &origin), FALSE);
+}
+
+TEST(Banding, WithEmfSpoolingTheFirstBandStartsThePageOnce) {
+    BandedPage page(64, 25, 100);
+    PDEV& pdev = *page.pdev;
+    pdev.settings.emfSpooling = TRUE;
+    pdev.devmodeValid = TRUE;
+    pdev.pageCount = 1;  // a later page of the job
+    // The page's texts come from the application: no job controller is needed.
+    pdev.settings.passThrough = TRUE;
+    POINTL origin{};
+    ASSERT_EQ(DrvStartBanding(page.so, &origin), TRUE);
+    EXPECT_EQ(pdev.pageCount, 2) << "the page was started";
+    EXPECT_FALSE(pdev.pageStartedForBanding);
+    EXPECT_TRUE(pdev.flags & PdevFlags::kPageOpen);
+
+    pdev.pageStartedForBanding = TRUE;  // the engine started the next page itself
+    ASSERT_EQ(DrvStartBanding(page.so, &origin), TRUE);
+    EXPECT_EQ(pdev.pageCount, 2) << "a page the engine started is not started again";
+}
+
+TEST(Banding, AColourBandIsGrayOnAMonochromeJob) {
+    for (BOOL colour : {TRUE, FALSE}) {
+        BandedPage page(64, 25, 25, BMF_24BPP);
+        page.pdev->colorDevice = colour;
+        page.pdev->settings.colorMode = DMCOLOR_COLOR;
+        BOOL ended = FALSE;
+        EXPECT_EQ(page.play(&ended), std::vector<LONG>{0});
+        const std::vector<DecodedRecord> records = page.records();
+        const StretchBltRecord* band = nullptr;
+        for (const auto& r : records)
+            band = r.as<StretchBltRecord>() ? r.as<StretchBltRecord>() : band;
+        ASSERT_NE(band, nullptr);
+        EXPECT_EQ(band->head.format, colour ? 0x24 : 0x32) << colour;
+        EXPECT_EQ(band->pixels[0], colour ? 0x00 : 0xE1)
+            << colour << ": blue off, green and red on";
+        EXPECT_EQ(band->pixels[band->rowBytes], 0xFF) << colour << ": white below";
+    }
 }
 
 }  // namespace
