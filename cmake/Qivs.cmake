@@ -79,5 +79,6 @@ function(qivs_add_tests target dir)
   add_executable(${target} ${_srcs})
   target_include_directories(${target} PRIVATE ${QIVS_SOURCE_ROOT})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_testing GTest::gtest GTest::gmock)
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ${QIVS_TEST_PROPERTIES})
 endfunction()
