@@ -171,7 +171,7 @@ TEST_F(QivsPrintTest, TheJobOptionsReachThePage) {
         EXPECT_NEAR(job.page().physicalWidth, c.width, 2) << c.name;
         EXPECT_NEAR(job.page().physicalHeight, c.height, 2) << c.name;
 
-        const PrintResult result = printDocument(kPrinter, c.options, Document{});
+        const PrintResult result = printDocument(kPrinter, c.options, textDocument(c.name));
         const auto stream = DisplayList::DisplayListDecoder::decodeStream(result.stream);
         ASSERT_TRUE(stream.ok()) << c.name << ": " << stream.error;
         const DisplayList::IdlPageStart* start = nullptr;
