@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/ProcCast.h"
 #include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
@@ -438,7 +439,7 @@ class DirectPdev : public DocumentFlow {
     }
     template <typename Fn>
     Fn ddi(ULONG index) {
-        return reinterpret_cast<Fn>(functions_[index]);
+        return procCast<Fn>(functions_[index]);
     }
     BOOL startDoc(const wchar_t* name, DWORD jobId) {
         std::wstring text = name;

@@ -96,10 +96,12 @@ TEST_F(Images, AStretchWithAnOperationWritesItsStateFirst) {
     const auto records = endJob();
     EXPECT_EQ(drawing(records), (std::vector<std::string>{"SetBackgroundMode 2", "SetColor",
                                                           "SetRop 136", "StretchBlt"}));
-    for (const DecodedRecord& r : records)
-        if (const auto* colour = r.as<SetColorRecord>())
+    for (const DecodedRecord& r : records) {
+        if (const auto* colour = r.as<SetColorRecord>()) {
             EXPECT_EQ(colour->colours,
                       (std::vector<std::array<uint8_t, 3>>{{255, 255, 255}, {255, 255, 255}}));
+        }
+    }
 }
 
 // MERGECOPY (source and pattern) through DrvBitBlt: the hatch goes before the image.
