@@ -387,6 +387,24 @@ TEST_F(DocumentFlow, APopupAnswerOfTrueLetsTheJobPrint) {
     EXPECT_EQ(itemTypes(decodedCapture()), "F3 F4 F0 F5 F1 ");
 }
 
+// The cancel belongs to its job: the next document on the same device context prints.
+TEST_F(DocumentFlow, AfterACancelledJobTheNextDocumentPrints) {
+    const int cancelled = startDoc();
+    ASSERT_GT(cancelled, 0) << GetLastError();
+    storePopupResult(cancelled, 0);
+    ASSERT_GT(StartPage(dc_), 0);
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+    DOCINFOW info{sizeof(DOCINFOW), L"report", nullptr, nullptr, 0};
+    const int next = StartDocW(dc_, &info);
+    ASSERT_GT(next, 0) << GetLastError();
+    storePopupResult(next, 1);
+    ASSERT_GT(StartPage(dc_), 0);
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+    EXPECT_EQ(itemTypes(decoded()), "F3 F4 F0 F5 F1 ");
+}
+
 // The DDI as the engine calls it, on a PDEV of the installed module.
 class DirectPdev : public DocumentFlow {
   protected:
