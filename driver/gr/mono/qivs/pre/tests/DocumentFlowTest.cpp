@@ -402,7 +402,7 @@ TEST_F(DocumentFlow, AfterACancelledJobTheNextDocumentPrints) {
     ASSERT_GT(StartPage(dc_), 0);
     ASSERT_GT(EndPage(dc_), 0);
     ASSERT_GT(EndDoc(dc_), 0);
-    EXPECT_EQ(itemTypes(decoded()), "F3 F4 F0 F5 F1 ");
+    EXPECT_EQ(itemTypes(decodedCapture()), "F3 F4 F0 F5 F1 ");
 }
 
 // The DDI as the engine calls it, on a PDEV of the installed module.
