@@ -115,7 +115,7 @@ BOOL BitmapDrawing::drawImage(const BitBltCall& call) {
     recorded.maskOrigin = call.maskOrigin ? *call.maskOrigin : POINTL{0, 0};
     recorded.rop4 = call.rop4;
     recorded.flags = call.rop4 == 0xCCCC ? 0 : DisplayList::BltFormat::kRopBlt;
-    std::unique_ptr<TemporaryBitmap> keyMask;
+    std::unique_ptr<LockedBitmap> keyMask;
     if (call.rop4 == 0xCCAA && !call.mask && call.brush) {
         keyMask = makeColourKeyMask(pdev_, call.source, call.translation, from,
                                     call.brush->iSolidColor, recorded.maskOrigin);

@@ -13,13 +13,10 @@ constexpr ULONG kWhite = 0xFFFFFF;
 // FALSE once a write to the post-processor has failed.
 template <typename Draw>
 BOOL drawWith(SURFOBJ* so, Draw draw) {
-    PDEV* pdev = checkedPdev(so ? so->dhpdev : nullptr);
-    if (!pdev || !pdev->drawing)
-        return FALSE;
-    if (pdev->flags & PdevFlags::kJobSuppressed)
-        return TRUE;
-    if (pdev->flags & PdevFlags::kWriteFailure)
-        return FALSE;
+    BOOL answer = FALSE;
+    PDEV* pdev = drawingPdev(so, FALSE, answer);
+    if (!pdev)
+        return answer;
     try {
         return draw(*pdev);
     } catch (...) {

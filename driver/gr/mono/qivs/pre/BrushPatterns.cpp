@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/gr/mono/qivs/pre/TemporaryBitmap.h"
+#include "driver/gr/mono/qivs/pre/LockedBitmap.h"
 #include "driver/gr/mono/qivs/pre/records/RealizedBrush.h"
 
 namespace {
@@ -101,8 +101,8 @@ bool convertOneBitPattern(PDEV& pdev, SURFOBJ* pattern, uint8_t* out) {
     const SIZEL p = sizeOf(pattern);
     if (!pattern->pvScan0 || p.cx == 0 || p.cy == 0)
         return false;
-    TemporaryBitmap tile(pdev, kSide, kSide, BMF_1BPP);
-    if (tile.surface()) {
+    LockedBitmap tile;
+    if (tile.createForDevice(pdev.engineDevice, kSide, kSide, BMF_1BPP)) {
         const LONG scale = p.cx <= 16 && p.cy <= 16 ? 2 : 1;
         if (!stretchTiles(tile.surface(), pattern, scale))
             return false;
@@ -120,8 +120,8 @@ bool convertDeepPattern(PDEV& pdev, SURFOBJ* pattern, XLATEOBJ* translation, uin
     if (p.cx == 0 || p.cy == 0)
         return false;
     const LONG side = deepTileSide(p.cx);
-    TemporaryBitmap tile(pdev, side, side, BMF_24BPP);
-    if (!tile.surface())
+    LockedBitmap tile;
+    if (!tile.createForDevice(pdev.engineDevice, side, side, BMF_24BPP))
         return false;
     const bool direct = pattern->iBitmapFormat == BMF_24BPP || pattern->iBitmapFormat == BMF_32BPP;
     if (!stretch(tile.surface(), pattern, direct ? nullptr : translation, RECTL{0, 0, side, side},

@@ -2,23 +2,14 @@
 
 #include <cstdint>
 
+#include "driver/gr/mono/qivs/pre/records/ImageFormat.h"
+
 namespace {
 
+// Bits a pixel of a source the mask reads; 0 for 16 bits a pixel and formats it cannot read.
 ULONG bitsOfSource(ULONG format) {
-    switch (format) {
-        case BMF_1BPP:
-            return 1;
-        case BMF_4BPP:
-            return 4;
-        case BMF_8BPP:
-            return 8;
-        case BMF_24BPP:
-            return 24;
-        case BMF_32BPP:
-            return 32;
-        default:
-            return 0;
-    }
+    const uint32_t bits = ImageFormat::bitsOfBitmap(format);
+    return bits == 16 ? 0 : bits;
 }
 
 const uint8_t* rowOf(const SURFOBJ* so, LONG y) {
@@ -71,15 +62,16 @@ bool fillColourKeyMask(SURFOBJ* mask, const SURFOBJ* source, const XLATEOBJ* tra
     return true;
 }
 
-std::unique_ptr<TemporaryBitmap> makeColourKeyMask(PDEV& pdev, SURFOBJ* source,
-                                                   XLATEOBJ* translation, POINTL sourceOrigin,
-                                                   ULONG key, POINTL& maskOrigin) {
+std::unique_ptr<LockedBitmap> makeColourKeyMask(PDEV& pdev, SURFOBJ* source, XLATEOBJ* translation,
+                                                POINTL sourceOrigin, ULONG key,
+                                                POINTL& maskOrigin) {
     const ULONG bits = source && source->pvScan0 ? bitsOfSource(source->iBitmapFormat) : 0;
     if (!bits)
         return nullptr;
-    auto mask = std::make_unique<TemporaryBitmap>(pdev, source->sizlBitmap.cx,
-                                                  source->sizlBitmap.cy, BMF_1BPP);
-    if (!mask->surface() || !fillColourKeyMask(mask->surface(), source, translation, key))
+    auto mask = std::make_unique<LockedBitmap>();
+    if (!mask->createForDevice(pdev.engineDevice, source->sizlBitmap.cx, source->sizlBitmap.cy,
+                               BMF_1BPP) ||
+        !fillColourKeyMask(mask->surface(), source, translation, key))
         return nullptr;
     maskOrigin = sourceOrigin;
     return mask;

@@ -7,8 +7,8 @@
 #include <winddi.h>
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/pre/LockedBitmap.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
-#include "driver/gr/mono/qivs/pre/TemporaryBitmap.h"
 
 // A mask of the source's size with a 1 bit where the source pixel's colour (the translation's
 // entry for an index, the pixel's bytes at 24 and 32 bits) equals the key's low 24 bits; its
@@ -17,6 +17,5 @@
 // Fills a 1-bit mask of the source's size as above; false when a pixel has no colour.
 bool fillColourKeyMask(SURFOBJ* mask, const SURFOBJ* source, const XLATEOBJ* translation,
                        ULONG key);
-std::unique_ptr<TemporaryBitmap> makeColourKeyMask(PDEV& pdev, SURFOBJ* source,
-                                                   XLATEOBJ* translation, POINTL sourceOrigin,
-                                                   ULONG key, POINTL& maskOrigin);
+std::unique_ptr<LockedBitmap> makeColourKeyMask(PDEV& pdev, SURFOBJ* source, XLATEOBJ* translation,
+                                                POINTL sourceOrigin, ULONG key, POINTL& maskOrigin);

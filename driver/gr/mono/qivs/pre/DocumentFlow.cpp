@@ -271,8 +271,9 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId) {
         return FALSE;
     pdev->flags |= PdevFlags::kDocumentStarted;
     if (!continued) {
+        // A cancel belongs to its job: the next document on this device context prints.
         pdev->pageCount = 0;
-        pdev->flags &= ~PdevFlags::kPageOpen;
+        pdev->flags &= ~(PdevFlags::kPageOpen | PdevFlags::kJobSuppressed);
         freeJobName(*pdev);
     }
     std::wstring name = documentName ? documentName : L"";

@@ -1,5 +1,5 @@
-// An engine bitmap the module makes for its own drawing (conversions, masks): top-down, locked
-// while it lives, deleted with it.
+// An engine bitmap the module makes for its own drawing (conversions, masks, brush tiles):
+// top-down, locked while it lives, deleted with it.
 #pragma once
 
 #include <winddi.h>
@@ -12,8 +12,12 @@ class LockedBitmap {
     LockedBitmap(const LockedBitmap&) = delete;
     LockedBitmap& operator=(const LockedBitmap&) = delete;
 
-    // A width x height bitmap of format (BMF_*); false when the engine cannot make or lock it.
+    // A width x height bitmap of format (BMF_*), cleared; false when the engine cannot make or
+    // lock it.
     bool create(LONG width, LONG height, ULONG format);
+    // The same associated with a device, so the engine draws into it in the device's colours;
+    // its rows are not cleared (the caller draws every pixel). False without a device.
+    bool createForDevice(HDEV device, LONG width, LONG height, ULONG format);
     // Fills the whole bitmap with a device value (1 is white on a 1-bit bitmap).
     bool erase(ULONG value);
     // Deletes the bitmap now.
@@ -22,6 +26,7 @@ class LockedBitmap {
     RECTL bounds() const;
 
   private:
+    bool make(LONG width, LONG height, ULONG format, FLONG flags, bool associate, HDEV device);
     void release();
 
     HSURF handle_ = nullptr;

@@ -12,13 +12,10 @@ constexpr BOOL kDdiError = static_cast<BOOL>(DDI_ERROR);
 // suppressed job, FALSE once a write to the post-processor has failed.
 template <typename Draw>
 BOOL drawWith(SURFOBJ* so, Draw draw) {
-    PDEV* pdev = checkedPdev(so ? so->dhpdev : nullptr);
-    if (!pdev || !pdev->drawing)
-        return kDdiError;
-    if (pdev->flags & PdevFlags::kJobSuppressed)
-        return TRUE;
-    if (pdev->flags & PdevFlags::kWriteFailure)
-        return FALSE;
+    BOOL answer = FALSE;
+    PDEV* pdev = drawingPdev(so, kDdiError, answer);
+    if (!pdev)
+        return answer;
     try {
         PathDrawing drawing(displayListOf(*pdev));
         return draw(drawing);

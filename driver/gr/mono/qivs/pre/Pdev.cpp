@@ -17,6 +17,17 @@ PDEV* checkedPdev(DHPDEV dhpdev) {
     return pdev;
 }
 
+PDEV* drawingPdev(SURFOBJ* so, BOOL badPdev, BOOL& answer) {
+    PDEV* pdev = checkedPdev(so ? so->dhpdev : nullptr);
+    answer = badPdev;
+    if (!pdev || !pdev->drawing)
+        return nullptr;
+    answer = (pdev->flags & PdevFlags::kJobSuppressed) ? TRUE : FALSE;
+    if (pdev->flags & (PdevFlags::kJobSuppressed | PdevFlags::kWriteFailure))
+        return nullptr;
+    return pdev;
+}
+
 void readCapabilityValues(PDEV& pdev) {
     CapsDBIF* caps = pdev.metaData ? pdev.metaData->getCapsDB() : nullptr;
     pdev.keepPrintConditions =

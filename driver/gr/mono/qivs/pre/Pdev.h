@@ -103,6 +103,10 @@ struct PDEV {
 PDEV* checkedPdev(DHPDEV dhpdev);
 // The same without touching the last error.
 PDEV* pdevIfValid(DHPDEV dhpdev);
+// The PDEV of a drawing call's surface when the call is to draw. Otherwise null, and answer is
+// what the call answers: badPdev for a bad PDEV (or one without its drawing object), TRUE for a
+// suppressed job, FALSE once a write to the post-processor has failed.
+PDEV* drawingPdev(SURFOBJ* so, BOOL badPdev, BOOL& answer);
 // The two capability values of the job: keep print conditions on reset (off when it cannot be
 // read) and colour device (colour unless the model is "monochrome").
 void readCapabilityValues(PDEV& pdev);

@@ -14,13 +14,10 @@ BOOL WINAPI DrvTextOut(SURFOBJ* so, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    PDEV* pdev = checkedPdev(so->dhpdev);
-    if (!pdev || !pdev->drawing)
-        return FALSE;
-    if (pdev->flags & PdevFlags::kJobSuppressed)
-        return TRUE;
-    if (pdev->flags & PdevFlags::kWriteFailure)
-        return FALSE;
+    BOOL answer = FALSE;
+    PDEV* pdev = drawingPdev(so, FALSE, answer);
+    if (!pdev)
+        return answer;
     if (pdev->settings.rasterMode) {
         POINTL origin{0, 0};
         return EngTextOut(so, string, font, clip, extra, opaque, foreground, opaqueBrush,

@@ -11,7 +11,7 @@
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/PdevLifetime.h"
-#include "driver/gr/mono/qivs/pre/tests/CapturedStream.h"
+#include "driver/gr/mono/qivs/pre/records/tests/RecordTestSupport.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ class BandedPage {
     std::vector<DecodedRecord> records() const { return sink.records(); }
 
     PDEV* pdev = createPdev();
-    graphics_test::CapturedStream sink;
+    PostProcessorSink sink;
     HSURF band = nullptr;
     SURFOBJ* so = nullptr;
 };

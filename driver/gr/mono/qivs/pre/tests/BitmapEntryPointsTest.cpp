@@ -15,20 +15,12 @@
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/PdevLifetime.h"
+#include "driver/gr/mono/qivs/pre/records/tests/RecordTestSupport.h"
+#include "driver/gr/mono/qivs/pre/tests/TestBitmap.h"
 
 namespace {
 
 using namespace DisplayList;
-
-struct Sink {
-    std::vector<uint8_t> bytes;
-    static BOOL WINAPI write(HANDLE spool, LPVOID buffer, DWORD n, LPDWORD written) {
-        auto* b = static_cast<const uint8_t*>(buffer);
-        static_cast<Sink*>(spool)->bytes.insert(static_cast<Sink*>(spool)->bytes.end(), b, b + n);
-        *written = n;
-        return TRUE;
-    }
-};
 
 std::string hex(unsigned value, int digits) {
     char text[16];
@@ -69,35 +61,20 @@ struct BitmapEntryPoints : ::testing::Test {
     void TearDown() override { destroyPdev(pdev); }
 
     std::vector<std::string> records() {
-        Sink sink;
+        PostProcessorSink sink;
         RecordBuffer& b = pdev->drawing->writer().buffer();
-        b.bind(reinterpret_cast<HMODULE>(&sink), &sink, &Sink::write);
+        sink.bindTo(b);
         b.flush();
         b.unbind();
-        auto stream = DisplayListDecoder::decodeStream(sink.bytes);
-        EXPECT_TRUE(stream.ok()) << stream.error;
         std::vector<std::string> out;
-        for (auto& item : stream.items)
-            for (auto& r : item.records)
-                out.push_back(describe(r));
+        for (const DecodedRecord& r : sink.records())
+            out.push_back(describe(r));
         return out;
     }
     BOOL fill(SURFOBJ* s, BRUSHOBJ* brush, ROP4 rop4) {
         return DrvBitBlt(s, nullptr, nullptr, nullptr, nullptr, &rect, nullptr, nullptr, brush,
                          nullptr, rop4);
     }
-};
-
-// Bits of a bitmap the engine made, locked; deleted with the object.
-struct Bitmap {
-    HSURF handle;
-    SURFOBJ* so;
-    Bitmap(LONG width, LONG height, ULONG format)
-        : handle(reinterpret_cast<HSURF>(
-              EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr))),
-          so(EngLockSurface(handle)) {}
-    ~Bitmap() { EngDeleteSurface(handle); }
-    uint8_t* row(LONG y) const { return static_cast<uint8_t*>(so->pvScan0) + y * so->lDelta; }
 };
 
 TEST_F(BitmapEntryPoints, FillsBecomeRectsWithTheBrushColourAndOperationTheyNeed) {
@@ -159,7 +136,7 @@ TEST_F(BitmapEntryPoints, ADestinationLeftAloneWritesNothing) {
 }
 
 TEST_F(BitmapEntryPoints, EveryEntryPointChecksThePdevAndTheJobsState) {
-    Bitmap source(8, 8, BMF_24BPP);
+    TestBitmap source(8, 8, BMF_24BPP);
     RECTL from{0, 0, 8, 8};
     POINTL origin{0, 0};
     BRUSHOBJ black{0, nullptr, 0};
@@ -201,7 +178,7 @@ TEST_F(BitmapEntryPoints, ImagesNeedAPlainBitmapSource) {
     EXPECT_EQ(DrvStretchBltROP(&device, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &rect,
                                &from, nullptr, COLORONCOLOR, nullptr, 0xCCCC),
               FALSE);
-    Bitmap source(8, 8, BMF_24BPP), other(8, 8, BMF_24BPP);
+    TestBitmap source(8, 8, BMF_24BPP), other(8, 8, BMF_24BPP);
     POINTL origin{0, 0};
     EXPECT_EQ(DrvCopyBits(other.so, source.so, nullptr, nullptr, &rect, &origin), FALSE)
         << "a copy between bitmaps is not the module's";
@@ -210,7 +187,7 @@ TEST_F(BitmapEntryPoints, ImagesNeedAPlainBitmapSource) {
 
 // The module keeps no pixels of its pages: reading the device surface back gives white.
 TEST_F(BitmapEntryPoints, ReadingTheDeviceSurfaceBackGivesWhitePaper) {
-    Bitmap window(8, 4, BMF_24BPP);
+    TestBitmap window(8, 4, BMF_24BPP);
     for (LONG y = 0; y < 4; ++y)
         std::memset(window.row(y), 0, 24);
     RECTL part{2, 1, 6, 3};
@@ -226,7 +203,7 @@ TEST_F(BitmapEntryPoints, ReadingTheDeviceSurfaceBackGivesWhitePaper) {
 
 TEST_F(BitmapEntryPoints, InRasterModeTheEngineDrawsIntoTheBand) {
     pdev->settings.rasterMode = TRUE;
-    Bitmap band(16, 4, BMF_24BPP);
+    TestBitmap band(16, 4, BMF_24BPP);
     for (LONG y = 0; y < 4; ++y)
         std::memset(band.row(y), 0xFF, 48);
     band.so->dhpdev = reinterpret_cast<DHPDEV>(pdev);

@@ -12,6 +12,7 @@
 #include "driver/gr/mono/qivs/pre/ColourKeyMask.h"
 #include "driver/gr/mono/qivs/pre/PdevLifetime.h"
 #include "driver/gr/mono/qivs/pre/tests/CapturedJob.h"
+#include "driver/gr/mono/qivs/pre/tests/TestBitmap.h"
 
 namespace graphics_test {
 namespace {
@@ -26,14 +27,6 @@ const DefineBrushRecord* lastPatterned(const std::vector<DecodedRecord>& records
         if (const auto* b = r.as<DefineBrushRecord>())
             if (b->head.flags & BrushFlags::kPatterned)
                 found = b;
-    return found;
-}
-
-const SetColorRecord* lastColour(const std::vector<DecodedRecord>& records) {
-    const SetColorRecord* found = nullptr;
-    for (const DecodedRecord& r : records)
-        if (const auto* c = r.as<SetColorRecord>())
-            found = c;
     return found;
 }
 
@@ -81,7 +74,7 @@ TEST_F(Brushes, HatchesArePaintedFourPixelsABitInTheHatchColour) {
         EXPECT_EQ(brush->head.size, 32);
         ASSERT_EQ(brush->pattern.size(), 128u);
         EXPECT_EQ(firstWrongBit(brush->pattern, c.line), "") << "hatch " << c.hatch;
-        const SetColorRecord* colour = lastColour(records);
+        const SetColorRecord* colour = lastOf<SetColorRecord>(records);
         ASSERT_NE(colour, nullptr);
         ASSERT_EQ(colour->colours.size(), 2u) << "a pattern copy is opaque";
         EXPECT_EQ(colour->colours[0], (Rgb{255, 0, 0})) << "the lines take the hatch colour";
@@ -104,7 +97,7 @@ TEST_F(Brushes, ASmallOneBitPatternIsDoubledTiledAndInverted) {
     ASSERT_EQ(brush->pattern.size(), 128u);
     const auto set = [](int x, int y) { return (x / 2) % 8 == (y / 2) % 8; };
     EXPECT_EQ(firstWrongBit(brush->pattern, [&](int x, int y) { return !set(x, y); }), "");
-    const SetColorRecord* colour = lastColour(records);
+    const SetColorRecord* colour = lastOf<SetColorRecord>(records);
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->colours[0], (Rgb{0, 0, 0})) << "the 1 bits: the pattern's colour 0";
 }
@@ -209,21 +202,10 @@ TEST_F(Brushes, InRasterModeAPatternKeepsItsPhaseAcrossBands) {
     EXPECT_EQ(wrong, "");
 }
 
-struct Bitmap {
-    HSURF handle;
-    SURFOBJ* so;
-    Bitmap(LONG width, LONG height, ULONG format)
-        : handle(reinterpret_cast<HSURF>(
-              EngCreateBitmap(SIZEL{width, height}, 0, format, BMF_TOPDOWN, nullptr))),
-          so(EngLockSurface(handle)) {}
-    ~Bitmap() { EngDeleteSurface(handle); }
-    uint8_t* row(LONG y) const { return static_cast<uint8_t*>(so->pvScan0) + y * so->lDelta; }
-};
-
 // Without a device to stretch with, the pattern is tiled bit by bit at its own size.
 TEST(BrushPatterns, WithoutABitmapOfTheDeviceThePatternIsTiledUnscaled) {
     PDEV* pdev = createPdev();
-    Bitmap pattern(8, 8, BMF_1BPP);
+    TestBitmap pattern(8, 8, BMF_1BPP);
     for (LONG y = 0; y < 8; ++y)
         pattern.row(y)[0] = static_cast<uint8_t>(0x80 >> y);
     uint8_t out[128];
@@ -236,7 +218,7 @@ TEST(BrushPatterns, WithoutABitmapOfTheDeviceThePatternIsTiledUnscaled) {
 }
 
 TEST(ColourKeyMask, MarksThePixelsOfTheKeyColour) {
-    Bitmap deep(3, 2, BMF_24BPP), indexed(3, 2, BMF_8BPP), mask(3, 2, BMF_1BPP);
+    TestBitmap deep(3, 2, BMF_24BPP), indexed(3, 2, BMF_8BPP), mask(3, 2, BMF_1BPP);
     const uint8_t deepRows[2][9] = {{1, 2, 3, 9, 9, 9, 1, 2, 3}, {9, 9, 9, 1, 2, 3, 9, 9, 9}};
     for (LONG y = 0; y < 2; ++y) {
         std::memcpy(deep.row(y), deepRows[y], 9);
@@ -255,7 +237,7 @@ TEST(ColourKeyMask, MarksThePixelsOfTheKeyColour) {
     indexed.row(1)[2] = 2;
     EXPECT_FALSE(fillColourKeyMask(mask.so, indexed.so, &translation, 0x030201))
         << "an index outside the translation";
-    Bitmap shallow(3, 2, BMF_16BPP);
+    TestBitmap shallow(3, 2, BMF_16BPP);
     EXPECT_FALSE(fillColourKeyMask(mask.so, shallow.so, nullptr, 0)) << "a 16-bit source";
 }
 

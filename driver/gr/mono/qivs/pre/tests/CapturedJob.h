@@ -25,4 +25,14 @@ class CapturedJob : public GraphicsMachine {
     HDC dc_ = nullptr;
 };
 
+// The last record of type R among records; null when there is none.
+template <class R>
+const R* lastOf(const std::vector<DisplayList::DecodedRecord>& records) {
+    const R* found = nullptr;
+    for (const DisplayList::DecodedRecord& r : records)
+        if (const auto* body = r.as<R>())
+            found = body;
+    return found;
+}
+
 }  // namespace graphics_test

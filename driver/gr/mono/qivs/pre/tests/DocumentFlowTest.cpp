@@ -20,12 +20,6 @@
 namespace graphics_test {
 namespace {
 
-std::wstring fixture(const std::string& file) {
-    std::string linux = std::string(QIVS_GR_FIXTURES) + "/" + file;
-    std::replace(linux.begin(), linux.end(), '/', '\\');
-    return L"Z:" + std::wstring(linux.begin(), linux.end());
-}
-
 std::string readOrEmpty(const wchar_t* path) {
     return platform::testing::readFile(platform::hostPath(path));
 }
@@ -42,21 +36,12 @@ class DocumentFlow : public GraphicsMachine {
   protected:
     void SetUp() override {
         GraphicsMachine::SetUp();
-        useModule("spoolcapture.dll");
+        useCapturingPostProcessor();
     }
     void TearDown() override {
         if (dc_)
             DeleteDC(dc_);
         GraphicsMachine::TearDown();
-    }
-    void useModule(const char* file) {
-        const std::wstring name(file, file + std::strlen(file));
-        ASSERT_TRUE(CopyFileW(fixture(file).c_str(), (driverFolder() + name).c_str(), FALSE));
-        setGraphicsCore(name.c_str());
-    }
-    static void setGraphicsCore(const wchar_t* name) {
-        ASSERT_TRUE(WritePrivateProfileStringW(L"gr_scope", L"GraphicsCore_DllName", name,
-                                               (driverFolder() + L"qivscl.ini").c_str()));
     }
     static void writeFaults(const char* ini) {
         platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.ini"), ini);
@@ -89,7 +74,7 @@ class DocumentFlow : public GraphicsMachine {
     static std::vector<std::string> timeline() {
         const std::string bin = readOrEmpty(L"C:\\spoolcapture.bin");
         std::vector<size_t> heads;
-        for (const DisplayList::DecodedItem& item : decoded().items)
+        for (const DisplayList::DecodedItem& item : decodedCapture().items)
             heads.push_back(item.offset);
         std::vector<std::string> out;
         size_t at = 0;
@@ -103,13 +88,6 @@ class DocumentFlow : public GraphicsMachine {
             at += std::stoul(call.substr(6));
         }
         return out;
-    }
-    static DisplayList::DecodedStream decoded() {
-        const std::string bin = readOrEmpty(L"C:\\spoolcapture.bin");
-        DisplayList::DecodedStream stream = DisplayList::DisplayListDecoder::decodeStream(
-            std::vector<uint8_t>(bin.begin(), bin.end()));
-        EXPECT_TRUE(stream.ok()) << stream.error;
-        return stream;
     }
     static std::string hex(char byte) {
         static const char digits[] = "0123456789ABCDEF";
@@ -138,7 +116,7 @@ TEST_F(DocumentFlow, AnEmptyPageReachesThePostProcessorInOrder) {
     EXPECT_EQ(timeline(),
               (std::vector<std::string>{"StartDocEx", "StartPage", "F3", "body", "F4", "body", "F0",
                                         "EndPage", "F5", "body", "F1", "EndDoc", "Close"}));
-    const DisplayList::DecodedStream stream = decoded();
+    const DisplayList::DecodedStream stream = decodedCapture();
     ASSERT_EQ(stream.items.size(), 5u);
     const DisplayList::DecodedItem& drawing = stream.items[3];
     EXPECT_EQ(drawing.length, 20u) << "a page start and a page end record";
@@ -158,7 +136,7 @@ TEST_F(DocumentFlow, TheRenderHookWritesJobTextOnceAndPageTextBeforeEveryPage) {
         ASSERT_GT(EndPage(dc_), 0) << "page " << page;
     }
     ASSERT_GT(EndDoc(dc_), 0);
-    const DisplayList::DecodedStream stream = decoded();
+    const DisplayList::DecodedStream stream = decodedCapture();
     const std::string page = "F4 F0 F5 F1 ";
     EXPECT_EQ(itemTypes(stream), "F3 " + page + page + page);
     const std::string jobText = textOf(stream.items[0]);
@@ -243,7 +221,7 @@ TEST_F(DocumentFlow, AnApplicationsDrawingReachesTheStreamAsRecordsInOrder) {
 }
 
 TEST_F(DocumentFlow, WithoutStartDocExThePlainStartIsCalled) {
-    useModule("spoolcapture_plain.dll");
+    useCapturingPostProcessor("spoolcapture_plain.dll");
     ASSERT_GT(startDoc(), 0) << GetLastError();
     ASSERT_GT(EndDoc(dc_), 0);
     EXPECT_EQ(calls(), (std::vector<std::string>{"StartDoc", "EndDoc", "Close"}));
@@ -300,7 +278,7 @@ TEST_F(DocumentFlow, AResetInsideTheDocumentKeepsThePostProcessor) {
     }
     expected.insert(expected.end(), {"EndDoc", "Close"});
     EXPECT_EQ(timeline(), expected) << "the new PDEV writes the job text again";
-    const DisplayList::DecodedStream stream = decoded();
+    const DisplayList::DecodedStream stream = decodedCapture();
     ASSERT_EQ(itemTypes(stream), "F3 F4 F0 F5 F1 F3 F4 F0 F5 F1 ");
     EXPECT_NE(textOf(stream.items[6]).find("@PJL SET PAPER = A3\r\n"), std::string::npos)
         << textOf(stream.items[6]);
@@ -328,7 +306,7 @@ TEST_F(DocumentFlow, APreviewJobSendsItsDevmodeAfterTheJobText) {
         ASSERT_GT(EndPage(dc_), 0) << "page " << page;
     }
     ASSERT_GT(EndDoc(dc_), 0);
-    const DisplayList::DecodedStream stream = decoded();
+    const DisplayList::DecodedStream stream = decodedCapture();
     EXPECT_EQ(itemTypes(stream), "F3 F7 F4 F0 F5 F1 F4 F0 F5 F1 ");
     ASSERT_GT(stream.items.size(), 1u);
     EXPECT_EQ(stream.items[1].length, 4840u);
@@ -406,7 +384,25 @@ TEST_F(DocumentFlow, APopupAnswerOfTrueLetsTheJobPrint) {
     ASSERT_GT(StartPage(dc_), 0);
     ASSERT_GT(EndPage(dc_), 0);
     ASSERT_GT(EndDoc(dc_), 0);
-    EXPECT_EQ(itemTypes(decoded()), "F3 F4 F0 F5 F1 ");
+    EXPECT_EQ(itemTypes(decodedCapture()), "F3 F4 F0 F5 F1 ");
+}
+
+// The cancel belongs to its job: the next document on the same device context prints.
+TEST_F(DocumentFlow, AfterACancelledJobTheNextDocumentPrints) {
+    const int cancelled = startDoc();
+    ASSERT_GT(cancelled, 0) << GetLastError();
+    storePopupResult(cancelled, 0);
+    ASSERT_GT(StartPage(dc_), 0);
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+    DOCINFOW info{sizeof(DOCINFOW), L"report", nullptr, nullptr, 0};
+    const int next = StartDocW(dc_, &info);
+    ASSERT_GT(next, 0) << GetLastError();
+    storePopupResult(next, 1);
+    ASSERT_GT(StartPage(dc_), 0);
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+    EXPECT_EQ(itemTypes(decodedCapture()), "F3 F4 F0 F5 F1 ");
 }
 
 // The DDI as the engine calls it, on a PDEV of the installed module.

@@ -40,10 +40,6 @@ class EscapesTest : public GraphicsMachine {
         std::memcpy(&dm, devmode_.data(), sizeof(dm));
         return dm.dmCopies;
     }
-    void setGraphicsCore(const wchar_t* name) {
-        ASSERT_TRUE(WritePrivateProfileStringW(L"gr_scope", L"GraphicsCore_DllName", name,
-                                               (driverFolder() + L"qivscl.ini").c_str()));
-    }
 
     std::vector<BYTE> devmode_;
     PDEV pdev_{};

@@ -192,13 +192,31 @@ void GraphicsMachine::useCapturingPostProcessor(const char* file) {
     const std::wstring name(file, file + std::strlen(file));
     const std::wstring from = windowsPath(std::string(QIVS_GR_FIXTURES) + "/" + file);
     ASSERT_TRUE(CopyFileW(from.c_str(), (driverFolder() + name).c_str(), FALSE)) << file;
-    writeSetting(L"gr_scope", L"GraphicsCore_DllName", name.c_str());
+    setGraphicsCore(name.c_str());
+}
+
+void GraphicsMachine::setGraphicsCore(const wchar_t* name) {
+    writeSetting(L"gr_scope", L"GraphicsCore_DllName", name);
 }
 
 std::vector<uint8_t> GraphicsMachine::capturedStream() {
     const std::string bytes =
         platform::testing::readFile(platform::hostPath(L"C:\\spoolcapture.bin"));
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+DisplayList::DecodedStream GraphicsMachine::decodedCapture() {
+    DisplayList::DecodedStream stream =
+        DisplayList::DisplayListDecoder::decodeStream(capturedStream());
+    EXPECT_TRUE(stream.ok()) << stream.error;
+    return stream;
+}
+
+std::vector<DisplayList::DecodedRecord> GraphicsMachine::capturedRecords() {
+    std::vector<DisplayList::DecodedRecord> out;
+    for (const DisplayList::DecodedItem& item : decodedCapture().items)
+        out.insert(out.end(), item.records.begin(), item.records.end());
+    return out;
 }
 
 }  // namespace graphics_test

@@ -16,6 +16,8 @@
 #include <winddi.h>
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+
 namespace graphics_test {
 
 inline const std::wstring kDriverName = L"QIVS 4536 PCL";
@@ -52,8 +54,14 @@ class GraphicsMachine : public ::testing::Test {
     // Installs a recording post-processor of the test fixtures ("spoolcapture.dll") as the
     // graphics core; it keeps what it is sent in C:\spoolcapture.bin.
     static void useCapturingPostProcessor(const char* file = "spoolcapture.dll");
+    // Names the module the graphics module loads as its graphics core.
+    static void setGraphicsCore(const wchar_t* name);
     // The stream the recording post-processor was sent.
     static std::vector<uint8_t> capturedStream();
+    // That stream read back by the reference decoder; a stream it cannot read fails the test.
+    static DisplayList::DecodedStream decodedCapture();
+    // The drawing records of every item of that stream, in order.
+    static std::vector<DisplayList::DecodedRecord> capturedRecords();
 
     HMODULE module_ = nullptr;
 };

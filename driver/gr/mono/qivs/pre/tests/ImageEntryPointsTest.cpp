@@ -30,14 +30,6 @@ std::vector<std::string> drawing(const std::vector<DecodedRecord>& records) {
     return out;
 }
 
-const StretchBltRecord* lastImage(const std::vector<DecodedRecord>& records) {
-    const StretchBltRecord* found = nullptr;
-    for (const DecodedRecord& r : records)
-        if (const auto* image = r.as<StretchBltRecord>())
-            found = image;
-    return found;
-}
-
 class Images : public CapturedJob {
   protected:
     void SetUp() override {
@@ -71,7 +63,7 @@ TEST_F(Images, ACopiedBitmapIsRecordedAsAnImageAtItsPlace) {
     ASSERT_TRUE(BitBlt(dc_, 100, 200, 16, 8, memory_, 0, 0, SRCCOPY));
     const auto records = endJob();
     EXPECT_EQ(drawing(records), (std::vector<std::string>{"SetRop 204", "StretchBlt"}));
-    const StretchBltRecord* image = lastImage(records);
+    const StretchBltRecord* image = lastOf<StretchBltRecord>(records);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->head.dest.left, 100);
     EXPECT_EQ(image->head.dest.top, 200);
@@ -84,7 +76,7 @@ TEST_F(Images, AStretchedBitmapIsRecordedWithItsDestination) {
     ASSERT_TRUE(StretchBlt(dc_, 100, 200, 64, 32, memory_, 0, 0, 16, 8, SRCCOPY));
     const auto records = endJob();
     EXPECT_EQ(drawing(records), (std::vector<std::string>{"SetRop 204", "StretchBlt"}));
-    const StretchBltRecord* image = lastImage(records);
+    const StretchBltRecord* image = lastOf<StretchBltRecord>(records);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->head.destWidth, 64);
     EXPECT_EQ(image->head.destHeight, 32);
@@ -114,8 +106,8 @@ TEST_F(Images, ACopyMergedWithTheBrushCarriesTheBrush) {
     const auto records = endJob();
     EXPECT_EQ(drawing(records), (std::vector<std::string>{"DefineBrush", "SetBackgroundMode 2",
                                                           "SetRop 192", "SetColor", "StretchBlt"}));
-    ASSERT_NE(lastImage(records), nullptr);
-    EXPECT_NE(lastImage(records)->head.format & BltFormat::kRopBlt, 0);
+    ASSERT_NE(lastOf<StretchBltRecord>(records), nullptr);
+    EXPECT_NE(lastOf<StretchBltRecord>(records)->head.format & BltFormat::kRopBlt, 0);
 }
 
 }  // namespace

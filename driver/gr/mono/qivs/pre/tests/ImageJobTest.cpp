@@ -16,12 +16,7 @@ class ImageJob : public CapturedJob {
         std::vector<BYTE> bytes = sampleDevmode(9, DMORIENT_PORTRAIT, 600);
         // One bit a pixel: the sample printer is monochrome.
         setSettings(bytes, {{L"graphicsmode", L"raster"}, {L"changedataprocessing", L"on"}});
-        dc_ = CreateDCW(nullptr, kPrinterName.c_str(), nullptr,
-                        reinterpret_cast<const DEVMODEW*>(bytes.data()));
-        DOCINFOW info{sizeof(DOCINFOW), L"bands", nullptr, nullptr, 0};
-        if (!dc_ || StartDocW(dc_, &info) <= 0 || StartPage(dc_) <= 0)
-            return nullptr;
-        return dc_;
+        return startPageWith(bytes);
     }
 };
 

@@ -13,7 +13,8 @@
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/PdevLifetime.h"
 #include "driver/gr/mono/qivs/pre/records/GraphicStateRecords.h"
-#include "driver/gr/mono/qivs/pre/tests/CapturedStream.h"
+#include "driver/gr/mono/qivs/pre/records/tests/RecordTestSupport.h"
+#include "driver/gr/mono/qivs/pre/records/tests/TestPalettes.h"
 #include "platform/testing/EngineTranslation.h"
 #include "platform/testing/Faults.h"
 
@@ -44,15 +45,6 @@ struct Bitmap {
     }
 };
 
-std::vector<ULONG> grays(uint32_t n) {
-    std::vector<ULONG> out;
-    for (uint32_t i = 0; i < n; ++i) {
-        const ULONG g = i * 255 / (n - 1);
-        out.push_back(g << 16 | g << 8 | g);
-    }
-    return out;
-}
-
 std::vector<ULONG> colours(uint32_t n) {
     std::vector<ULONG> out;
     for (uint32_t i = 0; i < n; ++i)
@@ -80,7 +72,7 @@ struct ImageRecording : ::testing::Test {
     }
     // The records sent by a flush, the state records before the first image left out.
     std::vector<DecodedRecord> records(bool withLeadingRop = false) {
-        graphics_test::CapturedStream sink;
+        PostProcessorSink sink;
         RecordBuffer& b = pdev->drawing->writer().buffer();
         sink.bindTo(b);
         b.flush();

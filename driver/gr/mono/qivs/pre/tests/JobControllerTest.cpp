@@ -24,6 +24,7 @@
 #include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
+#include "driver/gr/mono/qivs/pre/tests/ModelWithBroadcast.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
@@ -329,28 +330,6 @@ TEST_F(JobControllerTest, DevmodeValuesReachTheSettingsAndJobText) {
 
 namespace {
 
-// Hands every object of the real settings model over but the broadcast dispatcher.
-class RecordingModel : public MetaDataIF {
-  public:
-    RecordingModel(MetaDataIF* model, BroadcastHookIF* broadcast)
-        : model_(model), broadcast_(broadcast) {}
-    CapsDBIF* getCapsDB() override { return model_->getCapsDB(); }
-    LangDB* getLangDB() override { return model_->getLangDB(); }
-    PaperDB* getPaperDB() override { return model_->getPaperDB(); }
-    DeviceDBIF* getDeviceDB() override { return model_->getDeviceDB(); }
-    HelpDB* getHelpDB() override { return model_->getHelpDB(); }
-    MediaTypeDB* getMediaTypeDB() override { return model_->getMediaTypeDB(); }
-    FeatureHookIF* getFeatureHook() override { return model_->getFeatureHook(); }
-    DialogHookIF* getDialogHook() override { return model_->getDialogHook(); }
-    BroadcastHookIF* getBroadcastHook() override { return broadcast_; }
-    UiEventHookIF* getUiEventHook() override { return model_->getUiEventHook(); }
-    DriverContext* getContext() override { return model_->getContext(); }
-
-  private:
-    MetaDataIF* model_;
-    BroadcastHookIF* broadcast_;
-};
-
 // The job controller of the installed module over the printer's own settings model and
 // personal data, as DrvStartPage runs it.
 class JobSettingsTest : public JobControllerTest {
@@ -362,7 +341,7 @@ class JobSettingsTest : public JobControllerTest {
         ASSERT_NE(module_, nullptr);
         settingsModel_.reset(MetaData::create(module_, &lock_, printer_.get(), &context_, nullptr));
         ASSERT_NE(settingsModel_, nullptr);
-        recording_ = std::make_unique<RecordingModel>(settingsModel_.get(), &broadcast_);
+        recording_ = std::make_unique<ModelWithBroadcast>(settingsModel_.get(), &broadcast_);
         translator_.reset(Encrypt::create(module_));
         personal_.reset(PersonalData::create(module_, &lock_, translator_.get(), &context_,
                                              graphics_test::kDriverName, L"g7k2p1", kPrinterName));
@@ -405,7 +384,7 @@ class JobSettingsTest : public JobControllerTest {
     DriverContext context_{22};
     HMODULE module_ = nullptr;
     std::unique_ptr<MetaDataIF> settingsModel_;
-    std::unique_ptr<RecordingModel> recording_;
+    std::unique_ptr<ModelWithBroadcast> recording_;
     std::unique_ptr<Encrypt> translator_;
     std::unique_ptr<PersonalData> personal_;
     std::unique_ptr<JobController> jobController_;

@@ -29,6 +29,7 @@
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/tests/CapturedJob.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
+#include "driver/gr/mono/qivs/pre/tests/ModelWithBroadcast.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeFieldRules.h"
@@ -57,20 +58,9 @@ std::string upper(std::string s) {
 
 // The settings model of the PDEV with its broadcast dispatcher seen through a recorder: the
 // render hooks get every event as before.
-class RecordingModel : public MetaDataIF, public BroadcastHookIF {
+class RecordingModel : public BroadcastHookIF, public ModelWithBroadcast {
   public:
-    explicit RecordingModel(MetaDataIF* model) : model_(model) {}
-    CapsDBIF* getCapsDB() override { return model_->getCapsDB(); }
-    LangDB* getLangDB() override { return model_->getLangDB(); }
-    PaperDB* getPaperDB() override { return model_->getPaperDB(); }
-    DeviceDBIF* getDeviceDB() override { return model_->getDeviceDB(); }
-    HelpDB* getHelpDB() override { return model_->getHelpDB(); }
-    MediaTypeDB* getMediaTypeDB() override { return model_->getMediaTypeDB(); }
-    FeatureHookIF* getFeatureHook() override { return model_->getFeatureHook(); }
-    DialogHookIF* getDialogHook() override { return model_->getDialogHook(); }
-    BroadcastHookIF* getBroadcastHook() override { return this; }
-    UiEventHookIF* getUiEventHook() override { return model_->getUiEventHook(); }
-    DriverContext* getContext() override { return model_->getContext(); }
+    explicit RecordingModel(MetaDataIF* model) : ModelWithBroadcast(model, this), model_(model) {}
 
     void event200() override {}
     void event201() override {}
@@ -516,11 +506,8 @@ class PrintedJob : public CapturedJob {
         EXPECT_GT(EndDoc(dc_), 0);
         DeleteDC(dc_);
         dc_ = nullptr;
-        const std::string bin =
-            platform::testing::readFile(platform::hostPath(L"C:\\spoolcapture.bin"));
+        const DisplayList::DecodedStream stream = decodedCapture();
         platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.bin"), "");
-        const auto stream = DisplayList::DisplayListDecoder::decodeStream(
-            std::vector<uint8_t>(bin.begin(), bin.end()));
         for (const DisplayList::DecodedItem& item : stream.items)
             if (item.type == static_cast<uint8_t>(DisplayList::ItemType::JobText))
                 return std::string(item.body.begin(), item.body.end());

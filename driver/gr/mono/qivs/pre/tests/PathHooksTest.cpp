@@ -10,6 +10,7 @@
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 #include "driver/gr/mono/qivs/pre/PdevLifetime.h"
+#include "driver/gr/mono/qivs/pre/records/tests/RecordTestSupport.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ using namespace DisplayList;
 
 constexpr BOOL kDdiError = static_cast<BOOL>(DDI_ERROR);
 constexpr MIX kCopy = 0x0D0D;
-
-struct Sink {
-    std::vector<uint8_t> bytes;
-    static BOOL WINAPI write(HANDLE spool, LPVOID buffer, DWORD n, LPDWORD written) {
-        auto* b = static_cast<const uint8_t*>(buffer);
-        static_cast<Sink*>(spool)->bytes.insert(static_cast<Sink*>(spool)->bytes.end(), b, b + n);
-        *written = n;
-        return TRUE;
-    }
-};
 
 struct PathDeleter {
     void operator()(PATHOBJ* p) const { EngDeletePath(p); }
@@ -49,17 +40,12 @@ struct PathHooks : ::testing::Test {
     void TearDown() override { destroyPdev(pdev); }
 
     std::vector<DecodedRecord> records() {
-        Sink sink;
+        PostProcessorSink sink;
         RecordBuffer& b = pdev->drawing->writer().buffer();
-        b.bind(reinterpret_cast<HMODULE>(&sink), &sink, &Sink::write);
+        sink.bindTo(b);
         b.flush();
         b.unbind();
-        auto stream = DisplayListDecoder::decodeStream(sink.bytes);
-        EXPECT_TRUE(stream.ok()) << stream.error;
-        std::vector<DecodedRecord> out;
-        for (auto& item : stream.items)
-            out.insert(out.end(), item.records.begin(), item.records.end());
-        return out;
+        return sink.records();
     }
     BOOL stroke(SURFOBJ* s) {
         return DrvStrokePath(s, path.get(), nullptr, nullptr, &black, nullptr, &line, kCopy);

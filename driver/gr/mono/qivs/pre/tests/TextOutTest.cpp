@@ -103,8 +103,7 @@ class TextOut : public GraphicsMachine {
     std::vector<Records> pages() {
         EXPECT_GT(EndPage(dc_), 0);
         EXPECT_GT(EndDoc(dc_), 0);
-        const DecodedStream stream = DisplayListDecoder::decodeStream(capturedStream());
-        EXPECT_TRUE(stream.ok()) << stream.error;
+        const DecodedStream stream = decodedCapture();
         std::vector<Records> out;
         for (const DecodedItem& item : stream.items)
             for (const DecodedRecord& r : item.records) {

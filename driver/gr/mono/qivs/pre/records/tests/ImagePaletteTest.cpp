@@ -4,17 +4,9 @@
 
 #include "driver/gr/mono/qivs/pre/records/ImagePalette.h"
 #include "driver/gr/mono/qivs/pre/records/ImageRows.h"
+#include "driver/gr/mono/qivs/pre/records/tests/TestPalettes.h"
 
 namespace {
-
-std::vector<ULONG> grays(uint32_t n) {
-    std::vector<ULONG> out;
-    for (uint32_t i = 0; i < n; ++i) {
-        const ULONG g = i * 255 / (n - 1);
-        out.push_back(g << 16 | g << 8 | g);
-    }
-    return out;
-}
 
 TEST(ImagePalette, OnlyAFullGrayRampOfTheImagesDepthNeedsNoPalette) {
     std::vector<ULONG> ramp16 = grays(16);

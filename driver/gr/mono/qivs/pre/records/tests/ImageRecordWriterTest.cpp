@@ -43,12 +43,7 @@ struct ImageRecordWriterTest : ::testing::Test {
     // The drawing records of everything sent so far and of a last flush.
     std::vector<DecodedRecord> sent() {
         EXPECT_TRUE(buffer.flush());
-        auto stream = DisplayListDecoder::decodeStream(sink.bytes);
-        EXPECT_TRUE(stream.ok()) << stream.error;
-        std::vector<DecodedRecord> out;
-        for (auto& item : stream.items)
-            out.insert(out.end(), item.records.begin(), item.records.end());
-        return out;
+        return sink.records();
     }
     // Body lengths of the drawing-data items sent, empty ones left out.
     std::vector<uint32_t> itemLengths() const {

@@ -2,6 +2,8 @@
 // makes them fail), the write-failure flag, and a post-processor that keeps what it is sent.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <vector>
 
@@ -66,6 +68,15 @@ struct PostProcessorSink {
     }
     void bindTo(RecordBuffer& buffer) {
         buffer.bind(reinterpret_cast<HMODULE>(this), this, &PostProcessorSink::write);
+    }
+    // Every drawing record sent so far, read back by the reference decoder.
+    std::vector<DisplayList::DecodedRecord> records() const {
+        auto stream = DisplayList::DisplayListDecoder::decodeStream(bytes);
+        EXPECT_TRUE(stream.ok()) << stream.error;
+        std::vector<DisplayList::DecodedRecord> out;
+        for (auto& item : stream.items)
+            out.insert(out.end(), item.records.begin(), item.records.end());
+        return out;
     }
 };
 
