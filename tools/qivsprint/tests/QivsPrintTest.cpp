@@ -141,8 +141,10 @@ TEST_F(QivsPrintTest, TheVectorPageRecordsItsLinesAndCurves) {
     ASSERT_TRUE(summary.readWhole()) << describe(result, summary);
     EXPECT_EQ(summary.pages, 2);
     EXPECT_TRUE(result.failedCalls.empty()) << describe(result, summary);
-    EXPECT_GE(summary.recordCount("PolyLine"), 2 * 1500);
+    // The lines, and the dashed rectangles as the fills of their outlines, not as images.
+    EXPECT_GE(summary.recordCount("PolyLine"), 2 * (1500 + 200));
     EXPECT_GE(summary.recordCount("PolyBezier"), 2 * 300);
+    EXPECT_EQ(summary.recordCount("StretchBlt"), 0) << describe(result, summary);
 }
 
 // The application's choices in the public DEVMODE fields reach the DC and the page.
