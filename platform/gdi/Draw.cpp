@@ -1,13 +1,15 @@
 // The GDI drawing calls: each becomes engine objects and one DDI call on the target surface:
 // the driver's hook when the surface declares it, else the engine's own Eng* drawing. A hook
 // answering FALSE hands the call back to the engine (a stroke first retried with its curves
-// flattened); DDI_ERROR fails the call.
+// flattened, then, for a geometric line, offered as the fill of its outline); DDI_ERROR fails
+// the call.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/core/export.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/PathWidener.h"
 
 namespace platform::gdi {
 
@@ -191,6 +193,21 @@ bool hooked(const Target& t, FLONG hook) {
 
 // ---- the DDI calls ----
 
+// A geometric line the device would not stroke goes to it as the fill of its widened outline
+// (winding, the line's brush and mix). FALSE: the device refused that too.
+ULONG fillWidened(const Target& t, EngPath& path, CLIPOBJ* co, XFORMOBJ* xo, BRUSHOBJ* bo,
+                  POINTL org, const LINEATTRS& la, MIX mix) {
+    if (!(la.fl & LA_GEOMETRIC) || !hooked(t, HOOK_FILLPATH))
+        return FALSE;
+    auto fn = t.device->drv<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    auto outline = fn ? PathWidener(widenStyleOf(la, xo)).widen(path) : nullptr;
+    if (!outline)
+        return FALSE;
+    if (outline->figures.empty())
+        return TRUE;
+    return static_cast<ULONG>(fn(t.so, &outline->po, co, bo, &org, mix, FP_WINDINGMODE));
+}
+
 bool strokePath(const Target& t, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, LINEATTRS* la, MIX mix) {
     EngXform xf;
     POINTL org{0, 0};
@@ -209,6 +226,8 @@ bool strokePath(const Target& t, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, LINEA
                 if (r)
                     return true;
             }
+            if (la && (r = fillWidened(t, path, co, &xf.xo, bo, org, *la, mix)) != FALSE)
+                return r != DDI_ERROR;
         }
     return EngStrokePath(t.so, &path.po, co, &xf.xo, bo, &org, la, mix);
 }

@@ -1,0 +1,307 @@
+// Widening of geometric lines. Every piece of a line (a dash, or a whole figure) becomes one
+// outline traced along one side with the outer joins, around the end cap, back along the other
+// side and around the start cap; at an inner join the side passes through the vertex. Such an
+// outline is the sum of the pieces' segment rectangles, join wedges and caps, all turning the
+// same way, so a winding fill paints exactly their union.
+#include "platform/gdi/PathWidener.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::gdi {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kArcTolerance = 0.1;  // device pixels between an arc and its chords
+constexpr size_t kMaxPoints = size_t(1) << 21;
+
+double length(double x, double y) {
+    return std::sqrt(x * x + y * y);
+}
+
+}  // namespace
+
+WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
+    WidenStyle st;
+    double scale = 1;
+    if (EngXform* x = xformOf(xo))
+        scale = std::sqrt(std::fabs(x->m11 * x->m22 - x->m12 * x->m21));
+    st.width = la.elWidth.e * scale;
+    st.join = la.iJoin;
+    st.cap = la.iEndCap;
+    st.miterLimit = la.eMiterLimit;
+    if (la.fl & LA_ALTERNATE) {
+        st.dashes = {1, 1};
+        return st;
+    }
+    for (ULONG i = 0; la.pstyle && i < la.cstyle; ++i)
+        st.dashes.push_back(std::max(0.0, double(la.pstyle[i].e) * scale));
+    if ((la.fl & LA_STARTGAP) && !st.dashes.empty()) {
+        // Gap first: the same pattern drawn-first, entered at its last entry (the first gap).
+        if (st.dashes.size() % 2)
+            st.dashes.insert(st.dashes.end(), st.dashes.begin(), st.dashes.end());
+        std::rotate(st.dashes.begin(), st.dashes.begin() + 1, st.dashes.end());
+        double total = 0;
+        for (double d : st.dashes)
+            total += d;
+        st.phase = total - st.dashes.back();
+    }
+    return st;
+}
+
+PathWidener::PathWidener(const WidenStyle& style) : style_(style), half_(style.width / 2) {
+    // An odd pattern repeats with drawn and gap swapped: one period holds it twice.
+    if (style_.dashes.size() % 2)
+        style_.dashes.insert(style_.dashes.end(), style_.dashes.begin(), style_.dashes.end());
+    double total = 0;
+    for (double d : style_.dashes)
+        total += d;
+    if (!(total > 0) || !std::isfinite(total))
+        style_.dashes.clear();
+}
+
+std::unique_ptr<EngPath> PathWidener::widen(const EngPath& path) {
+    if (!(half_ > 0) || !std::isfinite(half_))
+        return nullptr;
+    out_ = newPath();
+    points_ = 0;
+    auto flat = flattened(path);
+    for (const PathFigure& f : flat->figures) {
+        Line pts{{f.start.x / 16.0, f.start.y / 16.0}};
+        for (const auto& run : f.runs)
+            for (const POINTFIX& p : run.points)
+                pts.push_back({p.x / 16.0, p.y / 16.0});
+        strokeFigure(pts, f.closed);
+        if (points_ > kMaxPoints)
+            return nullptr;
+    }
+    out_->update();
+    return std::move(out_);
+}
+
+void PathWidener::strokeFigure(const Line& in, bool closed) {
+    Line pts;
+    for (const Pt& p : in)
+        if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y)
+            pts.push_back(p);
+    if (closed && pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y)
+        pts.pop_back();
+    if (pts.size() < 2)
+        return;
+    if (!style_.dashes.empty())
+        dashFigure(pts, closed);
+    else if (closed)
+        outlineClosed(pts);
+    else
+        outlineOpen(pts);
+}
+
+// Cuts the figure into its drawn dashes; on a closed figure a dash running over the start
+// joins the one that ends there, so the start vertex gets a join like any other.
+void PathWidener::dashFigure(const Line& figure, bool closed) {
+    Line pts = figure;
+    if (closed)
+        pts.push_back(figure.front());
+    const std::vector<double>& e = style_.dashes;
+    double total = 0;
+    for (double d : e)
+        total += d;
+    double pos = std::fmod(style_.phase, total);
+    if (pos < 0)
+        pos += total;
+    size_t idx = 0;
+    for (size_t k = 0; k < 2 * e.size() && pos >= e[idx]; ++k) {
+        pos -= e[idx];
+        idx = (idx + 1) % e.size();
+    }
+    pos = std::max(pos, 0.0);
+    double remain = e[idx] - pos;
+    bool on = idx % 2 == 0;
+    const bool startsOn = on;
+    std::vector<Line> dashes;
+    Line cur;
+    if (on)
+        cur.push_back(pts[0]);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const Pt a = pts[i], b = pts[i + 1];
+        const double len = length(b.x - a.x, b.y - a.y);
+        double t = 0;
+        while (len - t > remain) {
+            t += remain;
+            const Pt p{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len};
+            if (on) {
+                cur.push_back(p);
+                dashes.push_back(std::move(cur));
+                cur.clear();
+            } else {
+                cur = {p};
+            }
+            on = !on;
+            idx = (idx + 1) % e.size();
+            remain = e[idx];
+            if (dashes.size() > kMaxPoints / 8) {
+                points_ = kMaxPoints + 1;
+                return;
+            }
+        }
+        remain -= len - t;
+        if (on)
+            cur.push_back(b);
+    }
+    if (on)
+        dashes.push_back(std::move(cur));
+    if (closed && dashes.size() == 1 && startsOn && on) {
+        outlineClosed(figure);
+        return;
+    }
+    if (closed && dashes.size() > 1 && startsOn && on) {
+        Line& last = dashes.back();
+        last.insert(last.end(), dashes.front().begin() + 1, dashes.front().end());
+        dashes.erase(dashes.begin());
+    }
+    for (const Line& d : dashes) {
+        Line pts2;
+        for (const Pt& p : d)
+            if (pts2.empty() || p.x != pts2.back().x || p.y != pts2.back().y)
+                pts2.push_back(p);
+        if (pts2.size() >= 2)
+            outlineOpen(pts2);
+    }
+}
+
+void PathWidener::outlineOpen(const Line& pts) {
+    Line back(pts.rbegin(), pts.rend());
+    auto dir = [](const Pt& a, const Pt& b) {
+        double l = length(b.x - a.x, b.y - a.y);
+        return Pt{(b.x - a.x) / l, (b.y - a.y) / l};
+    };
+    side(pts, false);
+    cap(pts.back(), dir(pts[pts.size() - 2], pts.back()));
+    side(back, false);
+    cap(back.back(), dir(back[back.size() - 2], back.back()));
+    endFigure();
+}
+
+void PathWidener::outlineClosed(const Line& pts) {
+    side(pts, true);
+    endFigure();
+    side(Line(pts.rbegin(), pts.rend()), true);
+    endFigure();
+}
+
+// One side of the line: the offset points of each segment with the joins between them.
+void PathWidener::side(const Line& pts, bool closed) {
+    const size_t n = pts.size();
+    const size_t segments = closed ? n : n - 1;
+    std::vector<Pt> d(segments);
+    for (size_t i = 0; i < segments; ++i) {
+        const Pt a = pts[i], b = pts[(i + 1) % n];
+        const double l = length(b.x - a.x, b.y - a.y);
+        d[i] = Pt{(b.x - a.x) / l, (b.y - a.y) / l};
+    }
+    auto offset = [&](Pt p, Pt dir) { return Pt{p.x - dir.y * half_, p.y + dir.x * half_}; };
+    if (!closed)
+        emit(offset(pts[0], d[0]));
+    const size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
+    for (size_t i = first; i < last; ++i) {
+        const Pt da = d[(i + segments - 1) % segments], db = d[i % segments];
+        emit(offset(pts[i], da));
+        join(pts[i], da, db);
+        emit(offset(pts[i], db));
+    }
+    if (!closed)
+        emit(offset(pts[n - 1], d[segments - 1]));
+}
+
+// The points between the offsets of two segments meeting at a vertex, on this side.
+void PathWidener::join(Pt at, Pt da, Pt db) {
+    const double cross = da.x * db.y - da.y * db.x, dot = da.x * db.x + da.y * db.y;
+    const bool halfTurn = std::fabs(cross) < 1e-9 && dot < 0;
+    if (std::fabs(cross) < 1e-9 && !halfTurn)
+        return;
+    if (cross > 0) {
+        emit(at);  // inner side
+        return;
+    }
+    const Pt na{-da.y, da.x}, nb{-db.y, db.x};
+    if (style_.join == JOIN_ROUND) {
+        arc(at, na, nb, halfTurn);
+    } else if (style_.join == JOIN_MITER && !halfTurn) {
+        // The apex lies 1 / cos(turn / 2) line widths from the inner corner.
+        const double ratio = 1 / std::sqrt((1 + dot) / 2);
+        if (ratio <= style_.miterLimit)
+            emit(Pt{at.x + half_ * (na.x + nb.x) / (1 + dot),
+                    at.y + half_ * (na.y + nb.y) / (1 + dot)});
+    }
+}
+
+void PathWidener::cap(Pt at, Pt d) {
+    const Pt n{-d.y, d.x};
+    if (style_.cap == ENDCAP_SQUARE) {
+        emit(Pt{at.x + (n.x + d.x) * half_, at.y + (n.y + d.y) * half_});
+        emit(Pt{at.x + (d.x - n.x) * half_, at.y + (d.y - n.y) * half_});
+    } else if (style_.cap == ENDCAP_ROUND) {
+        arc(at, n, Pt{-n.x, -n.y}, true);
+    }
+}
+
+// The inner points of an arc of radius half_ from one unit direction to another, turning the
+// way the outline's joins turn (through the line's direction, for a half turn).
+void PathWidener::arc(Pt centre, Pt from, Pt to, bool halfTurn) {
+    double sweep =
+        halfTurn ? -kPi : std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
+    if (sweep > 0)
+        sweep -= 2 * kPi;
+    const double step = half_ > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half_) : kPi / 2;
+    const int steps = std::clamp(int(std::ceil(-sweep / step)), 1, 256);
+    const double a0 = std::atan2(from.y, from.x);
+    for (int k = 1; k < steps; ++k) {
+        const double a = a0 + sweep * k / steps;
+        emit(Pt{centre.x + half_ * std::cos(a), centre.y + half_ * std::sin(a)});
+    }
+}
+
+void PathWidener::emit(Pt p) {
+    const POINTFIX q{toFix(p.x), toFix(p.y)};
+    if (!figure_.empty() && figure_.back().x == q.x && figure_.back().y == q.y)
+        return;
+    figure_.push_back(q);
+    ++points_;
+}
+
+// b lies on the way from a straight on to c.
+static bool passedThrough(const POINTFIX& a, const POINTFIX& b, const POINTFIX& c) {
+    const int64_t ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    return ux * vy - uy * vx == 0 && ux * vx + uy * vy >= 0;
+}
+
+// Closes the figure, leaving out the points a side passes straight through.
+void PathWidener::endFigure() {
+    std::vector<POINTFIX> kept;
+    for (const POINTFIX& p : figure_) {
+        while (kept.size() >= 2 && passedThrough(kept[kept.size() - 2], kept.back(), p))
+            kept.pop_back();
+        if (kept.empty() || kept.back().x != p.x || kept.back().y != p.y)
+            kept.push_back(p);
+    }
+    for (bool changed = true; changed && kept.size() >= 3;) {
+        changed = false;
+        if (passedThrough(kept[kept.size() - 2], kept.back(), kept.front())) {
+            kept.pop_back();
+            changed = true;
+        } else if (passedThrough(kept.back(), kept.front(), kept[1])) {
+            kept.erase(kept.begin());
+            changed = true;
+        }
+    }
+    figure_.swap(kept);
+    if (figure_.size() >= 3)
+        out_->figures.push_back(
+            PathFigure{figure_.front(),
+                       {{false, std::vector<POINTFIX>(figure_.begin() + 1, figure_.end())}},
+                       true});
+    figure_.clear();
+}
+
+}  // namespace platform::gdi

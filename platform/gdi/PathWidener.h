@@ -1,0 +1,55 @@
+// Turns a geometric line into the outline a winding fill paints: what the engine hands a device
+// whose DrvStrokePath refuses a wide line.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/Engine.h"
+
+namespace platform::gdi {
+
+struct WidenStyle {
+    double width = 1;  // device pixels
+    ULONG join = JOIN_ROUND, cap = ENDCAP_ROUND;
+    double miterLimit = 10;      // apex distance from the inner corner, in line widths
+    std::vector<double> dashes;  // device pixels, drawn and gap alternating, drawn first
+    double phase = 0;            // how far into the dashes each figure starts
+};
+
+// The style of a geometric line; the style array is in world units like the width.
+WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo);
+
+class PathWidener {
+  public:
+    explicit PathWidener(const WidenStyle& style);
+    // The outline of the path stroked with the style, curves flattened: closed figures whose
+    // union under the winding rule is the stroke. Null when the outline would be unreasonably
+    // large (a dash pattern far finer than the path is long).
+    std::unique_ptr<EngPath> widen(const EngPath& path);
+
+  private:
+    struct Pt {
+        double x, y;
+    };
+    using Line = std::vector<Pt>;
+
+    void strokeFigure(const Line& pts, bool closed);
+    void dashFigure(const Line& pts, bool closed);
+    void outlineOpen(const Line& pts);
+    void outlineClosed(const Line& pts);
+    void side(const Line& pts, bool closed);
+    void join(Pt at, Pt da, Pt db);
+    void cap(Pt at, Pt d);
+    void arc(Pt centre, Pt from, Pt to, bool halfTurn);
+    void emit(Pt p);
+    void endFigure();
+
+    WidenStyle style_;
+    double half_;
+    std::vector<POINTFIX> figure_;
+    std::unique_ptr<EngPath> out_;
+    size_t points_ = 0;
+};
+
+}  // namespace platform::gdi
