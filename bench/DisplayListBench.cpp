@@ -1,24 +1,16 @@
 // Recording paths into the display-list record buffer, and flushing a page of them.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include <winddi.h>
 #include <windows.h>
 
+#include "bench/MallocRecordHost.h"
 #include "driver/gr/mono/qivs/pre/records/PathRecorder.h"
 #include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
 
 namespace {
-
-class MallocHost : public RecordHost {
-  public:
-    void* allocate(size_t bytes) override { return std::malloc(bytes); }
-    void release(void* block) override { std::free(block); }
-    void setWriteFailure() override {}
-    bool dropsPageDrawing() const override { return false; }
-};
 
 PATHOBJ* polyline(int points) {
     PATHOBJ* p = EngCreatePath();
@@ -32,7 +24,7 @@ PATHOBJ* polyline(int points) {
 }
 
 void BM_RecordPath(benchmark::State& state) {
-    MallocHost host;
+    MallocRecordHost host;
     RecordBuffer buffer(host);
     PathRecorder recorder(buffer);
     PATHOBJ* path = polyline(static_cast<int>(state.range(0)));

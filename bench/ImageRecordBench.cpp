@@ -2,23 +2,15 @@
 // and turned to gray for a monochrome job.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
 #include <windows.h>
 
+#include "bench/MallocRecordHost.h"
 #include "driver/gr/mono/qivs/pre/records/ImageRecordWriter.h"
 #include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
 
 namespace {
-
-class MallocHost : public RecordHost {
-  public:
-    void* allocate(size_t bytes) override { return std::malloc(bytes); }
-    void release(void* block) override { std::free(block); }
-    void setWriteFailure() override {}
-    bool dropsPageDrawing() const override { return false; }
-};
 
 void BM_RecordImage(benchmark::State& state) {
     const uint32_t width = 4800, rows = 500;
@@ -26,7 +18,7 @@ void BM_RecordImage(benchmark::State& state) {
     std::vector<uint8_t> pixels(stride * rows);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = static_cast<uint8_t>(i * 13);
-    MallocHost host;
+    MallocRecordHost host;
     RecordBuffer buffer(host);
     ImageRecordWriter writer(buffer, nullptr);
     ImageRecordOptions options;
