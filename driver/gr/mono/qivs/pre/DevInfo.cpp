@@ -24,7 +24,7 @@ FLONG graphicsCaps(const JobSettings& s) {
     FLONG caps = s.rasterMode ? kRasterCaps : kVectorCaps;
     if (!s.emfSpooling)
         caps |= GCAPS_DONTJOURNAL;
-    if (s.colorMode == 2 && s.useIcmProfile && s.icmByDriver)
+    if (driverMatchesColour(s))
         caps |= GCAPS_ICM;
     return caps;
 }

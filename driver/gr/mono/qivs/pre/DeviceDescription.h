@@ -20,6 +20,12 @@ void fillGdiInfo(PDEV* pdev, ULONG size, GDIINFO* out);
 // cannot be made.
 BOOL fillDevInfo(PDEV* pdev, ULONG size, DEVINFO* out, ULONG htPatternSize);
 
+// A colour job whose ICM profile the driver matches: reported to the engine and applied by
+// the display-list writer.
+inline bool driverMatchesColour(const JobSettings& s) {
+    return s.colorMode == 2 && s.useIcmProfile && s.icmByDriver;
+}
+
 // Raster mode that the engine draws in one bit a pixel.
 inline bool oneBitRaster(const JobSettings& s) {
     return s.rasterMode && s.dataProcessingMode == 1 && s.colorMode == 1;

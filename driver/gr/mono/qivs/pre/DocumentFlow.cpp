@@ -151,10 +151,6 @@ bool popupAllowsJob(PDEV& pdev) {
     return pdev.personalData->takePopupResult(std::to_wstring(pdev.jobId));
 }
 
-bool firstPassThroughPage(const PDEV& pdev) {
-    return pdev.settings.passThrough && pdev.pageCount <= 1;
-}
-
 // The render hooks write the job or page text through the controller's writers; a text they
 // could not write fails the page like any other failed write.
 bool runJobController(PDEV& pdev, int phase) {

@@ -50,7 +50,10 @@ bool PassThroughAssembly::feed(const BYTE* bytes, size_t count, const Sink& sink
 bool PassThroughAssembly::complete(const Sink& sink) {
     const bool ok =
         !forwarded(header_[0]) || sink(header_, bodyLength_ ? body_.data() : nullptr, bodyLength_);
-    reset();
+    // The next item reuses the body's room.
+    headerCount_ = 0;
+    bodyLength_ = 0;
+    body_.clear();
     return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
 
+#include "driver/gr/mono/qivs/pre/DeviceDescription.h"
+
 void* PdevRecordHost::allocate(size_t bytes) {
     return HeapAlloc(pdev_.heap, 0, bytes);
 }
@@ -14,7 +16,11 @@ void PdevRecordHost::setWriteFailure() {
 
 // Pass-through mode hands the application's first page over as it comes.
 bool PdevRecordHost::dropsPageDrawing() const {
-    return pdev_.settings.passThrough && pdev_.pageCount <= 1;
+    return firstPassThroughPage(pdev_);
+}
+
+bool firstPassThroughPage(const PDEV& pdev) {
+    return pdev.settings.passThrough && pdev.pageCount <= 1;
 }
 
 DisplayListWriter& displayListOf(PDEV& pdev) {
@@ -22,7 +28,7 @@ DisplayListWriter& displayListOf(PDEV& pdev) {
     const JobSettings& s = pdev.settings;
     if (s.resolution)
         w.setResolution(s.resolution);
-    w.setColourMatchingOn(s.colorMode == 2 && s.useIcmProfile && s.icmByDriver);
+    w.setColourMatchingOn(driverMatchesColour(s));
     return w;
 }
 

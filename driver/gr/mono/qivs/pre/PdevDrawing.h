@@ -48,5 +48,8 @@ class PdevDrawing {
 // which no longer holds it.
 void handOverPostProcessor(PDEV& from, PDEV& to);
 
+// The job's first page in pass-through mode: its own drawing data is not sent.
+bool firstPassThroughPage(const PDEV& pdev);
+
 // The PDEV's writer with the job's resolution and colour matching brought up to date.
 DisplayListWriter& displayListOf(PDEV& pdev);
