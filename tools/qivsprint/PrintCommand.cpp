@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/foundation/StorageFileAccess.h"
 #include "tools/qivsprint/DibImage.h"
 #include "tools/qivsprint/TestPage.h"
 #include "tools/qivsprint/TextDocument.h"
@@ -47,21 +48,6 @@ bool printPages(PrintJob& job, const Document& document, std::string& error) {
 
 }  // namespace
 
-bool readMachineFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bytes.clear();
-    uint8_t buffer[65536];
-    DWORD read = 0;
-    bool ok = true;
-    while ((ok = ReadFile(file, buffer, sizeof buffer, &read, nullptr) != FALSE) && read > 0)
-        bytes.insert(bytes.end(), buffer, buffer + read);
-    CloseHandle(file);
-    return ok;
-}
-
 PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
                           const Document& document, bool readStream) {
     PrintResult result;
@@ -87,7 +73,7 @@ PrintResult printDocument(const std::wstring& printerName, const JobOptions& opt
     if (GetFileAttributesExW(kCapturedStream.c_str(), GetFileExInfoStandard, &file))
         result.streamBytes = uint64_t{file.nFileSizeHigh} << 32 | file.nFileSizeLow;
     if (readStream)
-        readMachineFile(kCapturedStream, result.stream);
+        StorageFileAccess::readFile(kCapturedStream, result.stream);
     return result;
 }
 

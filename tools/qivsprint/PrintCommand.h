@@ -38,7 +38,4 @@ struct PrintResult {
 PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
                           const Document& document, bool readStream = true);
 
-// A file of the machine, read whole; false when it cannot be read.
-bool readMachineFile(const std::wstring& path, std::vector<uint8_t>& bytes);
-
 }  // namespace qivsprint

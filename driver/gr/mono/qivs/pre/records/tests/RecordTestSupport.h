@@ -87,9 +87,10 @@ inline std::vector<DisplayList::DecodedRecord> flushedRecords(RecordBuffer& buff
     sink.bindTo(buffer);
     buffer.flush();
     buffer.unbind();
+    if (!error)
+        return sink.records();
     auto stream = DisplayList::DisplayListDecoder::decodeStream(sink.bytes);
-    if (error)
-        *error = stream.error;
+    *error = stream.error;
     std::vector<DisplayList::DecodedRecord> out;
     for (auto& item : stream.items)
         out.insert(out.end(), item.records.begin(), item.records.end());
