@@ -8,6 +8,7 @@
 #include "driver/capsdb/capsdb/PickOneItem.h"
 #include "driver/capsdb/capsdb/PrinterInfoAdapter.h"
 #include "driver/capsdb/capsdb/RangeInfo.h"
+#include "driver/capsdb/capsdb/StringUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
 
 namespace {
@@ -60,9 +61,7 @@ std::wstring wordingText(LangDB* wording, const wchar_t* item, const wchar_t* op
 bool sizeOf(const std::wstring& cell, int32_t& size) {
     const bool negative = !cell.empty() && cell[0] == L'-';
     const std::wstring digits = negative ? cell.substr(1) : cell;
-    if (digits.empty() || digits.size() > 10 ||
-        !std::all_of(digits.begin(), digits.end(),
-                     [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+    if (digits.size() > 10 || !capsdb::StringUtil::isAllDigits(digits))
         return false;
     const long long value = std::stoll(digits) * (negative ? -1 : 1);
     if (value < INT32_MIN || value > INT32_MAX)

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/DriverEscapes.h"
+
 // Answers the file name of the post-processor with its first three letters replaced by "vlm".
 constexpr ULONG kEscapeBarcodeCheck = 141;
-// Answers the job id of the PDEV's job (the document events ask it).
-constexpr ULONG kEscapeJobId = 31001;

@@ -5,7 +5,6 @@
 
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
-#include "driver/ui/mono/ddi/interface/BadAllocation.h"
 #include "driver/ui/mono/ddi/interface/GuiIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
@@ -15,9 +14,9 @@ namespace {
 
 // The product, or null when making it failed in any way.
 template <typename Make>
-auto guarded(const char* name, Make make) -> decltype(make()) {
+auto guarded(Make make) -> decltype(make()) {
     try {
-        return required(make(), name);
+        return make();
     } catch (...) {
         return nullptr;
     }
@@ -34,25 +33,24 @@ ComponentFactoryIF* ComponentFactory::create(HMODULE module, CriticalSectionLock
 }
 
 MetaDataIF* ComponentFactory::createMetaData() {
-    return guarded("MetaDataIF",
-                   [&] { return MetaData::create(module_, lock_, printer_, context_, capsDB_); });
+    return guarded([&] { return MetaData::create(module_, lock_, printer_, context_, capsDB_); });
 }
 
 // The user-interface module's bridge and the built-in sheet are not part of the module yet, so
 // no property sheet gets pages.
 GuiIF* ComponentFactory::createGui(MetaDataIF*, LiteDelegateIF*) {
-    return guarded("GuiIF", []() -> GuiIF* { return nullptr; });
+    return guarded([]() -> GuiIF* { return nullptr; });
 }
 
 ValidationIF* ComponentFactory::createValidation(MetaDataIF* metadata) {
-    return guarded("ValidationIF", [&] {
+    return guarded([&] {
         return Validation::create(module_, lock_, translator_, printer_, printer_->getPrinterName(),
                                   printer_->getDriverName(), metadata, context_);
     });
 }
 
 PrivateInformationUIInterface* ComponentFactory::createPrivateInformationUI() {
-    return guarded("PrivateInformationUIInterface", [&]() -> PrivateInformationUIInterface* {
+    return guarded([&]() -> PrivateInformationUIInterface* {
         return PersonalData::create(
             module_, lock_, translator_, context_, printer_->getDriverName(),
             getPrinterDirectoryName(printer_, lock_), printer_->getConnectionName());

@@ -6,6 +6,7 @@
 #include <winddiui.h>
 #include <windows.h>
 
+#include "common/foundation/DriverEscapes.h"
 #include "common/foundation/HookDispatcherIF.h"
 #include "driver/ui/mono/ddi/interface/BadAllocation.h"
 #include "driver/ui/mono/ddi/interface/ComponentFactory.h"
@@ -209,8 +210,8 @@ void DocumentEvent::clearJobValues(DriverContext* context, PrinterHandle* printe
 
 int32_t DocumentEvent::graphicsJobId(HDC hdc) {
     int32_t jobId = 0;
-    if (ExtEscape(hdc, kJobIdEscape, 0, nullptr, sizeof jobId, reinterpret_cast<LPSTR>(&jobId)) <=
-        0)
+    if (ExtEscape(hdc, static_cast<int>(kEscapeJobId), 0, nullptr, sizeof jobId,
+                  reinterpret_cast<LPSTR>(&jobId)) <= 0)
         return 0;
     return jobId;
 }

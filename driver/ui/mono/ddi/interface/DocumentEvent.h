@@ -43,8 +43,6 @@ struct DocumentEventState {
 
 class DocumentEvent : public Operation {
   public:
-    // The escape that asks the graphics module for the DC's spooler job id.
-    static constexpr int kJobIdEscape = 31001;
     // Context flags inside the events; the print proxy of 32-bit applications adds its bit.
     static constexpr DWORD kContextFlags = 13;
     static constexpr DWORD kProxyContextFlags = 141;
