@@ -21,9 +21,7 @@ namespace {
 using platform::testing::utf16z;
 
 std::string fixture(const std::string& name) {
-    std::string here = __FILE__;  // common/foundation/tests/DriverInfoTest.cpp
-    std::string root = here.substr(0, here.rfind("/common/foundation/tests/"));
-    return platform::testing::readFile(root + "/testdata/" + name);
+    return platform::testing::readFile(std::string(QIVS_TESTDATA_DIR) + "/" + name);
 }
 
 // Runs the test body in a current folder of its own that holds the given DriverInfo.json
