@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver/capsdb/capsdb/CdbInterface.h"
+#include "common/include/CdbInterface.h"
 
 class CdbModule {
   public:

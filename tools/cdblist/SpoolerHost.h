@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HostBlocks.h"
 
 class SpoolerHost {
   public:

@@ -12,7 +12,7 @@
 #include "common/foundation/StringUtil.h"
 #include "driver/capsdb/capsdb/ArchiveUpdates.h"
 #include "driver/capsdb/capsdb/CapsDatabase.h"
-#include "driver/capsdb/capsdb/CdbInterface.h"
+#include "common/include/CdbInterface.h"
 #include "driver/capsdb/capsdb/CdbRecordList.h"
 #include "driver/capsdb/capsdb/JsonUtil.h"
 #include "driver/capsdb/capsdb/LogSettings.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/capsdb/capsdb/CdbRecords.h"
+#include "common/include/CdbRecords.h"
 #include "driver/capsdb/capsdb/DataItem.h"
 #include "driver/capsdb/capsdb/ItemInfo.h"
 #include "driver/capsdb/capsdb/ItemStaticInfo.h"

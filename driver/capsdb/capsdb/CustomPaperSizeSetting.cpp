@@ -9,7 +9,7 @@
 #include "driver/capsdb/capsdb/PrinterInfoAdapter.h"
 #include "driver/capsdb/capsdb/RangeInfo.h"
 #include "driver/capsdb/capsdb/StringUtil.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 
 namespace {
 

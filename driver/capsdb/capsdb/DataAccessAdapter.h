@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HostBlocks.h"
 
 class DataAccessAdapter {
   public:

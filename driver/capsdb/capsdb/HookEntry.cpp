@@ -1,9 +1,9 @@
 #include "driver/capsdb/capsdb/HookEntry.h"
 
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "driver/capsdb/capsdb/CapsDatabase.h"
 #include "driver/capsdb/capsdb/CdbRecordList.h"
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HostBlocks.h"
 #include "driver/capsdb/capsdb/PrinterInfoAdapter.h"
 
 std::vector<std::unique_ptr<HookEntry>> HookEntry::createAll(FeatureHookIF* dispatcher) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_set>
 
-#include "common/foundation/HookRecords.h"
+#include "common/include/HookRecords.h"
 #include "driver/capsdb/capsdb/ConstraintInfo.h"
 #include "driver/capsdb/capsdb/ItemInfo.h"
 #include "driver/capsdb/capsdb/OptionInfo.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HostBlocks.h"
 #include "driver/capsdb/capsdb/ReferenceContext.h"
 
 class CapsDatabase;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "JobLanguageText.h"
-#include "common/foundation/HookInterface.h"
-#include "common/foundation/RenderHookRecords.h"
+#include "common/include/HookInterface.h"
+#include "common/include/RenderHookRecords.h"
 
 namespace {
 

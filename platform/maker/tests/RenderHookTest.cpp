@@ -7,9 +7,9 @@
 
 #include <windows.h>
 
-#include "common/foundation/HookInterface.h"
+#include "common/include/HookInterface.h"
 #include "common/foundation/ProcCast.h"
-#include "common/foundation/RenderHookRecords.h"
+#include "common/include/RenderHookRecords.h"
 #include "platform/testing/MakerLibraries.h"
 
 namespace {

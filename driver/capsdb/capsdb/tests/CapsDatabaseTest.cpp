@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/LogSettings.h"
 #include "driver/capsdb/capsdb/ModuleHandle.h"

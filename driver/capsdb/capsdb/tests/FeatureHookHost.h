@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "common/foundation/ProcCast.h"
 #include "platform/testing/Machine.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HostBlocks.h"
 
 struct HostDataFake {
     std::map<std::wstring, std::vector<BYTE>> values;

@@ -2,8 +2,8 @@
 // their conversion, the items built from the list, and chains a module gets wrong.
 #include <cstring>
 
-#include "common/foundation/HookRecords.h"
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HookRecords.h"
+#include "common/include/HostBlocks.h"
 #include "driver/capsdb/capsdb/PickOneInfo.h"
 #include "driver/capsdb/capsdb/PluginFeatureRecord.h"
 #include "driver/capsdb/capsdb/PluginPickOneItem.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HostBlocks.h"
 
 struct PrinterInfoHostFake {
     // Answers by function name ("driver", "printer", "community", "port"); a name that is

@@ -6,11 +6,11 @@
 
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/DrvDevmode.h"
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "common/foundation/ModuleIni.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
-#include "common/foundation/RenderHookRecords.h"
+#include "common/include/RenderHookRecords.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/Utf16.h"
 #include "common/foundation/WinSpool.h"

@@ -13,11 +13,11 @@
 #include <windows.h>
 
 #include "common/foundation/TableText.h"
-#include "driver/capsdb/capsdb/CdbRecords.h"
+#include "common/include/CdbRecords.h"
 #include "driver/ui/mono/ddi/interface/CapabilityCall.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
 

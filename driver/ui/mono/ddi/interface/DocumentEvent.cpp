@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "common/foundation/DriverEscapes.h"
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "driver/ui/mono/ddi/interface/BadAllocation.h"
 #include "driver/ui/mono/ddi/interface/ComponentFactory.h"
 #include "driver/ui/mono/ddi/interface/datalayer/ValidationIF.h"

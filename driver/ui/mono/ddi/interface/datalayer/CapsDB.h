@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBDll.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBHostContext.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"

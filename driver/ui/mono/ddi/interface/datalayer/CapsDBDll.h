@@ -7,7 +7,7 @@
 #include <windows.h>
 
 #include "common/foundation/DllFile.h"
-#include "driver/capsdb/capsdb/CdbInterface.h"
+#include "common/include/CdbInterface.h"
 
 class CapsDBDll {
   public:

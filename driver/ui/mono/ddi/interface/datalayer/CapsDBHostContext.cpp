@@ -10,7 +10,7 @@
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/WinSpool.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DummyCapsDB.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
 #include "driver/ui/mono/ddi/interface/services/WinSpoolWrapper.h"
 

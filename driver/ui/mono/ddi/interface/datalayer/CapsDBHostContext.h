@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HostBlocks.h"
 
 class CriticalSectionLock;
 class DriverContext;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "driver/capsdb/capsdb/CdbRecords.h"
+#include "common/include/CdbRecords.h"
 
 struct HostCallbacks;
 

@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "common/foundation/DateTime.h"
-#include "driver/capsdb/capsdb/CdbRecords.h"
+#include "common/include/CdbRecords.h"
 
 class CapsDBIF;
 class DeviceDBIF;

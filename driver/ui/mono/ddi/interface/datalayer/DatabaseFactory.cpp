@@ -4,13 +4,13 @@
 #include <string>
 
 #include "common/foundation/DriverContext.h"
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "common/foundation/PrinterHandle.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DeviceDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/HelpDB.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MediaTypeDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
 #include "driver/ui/mono/ddi/interface/services/HookDispatcher.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/capsdb/capsdb/CdbRecords.h"
+#include "common/include/CdbRecords.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 
 namespace DevmodeDataValues {

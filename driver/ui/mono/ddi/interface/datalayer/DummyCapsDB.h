@@ -3,7 +3,7 @@
 // module read values back from it instead of through a second client.
 #pragma once
 
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HostBlocks.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 
 class DummyCapsDB : public CapsDBIF {

@@ -15,7 +15,7 @@
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/StringUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverStorage.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 
 namespace {
 

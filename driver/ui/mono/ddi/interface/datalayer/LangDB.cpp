@@ -1,4 +1,4 @@
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 
 #include <json/value.h>
 #include <shlwapi.h>

@@ -45,8 +45,7 @@ bool StringHash::insert(const wchar_t* key, const wchar_t* value) {
         if (!element->next) {
             std::unique_ptr<Element> fresh(new Element);
             std::wstring keyCopy(key), valueCopy(value);
-            if (keepList_)
-                list_.reserve(list_.size() + 1);
+            reserveListRoom();
             fresh->key.swap(keyCopy);
             fresh->value.swap(valueCopy);
             fresh->used = true;
@@ -62,12 +61,18 @@ bool StringHash::insert(const wchar_t* key, const wchar_t* value) {
         return true;
     }
     std::wstring keyCopy(key), valueCopy(value);
-    if (keepList_)
-        list_.reserve(list_.size() + 1);
+    reserveListRoom();
     element->key.swap(keyCopy);
     element->value.swap(valueCopy);
     element->used = true;
     return enter(element);
+}
+
+// Room for one more list entry, made before the table changes; the list grows geometrically so
+// that adding n keys stays linear.
+void StringHash::reserveListRoom() {
+    if (keepList_ && list_.size() == list_.capacity())
+        list_.reserve(list_.empty() ? 64 : list_.capacity() * 2);
 }
 
 bool StringHash::enter(Element* element) {

@@ -65,6 +65,7 @@ class StringHash {
 
   private:
     bool insert(const wchar_t* key, const wchar_t* value);
+    void reserveListRoom();
     bool enter(Element* element);
 
     std::unique_ptr<Element[]> buckets_;

@@ -3,7 +3,7 @@
 // Exceptions of the modules' functions are not caught here.
 #pragma once
 
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 
 class HookModuleManager;
 

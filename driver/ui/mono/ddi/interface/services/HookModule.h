@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/foundation/HookInterface.h"
+#include "common/include/HookInterface.h"
 
 class CriticalSectionLock;
 class DllFile;

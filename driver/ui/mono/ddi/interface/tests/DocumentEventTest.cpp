@@ -13,7 +13,7 @@
 #include <winddiui.h>
 #include <windows.h>
 
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "platform/testing/Clock.h"
 #include "platform/testing/PrinterSetup.h"
 

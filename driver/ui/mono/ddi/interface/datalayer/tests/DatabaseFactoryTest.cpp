@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "common/foundation/HookDispatcherIF.h"
+#include "common/include/HookDispatcherIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/HelpDB.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MediaTypeDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"

@@ -7,7 +7,7 @@
 
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactory.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/tests/MetaDataMachine.h"
 #include "platform/testing/Machine.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/foundation/StorageFileAccess.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/tests/DatabaseMachine.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/Recorder.h"

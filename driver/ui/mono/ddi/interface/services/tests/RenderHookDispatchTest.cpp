@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/foundation/RenderHookRecords.h"
+#include "common/include/RenderHookRecords.h"
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/ui/mono/ddi/interface/services/HookDispatcher.h"

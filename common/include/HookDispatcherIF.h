@@ -3,7 +3,7 @@
 // Each is called by slot across modules, so the operations keep this order.
 #pragma once
 
-#include "common/foundation/HookInterface.h"
+#include "common/include/HookInterface.h"
 
 // A chain of module names made by FeatureHookIF::listModules and freed only by
 // FeatureHookIF::freeModuleList.

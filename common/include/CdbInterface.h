@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "common/foundation/HookDispatcherIF.h"
-#include "driver/capsdb/capsdb/CdbRecords.h"
-#include "driver/capsdb/capsdb/HostBlocks.h"
+#include "common/include/HookDispatcherIF.h"
+#include "common/include/CdbRecords.h"
+#include "common/include/HostBlocks.h"
 
 extern "C" {
 
