@@ -32,7 +32,11 @@ void BM_LineToInPath(benchmark::State& state) {
     state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_LineToInPath)->Arg(kPoints)->Arg(8 * kPoints)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_LineToInPath)
+    ->Arg(kPoints)
+    ->Arg(8 * kPoints)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 void BM_PolylineToInPath(benchmark::State& state) {
     HDC dc = CreateCompatibleDC(nullptr);
@@ -52,7 +56,11 @@ void BM_PolylineToInPath(benchmark::State& state) {
     state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_PolylineToInPath)->Arg(kPoints)->Arg(8 * kPoints)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_PolylineToInPath)
+    ->Arg(kPoints)
+    ->Arg(8 * kPoints)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // Many short polylines added to one path, as a chart's path bracket does.
 void BM_PolylinesInPath(benchmark::State& state) {
@@ -72,7 +80,11 @@ void BM_PolylinesInPath(benchmark::State& state) {
     state.SetComplexityN(n);
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_PolylinesInPath)->Arg(kPoints)->Arg(8 * kPoints)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_PolylinesInPath)
+    ->Arg(kPoints)
+    ->Arg(8 * kPoints)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace
 

@@ -697,8 +697,9 @@ LONG runWidth(EngFont& font, const std::vector<ULONG>& codes, bool glyphIndexes,
               const std::vector<INT>& advances) {
     int64_t width = 0;
     for (size_t i = 0; i < codes.size(); ++i)
-        width += i < advances.size() ? advances[i]
-                                     : font.advance(glyphIndexes ? codes[i] : font.glyphOf(codes[i]));
+        width += i < advances.size()
+                     ? advances[i]
+                     : font.advance(glyphIndexes ? codes[i] : font.glyphOf(codes[i]));
     return static_cast<LONG>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
@@ -718,15 +719,14 @@ TextPlacement placeText(const Dc& dc, EngFont& font, POINT ref, const std::vecto
                                             : 0;
     const UINT horizontal = align & TA_CENTER;
     const double width = runWidth(font, codes, glyphIndexes, advances);
-    const double along = horizontal == TA_CENTER  ? -width / 2
-                         : horizontal == TA_RIGHT ? -width
-                                                  : 0;
+    const double along = horizontal == TA_CENTER ? -width / 2 : horizontal == TA_RIGHT ? -width : 0;
     TextPlacement out;
     out.base = POINTL{LONG(std::lround(ref.x + down * sn + along * c)),
                       LONG(std::lround(ref.y + down * c - along * sn))};
     if (updateCp && horizontal != TA_CENTER) {
         const double moved = horizontal == TA_RIGHT ? -width : width;
-        out.next = POINT{LONG(std::lround(ref.x + moved * c)), LONG(std::lround(ref.y - moved * sn))};
+        out.next =
+            POINT{LONG(std::lround(ref.x + moved * c)), LONG(std::lround(ref.y - moved * sn))};
     }
     return out;
 }
@@ -747,7 +747,8 @@ static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const 
             bool inRange = true;
             for (PathFigure f : e->path->figures) {
                 auto shift = [&](POINTFIX& p) {
-                    const int64_t x = p.x + int64_t(gp.ptl.x) * 16, y = p.y + int64_t(gp.ptl.y) * 16;
+                    const int64_t x = p.x + int64_t(gp.ptl.x) * 16,
+                                  y = p.y + int64_t(gp.ptl.y) * 16;
                     inRange = inRange && fixable(x >> 4) && fixable(y >> 4);
                     p = POINTFIX{static_cast<FIX>(x), static_cast<FIX>(y)};
                 };

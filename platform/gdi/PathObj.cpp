@@ -2,8 +2,8 @@
 // paths drivers build with EngCreatePath.
 #include <algorithm>
 #include <climits>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/export.h"
 #include "platform/gdi/Engine.h"
@@ -25,7 +25,8 @@ uint64_t offGridIn(const POINTFIX* p, size_t n) {
 
 void publish(EngPath& path) {
     const EngPath::Counts& c = path.counts;
-    path.po.cCurves = static_cast<ULONG>(std::min<uint64_t>(c.curves, std::numeric_limits<ULONG>::max()));
+    path.po.cCurves =
+        static_cast<ULONG>(std::min<uint64_t>(c.curves, std::numeric_limits<ULONG>::max()));
     path.po.fl = (c.beziers ? PO_BEZIERS : 0) | (c.offGrid ? 0 : PO_ALL_INTEGERS);
 }
 

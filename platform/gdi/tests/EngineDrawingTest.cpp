@@ -87,7 +87,8 @@ TEST(EngineDrawing, AStyledLineStartingWithAGapDrawsItsEntriesInOrder) {
         {{1, 2, 3}, ".##...#..###.##...#..###"},
     };
     for (const Case& c : cases) {
-        HSURF h = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{24, 9}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+        HSURF h = reinterpret_cast<HSURF>(
+            EngCreateBitmap(SIZEL{24, 9}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
         SURFOBJ* so = EngLockSurface(h);
         ASSERT_NE(so, nullptr);
         RECTL all{0, 0, 24, 9};

@@ -232,8 +232,8 @@ TEST(EngineClip, RegionDifferencesHoldNoEmptyRectangle) {
         for (ULONG i = 0; i < buf.c; ++i) {
             const RECTL& r = buf.r[i];
             EXPECT_TRUE(r.left < r.right && r.top < r.bottom)
-                << c.what << ": rectangle " << i << " (" << r.left << "," << r.top << ","
-                << r.right << "," << r.bottom << ")";
+                << c.what << ": rectangle " << i << " (" << r.left << "," << r.top << "," << r.right
+                << "," << r.bottom << ")";
             area += (r.right - r.left) * (r.bottom - r.top);
         }
         EXPECT_EQ(area, c.area) << c.what;

@@ -704,9 +704,10 @@ TEST_F(PrinterDc, AnImageIntoNoAreaDrawsNothing) {
     const SIZE sizes[] = {{0, 20}, {20, 0}, {0, 0}};
     for (const SIZE& s : sizes) {
         rec_->calls.clear();
-        EXPECT_EQ(StretchDIBits(dc, 100, 60, s.cx, s.cy, 0, 0, 2, 2, bits,
-                                reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
-                  2)
+        EXPECT_EQ(
+            StretchDIBits(dc, 100, 60, s.cx, s.cy, 0, 0, 2, 2, bits,
+                          reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+            2)
             << s.cx << "x" << s.cy;
         EXPECT_TRUE(callsOf({"StretchBlt", "StretchBltROP", "BitBlt", "CopyBits"}).empty())
             << s.cx << "x" << s.cy;
