@@ -348,6 +348,10 @@ constexpr int64_t kFixMax = std::numeric_limits<FIX>::max() / 16;
 bool fixable(int64_t v) {
     return v >= kFixMin && v <= kFixMax;
 }
+// A value already in 28.4.
+bool fitsFix(int64_t v) {
+    return v >= std::numeric_limits<FIX>::min() && v <= std::numeric_limits<FIX>::max();
+}
 bool fixable(const POINT& p) {
     return fixable(p.x) && fixable(p.y);
 }
@@ -738,29 +742,32 @@ static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const 
                         const std::vector<ULONG>& codes, bool glyphIndexes,
                         const std::vector<INT>& advances) {
     if (dc->inPath) {
-        // Text in a path bracket adds the glyph outlines at their places.
+        // Text in a path bracket adds the glyph outlines at their places, all or none.
         auto s = layoutString(*font, codes, glyphIndexes, base, advances);
+        std::vector<PathFigure> figures;
+        bool inRange = true;
         for (const GLYPHPOS& gp : s->glyphs) {
             GlyphEntry* e = font->glyph(gp.hg, FO_PATHOBJ);
             if (!e)
                 continue;
-            bool inRange = true;
             for (PathFigure f : e->path->figures) {
                 auto shift = [&](POINTFIX& p) {
                     const int64_t x = p.x + int64_t(gp.ptl.x) * 16,
                                   y = p.y + int64_t(gp.ptl.y) * 16;
-                    inRange = inRange && fixable(x >> 4) && fixable(y >> 4);
+                    inRange = inRange && fitsFix(x) && fitsFix(y);
                     p = POINTFIX{static_cast<FIX>(x), static_cast<FIX>(y)};
                 };
                 shift(f.start);
                 for (auto& run : f.runs)
                     for (POINTFIX& p : run.points)
                         shift(p);
-                if (!inRange)
-                    return invalidCoordinates();
-                dc->path->addFigure(f);
+                figures.push_back(std::move(f));
             }
         }
+        if (!inRange)
+            return invalidCoordinates();
+        for (const PathFigure& f : figures)
+            dc->path->addFigure(f);
         return TRUE;
     }
     std::shared_ptr<EngFont> keep = dc->font->realized;

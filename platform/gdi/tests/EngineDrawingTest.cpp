@@ -2,7 +2,9 @@
 // styled lines that start with a gap, and bitmaps without area.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <winddi.h>
 #include <windows.h>
@@ -111,9 +113,14 @@ TEST(EngineDrawing, AStyledLineStartingWithAGapDrawsItsEntriesInOrder) {
         la.eMiterLimit = 10;
         la.cstyle = ULONG(style.size());
         la.pstyle = style.data();
-        BRUSHOBJ black{};
-        black.iSolidColor = 0;
-        ASSERT_TRUE(EngStrokePath(so, po, nullptr, nullptr, &black, nullptr, &la, 0x0D0D));
+        // A solid brush of the caller's own, with room behind it where the engine looks for
+        // the mark of its own brushes.
+        struct {
+            BRUSHOBJ bo{};
+            uint32_t notTheEngines = 0;
+        } black;
+        black.bo.iSolidColor = 0;
+        ASSERT_TRUE(EngStrokePath(so, po, nullptr, nullptr, &black.bo, nullptr, &la, 0x0D0D));
         std::string row;
         const BYTE* bits = static_cast<const BYTE*>(so->pvScan0) + 4 * so->lDelta;
         for (int x = 0; x < 24; ++x)

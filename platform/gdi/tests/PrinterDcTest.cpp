@@ -622,6 +622,15 @@ TEST_F(PrinterDc, CoordinatesBeyondFixedPointAreRefused) {
         {"Polygon", [&] { return Polygon(dc, far, 3); }},
         {"PolyBezier", [&] { return PolyBezier(dc, far, 4); }},
         {"PolylineTo", [&] { return MoveToEx(dc, 0, 0, nullptr) && PolylineTo(dc, far + 1, 1); }},
+        {"text in a path, running past the end",
+         [&] {
+             BeginPath(dc);
+             BOOL r = TextOutW(dc, kFixLimit - 2, 40, L"Hi", 2);
+             EndPath(dc);
+             EXPECT_EQ(GetPath(dc, nullptr, nullptr, 0), 0) << "no glyph of it was added";
+             AbortPath(dc);
+             return r;
+         }},
         {"MoveToEx in a path",
          [&] {
              BeginPath(dc);
