@@ -210,15 +210,11 @@ TEST(EngineClip, RegionDifferencesHoldNoEmptyRectangle) {
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP bitmap = CreateBitmap(20, 20, 1, 1, nullptr);
         SelectObject(dc, bitmap);
-        RECT box{};
         EXPECT_EQ(SelectClipRgn(dc, out), c.complexity) << c.what;
-        GetClipBox(dc, &box);
+        // The same difference of the engine's own region, enumerated through a clip object.
         Region region;
-        if (c.complexity != NULLREGION) {
-            // The same difference as the engine's own region, through a clip object.
-            region.unite(RECTL{0, 0, 10, 10});
-            region.subtract(RECTL{c.cut.left, c.cut.top, c.cut.right, c.cut.bottom});
-        }
+        region.unite(RECTL{0, 0, 10, 10});
+        region.subtract(RECTL{c.cut.left, c.cut.top, c.cut.right, c.cut.bottom});
         auto clip = makeClip(&region, RECTL{0, 0, 20, 20}, 1);
         const ULONG n = CLIPOBJ_cEnumStart(&clip->co, FALSE, CT_RECTANGLES, CD_ANY, 0);
         EXPECT_EQ(n, c.rects) << c.what;
