@@ -5,7 +5,9 @@
 // the call.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "platform/core/export.h"
 #include "platform/gdi/Dc.h"
@@ -338,8 +340,36 @@ std::vector<RECTL> extraRects(EngFont& font, const EngString& str, POINTL baseli
 
 // ---- shapes ----
 
-POINTFIX fix(LONG x, LONG y) {
-    return POINTFIX{x * 16, y * 16};
+// 28.4 fixed point holds coordinates of 27 bits and a sign; Windows refuses the others with
+// ERROR_INVALID_PARAMETER.
+constexpr int64_t kFixMin = std::numeric_limits<FIX>::min() / 16;
+constexpr int64_t kFixMax = std::numeric_limits<FIX>::max() / 16;
+
+bool fixable(int64_t v) {
+    return v >= kFixMin && v <= kFixMax;
+}
+// A value already in 28.4.
+bool fitsFix(int64_t v) {
+    return v >= std::numeric_limits<FIX>::min() && v <= std::numeric_limits<FIX>::max();
+}
+bool fixable(const POINT& p) {
+    return fixable(p.x) && fixable(p.y);
+}
+bool fixable(const POINT* pts, size_t n) {
+    return std::all_of(pts, pts + n, [](const POINT& p) { return fixable(p); });
+}
+
+// A device point in 28.4; the caller checked that it is fixable.
+POINTFIX fix(int64_t x, int64_t y) {
+    return POINTFIX{static_cast<FIX>(x * 16), static_cast<FIX>(y * 16)};
+}
+POINTFIX fix(const POINT& p) {
+    return fix(p.x, p.y);
+}
+
+BOOL invalidCoordinates() {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
 }
 
 // Draws a path in device coordinates with the DC's pen and/or brush.
@@ -384,12 +414,19 @@ bool drawShape(Dc& dc, std::shared_ptr<EngPath> path, bool stroke, bool fill) {
     });
 }
 
+std::vector<POINTFIX> fixPoints(const POINT* pts, size_t n) {
+    std::vector<POINTFIX> out(n);
+    std::transform(pts, pts + n, out.begin(), [](const POINT& p) { return fix(p); });
+    return out;
+}
+
+// The figure of the points; null when one lies outside what 28.4 holds.
 std::shared_ptr<EngPath> polyPath(const POINT* pts, size_t n, bool close, bool bezier) {
+    if (!fixable(pts, n))
+        return nullptr;
     auto p = std::shared_ptr<EngPath>(newPath().release());
-    p->moveTo(fix(pts[0].x, pts[0].y));
-    std::vector<POINTFIX> rest;
-    for (size_t i = 1; i < n; ++i)
-        rest.push_back(fix(pts[i].x, pts[i].y));
+    p->moveTo(fix(pts[0]));
+    const std::vector<POINTFIX> rest = fixPoints(pts + 1, n - 1);
     if (bezier)
         p->bezierTo(rest.data(), rest.size());
     else
@@ -401,10 +438,11 @@ std::shared_ptr<EngPath> polyPath(const POINT* pts, size_t n, bool close, bool b
 
 // In a path bracket the figure is added to the DC's path; otherwise it is drawn.
 bool addOrDraw(Dc& dc, std::shared_ptr<EngPath> figure, bool stroke, bool fill) {
+    if (!figure)
+        return invalidCoordinates();
     if (dc.inPath) {
         for (const PathFigure& f : figure->figures)
-            dc.path->figures.push_back(f);
-        dc.path->update();
+            dc.path->addFigure(f);
         return true;
     }
     return drawShape(dc, std::move(figure), stroke, fill);
@@ -436,6 +474,8 @@ QIVS_PLATFORM_API BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
         return FALSE;
     if (previous)
         *previous = dc->cur;
+    if (dc->inPath && !fixable(POINT{x, y}))
+        return invalidCoordinates();
     dc->cur = POINT{x, y};
     if (dc->inPath)
         dc->path->moveTo(fix(x, y));
@@ -446,16 +486,17 @@ QIVS_PLATFORM_API BOOL LineTo(HDC hdc, int x, int y) {
     Dc* dc = dcOf(hdc);
     if (!dc)
         return FALSE;
+    POINT pts[2] = {dc->cur, {x, y}};
+    if (!fixable(pts, 2))
+        return invalidCoordinates();
+    dc->cur = pts[1];
     if (dc->inPath) {
         POINTFIX p = fix(x, y);
         if (dc->path->figures.empty())
-            dc->path->moveTo(fix(dc->cur.x, dc->cur.y));
+            dc->path->moveTo(fix(pts[0]));
         dc->path->lineTo(&p, 1);
-        dc->cur = POINT{x, y};
         return TRUE;
     }
-    POINT pts[2] = {dc->cur, {x, y}};
-    dc->cur = pts[1];
     return drawShape(*dc, polyPath(pts, 2, false, false), true, false);
 }
 
@@ -472,14 +513,14 @@ QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
         return FALSE;
     std::vector<POINT> pts{dc->cur};
     pts.insert(pts.end(), points, points + count);
+    if (!fixable(pts.data(), pts.size()))
+        return invalidCoordinates();
     dc->cur = points[count - 1];
     if (dc->inPath) {
         if (dc->path->figures.empty())
-            dc->path->moveTo(fix(pts[0].x, pts[0].y));
-        for (DWORD i = 0; i < count; ++i) {
-            POINTFIX p = fix(points[i].x, points[i].y);
-            dc->path->lineTo(&p, 1);
-        }
+            dc->path->moveTo(fix(pts[0]));
+        const std::vector<POINTFIX> f = fixPoints(points, count);
+        dc->path->lineTo(f.data(), f.size());
         return TRUE;
     }
     return drawShape(*dc, polyPath(pts.data(), pts.size(), false, false), true, false);
@@ -498,13 +539,13 @@ QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
         return FALSE;
     std::vector<POINT> pts{dc->cur};
     pts.insert(pts.end(), points, points + count);
+    if (!fixable(pts.data(), pts.size()))
+        return invalidCoordinates();
     dc->cur = points[count - 1];
     if (dc->inPath) {
         if (dc->path->figures.empty() || !dc->path->hasOpenFigure())
-            dc->path->moveTo(fix(pts[0].x, pts[0].y));
-        std::vector<POINTFIX> f;
-        for (DWORD i = 0; i < count; ++i)
-            f.push_back(fix(points[i].x, points[i].y));
+            dc->path->moveTo(fix(pts[0]));
+        const std::vector<POINTFIX> f = fixPoints(points, count);
         dc->path->bezierTo(f.data(), f.size());
         return TRUE;
     }
@@ -526,6 +567,8 @@ QIVS_PLATFORM_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bott
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
+    if (!fixable(left) || !fixable(top) || !fixable(right) || !fixable(bottom))
+        return invalidCoordinates();
     // The outline runs on the rectangle's last pixels: right and bottom are excluded.
     POINT pts[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
     return addOrDraw(*dc, polyPath(pts, 4, true, false), true, true);
@@ -535,8 +578,10 @@ QIVS_PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom
     Dc* dc = dcOf(hdc);
     if (!dc)
         return FALSE;
-    double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
-    double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+    if (!fixable(left) || !fixable(top) || !fixable(right) || !fixable(bottom))
+        return invalidCoordinates();
+    double cx = (double(left) + right - 1) / 2.0, cy = (double(top) + bottom - 1) / 2.0;
+    double rx = (double(right) - left - 1) / 2.0, ry = (double(bottom) - top - 1) / 2.0;
     const double k = 0.5522847498;
     auto p = std::shared_ptr<EngPath>(newPath().release());
     auto f = [](double x, double y) { return POINTFIX{toFix(x), toFix(y)}; };
@@ -644,43 +689,85 @@ QIVS_PLATFORM_API int GetPath(HDC hdc, LPPOINT points, LPBYTE types, int count) 
 
 // ---- text ----
 
-static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
-                         std::vector<ULONG> codes, const INT* dx) {
-    Dc* dc = dcOf(hdc);
-    EngFont* font = dc ? currentFont(*dc) : nullptr;
-    if (!font)
-        return FALSE;
-    bool glyphIndexes = (options & ETO_GLYPH_INDEX) != 0;
-    std::vector<INT> advances;
-    if (dx)
-        advances.assign(dx, dx + codes.size());
-    // The reference point moves to the baseline across the run's direction.
-    UINT vert = dc->textAlign & TA_BASELINE;
-    double down = vert == TA_TOP      ? font->metrics.ascent
-                  : vert == TA_BOTTOM ? -font->metrics.descent
-                                      : 0;
-    POINTL base{x + LONG(std::lround(down * std::sin(font->angle))),
-                y + LONG(std::lround(down * std::cos(font->angle)))};
+namespace {
+
+// Where a run's first glyph stands, and where the current position goes after it.
+struct TextPlacement {
+    POINTL base{};
+    std::optional<POINT> next;
+};
+
+LONG runWidth(EngFont& font, const std::vector<ULONG>& codes, bool glyphIndexes,
+              const std::vector<INT>& advances) {
+    int64_t width = 0;
+    for (size_t i = 0; i < codes.size(); ++i)
+        width += i < advances.size()
+                     ? advances[i]
+                     : font.advance(glyphIndexes ? codes[i] : font.glyphOf(codes[i]));
+    return static_cast<LONG>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
+}
+
+// The text alignment of the DC: the reference point (or the current position with
+// TA_UPDATECP) is the run's left end, right end or middle on the baseline, top or bottom; the
+// current position then moves to the run's other end (not for centred text).
+TextPlacement placeText(const Dc& dc, EngFont& font, POINT ref, const std::vector<ULONG>& codes,
+                        bool glyphIndexes, const std::vector<INT>& advances) {
+    const UINT align = dc.textAlign;
+    const bool updateCp = (align & TA_UPDATECP) != 0;
+    if (updateCp)
+        ref = dc.cur;
+    const double c = std::cos(font.angle), sn = std::sin(font.angle);
+    const UINT vert = align & TA_BASELINE;
+    const double down = vert == TA_TOP      ? font.metrics.ascent
+                        : vert == TA_BOTTOM ? -font.metrics.descent
+                                            : 0;
+    const UINT horizontal = align & TA_CENTER;
+    const double width = runWidth(font, codes, glyphIndexes, advances);
+    const double along = horizontal == TA_CENTER ? -width / 2 : horizontal == TA_RIGHT ? -width : 0;
+    TextPlacement out;
+    out.base = POINTL{LONG(std::lround(ref.x + down * sn + along * c)),
+                      LONG(std::lround(ref.y + down * c - along * sn))};
+    if (updateCp && horizontal != TA_CENTER) {
+        const double moved = horizontal == TA_RIGHT ? -width : width;
+        out.next =
+            POINT{LONG(std::lround(ref.x + moved * c)), LONG(std::lround(ref.y - moved * sn))};
+    }
+    return out;
+}
+
+}  // namespace
+
+// Draws the run with its first glyph at base, or adds its outlines to the path bracket.
+static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const RECT* rect,
+                        const std::vector<ULONG>& codes, bool glyphIndexes,
+                        const std::vector<INT>& advances) {
     if (dc->inPath) {
-        // Text in a path bracket adds the glyph outlines at their places.
+        // Text in a path bracket adds the glyph outlines at their places, all or none.
         auto s = layoutString(*font, codes, glyphIndexes, base, advances);
+        std::vector<PathFigure> figures;
+        bool inRange = true;
         for (const GLYPHPOS& gp : s->glyphs) {
             GlyphEntry* e = font->glyph(gp.hg, FO_PATHOBJ);
             if (!e)
                 continue;
             for (PathFigure f : e->path->figures) {
                 auto shift = [&](POINTFIX& p) {
-                    p.x += gp.ptl.x * 16;
-                    p.y += gp.ptl.y * 16;
+                    const int64_t x = p.x + int64_t(gp.ptl.x) * 16,
+                                  y = p.y + int64_t(gp.ptl.y) * 16;
+                    inRange = inRange && fitsFix(x) && fitsFix(y);
+                    p = POINTFIX{static_cast<FIX>(x), static_cast<FIX>(y)};
                 };
                 shift(f.start);
                 for (auto& run : f.runs)
                     for (POINTFIX& p : run.points)
                         shift(p);
-                dc->path->figures.push_back(f);
+                figures.push_back(std::move(f));
             }
         }
-        dc->path->update();
+        if (!inRange)
+            return invalidCoordinates();
+        for (const PathFigure& f : figures)
+            dc->path->addFigure(f);
         return TRUE;
     }
     std::shared_ptr<EngFont> keep = dc->font->realized;
@@ -714,6 +801,25 @@ static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
         return textOut(t, &str->so, &keep->fo, &co->co, extra.empty() ? nullptr : extra.data(),
                        opaque ? &o : nullptr, fb.bo(), opaque ? bb.bo() : nullptr, mix);
     });
+}
+
+static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
+                         std::vector<ULONG> codes, const INT* dx) {
+    Dc* dc = dcOf(hdc);
+    EngFont* font = dc ? currentFont(*dc) : nullptr;
+    if (!font)
+        return FALSE;
+    bool glyphIndexes = (options & ETO_GLYPH_INDEX) != 0;
+    std::vector<INT> advances;
+    if (dx)
+        advances.assign(dx, dx + codes.size());
+    const TextPlacement at = placeText(*dc, *font, POINT{x, y}, codes, glyphIndexes, advances);
+    const POINTL base = at.base;
+    if (!drawTextRun(dc, font, base, options, rect, codes, glyphIndexes, advances))
+        return FALSE;
+    if (at.next)
+        dc->cur = *at.next;
+    return TRUE;
 }
 
 static std::vector<ULONG> wideCodes(LPCWSTR text, size_t n) {
@@ -818,6 +924,9 @@ static BOOL bltFromBitmap(Dc& dc, std::shared_ptr<BitmapObject> src, RECTL dst, 
                           DWORD rop, bool stretch) {
     if (!src || !src->surface)
         return FALSE;
+    // A destination without area draws nothing.
+    if (dst.left == dst.right || dst.top == dst.bottom)
+        return TRUE;
     auto clip = dc.clip;
     ULONG uniq = dc.clipUniq;
     int mode = dc.stretchMode;

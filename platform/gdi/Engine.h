@@ -134,12 +134,20 @@ struct EngPath {
     // Enumeration: one record per run, the figure's first carrying its start point.
     size_t enumFigure = 0, enumRun = 0;
     std::vector<POINTFIX> scratch;
+    // What fl and cCurves are made of, kept as points are added so that building a path
+    // stays linear in its points.
+    struct Counts {
+        uint64_t curves = 0;
+        uint64_t offGrid = 0;  // points that are not whole pixels
+        bool beziers = false;
+    } counts;
 
     void moveTo(POINTFIX p);
     void lineTo(const POINTFIX* p, size_t n);
     void bezierTo(const POINTFIX* p, size_t n);
+    void addFigure(const PathFigure& f);  // a whole figure, after the last
     void close();
-    void update();  // fl and cCurves
+    void update();  // recounts fl and cCurves after figures were changed in place
     RECTFX bounds() const;
     POINTFIX current() const;
     bool hasOpenFigure() const;
@@ -204,9 +212,10 @@ struct StrokeStyle {
     bool geometric = false;
     ULONG join = JOIN_ROUND, cap = ENDCAP_ROUND;
     double miter = 10;
-    std::vector<double> dashes;  // device pixels
-    double dashOffset = 0;
+    std::vector<double> dashes;  // device pixels, drawn and gap alternating, drawn first
+    double dashOffset = 0;       // how far into the dashes each figure starts
 };
+// The one reading of a line's attributes, for the engine's stroke and for widening.
 StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo);
 
 // Fills or strokes a path into a bitmap surface through a clip with a brush and a mix.

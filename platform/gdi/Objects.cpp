@@ -338,6 +338,10 @@ QIVS_PLATFORM_API HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* br
 QIVS_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color) {
     auto p = std::make_shared<PenObject>();
     p->style = static_cast<UINT>(style);
+    // Only ExtCreatePen's geometric pens dash a wide line: a wider one of these is solid.
+    const UINT kind = p->style & PS_STYLE_MASK;
+    if (width > 1 && kind >= PS_DASH && kind <= PS_DASHDOTDOT)
+        p->style = (p->style & ~PS_STYLE_MASK) | PS_SOLID;
     p->width = width;
     p->color = color;
     return static_cast<HPEN>(addObject(p));
@@ -456,9 +460,15 @@ QIVS_PLATFORM_API HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
 
 QIVS_PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount,
                                        const void* bits) {
-    if (planes != 1 || width <= 0 || height <= 0) {
+    if (planes != 1 || width < 0 || height < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
+    }
+    // A bitmap without area is the 1-by-1 monochrome one.
+    if (width == 0 || height == 0) {
+        width = height = 1;
+        bitCount = 1;
+        bits = nullptr;
     }
     std::vector<BYTE> info(sizeof(BITMAPINFOHEADER) + 2 * sizeof(RGBQUAD), 0);
     auto* bi = reinterpret_cast<BITMAPINFO*>(info.data());

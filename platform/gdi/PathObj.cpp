@@ -3,26 +3,62 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "platform/core/export.h"
 #include "platform/gdi/Engine.h"
 
 namespace platform::gdi {
 
-void EngPath::moveTo(POINTFIX p) {
-    if (!figures.empty() && figures.back().runs.empty() && !figures.back().closed)
-        figures.back().start = p;
-    else
-        figures.push_back(PathFigure{p, {}, false});
-    update();
+namespace {
+
+bool offGrid(const POINTFIX& p) {
+    return (p.x & 15) || (p.y & 15);
 }
 
-static PathFigure& openFigure(EngPath& path) {
+uint64_t offGridIn(const POINTFIX* p, size_t n) {
+    uint64_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+        count += offGrid(p[i]);
+    return count;
+}
+
+void publish(EngPath& path) {
+    const EngPath::Counts& c = path.counts;
+    path.po.cCurves =
+        static_cast<ULONG>(std::min<uint64_t>(c.curves, std::numeric_limits<ULONG>::max()));
+    path.po.fl = (c.beziers ? PO_BEZIERS : 0) | (c.offGrid ? 0 : PO_ALL_INTEGERS);
+}
+
+void countFigure(EngPath::Counts& c, const PathFigure& f) {
+    c.offGrid += offGrid(f.start);
+    for (const auto& r : f.runs) {
+        c.curves += r.bezier ? r.points.size() / 3 : r.points.size();
+        c.offGrid += offGridIn(r.points.data(), r.points.size());
+        c.beziers = c.beziers || r.bezier;
+    }
+}
+
+PathFigure& openFigure(EngPath& path) {
     if (path.figures.empty() || path.figures.back().closed) {
         POINTFIX at = path.current();
         path.figures.push_back(PathFigure{at, {}, false});
+        path.counts.offGrid += offGrid(at);
     }
     return path.figures.back();
+}
+
+}  // namespace
+
+void EngPath::moveTo(POINTFIX p) {
+    if (!figures.empty() && figures.back().runs.empty() && !figures.back().closed) {
+        counts.offGrid -= offGrid(figures.back().start);
+        figures.back().start = p;
+    } else {
+        figures.push_back(PathFigure{p, {}, false});
+    }
+    counts.offGrid += offGrid(p);
+    publish(*this);
 }
 
 void EngPath::lineTo(const POINTFIX* p, size_t n) {
@@ -32,7 +68,9 @@ void EngPath::lineTo(const POINTFIX* p, size_t n) {
     if (f.runs.empty() || f.runs.back().bezier)
         f.runs.push_back({false, {}});
     f.runs.back().points.insert(f.runs.back().points.end(), p, p + n);
-    update();
+    counts.curves += n;
+    counts.offGrid += offGridIn(p, n);
+    publish(*this);
 }
 
 void EngPath::bezierTo(const POINTFIX* p, size_t n) {
@@ -43,7 +81,16 @@ void EngPath::bezierTo(const POINTFIX* p, size_t n) {
     if (f.runs.empty() || !f.runs.back().bezier)
         f.runs.push_back({true, {}});
     f.runs.back().points.insert(f.runs.back().points.end(), p, p + n);
-    update();
+    counts.curves += n / 3;
+    counts.offGrid += offGridIn(p, n);
+    counts.beziers = true;
+    publish(*this);
+}
+
+void EngPath::addFigure(const PathFigure& f) {
+    figures.push_back(f);
+    countFigure(counts, f);
+    publish(*this);
 }
 
 void EngPath::close() {
@@ -65,19 +112,10 @@ bool EngPath::hasOpenFigure() const {
 }
 
 void EngPath::update() {
-    ULONG curves = 0;
-    bool beziers = false, integers = true;
-    for (const PathFigure& f : figures) {
-        integers = integers && !(f.start.x & 15) && !(f.start.y & 15);
-        for (const auto& r : f.runs) {
-            curves += static_cast<ULONG>(r.bezier ? r.points.size() / 3 : r.points.size());
-            beziers = beziers || r.bezier;
-            for (const POINTFIX& p : r.points)
-                integers = integers && !(p.x & 15) && !(p.y & 15);
-        }
-    }
-    po.cCurves = curves;
-    po.fl = (beziers ? PO_BEZIERS : 0) | (integers ? PO_ALL_INTEGERS : 0);
+    counts = Counts{};
+    for (const PathFigure& f : figures)
+        countFigure(counts, f);
+    publish(*this);
 }
 
 RECTFX EngPath::bounds() const {

@@ -23,30 +23,14 @@ double length(double x, double y) {
 }  // namespace
 
 WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
+    const StrokeStyle stroke = strokeStyleOf(&la, xo);
     WidenStyle st;
-    double scale = 1;
-    if (EngXform* x = xformOf(xo))
-        scale = std::sqrt(std::fabs(x->m11 * x->m22 - x->m12 * x->m21));
-    st.width = la.elWidth.e * scale;
-    st.join = la.iJoin;
-    st.cap = la.iEndCap;
-    st.miterLimit = la.eMiterLimit;
-    if (la.fl & LA_ALTERNATE) {
-        st.dashes = {1, 1};
-        return st;
-    }
-    for (ULONG i = 0; la.pstyle && i < la.cstyle; ++i)
-        st.dashes.push_back(std::max(0.0, double(la.pstyle[i].e) * scale));
-    if ((la.fl & LA_STARTGAP) && !st.dashes.empty()) {
-        // Gap first: the same pattern drawn-first, entered at its last entry (the first gap).
-        if (st.dashes.size() % 2)
-            st.dashes.insert(st.dashes.end(), st.dashes.begin(), st.dashes.end());
-        std::rotate(st.dashes.begin(), st.dashes.begin() + 1, st.dashes.end());
-        double total = 0;
-        for (double d : st.dashes)
-            total += d;
-        st.phase = total - st.dashes.back();
-    }
+    st.width = stroke.width;
+    st.join = stroke.join;
+    st.cap = stroke.cap;
+    st.miterLimit = stroke.miter;
+    st.dashes = stroke.dashes;
+    st.phase = stroke.dashOffset;
     return st;
 }
 

@@ -17,7 +17,7 @@ struct WidenStyle {
     double phase = 0;            // how far into the dashes each figure starts
 };
 
-// The style of a geometric line; the style array is in world units like the width.
+// The style of a geometric line, as strokeStyleOf derives it for the engine's own stroke.
 WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo);
 
 class PathWidener {

@@ -145,8 +145,9 @@ StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo) {
     if (!la)
         return st;
     st.geometric = (la->fl & LA_GEOMETRIC) != 0;
+    // A geometric line's width and style array are in world units.
+    double scale = 1;
     if (st.geometric) {
-        double scale = 1;
         if (EngXform* x = xformOf(xo))
             scale = std::sqrt(std::fabs(x->m11 * x->m22 - x->m12 * x->m21));
         st.width = la->elWidth.e * scale;
@@ -154,10 +155,23 @@ StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo) {
         st.cap = la->iEndCap;
         st.miter = la->eMiterLimit;
     }
+    if (la->fl & LA_ALTERNATE) {
+        st.dashes = {1, 1};
+        return st;
+    }
     for (ULONG i = 0; la->pstyle && i < la->cstyle; ++i)
-        st.dashes.push_back(st.geometric ? la->pstyle[i].e : double(la->pstyle[i].l));
-    if (la->fl & LA_STARTGAP && !st.dashes.empty())
-        st.dashOffset = st.dashes[0];
+        st.dashes.push_back(std::max(
+            0.0, st.geometric ? double(la->pstyle[i].e) * scale : double(la->pstyle[i].l)));
+    if ((la->fl & LA_STARTGAP) && !st.dashes.empty()) {
+        // Gap first: the same pattern drawn-first, entered at its last entry (the first gap).
+        if (st.dashes.size() % 2)
+            st.dashes.insert(st.dashes.end(), st.dashes.begin(), st.dashes.end());
+        std::rotate(st.dashes.begin(), st.dashes.begin() + 1, st.dashes.end());
+        double total = 0;
+        for (double d : st.dashes)
+            total += d;
+        st.dashOffset = total - st.dashes.back();
+    }
     return st;
 }
 

@@ -84,6 +84,30 @@ TEST(EnginePath, EnumeratesRunsWithSubpathFlags) {
     EngDeletePath(po);
 }
 
+// The flags and the curve count follow every change, a start point moved again included.
+TEST(EnginePath, FlagsAndCurveCountFollowEachAddition) {
+    PATHOBJ* po = EngCreatePath();
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{1, 2}));
+    EXPECT_EQ(po->fl, 0u) << "a start between pixels";
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{16, 32}));
+    EXPECT_EQ(po->fl, FLONG(PO_ALL_INTEGERS)) << "the start moved onto a pixel";
+    POINTFIX lines[2] = {{160, 0}, {160, 160}};
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, lines, 2));
+    EXPECT_EQ(po->cCurves, 2u);
+    EXPECT_EQ(po->fl, FLONG(PO_ALL_INTEGERS));
+    POINTFIX curve[3] = {{150, 200}, {10, 200}, {0, 160}};
+    ASSERT_TRUE(PATHOBJ_bPolyBezierTo(po, curve, 3));
+    EXPECT_EQ(po->cCurves, 3u);
+    EXPECT_EQ(po->fl, FLONG(PO_BEZIERS));
+    ASSERT_TRUE(PATHOBJ_bCloseFigure(po));
+    POINTFIX onGrid{320, 320};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, onGrid));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, &onGrid, 1));
+    EXPECT_EQ(po->cCurves, 4u);
+    EXPECT_EQ(po->fl, FLONG(PO_BEZIERS)) << "the Bézier's points stay off the grid";
+    EngDeletePath(po);
+}
+
 TEST(EnginePath, GdiPathsRoundHalfPixelsToTwentyEighthsFour) {
     HDC dc = CreateCompatibleDC(nullptr);
     ASSERT_TRUE(BeginPath(dc));
@@ -143,6 +167,8 @@ TEST(EngineClip, EnumeratesRectanglesInTheRequestedOrder) {
     }
     EXPECT_EQ(CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_ANY, 2), 0xFFFFFFFFu)
         << "more rectangles than the limit";
+    EXPECT_EQ(CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_ANY, 3), 3u)
+        << "as many rectangles as the limit";
 
     PATHOBJ* po = CLIPOBJ_ppoGetPath(co);
     ASSERT_NE(po, nullptr);
@@ -154,6 +180,64 @@ TEST(EngineClip, EnumeratesRectanglesInTheRequestedOrder) {
 
     auto trivial = makeClip(nullptr, RECTL{0, 0, 50, 40}, 0);
     EXPECT_EQ(trivial->co.iDComplexity, DC_TRIVIAL);
+}
+
+// A difference leaves the part of the first region outside the second: as rectangles none of
+// which is empty, one for a simple region.
+TEST(EngineClip, RegionDifferencesHoldNoEmptyRectangle) {
+    struct Case {
+        const char* what;
+        RECT cut;
+        int complexity;
+        size_t rects;
+        LONG area;
+    } cases[] = {
+        {"all of it", {-5, -5, 15, 15}, NULLREGION, 0, 0},
+        {"exactly all of it", {0, 0, 10, 10}, NULLREGION, 0, 0},
+        {"nothing of it", {20, 20, 30, 30}, SIMPLEREGION, 1, 100},
+        {"a touching neighbour", {10, 0, 20, 10}, SIMPLEREGION, 1, 100},
+        {"the top half", {0, 0, 10, 5}, SIMPLEREGION, 1, 50},
+        {"the left edge", {-1, -1, 3, 11}, SIMPLEREGION, 1, 70},
+        {"a corner", {5, 5, 12, 12}, COMPLEXREGION, 2, 75},
+        {"a band through the middle", {-1, 4, 11, 6}, COMPLEXREGION, 2, 80},
+        {"the centre", {3, 3, 7, 7}, COMPLEXREGION, 4, 84},
+    };
+    for (const Case& c : cases) {
+        HRGN square = CreateRectRgn(0, 0, 10, 10);
+        HRGN cut = CreateRectRgn(c.cut.left, c.cut.top, c.cut.right, c.cut.bottom);
+        HRGN out = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(CombineRgn(out, square, cut, RGN_DIFF), c.complexity) << c.what;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateBitmap(20, 20, 1, 1, nullptr);
+        SelectObject(dc, bitmap);
+        EXPECT_EQ(SelectClipRgn(dc, out), c.complexity) << c.what;
+        // The same difference of the engine's own region, enumerated through a clip object.
+        Region region;
+        region.unite(RECTL{0, 0, 10, 10});
+        region.subtract(RECTL{c.cut.left, c.cut.top, c.cut.right, c.cut.bottom});
+        auto clip = makeClip(&region, RECTL{0, 0, 20, 20}, 1);
+        const ULONG n = CLIPOBJ_cEnumStart(&clip->co, FALSE, CT_RECTANGLES, CD_ANY, 0);
+        EXPECT_EQ(n, c.rects) << c.what;
+        struct {
+            ULONG c;
+            RECTL r[8];
+        } buf{};
+        CLIPOBJ_bEnum(&clip->co, sizeof buf, reinterpret_cast<ULONG*>(&buf));
+        ASSERT_EQ(buf.c, c.rects) << c.what;
+        LONG area = 0;
+        for (ULONG i = 0; i < buf.c; ++i) {
+            const RECTL& r = buf.r[i];
+            EXPECT_TRUE(r.left < r.right && r.top < r.bottom)
+                << c.what << ": rectangle " << i << " (" << r.left << "," << r.top << "," << r.right
+                << "," << r.bottom << ")";
+            area += (r.right - r.left) * (r.bottom - r.top);
+        }
+        EXPECT_EQ(area, c.area) << c.what;
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        for (HRGN h : {square, cut, out})
+            DeleteObject(h);
+    }
 }
 
 TEST(EngineXlate, MapsAPaletteBothWays) {

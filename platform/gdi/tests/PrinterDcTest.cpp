@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -575,4 +577,199 @@ TEST_F(PrinterDc, ResetDcSwapsThePdev) {
     EXPECT_EQ(calls[2], "ResetPDEV");
     EXPECT_EQ(calls[3], "DisablePDEV");
     DeleteDC(dc);
+}
+
+namespace {
+
+// A document of one page on the recording printer, open while it lives.
+class OpenPage {
+  public:
+    explicit OpenPage(HDC dc) : dc_(dc) {
+        DOCINFOW di{sizeof(DOCINFOW), L"Page", nullptr, nullptr, 0};
+        EXPECT_GT(StartDocW(dc_, &di), 0);
+        EXPECT_GT(StartPage(dc_), 0);
+    }
+    ~OpenPage() {
+        EndPage(dc_);
+        EndDoc(dc_);
+        DeleteDC(dc_);
+    }
+    HDC dc() const { return dc_; }
+
+  private:
+    HDC dc_;
+};
+
+const int kFixLimit = (1 << 27) - 1;  // the largest coordinate 28.4 holds
+
+}  // namespace
+
+TEST_F(PrinterDc, CoordinatesBeyondFixedPointAreRefused) {
+    OpenPage page(create());
+    HDC dc = page.dc();
+    const POINT far[4] = {{0, 0}, {kFixLimit + 1, 0}, {10, 10}, {20, 0}};
+    struct Case {
+        const char* what;
+        std::function<BOOL()> call;
+    } cases[] = {
+        {"Rectangle of the whole range", [&] { return Rectangle(dc, INT_MIN + 1, 0, INT_MAX, 3); }},
+        {"Rectangle one past", [&] { return Rectangle(dc, 0, 0, kFixLimit + 1, 3); }},
+        {"Rectangle one before", [&] { return Rectangle(dc, -kFixLimit - 2, 0, 5, 3); }},
+        {"Ellipse", [&] { return Ellipse(dc, 0, INT_MIN, 10, 10); }},
+        {"LineTo", [&] { return MoveToEx(dc, 0, 0, nullptr) && LineTo(dc, 5, kFixLimit + 1); }},
+        {"LineTo from far", [&] { return MoveToEx(dc, INT_MAX, 0, nullptr) && LineTo(dc, 5, 5); }},
+        {"Polyline", [&] { return Polyline(dc, far, 2); }},
+        {"Polygon", [&] { return Polygon(dc, far, 3); }},
+        {"PolyBezier", [&] { return PolyBezier(dc, far, 4); }},
+        {"PolylineTo", [&] { return MoveToEx(dc, 0, 0, nullptr) && PolylineTo(dc, far + 1, 1); }},
+        {"text in a path, running past the end",
+         [&] {
+             BeginPath(dc);
+             BOOL r = TextOutW(dc, kFixLimit - 2, 40, L"Hi", 2);
+             EndPath(dc);
+             EXPECT_EQ(GetPath(dc, nullptr, nullptr, 0), 0) << "no glyph of it was added";
+             AbortPath(dc);
+             return r;
+         }},
+        {"MoveToEx in a path",
+         [&] {
+             BeginPath(dc);
+             BOOL r = MoveToEx(dc, 0, -kFixLimit - 2, nullptr);
+             AbortPath(dc);
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        rec_->calls.clear();
+        SetLastError(0);
+        EXPECT_FALSE(c.call()) << c.what;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << c.what;
+        EXPECT_TRUE(callsOf({"StrokePath", "FillPath", "StrokeAndFillPath"}).empty()) << c.what;
+    }
+    rec_->calls.clear();
+    EXPECT_TRUE(Rectangle(dc, -kFixLimit - 1, 0, kFixLimit, 3)) << "the range's own ends";
+    std::vector<std::string> drawn = callsOf({"StrokeAndFillPath"});
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].rfind("StrokeAndFillPath [0xF:-134217728,0 134217726,0 ", 0), 0u)
+        << drawn[0];
+}
+
+// The reference point is the run's left end, right end or middle; with TA_UPDATECP it is the
+// current position, which then moves to the run's other end (not for centred text).
+TEST_F(PrinterDc, TextAlignsOnItsReferencePointAndMovesTheCurrentPosition) {
+    OpenPage page(create());
+    HDC dc = page.dc();
+    HFONT font = CreateFontW(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, PROOF_QUALITY, 0, L"Arial");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SIZE extent{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, L"Hi", 2, &extent));
+    ASSERT_GT(extent.cx, 4);
+    const LONG w = extent.cx;
+    struct Case {
+        UINT align;
+        LONG firstX;  // where the first glyph stands
+        LONG cpX;     // the current position afterwards
+    } cases[] = {
+        {TA_LEFT, 100, 30},
+        {TA_RIGHT, 100 - w, 30},
+        {TA_CENTER, 100 - w / 2, 30},
+        {TA_LEFT | TA_UPDATECP, 30, 30 + w},
+        {TA_RIGHT | TA_UPDATECP, 30 - w, 30 - w},
+        {TA_CENTER | TA_UPDATECP, 30 - w / 2, 30},
+    };
+    for (const Case& c : cases) {
+        rec_->calls.clear();
+        MoveToEx(dc, 30, 50, nullptr);
+        SetTextAlign(dc, c.align | TA_BASELINE);
+        ASSERT_TRUE(TextOutW(dc, 100, 60, L"Hi", 2)) << "align " << c.align;
+        std::vector<std::string> text = callsOf({"TextOut"});
+        ASSERT_EQ(text.size(), 1u) << "align " << c.align;
+        const bool cp = (c.align & TA_UPDATECP) != 0;
+        const size_t from = text[0].find('@');
+        ASSERT_NE(from, std::string::npos) << text[0];
+        const std::string at = text[0].substr(from + 1, text[0].find(' ', from) - from - 1);
+        EXPECT_EQ(at, std::to_string(c.firstX) + "," + std::to_string(cp ? 50 : 60))
+            << "align " << c.align << ": " << text[0];
+        POINT now{};
+        MoveToEx(dc, 0, 0, &now);
+        EXPECT_EQ(now.x, c.cpX) << "align " << c.align;
+        EXPECT_EQ(now.y, 50) << "align " << c.align;
+    }
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+TEST_F(PrinterDc, AnImageIntoNoAreaDrawsNothing) {
+    OpenPage page(create());
+    HDC dc = page.dc();
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[2];
+    } info{{sizeof(BITMAPINFOHEADER), 2, 2, 1, 1, BI_RGB, 0, 0, 0, 2, 0},
+           {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+    const BYTE bits[8] = {0x40, 0, 0, 0, 0x80, 0, 0, 0};
+    const SIZE sizes[] = {{0, 20}, {20, 0}, {0, 0}};
+    for (const SIZE& s : sizes) {
+        rec_->calls.clear();
+        EXPECT_EQ(
+            StretchDIBits(dc, 100, 60, s.cx, s.cy, 0, 0, 2, 2, bits,
+                          reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+            2)
+            << s.cx << "x" << s.cy;
+        EXPECT_TRUE(callsOf({"StretchBlt", "StretchBltROP", "BitBlt", "CopyBits"}).empty())
+            << s.cx << "x" << s.cy;
+    }
+}
+
+// Only a geometric pen of ExtCreatePen dashes a wide line; CreatePen makes it solid.
+TEST_F(PrinterDc, OnlyGeometricPensDashWideLines) {
+    OpenPage page(create());
+    HDC dc = page.dc();
+    const LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+    struct Case {
+        const char* what;
+        HPEN pen;
+        const char* attrs;
+    } cases[] = {
+        {"CreatePen dashed, 1 wide", CreatePen(PS_DASH, 1, 0), "la=0x8 "},
+        {"CreatePen dashed, 3 wide", CreatePen(PS_DASH, 3, 0), "la=0x1 "},
+        {"CreatePen dotted, 2 wide", CreatePen(PS_DOT, 2, 0), "la=0x1 "},
+        {"ExtCreatePen geometric dashed, 3 wide",
+         ExtCreatePen(PS_GEOMETRIC | PS_DASH, 3, &black, 0, nullptr), "la=0x9 "},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.pen, nullptr) << c.what;
+        HGDIOBJ old = SelectObject(dc, c.pen);
+        rec_->calls.clear();
+        MoveToEx(dc, 5, 5, nullptr);
+        EXPECT_TRUE(LineTo(dc, 60, 5)) << c.what;
+        std::vector<std::string> strokes = callsOf({"StrokePath"});
+        ASSERT_EQ(strokes.size(), 1u) << c.what;
+        EXPECT_NE(strokes[0].find(c.attrs), std::string::npos) << c.what << ": " << strokes[0];
+        SelectObject(dc, old);
+        DeleteObject(c.pen);
+    }
+}
+
+TEST_F(PrinterDc, ABezierOfAPartialSegmentFailsAndDrawsNothing) {
+    OpenPage page(create());
+    HDC dc = page.dc();
+    const POINT pts[7] = {{0, 0}, {10, 20}, {30, 20}, {40, 0}, {50, 20}, {70, 20}, {80, 0}};
+    struct Case {
+        DWORD count;
+        bool drawn;
+    } cases[] = {{4, true}, {5, false}, {6, false}, {7, true}};
+    for (const Case& c : cases) {
+        rec_->calls.clear();
+        EXPECT_EQ(PolyBezier(dc, pts, c.count) != FALSE, c.drawn) << c.count << " points";
+        EXPECT_EQ(callsOf({"StrokePath"}).size(), c.drawn ? 1u : 0u) << c.count << " points";
+        BeginPath(dc);
+        EXPECT_EQ(PolyBezier(dc, pts, c.count) != FALSE, c.drawn) << c.count << " points, path";
+        EndPath(dc);
+        EXPECT_EQ(GetPath(dc, nullptr, nullptr, 0), c.drawn ? int(c.count) : 0)
+            << c.count << " points, path";
+        AbortPath(dc);
+    }
 }

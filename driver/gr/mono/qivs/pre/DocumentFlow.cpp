@@ -267,9 +267,11 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* so, LPWSTR documentName, DWORD jobId) {
         return FALSE;
     pdev->flags |= PdevFlags::kDocumentStarted;
     if (!continued) {
-        // A cancel belongs to its job: the next document on this device context prints.
+        // A cancel or a failed write belongs to its job: the next document on this device
+        // context prints.
         pdev->pageCount = 0;
-        pdev->flags &= ~(PdevFlags::kPageOpen | PdevFlags::kJobSuppressed);
+        pdev->flags &=
+            ~(PdevFlags::kPageOpen | PdevFlags::kJobSuppressed | PdevFlags::kWriteFailure);
         freeJobName(*pdev);
     }
     std::wstring name = documentName ? documentName : L"";

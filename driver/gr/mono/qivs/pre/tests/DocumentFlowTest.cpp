@@ -405,6 +405,26 @@ TEST_F(DocumentFlow, AfterACancelledJobTheNextDocumentPrints) {
     EXPECT_EQ(itemTypes(decodedCapture()), "F3 F4 F0 F5 F1 ");
 }
 
+// A write failure belongs to its job too: the next document on the same device context prints.
+TEST_F(DocumentFlow, AfterAFailedWriteTheNextDocumentPrints) {
+    writeFaults("fail=2\n");
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    EXPECT_LE(StartPage(dc_), 0) << "the job text could not be written";
+    EndPage(dc_);
+    EndDoc(dc_);
+    for (const wchar_t* file :
+         {L"C:\\spoolcapture.ini", L"C:\\spoolcapture.log", L"C:\\spoolcapture.bin"})
+        DeleteFileW(file);
+    DOCINFOW info{sizeof(DOCINFOW), L"report", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc_, &info), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0) << "the failure of the last job is forgotten";
+    MoveToEx(dc_, 100, 100, nullptr);
+    EXPECT_TRUE(LineTo(dc_, 2000, 300));
+    ASSERT_GT(EndPage(dc_), 0);
+    ASSERT_GT(EndDoc(dc_), 0);
+    EXPECT_EQ(itemTypes(decodedCapture()), "F3 F4 F0 F5 F1 ");
+}
+
 // The DDI as the engine calls it, on a PDEV of the installed module.
 class DirectPdev : public DocumentFlow {
   protected:

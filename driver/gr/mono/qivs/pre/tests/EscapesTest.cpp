@@ -107,6 +107,27 @@ TEST_F(EscapesTest, TechnologyAndBarcodeCheckTexts) {
     EXPECT_EQ(escape(kEscapeBarcodeCheck, nullptr, 0, out, sizeof(out)), 0u);
 }
 
+// The text is cut at the buffer's end, keeps its zero inside it, and fits only with its zero.
+TEST_F(EscapesTest, TechnologyTextAtTheBuffersLength) {
+    struct Case {
+        ULONG size;
+        const char* text;  // what the buffer holds before its zero; null: untouched
+        ULONG answer;
+    } cases[] = {{0, nullptr, 0}, {4, "QIV", 0}, {5, "QIVS", 1}, {6, "QIVS", 1}};
+    for (const Case& c : cases) {
+        char out[8];
+        std::memset(out, 'x', sizeof(out));
+        EXPECT_EQ(escape(GETTECHNOLOGY, nullptr, 0, out, c.size), c.answer) << "size " << c.size;
+        if (c.text) {
+            EXPECT_EQ(std::string(out, std::strlen(c.text)), c.text) << "size " << c.size;
+            EXPECT_EQ(out[std::strlen(c.text)], '\0') << "size " << c.size;
+        } else {
+            EXPECT_EQ(out[0], 'x') << "size " << c.size;
+        }
+        EXPECT_EQ(out[c.size], 'x') << "the byte after the buffer, size " << c.size;
+    }
+}
+
 TEST_F(EscapesTest, DeviceUnitsAndJobId) {
     float units[4] = {};
     EXPECT_EQ(escape(GETDEVICEUNITS, nullptr, 0, units, sizeof(units)), 1u);

@@ -154,6 +154,18 @@ TEST_F(ImageRecordWriterTest, ALargeColourImageTravelsInPiecesOf174Rows) {
     EXPECT_EQ(blt->pixels, px.bytes);
 }
 
+TEST_F(ImageRecordWriterTest, RowsOfExactlyAMegabyteTravelInPieces) {
+    Pixels px(1365, 256, 24);  // rows of 4095 bytes and one of padding
+    for (uint32_t y = 0; y < px.rows; ++y)
+        px.bytes[y * px.stride + px.stride - 1] = 0;  // as the record pads
+    ASSERT_EQ(writer.write(0x04, at(0, 0, 1365, 256), px.view(), nullptr, {}),
+              ImageWriteResult::Written);
+    auto r = sent();
+    EXPECT_EQ(itemLengths(), (std::vector<uint32_t>{56, 0x100000}));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].as<StretchBltRecord>()->pixels, px.bytes);
+}
+
 TEST_F(ImageRecordWriterTest, AMegabyteOfGrayGoesInOneAllocation) {
     Pixels px(1000, 1000, 24);
     ImageRecordOptions mono;
