@@ -23,6 +23,13 @@ struct PackageFiles {
 // Installs the package and adds printerName; false (with the last error) on failure.
 bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName);
 
+// What ensureSamplePackage did.
+enum class Installation { kFailed, kInstalled, kReused };
+
+// Installs the package and adds printerName, unless the printer is there already: a machine
+// set up by an earlier run keeps its printer and settings. kFailed comes with the last error.
+Installation ensureSamplePackage(const PackageFiles& files, const std::wstring& printerName);
+
 // True when printerName exists on the machine.
 bool printerExists(const std::wstring& printerName);
 

@@ -1,0 +1,255 @@
+#include "tools/cdblist/FeatureListing.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <functional>
+#include <memory>
+
+#include "common/foundation/StringUtil.h"
+#include "common/foundation/TableText.h"
+#include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+
+namespace {
+
+// Buttons stand for actions of the property sheets, not for settings.
+const wchar_t kButtonPrefix[] = L"btn_";
+// The customisation document names its customer in this attribute.
+const wchar_t kCustomerId[] = L"customerid";
+
+std::string utf8(const std::wstring& text) {
+    return StringUtil::wideToUtf8(text);
+}
+
+std::wstring wide(const wchar_t* text) {
+    return text ? text : L"";
+}
+
+std::vector<std::wstring> names(const CDB_Name_S* list) {
+    std::vector<std::wstring> result;
+    for (; list; list = list->next)
+        result.push_back(wide(list->name));
+    return result;
+}
+
+const CDB_PickOne_S* firstOption(const CDB_Item_S& item) {
+    return wide(item.kind) == L"pickone" ? static_cast<const CDB_PickOne_S*>(item.kindRecord)
+                                         : nullptr;
+}
+
+bool isInteger(const std::wstring& text) {
+    const size_t digits = !text.empty() && text[0] == L'-' ? 1 : 0;
+    return text.size() > digits &&
+           std::all_of(text.begin() + digits, text.end(), [](wchar_t c) { return std::iswdigit(c); });
+}
+
+std::string join(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts)
+        text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+}  // namespace
+
+FeatureListing::FeatureListing(CapsDBIF& capsDB, LangDB& wording)
+    : capsDB_(capsDB), wording_(wording) {}
+
+void FeatureListing::write(std::ostream& out) {
+    writeSection(out, "Features", capsDB_.getFeatureNameList());
+    writeSection(out, "Installable options", capsDB_.getOptionNameList());
+}
+
+// The name lists stay the client's; each item description goes back once written.
+void FeatureListing::writeSection(std::ostream& out, const char* title, const CDB_Name_S* list) {
+    out << title << "\n";
+    for (const std::wstring& name : names(list)) {
+        if (name.rfind(kButtonPrefix, 0) == 0)
+            continue;
+        CDB_Item_S* item = capsDB_.getItem(name.c_str());
+        if (!item)
+            continue;
+        if (!item->hidden && !wide(item->kind).empty())
+            writeItem(out, *item);
+        capsDB_.releaseList(item);
+    }
+    out << "\n";
+}
+
+void FeatureListing::writeItem(std::ostream& out, const CDB_Item_S& item) {
+    if (wide(item.kind) == L"table") {
+        writeTable(out, item);
+        return;
+    }
+    out << "  " << featureName(wide(item.name)) << ": " << valueText(item) << "\n";
+    writeConstraints(out, item);
+    writeOptionConstraints(out, item);
+    writeLock(out, item);
+}
+
+// One line per row, each cell after its column's display name.
+void FeatureListing::writeTable(std::ostream& out, const CDB_Item_S& item) {
+    const auto* limits = static_cast<const CDB_Table_S*>(item.kindRecord);
+    const TableRow columns = limits ? splitListRow(wide(limits->columns)) : TableRow();
+    const TableRows rows = splitTableText(wide(item.currentValue));
+    out << "  " << featureName(wide(item.name)) << ": ";
+    if (rows.empty())
+        out << "no rows";
+    else
+        out << rows.size() << (rows.size() == 1 ? " row" : " rows");
+    if (limits)
+        out << " (at most " << limits->maxRows << ")";
+    out << "\n";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        std::vector<std::string> cells;
+        for (size_t c = 0; c < rows[r].size() && c < columns.size(); ++c) {
+            cells.push_back(utf8(wide(wording_.getText(columns[c].c_str(), 0))) + ": " +
+                            cellText(columns[c], rows[r][c]));
+        }
+        out << "    row " << r + 1 << ": " << join(cells, "; ") << "\n";
+    }
+    writeConstraints(out, item);
+    writeLock(out, item);
+}
+
+std::string FeatureListing::valueText(const CDB_Item_S& item) {
+    const std::wstring kind = wide(item.kind);
+    const std::string value = "\"" + utf8(wide(item.currentValue)) + "\"";
+    if (kind == L"pickone")
+        return optionsText(item);
+    if (kind == L"range" && item.kindRecord) {
+        const auto* range = static_cast<const CDB_Range_S*>(item.kindRecord);
+        std::string text = utf8(wide(item.currentValue)) + " (" + std::to_string(range->min) +
+                           " to " + std::to_string(range->max);
+        if (range->step != 1)
+            text += ", step " + std::to_string(range->step);
+        return text + ")";
+    }
+    if (kind == L"string" && item.kindRecord) {
+        const auto* limit = static_cast<const CDB_String_S*>(item.kindRecord);
+        return value + " (text of " + std::to_string(limit->minLength) + " to " +
+               std::to_string(limit->maxLength) + " characters [" + utf8(wide(limit->charType)) +
+               "]" + (limit->required ? ", required" : "") + ")";
+    }
+    return value;
+}
+
+// The options in the item's order: the current one marked "*", unavailable ones "(x)".
+std::string FeatureListing::optionsText(const CDB_Item_S& item) {
+    std::vector<std::string> options;
+    for (const CDB_PickOne_S* option = firstOption(item); option; option = option->next) {
+        const std::wstring name = wide(option->name);
+        std::string text = name == wide(item.currentValue) ? "*" : "";
+        text += optionName(wide(item.name), name);
+        if (option->disabled)
+            text += " (x)";
+        options.push_back(text);
+    }
+    return join(options, ", ");
+}
+
+// A cell of a pickone column by its option's text, a number of a range column with the
+// range's decimal digits, anything else as it stands. Cells are looked up by exact keys only:
+// a free text such as an entry's name must not match a wording pattern.
+std::string FeatureListing::cellText(const std::wstring& column, const std::wstring& cell) {
+    if (cell.empty())
+        return "none";
+    std::unique_ptr<CDB_Item_S, std::function<void(CDB_Item_S*)>> item(
+        capsDB_.getItem(column.c_str()), [this](CDB_Item_S* i) { capsDB_.releaseList(i); });
+    if (item && wide(item->kind) == L"range" && item->kindRecord && isInteger(cell)) {
+        const auto* range = static_cast<const CDB_Range_S*>(item->kindRecord);
+        const int32_t digits = std::clamp(range->magnification, 0, 10);
+        return utf8(StringUtil::formatFixed(std::stoi(cell), static_cast<unsigned>(digits)));
+    }
+    return optionName(column, cell, LangDB::kExactKeysOnly);
+}
+
+void FeatureListing::writeConstraints(std::ostream& out, const CDB_Item_S& item) {
+    if (!item.disabled && !item.valueFixed && !item.constraints)
+        return;
+    const char* state = item.disabled ? "not available" : item.valueFixed ? "fixed" : "limited";
+    if (!item.constraints)
+        out << "    " << state << "\n";
+    for (const CDB_Constraint_S* c = item.constraints; c; c = c->next)
+        out << "    " << state << " while " << conditionsText(c->conditions) << "\n";
+}
+
+void FeatureListing::writeOptionConstraints(std::ostream& out, const CDB_Item_S& item) {
+    for (const CDB_PickOne_S* option = firstOption(item); option; option = option->next) {
+        if (!option->disabled)
+            continue;
+        const std::string name = optionName(wide(item.name), wide(option->name));
+        bool told = false;
+        for (const CDB_Constraint_S* c = option->constraints; c; c = c->next) {
+            if (c->active && c->conditions) {
+                out << "    " << name << ": not available while "
+                    << conditionsText(c->conditions) << "\n";
+                told = true;
+            }
+        }
+        if (!told)
+            out << "    " << name << ": not available\n";
+    }
+}
+
+// A pickone item is locked to the options its lock leaves free; a string item to its value.
+void FeatureListing::writeLock(std::ostream& out, const CDB_Item_S& item) {
+    std::vector<std::string> free;
+    bool locked = item.locked != 0;
+    for (const CDB_PickOne_S* option = firstOption(item); option; option = option->next) {
+        if (option->locked)
+            locked = true;
+        else
+            free.push_back(optionName(wide(item.name), wide(option->name)));
+    }
+    if (!locked)
+        return;
+    const std::string to = firstOption(item) ? join(free, " or ")
+                                             : "\"" + utf8(wide(item.currentValue)) + "\"";
+    out << "    locked to " << to << " by " << lockSource() << "\n";
+}
+
+// Only the printer's customisation document locks items.
+std::string FeatureListing::lockSource() {
+    const std::wstring customer = currentValue(kCustomerId);
+    return customer.empty() ? std::string("the printer's customisation")
+                            : "the customisation of " + utf8(customer);
+}
+
+std::string FeatureListing::conditionsText(const CDB_Condition_S* condition) {
+    std::vector<std::string> parts;
+    for (; condition; condition = condition->next) {
+        const std::wstring name = wide(condition->name);
+        const std::wstring op = wide(condition->op);
+        const std::wstring value = wide(condition->value);
+        if (op == L"is") {
+            parts.push_back("there is no " + featureName(name));
+            continue;
+        }
+        parts.push_back(featureName(name) + (op == L"!=" ? " is not " : " is ") +
+                        optionName(name, value));
+    }
+    return join(parts, " and ");
+}
+
+std::string FeatureListing::named(const std::wstring& text, const std::wstring& keyword) {
+    if (text.empty() || text == keyword)
+        return utf8(keyword);
+    return utf8(text) + " [" + utf8(keyword) + "]";
+}
+
+std::string FeatureListing::featureName(const std::wstring& item) {
+    return named(wide(wording_.getText(item.c_str(), 0)), item);
+}
+
+std::string FeatureListing::optionName(const std::wstring& item, const std::wstring& option,
+                                       int flags) {
+    return named(wide(wording_.getOptionText(item.c_str(), option.c_str(), flags)), option);
+}
+
+std::wstring FeatureListing::currentValue(const wchar_t* item) {
+    wchar_t* value = capsDB_.getItemCurrentValue(item);
+    const std::wstring copy = wide(value);
+    capsDB_.releaseStream(value);
+    return copy;
+}
