@@ -1,6 +1,7 @@
 #include "tools/cdblist/FeatureListing.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwctype>
 #include <functional>
 #include <memory>
@@ -37,10 +38,23 @@ const CDB_PickOne_S* firstOption(const CDB_Item_S& item) {
                                          : nullptr;
 }
 
-bool isInteger(const std::wstring& text) {
-    const size_t digits = !text.empty() && text[0] == L'-' ? 1 : 0;
-    return text.size() > digits &&
-           std::all_of(text.begin() + digits, text.end(), [](wchar_t c) { return std::iswdigit(c); });
+// A whole decimal number that fits 32 bits; false for any other text.
+bool toInt(const std::wstring& text, int32_t& value) {
+    const size_t sign = !text.empty() && text[0] == L'-' ? 1 : 0;
+    if (text.size() == sign || text.size() > 11 ||
+        !std::all_of(text.begin() + sign, text.end(), [](wchar_t c) { return std::iswdigit(c); }))
+        return false;
+    const long long number = std::stoll(text);
+    if (number < INT32_MIN || number > INT32_MAX)
+        return false;
+    value = static_cast<int32_t>(number);
+    return true;
+}
+
+// A range's number with the range's decimal digits (its magnification).
+std::string fixed(int32_t value, const CDB_Range_S& range) {
+    const int32_t digits = std::clamp(range.magnification, 0, 10);
+    return utf8(StringUtil::formatFixed(value, static_cast<unsigned>(digits)));
 }
 
 std::string join(const std::vector<std::string>& parts, const char* separator) {
@@ -119,10 +133,12 @@ std::string FeatureListing::valueText(const CDB_Item_S& item) {
         return optionsText(item);
     if (kind == L"range" && item.kindRecord) {
         const auto* range = static_cast<const CDB_Range_S*>(item.kindRecord);
-        std::string text = utf8(wide(item.currentValue)) + " (" + std::to_string(range->min) +
-                           " to " + std::to_string(range->max);
+        int32_t current = 0;
+        std::string text =
+            (toInt(wide(item.currentValue), current) ? fixed(current, *range) : value) + " (" +
+            fixed(range->min, *range) + " to " + fixed(range->max, *range);
         if (range->step != 1)
-            text += ", step " + std::to_string(range->step);
+            text += ", step " + fixed(range->step, *range);
         return text + ")";
     }
     if (kind == L"string" && item.kindRecord) {
@@ -156,11 +172,9 @@ std::string FeatureListing::cellText(const std::wstring& column, const std::wstr
         return "none";
     std::unique_ptr<CDB_Item_S, std::function<void(CDB_Item_S*)>> item(
         capsDB_.getItem(column.c_str()), [this](CDB_Item_S* i) { capsDB_.releaseList(i); });
-    if (item && wide(item->kind) == L"range" && item->kindRecord && isInteger(cell)) {
-        const auto* range = static_cast<const CDB_Range_S*>(item->kindRecord);
-        const int32_t digits = std::clamp(range->magnification, 0, 10);
-        return utf8(StringUtil::formatFixed(std::stoi(cell), static_cast<unsigned>(digits)));
-    }
+    int32_t number = 0;
+    if (item && wide(item->kind) == L"range" && item->kindRecord && toInt(cell, number))
+        return fixed(number, *static_cast<const CDB_Range_S*>(item->kindRecord));
     return optionName(column, cell, LangDB::kExactKeysOnly);
 }
 
@@ -182,8 +196,8 @@ void FeatureListing::writeOptionConstraints(std::ostream& out, const CDB_Item_S&
         bool told = false;
         for (const CDB_Constraint_S* c = option->constraints; c; c = c->next) {
             if (c->active && c->conditions) {
-                out << "    " << name << ": not available while "
-                    << conditionsText(c->conditions) << "\n";
+                out << "    " << name << ": not available while " << conditionsText(c->conditions)
+                    << "\n";
                 told = true;
             }
         }
@@ -204,8 +218,8 @@ void FeatureListing::writeLock(std::ostream& out, const CDB_Item_S& item) {
     }
     if (!locked)
         return;
-    const std::string to = firstOption(item) ? join(free, " or ")
-                                             : "\"" + utf8(wide(item.currentValue)) + "\"";
+    const std::string to =
+        firstOption(item) ? join(free, " or ") : "\"" + utf8(wide(item.currentValue)) + "\"";
     out << "    locked to " << to << " by " << lockSource() << "\n";
 }
 

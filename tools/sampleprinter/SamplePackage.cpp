@@ -89,13 +89,13 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
         !writeExtensionList() || !writeCustomisation() || !writePluginRepository(files.renderHook))
         return false;
-    const DriverFiles driver{windowsPath(files.graphicsModule),
-                             windowsPath(files.interfaceModule),
-                             L"tonvexcl.ini",
-                             {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
-                              windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz",
-                              L"plugins.dlz", L"qivscl.ini", L"qjcode64.ini", L"extension_info.json",
-                              L"tonvexui.rcf"}};
+    const DriverFiles driver{
+        windowsPath(files.graphicsModule),
+        windowsPath(files.interfaceModule),
+        L"tonvexcl.ini",
+        {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
+         windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz", L"plugins.dlz",
+         L"qivscl.ini", L"qjcode64.ini", L"extension_info.json", L"tonvexui.rcf"}};
     // The printer's initialisation names its folder; the model name is what the printer data
     // seed of the installer gives.
     return addDriver(driver) && addPrinter(printerName) &&
