@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwctype>
-#include <functional>
-#include <memory>
 
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/TableText.h"
@@ -42,7 +39,8 @@ const CDB_PickOne_S* firstOption(const CDB_Item_S& item) {
 bool toInt(const std::wstring& text, int32_t& value) {
     const size_t sign = !text.empty() && text[0] == L'-' ? 1 : 0;
     if (text.size() == sign || text.size() > 11 ||
-        !std::all_of(text.begin() + sign, text.end(), [](wchar_t c) { return std::iswdigit(c); }))
+        !std::all_of(text.begin() + sign, text.end(),
+                     [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
         return false;
     const long long number = std::stoll(text);
     if (number < INT32_MIN || number > INT32_MAX)
@@ -59,10 +57,29 @@ std::string fixed(int32_t value, const CDB_Range_S& range) {
 
 std::string join(const std::vector<std::string>& parts, const char* separator) {
     std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : separator) + part;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i ? separator : "") + parts[i];
     return text;
 }
+
+// An item's description, handed back to the client when it goes.
+class ItemRecord {
+  public:
+    ItemRecord(CapsDBIF& capsDB, const std::wstring& name)
+        : capsDB_(capsDB), item_(capsDB.getItem(name.c_str())) {}
+    ~ItemRecord() {
+        if (item_)
+            capsDB_.releaseList(item_);
+    }
+    ItemRecord(const ItemRecord&) = delete;
+    ItemRecord& operator=(const ItemRecord&) = delete;
+
+    const CDB_Item_S* get() const { return item_; }
+
+  private:
+    CapsDBIF& capsDB_;
+    CDB_Item_S* item_;
+};
 
 }  // namespace
 
@@ -74,18 +91,15 @@ void FeatureListing::write(std::ostream& out) {
     writeSection(out, "Installable options", capsDB_.getOptionNameList());
 }
 
-// The name lists stay the client's; each item description goes back once written.
+// The name lists stay the client's.
 void FeatureListing::writeSection(std::ostream& out, const char* title, const CDB_Name_S* list) {
     out << title << "\n";
     for (const std::wstring& name : names(list)) {
         if (name.rfind(kButtonPrefix, 0) == 0)
             continue;
-        CDB_Item_S* item = capsDB_.getItem(name.c_str());
-        if (!item)
-            continue;
-        if (!item->hidden && !wide(item->kind).empty())
-            writeItem(out, *item);
-        capsDB_.releaseList(item);
+        const ItemRecord item(capsDB_, name);
+        if (item.get() && !item.get()->hidden && !wide(item.get()->kind).empty())
+            writeItem(out, *item.get());
     }
     out << "\n";
 }
@@ -170,11 +184,12 @@ std::string FeatureListing::optionsText(const CDB_Item_S& item) {
 std::string FeatureListing::cellText(const std::wstring& column, const std::wstring& cell) {
     if (cell.empty())
         return "none";
-    std::unique_ptr<CDB_Item_S, std::function<void(CDB_Item_S*)>> item(
-        capsDB_.getItem(column.c_str()), [this](CDB_Item_S* i) { capsDB_.releaseList(i); });
+    const ItemRecord item(capsDB_, column);
+    const CDB_Item_S* columnItem = item.get();
     int32_t number = 0;
-    if (item && wide(item->kind) == L"range" && item->kindRecord && toInt(cell, number))
-        return fixed(number, *static_cast<const CDB_Range_S*>(item->kindRecord));
+    if (columnItem && wide(columnItem->kind) == L"range" && columnItem->kindRecord &&
+        toInt(cell, number))
+        return fixed(number, *static_cast<const CDB_Range_S*>(columnItem->kindRecord));
     return optionName(column, cell, LangDB::kExactKeysOnly);
 }
 
