@@ -10,8 +10,6 @@
 
 namespace {
 
-// Buttons stand for actions of the property sheets, not for settings.
-const wchar_t kButtonPrefix[] = L"btn_";
 // The customisation document names its customer in this attribute.
 const wchar_t kCustomerId[] = L"customerid";
 
@@ -91,12 +89,11 @@ void FeatureListing::write(std::ostream& out) {
     writeSection(out, "Installable options", capsDB_.getOptionNameList());
 }
 
-// The name lists stay the client's.
+// The name lists stay the client's. An item described without a kind is no setting: the web
+// page button and the printer address it opens are such items.
 void FeatureListing::writeSection(std::ostream& out, const char* title, const CDB_Name_S* list) {
     out << title << "\n";
     for (const std::wstring& name : names(list)) {
-        if (name.rfind(kButtonPrefix, 0) == 0)
-            continue;
         const ItemRecord item(capsDB_, name);
         if (item.get() && !item.get()->hidden && !wide(item.get()->kind).empty())
             writeItem(out, *item.get());

@@ -3,8 +3,8 @@
 // way with the current one marked "*", unavailable options marked "(x)" with the constraint
 // that disables them below, locked values with the customisation that locks them, the
 // installable options in a section of their own, and table features as rows. Texts come from
-// the wording database by the keys the items carry; buttons and items without a kind are no
-// settings and are left out.
+// the wording database by the keys the items carry. Hidden items, and the button and internal
+// items that carry no kind, are left out.
 #pragma once
 
 #include <ostream>
