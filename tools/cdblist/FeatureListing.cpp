@@ -128,7 +128,8 @@ void FeatureListing::writeTable(std::ostream& out, const CDB_Item_S& item) {
     for (size_t r = 0; r < rows.size(); ++r) {
         std::vector<std::string> cells;
         for (size_t c = 0; c < rows[r].size() && c < columns.size(); ++c) {
-            cells.push_back(utf8(wide(wording_.getText(columns[c].c_str(), 0))) + ": " +
+            const std::wstring label = wide(wording_.getText(columns[c].c_str(), 0));
+            cells.push_back(utf8(label.empty() ? columns[c] : label) + ": " +
                             cellText(columns[c], rows[r][c]));
         }
         out << "    row " << r + 1 << ": " << join(cells, "; ") << "\n";
