@@ -120,6 +120,17 @@ TEST(CdbListTest, ListsTheSamplePrintersFeaturesAsItsUserReadsThem) {
                 << text(features);
     }
 
+    // A locked text: the customisation fixes the user code to the login name of the user.
+    auto userCode = std::find_if(features.begin(), features.end(), [](const std::string& line) {
+        return line.rfind("  User Code [usercode]: \"", 0) == 0;
+    });
+    ASSERT_NE(userCode, features.end()) << text(features);
+    ASSERT_NE(userCode + 1, features.end());
+    const std::string rest = userCode->substr(userCode->find('"'));
+    const std::string value = rest.substr(0, rest.find('"', 1) + 1);
+    EXPECT_NE(value, "\"\"") << *userCode;
+    EXPECT_EQ(userCode[1], "    locked to " + value + " by the customisation of NORTHWIND-0042");
+
     // The installable options have a section of their own, with their installed state.
     EXPECT_TRUE(has(installables,
                     "  Finisher [option_finisher]: *Not Installed [notinstalled], Internal "
