@@ -139,13 +139,12 @@ bool loadDocument(Command& command) {
 }
 
 bool installIfMissing(const std::wstring& printer) {
-    if (sampleprinter::printerExists(printer))
-        return true;
     const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,     QIVS_TONVEXUI_MODULE,
                                             QIVS_CAPSDB_MODULE,     QIVS_JOBCODE_MODULE,
                                             QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE};
-    if (!sampleprinter::installSamplePackage(files, printer))
-        return false;
+    const sampleprinter::Installation done = sampleprinter::ensureSamplePackage(files, printer);
+    if (done != sampleprinter::Installation::kInstalled)
+        return done == sampleprinter::Installation::kReused;
     std::cout << "Installed the sample driver \""
               << StringUtil::wideToUtf8(sampleprinter::kSampleDriver) << "\" and the printer \""
               << StringUtil::wideToUtf8(printer) << "\" on the stand-in machine.\n";

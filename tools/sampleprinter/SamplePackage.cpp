@@ -48,6 +48,23 @@ bool writePluginRepository(const std::string& renderHook) {
                         L"plugins.dlz");
 }
 
+// The extension list beside the modules, named in both settings files: the capability
+// database merges the installed extensions' model documents, the data layer their overlays.
+bool writeExtensionList() {
+    return writeText(driverFolder() + L"extension_info.json", testsupport::sampleExtensionList()) &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"Extension_Info_Filename",
+                        L"extension_info.json") &&
+           writeSetting(L"qivscl.ini", L"common_scope", L"Extension_Info_Filename",
+                        L"extension_info.json");
+}
+
+// The customer's customisation document beside the printer interface module, named after it:
+// the module's printer initialisation stores it as the printer's "UI_Customize".
+bool writeCustomisation() {
+    const std::string document = testsupport::readTestdata("sample/models/customize.rcf");
+    return !document.empty() && writeText(driverFolder() + L"tonvexui.rcf", document);
+}
+
 bool writeSettings(const PackageFiles& files) {
     const std::string parameter(std::begin(kTranslationParameter),
                                 std::end(kTranslationParameter) - 1);
@@ -70,19 +87,27 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
     const std::wstring folder = driverFolder();
     if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
-        !writePluginRepository(files.renderHook))
+        !writeExtensionList() || !writeCustomisation() || !writePluginRepository(files.renderHook))
         return false;
-    const DriverFiles driver{windowsPath(files.graphicsModule),
-                             windowsPath(files.interfaceModule),
-                             L"tonvexcl.ini",
-                             {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
-                              windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz",
-                              L"plugins.dlz", L"qivscl.ini", L"qjcode64.ini"}};
+    const DriverFiles driver{
+        windowsPath(files.graphicsModule),
+        windowsPath(files.interfaceModule),
+        L"tonvexcl.ini",
+        {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
+         windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz", L"plugins.dlz",
+         L"qivscl.ini", L"qjcode64.ini", L"extension_info.json", L"tonvexui.rcf"}};
     // The printer's initialisation names its folder; the model name is what the printer data
     // seed of the installer gives.
     return addDriver(driver) && addPrinter(printerName) &&
            setPrinterText(printerName, L"common_scope::PrinterModelName", kSampleModel) &&
            setPrinterText(printerName, L"common_scope::PDL", L"QIVS");
+}
+
+Installation ensureSamplePackage(const PackageFiles& files, const std::wstring& printerName) {
+    if (printerExists(printerName))
+        return Installation::kReused;
+    return installSamplePackage(files, printerName) ? Installation::kInstalled
+                                                    : Installation::kFailed;
 }
 
 bool printerExists(const std::wstring& printerName) {

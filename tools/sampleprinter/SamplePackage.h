@@ -1,9 +1,11 @@
 // The whole sample driver package installed for printing, as its installer leaves a machine:
 // the graphics module and the printer interface module as the driver's files, the capability
 // database module and the job-code translator beside them, the model and driver data archives,
-// the plug-in repository with the render hook, both settings files, and a printer of the sample model that the
-// printer interface module initialises. The post-processor named in the graphics module's
-// settings is the one given (the recording one until the real one exists).
+// the plug-in repository with the render hook, both settings files, the extension list
+// (finisher, booklet), the customer's customisation document that the printer's
+// initialisation stores, and a printer of the sample model that the printer interface module
+// initialises. The post-processor named in the graphics module's settings is the one given (the
+// recording one until the real one exists).
 #pragma once
 
 #include <string>
@@ -22,6 +24,13 @@ struct PackageFiles {
 
 // Installs the package and adds printerName; false (with the last error) on failure.
 bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName);
+
+// What ensureSamplePackage did.
+enum class Installation { kFailed, kInstalled, kReused };
+
+// Installs the package and adds printerName, unless the printer is there already: a machine
+// set up by an earlier run keeps its printer and settings. kFailed comes with the last error.
+Installation ensureSamplePackage(const PackageFiles& files, const std::wstring& printerName);
 
 // True when printerName exists on the machine.
 bool printerExists(const std::wstring& printerName);
