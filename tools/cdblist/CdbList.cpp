@@ -17,7 +17,7 @@
 #include "common/foundation/StringUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactoryIF.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 #include "tools/cdblist/FeatureListing.h"
 #include "tools/sampleprinter/SamplePackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"

@@ -6,7 +6,7 @@
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/TableText.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
-#include "driver/ui/mono/ddi/interface/datalayer/LangDB.h"
+#include "common/include/LangDB.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/capsdb/capsdb/CdbRecords.h"
+#include "common/include/CdbRecords.h"
 
 class CapsDBIF;
 class LangDB;
