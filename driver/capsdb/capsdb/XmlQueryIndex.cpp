@@ -119,17 +119,54 @@ xmlAttrPtr attributeNamed(const xmlNode* node, const std::string& name) {
     return nullptr;
 }
 
-// The attribute's string value as XPath compares it (entities substituted).
-std::string attributeValue(xmlAttrPtr attr) {
-    xmlChar* value = xmlNodeListGetString(attr->doc, attr->children, 1);
-    std::string result = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return result;
+// libxml2 compares a node with a text only when their quick hashes agree: the first two
+// characters of the text, and of the node's text pieces with entity references left out.
+unsigned int textHash(const std::string& text) {
+    if (text.empty()) {
+        return 0;
+    }
+    return static_cast<unsigned char>(text[0]) +
+           (text.size() > 1 ? static_cast<unsigned int>(static_cast<unsigned char>(text[1])) << 8
+                            : 0u);
+}
+
+unsigned int attributeHash(xmlAttrPtr attr) {
+    unsigned int hash = 0;
+    bool oneCharacter = false;
+    for (xmlNodePtr piece = attr->children; piece != nullptr; piece = piece->next) {
+        if (piece->type != XML_TEXT_NODE && piece->type != XML_CDATA_SECTION_NODE) {
+            continue;
+        }
+        const xmlChar* text = piece->content;
+        if (text == nullptr || text[0] == 0) {
+            continue;
+        }
+        if (oneCharacter) {
+            return hash + (static_cast<unsigned int>(text[0]) << 8);
+        }
+        if (text[1] == 0) {
+            oneCharacter = true;
+            hash = text[0];
+        } else {
+            return text[0] + (static_cast<unsigned int>(text[1]) << 8);
+        }
+    }
+    return hash;
+}
+
+// The attribute's value with entities substituted, as XPath compares it; false when libxml2
+// would never find it equal to any text (an entity reference among its first characters).
+bool comparableValue(xmlAttrPtr attr, std::string& value) {
+    xmlChar* text = xmlNodeListGetString(attr->doc, attr->children, 1);
+    value = text ? reinterpret_cast<const char*>(text) : "";
+    xmlFree(text);
+    return attributeHash(attr) == textHash(value);
 }
 
 bool attributeEquals(const xmlNode* node, const XmlQueryIndex::Predicate& predicate) {
     xmlAttrPtr attr = attributeNamed(node, predicate.attribute);
-    return attr != nullptr && attributeValue(attr) == predicate.value;
+    std::string value;
+    return attr != nullptr && comparableValue(attr, value) && value == predicate.value;
 }
 
 std::vector<xmlNodePtr> applyPredicate(std::vector<xmlNodePtr> nodes,
@@ -271,8 +308,10 @@ XmlQueryIndex::Nodes XmlQueryIndex::keyedChildren(Entry& context, const Step& st
                 if (!isElementNamed(child, step.name)) {
                     continue;
                 }
-                if (xmlAttrPtr attr = attributeNamed(child, predicate.attribute)) {
-                    byValue[attributeValue(attr)].push_back(child);
+                xmlAttrPtr attr = attributeNamed(child, predicate.attribute);
+                std::string value;
+                if (attr != nullptr && comparableValue(attr, value)) {
+                    byValue[value].push_back(child);
                 }
             }
         }
