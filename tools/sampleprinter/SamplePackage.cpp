@@ -48,6 +48,17 @@ bool writePluginRepository(const std::string& renderHook) {
                         L"plugins.dlz");
 }
 
+// The printer data the printer's initialisation seeds (the printer interface module's
+// "tonvexui.irj"): with the model name known then, the initialisation's capability database
+// object, which may write the printer's data, leaves the serialised model that later objects
+// load.
+bool writePrinterDataSeed() {
+    return writeText(
+        driverFolder() + L"tonvexui.irj",
+        R"({"common": {"common_scope": {)"
+        R"("PrinterModelName": ["QIVS 4536", "REG_SZ"], "PDL": ["QIVS", "REG_SZ"]}}})");
+}
+
 bool writeSettings(const PackageFiles& files) {
     const std::string parameter(std::begin(kTranslationParameter),
                                 std::end(kTranslationParameter) - 1);
@@ -70,14 +81,14 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
     const std::wstring folder = driverFolder();
     if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
-        !writePluginRepository(files.renderHook))
+        !writePrinterDataSeed() || !writePluginRepository(files.renderHook))
         return false;
     const DriverFiles driver{windowsPath(files.graphicsModule),
                              windowsPath(files.interfaceModule),
                              L"tonvexcl.ini",
                              {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
                               windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz",
-                              L"plugins.dlz", L"qivscl.ini", L"qjcode64.ini"}};
+                              L"plugins.dlz", L"qivscl.ini", L"qjcode64.ini", L"tonvexui.irj"}};
     // The printer's initialisation names its folder; the model name is what the printer data
     // seed of the installer gives.
     return addDriver(driver) && addPrinter(printerName) &&
