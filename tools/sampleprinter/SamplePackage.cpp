@@ -48,15 +48,12 @@ bool writePluginRepository(const std::string& renderHook) {
                         L"plugins.dlz");
 }
 
-// The printer data the printer's initialisation seeds (the printer interface module's
-// "tonvexui.irj"): with the model name known then, the initialisation's capability database
-// object, which may write the printer's data, leaves the serialised model that later objects
-// load.
+// The package's printer-data seed beside the printer interface module: with the model name
+// known at the printer's initialisation, the initialisation's capability database object, which
+// may write the printer's data, leaves the serialised model that later objects load.
 bool writePrinterDataSeed() {
-    return writeText(
-        driverFolder() + L"tonvexui.irj",
-        R"({"common": {"common_scope": {)"
-        R"("PrinterModelName": ["QIVS 4536", "REG_SZ"], "PDL": ["QIVS", "REG_SZ"]}}})");
+    const std::string seed = testsupport::readTestdata("sample/module/tonvexui.irj");
+    return !seed.empty() && writeText(driverFolder() + L"tonvexui.irj", seed);
 }
 
 bool writeSettings(const PackageFiles& files) {
