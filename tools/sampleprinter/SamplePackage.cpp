@@ -35,7 +35,9 @@ bool writeText(const std::wstring& path, const std::string& text) {
     return ok && written == text.size();
 }
 
-// The package's plug-in repository, holding the render hook that hookmodules.json lists.
+// The package's plug-in repository, holding the render hook that hookmodules.json lists. Both
+// settings files name it: the hook loaders of both modules read it, and they share its index
+// cache, which a loader without the repository would rewrite as empty at every lookup.
 bool writePluginRepository(const std::string& renderHook) {
     std::ifstream in(renderHook, std::ios::binary);
     const std::string module{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -45,6 +47,8 @@ bool writePluginRepository(const std::string& renderHook) {
     zip.file("renderhook.dll", module, testsupport::ZipMethod::Stored);
     return writeText(driverFolder() + L"plugins.dlz", zip.bytes()) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"Plugin_Repository_Filename",
+                        L"plugins.dlz") &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"Plugin_Repository_Filename",
                         L"plugins.dlz");
 }
 
