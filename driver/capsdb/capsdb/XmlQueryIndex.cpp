@@ -210,67 +210,106 @@ XmlQueryIndex::XmlQueryIndex(_xmlDoc* doc) : doc_(doc), root_(std::make_unique<E
 
 XmlQueryIndex::~XmlQueryIndex() = default;
 
+bool XmlQueryIndex::parseStep(const std::wstring& xpath, size_t& at, bool first, Step& step) {
+    step.begin = at;
+    if (at >= xpath.size() || xpath[at] != L'/') {
+        return false;
+    }
+    ++at;
+    if (at < xpath.size() && xpath[at] == L'/') {
+        // A leading "//" searches the whole document: left to the general evaluator.
+        if (first) {
+            return false;
+        }
+        step.descendants = true;
+        ++at;
+    }
+    step.name = readName(xpath, at);
+    if (step.name.empty()) {
+        return false;
+    }
+    while (at < xpath.size() && xpath[at] == L'[') {
+        ++at;
+        Predicate predicate;
+        if (!readPredicate(xpath, at, predicate)) {
+            return false;
+        }
+        step.predicates.push_back(std::move(predicate));
+    }
+    step.end = at;
+    return true;
+}
+
 bool XmlQueryIndex::parse(const std::wstring& xpath, std::vector<Step>& steps) {
     steps.clear();
     size_t at = 0;
     while (at < xpath.size()) {
         Step step;
-        step.begin = at;
-        if (xpath[at] != L'/') {
+        if (!parseStep(xpath, at, steps.empty(), step)) {
             return false;
         }
-        ++at;
-        if (at < xpath.size() && xpath[at] == L'/') {
-            // A leading "//" searches the whole document: left to the general evaluator.
-            if (steps.empty()) {
-                return false;
-            }
-            step.descendants = true;
-            ++at;
-        }
-        step.name = readName(xpath, at);
-        if (step.name.empty()) {
-            return false;
-        }
-        while (at < xpath.size() && xpath[at] == L'[') {
-            ++at;
-            Predicate predicate;
-            if (!readPredicate(xpath, at, predicate)) {
-                return false;
-            }
-            step.predicates.push_back(std::move(predicate));
-        }
-        step.end = at;
         steps.push_back(std::move(step));
     }
     return !steps.empty();
 }
 
+// Where the step that starts at the "/" at begin ends: at the next "/" outside brackets, a
+// literal's text skipped. Only a step that parses is taken, and it must end there too.
+size_t XmlQueryIndex::stepEnd(const std::wstring& xpath, size_t begin) {
+    size_t at = begin + 1;
+    if (at < xpath.size() && xpath[at] == L'/') {
+        ++at;
+    }
+    int depth = 0;
+    for (; at < xpath.size(); ++at) {
+        const wchar_t c = xpath[at];
+        if (c == L'[') {
+            ++depth;
+        } else if (c == L']') {
+            --depth;
+        } else if (depth > 0 && (c == L'\'' || c == L'"')) {
+            at = xpath.find(c, at + 1);
+            if (at == std::wstring::npos) {
+                return xpath.size();
+            }
+        } else if (c == L'/' && depth == 0) {
+            break;
+        }
+    }
+    return at;
+}
+
 bool XmlQueryIndex::select(const std::wstring& xpath, std::vector<_xmlNode*>& nodes) {
-    std::vector<Step> steps;
-    if (doc_ == nullptr || !parse(xpath, steps)) {
+    if (doc_ == nullptr || xpath.empty()) {
         return false;
     }
-    const Entry* entry = root_.get();
-    for (const Step& step : steps) {
-        entry = &evaluate(const_cast<Entry&>(*entry),
-                          xpath.substr(step.begin, step.end - step.begin), step);
+    // The steps taken before are found by their text; only new ones are parsed.
+    Entry* entry = root_.get();
+    for (size_t at = 0; at < xpath.size();) {
+        const size_t end = stepEnd(xpath, at);
+        stepText_.assign(xpath, at, end - at);
+        auto found = entry->next.find(stepText_);
+        if (found == entry->next.end()) {
+            Step step;
+            size_t parsed = at;
+            if (!parseStep(xpath, parsed, entry == root_.get(), step) || parsed != end) {
+                return false;
+            }
+            found = entry->next.emplace(stepText_, evaluate(*entry, step)).first;
+        }
+        entry = found->second.get();
+        at = end;
     }
     nodes = entry->nodes;
     return true;
 }
 
-const XmlQueryIndex::Entry& XmlQueryIndex::evaluate(Entry& context, const std::wstring& stepText,
-                                                    const Step& step) {
-    auto found = context.next.find(stepText);
-    if (found != context.next.end()) {
-        return *found->second;
-    }
+std::unique_ptr<XmlQueryIndex::Entry> XmlQueryIndex::evaluate(Entry& context, const Step& step) {
     auto entry = std::make_unique<Entry>();
     const bool keyed =
         !step.descendants && step.predicates.size() == 1 && step.predicates.front().byAttribute;
     entry->nodes = keyed ? keyedChildren(context, step) : childrenOf(context.nodes, step);
-    return *context.next.emplace(stepText, std::move(entry)).first->second;
+    return entry;
 }
 
 XmlQueryIndex::Nodes XmlQueryIndex::childrenOf(const Nodes& context, const Step& step) {

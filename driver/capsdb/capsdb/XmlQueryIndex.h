@@ -53,7 +53,10 @@ class XmlQueryIndex {
     using Nodes = std::vector<_xmlNode*>;
     struct Entry;
 
-    const Entry& evaluate(Entry& context, const std::wstring& stepText, const Step& step);
+    static bool parseStep(const std::wstring& xpath, size_t& at, bool first, Step& step);
+    static size_t stepEnd(const std::wstring& xpath, size_t begin);
+    // The nodes of the step from the context's nodes.
+    std::unique_ptr<Entry> evaluate(Entry& context, const Step& step);
     Nodes childrenOf(const Nodes& context, const Step& step);
     Nodes keyedChildren(Entry& context, const Step& step);
     Nodes descendantsOrSelf(const Nodes& context);
@@ -63,4 +66,5 @@ class XmlQueryIndex {
     _xmlDoc* doc_;
     std::unique_ptr<Entry> root_;
     std::unordered_map<const _xmlNode*, size_t> order_;
+    std::wstring stepText_;  // reused, so that finding a known step allocates nothing
 };
