@@ -35,7 +35,9 @@ bool writeText(const std::wstring& path, const std::string& text) {
     return ok && written == text.size();
 }
 
-// The package's plug-in repository, holding the render hook that hookmodules.json lists.
+// The package's plug-in repository, holding the render hook that hookmodules.json lists. Both
+// settings files name it: the hook loaders of both modules read it, and they share its index
+// cache, which a loader without the repository would rewrite as empty at every lookup.
 bool writePluginRepository(const std::string& renderHook) {
     std::ifstream in(renderHook, std::ios::binary);
     const std::string module{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -45,6 +47,8 @@ bool writePluginRepository(const std::string& renderHook) {
     zip.file("renderhook.dll", module, testsupport::ZipMethod::Stored);
     return writeText(driverFolder() + L"plugins.dlz", zip.bytes()) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"Plugin_Repository_Filename",
+                        L"plugins.dlz") &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"Plugin_Repository_Filename",
                         L"plugins.dlz");
 }
 
@@ -63,6 +67,14 @@ bool writeExtensionList() {
 bool writeCustomisation() {
     const std::string document = testsupport::readTestdata("sample/models/customize.rcf");
     return !document.empty() && writeText(driverFolder() + L"tonvexui.rcf", document);
+}
+
+// The package's printer-data seed beside the printer interface module: with the model name
+// known at the printer's initialisation, the initialisation's capability database object, which
+// may write the printer's data, leaves the serialised model that later objects load.
+bool writePrinterDataSeed() {
+    const std::string seed = testsupport::readTestdata("sample/module/tonvexui.irj");
+    return !seed.empty() && writeText(driverFolder() + L"tonvexui.irj", seed);
 }
 
 bool writeSettings(const PackageFiles& files) {
@@ -87,7 +99,8 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
     const std::wstring folder = driverFolder();
     if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
-        !writeExtensionList() || !writeCustomisation() || !writePluginRepository(files.renderHook))
+        !writeExtensionList() || !writeCustomisation() || !writePrinterDataSeed() ||
+        !writePluginRepository(files.renderHook))
         return false;
     const DriverFiles driver{
         windowsPath(files.graphicsModule),
@@ -95,7 +108,8 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
         L"tonvexcl.ini",
         {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
          windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz", L"plugins.dlz",
-         L"qivscl.ini", L"qjcode64.ini", L"extension_info.json", L"tonvexui.rcf"}};
+         L"qivscl.ini", L"qjcode64.ini", L"extension_info.json", L"tonvexui.rcf",
+         L"tonvexui.irj"}};
     // The printer's initialisation names its folder; the model name is what the printer data
     // seed of the installer gives.
     return addDriver(driver) && addPrinter(printerName) &&

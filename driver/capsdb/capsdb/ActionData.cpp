@@ -202,26 +202,30 @@ bool ActionData::loadFromDocument(const PrinterInfoAdapter&, CapsModel* model,
     std::unique_ptr<SsdStream> cache = readerAllocation(SsdStream::create().release());
     cache->writeString(modelName);
     cache->writeString(stamp);
+    installFromDocument(*document, model, *cache);
+    cache->compressTo(dataAccess, kCacheValue);
+    return true;
+}
 
+void ActionData::installFromDocument(const XmlDocument& document, CapsModel* model,
+                                     SsdStream& cache) {
     // Three passes in document order, so an item with all three kinds ends up as a
     // conversion chain around a correction around a chain around the item.
-    const std::vector<XmlNode> items = document->select(kItemsPath);
+    const std::vector<XmlNode> items = document.select(kItemsPath);
     for (const XmlNode& item : items) {
         const std::wstring name = item.attribute(L"name").text();
-        install<ChainFilter>(model, name, readChainLinks(*document, itemPath(name), model), *cache);
+        install<ChainFilter>(model, name, readChainLinks(document, itemPath(name), model), cache);
     }
     for (const XmlNode& item : items) {
         const std::wstring name = item.attribute(L"name").text();
-        install<CorrectionFilter>(model, name, readCorrections(*document, itemPath(name), model),
-                                  *cache);
+        install<CorrectionFilter>(model, name, readCorrections(document, itemPath(name), model),
+                                  cache);
     }
     for (const XmlNode& item : items) {
         const std::wstring name = item.attribute(L"name").text();
         install<ConversionChainFilter>(model, name,
-                                       readConversions(*document, itemPath(name), model), *cache);
+                                       readConversions(document, itemPath(name), model), cache);
     }
-    cache->compressTo(dataAccess, kCacheValue);
-    return true;
 }
 
 std::wstring ActionData::archivePath() {

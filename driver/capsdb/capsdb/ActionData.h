@@ -13,6 +13,7 @@ class CapsModel;
 class DataAccessAdapter;
 class PrinterInfoAdapter;
 class PsdArchive;
+class SsdStream;
 class XmlDocument;
 
 class ActionData {
@@ -36,6 +37,10 @@ class ActionData {
     static bool loadFromDocument(const PrinterInfoAdapter& printerInfo, CapsModel* model,
                                  const std::wstring& stamp, DataAccessAdapter& dataAccess,
                                  const std::wstring& modelName);
+    // The filters of every item of the parsed document, installed in the model and appended
+    // to the cache stream, in the order they were installed.
+    static void installFromDocument(const XmlDocument& document, CapsModel* model,
+                                    SsdStream& cache);
     // The module's own path with its last ".dll" made ".psz".
     static std::wstring archivePath();
     // The parsed action document of the archive, or null.

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include "common/foundation/StringUtil.h"
+#include "driver/capsdb/capsdb/XmlQueryIndex.h"
 
 namespace {
 
@@ -295,6 +296,7 @@ XmlDocument::XmlDocument() {
 }
 
 XmlDocument::~XmlDocument() {
+    index_.reset();
     Locked guard;
     // Detached nodes first: freeing them reads the document's dictionary.
     for (xmlNodePtr node : detached_) {
@@ -409,6 +411,12 @@ std::vector<xmlNodePtr> XmlDocument::selectNodes(const std::wstring& xpath) cons
     if (doc_ == nullptr) {
         return nodes;
     }
+    if (!index_) {
+        index_ = std::make_unique<XmlQueryIndex>(doc_);
+    }
+    if (index_->select(xpath, nodes)) {
+        return nodes;
+    }
     const std::string expression = utf8(xpath);
     QuietErrors quiet;
     xmlXPathContextPtr context = xmlXPathNewContext(doc_);
@@ -458,6 +466,7 @@ bool XmlDocument::appendCopy(const XmlDocument& other) {
         return false;
     }
     xmlNodePtr copy = xmlDocCopyNode(other.cursor_, doc_, 1);
+    treeChanged();
     return copy != nullptr && addChild(cursor_, copy);
 }
 
@@ -465,6 +474,7 @@ bool XmlDocument::appendCopies(const std::wstring& targetXpath, const std::wstri
                                const XmlDocument& other) {
     const std::vector<xmlNodePtr> targets = selectNodes(targetXpath);
     const std::vector<xmlNodePtr> sources = other.selectNodes(sourceXpath);
+    treeChanged();
     bool ok = true;
     for (xmlNodePtr target : targets) {
         for (xmlNodePtr source : sources) {
@@ -490,6 +500,7 @@ bool XmlDocument::replaceWithCopy(const XmlDocument& other) {
         return false;
     }
     xmlNodePtr copy = xmlDocCopyNode(other.cursor_, doc_, 1);
+    treeChanged();
     return copy != nullptr && replaceByCopy(cursor_, copy);
 }
 
@@ -497,6 +508,7 @@ bool XmlDocument::replaceWithCopies(const std::wstring& targetXpath,
                                     const std::wstring& sourceXpath, const XmlDocument& other) {
     const std::vector<xmlNodePtr> targets = selectNodes(targetXpath);
     const std::vector<xmlNodePtr> sources = other.selectNodes(sourceXpath);
+    treeChanged();
     bool ok = true;
     for (xmlNodePtr target : targets) {
         for (xmlNodePtr source : sources) {
@@ -517,6 +529,7 @@ bool XmlDocument::merge(const std::wstring& targetXpath, const std::wstring& sou
     }
     const std::vector<xmlNodePtr> targets = selectNodes(targetXpath);
     const std::string key = utf8(keyAttribute);
+    treeChanged();
     bool any = false;
     for (xmlNodePtr target : targets) {
         for (xmlNodePtr source : sources) {
@@ -526,6 +539,10 @@ bool XmlDocument::merge(const std::wstring& targetXpath, const std::wstring& sou
         }
     }
     return any;
+}
+
+void XmlDocument::treeChanged() {
+    index_.reset();
 }
 
 std::wstring xpathLiteral(const std::wstring& text) {

@@ -3,7 +3,9 @@
 // detached XmlNode values, and copies nodes from another document into this one.
 //
 // Parsing, creating and freeing documents are serialised by one process-wide lock; queries
-// and edits are not, so one document belongs to one thread at a time.
+// and edits are not, so one document belongs to one thread at a time. Queries keep what they
+// found (XmlQueryIndex) until the next edit, so reading a document query by query stays
+// linear in its size.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +18,7 @@
 #include "driver/capsdb/capsdb/ConditionValue.h"
 #include "driver/capsdb/capsdb/XmlNode.h"
 
+class XmlQueryIndex;
 struct _xmlDoc;
 struct _xmlNode;
 
@@ -79,6 +82,8 @@ class XmlDocument {
     // Puts the copy in the target's place, keeping the target until the document goes; false
     // (copy freed) when the target is no longer in the tree.
     bool replaceByCopy(_xmlNode* target, _xmlNode* copy);
+    // Every edit drops what the queries kept of the tree.
+    void treeChanged();
 
     _xmlDoc* doc_ = nullptr;
     _xmlNode* cursor_ = nullptr;
@@ -86,6 +91,7 @@ class XmlDocument {
     // Nodes replaced out of the tree; kept until the document goes so a cursor on one of
     // them stays valid.
     std::vector<_xmlNode*> detached_;
+    mutable std::unique_ptr<XmlQueryIndex> index_;
 };
 
 // An XPath string literal that stands for exactly the given text, whatever quotes it holds:

@@ -97,6 +97,35 @@ Document benchDocument(BenchPages::Page page, int repeats) {
     return d;
 }
 
+// The printer's serialised model as its data holds it; empty when there is none.
+std::vector<BYTE> serialisedModel() {
+    std::wstring name = kPrinter;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(name.data(), &printer, nullptr))
+        return {};
+    std::wstring value = L"capsdb_scope::CDB_SERIALIZEDPSD";
+    DWORD type = 0;
+    DWORD needed = 0;
+    GetPrinterDataW(printer, value.data(), &type, nullptr, 0, &needed);
+    std::vector<BYTE> bytes(needed);
+    if (needed == 0 || GetPrinterDataW(printer, value.data(), &type, bytes.data(), needed,
+                                       &needed) != ERROR_SUCCESS)
+        bytes.clear();
+    ClosePrinter(printer);
+    return bytes;
+}
+
+// The printer's initialisation knows the model from the package's seed and leaves the
+// serialised model, which the objects of a job (that may not write the printer's data) load
+// instead of parsing the model documents.
+TEST_F(QivsPrintTest, TheInstalledPrinterHoldsItsSerialisedModel) {
+    const std::vector<BYTE> installed = serialisedModel();
+    ASSERT_GT(installed.size(), 4u);
+    const PrintResult result = printDocument(kPrinter, JobOptions{}, textDocument("one line\n"));
+    EXPECT_TRUE(result.printed) << result.error;
+    EXPECT_EQ(serialisedModel(), installed);
+}
+
 TEST_F(QivsPrintTest, EachDocumentIsCapturedAsAStreamTheDecoderReadsWhole) {
     struct Case {
         const char* name;
