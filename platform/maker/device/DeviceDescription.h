@@ -26,6 +26,9 @@ using Bitmap = std::array<uint8_t, 256>;
 
 Bitmap bitmapOf(const Json::Value& pairs);
 std::vector<uint32_t> numbersOf(const Json::Value& list);
+// The device's memory in bytes ("memoryBytes"): 0 when absent or not a count; never throws,
+// since it is read inside the libraries' C exports.
+uint64_t memoryBytesOf(const Json::Value& device);
 // A device text in the bytes of its IANA character set (the description holds UTF-8).
 std::string deviceBytes(const std::string& utf8, uint32_t ianaCharset);
 

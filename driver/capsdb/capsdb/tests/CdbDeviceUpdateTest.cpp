@@ -115,6 +115,24 @@ TEST_F(CdbDeviceUpdateTest, AnUnknownModelInstallsTheGenericModel) {
         EXPECT_EQ(currentValue(object, tray), L"off") << tray;
 }
 
+// An empty device name is "name unknown" (4), over the port and over SNMP: the loaded model
+// stays and nothing changes.
+TEST_F(CdbDeviceUpdateTest, AnEmptyDeviceNameKeepsTheLoadedModel) {
+    CDB_ObjectHandle object = create();
+    ASSERT_NE(object, nullptr);
+    writeScenario(*sample_, R"({"modelName": "", "memoryBytes": 268435456})", kPort);
+    EXPECT_EQ(cdb->DoUpdateNow(object, 1), 4);
+    EXPECT_EQ(modelName(object), L"QIVS 4536");
+    EXPECT_EQ(currentValue(object, L"memory"), L"512mb");
+
+    platform::testing::SnmpAgent unnamed = platform::testing::SnmpAgent::serving(
+        {{"public", "1.3.6.1.2.1.1.1.0|4|printer\n1.3.6.1.2.1.1.5.0|4|\n"}});
+    ASSERT_TRUE(unnamed.running()) << unnamed.failure();
+    writeScenario(unnamed, "cx500.json");
+    EXPECT_EQ(cdb->DoUpdateNow(object, 1), 4);
+    EXPECT_EQ(modelName(object), L"QIVS 4536");
+}
+
 TEST_F(CdbDeviceUpdateTest, NoTraysTurnsEveryTrayOff) {
     writeScenario(*foreign_, R"({"modelName": "CX-500", "colorants": 4, "trays": []})");
     CDB_ObjectHandle object = create();
