@@ -117,7 +117,7 @@ bool valueData(const Json::Value& d, DWORD id, std::vector<BYTE>& data, bool& in
             appendInts(data, trayField(trays, "code"));
             return true;
         case 2:
-            appendInts(data, numbersOf(d["options"]));
+            appendInts(data, numbersOf(d["localOptions"]));
             return true;
         case 3:
             appendInts(data, numbersOf(d["features"]));

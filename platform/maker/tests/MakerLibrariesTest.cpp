@@ -117,7 +117,7 @@ TEST_F(MakerDeviceManagement, InformationBlocksOfBothLibraries) {
         EXPECT_EQ(info->general->memorySize, 536870912u);
         EXPECT_EQ(info->color->colorants, 1u);
         ASSERT_EQ(info->options->count, 3u);
-        EXPECT_EQ(static_cast<PMDevOption_S*>(info->options->entries[2])->code, 7u);
+        EXPECT_EQ(static_cast<PMDevOption_S*>(info->options->entries[2])->code, 30u);
         EXPECT_EQ(static_cast<PMDevOption_S*>(info->genericOptions->entries[0])->code, 2u);
         ASSERT_EQ(info->plugins->count, 3u);
         EXPECT_EQ(static_cast<PMDevPlugin_S*>(info->plugins->entries[1])->status, 0u);
