@@ -128,7 +128,8 @@ int parseResponse(netsnmp_session* session, netsnmp_pdu* pdu, u_char* data, size
 }
 
 // Whether the response's bindings answer the request's names: a GET the same names, a
-// GETNEXT names that follow them; a GETBULK is checked by its caller.
+// GETNEXT names that follow them (or the same name at the end of the agent's objects); a
+// GETBULK is checked by its caller.
 bool answersNames(uint8_t pduType, const std::vector<std::vector<uint32_t>>& asked,
                   const std::vector<SnmpValue>& values) {
     if (pduType == SNMP_MSG_GETBULK)
@@ -136,7 +137,9 @@ bool answersNames(uint8_t pduType, const std::vector<std::vector<uint32_t>>& ask
     if (values.size() != asked.size())
         return false;
     for (size_t i = 0; i < asked.size(); ++i) {
-        if (pduType == SNMP_MSG_GET ? values[i].name != asked[i] : values[i].name <= asked[i])
+        const bool follows =
+            values[i].name > asked[i] || (values[i].exception && values[i].name == asked[i]);
+        if (pduType == SNMP_MSG_GET ? values[i].name != asked[i] : !follows)
             return false;
     }
     return true;

@@ -115,6 +115,42 @@ TEST_F(SnmpRepliesTest, AReplyNamingAnotherObjectIsNoAnswer) {
     EXPECT_FALSE(text(kSysName, name)) << name;
 }
 
+// A GETNEXT answer must name an object after the one asked, or the same one at the end of
+// the agent's objects (an empty slot).
+TEST_F(SnmpRepliesTest, AGetNextAnswerFollowsTheNameAsked) {
+    struct Case {
+        const char* kind;
+        SnmpOid named;
+        std::string value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"next", row(kInterpreters, 1), ber::octets("PCL XL"), true},
+        {"end of objects", kInterpreters, ber::tlv(0x82, ""), true},
+        {"the same", kInterpreters, ber::octets("PCL XL"), false},
+        {"before", kSysName, ber::octets("PCL XL"), false},
+    };
+    for (const Case& c : cases) {
+        ScriptedSnmpAgent agent([&](const SnmpRequest& request) -> std::optional<std::string> {
+            return ber::response(request, 0, 0, {{c.named, c.value}});
+        });
+        useAgent(agent);
+        HANDLE session =
+            get<QSnmpCreateSession_t>("QSnmpCreateSession")("127.0.0.1", "public", 0, 0);
+        ASSERT_NE(session, nullptr) << c.kind;
+        const std::string asked = ".1.3.6.1.2.1.43.15.1.1.5.1";
+        const char* oids[] = {asked.c_str()};
+        std::vector<char> value(64, 'x');
+        char* values[] = {value.data()};
+        DWORD returned = 0;
+        EXPECT_EQ(get<QSnmpRequestszValue_t>("QSnmpRequestszValue")(session, 0xA1, oids, 1, values,
+                                                                    64, 1, &returned, 0, 0),
+                  c.taken)
+            << c.kind;
+        get<QSnmpCloseSession_t>("QSnmpCloseSession")(session);
+    }
+}
+
 TEST_F(SnmpRepliesTest, AnIntegerBeyondThirtyTwoBitsIsRefused) {
     struct Case {
         std::string content;
