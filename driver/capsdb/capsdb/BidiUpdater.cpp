@@ -142,7 +142,8 @@ DWORD BidiUpdater::getMemorySize(std::wstring* size) {
     // A value that holds no number is no answer.
     if (kilobytes.empty() || !size)
         return 2;
-    *size = wide(lookupMemorySize(static_cast<uint32_t>(kilobytes[0] * 1024u)));
+    // In 64 bits: 4 GiB and more in kilobytes would wrap as a 32-bit byte count.
+    *size = wide(lookupMemorySize(static_cast<uint64_t>(kilobytes[0]) * 1024u));
     return 0;
 }
 

@@ -69,6 +69,9 @@ QIVS_EXPORT CDB_ObjectHandle CDB_CreateObject(const wchar_t* modelName,
                                               const wchar_t* userName, int32_t flag, int32_t number,
                                               FeatureHookIF* featureHook) {
     LogSettings().read();
+    if (!modelName || !userName) {
+        return nullptr;
+    }
     auto object = std::make_unique<CapsDatabase>();
     const PrinterInfoAdapter adapter(printerInfo, userName);
     if (!object->initialize(modelName, dataAccess, adapter, userName, flag != 0, number,
@@ -83,6 +86,9 @@ QIVS_EXPORT void CDB_ReleaseObject(CDB_ObjectHandle object) {
 }
 
 QIVS_EXPORT CDB_Name_S* CDB_GetExtendDLLFileNameList(CDB_ObjectHandle object) {
+    if (!object) {
+        return nullptr;
+    }
     return CdbRecordList::namesUpToFailure(database(object)->extensionDllNames());
 }
 
@@ -160,6 +166,9 @@ QIVS_EXPORT CDB_DataItem_S* CDB_GetDataItemList(CDB_ObjectHandle object, const w
 
 QIVS_EXPORT int32_t CDB_SetItemCurrentValue(CDB_ObjectHandle object, const wchar_t* item,
                                             const wchar_t* value, int32_t mode) {
+    if (!object || !item || !value) {
+        return 0;
+    }
     return database(object)->setItemCurrentValue(item, value, mode);
 }
 
@@ -172,6 +181,9 @@ QIVS_EXPORT void CDB_SetMultiItemCurrentValue(CDB_ObjectHandle object, const wch
 }
 
 QIVS_EXPORT void CDB_ResetItemCurrentValue(CDB_ObjectHandle object, const wchar_t* item) {
+    if (!object || !item) {
+        return;
+    }
     database(object)->resetItemCurrentValue(item);
 }
 
@@ -183,11 +195,18 @@ QIVS_EXPORT void CDB_ResetMultiItemCurrentValue(CDB_ObjectHandle object, const w
     database(object)->resetMultiItemCurrentValue(stringElements(value));
 }
 
+// A null object has no device to reach: the update's "no connection" code.
 QIVS_EXPORT int32_t CDB_DoUpdateNow(CDB_ObjectHandle object, int32_t) {
+    if (!object) {
+        return 6;
+    }
     return database(object)->doUpdateNow();
 }
 
 QIVS_EXPORT wchar_t* CDB_GetModelName(CDB_ObjectHandle object) {
+    if (!object) {
+        return nullptr;
+    }
     return guarded([&] { return CdbRecordList::copyText(database(object)->modelName()); });
 }
 

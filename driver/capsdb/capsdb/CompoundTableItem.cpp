@@ -41,8 +41,9 @@ bool CompoundTableItem::setValueText(const std::wstring& text, int mode) {
     if (!parseRows(text, rows))
         rows.clear();
     refreshRows(rows);
-    if (TableItem::setValueText(joinTableText(rows), mode))
-        remembered_ = text;
+    if (!TableItem::setValueText(joinTableText(rows), mode))
+        return false;
+    remembered_ = text;
     return true;
 }
 

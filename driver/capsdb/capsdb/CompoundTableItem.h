@@ -26,7 +26,7 @@ class CompoundTableItem : public TableItem {
     // The default becomes the remembered text (the given one when the table took it). True.
     bool setDefaultValue(const std::wstring& value) override;
     // Forced (mode 1): only remembered. Otherwise the rows are rebuilt and taken when the
-    // table item accepts them; the given text is then remembered. Always true.
+    // table item accepts them; the given text is then remembered. False when the text is refused.
     bool setValueText(const std::wstring& text, int mode) override;
 
     virtual void refreshRows(TableRows& rows);

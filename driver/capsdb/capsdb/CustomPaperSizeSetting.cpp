@@ -128,7 +128,7 @@ bool CustomPaperSizeSetting::initialise(const std::wstring& modelName,
 bool CustomPaperSizeSetting::setValueText(const std::wstring& text, int mode) {
     TableRows rows;
     if (!parseRows(text, rows) || (mode == kSetByCaller && !isRowCountValid(rows)))
-        return true;
+        return false;
     try {
         updatePaperNames(rows);
     } catch (...) {

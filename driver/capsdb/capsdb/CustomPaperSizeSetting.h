@@ -26,7 +26,7 @@ class CustomPaperSizeSetting : public TableItem {
     // Takes the unit text from the wording database, then the default value. True.
     bool initialise(const std::wstring& modelName, const PrinterInfoAdapter& printerInfo);
     // Rows of six cells that the row limit admits (unless forced) become the value and the
-    // options' display texts; anything else changes nothing. Always true.
+    // options' display texts; anything else changes nothing. False when the text is refused.
     bool setValueText(const std::wstring& text, int mode) override;
     // Overwrites the default rows with the given ones as far as both reach; false when either
     // does not parse or the row limit refuses.

@@ -188,7 +188,9 @@ int32_t DeviceInfoProvider::checkModel(const std::wstring& modelName) {
     } catch (const CapsDBError&) {
         return unreadableName(code);
     }
-    if (code != 0)
+    // An empty name (nothing read, or nothing that converts) names no model: it must not
+    // replace the loaded one with the generic model.
+    if (code != 0 || deviceModelName_.empty())
         return unreadableName(code);
     return modelName == deviceModelName_ ? 0 : 1;
 }

@@ -44,8 +44,8 @@ class DeviceInfoProvider {
     virtual bool getInstalledPlugins(std::vector<std::wstring>* names);
     virtual bool getSecurityPrint(BYTE* supported);
     virtual std::wstring getDeviceModelName();
-    // 0 the loaded model, 1 another, 4, 5 or 6 when the name cannot be read. The names are
-    // compared whole and case-sensitively.
+    // 0 the loaded model, 1 another, 4, 5 or 6 when the name cannot be read (4 for an empty
+    // name, which names no model). The names are compared whole and case-sensitively.
     virtual int32_t checkModel(const std::wstring& modelName);
     virtual bool getTrayPapers(std::vector<SettingsEntry>* list);
     // Colour ("color" or "monochrome") and largest paper ("a4" or "nota4") over SNMP, the

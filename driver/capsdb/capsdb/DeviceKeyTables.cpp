@@ -539,11 +539,11 @@ std::vector<std::string> lookupTrayName(const std::string& name) {
     return keywords;
 }
 
-std::string lookupMemorySize(uint32_t bytes) {
-    const uint32_t megabytes = bytes >> 20;
+std::string lookupMemorySize(uint64_t bytes) {
+    const uint64_t megabytes = bytes >> 20;
     const char* keyword = "";
     for (const CodeKey& row : kMemorySizes) {
-        if (static_cast<uint32_t>(row.code) > megabytes)
+        if (static_cast<uint64_t>(row.code) > megabytes)
             break;
         keyword = row.keyword;
     }

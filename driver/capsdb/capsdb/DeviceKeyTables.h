@@ -28,8 +28,9 @@ PaperKey lookupPaperCode(int32_t code);
 std::vector<std::string> lookupTrayCodes(int32_t code);
 // Tray name of the device-management functions, compared exactly.
 std::vector<std::string> lookupTrayName(const std::string& name);
-// Memory keyword of a size in bytes: the last threshold not above the size in megabytes.
-std::string lookupMemorySize(uint32_t bytes);
+// Memory keyword of a size in bytes: the last threshold not above the size in megabytes, so
+// a size beyond the table gets its largest keyword.
+std::string lookupMemorySize(uint64_t bytes);
 // Paper keyword of a size in millimetres (within 2 mm either way); flag 0x100 means a custom
 // paper size.
 PaperKey lookupPaperSize(uint32_t flags, uint32_t first, uint32_t second);

@@ -3,8 +3,9 @@
 FixedTextItem::FixedTextItem(const std::wstring& name, int32_t priority, ConstraintList constraints)
     : CapsItem(name, L"feature", L"", false, priority, DataInfoList(), std::move(constraints)) {}
 
+// Callers cannot set the value: a set is refused, so the host does not take it as stored.
 bool FixedTextItem::setCurrentValue(const std::wstring&, int) {
-    return true;
+    return false;
 }
 
 std::vector<DataItem> FixedTextItem::dataItems() {

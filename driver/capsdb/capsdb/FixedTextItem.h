@@ -1,6 +1,6 @@
 // The base of the generated items whose value callers cannot change (the printer's address,
-// the web-page button): sets, defaults, resets, locks and filters answer true and change
-// nothing, a refresh evaluates nothing, and the kind is "string" with no data items.
+// the web-page button): a set answers false; defaults, resets, locks and filters answer true
+// and change nothing, a refresh evaluates nothing, and the kind is "string" with no data items.
 #pragma once
 
 #include <memory>

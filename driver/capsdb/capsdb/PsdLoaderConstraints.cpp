@@ -2,6 +2,8 @@
 // constraint the reader builds itself.
 #include <memory>
 
+#include <windows.h>
+
 #include "driver/capsdb/capsdb/InnerPsdLoader.h"
 #include "driver/capsdb/capsdb/PsdLoader.h"
 
@@ -42,6 +44,13 @@ std::unique_ptr<Constraint> PsdLoader::readConstraint(const InnerPsdLoader& docu
                                                       const XmlNode& node,
                                                       const std::wstring& query, CapsModel& model) {
     ConditionList conditions = readConditions(document, query, model);
+    // A constraint without conditions always holds: one whose conditions were all unreadable
+    // would disable its item for good, so it is dropped instead.
+    if (conditions.empty() &&
+        !InnerPsdLoader::selectNodes(document, childQuery(query, L"condition")).empty()) {
+        OutputDebugStringW((L"constraint dropped, no condition readable: " + query).c_str());
+        return nullptr;
+    }
     return std::make_unique<Constraint>(&model, context_, node.attribute(L"fixvalue"),
                                         node.attribute(L"hidden"), std::move(conditions));
 }

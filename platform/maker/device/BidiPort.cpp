@@ -1,5 +1,6 @@
 #include "platform/maker/device/BidiPort.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -116,13 +117,16 @@ bool valueData(const Json::Value& d, DWORD id, std::vector<BYTE>& data, bool& in
             appendInts(data, trayField(trays, "code"));
             return true;
         case 2:
-            appendInts(data, numbersOf(d["options"]));
+            appendInts(data, numbersOf(d["localOptions"]));
             return true;
         case 3:
             appendInts(data, numbersOf(d["features"]));
             return true;
         case 11:
-            appendInts(data, {d.get("memoryBytes", 0).asUInt() / 1024});
+            // Kilobytes in 32 bits hold 4 TiB: a larger memory reads as the largest count.
+            appendInts(
+                data,
+                {static_cast<uint32_t>(std::min<uint64_t>(memoryBytesOf(d) / 1024, 0xFFFFFFFFu))});
             return true;
         case 20:
             appendInts(data, trayField(trays, "paperCode"));

@@ -61,6 +61,11 @@ std::vector<uint32_t> numbersOf(const Json::Value& list) {
     return numbers;
 }
 
+uint64_t memoryBytesOf(const Json::Value& device) {
+    const Json::Value& bytes = device["memoryBytes"];
+    return bytes.isUInt64() ? bytes.asUInt64() : 0;
+}
+
 std::string deviceBytes(const std::string& utf8, uint32_t ianaCharset) {
     const char* name = iconvNameOf(ianaCharset);
     if (!name)

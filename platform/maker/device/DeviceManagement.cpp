@@ -1,5 +1,6 @@
 #include "platform/maker/device/DeviceManagement.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <list>
@@ -234,7 +235,8 @@ DWORD getInfo(HANDLE handle, DWORD category, TrayLayout layout, void** block) {
     auto* arena = new Arena;
     auto* general = arena->record<PMDevGeneral_S>();
     general->modelName = arena->text(d.get("modelName", "").asString());
-    general->memorySize = d.get("memoryBytes", 0).asUInt();
+    // The record's byte count has 32 bits: a larger memory reads as the largest count.
+    general->memorySize = static_cast<uint32_t>(std::min<uint64_t>(memoryBytesOf(d), 0xFFFFFFFFu));
     arena->block.info.general = general;
     arena->block.info.trays = trayList(*arena, d["trays"], layout);
     arena->block.info.options = codeList(*arena, d["options"]);

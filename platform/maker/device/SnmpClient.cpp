@@ -3,6 +3,7 @@
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -46,6 +47,102 @@ const char* arcName(const std::string& parent, uint32_t number) {
             return arc.name;
     }
     return nullptr;
+}
+
+// A cursor over the BER bytes of a message; a read fails once the bytes run out.
+class BerReader {
+  public:
+    BerReader(const u_char* data, size_t size) : data_(data), size_(size) {}
+
+    bool next(u_char& tag, BerReader& content) {
+        if (at_ + 2 > size_)
+            return false;
+        tag = data_[at_++];
+        size_t length = data_[at_++];
+        if (length & 0x80) {
+            const size_t count = length & 0x7F;
+            if (count == 0 || count > 4 || at_ + count > size_)
+                return false;
+            length = 0;
+            for (size_t i = 0; i < count; ++i)
+                length = (length << 8) | data_[at_++];
+        }
+        if (length > size_ - at_)
+            return false;
+        content = BerReader(data_ + at_, length);
+        at_ += length;
+        return true;
+    }
+    bool skip(u_char wanted) {
+        u_char tag = 0;
+        BerReader content(nullptr, 0);
+        return next(tag, content) && tag == wanted;
+    }
+    bool done() const { return at_ >= size_; }
+    size_t size() const { return size_; }
+
+  private:
+    const u_char* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+// The positions of the response's bindings whose value is an INTEGER of more than four
+// bytes: net-snmp cuts those to 32 bits as it parses, so they are found in the raw bytes.
+std::vector<size_t> oversizedIntegers(const u_char* data, size_t size) {
+    std::vector<size_t> positions;
+    BerReader message(data, size);
+    BerReader fields(nullptr, 0);
+    BerReader pdu(nullptr, 0);
+    BerReader list(nullptr, 0);
+    u_char tag = 0;
+    if (!message.next(tag, fields) || tag != 0x30 || !fields.skip(ASN_INTEGER) ||
+        !fields.skip(ASN_OCTET_STR) || !fields.next(tag, pdu) || !pdu.skip(ASN_INTEGER) ||
+        !pdu.skip(ASN_INTEGER) || !pdu.skip(ASN_INTEGER) || !pdu.next(tag, list))
+        return positions;
+    for (size_t index = 0; !list.done(); ++index) {
+        BerReader binding(nullptr, 0);
+        BerReader value(nullptr, 0);
+        if (!list.next(tag, binding) || !binding.skip(ASN_OBJECT_ID) || !binding.next(tag, value))
+            break;
+        if (tag == ASN_INTEGER && value.size() > 4)
+            positions.push_back(index);
+    }
+    return positions;
+}
+
+// Type of a value that no reading accepts.
+constexpr u_char kRefusedValue = 0;
+
+// net-snmp's parse, after which a cut INTEGER becomes a value no reading accepts.
+int parseResponse(netsnmp_session* session, netsnmp_pdu* pdu, u_char* data, size_t size) {
+    const std::vector<size_t> oversized = oversizedIntegers(data, size);
+    const int result =
+        snmp_parse(static_cast<session_list*>(session->myvoid), session, pdu, data, size);
+    size_t index = 0;
+    for (netsnmp_variable_list* v = pdu->variables; v; v = v->next_variable, ++index) {
+        if (std::find(oversized.begin(), oversized.end(), index) != oversized.end())
+            v->type = kRefusedValue;
+    }
+    return result;
+}
+
+// Whether the response's bindings answer the request's names: a GET the same names, a
+// GETNEXT names that follow them (or the same name at the end of the agent's objects); a
+// GETBULK is checked by its caller.
+bool answersNames(uint8_t pduType, const std::vector<std::vector<uint32_t>>& asked,
+                  const std::vector<SnmpValue>& values) {
+    if (pduType == SNMP_MSG_GETBULK)
+        return true;
+    if (values.size() != asked.size())
+        return false;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        const bool follows =
+            values[i].name > asked[i] || (values[i].exception && values[i].name == asked[i]);
+        if (pduType == SNMP_MSG_GET ? values[i].name != asked[i] : !follows)
+            return false;
+    }
+    return true;
 }
 
 SnmpValue valueOf(const netsnmp_variable_list* v) {
@@ -204,9 +301,16 @@ std::unique_ptr<SnmpClient> SnmpClient::open(const std::string& host, uint16_t p
     settings.community_len = communityBytes.size();
     settings.timeout = timeoutMs * 1000;  // microseconds
     settings.retries = retries;
-    void* handle = snmp_sess_open(&settings);
+    // As snmp_sess_open, with a parse that sees the raw response.
+    netsnmp_transport* transport =
+        netsnmp_tdomain_transport_full("snmp", peerName.data(), 0, "udp", nullptr);
+    if (!transport)
+        return nullptr;
+    void* handle = snmp_sess_add_ex(&settings, transport, nullptr, parseResponse, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr);
     if (!handle)
         return nullptr;
+    snmp_sess_session(handle)->myvoid = handle;
     std::unique_ptr<SnmpClient> client(new SnmpClient);
     client->session_ = handle;
     client->version_ = version;
@@ -237,15 +341,18 @@ bool SnmpClient::request(uint8_t pduType, const std::vector<std::vector<uint32_t
     }
     netsnmp_pdu* response = nullptr;
     const int status = snmp_sess_synch_response(session_, pdu, &response);
-    bool ok = status == STAT_SUCCESS && response && response->errstat == SNMP_ERR_NOERROR;
-    if (ok) {
-        values.clear();
+    lastErrorStatus_ = status == STAT_SUCCESS && response ? response->errstat : -1;
+    std::vector<SnmpValue> answered;
+    if (lastErrorStatus_ == SNMP_ERR_NOERROR) {
         for (netsnmp_variable_list* v = response->variables; v; v = v->next_variable)
-            values.push_back(valueOf(v));
+            answered.push_back(valueOf(v));
     }
     if (response)
         snmp_free_pdu(response);
-    return ok;
+    if (lastErrorStatus_ != SNMP_ERR_NOERROR || !answersNames(pduType, oids, answered))
+        return false;
+    values = std::move(answered);
+    return true;
 }
 
 bool SnmpClient::walk(const std::vector<uint32_t>& subtree, uint32_t perRequest,
@@ -258,8 +365,15 @@ bool SnmpClient::walk(const std::vector<uint32_t>& subtree, uint32_t perRequest,
         const uint32_t count = bulk ? 1 : perRequest;
         for (uint32_t i = 0; i < count; ++i) {
             if (!request(bulk ? SNMP_MSG_GETBULK : SNMP_MSG_GETNEXT, {next}, 0,
-                         static_cast<long>(perRequest), got))
-                return round > 0 || i > 0 || !values.empty();
+                         static_cast<long>(perRequest), got)) {
+                // Version 1 ends the agent's objects with noSuchName; any other failure
+                // leaves the walk unfinished.
+                if (!bulk && lastErrorStatus_ == SNMP_ERR_NOSUCHNAME) {
+                    return true;
+                }
+                values.clear();
+                return false;
+            }
             for (const SnmpValue& v : got) {
                 // Outside the subtree, at the end of the agent's view, or not moving on.
                 if (v.exception || !oidInSubtree(v.name, subtree) || v.name <= next)

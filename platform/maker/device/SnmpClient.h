@@ -50,11 +50,14 @@ class SnmpClient {
     SnmpClient& operator=(const SnmpClient&) = delete;
 
     // One request (GET 0xA0, GETNEXT 0xA1, GETBULK 0xA5) for the identifiers; true with the
-    // response's values when the agent answered without an error status.
+    // response's values when the agent answered without an error status and, for GET and
+    // GETNEXT, with one value per identifier, named as asked (GET) or after it (GETNEXT).
+    // An INTEGER of more than 32 bits comes back as a value of no readable type.
     bool request(uint8_t pduType, const std::vector<std::vector<uint32_t>>& oids, long nonRepeaters,
                  long maxRepetitions, std::vector<SnmpValue>& values);
     // The values under a subtree, with GETBULK (v2c) or GETNEXT (v1) requests of up to
-    // perRequest values, at most maxRequests of them.
+    // perRequest values, at most maxRequests of them. False, with no values, when a request
+    // fails (other than a version-1 noSuchName, which ends the agent's objects).
     bool walk(const std::vector<uint32_t>& subtree, uint32_t perRequest, uint32_t maxRequests,
               std::vector<SnmpValue>& values);
 
@@ -64,6 +67,7 @@ class SnmpClient {
     SnmpClient() = default;
     void* session_ = nullptr;  // net-snmp single-session handle
     long version_ = 0;
+    long lastErrorStatus_ = 0;  // of the last response; -1 when there was none
 };
 
 // The host and port the stand-in sends to for a printer address: the scenario's snmpPort of

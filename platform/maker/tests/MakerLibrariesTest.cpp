@@ -117,7 +117,7 @@ TEST_F(MakerDeviceManagement, InformationBlocksOfBothLibraries) {
         EXPECT_EQ(info->general->memorySize, 536870912u);
         EXPECT_EQ(info->color->colorants, 1u);
         ASSERT_EQ(info->options->count, 3u);
-        EXPECT_EQ(static_cast<PMDevOption_S*>(info->options->entries[2])->code, 7u);
+        EXPECT_EQ(static_cast<PMDevOption_S*>(info->options->entries[2])->code, 30u);
         EXPECT_EQ(static_cast<PMDevOption_S*>(info->genericOptions->entries[0])->code, 2u);
         ASSERT_EQ(info->plugins->count, 3u);
         EXPECT_EQ(static_cast<PMDevPlugin_S*>(info->plugins->entries[1])->status, 0u);
@@ -257,6 +257,56 @@ TEST_F(MakerBidiPort, PortStatusAndScenarioErrors) {
     wchar_t model[256] = {};
     EXPECT_FALSE(api.modelName(port_, 0, model, 256));
     EXPECT_EQ(api.lastError(), 14u);
+}
+
+// A buffer of exactly the name's length leaves no room for its NUL; the last media type of
+// the list is a valid base.
+TEST_F(MakerBidiPort, TheBufferAndMediaBaseEdges) {
+    ASSERT_TRUE(openFunction());
+    wchar_t model[16];
+    std::fill(std::begin(model), std::end(model), L'#');
+    EXPECT_FALSE(api.modelName(port_, 0, model, 9));
+    EXPECT_EQ(api.lastError(), 122u);
+    EXPECT_EQ(model[0], L'#');
+    EXPECT_TRUE(api.modelName(port_, 0, model, 10));
+    EXPECT_STREQ(model, L"QIVS 4536");
+    api.closePort(port_);
+    port_ = nullptr;
+
+    scenario.write(R"({"printers": [{"name": "QIVS 4536", "address": "127.0.0.1",
+        "port": {"result": 1, "status": 0}, "device": {"modelName": "QIVS 4536", "mediaTypes": [
+            {"name": "Plain", "base": 0, "code": 1}, {"name": "A", "base": 3, "code": 100},
+            {"name": "Thick", "base": 0, "code": 7}, {"name": "B", "base": 4, "code": 101}]}}]})");
+    DWORD status = 99;
+    ASSERT_EQ(cb.get<VelmoOpenPort2ExW_t>("VelmoOpenPort2ExW")(L"QIVS 4536", &port_, &status, 1,
+                                                               L"public"),
+              1);
+    DWORD result = 0;
+    ASSERT_NE(api.request(port_, &function, 0x2A02010C, &result), 0);
+    EXPECT_EQ(ints(80), (std::vector<uint32_t>{100, 101}));
+    EXPECT_EQ(ints(81), (std::vector<uint32_t>{7, 101}));
+}
+
+// 4 GiB and more: the port answers the kilobytes, the 32-bit management record its largest
+// count, and neither throws out of its C export.
+TEST_F(MakerBidiPort, MemoryBeyondThirtyTwoBits) {
+    scenario.write(R"({"printers": [{"name": "QIVS 4536", "address": "127.0.0.1",
+        "port": {"result": 1, "status": 0},
+        "device": {"modelName": "QIVS 4536", "memoryBytes": 4563402752}}]})");
+    cb.get<VelmoInitializeBidiApiV2W_t>("VelmoInitializeBidiApiV2W")(&api);
+    DWORD status = 99;
+    ASSERT_EQ(cb.get<VelmoOpenPort2ExW_t>("VelmoOpenPort2ExW")(L"QIVS 4536", &port_, &status, 1,
+                                                               L"public"),
+              1);
+    DWORD result = 0;
+    ASSERT_NE(api.request(port_, &function, 0x2A02010C, &result), 0);
+    EXPECT_EQ(ints(11), (std::vector<uint32_t>{4456448}));
+    HANDLE device = open(cb);
+    void* raw = nullptr;
+    ASSERT_EQ(cb.get<PMDevGetInfo_t>("PMDevGetInfo")(device, 2, 0, 4, 0, 0, &raw), 0u);
+    EXPECT_EQ(static_cast<PMDevInfo_S*>(raw)->general->memorySize, 0xFFFFFFFFu);
+    EXPECT_EQ(cb.get<PMDevFreeInfo_t>("PMDevFreeInfo")(raw, 4, 0, 4), 0u);
+    cb.get<PMDevClose_t>("PMDevClose")(device, 0);
 }
 
 class MakerSnmp : public ::testing::Test {

@@ -107,7 +107,12 @@ TEST_F(BidiUpdaterTest, MemoryKeywords) {
         unsigned kilobytes;
         const wchar_t* keyword;
     };
-    const Case cases[] = {{262144, L"256mb"}, {200000, L"192mb"}, {130000, L""}};
+    // 4 GiB and 4.25 GiB lie beyond the table (and beyond 32 bits in bytes): its largest keyword.
+    const Case cases[] = {{262144, L"256mb"},
+                          {200000, L"192mb"},
+                          {130000, L""},
+                          {4194304, L"2048mb"},
+                          {4456448, L"2048mb"}};
     for (const Case& c : cases) {
         writeScenarioWithDevice(161, kPort,
                                 R"({"modelName": "QIVS 4536", "memoryBytes": )" +

@@ -2,14 +2,49 @@
 // model in place; a device of a model the driver does not know installs the generic model.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include "driver/capsdb/capsdb/tests/CdbModuleFixture.h"
+
 #include "platform/testing/DeviceLibraries.h"
+#include "platform/testing/ScriptedSnmpAgent.h"
 #include "platform/testing/SnmpAgent.h"
 
 namespace cdbtest {
 namespace {
 
 const char* const kPort = R"(, "port": {"result": 1, "status": 0})";
+
+using platform::testing::ScriptedSnmpAgent;
+using platform::testing::SnmpOid;
+using platform::testing::SnmpRequest;
+namespace ber = platform::testing::ber;
+
+const SnmpOid kSysName = {1, 3, 6, 1, 2, 1, 1, 5, 0};
+const SnmpOid kSysDescr = {1, 3, 6, 1, 2, 1, 1, 1, 0};
+const SnmpOid kColorants = {1, 3, 6, 1, 2, 1, 43, 10, 2, 1, 6, 1, 1};
+
+// An agent answering GETs from its values (BER encoded), noSuchObject for any other name.
+ScriptedSnmpAgent::Script serving(std::map<SnmpOid, std::string> values) {
+    return [values](const SnmpRequest& request) -> std::optional<std::string> {
+        std::vector<std::pair<SnmpOid, std::string>> bindings;
+        for (const SnmpOid& name : request.names) {
+            const auto found = values.find(name);
+            bindings.emplace_back(name, found != values.end() ? found->second : ber::tlv(0x80, ""));
+        }
+        return ber::response(request, 0, 0, bindings);
+    };
+}
+
+// A monochrome printer of a model the driver does not know, whose media path takes A3.
+std::map<SnmpOid, std::string> monochromeA3(const std::string& colorants = ber::integer(1)) {
+    return {{kSysName, ber::octets("MX-300")},
+            {kColorants, colorants},
+            {{1, 3, 6, 1, 2, 1, 43, 13, 4, 1, 3, 1, 1}, ber::integer(4)},
+            {{1, 3, 6, 1, 2, 1, 43, 13, 4, 1, 5, 1, 1}, ber::integer(420000)},
+            {{1, 3, 6, 1, 2, 1, 43, 13, 4, 1, 6, 1, 1}, ber::integer(297000)}};
+}
+const char* const kMonochromeA3 = R"({"modelName": "MX-300", "colorants": 1, "trays": []})";
 
 class CdbDeviceUpdateTest : public CdbModuleTest {
   protected:
@@ -43,6 +78,14 @@ class CdbDeviceUpdateTest : public CdbModuleTest {
             "name": "Office 4536", "address": "127.0.0.1", "snmpPort": )" +
                         std::to_string(agent.port()) + R"(, "device": )" + description + extra +
                         "}]}");
+    }
+
+    // The same for an agent of the test's own script.
+    void writeScenario(const ScriptedSnmpAgent& agent, const std::string& device) {
+        ASSERT_TRUE(agent.running());
+        scenario_.write(R"({"snmp": {"timeoutMs": 250, "retries": 0}, "printers": [{
+            "name": "Office 4536", "address": "127.0.0.1", "snmpPort": )" +
+                        std::to_string(agent.port()) + R"(, "device": )" + device + "}]}");
     }
 
     std::wstring modelName(CDB_ObjectHandle object) { return text(cdb->GetModelName(object)); }
@@ -88,7 +131,7 @@ TEST_F(CdbDeviceUpdateTest, TheSamplePrinterUpdatesTheLoadedModel) {
 TEST_F(CdbDeviceUpdateTest, WhatTheDeviceReportsDecidesTheItems) {
     // No secure printing, 256 MB, no options.
     writeScenario(*sample_,
-                  R"({"modelName": "QIVS 4536", "memoryBytes": 268435456, "options": [],
+                  R"({"modelName": "QIVS 4536", "memoryBytes": 268435456, "localOptions": [],
                       "securePrint": false, "trays": []})",
                   kPort);
     CDB_ObjectHandle object = create();
@@ -113,6 +156,97 @@ TEST_F(CdbDeviceUpdateTest, AnUnknownModelInstallsTheGenericModel) {
     for (const wchar_t* tray : {L"geneinneritem_inputtray_tray2", L"geneinneritem_inputtray_tray3",
                                 L"geneinneritem_inputtray_bypasstray"})
         EXPECT_EQ(currentValue(object, tray), L"off") << tray;
+}
+
+// An empty device name is "name unknown" (4), over the port and over SNMP: the loaded model
+// stays and nothing changes.
+TEST_F(CdbDeviceUpdateTest, AnEmptyDeviceNameKeepsTheLoadedModel) {
+    CDB_ObjectHandle object = create();
+    ASSERT_NE(object, nullptr);
+    writeScenario(*sample_, R"({"modelName": "", "memoryBytes": 268435456})", kPort);
+    EXPECT_EQ(cdb->DoUpdateNow(object, 1), 4);
+    EXPECT_EQ(modelName(object), L"QIVS 4536");
+    EXPECT_EQ(currentValue(object, L"memory"), L"512mb");
+
+    platform::testing::SnmpAgent unnamed = platform::testing::SnmpAgent::serving(
+        {{"public", "1.3.6.1.2.1.1.1.0|4|printer\n1.3.6.1.2.1.1.5.0|4|\n"}});
+    ASSERT_TRUE(unnamed.running()) << unnamed.failure();
+    writeScenario(unnamed, "cx500.json");
+    EXPECT_EQ(cdb->DoUpdateNow(object, 1), 4);
+    EXPECT_EQ(modelName(object), L"QIVS 4536");
+}
+
+// The generic model takes what the device query answers: "monochrome" and "nota4" (A3).
+TEST_F(CdbDeviceUpdateTest, AMonochromeA3DeviceGetsTheGenericModelsMatchingItems) {
+    ScriptedSnmpAgent agent(serving(monochromeA3()));
+    writeScenario(agent, kMonochromeA3);
+    CDB_ObjectHandle object = create();
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(cdb->DoUpdateNow(object, 1), 2);
+    EXPECT_EQ(modelName(object), L"Velmo Printer");
+    EXPECT_EQ(currentValue(object, L"geneinneritem_modelcolortype"), L"monochrome");
+    EXPECT_EQ(currentValue(object, L"geneinneritem_maxpapersize"), L"nota4");
+    EXPECT_NE(cdb->SetItemCurrentValue(object, L"documentsize", L"a3", 0), 0) << "A3 is offered";
+}
+
+// A colorant count in a 5-byte INTEGER is no answer: the colour type is not learnt from it.
+TEST_F(CdbDeviceUpdateTest, AnIntegerBeyondThirtyTwoBitsIsNoColourAnswer) {
+    ScriptedSnmpAgent agent(
+        serving(monochromeA3(ber::integerBytes(std::string("\x01\0\0\0\x04", 5)))));
+    writeScenario(agent, kMonochromeA3);
+    CDB_ObjectHandle object = create();
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(cdb->DoUpdateNow(object, 1), 2);
+    EXPECT_EQ(currentValue(object, L"geneinneritem_modelcolortype"), L"monochrome");
+}
+
+// Route B (device management, no port) reads the installed options by their option codes.
+TEST_F(CdbDeviceUpdateTest, TheDeviceManagementRouteSetsTheInstalledOptions) {
+    writeScenario(*sample_, "qivs4536.json");
+    CDB_ObjectHandle object = create();
+    ASSERT_NE(object, nullptr);
+    ASSERT_EQ(currentValue(object, L"option_finisher"), L"notinstalled");
+    ASSERT_EQ(cdb->DoUpdateNow(object, 1), 0);
+    EXPECT_EQ(currentValue(object, L"option_papertray"), L"installed");
+    EXPECT_EQ(currentValue(object, L"option_lct"), L"notinstalled");
+    EXPECT_EQ(currentValue(object, L"option_finisher"), L"finisher1000");
+    EXPECT_EQ(currentValue(object, L"option_punchunit"), L"punch2_3");
+}
+
+// Replies that are no answer to the model-name question end the update with 6 within the
+// request's 250 ms, and change nothing.
+TEST_F(CdbDeviceUpdateTest, BrokenAgentsEndTheUpdateInTime) {
+    const std::vector<std::pair<const char*, ScriptedSnmpAgent::Script>> agents = {
+        {"malformed",
+         [](const SnmpRequest&) -> std::optional<std::string> { return std::string("\x30\x81"); }},
+        {"truncated",
+         [](const SnmpRequest& request) -> std::optional<std::string> {
+             const std::string whole =
+                 ber::response(request, 0, 0, {{kSysName, ber::octets("QIVS 4536")}});
+             return whole.substr(0, whole.size() - 4);
+         }},
+        {"wrong id",
+         [](const SnmpRequest& request) -> std::optional<std::string> {
+             return ber::response(request, 0, 0, {{kSysDescr, ber::octets("QIVS 4536")}});
+         }},
+        {"error status",
+         [](const SnmpRequest& request) -> std::optional<std::string> {
+             return ber::response(request, 5, 1, {{kSysName, ber::octets("QIVS 4536")}});
+         }},
+        {"silent", [](const SnmpRequest&) -> std::optional<std::string> { return std::nullopt; }},
+    };
+    CDB_ObjectHandle object = create();
+    ASSERT_NE(object, nullptr);
+    for (const auto& [kind, script] : agents) {
+        ScriptedSnmpAgent agent(script);
+        writeScenario(agent, "\"" + platform::testing::sampleDeviceFile("qivs4536.json") + "\"");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(cdb->DoUpdateNow(object, 1), 6) << kind;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << kind;
+        EXPECT_GE(agent.requests(), 1) << kind;
+        EXPECT_EQ(modelName(object), L"QIVS 4536") << kind;
+        EXPECT_EQ(currentValue(object, L"option_finisher"), L"notinstalled") << kind;
+    }
 }
 
 TEST_F(CdbDeviceUpdateTest, NoTraysTurnsEveryTrayOff) {

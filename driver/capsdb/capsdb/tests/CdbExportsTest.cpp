@@ -18,6 +18,25 @@ TEST_F(CdbModuleTest, CreatesAnObjectForTheSampleModelAndNoneForAnUnknownOne) {
     cdb->ReleaseObject(nullptr);
 }
 
+// Null arguments answer each export's failure value, as the queries' do.
+TEST_F(CdbModuleTest, NullArgumentsAnswerTheFailureValue) {
+    CDB_ObjectHandle object = create();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(cdb->GetModelName(nullptr), nullptr);
+    EXPECT_EQ(cdb->GetExtendDLLFileNameList(nullptr), nullptr);
+    EXPECT_EQ(cdb->DoUpdateNow(nullptr, 1), 6);
+    EXPECT_EQ(cdb->SetItemCurrentValue(nullptr, L"copies", L"2", 0), 0);
+    EXPECT_EQ(cdb->SetItemCurrentValue(object, nullptr, L"2", 0), 0);
+    EXPECT_EQ(cdb->SetItemCurrentValue(object, L"copies", nullptr, 0), 0);
+    cdb->ResetItemCurrentValue(nullptr, L"copies");
+    cdb->ResetItemCurrentValue(object, nullptr);
+    EXPECT_EQ(cdb->CreateObject(nullptr, &data, &info, L"alice", 0, 0, nullptr), nullptr);
+    EXPECT_EQ(cdb->CreateObject(sampleprinter::kSampleModel.c_str(), &data, &info, nullptr, 0, 0,
+                                nullptr),
+              nullptr);
+    EXPECT_EQ(text(cdb->GetModelName(object)), L"QIVS 4536") << "the object is untouched";
+}
+
 TEST_F(CdbModuleTest, ListsNamesByCategoryInPriorityOrder) {
     CDB_ObjectHandle object = create();
     ASSERT_NE(object, nullptr);

@@ -139,20 +139,25 @@ TEST(CustomPaperSizeSettingTest, ASizeThatIsNoNumberStopsOnlyThatItemsTexts) {
     EXPECT_EQ(f.displayText(L"printsize", L"custompapersize1"), L"A(100.0 x 100.0 mm)");
 }
 
-TEST(CustomPaperSizeSettingTest, RefusedTextsChangeNothingAndAnswerTrue) {
+// A refused text is answered as a failure, so the host does not take it as stored.
+TEST(CustomPaperSizeSettingTest, RefusedTextsChangeNothingAndAnswerFalse) {
     Fixture f(paperItem("documentsize"));
     const std::wstring before = f.item->currentValue();
     const wchar_t* texts[] = {
         L"A:mm:1:1:1000;",                                             // five cells
         L"A:mm:1:1:1000:1000;B:mm:1:1:1000:1000;C:mm:1:1:1000:1000;",  // three rows of two
+        L"A:mm:1:1:1000:1000;B:mm:1:1:1000:1000;C:mm:1:1:1000:1000;D:mm:1:1:1000:1000;",
+        L"garbage",
     };
     for (const wchar_t* text : texts) {
-        EXPECT_TRUE(f.item->setCurrentValue(text, 0)) << narrow(text);
+        EXPECT_FALSE(f.item->setCurrentValue(text, 0)) << narrow(text);
         EXPECT_EQ(f.item->currentValue(), before) << narrow(text);
         EXPECT_EQ(f.displayText(L"documentsize", L"custompapersize1"),
                   L"Custom Paper Size1(210.0 x 297.0 mm)")
             << narrow(text);
     }
+    EXPECT_FALSE(f.item->setCurrentValue(L"garbage", 1)) << "forced, but no rows";
+    EXPECT_EQ(f.item->currentValue(), before);
     EXPECT_TRUE(f.item->setCurrentValue(texts[1], 1));
     EXPECT_EQ(f.item->currentValue(), texts[1]) << "forced: the row limit does not apply";
 }

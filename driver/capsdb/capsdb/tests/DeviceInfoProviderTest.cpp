@@ -107,7 +107,7 @@ TEST_F(DeviceInfoProviderTest, WithoutAPortTheDeviceFunctionsAndSnmpAnswer) {
     std::vector<int32_t> codes;
     ASSERT_TRUE(provider->getInstalledOptions(&kind, &codes));
     EXPECT_EQ(kind, L"option");
-    EXPECT_EQ(codes, (std::vector<int32_t>{1, 3, 7}));
+    EXPECT_EQ(codes, (std::vector<int32_t>{6, 21, 30}));
     // The model name is the agent's sysName.
     EXPECT_EQ(provider->checkModel(L"QIVS 4536"), 0);
     std::vector<SettingsEntry> trays;

@@ -102,12 +102,13 @@ TEST(DeviceKeyTables, TrayNamesAndCodes) {
 }
 
 TEST(DeviceKeyTables, MemorySizesAtTheRowEdges) {
-    const std::pair<uint32_t, std::string> cases[] = {
+    const std::pair<uint64_t, std::string> cases[] = {
         {536870912u, "512mb"},   {134217727u, ""},
         {134217728u, "128mb"},   {195u << 20, "192mb"},
         {196u << 20, "196mb"},   {(256u << 20) - 1, "196mb"},
         {2047u << 20, "1536mb"}, {2048u << 20, "2048mb"},
         {4294967295u, "2048mb"}, {0, ""},
+        {4ull << 30, "2048mb"},  {17ull << 28, "2048mb"},
     };
     for (const auto& [bytes, expected] : cases)
         EXPECT_EQ(lookupMemorySize(bytes), expected) << bytes;

@@ -62,7 +62,7 @@ TEST_F(DeviceUpdaterTest, TheSamplePrintersConfiguration) {
                                    "tray3lct|letter|lef|blue|1",
                                    "bypasstray|custompapersize||transparency|1",
                                }));
-    EXPECT_EQ(updater->getOptions(), (std::vector<DWORD>{1, 3, 7}));
+    EXPECT_EQ(updater->getOptions(), (std::vector<DWORD>{6, 21, 30}));
     EXPECT_EQ(updater->getGenericOptions(), (std::vector<DWORD>{2}));
     EXPECT_EQ(updater->getInstalledPlugins(),
               (std::vector<std::wstring>{L"OCR Engine", L"Scan Archive"}));
@@ -181,7 +181,7 @@ TEST_F(ManagementUpdaterTest, TheProxyReadsThroughTheLibrary) {
                                    "tray3lct|letter|lef|blue|1",
                                    "bypasstray|custompapersize||transparency|1",
                                }));
-    EXPECT_EQ(proxy->getOptions(), (std::vector<DWORD>{1, 3, 7}));
+    EXPECT_EQ(proxy->getOptions(), (std::vector<DWORD>{6, 21, 30}));
     EXPECT_EQ(proxy->getGenericOptions(), (std::vector<DWORD>{2}));
     EXPECT_EQ(proxy->getInstalledPlugins(),
               (std::vector<std::wstring>{L"OCR Engine", L"Scan Archive"}));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/capsdb/capsdb/PaperSettingsList.h"
+#include "driver/capsdb/capsdb/TableRowLimit.h"
 #include "driver/capsdb/capsdb/tests/CaseText.h"
 #include "driver/capsdb/capsdb/tests/GeneratedModel.h"
 
@@ -150,6 +151,19 @@ TEST(PaperSettingsListTest, TextsThatDoNotParseGiveTheTrayRows) {
         ASSERT_TRUE(f.list->setCurrentValue(text, 0));
         EXPECT_EQ(f.list->currentValue(), trays) << narrow(text);
     }
+}
+
+// A tray table whose row limit is below the tray count refuses every set, and says so.
+TEST(PaperSettingsListTest, ARefusedRebuildAnswersFalseAndKeepsTheText) {
+    std::unique_ptr<CapsModel> trays = generated::loadModel(::model(""));
+    TableRowLimitList limits;
+    limits.push_back(std::make_unique<TableRowLimit>(0, 1, false, ConstraintList()));
+    CompoundTableItem table(L"traylist", L"feature", false, {L"tray", L"paper"}, std::move(limits),
+                            trays.get());
+    EXPECT_FALSE(table.setCurrentValue(L"tray1:a4;", 0));
+    EXPECT_EQ(table.rememberedText(), L"");
+    EXPECT_TRUE(table.setCurrentValue(L"tray1:a4;", 1)) << "forced: only remembered";
+    EXPECT_EQ(table.rememberedText(), L"tray1:a4;");
 }
 
 TEST(PaperSettingsListTest, AForcedTextIsRememberedUncheckedAndRebuiltOnRead) {

@@ -84,8 +84,8 @@ TEST_F(PrinterAddressTest, AskedOnceAndNotSettable) {
     PrinterAddressItem answered(printerInfo.get());
     EXPECT_EQ(answered.currentValue(), L"192.0.2.17");
     writeScenarioText(scenario("192.0.2.99"));
-    EXPECT_TRUE(answered.setCurrentValue(L"10.0.0.1", 0));
-    EXPECT_TRUE(answered.setCurrentValue(L"10.0.0.1", 1));
+    EXPECT_FALSE(answered.setCurrentValue(L"10.0.0.1", 0)) << "a refused set is no success";
+    EXPECT_FALSE(answered.setCurrentValue(L"10.0.0.1", 1));
     EXPECT_EQ(answered.currentValue(), L"192.0.2.17");
     EXPECT_EQ(answered.kindName(), L"string");
     EXPECT_EQ(answered.priority(), 300);
@@ -119,7 +119,7 @@ TEST_F(PrinterAddressTest, TheButtonIsDisabledWhileTheAddressIsEmpty) {
     EXPECT_TRUE(button->describe()->disabled);
     EXPECT_EQ(button->kindName(), L"string");
     EXPECT_EQ(button->priority(), 800);
-    EXPECT_TRUE(button->setCurrentValue(L"x", 1));
+    EXPECT_FALSE(button->setCurrentValue(L"x", 1));
     EXPECT_EQ(button->currentValue(), L"");
 }
 

@@ -14,6 +14,7 @@
 #include "driver/capsdb/capsdb/ReferenceContext.h"
 #include "driver/capsdb/capsdb/StringItem.h"
 #include "driver/capsdb/capsdb/tests/CaseText.h"
+#include "platform/testing/Recorder.h"
 
 namespace {
 
@@ -235,6 +236,33 @@ TEST(PsdLoader, OptionChildrenAndConstraints) {
     EXPECT_EQ(on->attributePairs(), (AttributePairList{{L"capacity", L"500"}}));
     EXPECT_EQ(on->dataValueText(2), L"x");
     EXPECT_EQ(on->dataValueText(0), L"y");
+}
+
+// A constraint whose conditions are all unreadable would hold for good: it is dropped, with a
+// debugger line; one readable condition keeps it.
+TEST(PsdLoader, AConstraintWithoutAReadableConditionIsDropped) {
+    const auto droppedLines = [] {
+        int count = 0;
+        for (const std::wstring& line : platform::recordedDebugOutput())
+            count += line.rfind(L"constraint dropped", 0) == 0;
+        return count;
+    };
+    const int before = droppedLines();
+    std::unique_ptr<CapsModel> model = load(
+        "<item name='staple' category='feature' type='pickone' default='off'>"
+        "<constraint fixvalue='off'><condition expression='tray==x'/><condition/></constraint>"
+        "<constraint fixvalue='off'><condition expression='tray==x'/>"
+        "<condition expression='tray == x'/></constraint>"
+        "<pickone name='off'/><pickone name='on'/></item>");
+    ASSERT_TRUE(model);
+    PickOneItem* staple = pickOne(*model, L"staple");
+    ASSERT_NE(staple, nullptr);
+    const ConstraintList& constraints = staple->constraints();
+    ASSERT_EQ(constraints.size(), 1u);
+    EXPECT_EQ(conditionsOf(*constraints[0]), (std::vector<ConditionText>{{L"tray", L"==", L"x"}}));
+    EXPECT_EQ(droppedLines() - before, 1);
+    model->refreshAll();
+    EXPECT_FALSE(staple->isDisabled()) << "no item tray: the kept constraint does not hold";
 }
 
 TEST(PsdLoader, PlusOptionsOfMediaTypeItems) {

@@ -148,7 +148,10 @@ void CapsDB::releaseStream(wchar_t* stream) {
         dll_->releaseStream(stream);
 }
 
+// The cached name lists stay the client's: releasing one would leave the cache dangling.
 void CapsDB::releaseList(void* list) {
+    if (!list || list == featureNames_ || list == optionNames_ || list == attributeNames_)
+        return;
     if (connect(false, nullptr))
         dll_->releaseList(list);
 }

@@ -1,7 +1,7 @@
 // What the driver data layer asks of the capability database: the client interface that both
 // the real client (over tonvexcd's exports) and the dummy client of the database module's own
 // wording and paper databases implement. Streams and lists belong to the capability database
-// and go back through the release operations named.
+// and go back through the release operations named, except the client's cached ones below.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,11 @@ class CapsDBIF {
   public:
     virtual ~CapsDBIF() = default;
     virtual void attachDataCallback(const HostCallbacks* callbacks) { (void)callbacks; }
+    // New on every call: the caller returns it with releaseList.
     virtual CDB_Name_S* getExtendDllFileNameList() = 0;
+    // The three name lists are cached and owned by the client, valid until the next update or
+    // reload. Callers must not release them; releaseList ignores them, so a caller that does
+    // cannot free them under the client.
     virtual CDB_Name_S* getFeatureNameList() = 0;
     virtual CDB_Name_S* getOptionNameList() = 0;
     virtual CDB_Name_S* getAttributeNameList() = 0;
@@ -25,6 +29,7 @@ class CapsDBIF {
     virtual CDB_ItemInfo_S* getItemStaticInfo(const wchar_t* item) = 0;
     virtual CDB_DataItem_S* getDataItemList(const wchar_t* item) = 0;
     virtual void releaseStream(wchar_t* stream) = 0;
+    // Any list handed out except the cached name lists, which it leaves alone.
     virtual void releaseList(void* list) = 0;
     virtual void releaseStaticInfo(CDB_ItemInfo_S* info) = 0;
     virtual void releaseDataItemList(CDB_DataItem_S* list) = 0;

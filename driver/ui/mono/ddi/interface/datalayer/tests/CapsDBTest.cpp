@@ -92,6 +92,24 @@ TEST_F(CapsDBTest, NameListsAreCachedUntilAnUpdate) {
     EXPECT_STREQ(client->getModelName(), L"QIVS 4536");
 }
 
+// A caller that releases a cached list anyway frees nothing: the client's cache stays whole.
+TEST_F(CapsDBTest, ACachedNameListCannotBeReleased) {
+    auto client = makeClient();
+    ASSERT_NE(client, nullptr);
+    for (CDB_Name_S* (CapsDBIF::*list)() :
+         {&CapsDBIF::getFeatureNameList, &CapsDBIF::getOptionNameList,
+          &CapsDBIF::getAttributeNameList}) {
+        CDB_Name_S* cached = ((*client).*list)();
+        ASSERT_NE(cached, nullptr);
+        const std::vector<std::wstring> before = names(cached);
+        client->releaseList(cached);
+        EXPECT_EQ(((*client).*list)(), cached);
+        EXPECT_EQ(names(((*client).*list)()), before);
+    }
+    CDB_Name_S* extensions = client->getExtendDllFileNameList();
+    client->releaseList(extensions);
+}
+
 TEST_F(CapsDBTest, AFailedReloadKeepsTheCurrentObject) {
     auto client = makeClient();
     ASSERT_NE(client, nullptr);
