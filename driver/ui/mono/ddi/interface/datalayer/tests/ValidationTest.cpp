@@ -172,6 +172,35 @@ TEST_F(ValidationTest, WithoutAStoredDefaultAnApplicationsDeclaredFieldsReachThe
     EXPECT_EQ(std::u16string(fields.dmFormName), u"A3");
 }
 
+// A custom paper chosen outside a property sheet (as the PrintTicket provider sets features)
+// goes into the public fields, so that it is still the paper when the record is read again.
+TEST_F(ValidationTest, ACustomPaperSetOutsideAPropertySheetSurvivesTheNextLoad) {
+    Bytes first(kDrvDevmodeSize, 0);
+    ASSERT_TRUE(call()->validation->resetToDefaults(first.data(), kDrvDevmodeSize));
+    Bytes custom(kDrvDevmodeSize, 0);
+    {
+        auto c = call();
+        ASSERT_TRUE(c->validation->load(reinterpret_cast<const DEVMODEW*>(first.data()),
+                                        custom.data(), kDrvDevmodeSize));
+        CapsDBIF* client = c->metadata->getCapsDB();
+        ASSERT_TRUE(client->setItemCurrentValue(L"documentsize", L"custompapersize", 1));
+        ASSERT_TRUE(client->setItemCurrentValue(L"custompapersize_width_mm", L"1500", 1));
+        ASSERT_TRUE(client->setItemCurrentValue(L"custompapersize_length_mm", L"2500", 1));
+        ASSERT_TRUE(c->validation->store());
+    }
+    expectDriverRecord(custom);
+    const DEVMODEW& fields = recordOf(custom).dmPublic;
+    EXPECT_EQ(fields.dmPaperSize, DMPAPER_USER);
+    EXPECT_EQ(fields.dmPaperWidth, 1500);
+    EXPECT_EQ(fields.dmPaperLength, 2500);
+    auto again = call();
+    Bytes copy(kDrvDevmodeSize, 0);
+    ASSERT_TRUE(again->validation->convert(reinterpret_cast<const DEVMODEW*>(custom.data()),
+                                           copy.data(), kDrvDevmodeSize));
+    EXPECT_EQ(again->value(L"documentsize"), L"custompapersize");
+    EXPECT_EQ(again->value(L"custompapersize_width_mm"), L"1500");
+}
+
 TEST_F(ValidationTest, ConvertReadsTheDeviceSettingsButDoesNotWriteThem) {
     {
         auto c = call();
