@@ -105,6 +105,9 @@ class StringUtil {
     // relative path's separator joins, and a relative path that begins with its separator
     // stands alone (without that separator).
     static std::wstring resolvePath(const std::wstring& base, const std::wstring& relative);
+    // Whether the text names one entry inside a folder: not empty, not only dots and spaces, no
+    // separator, colon or control character.
+    static bool isPlainPathPart(const std::wstring& name);
 
     // ---- Patterns (StringUtilPattern.cpp) -----------------------------------------------
 

@@ -43,3 +43,16 @@ std::wstring StringUtil::resolvePath(const std::wstring& base, const std::wstrin
         result += separator;
     return result;
 }
+
+bool StringUtil::isPlainPathPart(const std::wstring& name) {
+    // Only dots and spaces name the folder itself or its parent once Windows drops the trailing
+    // ones; a separator, a drive or stream colon and a control character (a zero above all,
+    // which ends the text the system sees) reach elsewhere.
+    if (name.find_first_not_of(L". ") == std::wstring::npos)
+        return false;
+    for (wchar_t c : name) {
+        if (c < 0x20 || c == L'\\' || c == L'/' || c == L':')
+            return false;
+    }
+    return true;
+}

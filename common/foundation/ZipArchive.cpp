@@ -2,6 +2,7 @@
 
 #include <minizip/unzip.h>
 
+#include <cstring>
 #include <exception>
 
 #include <windows.h>
@@ -74,6 +75,10 @@ std::wstring ZipArchive::currentEntryName() {
         // A name that does not fit the buffer would come back cut and could stand for another
         // entry; such entries are left out.
         if (info.size_filename >= kNameBufferSize)
+            return std::wstring();
+        // A stored name holding a zero byte would read as its first part and answer for
+        // another entry.
+        if (std::memchr(name, 0, info.size_filename) != nullptr)
             return std::wstring();
         if ((info.external_fa & 0xFF & kFolderAttribute) != 0)
             return std::wstring();
@@ -166,12 +171,20 @@ bool ZipArchive::readCurrent(std::vector<unsigned char>& bytes) {
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
+    // The stated size is bounded before anything is inflated, and the inflation stops once it
+    // passes that size: a small archive must not blow up into gigabytes.
+    if (info.uncompressed_size > entryLimit_)
+        return false;
     if (unzOpenCurrentFile(handle_) != UNZ_OK)
         return false;
     unsigned char chunk[kReadChunk];
     int got = 0;
+    uint64_t total = 0;
     try {
         while ((got = unzReadCurrentFile(handle_, chunk, kReadChunk)) > 0) {
+            total += static_cast<uint64_t>(got);
+            if (total > info.uncompressed_size)
+                break;
             bytes.insert(bytes.end(), chunk, chunk + got);
         }
     } catch (...) {
@@ -180,10 +193,10 @@ bool ZipArchive::readCurrent(std::vector<unsigned char>& bytes) {
         return false;
     }
     // A damaged entry (an inflate error, content whose check value does not match, or data that
-    // ends before the size the directory gives, which minizip does not check) is not handed out
-    // as if it had been read.
+    // ends before or runs past the size the directory gives, which minizip does not check) is
+    // not handed out as if it had been read.
     int closed = unzCloseCurrentFile(handle_);
-    if (got < 0 || closed != UNZ_OK || bytes.size() - before != info.uncompressed_size) {
+    if (got < 0 || closed != UNZ_OK || total != info.uncompressed_size) {
         bytes.resize(before);
         return false;
     }

@@ -35,8 +35,14 @@ class ZipArchive {
     // The content of the named entry.
     virtual bool read(const std::wstring& name, std::vector<unsigned char>& bytes);
     virtual bool openFile(const std::wstring& path);
-    // The current entry's name in lower case; empty for folders and unreadable entries.
+    // The current entry's name in lower case; empty for folders, unreadable entries and names
+    // holding a zero byte.
     virtual std::wstring currentEntryName();
+
+    // Entries that state more inflated bytes than this are refused unread. Readers of small
+    // documents may lower it.
+    static constexpr uint64_t kDefaultEntryLimit = 64ull * 1024 * 1024;
+    void setEntryLimit(uint64_t limit) { entryLimit_ = limit; }
 
   private:
     void buildIndex();
@@ -45,4 +51,5 @@ class ZipArchive {
 
     void* handle_ = nullptr;
     ArchiveIndex index_;
+    uint64_t entryLimit_ = kDefaultEntryLimit;
 };

@@ -56,6 +56,7 @@ struct Loader {
     std::recursive_mutex mutex;
     std::map<std::wstring, SystemModule> system;  // by normalised name
     std::map<HMODULE, LoadedModule> loaded;       // by base address
+    std::vector<std::wstring> bareRequests;       // kept for the whole process
 };
 
 // Never destroyed: modules may still be freed while the process exits.
@@ -533,6 +534,12 @@ std::wstring systemDirectory() {
     return L"C:\\Windows\\System32";
 }
 
+std::vector<std::wstring> bareLibraryRequests() {
+    Loader& ld = loader();
+    std::lock_guard<std::recursive_mutex> lock(ld.mutex);
+    return ld.bareRequests;
+}
+
 }  // namespace platform
 
 using platform::Loader;
@@ -572,6 +579,7 @@ extern "C" QIVS_PLATFORM_API HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE res
 
     // A bare name: the system modules, a module already loaded under this name, then the
     // process's folder, the current folder and the system folder.
+    ld.bareRequests.push_back(name);
     if (SystemModule* sm = findSystem(ld, file)) {
         ++sm->refs;
         return sm->handle();

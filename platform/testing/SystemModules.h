@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <windef.h>
 
@@ -16,5 +17,9 @@ void removeSystemModule(const std::wstring& module);
 void setSystemModuleVersion(const std::wstring& module, DWORD versionMS, DWORD versionLS);
 // The Windows system folder of the stand-in machine ("C:\Windows\System32").
 std::wstring systemDirectory();
+// Every name LoadLibrary was given without a folder, in order, since the process started (not
+// undone by a reset): on Windows such a load may take a file of that name from the
+// application's folder.
+std::vector<std::wstring> bareLibraryRequests();
 
 }  // namespace platform

@@ -48,6 +48,32 @@ TEST(StringUtilPathTest, SeparatorsAndSplitting) {
     EXPECT_EQ(StringUtil::splitPath(L"C:\\a\\"), (P{L"C:\\a", L""}));
 }
 
+TEST(StringUtilPathTest, PlainPathPartsNameOneEntryInsideTheFolder) {
+    const std::pair<std::wstring, bool> cases[] = {
+        {L"anna", true},
+        {L"a..b", true},
+        {L"x7k2q9", true},
+        {L".hidden", true},
+        {L"", false},
+        {L".", false},
+        {L"..", false},
+        {L"...", false},
+        {L". .", false},
+        {L"a\\b", false},
+        {L"a/b", false},
+        {L"..\\x", false},
+        {L"C:", false},
+        {L"C:x", false},
+        {L"a:stream", false},
+        {L"\\\\srv\\x", false},
+        {std::wstring(L"a\0b", 3), false},
+        {L"a\tb", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StringUtil::isPlainPathPart(c.first), c.second)
+            << testing::PrintToString(c.first);
+}
+
 TEST(StringUtilPatternTest, MatchesTheWholeText) {
     EXPECT_TRUE(StringUtil::regexMatch(L"abc123", L"[a-z]+[0-9]+"));
     EXPECT_FALSE(StringUtil::regexMatch(L"abc123x", L"[a-z]+[0-9]+"));  // only a part matches

@@ -459,3 +459,87 @@ TEST(ZipArchive, ADirectoryRecordClaimingFieldsPastTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored name with a zero byte reads as its first part: it must not answer for the entry of
+// that name, nor hide the rest of the archive.
+TEST(ZipArchive, ANameHoldingAZeroByteIsSkipped) {
+    std::string bytes = ZipBuilder()
+                            .file("gui/main/doc.json#evil", "evil", ZipMethod::Stored)
+                            .file("gui/main/doc.json", "good", ZipMethod::Stored)
+                            .file("other.json", "other", ZipMethod::Deflated)
+                            .bytes();
+    for (size_t at = bytes.find("#evil"); at != std::string::npos; at = bytes.find("#evil"))
+        bytes[at] = '\0';
+    platform::testing::writeFile(hostOf("nul.zip"), bytes);
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "walked");
+        auto zip = openArchive(L"C:\\nul.zip");
+        ASSERT_TRUE(zip);
+        if (indexed) {
+            EXPECT_EQ(zip->listNames(),
+                      (std::vector<std::wstring>{L"gui/main/doc.json", L"other.json"}));
+        }
+        std::vector<unsigned char> out;
+        EXPECT_TRUE(zip->read(L"gui/main/doc.json", out));
+        EXPECT_EQ(text(out), "good");
+        EXPECT_TRUE(zip->read(L"other.json", out));
+        EXPECT_EQ(text(out), "other");
+    }
+}
+
+// An entry is bounded by its stated size, and that size by the reader's limit.
+TEST(ZipArchive, EntriesLargerThanTheLimitAreRefused) {
+    const std::string limitSized(1000, 'x');
+    std::string deflatedZeros;  // 100000 zero bytes as a raw deflate stream
+    {
+        std::string zeros(100000, '\0');
+        ZipBuilder probe;
+        probe.file("z", zeros, ZipMethod::Deflated);
+        const std::string archive = probe.bytes();
+        // Local header: 30 bytes, the name and the extra field; sizes little-endian.
+        auto word = [&](size_t at, int width) {
+            uint32_t value = 0;
+            for (int i = width - 1; i >= 0; --i)
+                value = value << 8 | static_cast<unsigned char>(archive[at + i]);
+            return value;
+        };
+        deflatedZeros = archive.substr(30 + word(26, 2) + word(28, 2), word(18, 4));
+    }
+    ZipBuilder b;
+    b.file("fits.txt", limitSized, ZipMethod::Deflated);
+    b.file("over.txt", limitSized + "y", ZipMethod::Deflated);
+    b.rawDeflated("understated.bin", deflatedZeros, 10, testsupport::zipCrc(std::string(10, '\0')));
+    ASSERT_TRUE(b.write(hostOf("bounded.zip")));
+    for (bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "walked");
+        auto zip = openArchive(L"C:\\bounded.zip");
+        ASSERT_TRUE(zip);
+        zip->setEntryLimit(limitSized.size());
+        if (indexed)
+            zip->listNames();
+        std::vector<unsigned char> out;
+        EXPECT_TRUE(zip->read(L"fits.txt", out));
+        EXPECT_EQ(out.size(), limitSized.size());
+        EXPECT_FALSE(zip->read(L"over.txt", out));
+        EXPECT_TRUE(out.empty());
+        // Inflation stops at the stated size: the rest of the stream is never inflated.
+        EXPECT_TRUE(zip->read(L"understated.bin", out));
+        EXPECT_EQ(out.size(), 10u);
+    }
+}
+
+TEST(ZipArchive, TheDefaultLimitRefusesAnEntryPastIt) {
+    const std::string huge(ZipArchive::kDefaultEntryLimit + 1, '\0');
+    ASSERT_TRUE(
+        ZipBuilder().file("a.txt", "aaaa").file("huge.bin", huge).write(hostOf("bomb.zip")));
+    auto zip = openArchive(L"C:\\bomb.zip");
+    ASSERT_TRUE(zip);
+    std::vector<unsigned char> out;
+    EXPECT_FALSE(zip->read(L"huge.bin", out));
+    EXPECT_TRUE(zip->read(L"a.txt", out));
+    EXPECT_EQ(text(out), "aaaa");
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
+#include "platform/testing/SystemModules.h"
 #include "platform/testing/TempRoot.h"
 
 using platform::testing::readFile;
@@ -62,6 +63,17 @@ TEST(SystemModules, ResolveWithoutCaseAndExtension) {
     for (int i = 0; i < 4; ++i)
         EXPECT_TRUE(FreeLibrary(k));
     EXPECT_EQ(GetModuleHandleW(L"kernel32.dll"), k);  // always loaded
+}
+
+TEST(SystemModules, BareNameRequestsAreRecorded) {
+    const size_t before = platform::bareLibraryRequests().size();
+    HMODULE k = LoadLibraryW(L"kernel32.dll");
+    ASSERT_NE(LoadLibraryW(L"C:\\Windows\\System32\\kernel32.dll"), nullptr);
+    const std::vector<std::wstring> requests = platform::bareLibraryRequests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back(), L"kernel32.dll");
+    FreeLibrary(k);
+    FreeLibrary(k);
 }
 
 TEST(SystemModules, TestSwitchesReachTheMissingPathsAndAreUndone) {

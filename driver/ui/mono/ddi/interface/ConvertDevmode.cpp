@@ -89,11 +89,16 @@ DWORD ConvertDevmode::convert(PLONG needed, const DEVMODEW* in, PDEVMODEW out,
     return written ? ERROR_SUCCESS : kNotBuilt;
 }
 
-// A foreign DEVMODE gives the defaults, a sound one of the driver is copied, and one of the
-// driver's sizes whose checksums fail is rebuilt.
+// A sound DEVMODE of the driver is copied; a foreign one with a whole public part, and one of
+// the driver's sizes whose checksums fail, are rebuilt over the defaults, keeping the public
+// fields they declare that the printer allows (an application's paper, copies and
+// orientation must survive the conversion). A shorter foreign one gives the defaults.
 bool ConvertDevmode::convertInto(const DEVMODEW* in, PDEVMODEW out, DriverContext* context) {
-    if (!hasDriverSizes(in))
-        return writeDefaults(out, context);
+    if (!hasDriverSizes(in)) {
+        if (in->dmSize < kDrvDevmodePublicSize)
+            return writeDefaults(out, context);
+        return rebuild(in, out, context);
+    }
     if (!hasValidChecksums(in))
         return rebuild(in, out, context);
     std::memcpy(out, in, kDrvDevmodeSize);

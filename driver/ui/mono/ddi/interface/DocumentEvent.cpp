@@ -35,6 +35,30 @@ UiEventHookIF* announcerOf(MetaComponent* component) {
     return component->model->getUiEventHook();
 }
 
+// What an event's handler reads from its input and writes to its output; 0 where it uses
+// none. A buffer given with a size below these is refused.
+struct EventSizes {
+    ULONG in;
+    ULONG out;
+};
+
+EventSizes sizesOf(int escape) {
+    switch (escape) {
+        case DOCUMENTEVENT_CREATEDCPRE:
+            return {sizeof(DOCEVENT_CREATEDCPRE), sizeof(PDEVMODEW)};
+        case DOCUMENTEVENT_CREATEDCPOST:
+            return {sizeof(PDEVMODEW), 0};
+        case DOCUMENTEVENT_STARTDOCPOST:
+            return {sizeof(int32_t), 0};
+        default:
+            return {0, 0};
+    }
+}
+
+bool isShort(ULONG size, PVOID buffer, ULONG needed) {
+    return buffer && size != 0 && size < needed;
+}
+
 }  // namespace
 
 DocumentEventState& DocumentEvent::processState() {
@@ -53,6 +77,9 @@ DWORD DocumentEvent::contextFlagsFor(const std::wstring& executablePath) {
 
 int DocumentEvent::dispatch(HANDLE printer, HDC hdc, int escape, ULONG inSize, PVOID in,
                             ULONG outSize, PVOID out, DocumentEventState& state) {
+    const EventSizes needed = sizesOf(escape);
+    if (isShort(inSize, in, needed.in) || isShort(outSize, out, needed.out))
+        return DOCUMENTEVENT_FAILURE;
     std::lock_guard<std::recursive_mutex> guard(state.lock);
     try {
         switch (escape) {
@@ -60,7 +87,7 @@ int DocumentEvent::dispatch(HANDLE printer, HDC hdc, int escape, ULONG inSize, P
                 stamp(inSize, in, outSize, out, state);
                 break;
             case DOCUMENTEVENT_CREATEDCPOST:
-                keep(printer, hdc, in, state);
+                keep(printer, hdc, inSize, in, state);
                 break;
             case DOCUMENTEVENT_STARTDOC:
                 announceStamp(hdc, escape, inSize, in, outSize, out, state);
@@ -98,8 +125,9 @@ void DocumentEvent::stamp(ULONG inSize, PVOID in, ULONG outSize, PVOID out,
     *static_cast<PDEVMODEW*>(out) = reinterpret_cast<PDEVMODEW>(copy);
 }
 
-void DocumentEvent::keep(HANDLE printer, HDC hdc, PVOID in, DocumentEventState& state) {
-    if (!hdc || !in)
+void DocumentEvent::keep(HANDLE printer, HDC hdc, ULONG inSize, PVOID in,
+                         DocumentEventState& state) {
+    if (!hdc || !in || inSize == 0)
         return;
     auto* handedOut = static_cast<PDEVMODEW*>(in);
     // Only a copy this module made is taken back (and freed).

@@ -54,7 +54,8 @@ class DocumentEvent : public Operation {
     // 141 when the executable's base name is "splwow64.exe" in any case, else 13.
     static DWORD contextFlagsFor(const std::wstring& executablePath);
 
-    // DOCUMENTEVENT_SUCCESS for every event; what fails only ends its handler.
+    // DOCUMENTEVENT_FAILURE for an input or output shorter than its event reads or writes,
+    // else DOCUMENTEVENT_SUCCESS; what fails inside only ends its handler.
     int dispatch(HANDLE printer, HDC hdc, int escape, ULONG inSize, PVOID in, ULONG outSize,
                  PVOID out, DocumentEventState& state);
 
@@ -74,7 +75,7 @@ class DocumentEvent : public Operation {
     // Throws "Bad Allocation : ComponentFactoryIF." when it cannot be made.
     std::unique_ptr<ComponentFactoryIF> factory(DriverContext* context, PrinterHandle* printer);
     void stamp(ULONG inSize, PVOID in, ULONG outSize, PVOID out, DocumentEventState& state);
-    void keep(HANDLE printer, HDC hdc, PVOID in, DocumentEventState& state);
+    void keep(HANDLE printer, HDC hdc, ULONG inSize, PVOID in, DocumentEventState& state);
     void announceStamp(HDC hdc, int escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,
                        DocumentEventState& state);
     void announceJobStart(HDC hdc, int escape, ULONG inSize, PVOID in, ULONG outSize, PVOID out,

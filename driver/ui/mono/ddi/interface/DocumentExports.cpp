@@ -47,8 +47,8 @@ void queryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE a
     operation->run(devmode, level, attributes);
 }
 
-void documentEvent(HANDLE printer, HDC hdc, int escape, ULONG inSize, PVOID in, ULONG outSize,
-                   PVOID out) {
+int documentEvent(HANDLE printer, HDC hdc, int escape, ULONG inSize, PVOID in, ULONG outSize,
+                  PVOID out) {
     ExportFrame frame;
     frame.makeTranslator();
     InterfaceModule& module = frame.module();
@@ -56,8 +56,8 @@ void documentEvent(HANDLE printer, HDC hdc, int escape, ULONG inSize, PVOID in, 
         new (std::nothrow)
             DocumentEvent(module.handle(), module.lock(), frame.translator(), module.capsDB()),
         "DocumentEvent"));
-    operation->dispatch(printer, hdc, escape, inSize, in, outSize, out,
-                        DocumentEvent::processState());
+    return operation->dispatch(printer, hdc, escape, inSize, in, outSize, out,
+                               DocumentEvent::processState());
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ QIVS_EXPORT BOOL DrvQueryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD 
 QIVS_EXPORT int DrvDocumentEvent(HANDLE printer, HDC hdc, int escape, ULONG inSize, PVOID in,
                                  ULONG outSize, PVOID out) {
     try {
-        documentEvent(printer, hdc, escape, inSize, in, outSize, out);
+        return documentEvent(printer, hdc, escape, inSize, in, outSize, out);
     } catch (...) {
     }
     return DOCUMENTEVENT_SUCCESS;

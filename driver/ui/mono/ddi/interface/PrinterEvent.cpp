@@ -10,6 +10,7 @@
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
+#include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
 #include "driver/ui/mono/ddi/interface/BadAllocation.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
@@ -26,6 +27,15 @@
 namespace {
 
 const wchar_t kDriverDataKey[] = L"PrinterDriverData";
+
+// The folder itself or one folder directly below it (both end with "\").
+bool isFolderOrChild(const std::wstring& folder, const std::wstring& target) {
+    if (target.size() < folder.size() || target.compare(0, folder.size(), folder) != 0)
+        return false;
+    const std::wstring rest = target.substr(folder.size());
+    return rest.empty() ||
+           (rest.back() == L'\\' && StringUtil::isPlainPathPart(rest.substr(0, rest.size() - 1)));
+}
 
 // Every step of the initialisation but the seed catches its own failures; allocation
 // failures end the event.
@@ -141,10 +151,14 @@ void PrinterEvent::removeLocalStorage() {
         return;
     const std::wstring driverName = printer_->getDriverName();
     const std::wstring directoryName = getPrinterDirectoryName(printer_, lock_);
-    if (driverName.empty() || directoryName.empty())
+    if (driverName.empty() || !StringUtil::isPlainPathPart(directoryName))
         return;
+    // Nothing outside the printer's own folder is ever removed, whatever the names read from
+    // the printer data and the shared user list say.
+    const std::wstring printerFolder =
+        LocalStorage::makeFolderPath(driverName, directoryName, true);
     const std::wstring target = removalTarget(driverName, directoryName);
-    if (!target.empty())
+    if (!target.empty() && isFolderOrChild(printerFolder, target))
         deleteFolderTree(target);
 }
 
@@ -158,10 +172,12 @@ std::wstring PrinterEvent::removalTarget(const std::wstring& driverName,
     prunePrinterUserList(list);
     if (!hasOtherPrinters(list))
         return printerFolder;
+    // Every user may write the list: a name is taken only when it names one folder, spelt as
+    // the user's own folder is.
     const std::wstring user = takePrinterUser(list);
-    if (user.empty() || isUserStillListed(list, user))
+    if (!StringUtil::isPlainPathPart(user) || isUserStillListed(list, user))
         return std::wstring();
-    return printerFolder + user + L"\\";
+    return printerFolder + StringUtil::escapeFileName(user) + L"\\";
 }
 
 bool PrinterEvent::isConnection() {

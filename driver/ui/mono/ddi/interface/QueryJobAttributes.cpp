@@ -1,5 +1,6 @@
 #include "driver/ui/mono/ddi/interface/QueryJobAttributes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -16,8 +17,15 @@ namespace {
 
 constexpr DWORD kScaleUnchanged = 100;
 
+// The copies the DEVMODE declares, read only when its dmSize reaches past dmCopies; at least
+// one: a negative or zero count would reach the print processor as some four thousand million
+// copies or none.
 DWORD copiesOf(const DEVMODEW& devmode) {
-    return (devmode.dmFields & DM_COPIES) ? static_cast<DWORD>(devmode.dmCopies) : 1;
+    if (devmode.dmSize < offsetof(DEVMODEW, dmCopies) + sizeof devmode.dmCopies)
+        return 1;
+    if (!(devmode.dmFields & DM_COPIES) || devmode.dmCopies < 1)
+        return 1;
+    return static_cast<DWORD>(devmode.dmCopies);
 }
 
 // The first run of decimal digits in the text; 1 without one, false when it does not fit.

@@ -14,6 +14,7 @@
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
+#include "driver/ui/mono/ddi/interface/datalayer/PaperUtil.h"
 
 using namespace DevmodeDataValues;
 
@@ -37,6 +38,17 @@ bool isOneOf(long value, long first, long last) {
     return value >= first && value <= last;
 }
 
+// The form name follows the paper: a default's "A4" must not travel with letter paper. A paper
+// without a system form goes out without a form name, and without declaring one.
+void matchFormName(DEVMODEW& f) {
+    const wchar_t* form = PaperUtil::standardFormName(f.dmPaperSize);
+    std::memset(f.dmFormName, 0, sizeof f.dmFormName);
+    if (form)
+        Utf16::copyTo(f.dmFormName, CCHFORMNAME, form);
+    else
+        f.dmFields &= ~static_cast<DWORD>(DM_FORMNAME);
+}
+
 }  // namespace
 
 bool DevmodeFieldRules::isPropertySheetCall() const {
@@ -52,9 +64,20 @@ bool DevmodeFieldRules::getPrinterDevmode(DrvDevmode_S& record) {
     return device && readRecord(&DeviceDBIF::getPrinterDevmode, *device, record);
 }
 
+bool DevmodeFieldRules::getFactoryDevmode(DrvDevmode_S& record) {
+    DeviceDBIF* device = metadata_->getDeviceDB();
+    return device && readRecord(&DeviceDBIF::getFactoryDefaultDevmode, *device, record);
+}
+
 void DevmodeFieldRules::applyPublicFields(DrvDevmode_S& record) {
     mergePublicFromDefault(record);
     publicToFeatures(record);
+}
+
+void DevmodeFieldRules::applyDeclaredPublicFields(DrvDevmode_S& record) {
+    const DWORD declared = record.dmPublic.dmFields;
+    mergePublicFromDefault(record);
+    publicToFeatures(record, declared);
 }
 
 void DevmodeFieldRules::setPublicFieldsFromStreams(DrvDevmode_S& record) {
@@ -93,12 +116,12 @@ bool DevmodeFieldRules::isValidFieldValue(const wchar_t* feature, int32_t value,
     return false;
 }
 
-// The public part is rebuilt from the stored default; the record gives only what its mask
-// declares, and the two reserved words always.
+// The public part is rebuilt from the stored default, else the factory default; the record
+// gives only what its mask declares, and the two reserved words always.
 void DevmodeFieldRules::mergePublicFromDefault(DrvDevmode_S& record) {
     try {
         DrvDevmode_S stored = zeroRecord();
-        if (!getPrinterDevmode(stored))
+        if (!getPrinterDevmode(stored) && !getFactoryDevmode(stored))
             return;
         const DEVMODEW& from = record.dmPublic;
         const DWORD mask = from.dmFields;
@@ -162,9 +185,7 @@ DWORD DevmodeFieldRules::outgoingFields(CapsDBIF* client) {
 
 void DevmodeFieldRules::normalisationDefault(DrvDevmode_S& record) {
     record = zeroRecord();
-    DeviceDBIF* device = metadata_->getDeviceDB();
-    if (!getPrinterDevmode(record) &&
-        !readRecord(&DeviceDBIF::getFactoryDefaultDevmode, *device, record))
+    if (!getPrinterDevmode(record) && !getFactoryDevmode(record))
         record = zeroRecord();
 }
 
@@ -201,6 +222,7 @@ bool DevmodeFieldRules::normalizePublic(DrvDevmode_S& record, const std::wstring
             f.dmPaperSize = d.dmPaperSize;
         normalizePaper(record, d, client, paper);
         normalizeFields(f, d, client);
+        matchFormName(f);
         return true;
     } catch (...) {
         return false;

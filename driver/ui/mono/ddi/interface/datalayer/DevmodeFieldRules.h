@@ -1,8 +1,9 @@
 // The rules that keep a DEVMODE's public fields and the driver's features in step, over the
 // metadata interface of the call: the merge of a loaded record's public part by its dmFields
-// mask over the printer's stored default, the two mappings between features and public
-// fields, and the normalisation against the default before a record goes out. Each run
-// catches its own exceptions; a step that fails ends its run, the steps done stay done.
+// mask over the printer's stored default (else the factory default), the two mappings
+// between features and public fields, and the normalisation against the default before a
+// record goes out. Each run catches its own exceptions; a step that fails ends its run, the
+// steps done stay done.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +29,18 @@ class DevmodeFieldRules : public DriverDevmodeHost {
 
     bool hasDeviceDatabase() override;
     bool getPrinterDevmode(DrvDevmode_S& record) override;
+    bool getFactoryDevmode(DrvDevmode_S& record) override;
     void applyPublicFields(DrvDevmode_S& record) override;
+    void applyDeclaredPublicFields(DrvDevmode_S& record) override;
     void setPublicFieldsFromStreams(DrvDevmode_S& record) override;
     bool normalisePublicFields(DrvDevmode_S& record, const std::wstring& printerName) override;
 
-    // Rebuilds the public part from the printer's stored default, taking from the record
-    // only what its dmFields declares; nothing changes without a stored default.
+    // Rebuilds the public part from the printer's stored default (else the factory default),
+    // taking from the record only what its dmFields declares; nothing changes without either.
     void mergePublicFromDefault(DrvDevmode_S& record);
-    // Sets the capability database's features from the public fields.
-    void publicToFeatures(DrvDevmode_S& record);
+    // Sets the capability database's features from the public fields; only from those of the
+    // declared fields (DM_ORIENTATION, DM_PAPERSIZE, ...) when a mask is given.
+    void publicToFeatures(DrvDevmode_S& record, DWORD declared = ~DWORD(0));
     // Sets the public fields from the record's feature streams.
     void featuresToPublic(DrvDevmode_S& record);
     // Replaces every public field the capability database does not allow by the default's;
@@ -61,6 +65,7 @@ class DevmodeFieldRules : public DriverDevmodeHost {
     void normalizeFields(DEVMODEW& fields, const DEVMODEW& fallback, CapsDBIF* client);
 
     void paperToPublic(DEVMODEW& fields, const DevmodeAccess& access, CapsDBIF* client);
+    void customPaperToPublic(DEVMODEW& fields, const DevmodeAccess& access, SHORT code);
     void trayToPublic(DEVMODEW& fields, const DevmodeAccess& access, CapsDBIF* client);
     void resolutionToPublic(DEVMODEW& fields, const DevmodeAccess& access, CapsDBIF* client);
     void paperToFeatures(const DEVMODEW& fields, CapsDBIF* client);

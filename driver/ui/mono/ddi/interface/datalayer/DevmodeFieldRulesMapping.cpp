@@ -95,6 +95,15 @@ void set(CapsDBIF* client, const wchar_t* feature, const std::wstring& value) {
     client->setItemCurrentValue(feature, value.c_str(), 1);
 }
 
+// The option a field value stands for; other values set nothing.
+void setChoice(CapsDBIF* client, const wchar_t* feature, SHORT value,
+               std::initializer_list<std::pair<SHORT, const wchar_t*>> choices) {
+    for (const auto& choice : choices) {
+        if (choice.first == value)
+            set(client, feature, choice.second);
+    }
+}
+
 // The duplex options' style: the first of the two marker options met in option order.
 enum class DuplexStyle { none, edge, open };
 
@@ -161,18 +170,25 @@ void DevmodeFieldRules::featuresToPublic(DrvDevmode_S& record) {
     }
 }
 
-// A custom paper keeps the record's size except in property-sheet calls.
+// A property-sheet call takes a custom paper's size from the paper database. Any other call
+// (a conversion, the PrintTicket provider) takes the size its streams hold: the old paper
+// left in the fields would win over the custom one when the record is read again.
 void DevmodeFieldRules::paperToPublic(DEVMODEW& fields, const DevmodeAccess& access,
                                       CapsDBIF* client) {
     const std::wstring name = access.getValue(L"documentsize");
-    if (name.empty() || (name == kCustomPaper && !isPropertySheetCall()))
+    if (name.empty())
         return;
     PaperDB* paper = metadata_->getPaperDB();
     StaticInfo info(client, L"documentsize");
     if (!paper || !info.info)
         return;
-    fields.dmPaperSize =
+    const SHORT code =
         static_cast<SHORT>(CapsDBUtil::getDataValueOfOption(info.info, name.c_str()));
+    if (name == kCustomPaper && !isPropertySheetCall()) {
+        customPaperToPublic(fields, access, code);
+        return;
+    }
+    fields.dmPaperSize = code;
     if (fields.dmPaperSize == 0)
         return;
     int32_t size[2] = {0, 0};
@@ -180,6 +196,18 @@ void DevmodeFieldRules::paperToPublic(DEVMODEW& fields, const DevmodeAccess& acc
         fields.dmPaperWidth = static_cast<SHORT>(size[0]);
         fields.dmPaperLength = static_cast<SHORT>(size[1]);
     }
+}
+
+void DevmodeFieldRules::customPaperToPublic(DEVMODEW& fields, const DevmodeAccess& access,
+                                            SHORT code) {
+    if (code == 0)
+        return;
+    fields.dmPaperSize = code;
+    int16_t width = 0, length = 0;
+    if (readShort(access.getValue(L"custompapersize_width_mm"), width) && width > 0)
+        fields.dmPaperWidth = width;
+    if (readShort(access.getValue(L"custompapersize_length_mm"), length) && length > 0)
+        fields.dmPaperLength = length;
 }
 
 void DevmodeFieldRules::trayToPublic(DEVMODEW& fields, const DevmodeAccess& access,
@@ -217,28 +245,31 @@ void DevmodeFieldRules::resolutionToPublic(DEVMODEW& fields, const DevmodeAccess
     }
 }
 
-void DevmodeFieldRules::publicToFeatures(DrvDevmode_S& record) {
+void DevmodeFieldRules::publicToFeatures(DrvDevmode_S& record, DWORD declared) {
     try {
         std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
         CapsDBIF* client = metadata_->getCapsDB();
         if (!access || !client)
             return;
         const DEVMODEW& fields = record.dmPublic;
-        if (fields.dmOrientation == DMORIENT_PORTRAIT)
-            set(client, L"orientation", L"portrait");
-        else if (fields.dmOrientation == DMORIENT_LANDSCAPE)
-            set(client, L"orientation", L"landscape");
-        paperToFeatures(fields, client);
-        set(client, L"applicationzoomvalue", std::to_wstring(fields.dmScale));
-        if (isValidFieldValue(L"copies", fields.dmCopies, 0))
+        if (declared & DM_ORIENTATION)
+            setChoice(client, L"orientation", fields.dmOrientation,
+                      {{DMORIENT_PORTRAIT, L"portrait"}, {DMORIENT_LANDSCAPE, L"landscape"}});
+        if (declared & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH))
+            paperToFeatures(fields, client);
+        if (declared & DM_SCALE)
+            set(client, L"applicationzoomvalue", std::to_wstring(fields.dmScale));
+        if ((declared & DM_COPIES) && isValidFieldValue(L"copies", fields.dmCopies, 0))
             set(client, L"copies", std::to_wstring(fields.dmCopies));
-        trayToFeatures(fields, client);
-        if (fields.dmColor == DMCOLOR_COLOR)
-            set(client, L"colorbw", L"color");
-        else if (fields.dmColor == DMCOLOR_MONOCHROME)
-            set(client, L"colorbw", L"blackandwhite");
-        duplexToFeatures(fields, *access, client);
-        resolutionToFeatures(fields, *access, client);
+        if (declared & DM_DEFAULTSOURCE)
+            trayToFeatures(fields, client);
+        if (declared & DM_COLOR)
+            setChoice(client, L"colorbw", fields.dmColor,
+                      {{DMCOLOR_COLOR, L"color"}, {DMCOLOR_MONOCHROME, L"blackandwhite"}});
+        if (declared & DM_DUPLEX)
+            duplexToFeatures(fields, *access, client);
+        if (declared & (DM_PRINTQUALITY | DM_YRESOLUTION))
+            resolutionToFeatures(fields, *access, client);
     } catch (...) {
     }
 }

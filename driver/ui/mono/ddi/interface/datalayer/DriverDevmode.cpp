@@ -5,8 +5,10 @@
 #include <new>
 
 #include "common/foundation/Checksum.h"
+#include "common/foundation/CompressedBlock.h"
 #include "common/foundation/LittleEndian.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmodeHost.h"
+#include "driver/ui/mono/ddi/interface/datalayer/StreamAccess.h"
 
 namespace {
 
@@ -42,6 +44,21 @@ BYTE* areaOf(DrvDevmode_S& record, int area, size_t& size) {
     }
     size = 0;
     return nullptr;
+}
+
+bool isAllZero(const BYTE* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+bool areaLoads(const BYTE* bytes, size_t size) {
+    if (isAllZero(bytes, size))
+        return true;
+    std::vector<BYTE> copy(bytes, bytes + size);
+    return std::unique_ptr<StreamAccess>(StreamAccess::create(copy)) != nullptr;
 }
 
 }  // namespace
@@ -117,6 +134,7 @@ void DriverDevmode::attach(const DEVMODEW* input, BYTE* output) {
     try {
         output_ = output;
         input_ = reinterpret_cast<const BYTE*>(input);
+        overFactory_ = false;
         if (!input_) {
             zero(*work_);
             return;
@@ -126,23 +144,41 @@ void DriverDevmode::attach(const DEVMODEW* input, BYTE* output) {
     }
 }
 
-// The input is read only as far as its own dmSize (and, for the driver's record,
-// dmSize + dmDriverExtra) reaches.
-void DriverDevmode::attachRecord(const BYTE* input) {
+bool DriverDevmode::hasLoadableStreams(const DrvDevmode_S& record) {
+    return areaLoads(record.stream0, sizeof record.stream0) &&
+           (record.stream1Flag == 0 || areaLoads(record.stream1, sizeof record.stream1));
+}
+
+// A record of the driver's sizes whose private checksum holds; one whose streams do not load
+// would fail every later step and is taken as foreign instead.
+bool DriverDevmode::isOwnRecord(const BYTE* input) {
     const WORD size = LittleEndian::readU16(input + kSizeOffset);
     const WORD extra = LittleEndian::readU16(input + kDriverExtraOffset);
-    if (size == kDrvDevmodePublicSize && size + extra == kDrvDevmodeSize) {
-        const DWORD stored = LittleEndian::readU32(input + offsetof(DrvDevmode_S, privateChecksum));
-        if (stored != 0 && privateChecksumOf(input) == stored) {
-            DrvDevmode::decode(input, *work_);
-            return;
-        }
+    if (size != kDrvDevmodePublicSize || size + extra != kDrvDevmodeSize)
+        return false;
+    const DWORD stored = LittleEndian::readU32(input + offsetof(DrvDevmode_S, privateChecksum));
+    if (stored == 0 || privateChecksumOf(input) != stored)
+        return false;
+    std::unique_ptr<DrvDevmode_S> record(new DrvDevmode_S);
+    DrvDevmode::decode(input, *record);
+    return hasLoadableStreams(*record);
+}
+
+// The input is read only as far as its own dmSize (and, for the driver's record,
+// dmSize + dmDriverExtra) reaches. A foreign input's public part is laid over the default,
+// so that its fields are kept where they are valid.
+void DriverDevmode::attachRecord(const BYTE* input) {
+    overFactory_ = false;
+    if (isOwnRecord(input)) {
+        DrvDevmode::decode(input, *work_);
+        return;
     }
     zero(*work_);
-    if (!loadPrinterDefault())
+    if (!loadDefault(*work_, &overFactory_))
         zero(*work_);
+    giveEmptyStream(*work_);
     const size_t laid = work_->dmPublic.dmSize;
-    if (size < laid || laid == 0)
+    if (LittleEndian::readU16(input + kSizeOffset) < laid || laid == 0)
         return;
     Image image;
     DrvDevmode::encode(*work_, image);
@@ -150,8 +186,34 @@ void DriverDevmode::attachRecord(const BYTE* input) {
     DrvDevmode::decode(image, *work_);
 }
 
-bool DriverDevmode::loadPrinterDefault() {
-    return host_->hasDeviceDatabase() && host_->getPrinterDevmode(*work_);
+// A default whose first area was never written (the factory default) has no current values
+// to read, and the mapping of the caller's public fields needs some: it gets an empty stream,
+// and its private checksum is made to cover it.
+void DriverDevmode::giveEmptyStream(DrvDevmode_S& record) {
+    if (!hasValidSizes(&record) || !isAllZero(record.stream0, sizeof record.stream0))
+        return;
+    std::vector<BYTE> block;
+    const char nothing[] = "{}";
+    if (!compressBlock(nothing, sizeof nothing - 1, &block) ||
+        block.size() >= sizeof record.stream0)
+        return;
+    std::memcpy(record.stream0, block.data(), block.size());
+    record.privateChecksum = computePrivateChecksum(&record);
+}
+
+bool DriverDevmode::loadDefault(DrvDevmode_S& record, bool* factory) {
+    if (factory)
+        *factory = false;
+    if (!host_->hasDeviceDatabase())
+        return false;
+    if (host_->getPrinterDevmode(record) && hasLoadableStreams(record))
+        return true;
+    zero(record);
+    if (!host_->getFactoryDevmode(record))
+        return false;
+    if (factory)
+        *factory = true;
+    return true;
 }
 
 std::vector<BYTE> DriverDevmode::readStream(int area) {
@@ -162,7 +224,7 @@ std::vector<BYTE> DriverDevmode::readStream(int area) {
         if (!verifyPrivateChecksum(work_.get())) {
             std::unique_ptr<DrvDevmode_S> fallback(new DrvDevmode_S);
             zero(*fallback);
-            if (!host_->getPrinterDevmode(*fallback))
+            if (!loadDefault(*fallback))
                 return std::vector<BYTE>();
             *work_ = *fallback;
         }
@@ -191,7 +253,11 @@ bool DriverDevmode::writeStream(int area, const std::vector<BYTE>& block) {
 
 void DriverDevmode::applyPublicFields() {
     try {
-        if (verifyPrivateChecksum(work_.get()))
+        if (!verifyPrivateChecksum(work_.get()))
+            return;
+        if (overFactory_)
+            host_->applyDeclaredPublicFields(*work_);
+        else
             host_->applyPublicFields(*work_);
     } catch (...) {
     }
@@ -201,14 +267,16 @@ bool DriverDevmode::finish() {
     try {
         if (!output_)
             return false;
-        // A work copy that started empty (no input, no stored default) is still a record of
-        // this driver once its streams are in: without the sizes its features could not
-        // reach its public fields.
+        // A work copy that started empty (no input, no default) is still a record of this
+        // driver once its streams are in: without the sizes its features could not reach its
+        // public fields, and without the signature it would not say whose it is.
         if (work_->dmPublic.dmSize == 0 && work_->dmPublic.dmDriverExtra == 0) {
             work_->dmPublic.dmSpecVersion = DM_SPECVERSION;
             work_->dmPublic.dmSize = kDrvDevmodePublicSize;
             work_->dmPublic.dmDriverExtra = kDrvDevmodePrivateSize;
         }
+        if (work_->signature == 0)
+            work_->signature = kDrvDevmodeSignature;
         host_->setPublicFieldsFromStreams(*work_);
         if (!host_->normalisePublicFields(*work_, printerName_))
             return false;

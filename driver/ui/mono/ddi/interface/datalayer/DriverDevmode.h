@@ -1,7 +1,8 @@
 // The working copy of the driver's DEVMODE for one load and store: recognises a caller's
-// record as the driver's own by its sizes and private checksum (a foreign one is laid over the
-// printer's stored default), hands out and takes back the two feature stream areas, and writes
-// the finished record with fresh checksums to the caller's output, whole or not at all.
+// record as the driver's own by its sizes, its private checksum and streams that load (a
+// foreign one is laid over the printer's stored default, else the factory default), hands out and
+// takes back the two feature stream areas, and writes the finished record with fresh checksums to
+// the caller's output, whole or not at all.
 #pragma once
 
 #include <memory>
@@ -34,6 +35,8 @@ class DriverDevmode {
     static bool verifyPrivateChecksum(const DrvDevmode_S* record);
     static DWORD computePublicChecksum(const DrvDevmode_S* record);
     static DWORD computePrivateChecksum(const DrvDevmode_S* record);
+    // Whether each stream area is empty (all zero) or holds a block that loads.
+    static bool hasLoadableStreams(const DrvDevmode_S& record);
 
     // Fills the work copy from the input (may be null). The input is read only within the
     // size its dmSize and dmDriverExtra state. output, at least kDrvDevmodeSize bytes, is
@@ -54,7 +57,10 @@ class DriverDevmode {
                   const wchar_t* printerName, DriverDevmodeHost* host, DriverContext* context,
                   std::unique_ptr<DrvDevmode_S> work);
     void attachRecord(const BYTE* input);
-    bool loadPrinterDefault();
+    bool isOwnRecord(const BYTE* input);
+    // The printer's stored default when its streams load, else the factory default.
+    bool loadDefault(DrvDevmode_S& record, bool* factory = nullptr);
+    static void giveEmptyStream(DrvDevmode_S& record);
 
     HMODULE module_;
     CriticalSectionLock* lock_;
@@ -65,4 +71,6 @@ class DriverDevmode {
     BYTE* output_ = nullptr;
     std::unique_ptr<DrvDevmode_S> work_;
     DriverContext* context_;
+    // The work copy is a caller's public part laid over the factory default.
+    bool overFactory_ = false;
 };

@@ -15,9 +15,15 @@ class DriverDevmodeHost {
     virtual bool hasDeviceDatabase() = 0;
     // The printer's stored default DEVMODE into record; false when there is none.
     virtual bool getPrinterDevmode(DrvDevmode_S& record) = 0;
+    // The driver's factory default DEVMODE into record; false when there is none.
+    virtual bool getFactoryDevmode(DrvDevmode_S& record) = 0;
     // Rebuilds the public fields against the default by the dmFields mask, then sets the
     // capability database's features from them.
     virtual void applyPublicFields(DrvDevmode_S& record) = 0;
+    // The same for a caller's public part laid over the factory default: only the fields the
+    // caller declares set features, so the factory default's own fields do not override the
+    // model's defaults.
+    virtual void applyDeclaredPublicFields(DrvDevmode_S& record) = 0;
     // Sets the public fields from the feature streams of the record.
     virtual void setPublicFieldsFromStreams(DrvDevmode_S& record) = 0;
     // Normalises the public fields (an empty dmDeviceName gets the printer name); false when

@@ -14,6 +14,7 @@
 #include "common/foundation/ProcCast.h"
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/StringUtil.h"
+#include "common/foundation/SystemUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverStorage.h"
 #include "common/include/LangDB.h"
 
@@ -21,10 +22,13 @@ namespace {
 
 const wchar_t kFolder[] = L"metadata/help";
 
-// Loaded on the first call and kept; without the library nothing is shown.
+// Loaded on the first call and kept; without the library nothing is shown. Taken from the
+// system folder by its full path, so that no file of that name elsewhere on the search path is
+// loaded instead.
 HtmlHelpWFunc viewer() {
     static HtmlHelpWFunc function = [] {
-        HMODULE library = LoadLibraryW(L"hhctrl.ocx");
+        const std::wstring path = SystemUtil::getSystemDirectory() + L"\\hhctrl.ocx";
+        HMODULE library = LoadLibraryW(path.c_str());
         return library ? procCast<HtmlHelpWFunc>(GetProcAddress(library, "HtmlHelpW")) : nullptr;
     }();
     return function;

@@ -7,6 +7,7 @@
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
 #include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/FileUtil.h"
@@ -64,6 +65,21 @@ bool readOpenFile(const std::wstring& path, std::vector<unsigned char>& bytes) {
     return ok;
 }
 
+// Anyone may write the all-users folder: a document the provisioning file names is read from
+// that folder only, given by its plain name or by its full path there. Empty for any other.
+std::wstring provisionedDocumentPath(const std::wstring& value) {
+    const std::wstring folder = SystemUtil::getAllUsersProfileFolder();
+    if (folder.empty())
+        return std::wstring();
+    if (StringUtil::isPlainPathPart(value))
+        return folder + L"\\" + value;
+    const auto parts = StringUtil::splitPath(value);
+    if (StringUtil::toLowerAscii(parts.first) != StringUtil::toLowerAscii(folder) ||
+        !StringUtil::isPlainPathPart(parts.second))
+        return std::wstring();
+    return folder + L"\\" + parts.second;
+}
+
 }  // namespace
 
 InstallSettings::InstallSettings(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer)
@@ -112,8 +128,8 @@ void InstallSettings::readProvisioning() {
             values_.emplace(item.second, std::move(value));
         }
         std::wstring value;
-        if (file.find(L"defaultRCF", value))
-            customizationPath_ = value;
+        if (file.find(L"defaultRCF", value) && !provisionedDocumentPath(value).empty())
+            customizationPath_ = provisionedDocumentPath(value);
         if (file.find(L"InstallBidi", value))
             installBidi_ = value;
     }

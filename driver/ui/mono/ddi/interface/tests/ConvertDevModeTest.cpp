@@ -7,6 +7,7 @@
 #include "common/foundation/DrvDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
 #include "driver/ui/mono/ddi/interface/tests/InterfaceMachine.h"
+#include "platform/testing/Machine.h"
 
 namespace interface_test {
 namespace {
@@ -54,6 +55,7 @@ void expectSoundDriverDevmode(const Bytes& bytes) {
     auto record = recordOf(bytes);
     EXPECT_EQ(record->dmPublic.dmSize, 220);
     EXPECT_EQ(record->dmPublic.dmDriverExtra, 4620);
+    EXPECT_EQ(record->signature, kDrvDevmodeSignature);
     EXPECT_TRUE(DriverDevmode::verifyPublicChecksum(record.get()));
     EXPECT_TRUE(DriverDevmode::verifyPrivateChecksum(record.get()));
 }
@@ -123,6 +125,90 @@ TEST_F(ConvertDevModeTest, AForeignDevmodeYieldsTheDriverDefault) {
     dm->dmDriverExtra = 64;
     dm->dmPaperSize = 8;
     EXPECT_EQ(converted(foreign), sound);
+}
+
+// An application's or an older driver's DEVMODE, and one of the driver's that lost its
+// checksums, come back in the driver's form with the public fields they declare, where the
+// printer allows them (A4, three copies, landscape), on a printer without a stored default.
+TEST_F(ConvertDevModeTest, ConversionKeepsTheInputsValidPublicFields) {
+    auto withFields = [](Bytes bytes) {
+        DEVMODEW* dm = asDevmode(bytes);
+        dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+        dm->dmOrientation = DMORIENT_LANDSCAPE;
+        dm->dmPaperSize = 9;
+        dm->dmCopies = 3;
+        return bytes;
+    };
+    Bytes foreign(220 + 64, 0);
+    asDevmode(foreign)->dmSize = 220;
+    asDevmode(foreign)->dmDriverExtra = 64;
+    Bytes bare(220, 0);
+    asDevmode(bare)->dmSize = 220;
+    Bytes damaged = driverDefault();
+    ASSERT_FALSE(damaged.empty());
+    damaged = withFields(damaged);
+    std::memset(damaged.data() + 228, 0, 4);  // no private checksum
+    const std::pair<const char*, Bytes> cases[] = {
+        {"another driver's", withFields(foreign)},
+        {"bare public part", withFields(bare)},
+        {"the driver's, checksum lost", damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Bytes out = converted(c.second);
+        expectSoundDriverDevmode(out);
+        if (out.empty())
+            continue;
+        const auto record = recordOf(out);
+        const DEVMODEW& fields = record->dmPublic;
+        EXPECT_EQ(fields.dmOrientation, DMORIENT_LANDSCAPE);
+        EXPECT_EQ(fields.dmPaperSize, 9);
+        EXPECT_EQ(fields.dmCopies, 3);
+        EXPECT_EQ(fields.dmPrintQuality, 600) << "not declared: the default";
+        EXPECT_EQ(converted(out), out) << "the result converts to itself";
+    }
+}
+
+// A settings area that no longer loads, under a private checksum that still holds, is
+// treated as foreign: the conversion succeeds, and so does the next one.
+TEST_F(ConvertDevModeTest, ADamagedSettingsAreaUnderAGoodChecksumIsRebuilt) {
+    const Bytes sound = driverDefault();
+    ASSERT_FALSE(sound.empty());
+    for (size_t area : {size_t(236), size_t(3240)}) {
+        SCOPED_TRACE(area);
+        Bytes damaged = sound;
+        std::memset(damaged.data() + area, 0x5A, 40);
+        if (area == 3240)
+            damaged[3236] = 1;  // the stream-1 flag
+        auto record = recordOf(damaged);
+        record->dmPublic.dmCopies = 2;
+        record->privateChecksum = DriverDevmode::computePrivateChecksum(record.get());
+        record->publicChecksum = 0;  // not a sound copy: rebuilt
+        DrvDevmode::encode(*record, damaged.data());
+        Bytes out = converted(damaged);
+        expectSoundDriverDevmode(out);
+        if (out.empty())
+            continue;
+        EXPECT_EQ(recordOf(out)->dmPublic.dmCopies, 2);
+        expectSoundDriverDevmode(converted(out));
+    }
+}
+
+// The sample model's paper follows the measurement system; the form name follows the paper.
+TEST_F(ConvertDevModeTest, TheDefaultsFormNameFollowsItsPaper) {
+    Bytes us = driverDefault();
+    ASSERT_FALSE(us.empty());
+    EXPECT_EQ(recordOf(us)->dmPublic.dmPaperSize, 1);
+    EXPECT_EQ(std::u16string(recordOf(us)->dmPublic.dmFormName), u"Letter");
+    EXPECT_NE(recordOf(us)->dmPublic.dmFields & DM_FORMNAME, 0u);
+}
+
+TEST_F(ConvertDevModeTest, InAMetricLocaleTheDefaultIsA4WithItsFormName) {
+    platform::setMachineSetting(L"Measure", L"0");
+    Bytes metric = driverDefault();
+    ASSERT_FALSE(metric.empty());
+    EXPECT_EQ(recordOf(metric)->dmPublic.dmPaperSize, 9);
+    EXPECT_EQ(std::u16string(recordOf(metric)->dmPublic.dmFormName), u"A4");
 }
 
 TEST_F(ConvertDevModeTest, ConversionChecksTheSizeAndItsArguments) {

@@ -121,6 +121,9 @@ TEST_F(DeviceCapabilityHandlersTest, ResolutionsAndRanges) {
     EXPECT_EQ(minimum & 0xFFFF, 900);  // the width range, in 0.1 mm
     EXPECT_EQ(maximum & 0xFFFF, 2970);
     EXPECT_GT((maximum >> 16) & 0xFFFF, (minimum >> 16) & 0xFFFF);
+    // The high word is the length range: the sample's 148.0 to 600.0 mm.
+    EXPECT_EQ((minimum >> 16) & 0xFFFF, 1480);
+    EXPECT_EQ((maximum >> 16) & 0xFFFF, 6000);
 }
 
 TEST_F(DeviceCapabilityHandlersTest, SwitchesAnswerZeroWhenTheModelFails) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -261,6 +262,42 @@ TEST_F(DocumentEventTest, ThePrintProxyMarksTheDcsContext) {
     EXPECT_EQ(events.heard.at(0).contextFlags, 141u);
     // The clean-up always runs with the document-event flags.
     EXPECT_EQ(events.clearedJobs, std::vector<std::wstring>{L"4/13"});
+}
+
+// An input or output shorter than the event reads or writes is refused before anything is
+// read or written: buffers of exactly the given size, so that AddressSanitizer sees a read or
+// write past them.
+TEST_F(DocumentEventTest, BuffersShorterThanTheirEventNeedsAreRefused) {
+    DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, reinterpret_cast<PDEVMODEW>(devmode.data()), FALSE};
+    const struct {
+        const char* what;
+        int code;
+        ULONG inSize, outSize;
+    } cases[] = {
+        {"CREATEDCPRE, 8-byte input", DOCUMENTEVENT_CREATEDCPRE, 8, sizeof(PDEVMODEW)},
+        {"CREATEDCPRE, input one byte short", DOCUMENTEVENT_CREATEDCPRE, sizeof pre - 1,
+         sizeof(PDEVMODEW)},
+        {"CREATEDCPRE, 4-byte output", DOCUMENTEVENT_CREATEDCPRE, sizeof pre, 4},
+        {"CREATEDCPOST, 4-byte input", DOCUMENTEVENT_CREATEDCPOST, 4, 0},
+        {"STARTDOCPOST, 2-byte job id", DOCUMENTEVENT_STARTDOCPOST, 2, 0},
+    };
+    ASSERT_NE(createDc(driverDevmode()), nullptr);
+    for (const auto& c : cases) {
+        std::vector<BYTE> in(c.inSize, 0);
+        std::memcpy(in.data(), &pre, std::min<size_t>(c.inSize, sizeof pre));
+        std::vector<BYTE> out(c.outSize, 0xEE);
+        EXPECT_EQ(send(c.code, c.inSize, in.data(), c.outSize, out.empty() ? nullptr : out.data()),
+                  DOCUMENTEVENT_FAILURE)
+            << c.what;
+        EXPECT_EQ(out, std::vector<BYTE>(c.outSize, 0xEE)) << c.what;
+    }
+    EXPECT_TRUE(state.stamped.empty());
+    EXPECT_TRUE(state.jobs.empty());
+    EXPECT_TRUE(events.heard.empty());
+    // Sizes that fit are taken.
+    int32_t jobId = 3;
+    EXPECT_EQ(send(DOCUMENTEVENT_STARTDOCPOST, sizeof jobId, &jobId), DOCUMENTEVENT_SUCCESS);
+    EXPECT_EQ(events.heard.size(), 1u);
 }
 
 TEST_F(DocumentEventTest, FailuresEndTheHandlerAndStillAnswerSuccess) {

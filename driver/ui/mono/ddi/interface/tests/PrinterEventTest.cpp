@@ -190,6 +190,50 @@ TEST_F(PrinterEventTest, APrinterSharingItsFolderTakesOnlyItsUsersPart) {
     EXPECT_FALSE(isFolder(folder)) << "the last printer takes the whole folder";
 }
 
+// Every user may write the shared user list: a listed name that is not one plain folder name
+// removes nothing, and nothing outside the printer's folder is ever removed.
+TEST_F(PrinterEventTest, AUserNameThatLeavesThePrinterFolderRemovesNothing) {
+    const std::wstring shared = directoryOf(kPrinterName);
+    const std::wstring folder = LocalStorage::makeFolderPath(kDriverName, shared, true);
+    const std::wstring names[] = {L"..",    L"a\\..\\..",  L"..\\..\\victim",
+                                  L"C:\\x", L"\\\\srv\\x", std::wstring(L"..\0x", 4),
+                                  L"..."};
+    const std::wstring outside[] = {driverFolderOfStorage() + L"victim\\",
+                                    LocalStorage::makeFolderPath(L"", L"", true) + L"victim\\",
+                                    L"C:\\x\\"};
+    for (const std::wstring& name : names) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        ASSERT_TRUE(addPrinter(L"P2"));
+        setDirectory(L"P2", shared);
+        PrinterUserList list(folder);
+        list.printers = {kPrinterName, L"P2"};
+        list.users = {L"anna", name};
+        ASSERT_TRUE(list.save());
+        writeText(folder + L"anna\\a.json", "{}");
+        for (const std::wstring& victim : outside)
+            writeText(victim + L"a.json", "{}");
+
+        ASSERT_TRUE(deletePrinter(L"P2"));
+        EXPECT_TRUE(isFolder(folder + L"anna\\"));
+        for (const std::wstring& victim : outside)
+            EXPECT_TRUE(StorageFileAccess::exists(victim + L"a.json")) << victim;
+        EXPECT_TRUE(StorageFileAccess::exists(driverFolderOfStorage() + L"do_not_delete_folders"));
+    }
+}
+
+TEST_F(PrinterEventTest, APrinterDirectoryNameThatIsNoFolderNameRemovesNothing) {
+    const std::wstring victim = driverFolderOfStorage() + L"victim\\";
+    for (const wchar_t* name : {L"..", L"a\\..\\..", L"..\\victim"}) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+        ASSERT_TRUE(addPrinter(L"P2"));
+        setDirectory(L"P2", name);
+        writeText(victim + L"a.json", "{}");
+        ASSERT_TRUE(deletePrinter(L"P2"));
+        EXPECT_TRUE(StorageFileAccess::exists(victim + L"a.json"));
+        EXPECT_TRUE(StorageFileAccess::exists(driverFolderOfStorage() + L"do_not_delete_folders"));
+    }
+}
+
 TEST_F(PrinterEventTest, DeletingAConnectionRemovesOnlyTheCurrentUsersFolder) {
     ASSERT_TRUE(addPrinter(L"\\\\srv\\Shared", L"\\\\srv"));
     const std::wstring directory = directoryOf(kPrinterName);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,37 @@ TEST(QueryJobAttributesTest, CopiesCountOnlyWithTheirField) {
         block = untouchedBlock();
         QueryJobAttributes::layoutAnswer(L"PCL5", Settings{}, c.devmode, 1, bytes(block));
         EXPECT_EQ(block.dwDrvNumberOfCopies, c.copies) << c.devmode.dmFields;
+    }
+}
+
+// The print processor is told at least one copy; a DEVMODE too short to hold dmCopies (or its
+// dmFields) is not read past its end and gives one.
+TEST(QueryJobAttributesTest, CopiesAreAtLeastOneAndReadOnlyWithinTheDevmode) {
+    const struct {
+        short copies;
+        DWORD expected;
+    } counts[] = {{-1, 1}, {0, 1}, {-32768, 1}, {1, 1}, {32767, 32767}};
+    for (const auto& c : counts) {
+        const DEVMODEW devmode = devmodeWithCopies(c.copies, true);
+        ATTRIBUTE_INFO_4 block = untouchedBlock();
+        QueryJobAttributes::plainAnswer(devmode, 1, bytes(block));
+        EXPECT_EQ(block.dwJobNumberOfCopies, c.expected) << c.copies;
+        EXPECT_EQ(block.dwDrvNumberOfCopies, c.expected) << c.copies;
+        block = untouchedBlock();
+        QueryJobAttributes::layoutAnswer(L"PCL5", Settings{}, devmode, 1, bytes(block));
+        EXPECT_EQ(block.dwJobNumberOfCopies, c.expected) << c.copies;
+    }
+    // Exactly as long as the DEVMODE says: under AddressSanitizer a read past it fails.
+    const DEVMODEW full = devmodeWithCopies(5, true);
+    const size_t copiesEnd = offsetof(DEVMODEW, dmCopies) + sizeof full.dmCopies;
+    for (size_t size : {size_t(70), size_t(76), copiesEnd - 1, copiesEnd}) {
+        std::unique_ptr<BYTE[]> exact(new BYTE[size]);
+        std::memcpy(exact.get(), &full, size);
+        std::memcpy(exact.get() + offsetof(DEVMODEW, dmSize), &size, sizeof(WORD));
+        ATTRIBUTE_INFO_4 block = untouchedBlock();
+        QueryJobAttributes::plainAnswer(*reinterpret_cast<const DEVMODEW*>(exact.get()), 1,
+                                        bytes(block));
+        EXPECT_EQ(block.dwJobNumberOfCopies, size == copiesEnd ? 5u : 1u) << size;
     }
 }
 

@@ -130,6 +130,27 @@ TEST_F(DevmodeFieldRulesTest, ACustomPaperKeepsTheRecordsSizeOutsidePropertyShee
     EXPECT_NE(record.dmPublic.dmPaperWidth, 1000) << "the paper database's custom size";
 }
 
+// Outside a property sheet (a conversion, the PrintTicket provider) a custom paper set
+// through the features reaches the fields with the size its streams hold; otherwise the old
+// paper in the fields would win when the record is read again.
+TEST_F(DevmodeFieldRulesTest, ACustomPaperSetOutsideAPropertySheetReachesTheFields) {
+    DrvDevmode_S record =
+        recordWith(R"({"documentsize":"custompapersize","custompapersize_width_mm":"1500",)"
+                   R"("custompapersize_length_mm":"2500"})");
+    record.dmPublic.dmPaperSize = 9;
+    record.dmPublic.dmPaperWidth = 2100;
+    record.dmPublic.dmPaperLength = 2970;
+    rules.featuresToPublic(record);
+    EXPECT_EQ(record.dmPublic.dmPaperSize, DMPAPER_USER);
+    EXPECT_EQ(record.dmPublic.dmPaperWidth, 1500);
+    EXPECT_EQ(record.dmPublic.dmPaperLength, 2500);
+
+    rules.publicToFeatures(record);
+    EXPECT_EQ(caps.lastSet(L"documentsize"), L"custompapersize") << "read again";
+    EXPECT_EQ(caps.lastSet(L"custompapersize_width_mm"), L"1500");
+    EXPECT_EQ(caps.lastSet(L"custompapersize_length_mm"), L"2500");
+}
+
 TEST_F(DevmodeFieldRulesTest, ABadResolutionDataValueEndsTheRunBeforeTheColourFields) {
     caps.items[L"resolution"] = pickone({{L"600x600dpi", {L"six", L"600"}}});
     DrvDevmode_S record = recordWith(
@@ -308,6 +329,58 @@ TEST_F(MergeTest, WithoutAStoredDefaultNothingChanges) {
     EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
 }
 
+TEST_F(MergeTest, WithoutAStoredDefaultTheFactoryDefaultIsMergedOver) {
+    device.hasStored = false;
+    device.hasFactory = true;
+    device.factory = device.stored;
+    device.factory.dmPublic.dmPaperSize = 8;
+    DrvDevmode_S record = loaded(DM_COPIES);
+    rules.mergePublicFromDefault(record);
+    EXPECT_EQ(record.dmPublic.dmPaperSize, 8);
+    EXPECT_EQ(record.dmPublic.dmCopies, 4);
+    EXPECT_EQ(record.dmPublic.dmOrientation, 1);
+}
+
+// Over the factory default only the fields a caller declares set features: the factory
+// default's own must not override the model's defaults.
+TEST_F(MergeTest, OnlyTheDeclaredFieldsSetFeaturesOverTheFactoryDefault) {
+    device.hasStored = false;
+    device.hasFactory = true;
+    device.factory = device.stored;
+    DrvDevmode_S record = loaded(DM_ORIENTATION | DM_COPIES);
+    record.dmPublic.dmPaperSize = 9;
+    rules.applyDeclaredPublicFields(record);
+    EXPECT_EQ(caps.lastSet(L"orientation"), L"landscape");
+    EXPECT_EQ(caps.lastSet(L"copies"), L"4");
+    for (const wchar_t* undeclared :
+         {L"documentsize", L"applicationzoomvalue", L"colorbw", L"standardpages_inputtray"})
+        EXPECT_EQ(caps.lastSet(undeclared), L"<unset>") << testing::PrintToString(undeclared);
+}
+
+// The form name follows the paper wherever the paper is written; a paper without a system
+// form goes out without one and without declaring one.
+TEST_F(MergeTest, NormalisationKeepsTheFormNameInStepWithThePaper) {
+    const struct {
+        SHORT paper;
+        const char16_t* form;
+        bool declared;
+    } cases[] = {{1, u"Letter", true}, {9, u"A4", true}, {8, u"A3", true}, {256, u"", false}};
+    // The outgoing fields start from the factory default's, which declares a form name.
+    device.hasFactory = true;
+    device.factory = device.stored;
+    device.factory.dmPublic.dmFields = DM_PAPERSIZE | DM_FORMNAME;
+    std::memcpy(device.factory.dmPublic.dmFormName, u"A4", 6);
+    for (const auto& c : cases) {
+        DrvDevmode_S record = loaded(0);
+        record.dmPublic.dmPaperSize = c.paper;
+        std::memcpy(record.dmPublic.dmFormName, u"A4", 6);
+        ASSERT_TRUE(rules.normalizePublic(record, L"Office 4536"));
+        EXPECT_EQ(record.dmPublic.dmPaperSize, c.paper);
+        EXPECT_EQ(std::u16string(record.dmPublic.dmFormName), c.form) << c.paper;
+        EXPECT_EQ((record.dmPublic.dmFields & DM_FORMNAME) != 0, c.declared) << c.paper;
+    }
+}
+
 TEST_F(MergeTest, NormalisationReplacesWhatTheDatabaseDoesNotAllow) {
     struct Case {
         SHORT collate, defaultCollate, expected;
@@ -338,7 +411,7 @@ TEST_F(MergeTest, NormalisationFieldByField) {
     EXPECT_EQ(f.dmPaperWidth, 2100) << "the paper database's A4";
     EXPECT_EQ(f.dmPaperLength, 2970);
     EXPECT_EQ(f.dmDisplayFrequency, 0u);
-    EXPECT_EQ(std::u16string(f.dmFormName), u"Form");
+    EXPECT_EQ(std::u16string(f.dmFormName), u"A4") << "the form name follows the paper";
     EXPECT_EQ(f.dmReserved1, 11u);
     EXPECT_EQ(std::u16string(f.dmDeviceName), u"A printer name longer than thir");
     EXPECT_EQ(f.dmSize, kDrvDevmodePublicSize);

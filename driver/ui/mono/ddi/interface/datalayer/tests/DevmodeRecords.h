@@ -52,8 +52,11 @@ class DevmodeHostDouble : public DriverDevmodeHost {
     bool hasDatabase = true;
     bool hasDefault = false;
     DrvDevmode_S printerDefault = zeroRecord();
+    bool hasFactory = false;
+    DrvDevmode_S factoryDefault = zeroRecord();
     int defaultReads = 0;
     int publicFieldsApplied = 0;
+    int declaredFieldsApplied = 0;
     int fieldsFromStreams = 0;
     std::wstring normalisedFor;
 
@@ -65,7 +68,14 @@ class DevmodeHostDouble : public DriverDevmodeHost {
         record = printerDefault;
         return true;
     }
+    bool getFactoryDevmode(DrvDevmode_S& record) override {
+        if (!hasDatabase || !hasFactory)
+            return false;
+        record = factoryDefault;
+        return true;
+    }
     void applyPublicFields(DrvDevmode_S&) override { ++publicFieldsApplied; }
+    void applyDeclaredPublicFields(DrvDevmode_S&) override { ++declaredFieldsApplied; }
     void setPublicFieldsFromStreams(DrvDevmode_S&) override { ++fieldsFromStreams; }
     bool normalisePublicFields(DrvDevmode_S&, const std::wstring& printerName) override {
         normalisedFor = printerName;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "common/foundation/CompressedBlock.h"
@@ -175,6 +177,69 @@ TEST_F(DriverDevmodeTest, AttachTakesOwnRecordsAndLaysForeignOnesOverTheDefault)
     }
 }
 
+// Without a stored default (or with one whose streams do not load) the factory default is
+// the base a foreign record is laid over; a record of the driver's whose streams do not load,
+// checksum or not, is foreign. The factory default's empty first area gets an empty stream.
+TEST_F(DriverDevmodeTest, AForeignRecordWithoutAUsableStoredDefaultIsLaidOverTheFactoryDefault) {
+    const Bytes stream = blockOf(R"({"duplex":"on"})");
+    DrvDevmode_S own = driverRecord(kPaperA4, stream);
+    DrvDevmode_S damaged0 = own;
+    std::fill(std::begin(damaged0.stream0), std::begin(damaged0.stream0) + 40, BYTE(0x5A));
+    damaged0.privateChecksum = DriverDevmode::computePrivateChecksum(&damaged0);
+    DrvDevmode_S damaged1 = own;
+    damaged1.stream1Flag = 1;
+    std::fill(std::begin(damaged1.stream1), std::begin(damaged1.stream1) + 40, BYTE(0x5A));
+    damaged1.privateChecksum = DriverDevmode::computePrivateChecksum(&damaged1);
+    DrvDevmode_S noPrivateChecksum = own;
+    noPrivateChecksum.privateChecksum = 0;
+    Bytes bare(sizeof(DEVMODEW), 0);
+    LittleEndian::writeU16(&bare[68], 220);
+    LittleEndian::writeU16(&bare[78], kPaperA4);
+
+    const DrvDevmode_S printerDefault = driverRecord(kPaperA3, blockOf(R"({"duplex":"off"})"));
+    DrvDevmode_S factory = driverRecord(kPaperA3);
+    const DrvDevmode_S brokenDefault = damaged1;
+
+    // The factory default as the base, its first area holding an empty stream.
+    DrvDevmode_S factoryBase = factory;
+    const Bytes empty = blockOf("{}");
+    std::copy(empty.begin(), empty.end(), factoryBase.stream0);
+    factoryBase.privateChecksum = DriverDevmode::computePrivateChecksum(&factoryBase);
+
+    enum Base { kStored, kFactory };
+    const struct {
+        const char* what;
+        Bytes input;
+        const DrvDevmode_S* stored;  // null: none
+        Base base;
+    } cases[] = {
+        {"area 0 damaged, checksum right", bytesOf(damaged0), &printerDefault, kStored},
+        {"area 1 damaged, checksum right", bytesOf(damaged1), &printerDefault, kStored},
+        {"area 0 damaged, no stored default", bytesOf(damaged0), nullptr, kFactory},
+        {"private checksum 0, no stored default", bytesOf(noPrivateChecksum), nullptr, kFactory},
+        {"bare DEVMODEW, no stored default", bare, nullptr, kFactory},
+        {"bare DEVMODEW, stored default damaged", bare, &brokenDefault, kFactory},
+    };
+    for (const auto& c : cases) {
+        host_.hasDefault = c.stored != nullptr;
+        if (c.stored)
+            host_.printerDefault = *c.stored;
+        host_.hasFactory = true;
+        host_.factoryDefault = factory;
+        host_.declaredFieldsApplied = host_.publicFieldsApplied = 0;
+        auto devmode = make();
+        devmode->attach(asDevmode(c.input), nullptr);
+        Bytes expected = bytesOf(c.base == kStored ? printerDefault : factoryBase);
+        std::copy(c.input.begin(), c.input.begin() + 220, expected.begin());
+        EXPECT_EQ(bytesOf(devmode->work()), expected) << c.what;
+        EXPECT_TRUE(DriverDevmode::hasLoadableStreams(devmode->work())) << c.what;
+        devmode->applyPublicFields();
+        EXPECT_EQ(host_.publicFieldsApplied, c.base == kStored ? 1 : 0) << c.what;
+        EXPECT_EQ(host_.declaredFieldsApplied, c.base == kFactory ? 1 : 0)
+            << c.what << ": over the factory default only the declared fields count";
+    }
+}
+
 TEST_F(DriverDevmodeTest, AttachReadsNoFurtherThanTheInputStates) {
     // A bare public part in a buffer of exactly its size: under AddressSanitizer a read past
     // it would fail the test.
@@ -277,9 +342,33 @@ TEST_F(DriverDevmodeTest, FinishWritesFreshChecksumsAndTheWholeRecord) {
     DrvDevmode::decode(output.data(), written);
     EXPECT_TRUE(DriverDevmode::verifyPublicChecksum(&written));
     EXPECT_TRUE(DriverDevmode::verifyPrivateChecksum(&written));
+    EXPECT_EQ(written.signature, kDrvDevmodeSignature);
     EXPECT_EQ(written.stream1Flag, 1u);
     EXPECT_TRUE(std::equal(stream.begin(), stream.end(), written.stream1));
     EXPECT_EQ(output, bytesOf(devmode->work()));
+}
+
+// A record built from nothing (no input, or one that gives nothing, and no default) is still
+// the driver's own: its sizes and its signature are written.
+TEST_F(DriverDevmodeTest, ARecordBuiltFromNothingCarriesTheSignature) {
+    Bytes small(sizeof(DEVMODEW), 0);
+    LittleEndian::writeU16(&small[68], 156);
+    DrvDevmode_S noChecksum = driverRecord(kPaperA4);
+    noChecksum.privateChecksum = 0;
+    const Bytes damaged = bytesOf(noChecksum);
+    const Bytes* inputs[] = {nullptr, &small, &damaged};
+    for (const Bytes* input : inputs) {
+        auto devmode = make();
+        Bytes output(kDrvDevmodeSize, 0xEE);
+        devmode->attach(input ? asDevmode(*input) : nullptr, output.data());
+        ASSERT_TRUE(devmode->writeStream(0, blockOf(R"({"copies":"2"})")));
+        ASSERT_TRUE(devmode->finish());
+        DrvDevmode_S written = zeroRecord();
+        DrvDevmode::decode(output.data(), written);
+        EXPECT_EQ(written.signature, kDrvDevmodeSignature) << (input ? input->size() : 0);
+        EXPECT_TRUE(DriverDevmode::hasValidSizes(&written));
+        EXPECT_TRUE(DriverDevmode::verifyPrivateChecksum(&written));
+    }
 }
 
 TEST_F(DriverDevmodeTest, WithoutADeviceDatabaseFinishLeavesTheOutputAlone) {

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/StringUtil.h"
 #include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/tests/DatabaseMachine.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/SystemModules.h"
 
 namespace {
 
@@ -48,6 +50,14 @@ TEST_F(HelpDBTest, TopicsOpenInTheExtractedHelpFile) {
     EXPECT_EQ(StorageFileAccess::getFileTimeOf(english()), archiveTime_);
     EXPECT_EQ(show(L"", 0, false), L"");
     EXPECT_EQ(show(L"nosuchkey", 1, false), L"");
+}
+
+// The viewer is a system module: it is loaded by its full system path, never by a bare name
+// that a file in the application's folder could answer.
+TEST_F(HelpDBTest, TheViewerIsLoadedFromTheSystemFolder) {
+    EXPECT_EQ(show(L"copies", 0), english() + L"::basic/copies.htm");
+    for (const std::wstring& name : platform::bareLibraryRequests())
+        EXPECT_NE(StringUtil::toLowerAscii(name), L"hhctrl.ocx");
 }
 
 TEST_F(HelpDBTest, PatternsAnswerOnlyWithThePatternFlag) {

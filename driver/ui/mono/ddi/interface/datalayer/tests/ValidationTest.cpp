@@ -60,6 +60,7 @@ class ValidationTest : public MetaDataMachine {
     }
     static void expectDriverRecord(const Bytes& output) {
         const DrvDevmode_S record = recordOf(output);
+        EXPECT_EQ(record.signature, kDrvDevmodeSignature);
         EXPECT_TRUE(DriverDevmode::hasValidSizes(&record));
         EXPECT_TRUE(DriverDevmode::verifyPublicChecksum(&record));
         EXPECT_TRUE(DriverDevmode::verifyPrivateChecksum(&record));
@@ -152,12 +153,52 @@ TEST_F(ValidationTest, AnApplicationsDevmodeReachesTheDatabaseOverAStoredDefault
     EXPECT_EQ(std::memcmp(copy.data() + 64, output.data() + 64, 156), 0) << "public fields";
 }
 
-TEST_F(ValidationTest, WithoutAStoredDefaultAnApplicationsFieldsDoNotReachTheDatabase) {
+// Without a stored default the application's fields are laid over the factory default: the
+// fields it declares reach the database and come back; the others keep the model's defaults.
+TEST_F(ValidationTest, WithoutAStoredDefaultAnApplicationsDeclaredFieldsReachTheDatabase) {
     const DEVMODEW application = applicationDevmode();
     auto c = call();
     Bytes output(kDrvDevmodeSize, 0);
     EXPECT_TRUE(c->validation->convert(&application, output.data(), kDrvDevmodeSize));
-    EXPECT_EQ(c->value(L"orientation"), L"portrait");
+    EXPECT_EQ(c->value(L"orientation"), L"landscape");
+    EXPECT_EQ(c->value(L"documentsize"), L"a3");
+    EXPECT_EQ(c->value(L"copies"), L"3");
+    EXPECT_EQ(c->value(L"resolution"), L"600x600dpi") << "not declared: the model's default";
+    expectDriverRecord(output);
+    const DEVMODEW& fields = recordOf(output).dmPublic;
+    EXPECT_EQ(fields.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(fields.dmPaperSize, 8);
+    EXPECT_EQ(fields.dmCopies, 3);
+    EXPECT_EQ(std::u16string(fields.dmFormName), u"A3");
+}
+
+// A custom paper chosen outside a property sheet (as the PrintTicket provider sets features)
+// goes into the public fields, so that it is still the paper when the record is read again.
+TEST_F(ValidationTest, ACustomPaperSetOutsideAPropertySheetSurvivesTheNextLoad) {
+    Bytes first(kDrvDevmodeSize, 0);
+    ASSERT_TRUE(call()->validation->resetToDefaults(first.data(), kDrvDevmodeSize));
+    Bytes custom(kDrvDevmodeSize, 0);
+    {
+        auto c = call();
+        ASSERT_TRUE(c->validation->load(reinterpret_cast<const DEVMODEW*>(first.data()),
+                                        custom.data(), kDrvDevmodeSize));
+        CapsDBIF* client = c->metadata->getCapsDB();
+        ASSERT_TRUE(client->setItemCurrentValue(L"documentsize", L"custompapersize", 1));
+        ASSERT_TRUE(client->setItemCurrentValue(L"custompapersize_width_mm", L"1500", 1));
+        ASSERT_TRUE(client->setItemCurrentValue(L"custompapersize_length_mm", L"2500", 1));
+        ASSERT_TRUE(c->validation->store());
+    }
+    expectDriverRecord(custom);
+    const DEVMODEW& fields = recordOf(custom).dmPublic;
+    EXPECT_EQ(fields.dmPaperSize, DMPAPER_USER);
+    EXPECT_EQ(fields.dmPaperWidth, 1500);
+    EXPECT_EQ(fields.dmPaperLength, 2500);
+    auto again = call();
+    Bytes copy(kDrvDevmodeSize, 0);
+    ASSERT_TRUE(again->validation->convert(reinterpret_cast<const DEVMODEW*>(custom.data()),
+                                           copy.data(), kDrvDevmodeSize));
+    EXPECT_EQ(again->value(L"documentsize"), L"custompapersize");
+    EXPECT_EQ(again->value(L"custompapersize_width_mm"), L"1500");
 }
 
 TEST_F(ValidationTest, ConvertReadsTheDeviceSettingsButDoesNotWriteThem) {

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "common/foundation/RegistryAccess.h"
+#include "common/foundation/StringUtil.h"
+#include "common/foundation/SystemUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/events/ModelIniRegistrar.h"
 #include "driver/ui/mono/ddi/interface/events/tests/EventsMachine.h"
@@ -122,11 +124,13 @@ TEST_F(InstallSettingsTest, WithoutOrWithABrokenFileNothingIsProvisioned) {
 }
 
 TEST_F(InstallSettingsTest, TheCustomizationDocumentIsStoredOnce) {
-    writeText(L"C:\\custom\\a.rcf", "first");
-    auto settings = create("[P1]\ndefaultRCF=C:\\custom\\a.rcf\n");
+    const std::wstring document = SystemUtil::getAllUsersProfileFolder() + L"\\a.rcf";
+    writeText(document, "first");
+    auto settings = create("[P1]\ndefaultRCF=a.rcf\n");
     ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->getCustomizationPath(), document);
     EXPECT_TRUE(settings->installCustomization());
-    writeText(L"C:\\custom\\a.rcf", "second");
+    writeText(document, "second");
     EXPECT_TRUE(settings->installCustomization());
     RegistryAccess registry(printer_, &lock_, L"PrinterDriverData");
     std::vector<BYTE> stored;
@@ -137,6 +141,30 @@ TEST_F(InstallSettingsTest, TheCustomizationDocumentIsStoredOnce) {
     std::unique_ptr<InstallSettings> withoutFile(
         InstallSettings::create(module_, &lock_, nullptr, nullptr, other));
     EXPECT_FALSE(withoutFile->installCustomization()) << "no tonvexui.rcf beside the module";
+}
+
+// The all-users folder is open to every user: the provisioning file names a customisation
+// document of its own folder only; any other value leaves the module's own document.
+TEST_F(InstallSettingsTest, TheCustomizationDocumentComesOnlyFromTheProvisioningFolder) {
+    const std::wstring folder = SystemUtil::getAllUsersProfileFolder();
+    const std::wstring fallback = create("")->getCustomizationPath();
+    const std::string narrowFolder = StringUtil::wideToUtf8(folder);
+    const std::pair<std::string, std::wstring> cases[] = {
+        {"a.rcf", folder + L"\\a.rcf"},
+        {narrowFolder + "\\b.rcf", folder + L"\\b.rcf"},
+        {"C:\\custom\\a.rcf", fallback},
+        {"..\\a.rcf", fallback},
+        {narrowFolder + "\\..\\a.rcf", fallback},
+        {narrowFolder + "\\sub\\a.rcf", fallback},
+        {"\\\\srv\\share\\a.rcf", fallback},
+        {"C:a.rcf", fallback},
+        {"..", fallback},
+    };
+    for (const auto& c : cases) {
+        auto settings = create("[P1]\ndefaultRCF=" + c.first + "\n");
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->getCustomizationPath(), c.second) << c.first;
+    }
 }
 
 TEST_F(InstallSettingsTest, ValuesGoToTheDatabaseAndThePopupSwitchFollowsItsFeatures) {
