@@ -84,46 +84,23 @@ void Key::make(Change c) {
 }
 
 bool Key::apply(Change c) {
+    bool fits = true;
     switch (c.kind) {
-        case ChangeKind::SetValue: {
-            std::wstring folded = foldCase(c.name);
-            auto it = valueIndex_.find(folded);
-            if (it != valueIndex_.end()) {
-                Value& v = values_[it->second];
-                v.type = c.type;
-                v.data = std::move(c.data);
-            } else {
-                valueIndex_.emplace(std::move(folded), values_.size());
-                values_.push_back(Value{std::move(c.name), c.type, std::move(c.data)});
-            }
+        case ChangeKind::SetValue:
+            putValue(std::move(c.name), c.type, std::move(c.data));
             break;
-        }
-        case ChangeKind::RemoveValue: {
-            auto it = valueIndex_.find(foldCase(c.name));
-            if (it == valueIndex_.end())
-                return false;
-            size_t position = it->second;
-            valueIndex_.erase(it);
-            values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
-            reindexFrom(position);
+        case ChangeKind::RemoveValue:
+            fits = eraseValue(c.name);
             break;
-        }
         case ChangeKind::ClearValues:
             values_.clear();
             valueIndex_.clear();
             break;
-        case ChangeKind::AddChild: {
-            auto& slot = subkeys_[foldCase(c.name)];
-            if (slot)
-                return false;
-            slot = std::make_unique<Key>(c.name);
-            slot->parent_ = this;
-            slot->lastWrite_ = c.time;
+        case ChangeKind::AddChild:
+            fits = addNewChild(c.name, c.time);
             break;
-        }
         case ChangeKind::RemoveChild:
-            if (subkeys_.erase(foldCase(c.name)) == 0)
-                return false;
+            fits = subkeys_.erase(foldCase(c.name)) != 0;
             break;
         case ChangeKind::Clear:
             values_.clear();
@@ -131,9 +108,44 @@ bool Key::apply(Change c) {
             subkeys_.clear();
             break;
         default:
-            return false;
+            fits = false;
     }
-    lastWrite_ = c.time;
+    if (fits)
+        lastWrite_ = c.time;
+    return fits;
+}
+
+void Key::putValue(std::wstring valueName, DWORD type, std::vector<BYTE> data) {
+    std::wstring folded = foldCase(valueName);
+    auto it = valueIndex_.find(folded);
+    if (it != valueIndex_.end()) {
+        Value& v = values_[it->second];
+        v.type = type;
+        v.data = std::move(data);
+        return;
+    }
+    valueIndex_.emplace(std::move(folded), values_.size());
+    values_.push_back(Value{std::move(valueName), type, std::move(data)});
+}
+
+bool Key::eraseValue(const std::wstring& valueName) {
+    auto it = valueIndex_.find(foldCase(valueName));
+    if (it == valueIndex_.end())
+        return false;
+    const size_t position = it->second;
+    valueIndex_.erase(it);
+    values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(position));
+    reindexFrom(position);
+    return true;
+}
+
+bool Key::addNewChild(const std::wstring& childName, uint64_t time) {
+    auto& slot = subkeys_[foldCase(childName)];
+    if (slot)
+        return false;
+    slot = std::make_unique<Key>(childName);
+    slot->parent_ = this;
+    slot->lastWrite_ = time;
     return true;
 }
 

@@ -89,6 +89,10 @@ class Key {
 
     // Records the change for the running write transaction, then applies it.
     void make(Change change);
+    // The steps of apply.
+    void putValue(std::wstring valueName, DWORD type, std::vector<BYTE> data);
+    bool eraseValue(const std::wstring& valueName);
+    bool addNewChild(const std::wstring& childName, uint64_t time);
     void reindexFrom(size_t position);
 
     Key* parent_ = nullptr;
