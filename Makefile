@@ -3,7 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build test run features asan bench fuzz fuzz-run clean format
+.PHONY: all setup configure build build-run build-features test run features asan bench fuzz \
+	fuzz-run clean format
 
 all: build
 
@@ -19,12 +20,24 @@ build: configure
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# The CMake targets the run and features commands use. Each tool's target depends on the
+# modules, maker stand-ins and fixtures it loads at run time, so these build no test; the
+# folder is configured as for the tests, so a later `make test` builds on what is there.
+RUN_TARGETS ?= qivsprint dldump
+FEATURES_TARGETS ?= cdblist
+
+build-run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
+build-features: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(FEATURES_TARGETS)
+
 # On a fresh stand-in machine: installs the sample driver package and a printer of the sample
 # model, prints the built-in test page through the stand-in engine into the graphics module,
 # and summarises the recorded display-list stream (copied to $(RUN_STREAM)).
 RUN_ROOT ?= $(BUILD)/run-machine
 RUN_STREAM ?= $(BUILD)/run-testpage.dl
-run: build
+run: build-run
 	rm -rf $(RUN_ROOT)
 	mkdir -p $(RUN_ROOT)
 	QIVS_PLATFORM_ROOT=$(abspath $(RUN_ROOT)) $(BUILD)/tools/qivsprint --testpage --out $(RUN_STREAM)
@@ -32,7 +45,7 @@ run: build
 # Lists the sample printer's features through the capability database module's exports, on a
 # fresh stand-in machine of its own.
 FEATURES_ROOT ?= $(BUILD)/features-machine
-features: build
+features: build-features
 	rm -rf $(FEATURES_ROOT)
 	QIVS_PLATFORM_ROOT=$(abspath $(FEATURES_ROOT)) $(BUILD)/tools/cdblist
 

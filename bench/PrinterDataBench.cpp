@@ -1,38 +1,16 @@
-// Cost of printer-data reads and writes through the stand-in spooler, whose registry store is
-// one file rewritten under a lock on every write.
+// Cost of printer-data reads and writes through the stand-in spooler, whose printers and their
+// data live in the registry store.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
-#include "platform/testing/Machine.h"
+#include "bench/BenchMachine.h"
 #include "platform/testing/PrinterSetup.h"
 
 namespace {
-
-// A fresh stand-in machine for one benchmark.
-class Machine {
-  public:
-    Machine() {
-        char dir[] = "/tmp/qivs-bench-XXXXXX";
-        path_ = ::mkdtemp(dir) ? dir : "";
-        ::setenv("QIVS_PLATFORM_ROOT", path_.c_str(), 1);
-        platform::runResetHooks();
-    }
-    ~Machine() {
-        platform::runResetHooks();
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-
-  private:
-    std::string path_;
-};
 
 HANDLE setUp(int values, size_t valueBytes) {
     platform::PrinterSetup s;
@@ -52,7 +30,7 @@ HANDLE setUp(int values, size_t valueBytes) {
 }
 
 void BM_GetPrinterDataDword(benchmark::State& state) {
-    Machine machine;
+    BenchMachine machine;
     HANDLE h = setUp(static_cast<int>(state.range(0)), 64);
     DWORD one = 1;
     SetPrinterDataW(h, const_cast<LPWSTR>(L"ui_scope::x"), REG_DWORD,
@@ -67,7 +45,7 @@ void BM_GetPrinterDataDword(benchmark::State& state) {
 BENCHMARK(BM_GetPrinterDataDword)->Arg(10)->Arg(1000);
 
 void BM_SetPrinterDataDword(benchmark::State& state) {
-    Machine machine;
+    BenchMachine machine;
     HANDLE h = setUp(static_cast<int>(state.range(0)), 64);
     DWORD v = 0;
     for (auto _ : state) {

@@ -1,6 +1,5 @@
 #include "platform/core/root.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/core/folderlookup.h"
 #include "platform/core/text.h"
 
 namespace platform {
@@ -42,21 +42,8 @@ std::string resolveComponent(const std::string& dir, const std::string& name,
     std::string exact = joinHost(dir, name);
     if (!exactMissing && exists(exact))
         return exact;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d)
-        return exact;
-    std::wstring want = foldCase(fromUtf8(name));
-    std::string found;
-    while (dirent* e = ::readdir(d)) {
-        if (foldCase(fromUtf8(e->d_name)) == want) {
-            found = e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    if (found.empty())
-        return exact;
-    return joinHost(dir, found);
+    std::string found = findWithoutCase(dir, name);
+    return found.empty() ? exact : joinHost(dir, found);
 }
 
 std::mutex g_hookMutex;

@@ -141,12 +141,10 @@ DWORD finishOpen(FileObject& object, DWORD disposition, DWORD flags, bool create
     return 0;
 }
 
-}  // namespace
-
-HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
-    OpenTarget target;
-    if (!mapPath(fileName, target.host))
-        return INVALID_HANDLE_VALUE;
+// Opens the file at its mapped path; created tells whether the open made it.
+HANDLE openMapped(LPCWSTR fileName, OpenTarget& target, DWORD access, DWORD share,
+                  DWORD disposition, DWORD flags, bool& created) {
+    created = false;
     const unsigned kinds = accessKinds(access);
     if (DWORD err = argumentError(disposition, kinds))
         return fail(err);
@@ -162,17 +160,28 @@ HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, 
         target.exists && (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING);
     if (DWORD err = fileOpenError(fileName, target, disposition, kinds, flags, truncate))
         return fail(err);
-    const bool created = !target.exists;
-    if (DWORD err = openDescriptor(*object, kinds, created, truncate))
+    const bool creating = !target.exists;
+    if (DWORD err = openDescriptor(*object, kinds, creating, truncate))
         return fail(err);
-    if (DWORD err = joinSharing(*object, kinds, share, created))
+    if (DWORD err = joinSharing(*object, kinds, share, creating))
         return fail(err);
-    if (DWORD err = finishOpen(*object, disposition, flags, created, truncate))
+    if (DWORD err = finishOpen(*object, disposition, flags, creating, truncate))
         return fail(err);
+    created = creating;
     SetLastError(target.exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS)
                      ? ERROR_ALREADY_EXISTS
                      : ERROR_SUCCESS);
     return makeHandle(object);
+}
+
+}  // namespace
+
+HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
+    OpenTarget target;
+    if (!mapPath(fileName, target.host))
+        return INVALID_HANDLE_VALUE;
+    bool created = false;
+    return openMapped(fileName, target, access, share, disposition, flags, created);
 }
 
 }  // namespace platform
@@ -184,16 +193,16 @@ extern "C" HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD share
                               DWORD flagsAndAttributes, HANDLE) {
     if (fireFault("CreateFileW", fileName))
         return INVALID_HANDLE_VALUE;
-    std::string host;
-    struct stat before;
-    const bool existed =
-        fileName && toHostPath(fileName, host) && ::lstat(host.c_str(), &before) == 0;
-    HANDLE handle =
-        openFile(fileName, desiredAccess, shareMode, creationDisposition, flagsAndAttributes);
+    OpenTarget target;
+    if (!mapPath(fileName, target.host))
+        return INVALID_HANDLE_VALUE;
+    bool created = false;
+    HANDLE handle = openMapped(fileName, target, desiredAccess, shareMode, creationDisposition,
+                               flagsAndAttributes, created);
     // A descriptor applies to the file it creates only, as on Windows.
-    if (handle != INVALID_HANDLE_VALUE && !existed && !host.empty()) {
+    if (created) {
         const DWORD error = GetLastError();
-        keepAccessList(host, securityAttributes);
+        keepAccessList(target.host, securityAttributes);
         SetLastError(error);
     }
     return handle;

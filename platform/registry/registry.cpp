@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include <windows.h>
@@ -99,9 +100,9 @@ Key* findKey(Key& root, const OpenKey& k) {
     Key* found = root.find(k.path);
     if (found || !k.predefined)
         return found;
-    static Key empty;
-    empty = Key(k.path.back());
-    return &empty;
+    static std::unique_ptr<Key> empty;
+    empty = std::make_unique<Key>(k.path.back());
+    return empty.get();
 }
 
 LONG missingKeyError(const OpenKey& k) {
@@ -404,12 +405,10 @@ static LONG deleteKey(HKEY key, LPCWSTR subKey, bool tree) {
             return rest.empty() && k.predefined ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
         if (rest.empty()) {
             // RegDeleteTree without a subkey empties the key itself.
-            found->subkeys.clear();
-            found->values.clear();
-            found->touch();
+            found->clear();
             return ERROR_SUCCESS;
         }
-        if (!tree && !found->subkeys.empty())
+        if (!tree && !found->subkeys().empty())
             return ERROR_ACCESS_DENIED;
         return root.remove(target) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
@@ -427,16 +426,16 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
                       LPWSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
     return readOpenKey(key, KEY_ENUMERATE_SUB_KEYS, name && nameLength,
                        [&](const Key& found) -> LONG {
-                           if (index >= found.subkeys.size())
+                           if (index >= found.subkeys().size())
                                return ERROR_NO_MORE_ITEMS;
-                           auto it = found.subkeys.begin();
+                           auto it = found.subkeys().begin();
                            std::advance(it, index);
                            const Key& child = *it->second;
                            LONG rc = copyName(child.name, name, nameLength);
                            if (rc != ERROR_SUCCESS)
                                return rc;
                            noClass(keyClass, classLength);
-                           putFileTime(lastWriteTime, child.lastWrite);
+                           putFileTime(lastWriteTime, child.lastWrite());
                            return ERROR_SUCCESS;
                        });
 }
@@ -445,9 +444,9 @@ LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueName
                       LPDWORD type, LPBYTE data, LPDWORD dataSize) {
     bool argumentsOk = valueName && valueNameLength && (!data || dataSize);
     return readOpenKey(key, KEY_QUERY_VALUE, argumentsOk, [&](const Key& found) -> LONG {
-        if (index >= found.values.size())
+        if (index >= found.values().size())
             return ERROR_NO_MORE_ITEMS;
-        const platform::registry::Value& v = found.values[index];
+        const platform::registry::Value& v = found.values()[index];
         LONG rc = copyName(v.name, valueName, valueNameLength);
         if (rc != ERROR_SUCCESS)
             return rc;
@@ -464,28 +463,28 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
     return readOpenKey(key, KEY_QUERY_VALUE, true, [&](const Key& found) -> LONG {
         noClass(keyClass, classLength);
         DWORD maxKey = 0, maxName = 0, maxData = 0;
-        for (const auto& kv : found.subkeys) {
+        for (const auto& kv : found.subkeys()) {
             maxKey = std::max(maxKey, static_cast<DWORD>(kv.second->name.size()));
         }
-        for (const auto& v : found.values) {
+        for (const auto& v : found.values()) {
             maxName = std::max(maxName, static_cast<DWORD>(v.name.size()));
             maxData = std::max(maxData, static_cast<DWORD>(v.data.size()));
         }
         if (subKeys)
-            *subKeys = static_cast<DWORD>(found.subkeys.size());
+            *subKeys = static_cast<DWORD>(found.subkeys().size());
         if (maxSubKeyLength)
             *maxSubKeyLength = maxKey;
         if (maxClassLength)
             *maxClassLength = 0;
         if (values)
-            *values = static_cast<DWORD>(found.values.size());
+            *values = static_cast<DWORD>(found.values().size());
         if (maxValueNameLength)
             *maxValueNameLength = maxName;
         if (maxValueLength)
             *maxValueLength = maxData;
         if (securityDescriptorSize)
             *securityDescriptorSize = 0;
-        putFileTime(lastWriteTime, found.lastWrite);
+        putFileTime(lastWriteTime, found.lastWrite());
         return ERROR_SUCCESS;
     });
 }

@@ -358,7 +358,7 @@ std::vector<std::wstring> printersOfDriver(const std::wstring& driverName) {
         Key* list = root.find(p);
         if (!list)
             return ERROR_SUCCESS;
-        for (const auto& entry : list->subkeys) {
+        for (const auto& entry : list->subkeys()) {
             std::wstring name, driver;
             if (getSz(*entry.second, L"Name", name) &&
                 getSz(*entry.second, L"Printer Driver", driver) &&
@@ -560,7 +560,7 @@ BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
     LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
         replaced = root.find(driverPath(driverName)) != nullptr;
         Key* k = root.create(driverPath(driverName));
-        k->values.clear();
+        k->clearValues();
         putDword(*k, L"Version", 3);
         putSz(*k, L"Driver", driver.c_str());
         putSz(*k, L"Data File", data.c_str());
@@ -814,7 +814,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD siz
         Key* list = root.find(p);
         if (!list)
             return ERROR_SUCCESS;
-        for (const auto& entry : list->subkeys) {
+        for (const auto& entry : list->subkeys()) {
             std::wstring printerName;
             if (!getSz(*entry.second, L"Name", printerName))
                 continue;
@@ -935,7 +935,7 @@ DWORD EnumPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPBYTE enumValues, DWO
         Key* k = printerKey.find(below);
         if (!k)
             return ERROR_FILE_NOT_FOUND;
-        values = k->values;
+        values = k->values();
         return ERROR_SUCCESS;
     });
     if (rc != ERROR_SUCCESS)

@@ -3,7 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -49,6 +51,40 @@ TEST(PathMapping, MissingExactCaseIsFoundWithoutCase) {
     EXPECT_EQ(platform::hostPath(L"C:\\drivers\\.\\x\\..\\model\\Data.JSON"),
               root + "/Drivers/Model/Data.JSON");
     EXPECT_EQ(platform::hostPath(L"C:\\Drivers\\Model\\"), root + "/Drivers/Model");
+}
+
+namespace {
+
+// Waits until the folder's last change lies in an earlier second than now, so that a listing
+// of it taken now may be kept.
+void waitTillSettled(const std::string& folder) {
+    struct stat st;
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    while (::time(nullptr) <= st.st_ctim.tv_sec)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace
+
+TEST(PathMapping, EntriesAddedOrRemovedAfterALookupAreSeen) {
+    const std::string root = platform::rootDirectory();
+    // A folder just made, and one last changed a second ago or more (whose listing is kept).
+    writeFile(root + "/Settled/a.txt", "");
+    waitTillSettled(root + "/Settled");
+    writeFile(root + "/Fresh/a.txt", "");
+    for (const char* folder : {"Fresh", "Settled"}) {
+        const std::string dir = root + "/" + folder;
+        const std::wstring win = L"C:\\" + platform::fromUtf8(folder) + L"\\";
+        EXPECT_EQ(platform::hostPath(win + L"B.TXT"), dir + "/B.TXT") << folder;
+        writeFile(dir + "/b.txt", "");
+        EXPECT_EQ(platform::hostPath(win + L"B.TXT"), dir + "/b.txt") << folder;
+        ASSERT_EQ(::rename((dir + "/b.txt").c_str(), (dir + "/Bb.txt").c_str()), 0);
+        EXPECT_EQ(platform::hostPath(win + L"bB.TXT"), dir + "/Bb.txt") << folder;
+        EXPECT_EQ(platform::hostPath(win + L"B.TXT"), dir + "/B.TXT") << folder;
+        ASSERT_EQ(::unlink((dir + "/Bb.txt").c_str()), 0);
+        EXPECT_EQ(platform::hostPath(win + L"bB.TXT"), dir + "/bB.TXT") << folder;
+        EXPECT_EQ(platform::hostPath(win + L"A.TXT"), dir + "/a.txt") << folder;
+    }
 }
 
 TEST(PathMapping, WindowsFormOfLinuxPaths) {

@@ -1,0 +1,300 @@
+// The registry store file shared by processes: what another process sees after each kind of
+// change, how far the file grows, and what a cut or old file reads as.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "platform/core/root.h"
+#include "platform/core/text.h"
+#include "platform/testing/Bounded.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
+
+namespace {
+
+using platform::testing::readFile;
+using platform::testing::runsInChildWithin;
+using platform::testing::writeFile;
+
+constexpr auto kChildLimit = std::chrono::seconds(60);
+
+std::string storeFile() {
+    return platform::rootDirectory() + "/.machine/registry.dat";
+}
+
+HKEY create(HKEY parent, const wchar_t* path) {
+    HKEY k = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(parent, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS)
+        << platform::toUtf8(path);
+    return k;
+}
+
+LONG setDword(HKEY k, const wchar_t* name, DWORD v) {
+    return RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+}
+
+LONG setBytes(HKEY k, const wchar_t* name, const std::string& bytes) {
+    return RegSetValueExW(k, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()),
+                          static_cast<DWORD>(bytes.size()));
+}
+
+LONG readDword(const wchar_t* path, const wchar_t* name, DWORD& out) {
+    HKEY k;
+    LONG rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &k);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    DWORD size = 4;
+    rc = RegQueryValueExW(k, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&out), &size);
+    RegCloseKey(k);
+    return rc;
+}
+
+void dumpKey(HKEY k, const std::wstring& path, std::string& out) {
+    FILETIME time{};
+    DWORD subKeys = 0, values = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                               nullptr, nullptr, nullptr, &time),
+              ERROR_SUCCESS);
+    out += platform::toUtf8(path) + " @" + std::to_string(time.dwHighDateTime) + "." +
+           std::to_string(time.dwLowDateTime) + "\n";
+    for (DWORD i = 0; i < values; ++i) {
+        wchar_t name[64];
+        DWORD nameLength = 64, type = 0;
+        BYTE data[64];
+        DWORD size = sizeof data;
+        ASSERT_EQ(RegEnumValueW(k, i, name, &nameLength, nullptr, &type, data, &size),
+                  ERROR_SUCCESS);
+        out += "  " + platform::toUtf8(name) + " " + std::to_string(type) + " " +
+               std::string(reinterpret_cast<char*>(data), size) + "\n";
+    }
+    for (DWORD i = 0; i < subKeys; ++i) {
+        wchar_t name[64];
+        DWORD nameLength = 64;
+        ASSERT_EQ(RegEnumKeyExW(k, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS);
+        HKEY child;
+        ASSERT_EQ(RegOpenKeyExW(k, name, 0, KEY_READ, &child), ERROR_SUCCESS);
+        dumpKey(child, path + L"\\" + name, out);
+        RegCloseKey(child);
+    }
+}
+
+// A key and everything below it as the calls show it: names, types, data and write times.
+std::string dump(const wchar_t* path) {
+    std::string out;
+    HKEY k;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return "missing";
+    dumpKey(k, path, out);
+    RegCloseKey(k);
+    return out;
+}
+
+// Runs work in a child process that starts with no tree of the store in memory.
+::testing::AssertionResult inFreshChild(const std::function<bool()>& work) {
+    return runsInChildWithin(kChildLimit, [&] {
+        platform::runResetHooks();
+        return work();
+    });
+}
+
+}  // namespace
+
+TEST(RegistryStore, AnotherProcessSeesEveryKindOfChange) {
+    HKEY mix = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Mix");
+    ASSERT_EQ(setBytes(mix, L"a", "one"), ERROR_SUCCESS);
+    ASSERT_EQ(setBytes(mix, L"b", "two"), ERROR_SUCCESS);
+    ASSERT_EQ(setBytes(mix, L"c", "three"), ERROR_SUCCESS);
+    RegCloseKey(create(mix, L"x\\y"));
+    RegCloseKey(create(mix, L"z\\deep"));
+    HKEY x = create(mix, L"x");
+    ASSERT_EQ(setBytes(x, L"in x", "gone soon"), ERROR_SUCCESS);
+    RegCloseKey(x);
+    const std::string before = dump(L"SOFTWARE\\Mix");  // this process now holds the tree
+
+    const std::string afterFile = platform::rootDirectory() + "/after.txt";
+    ASSERT_TRUE(runsInChildWithin(kChildLimit, [&] {
+        HKEY k;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Mix", 0, KEY_ALL_ACCESS, &k) != 0)
+            return false;
+        bool ok = setBytes(k, L"B", "TWO") == ERROR_SUCCESS &&  // the same value, new data
+                  RegDeleteValueW(k, L"a") == ERROR_SUCCESS &&
+                  setBytes(k, L"New", "four") == ERROR_SUCCESS &&
+                  RegDeleteTreeW(k, L"z") == ERROR_SUCCESS &&
+                  RegDeleteTreeW(k, L"x\\y") == ERROR_SUCCESS;
+        HKEY w = nullptr, xk = nullptr;
+        ok = ok &&
+             RegCreateKeyExW(k, L"w\\v", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &w, nullptr) ==
+                 ERROR_SUCCESS &&
+             setDword(w, L"n", 5) == ERROR_SUCCESS &&
+             RegOpenKeyExW(k, L"x", 0, KEY_ALL_ACCESS, &xk) == ERROR_SUCCESS &&
+             RegDeleteTreeW(xk, nullptr) == ERROR_SUCCESS;  // empties x itself
+        writeFile(afterFile, dump(L"SOFTWARE\\Mix"));
+        return ok;
+    }));
+    const std::string after = readFile(afterFile);
+    ASSERT_NE(after, before);
+    EXPECT_EQ(dump(L"SOFTWARE\\Mix"), after);
+    EXPECT_TRUE(inFreshChild([&] { return dump(L"SOFTWARE\\Mix") == after; }));
+    RegCloseKey(mix);
+}
+
+TEST(RegistryStore, ManyWritesKeepTheFileSmallAndAreSeen) {
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Grow");
+    ASSERT_EQ(setDword(k, L"v", 0), ERROR_SUCCESS);
+    DWORD seen = 99;
+    ASSERT_EQ(readDword(L"SOFTWARE\\Grow", L"v", seen), ERROR_SUCCESS);
+
+    // Each write appends a block of about 80 bytes: the file has been rewritten several times
+    // over by the end, while this process kept the tree it read first.
+    constexpr DWORD kWrites = 3000;
+    ASSERT_TRUE(runsInChildWithin(kChildLimit, [&] {
+        for (DWORD i = 1; i <= kWrites; ++i) {
+            if (setDword(k, L"v", i) != ERROR_SUCCESS)
+                return false;
+        }
+        return true;
+    }));
+    EXPECT_LT(readFile(storeFile()).size(), 96u * 1024);
+    ASSERT_EQ(readDword(L"SOFTWARE\\Grow", L"v", seen), ERROR_SUCCESS);
+    EXPECT_EQ(seen, kWrites);
+    EXPECT_TRUE(inFreshChild([&] {
+        DWORD v = 0;
+        return readDword(L"SOFTWARE\\Grow", L"v", v) == ERROR_SUCCESS && v == kWrites;
+    }));
+    RegCloseKey(k);
+}
+
+TEST(RegistryStore, AWriteAddsOnlyWhatItChanges) {
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Big");
+    ASSERT_EQ(setBytes(k, L"blob", std::string(40000, 'b')), ERROR_SUCCESS);
+    const size_t before = readFile(storeFile()).size();
+    ASSERT_EQ(setDword(k, L"small", 1), ERROR_SUCCESS);
+    const size_t after = readFile(storeFile()).size();
+    EXPECT_GT(after, before);
+    EXPECT_LT(after - before, 200u);
+    RegCloseKey(k);
+}
+
+TEST(RegistryStore, ACutChangeBlockIsReportedAndTheFileKept) {
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Cut");
+    ASSERT_EQ(setDword(k, L"first", 1), ERROR_SUCCESS);
+    const std::string before = readFile(storeFile());
+    ASSERT_EQ(setDword(k, L"second", 2), ERROR_SUCCESS);
+    RegCloseKey(k);
+    const std::string whole = readFile(storeFile());
+    ASSERT_GT(whole.size(), before.size());
+    ASSERT_EQ(whole.compare(0, before.size(), before), 0) << "the write appended its block";
+
+    for (size_t cut = before.size() + 1; cut < whole.size(); ++cut) {
+        const std::string bad = whole.substr(0, cut);
+        writeFile(storeFile(), bad);
+        HKEY opened = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Cut", 0, KEY_READ, &opened),
+                  ERROR_REGISTRY_CORRUPT)
+            << "cut at " << cut << " of " << whole.size();
+        EXPECT_EQ(setDword(HKEY_LOCAL_MACHINE, L"other", 3), ERROR_REGISTRY_CORRUPT)
+            << "cut at " << cut;
+        EXPECT_EQ(readFile(storeFile()), bad) << "cut at " << cut;
+    }
+    writeFile(storeFile(), whole);
+    DWORD v = 0;
+    EXPECT_EQ(readDword(L"SOFTWARE\\Cut", L"second", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+}
+
+namespace {
+
+void putU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void putU64(std::string& out, uint64_t v) {
+    for (int i = 0; i < 8; ++i)
+        out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+void putName(std::string& out, const std::string& name) {
+    putU32(out, static_cast<uint32_t>(name.size()));
+    out += name;
+}
+
+// A key with no values and one subkey (or none when the name is empty).
+void putKey(std::string& out, const std::string& name, const std::string& child) {
+    putName(out, name);
+    putU64(out, 132000000000000000ull);
+    putU32(out, 0);
+    putU32(out, child.empty() ? 0 : 1);
+}
+
+}  // namespace
+
+TEST(RegistryStore, AStoreOfTheFirstLayoutIsReadAndRewrittenByTheNextWrite) {
+    // HKEY_LOCAL_MACHINE\SOFTWARE\Old with the DWORD "Kept" = 7.
+    std::string old = "QREGSTO1";
+    putKey(old, "", "HKEY_LOCAL_MACHINE");
+    putKey(old, "HKEY_LOCAL_MACHINE", "SOFTWARE");
+    putKey(old, "SOFTWARE", "Old");
+    putName(old, "Old");
+    putU64(old, 132000000000000000ull);
+    putU32(old, 1);
+    putName(old, "Kept");
+    putU32(old, REG_DWORD);
+    putU32(old, 4);
+    old += std::string("\x07\x00\x00\x00", 4);
+    putU32(old, 0);
+    writeFile(storeFile(), old);
+    platform::runResetHooks();
+
+    DWORD v = 0;
+    ASSERT_EQ(readDword(L"SOFTWARE\\Old", L"kept", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 7u);
+    EXPECT_EQ(readFile(storeFile()), old) << "a read leaves the file as it is";
+
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Old");
+    ASSERT_EQ(setDword(k, L"Added", 8), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_EQ(readFile(storeFile()).substr(0, 8), "QREGSTO2");
+    EXPECT_TRUE(inFreshChild([] {
+        DWORD kept = 0, added = 0;
+        return readDword(L"SOFTWARE\\Old", L"Kept", kept) == ERROR_SUCCESS && kept == 7 &&
+               readDword(L"SOFTWARE\\Old", L"Added", added) == ERROR_SUCCESS && added == 8;
+    }));
+}
+
+TEST(RegistryStore, RemovedValuesLeaveTheOthersInOrderAndFound) {
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Order");
+    for (DWORD i = 0; i < 10; ++i)
+        ASSERT_EQ(setDword(k, (L"v" + std::to_wstring(i)).c_str(), i), ERROR_SUCCESS);
+    for (const wchar_t* name : {L"V3", L"v0", L"V9"})
+        ASSERT_EQ(RegDeleteValueW(k, name), ERROR_SUCCESS) << platform::toUtf8(name);
+    ASSERT_EQ(setDword(k, L"v3", 33), ERROR_SUCCESS);  // comes back last
+
+    const std::vector<std::pair<std::wstring, DWORD>> expected = {
+        {L"v1", 1}, {L"v2", 2}, {L"v4", 4}, {L"v5", 5},
+        {L"v6", 6}, {L"v7", 7}, {L"v8", 8}, {L"v3", 33}};
+    for (DWORD i = 0; i < expected.size(); ++i) {
+        wchar_t name[16];
+        DWORD length = 16, data = 0, size = 4;
+        ASSERT_EQ(RegEnumValueW(k, i, name, &length, nullptr, nullptr,
+                                reinterpret_cast<BYTE*>(&data), &size),
+                  ERROR_SUCCESS)
+            << "index " << i;
+        EXPECT_EQ(name, expected[i].first) << "index " << i;
+        DWORD byName = 0;
+        std::wstring upper = L"V" + expected[i].first.substr(1);
+        ASSERT_EQ(readDword(L"SOFTWARE\\Order", upper.c_str(), byName), ERROR_SUCCESS)
+            << platform::toUtf8(upper);
+        EXPECT_EQ(byName, expected[i].second) << platform::toUtf8(upper);
+    }
+    DWORD gone = 0;
+    EXPECT_EQ(readDword(L"SOFTWARE\\Order", L"v0", gone), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(k);
+}
