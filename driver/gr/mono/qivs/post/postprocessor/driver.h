@@ -172,6 +172,8 @@ struct DEVSTATE {
 
     // text
     CHAROBJ charobj;
+    int32_t last_char_x;  // position of the last character sent; (0, 0) after a page end
+    int32_t last_char_y;
 
     // colour matching, in the order image, text, fill, line
     CMMCTRL cmm[CMM_OBJECTS];
