@@ -168,7 +168,7 @@ struct DEVSTATE {
     const char* dither_file;
     DITHERTABLE* dither_tables;
     int16_t dither_count;  // -1 after a failed read
-    BYTE dither_settled;
+    int16_t dither_index;  // the image output's last table; -1 when none
 
     // text
     CHAROBJ charobj;

@@ -7,6 +7,20 @@
 struct DRIVERCTX;
 struct DEVSTATE;
 struct IDLDISPATCH;
+struct MMAPFILE;
+
+// One block of a page list: its header, then the stored records back to back up to free.
+struct SDLBLOCK {
+    MMAPFILE* mapping;  // the temporary file behind the block, or null for a heap block
+    SDLBLOCK* next;
+    BYTE* free;  // first unused byte
+    BYTE* end;   // one past the block
+};
+
+// A zeroed block of the job heap with its header set; null when the heap is exhausted.
+SDLBLOCK* dl_page_init(DEVSTATE* dev);
+// Releases the chain of blocks from block on.
+void dl_page_free(DEVSTATE* dev, SDLBLOCK* block);
 
 // A record handler: the record id is already consumed. Answers the number of page-list objects
 // added, or -1 on failure.
