@@ -7,6 +7,8 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
+#include "platform/testing/PrinterSetup.h"
+#include "platform/testing/Utf16Bytes.h"
 
 namespace {
 
@@ -383,6 +385,32 @@ TEST_F(JobControlTest, DitherFileIsLoadedOnceAndForgottenWhenUnreadable) {
     ASSERT_TRUE(startJob(3));
     EXPECT_EQ(dither().inits, 2u);
     EXPECT_EQ(ctx_->dev->dither_file, nullptr);
+}
+
+TEST_F(JobControlTest, ProductVersionComesFromThePrintersData) {
+    platform::PrinterSetup setup;
+    setup.printerName = L"QIVS Office";
+    setup.driverName = L"QIVS Universal";
+    ASSERT_TRUE(platform::addPrinter(setup));
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW admin = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(L"QIVS Office"), &printer, &admin));
+    std::vector<BYTE> version = platform::testing::utf16z(L"3.1.0.7");
+    ASSERT_EQ(SetPrinterDataW(printer, const_cast<LPWSTR>(L"common_scope::DriverProductVersion"),
+                              REG_SZ, version.data(), DWORD(version.size())),
+              DWORD(ERROR_SUCCESS));
+    printer_.attach(printer);
+    ctx_ = ZOZEzoEnable(printer, &options_, &global_);
+    ASSERT_TRUE(driver_is_valid(ctx_));
+    ASSERT_TRUE(startJob());
+    ASSERT_TRUE(printPage());
+    ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
+    EXPECT_EQ(hex(printer_.bytes()),
+              hex(text(kExit + kJobText + kEnter) + comment("QIVS driver product version 3.1.0.7") +
+                  kJobStart + page() + trailer()));
+    ZOZEzoDisable(ctx_);
+    ctx_ = nullptr;
+    ClosePrinter(printer);
 }
 
 TEST_F(JobControlTest, HeaderNeedsAnOpenJob) {

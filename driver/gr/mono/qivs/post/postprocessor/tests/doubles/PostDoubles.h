@@ -15,9 +15,14 @@ struct QIJLDATA;
 
 namespace PostDoubles {
 
-// The spooler's write call as the edit module binds it; the printer handle given to the
-// post-processor is the address of a RecordingPrinter.
+// The spooler's write call as the edit module binds it. The printer handle given to the
+// post-processor is the RecordingPrinter's own handle(), or a spooler handle attached to it.
 struct RecordingPrinter {
+    RecordingPrinter();
+    ~RecordingPrinter();
+    RecordingPrinter(const RecordingPrinter&) = delete;
+    RecordingPrinter& operator=(const RecordingPrinter&) = delete;
+
     std::vector<std::vector<uint8_t>> writes;  // the bytes of each accepted call
     unsigned calls = 0;
     unsigned refuse = 0;    // calls still to refuse
@@ -26,6 +31,8 @@ struct RecordingPrinter {
     DWORD lastError = ERROR_NOT_READY;
 
     HANDLE handle() { return reinterpret_cast<HANDLE>(this); }
+    // Writes on the spooler handle come here too.
+    void attach(HANDLE printer);
     std::vector<uint8_t> bytes() const;  // every accepted byte in order
 };
 BOOL recordingWrite(HANDLE printer, LPVOID data, DWORD length, LPDWORD written);

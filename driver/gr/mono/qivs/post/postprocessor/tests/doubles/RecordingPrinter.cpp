@@ -1,6 +1,30 @@
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 
+#include <map>
+
 namespace PostDoubles {
+
+namespace {
+
+std::map<HANDLE, RecordingPrinter*>& printers() {
+    static std::map<HANDLE, RecordingPrinter*> p;
+    return p;
+}
+
+}  // namespace
+
+RecordingPrinter::RecordingPrinter() {
+    printers()[handle()] = this;
+}
+
+RecordingPrinter::~RecordingPrinter() {
+    for (auto it = printers().begin(); it != printers().end();)
+        it = it->second == this ? printers().erase(it) : std::next(it);
+}
+
+void RecordingPrinter::attach(HANDLE printer) {
+    printers()[printer] = this;
+}
 
 std::vector<uint8_t> RecordingPrinter::bytes() const {
     std::vector<uint8_t> all;
@@ -10,7 +34,12 @@ std::vector<uint8_t> RecordingPrinter::bytes() const {
 }
 
 BOOL recordingWrite(HANDLE printer, LPVOID data, DWORD length, LPDWORD written) {
-    auto* p = reinterpret_cast<RecordingPrinter*>(printer);
+    auto found = printers().find(printer);
+    if (found == printers().end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    RecordingPrinter* p = found->second;
     ++p->calls;
     *written = 0;
     if (p->refuse) {
