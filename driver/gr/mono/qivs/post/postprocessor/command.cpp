@@ -1,4 +1,4 @@
-// The QIVS command writers: framing, graphics state and drawing commands.
+// The QIVS command writers: framing, graphics state, drawing, text, brushes, forms and profiles.
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 
 #include <cstring>
