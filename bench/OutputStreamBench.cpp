@@ -1,5 +1,5 @@
 // The post-processor's printer stream and virtual storage: bytes per second through dorwcwrite
-// in command-sized pieces, and through memory VSTOR writes.
+// in command-sized chunks, and through memory VSTOR writes.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -18,8 +18,8 @@ BOOL discardWrite(HANDLE, LPVOID, DWORD length, LPDWORD written) {
 
 void BM_CommandStream(benchmark::State& state) {
     POSTLOG_SetFlags(0);
-    const size_t piece = static_cast<size_t>(state.range(0));
-    const std::vector<BYTE> command(piece, 0x30);
+    const size_t chunk = static_cast<size_t>(state.range(0));
+    const std::vector<BYTE> command(chunk, 0x30);
     OPTIONDATA options = {};
     options.write_proc = discardWrite;
     DEVSTATE dev = {};
@@ -32,21 +32,21 @@ void BM_CommandStream(benchmark::State& state) {
     Fopen(&ctx);
     for (auto _ : state) {
         for (int i = 0; i < 1024; ++i)
-            dorwcwrite(&ctx, command.data(), piece);
+            dorwcwrite(&ctx, command.data(), chunk);
     }
     Fclose(&ctx);
     HeapDestroy(ctx.heap);
-    state.SetBytesProcessed(int64_t(state.iterations()) * 1024 * int64_t(piece));
+    state.SetBytesProcessed(int64_t(state.iterations()) * 1024 * int64_t(chunk));
 }
 BENCHMARK(BM_CommandStream)->Arg(10)->Arg(256);
 
 void BM_MemoryStorageWrites(benchmark::State& state) {
     POSTLOG_SetFlags(0);
-    const std::vector<BYTE> piece(4096, 0x55);
+    const std::vector<BYTE> chunk(4096, 0x55);
     for (auto _ : state) {
         VSTOR* obj = VSTOR_CreateMemory(0, 4);
         for (int i = 0; i < 256; ++i)
-            VSTOR_Write(obj, piece.data(), DWORD(piece.size()));
+            VSTOR_Write(obj, chunk.data(), DWORD(chunk.size()));
         VSTOR_DeleteObj(obj);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 256 * 4096);

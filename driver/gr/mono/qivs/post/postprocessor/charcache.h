@@ -19,7 +19,7 @@ struct FONTIDKEY;
 constexpr BYTE CHARINFO_REGIST_UNCOMPRESSED = 2;
 
 struct CHARINFO {
-    HDC memory_dc;  // made by the glyph rasteriser; none for raster specification 3
+    HDC memory_dc;  // made by the glyph rasteriser; none when CHARPROCESSSPEC is 3
     HDC second_dc;  // deleted at the end when present
     const OSVERSIONINFOA* os_version;
     WORD reserved;
