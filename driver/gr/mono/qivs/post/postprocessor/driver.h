@@ -58,10 +58,10 @@ struct PPPAGE {
 
 // One cell of the sheet layout; its last member is the geometry of the page placed in it.
 struct LAYOUTCELL {
-    int32_t x, y;              // origin of the cell on the sheet
-    int32_t width, length;     // size of the cell
-    int32_t scale_x, scale_y;  // 1/100 percent
-    int32_t rotation;
+    int32_t width, length;              // extent of the cell in dots
+    int32_t x, y;                       // origin of the placed page on the sheet
+    int32_t xscale, yscale;             // 1/100 percent
+    int32_t paper_width, paper_length;  // the cell's share of the paper (N-up and poster)
     PAGEQIJL* geometry;
 };
 
