@@ -214,7 +214,11 @@ struct DRIVERCTX {
     IDLINPUT input;
     IDLINPUT spill;
     IDLDISPATCH* dispatch;
-    uint64_t formlist_limit;
+    uint64_t formlist_limit;  // the memory limit again, for the form list
+    SDLBLOCK* formlist_head;  // the form list: a form's records, painted on each sheet
+    SDLBLOCK* formlist_tail;
+    int32_t formlist_bytes;
+    int32_t formlist_files;
     DWORD page_start_written;
     void* module_context;
 };
