@@ -9,6 +9,8 @@ constexpr DWORD HEAP_GENERATE_EXCEPTIONS = 0x00000004;
 constexpr DWORD HEAP_ZERO_MEMORY = 0x00000008;
 
 extern "C" {
+// The process's own heap, made on first use and never destroyed.
+HANDLE GetProcessHeap();
 // maximumSize 0: the heap grows as needed. Null when the heap cannot be made.
 HANDLE HeapCreate(DWORD options, SIZE_T initialSize, SIZE_T maximumSize);
 BOOL HeapDestroy(HANDLE heap);

@@ -51,6 +51,38 @@ constexpr BYTE VER_NT_SERVER = 3;
 
 // Machine settings "OsVersion" ("major.minor.build", default "10.0.19045"), "ProductType"
 // (default 1) and "CSDVersion" (default empty).
+typedef struct _OSVERSIONINFOA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+} OSVERSIONINFOA, *LPOSVERSIONINFOA;
+static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA");
+
 extern "C" {
 BOOL GetVersionExW(LPOSVERSIONINFOW versionInformation);
+// The same in the ANSI code page.
+BOOL GetVersionExA(LPOSVERSIONINFOA versionInformation);
+}
+
+// The machine's memory: the totals come from the host (machine setting "TotalPhysicalMemory",
+// in bytes, replaces the physical total); fault point "GlobalMemoryStatusEx".
+typedef struct _MEMORYSTATUSEX {
+    DWORD dwLength;
+    DWORD dwMemoryLoad;
+    ULONGLONG ullTotalPhys;
+    ULONGLONG ullAvailPhys;
+    ULONGLONG ullTotalPageFile;
+    ULONGLONG ullAvailPageFile;
+    ULONGLONG ullTotalVirtual;
+    ULONGLONG ullAvailVirtual;
+    ULONGLONG ullAvailExtendedVirtual;
+} MEMORYSTATUSEX, *LPMEMORYSTATUSEX;
+static_assert(sizeof(MEMORYSTATUSEX) == 64, "MEMORYSTATUSEX");
+
+extern "C" {
+// Fails (ERROR_INVALID_PARAMETER) unless dwLength is the record's size.
+BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX buffer);
 }

@@ -13,6 +13,7 @@
 #include <handleapi.h>
 #include <heapapi.h>
 #include <libloaderapi.h>
+#include <memoryapi.h>
 #include <processthreadsapi.h>
 #include <psapi.h>
 #include <securitybaseapi.h>

@@ -108,3 +108,8 @@ extern "C" BOOL HeapFree(HANDLE handle, DWORD, LPVOID block) {
     std::free(block);
     return TRUE;
 }
+
+extern "C" HANDLE GetProcessHeap() {
+    static HANDLE heap = HeapCreate(0, 0, 0);
+    return heap;
+}

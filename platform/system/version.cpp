@@ -32,3 +32,23 @@ extern "C" BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     }
     return TRUE;
 }
+
+extern "C" BOOL GetVersionExA(LPOSVERSIONINFOA info) {
+    if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
+        SetLastError(info ? ERROR_INSUFFICIENT_BUFFER : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    OSVERSIONINFOW wide = {};
+    wide.dwOSVersionInfoSize = sizeof wide;
+    if (!GetVersionExW(&wide))
+        return FALSE;
+    info->dwMajorVersion = wide.dwMajorVersion;
+    info->dwMinorVersion = wide.dwMinorVersion;
+    info->dwBuildNumber = wide.dwBuildNumber;
+    info->dwPlatformId = wide.dwPlatformId;
+    const std::wstring csd = platform::fromUtf16z(wide.szCSDVersion, 128);
+    std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+    WideCharToMultiByte(CP_ACP, 0, csd.c_str(), -1, info->szCSDVersion,
+                        sizeof info->szCSDVersion - 1, nullptr, nullptr);
+    return TRUE;
+}

@@ -1,0 +1,197 @@
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+
+namespace {
+
+constexpr BYTE kJobEnd = 0x04;
+
+void logError(const char* message, const char* function, int line) {
+    if (POSTLOG_IsOn(POSTLOG_FLAG_ERROR))
+        POSTLOG_Write(message, function, __FILE__, line);
+}
+
+// One call of the write procedure for what is left; a short write moves the data on and
+// counts as a failed attempt, so the retry sends only the rest.
+bool writeAttempt(DRIVERCTX* ctx, const BYTE*& data, DWORD& left) {
+    DWORD written = 0;
+    const BOOL ok = ctx->options->write_proc(ctx->printer, const_cast<BYTE*>(data), left, &written);
+    if (!ok)
+        return false;
+    if (written >= left) {
+        left = 0;
+        return true;
+    }
+    data += written;
+    left -= written;
+    return false;
+}
+
+void resetBlock(PRNFILE* stream) {
+    std::memset(stream->block, 0, PRNFILE_BLOCK_SIZE);
+    stream->cursor = stream->block;
+    stream->free = PRNFILE_BLOCK_SIZE;
+}
+
+// Sends the held bytes, behind their block header while framing is on.
+bool writeOut(DRIVERCTX* ctx, PRNFILE* stream, DWORD length) {
+    if (ctx->block_framing) {
+        const BYTE header[PRNFILE_HEADER_SIZE] = {
+            BYTE(length >> 24), BYTE(length >> 16), BYTE(length >> 8), BYTE(length), 0, 0, 0, 0};
+        if (!drv_prn_write(ctx, header, sizeof header))
+            return false;
+    }
+    if (!drv_prn_write(ctx, stream->block, length))
+        return false;
+    resetBlock(stream);
+    return true;
+}
+
+bool streamFailed(const PRNFILE* stream) {
+    return !stream || (stream->flags & PRNFILE_FLAG_ERROR) != 0;
+}
+
+// The input a read takes from: the spill input while it holds a record, else the page input.
+IDLINPUT& currentInput(DRIVERCTX* ctx) {
+    return ctx->spill.total != 0 ? ctx->spill : ctx->input;
+}
+
+// After the last spilled byte, later reads go on in the page input.
+void releaseSpillWhenRead(DRIVERCTX* ctx) {
+    IDLINPUT& spill = ctx->spill;
+    if (spill.total == 0 || spill.left != 0)
+        return;
+    HeapFree(ctx->heap, 0, const_cast<BYTE*>(spill.start));
+    spill = IDLINPUT{};
+}
+
+}  // namespace
+
+PRNFILE* Fopen(DRIVERCTX* ctx) {
+    ctx->stream = nullptr;
+    auto* stream = static_cast<PRNFILE*>(HeapAlloc(ctx->heap, HEAP_ZERO_MEMORY, sizeof(PRNFILE)));
+    BYTE* block =
+        stream ? static_cast<BYTE*>(HeapAlloc(ctx->heap, HEAP_ZERO_MEMORY, PRNFILE_BLOCK_SIZE))
+               : nullptr;
+    if (!block) {
+        if (stream)
+            HeapFree(ctx->heap, 0, stream);
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    stream->block = block;
+    stream->cursor = block;
+    stream->free = PRNFILE_BLOCK_SIZE;
+    stream->flags = PRNFILE_FLAGS_OPEN;
+    ctx->stream = stream;
+    return stream;
+}
+
+int Fputc(DRIVERCTX* ctx, int value) {
+    PRNFILE* stream = ctx->stream;
+    if (streamFailed(stream) || value == -1)
+        return -1;
+    if (stream->free == 0 && !writeOut(ctx, stream, PRNFILE_BLOCK_SIZE)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        stream->flags |= PRNFILE_FLAG_ERROR;
+        return -1;
+    }
+    *stream->cursor++ = static_cast<BYTE>(value);
+    stream->free--;
+    return value;
+}
+
+int Fflush(DRIVERCTX* ctx) {
+    PRNFILE* stream = ctx->stream;
+    if (streamFailed(stream))
+        return -1;
+    const DWORD held = PRNFILE_BLOCK_SIZE - stream->free;
+    if (held == 0)
+        return 0;
+    if (!writeOut(ctx, stream, held)) {
+        stream->flags |= PRNFILE_FLAG_ERROR;
+        return -1;
+    }
+    return 0;
+}
+
+int Fclose(DRIVERCTX* ctx) {
+    PRNFILE* stream = ctx->stream;
+    if (!stream) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return -1;
+    }
+    const int flushed = Fflush(ctx);
+    HeapFree(ctx->heap, 0, stream->block);
+    HeapFree(ctx->heap, 0, stream);
+    ctx->stream = nullptr;
+    return flushed;
+}
+
+int drv_prn_write(DRIVERCTX* ctx, const void* data, DWORD length) {
+    const BYTE* next = static_cast<const BYTE*>(data);
+    DWORD left = length;
+    if (writeAttempt(ctx, next, left))
+        return 1;
+    logError("WritePrinter Error Occurred, Retry...", __func__, __LINE__);
+    for (int retry = 1; retry <= PRNWRITE_RETRIES; ++retry) {
+        if (writeAttempt(ctx, next, left))
+            return 1;
+        char message[96];
+        std::snprintf(message, sizeof message,
+                      "WritePrinter Retry Fail(%d), System Error No %d: ", retry,
+                      static_cast<int>(GetLastError()));
+        logError(message, __func__, __LINE__);
+        Sleep(PRNWRITE_RETRY_WAIT_MS);
+    }
+    logError("WritePrinter Error ,Process Stopped.", __func__, __LINE__);
+    return 0;
+}
+
+int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length) {
+    if (ctx->dev && ctx->dev->count_only) {
+        ctx->dev->byte_count += length;
+        return 1;
+    }
+    const BYTE* bytes = static_cast<const BYTE*>(data);
+    for (uint64_t i = 0; i < length; ++i) {
+        if (Fputc(ctx, bytes[i]) == -1) {
+            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int dorwcwriteJobEnd(DRIVERCTX* ctx) {
+    const BYTE jobEnd = kJobEnd;
+    return dorwcwrite(ctx, &jobEnd, 1);
+}
+
+size_t Fread(DRIVERCTX* ctx, void* destination, size_t size, size_t count) {
+    IDLINPUT& input = currentInput(ctx);
+    const size_t bytes = size * count;
+    // A record is assembled whole before its handler reads it; a read beyond it is refused
+    // rather than followed past the caller's bytes.
+    if (count != 0 && (bytes / count != size || bytes > input.left))
+        return 0;
+    std::memcpy(destination, input.cursor, bytes);
+    input.cursor += bytes;
+    input.left -= bytes;
+    releaseSpillWhenRead(ctx);
+    return count;
+}
+
+int Fgetc(DRIVERCTX* ctx) {
+    IDLINPUT& input = currentInput(ctx);
+    if (input.left == 0)
+        return -1;
+    const int value = *input.cursor++;
+    input.left--;
+    releaseSpillWhenRead(ctx);
+    return value;
+}

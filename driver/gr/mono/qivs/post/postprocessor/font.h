@@ -1,0 +1,35 @@
+// The font-id cache: the 16-bit font id under which the printer knows each font of a page, and
+// what the printer holds of it.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+#include "driver/gr/mono/qivs/post/postprocessor/fcachelib.h"
+
+// The identity of a font: the fields of its font record, its face name's length and two values
+// of the page description being read.
+struct FONTKEYFIELDS {
+    WORD weight;
+    WORD width;
+    WORD height;
+    WORD angle;
+    WORD flags;  // the font record's flag word; bits 0-1 the style
+    WORD name_length;
+    DWORD page_values[2];
+};
+static_assert(sizeof(FONTKEYFIELDS) == 20);
+
+// An entry of a font-id table.
+struct FONTIDKEY {
+    CACHELINK link;
+    BYTE device_font;         // a printer-resident face
+    BYTE defined;             // defined in the printer now
+    BYTE definition_counted;  // the registration plan has counted its definition
+    WORD regist_count;        // glyphs of the font registered in the printer
+    int16_t device_font_no;   // the printer's number of a resident face
+    DWORD font_id;
+    FONTKEYFIELDS key;
+    BYTE* face_name;  // key.name_length bytes, owned by the entry
+};

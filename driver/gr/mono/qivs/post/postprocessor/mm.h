@@ -1,0 +1,54 @@
+// The pool allocator of the path engine and the span-list copies: large zero-filled chunks
+// from a private heap, carved into blocks with a 24-byte header. The pool's creator builds the
+// descriptor and its first chunk itself (mmInit); mmAlloc and mmFree belong to the rendering
+// back end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <windows.h>
+
+// The header in front of every payload: the links of the list that holds the block (used or
+// free) and the payload size, a multiple of 4.
+struct MMBLOCK {
+    MMBLOCK* next;
+    MMBLOCK* prev;
+    uint64_t size;
+};
+static_assert(sizeof(MMBLOCK) == 24, "MMBLOCK");
+
+// Each chunk starts with the link to the next chunk; its blocks tile the rest.
+struct MMCHUNK {
+    MMCHUNK* next;
+};
+static_assert(sizeof(MMCHUNK) == 8, "MMCHUNK");
+
+struct MMPOOL {
+    uint64_t capacity;  // sum of (chunk size - 8)
+    uint64_t in_use;    // sum of (payload size + 24) of the allocated blocks
+    HANDLE heap;
+    MMCHUNK* first_chunk;
+    MMBLOCK used;  // anchor of the circular list of allocated blocks
+    MMBLOCK free;  // anchor of the circular list of free blocks; its size stays 0
+};
+
+// First chunk of the path-engine pool of an instance and of the job pool.
+constexpr size_t MMPOOL_ENGINE_CHUNK = 512000;
+constexpr size_t MMPOOL_JOB_CHUNK = 524288;
+
+// Builds a pool over a first zero-filled chunk of chunkSize bytes from the heap: capacity
+// chunkSize - 8, nothing in use, one free block of chunkSize - 32 bytes behind the chunk's link.
+// Null (nothing left allocated) when the heap refuses either block.
+MMPOOL* mmInit(HANDLE heap, size_t chunkSize);
+// Frees every chunk of the pool to its heap, following the chunk list; the owner frees the
+// descriptor afterwards. A null pool is ignored.
+void mmDestroy(MMPOOL* pool);
+
+// At least size bytes of payload, or null (also for size 0).
+void* mmAlloc(MMPOOL* pool, size_t size);
+// Returns a block of mmAlloc to its pool.
+void mmFree(MMPOOL* pool, void* block);
+
+typedef void* (*MMALLOCPROC)(MMPOOL* pool, size_t size);
+typedef void (*MMFREEPROC)(MMPOOL* pool, void* block);
