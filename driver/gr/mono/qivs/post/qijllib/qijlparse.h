@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlcmd.h"
 #include "driver/gr/mono/qivs/post/qijllib/readqijl.h"
 
@@ -38,8 +39,8 @@ struct PjlField {
 #define PJL_S(name, path) PJL_FIELD(name, kPjlSelection, PJLJOBSELECTION, path)
 #define PJL_R(name, path) PJL_FIELD(name, kPjlParser, PJLPARSER, path)
 
-template <size_t N>
-constexpr size_t pjlCount(const PjlField (&)[N]) {
+template <typename T, size_t N>
+constexpr size_t pjlCount(const T (&)[N]) {
     return N;
 }
 

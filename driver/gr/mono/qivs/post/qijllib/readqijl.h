@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "driver/gr/mono/qivs/post/qijllib/qijlrecords.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 struct VSTOR;
 
@@ -67,3 +67,28 @@ char* AllocStrnMem(PJLPARSER* parser, const char* characters, size_t n);
 // A copy of the string without its enclosing double quotes (when it has both); null on failure.
 char* AllocUnquotedMem(PJLPARSER* parser, const char* text);
 void FreeStrMem(PJLPARSER* parser, void* memory);
+
+// A new reader with its records at their defaults; the all-ones pointer (-1) when its heap or
+// the reader cannot be had.
+PJLPARSER* PJL_ParseStart(HMODULE module);
+// Frees everything the reader made and its heap; the font lists and pass-through list it
+// handed out must not be used afterwards. 0.
+int PJL_ParseEnd(PJLPARSER* parser);
+// Reads a job text into the caller's records; the lines kept for the job header go to output
+// (when given). 0 or -1.
+int PJL_ReadJobIQIJL(HANDLE printer, PJLPARSER* parser, VSTOR* jobText, VSTOR* output,
+                     GLOBALQIJL* global, QIJLDATA* data);
+// Reads a page text; the lines kept for the page go to output (when given). 0 or -1.
+int PJL_ReadPageIQIJL(PJLPARSER* parser, VSTOR* pageText, VSTOR* output, PAGEQIJL* page);
+// Reads the option file (a file storage, or null for the defaults). 0 or -1.
+int PJL_ReadOptionIQIJL(PJLPARSER* parser, VSTOR* optionFile, OPTIONQIJL* option);
+
+// Reads and dispatches every line of a text. 0 or -1.
+int ReadQijlData(VSTOR* source, PJLPARSER* parser);
+// Appends a kept line, taking over its tokens (a line of more than 256 tokens is cut). 1, or 0
+// when out of memory.
+int putQijlCmd(PJLPARSER* parser, int count, char** tokens, BYTE mask);
+// Copies the queued pass-through lines to the end of the job record's list. 1, or 0.
+int savePassThroughQijl(PJLPARSER* parser);
+// Writes the pass-through list's lines, each followed by CR LF. 1, or 0 for a null record.
+int flushPassThroughQijl(GLOBALQIJL* global, VSTOR* output);

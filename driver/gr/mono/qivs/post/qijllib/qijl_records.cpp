@@ -1,4 +1,4 @@
-#include "driver/gr/mono/qivs/post/qijllib/qijlrecords.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 #include <cstring>
 
