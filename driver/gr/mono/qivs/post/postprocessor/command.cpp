@@ -1,0 +1,1314 @@
+// The QIVS command writers: framing, graphics state and drawing commands.
+#include "driver/gr/mono/qivs/post/postprocessor/command.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "driver/gr/mono/qivs/displaylist/DisplayListCodec.h"
+#include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
+
+namespace {
+
+// A command under construction: numbers big-endian, coordinates of the device state's width.
+// Short commands stay in the object; long ones (paths, lists) move to the heap.
+class CommandBytes {
+  public:
+    explicit CommandBytes(const DEVSTATE* dev)
+        : width_(dev != nullptr && dev->coord_width == CDCCOORD_4BYTE ? 4 : 2) {}
+
+    int coordWidth() const { return width_; }
+    const BYTE* data() const { return big_.empty() ? small_ : big_.data(); }
+    size_t size() const { return size_; }
+
+    void u8(DWORD v) { put(static_cast<BYTE>(v)); }
+    void u16(DWORD v) { number(v, 2); }
+    void u24(DWORD v) { number(v, 3); }
+    void u32(DWORD v) { number(v, 4); }
+    // Two's complement cut to the coordinate width.
+    void coord(int64_t v) { number(static_cast<uint64_t>(v), width_); }
+    void text(const char* s) { bytes(s, std::strlen(s)); }
+    void bytes(const void* p, size_t n) {
+        const BYTE* b = static_cast<const BYTE*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            put(b[i]);
+        }
+    }
+
+  private:
+    void number(uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            put(static_cast<BYTE>(v >> (8 * i)));
+        }
+    }
+    void put(BYTE b) {
+        if (big_.empty() && size_ < sizeof small_) {
+            small_[size_++] = b;
+            return;
+        }
+        if (big_.empty()) {
+            big_.assign(small_, small_ + size_);
+        }
+        big_.push_back(b);
+        ++size_;
+    }
+
+    int width_;
+    BYTE small_[64];
+    size_t size_ = 0;
+    std::vector<BYTE> big_;
+};
+
+// Hands a whole command to the stream; a refused write is logged under the writer's name.
+int sendCommand(DRIVERCTX* ctx, const CommandBytes& cmd, const char* writer, int line) {
+    if (!dorwcwrite(ctx, cmd.data(), cmd.size())) {
+        POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return 1;
+}
+
+// A command head followed by its counted data.
+int sendCommandAndData(DRIVERCTX* ctx, const CommandBytes& cmd, const void* data, uint64_t length,
+                       const char* writer, int line) {
+    if (!sendCommand(ctx, cmd, writer, line)) {
+        return 0;
+    }
+    if (!dorwcwrite(ctx, data, length)) {
+        POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return 1;
+}
+
+int sendByte(DRIVERCTX* ctx, BYTE value, const char* writer, int line) {
+    CommandBytes cmd(nullptr);
+    cmd.u8(value);
+    return sendCommand(ctx, cmd, writer, line);
+}
+
+constexpr char kExitText[] = "\x1B%-12345X";
+
+// Paint kinds and modifier bits of a drawing record's flags.
+constexpr BYTE kPaintKindMask = 0x07;
+constexpr BYTE kModifier20 = 0x20;
+constexpr BYTE kModifier40 = 0x40;
+constexpr BYTE kModifier80 = 0x80;
+constexpr BYTE kPathFlagBits = 0x18;  // closed figure and several subpaths, sent as they are
+constexpr BYTE kPathSubpaths = 0x10;
+
+// Page flags and options.
+constexpr BYTE kPageColor = 0x80;
+constexpr BYTE kGrayModeFour = 4;
+constexpr BYTE kTwoColorPlanes = 3;
+constexpr BYTE kLastResidentProfile = 32;
+constexpr BYTE kRasterSpecConvert = 3;
+
+}  // namespace
+
+// ---- Framing --------------------------------------------------------------------------------
+
+int PrnUELStart(DRIVERCTX* ctx) {
+    CommandBytes cmd(nullptr);
+    cmd.text(kExitText);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnJobStart(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev == nullptr || dev->qijl == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    const bool wide = dev->coord_width == CDCCOORD_4BYTE;
+    const bool mode3 = dev->qijl->QIVSMODE == QIVSMODE_MODE3;
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_JOB_START);
+    cmd.u8(0x00);
+    cmd.u8(wide || mode3 ? 2 : 1);
+    for (BYTE b : {0x00, 0x01, 0x00, 0x00, 0x00}) {
+        cmd.u8(b);
+    }
+    cmd.u8((wide ? 1 : 0) + (mode3 ? 1 : 0));
+    if (wide) {
+        cmd.u8('4');
+    }
+    if (mode3) {
+        cmd.u8('r');
+    }
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnJobEnd(DRIVERCTX* ctx) {
+    if (!dorwcwriteJobEnd(ctx)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return 1;
+}
+
+int PrnJobAbort(DRIVERCTX* ctx) {
+    return sendByte(ctx, QIVS_JOB_ABORT, __func__, __LINE__);
+}
+
+int PrnPageEnd(DRIVERCTX* ctx) {
+    return sendByte(ctx, QIVS_PAGE_END, __func__, __LINE__);
+}
+
+namespace {
+
+BYTE depthCode(DWORD depthPerDots) {
+    switch (depthPerDots) {
+        case 2:
+            return 1;
+        case 4:
+            return 2;
+        case 8:
+            return 3;
+        default:
+            return 0;
+    }
+}
+
+bool anyNonZero(const BYTE (&values)[CMM_OBJECTS]) {
+    for (BYTE v : values) {
+        if (v != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The colour bit of the page flags; the page's colour mark is used up by the test.
+bool colorPage(DEVSTATE* dev) {
+    const bool colorOutput = !dev->mono || dev->two_color;
+    bool color = false;
+    if (dev->gray_mode[CMM_IMAGE] == 3 && colorOutput) {
+        color = true;
+    } else if (colorOutput) {
+        color = !dev->check_page_mono || dev->page_is_color || anyNonZero(dev->gray_mode);
+        dev->page_is_color = 0;
+    }
+    return color;
+}
+
+// Horizontal and vertical resolution, each divided by 10.
+void resolutionBytes(const DEVSTATE* dev, BYTE* h, BYTE* v) {
+    const DWORD res = dev->resolution;
+    *h = *v = static_cast<BYTE>(res / 10);
+    if (dev->bits_per_dot == 2 && res == 600) {
+        *h = 120;
+        *v = 60;
+    } else if (dev->bits_per_dot_v == 2 && res == 600) {
+        *h = 60;
+        *v = 120;
+    }
+}
+
+// Four 2-bit modes in the page-start order: image, fill, text, line.
+BYTE packModes(const BYTE (&modes)[CMM_OBJECTS], bool fourAsThree) {
+    const int order[CMM_OBJECTS] = {CMM_IMAGE, CMM_FILL, CMM_TEXT, CMM_LINE};
+    BYTE packed = 0;
+    for (int i = 0; i < CMM_OBJECTS; ++i) {
+        BYTE m = modes[order[i]];
+        if (fourAsThree && m == kGrayModeFour) {
+            m = 3;
+        }
+        packed = static_cast<BYTE>(packed << 2 | (m & 0x03));
+    }
+    return packed;
+}
+
+bool allControlsActive(const DEVSTATE* dev) {
+    for (const CMMCTRL& c : dev->cmm) {
+        if (!c.adjust_on) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void pageOptions(DEVSTATE* dev, CommandBytes& o) {
+    if (dev->economy_kind == 1) {
+        o.u8('t');
+    } else if (dev->economy_kind == 2) {
+        o.u8('e');
+    }
+    if (dev->two_color) {
+        o.u8('p');
+        o.u8(kTwoColorPlanes);
+    } else if (dev->plane_select != 0) {
+        o.u8('p');
+        o.u8(dev->plane_select);
+    }
+    o.u8('g');
+    o.u8(packModes(dev->gray_mode, true));
+    o.u8('d');
+    o.u8(packModes(dev->dither_mode, false));
+    o.u8('w');
+    o.u8(dev->min_line_width);
+    if (anyNonZero(dev->black_overprint)) {
+        o.u8('b');
+        o.u8(packModes(dev->black_overprint, false));
+    }
+    if (allControlsActive(dev)) {
+        o.u8('r');
+        for (int c : {CMM_IMAGE, CMM_FILL, CMM_TEXT, CMM_LINE}) {
+            const BYTE profile = dev->cmm[c].profile_id;
+            const bool resident = profile >= 1 && profile <= kLastResidentProfile;
+            const BYTE paper = dev->paper_type_id != 0 ? dev->paper_type_id : 1;
+            o.u8(0x00);
+            o.u8(resident ? paper : 0);
+            o.u8(0x00);
+            o.u8(profile);
+        }
+    }
+    if (dev->two_color) {
+        o.u8('T');
+    }
+    if (dev->white_paper_suppress) {
+        o.u8('B');
+        o.u8(1);
+    }
+    if (dev->gray_mode[CMM_IMAGE] == 3) {
+        o.u8('U');
+    }
+    if (dev->charobj.info.raster_spec == kRasterSpecConvert) {
+        o.u8('W');
+    }
+}
+
+}  // namespace
+
+int PrnPageStart(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (ctx == nullptr || dev == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (dev->band_height <= 0) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const int64_t height = dev->page_height > 0 ? dev->page_height : 0;
+    const int bands = static_cast<int>((height + dev->band_height - 1) / dev->band_height);
+
+    CommandBytes options(dev);
+    pageOptions(dev, options);
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_PAGE_START);
+    cmd.coord(dev->page_width);
+    cmd.coord(dev->page_height);
+    cmd.u8(depthCode(dev->depth_per_dots) | (colorPage(dev) ? kPageColor : 0));
+    BYTE h = 0, v = 0;
+    resolutionBytes(dev, &h, &v);
+    cmd.u8(h);
+    cmd.u8(v);
+    cmd.coord(dev->band_height);
+    for (DWORD budget :
+         {dev->image_memory, dev->object_memory_budget, dev->font_memory, dev->brush_memory}) {
+        cmd.u16(budget >> 10);
+    }
+    cmd.u16(static_cast<DWORD>(options.size()));
+    cmd.bytes(options.data(), options.size());
+    if (!sendCommand(ctx, cmd, __func__, __LINE__)) {
+        return 0;
+    }
+    dev->band_count = bands;
+    ctx->page_start_written = 1;
+    return bands;
+}
+
+int PrnBandStart(DRIVERCTX* ctx, DEVSTATE* dev, int32_t band) {
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_BAND_START);
+    cmd.coord(band);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnBandEnd(DRIVERCTX* ctx, DEVSTATE* dev, int32_t band) {
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_BAND_END);
+    cmd.coord(band);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnComment(DRIVERCTX* ctx, const char* text) {
+    if (text == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(nullptr);
+    cmd.u8(QIVS_COMMENT);
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (static_cast<BYTE>(*p) != QIVS_COMMENT_END) {
+            cmd.u8(static_cast<BYTE>(*p));
+        }
+    }
+    cmd.u8(QIVS_COMMENT_END);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+// ---- Graphics state -------------------------------------------------------------------------
+
+int PrnSetLineStyle(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    const GSTATE& g = dev->pending;
+    if (!(g.dirty & GSTATE_DIRTY_LINESTYLE)) {
+        return 1;
+    }
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_LINE_STYLE);
+    if (dev->coord_width == CDCCOORD_4BYTE) {
+        cmd.u32(g.line_width);
+    } else {
+        cmd.u16(g.line_width);
+    }
+    cmd.u32(g.line_pattern);
+    cmd.u8(0x00);
+    cmd.u8(g.style_unit);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnSetLineJoin(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    const GSTATE& g = dev->pending;
+    if (!(g.dirty & GSTATE_DIRTY_LINEJOIN)) {
+        return 1;
+    }
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_LINE_JOIN);
+    cmd.u8(g.line_join);
+    if (dev->coord_width == CDCCOORD_4BYTE) {
+        cmd.u32(g.miter_limit);
+    } else {
+        cmd.u24(g.miter_limit);
+    }
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnSetBackgroundMode(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (!(dev->pending.dirty & GSTATE_DIRTY_BKMODE)) {
+        return 1;
+    }
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_BACKGROUND_MODE);
+    cmd.u8(dev->pending.bk_mode);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+namespace {
+
+constexpr size_t kColorRecord = sizeof(GSTATE::color);
+constexpr size_t kColorData = 4;  // kind, compared length, flags, one byte
+constexpr BYTE kColorExtraByte = 0x04;
+constexpr BYTE kColorTwoValues = 0x08;
+constexpr BYTE kColorSecond = 0x10;
+constexpr BYTE kColorSecondTwoValues = 0x20;
+constexpr size_t kColorValueBytes[4] = {1, 3, 4, 0};  // gray, RGB, four components, none
+
+// Bytes of colour data that the flags call for after the flags byte.
+size_t colorDataBytes(BYTE flags) {
+    size_t values = (flags & kColorTwoValues) ? 2 : 1;
+    if (flags & kColorSecond) {
+        values += (flags & kColorSecondTwoValues) ? 2 : 1;
+    }
+    return ((flags & kColorExtraByte) ? 1 : 0) + values * kColorValueBytes[flags & 0x03];
+}
+
+// The colour command of a colour record; false when the flags ask for more bytes than the
+// record holds.
+bool colorCommand(const BYTE (&color)[kColorRecord], CommandBytes& cmd) {
+    const BYTE flags = color[2];
+    const size_t n = colorDataBytes(flags);
+    if (kColorData + n > kColorRecord) {
+        return false;
+    }
+    cmd.u8(QIVS_COLOR);
+    cmd.u8(flags);
+    cmd.bytes(color + kColorData, n);
+    return true;
+}
+
+bool sameColor(const BYTE (&a)[kColorRecord], const BYTE (&b)[kColorRecord]) {
+    const size_t n = a[1] < kColorRecord ? a[1] : kColorRecord;
+    return a[1] == b[1] && std::memcmp(a, b, n) == 0;
+}
+
+}  // namespace
+
+int PrnSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (!dev->force_color && sameColor(dev->pending.color, dev->sent.color)) {
+        return 1;
+    }
+    CommandBytes cmd(dev);
+    if (!colorCommand(dev->pending.color, cmd)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    if (!sendCommand(ctx, cmd, __func__, __LINE__)) {
+        return 0;
+    }
+    std::memcpy(dev->sent.color, dev->pending.color, kColorRecord);
+    dev->force_color = 0;
+    return 1;
+}
+
+int PrnPutSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(dev);
+    if (!colorCommand(dev->pending.color, cmd)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+BYTE PrnPathPaintByte(BYTE recordFlags) {
+    const BYTE kind = recordFlags & kPaintKindMask;
+    BYTE code = kind;
+    if (kind <= 2 && (recordFlags & kModifier20)) {
+        code |= 0x40;
+    }
+    return static_cast<BYTE>(code | (recordFlags & kPathFlagBits));
+}
+
+BYTE PrnRectPaintByte(const DEVSTATE* dev, BYTE recordFlags) {
+    const BYTE kind = recordFlags & kPaintKindMask;
+    if (dev == nullptr || !dev->modifier_mode || kind > 2) {
+        return kind;
+    }
+    if (recordFlags & kModifier20) {
+        return kind | 0x28;
+    }
+    if (recordFlags & kModifier40) {
+        return kind | 0x08;
+    }
+    if (recordFlags & kModifier80) {
+        return kind | 0x20;
+    }
+    return kind;
+}
+
+BYTE PrnScanlinePaintByte(const DEVSTATE* dev, BYTE recordFlags) {
+    const BYTE kind = recordFlags & kPaintKindMask;
+    if (kind >= 5) {
+        return 0x05;
+    }
+    if (dev != nullptr && dev->modifier_mode) {
+        if (recordFlags & kModifier20) {
+            return 0x44;
+        }
+        if (recordFlags & kModifier40) {
+            return 0x84;
+        }
+        if (recordFlags & kModifier80) {
+            return 0xC4;
+        }
+    }
+    return kind == 0 ? 0x14 : 0x04;
+}
+
+namespace {
+
+int32_t clamp16(int32_t v) {
+    return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+}
+
+}  // namespace
+
+int PrnRect(DRIVERCTX* ctx, DEVSTATE* dev, int32_t left, int32_t top, int32_t right, int32_t bottom,
+            BYTE code) {
+    if (dev == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_RECT);
+    cmd.u8(code);
+    for (int32_t v : {left, top, right, bottom}) {
+        cmd.coord(dev->coord_width == CDCCOORD_4BYTE ? v : clamp16(v));
+    }
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+namespace {
+
+using DisplayList::IdlCurveElement;
+using DisplayList::IdlLineElement;
+using DisplayList::IdlPathHead;
+using DisplayList::IdlSubpathHead;
+
+// The subpaths of a path record as the path command sends them; false when the record does not
+// hold what its counts say.
+class PathWriter {
+  public:
+    PathWriter(const BYTE* record, DWORD length, bool bezier, CommandBytes& cmd)
+        : record_(record), end_(length), bezier_(bezier), cmd_(cmd) {}
+
+    bool subpaths() {
+        size_t at = sizeof(IdlPathHead);
+        while (end_ - at >= sizeof(IdlSubpathHead)) {
+            if (!subpath(at)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    bool subpath(size_t& at) {
+        const auto head = DisplayList::load<IdlSubpathHead>(record_ + at);
+        at += sizeof(IdlSubpathHead);
+        if (head.count > 0xFFFF) {
+            return false;
+        }
+        cmd_.u16(head.count);
+        point(head.x, head.y);
+        for (uint32_t i = 0; i < head.count; ++i) {
+            if (!element(at)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool element(size_t& at) {
+        if (end_ - at < sizeof(IdlLineElement)) {
+            return false;
+        }
+        const auto line = DisplayList::load<IdlLineElement>(record_ + at);
+        const uint32_t type = line.type;
+        if (type == DisplayList::kLineElement) {
+            at += sizeof(IdlLineElement);
+            if (bezier_) {
+                cmd_.u8(0);
+            }
+            point(line.x, line.y);
+            return true;
+        }
+        if (type != DisplayList::kCurveElement || !bezier_ || end_ - at < sizeof(IdlCurveElement)) {
+            return false;
+        }
+        const auto curve = DisplayList::load<IdlCurveElement>(record_ + at);
+        at += sizeof(IdlCurveElement);
+        cmd_.u8(1);
+        point(curve.x1, curve.y1);
+        point(curve.x2, curve.y2);
+        point(curve.x3, curve.y3);
+        return true;
+    }
+
+    // A 28.4 point: whole pixels in a line path; 8 fraction bits, 3 bytes in 2-byte mode, in a
+    // Bezier path.
+    void point(int32_t x, int32_t y) {
+        for (int32_t v : {x, y}) {
+            if (!bezier_) {
+                cmd_.coord(v >> 4);
+            } else if (cmd_.coordWidth() == CDCCOORD_4BYTE) {
+                cmd_.u32(static_cast<uint32_t>(static_cast<int64_t>(v) * 16));
+            } else {
+                cmd_.u24(static_cast<uint32_t>(static_cast<int64_t>(v) * 16));
+            }
+        }
+    }
+
+    const BYTE* record_;
+    size_t end_;
+    bool bezier_;
+    CommandBytes& cmd_;
+};
+
+}  // namespace
+
+int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code) {
+    if (dev == nullptr || record == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (length < sizeof(IdlPathHead)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const auto head = DisplayList::load<IdlPathHead>(record);
+    const bool bezier = head.id == static_cast<BYTE>(DisplayList::RecordId::PolyBezier);
+    const bool line = head.id == static_cast<BYTE>(DisplayList::RecordId::PolyLine);
+    // The 16-bit size count tells the device where the path ends: a larger one cannot go.
+    if ((!bezier && !line) || head.length > length || head.length < sizeof(IdlPathHead) ||
+        head.sizeCount > 0xFFFF) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(dev);
+    cmd.u8(bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH);
+    cmd.u8(code);
+    cmd.u16(head.sizeCount);
+    if (!PathWriter(record, head.length, bezier, cmd).subpaths()) {
+        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
+        return 0;
+    }
+    if (head.flags & kPathSubpaths) {
+        cmd.u16(0);
+    }
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnScanline(DRIVERCTX* ctx, DEVSTATE* dev, BYTE mode, DWORD length, const BYTE* data) {
+    if (data == nullptr && length != 0) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_SPANS);
+    cmd.u8(mode);
+    cmd.u32(length);
+    return sendCommandAndData(ctx, cmd, data, length, __func__, __LINE__);
+}
+
+int PrnScanManyHeader(DRIVERCTX* ctx, void* /*ignored*/, DWORD size) {
+    CommandBytes cmd(nullptr);
+    cmd.u8(QIVS_SPANS);
+    cmd.u8(QIVS_SPAN_BLOCK);
+    cmd.u32(size);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnScanManyData(DRIVERCTX* ctx, const BYTE* data, DWORD length) {
+    // A part length of 0 ends the block in the device: an empty part is left out.
+    if (length == 0) {
+        return 1;
+    }
+    if (data == nullptr || length > 0xFFFFFFFCu) {
+        POSTLOG_EXCEPTION(data == nullptr ? POSTLOG_NULL_EXCEPTION : POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const DWORD rounded = (length + 3) & ~DWORD{3};
+    CommandBytes cmd(nullptr);
+    cmd.u32(rounded);
+    if (!sendCommandAndData(ctx, cmd, data, length, __func__, __LINE__)) {
+        return 0;
+    }
+    const BYTE zeros[3] = {0, 0, 0};
+    if (!dorwcwrite(ctx, zeros, rounded - length)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return 1;
+}
+
+int PrnScanManyEnd(DRIVERCTX* ctx) {
+    CommandBytes cmd(nullptr);
+    cmd.u32(0);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+// ---- Text -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr BYTE kFontResident = 0x01;
+constexpr BYTE kFontStyleBits[4] = {0x00, 0x20, 0x10, 0x30};
+
+BYTE rotationBits(WORD rotation) {
+    switch (rotation) {
+        case 90:
+            return 0x0E;
+        case 180:
+            return 0x08;
+        case 270:
+            return 0x06;
+        default:
+            return 0x00;
+    }
+}
+
+bool fitsSigned(int64_t v, int bytes) {
+    const int64_t limit = int64_t{1} << (8 * bytes - 1);
+    return v >= -limit && v < limit;
+}
+
+// The position of a put-character command: two signed bytes (2-byte mode) or 16-bit values
+// (4-byte mode) with the relative flag, else two coordinates.
+bool charPosition(CommandBytes& cmd, BYTE flags, int32_t x, int32_t y) {
+    if (!(flags & PRN_CHAR_RELATIVE)) {
+        cmd.coord(x);
+        cmd.coord(y);
+        return true;
+    }
+    const int bytes = cmd.coordWidth() == CDCCOORD_4BYTE ? 2 : 1;
+    if (!fitsSigned(x, bytes) || !fitsSigned(y, bytes)) {
+        return false;
+    }
+    for (int32_t v : {x, y}) {
+        if (bytes == 2) {
+            cmd.u16(static_cast<DWORD>(v));
+        } else {
+            cmd.u8(static_cast<DWORD>(v));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int PrnSetFont(DRIVERCTX* ctx, DEVSTATE* dev, FONTIDKEY* entry, WORD fontId, WORD rotation) {
+    if (dev == nullptr || entry == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    const bool resident = entry->device_font != 0;
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_DEFINE_FONT);
+    cmd.u8((resident ? kFontResident : 0) | rotationBits(rotation) |
+           kFontStyleBits[entry->key.flags & 0x03]);
+    cmd.u16(fontId);
+    if (resident) {
+        cmd.u16(static_cast<WORD>(entry->device_font_no));
+        cmd.u16(entry->key.width);
+        cmd.u16(entry->key.height);
+    }
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+void PrnCharPosition(DEVSTATE* dev, int32_t x, int32_t y, BYTE* flags, int32_t* outX,
+                     int32_t* outY) {
+    const int64_t dx = static_cast<int64_t>(dev->last_char_x) - x;
+    const int64_t dy = static_cast<int64_t>(dev->last_char_y) - y;
+    const int bytes = dev->coord_width == CDCCOORD_4BYTE ? 2 : 1;
+    if (!dev->charobj.info.next_absolute && fitsSigned(dx, bytes) && fitsSigned(dy, bytes)) {
+        *flags |= PRN_CHAR_RELATIVE;
+        *outX = static_cast<int32_t>(dx);
+        *outY = static_cast<int32_t>(dy);
+    } else {
+        *flags &= static_cast<BYTE>(~PRN_CHAR_RELATIVE);
+        *outX = x;
+        *outY = y;
+    }
+    dev->charobj.info.next_absolute = 0;
+    dev->last_char_x = x;
+    dev->last_char_y = y;
+}
+
+int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, WORD code,
+               int codeOrder) {
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_PUT_CHAR);
+    cmd.u8(flags);
+    if (!charPosition(cmd, flags, x, y)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const BYTE high = static_cast<BYTE>(code >> 8);
+    const BYTE low = static_cast<BYTE>(code);
+    if (codeOrder == 0 && low != 0) {
+        cmd.u8(high);
+        cmd.u8(low);
+    } else {
+        cmd.u8(low);
+        cmd.u8(high);
+    }
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,
+                     WORD widthField, WORD rows) {
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_PUT_CHAR);
+    cmd.u8(flags);
+    if (!charPosition(cmd, flags, x, y)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    cmd.u16(widthField);
+    cmd.u16(rows);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnPutCharBitmap(DRIVERCTX* ctx, const BYTE* data, DWORD length) {
+    if (data == nullptr && length != 0) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(nullptr);
+    cmd.u32(length);
+    return sendCommandAndData(ctx, cmd, data, length, __func__, __LINE__);
+}
+
+namespace {
+
+// A heap block of the device state, freed with its owner.
+class HeapBlock {
+  public:
+    HeapBlock(HANDLE heap, size_t size)
+        : heap_(heap), data_(static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, size))) {}
+    HeapBlock(const HeapBlock&) = delete;
+    HeapBlock& operator=(const HeapBlock&) = delete;
+    ~HeapBlock() {
+        if (data_ != nullptr) {
+            HeapFree(heap_, 0, data_);
+        }
+    }
+    BYTE* get() const { return data_; }
+
+  private:
+    HANDLE heap_;
+    BYTE* data_;
+};
+
+// Rows padded to 32 bits, as CreateAlignedBitmap gives them; a copy it made is freed here.
+class AlignedRows {
+  public:
+    AlignedRows(DRIVERCTX* ctx, DEVSTATE* dev, WORD width, DWORD rows, const BYTE* bits)
+        : heap_(dev->heap),
+          result_(CreateAlignedBitmap(ctx, dev, width, 0, rows, bits, 0, &bits_, &allocated_)) {}
+    AlignedRows(const AlignedRows&) = delete;
+    AlignedRows& operator=(const AlignedRows&) = delete;
+    ~AlignedRows() {
+        if (result_ == 0 && allocated_) {
+            HeapFree(heap_, 0, const_cast<BYTE*>(bits_));
+        }
+    }
+    DWORD result() const { return result_; }
+    const BYTE* bits() const { return bits_; }
+
+  private:
+    HANDLE heap_;
+    const BYTE* bits_ = nullptr;
+    BYTE allocated_ = 0;
+    DWORD result_;
+};
+
+DWORD alignedRowBytes(DWORD width) {
+    return (width + 31) / 32 * 4;
+}
+
+// One put-character command with its bitmap, placed by PrnCharPosition.
+int putGlyphCommand(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,
+                    DWORD widthField, WORD rows, const BYTE* data, DWORD length) {
+    int32_t px = 0, py = 0;
+    PrnCharPosition(dev, x, y, &flags, &px, &py);
+    return PrnPutCharDirect(ctx, dev, flags, px, py, static_cast<WORD>(widthField), rows) &&
+           PrnPutCharBitmap(ctx, data, length);
+}
+
+// The MMR form of a glyph when it is shorter than its byte-padded rows: 1 sent, 0 failed,
+// -1 not used.
+int putGlyphCoded(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD width, WORD rows,
+                  const BYTE* bits) {
+    const DWORD rowBytes = (width + 7u) / 8u;
+    const DWORD plain = rowBytes * rows;
+    const DWORD capacity = (rows + 1u) * rowBytes * 3u;
+    HeapBlock buffer(dev->heap, capacity);
+    if (buffer.get() == nullptr) {
+        return 0;
+    }
+    const int32_t coded = bitmap_comp_ex(dev, bits, width, rows, capacity, buffer.get());
+    if (coded <= 0 || static_cast<DWORD>(coded) >= plain) {
+        return -1;
+    }
+    return putGlyphCommand(ctx, dev, PRN_CHAR_MMR, x, y, rowBytes * 8, rows, buffer.get(),
+                           static_cast<DWORD>(coded));
+}
+
+}  // namespace
+
+int PrnPutGlyph(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD width, WORD rows,
+                const BYTE* bits) {
+    if (dev == nullptr || bits == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (rows == 0) {
+        return 1;
+    }
+    const DWORD widthField = (width + 31u) / 32u * 32u;
+    if (widthField > 0xFFFF) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const bool uncompressedMode = dev->charobj.info.regist_mode == CHARINFO_REGIST_UNCOMPRESSED;
+    if (!uncompressedMode) {
+        const int coded = putGlyphCoded(ctx, dev, x, y, width, rows, bits);
+        if (coded >= 0) {
+            if (coded == 0) {
+                POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+            }
+            return coded;
+        }
+    }
+    AlignedRows aligned(ctx, dev, width, rows, bits);
+    if (aligned.result() != 0) {
+        POSTLOG_ERRORCODE(aligned.result());
+        return 0;
+    }
+    const DWORD rowBytes = alignedRowBytes(width);
+    const DWORD plain = (width + 7u) / 8u * rows;
+    WORD strip = rows;
+    if (uncompressedMode && plain > PRN_GLYPH_STRIP_BYTES) {
+        const DWORD strips = (plain + PRN_GLYPH_STRIP_BYTES - 1) / PRN_GLYPH_STRIP_BYTES;
+        if (rows / strips > 0) {
+            strip = static_cast<WORD>(rows / strips);
+        }
+    }
+    for (DWORD done = 0; done < rows; done += strip) {
+        const WORD n = static_cast<WORD>(rows - done < strip ? rows - done : strip);
+        if (!putGlyphCommand(ctx, dev, 0, x, static_cast<int32_t>(y + done), widthField, n,
+                             aligned.bits() + done * rowBytes, rowBytes * n)) {
+            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+namespace {
+
+// Walks the cache chain from first up to end; false when it breaks off before end.
+template <class Visit>
+bool walkEntries(CACHEDBITMAPOBJ* first, CACHEDBITMAPOBJ* end, Visit visit) {
+    for (CACHEDBITMAPOBJ* e = first; e != end;
+         e = reinterpret_cast<CACHEDBITMAPOBJ*>(e->link.chain_next)) {
+        if (e == nullptr) {
+            return false;
+        }
+        visit(e);
+    }
+    return true;
+}
+
+void characterId(CommandBytes& cmd, const CACHEDBITMAPOBJ* e) {
+    cmd.u8(static_cast<BYTE>(e->key));
+    cmd.u8(static_cast<BYTE>(e->key >> 8));
+}
+
+constexpr BYTE kPlaceholder[3] = {0x26, 0xA0, 0xD4};  // MMR code of one blank 32-pixel row
+
+// The head and data of one registration in cache mode 2: rows padded to 32 bits.
+DWORD registUncompressed(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, CommandBytes& cmd) {
+    AlignedRows aligned(ctx, dev, e->bitmap_width, e->bitmap_height, e->bitmap);
+    if (aligned.result() != 0) {
+        return aligned.result();
+    }
+    const DWORD length = alignedRowBytes(e->bitmap_width) * e->bitmap_height;
+    characterId(cmd, e);
+    cmd.u16((e->bitmap_width + 31u) & 0xFFE0u);
+    cmd.u16(e->bitmap_height);
+    cmd.u32(length);
+    cmd.bytes(aligned.bits(), length);
+    return 0;
+}
+
+// The head and data of one MMR-coded registration, or of the placeholder when coding fails;
+// *coded tells which.
+bool registCoded(DEVSTATE* dev, CACHEDBITMAPOBJ* e, CommandBytes& cmd, BYTE* coded) {
+    const DWORD capacity = (e->bitmap_height + 1u) * ((e->bitmap_width + 7u) / 8u) * 3u;
+    if (capacity < sizeof kPlaceholder) {
+        return false;
+    }
+    HeapBlock buffer(dev->heap, capacity);
+    if (buffer.get() == nullptr) {
+        return false;
+    }
+    const int32_t n =
+        bitmap_comp_ex(dev, e->bitmap, e->bitmap_width, e->bitmap_height, capacity, buffer.get());
+    characterId(cmd, e);
+    if (n < 0) {
+        cmd.u16(32);
+        cmd.u16(1);
+        cmd.u32(sizeof kPlaceholder);
+        cmd.bytes(kPlaceholder, sizeof kPlaceholder);
+        *coded = 0;
+        return true;
+    }
+    cmd.u16((e->bitmap_width + 31u) & 0xFFE0u);
+    cmd.u16(e->bitmap_height);
+    cmd.u32(static_cast<DWORD>(n));
+    cmd.bytes(buffer.get(), static_cast<size_t>(n));
+    *coded = 1;
+    return true;
+}
+
+}  // namespace
+
+int PrnCharCTRLRegist(DRIVERCTX* ctx, DEVSTATE* dev, WORD count, CACHEDBITMAPOBJ* first,
+                      CACHEDBITMAPOBJ* end) {
+    if (dev == nullptr || first == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    std::vector<CACHEDBITMAPOBJ*> entries;
+    if (!walkEntries(first, end, [&](CACHEDBITMAPOBJ* e) { entries.push_back(e); })) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    // The device reads as many characters as the count says.
+    if (entries.size() != count) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const bool uncompressed = dev->charobj.info.regist_mode == CHARINFO_REGIST_UNCOMPRESSED;
+    CommandBytes cmd(dev);
+    cmd.u16(count);
+    std::vector<BYTE> coded(entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        CACHEDBITMAPOBJ* e = entries[i];
+        if (e->bitmap == nullptr) {
+            POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+            return 0;
+        }
+        if (uncompressed) {
+            const DWORD error = registUncompressed(ctx, dev, e, cmd);
+            if (error != 0) {
+                POSTLOG_ERRORCODE(error);
+                return 0;
+            }
+        } else if (!registCoded(dev, e, cmd, &coded[i])) {
+            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+            return 0;
+        }
+    }
+    if (!sendCommand(ctx, cmd, __func__, __LINE__)) {
+        return 0;
+    }
+    if (!uncompressed) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            entries[i]->coded_regist = coded[i];
+        }
+    }
+    return 1;
+}
+
+int PrnCharCTRLDelete(DRIVERCTX* ctx, WORD count, CACHEDBITMAPOBJ* first, CACHEDBITMAPOBJ* end) {
+    if (first == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    CommandBytes ids(nullptr);
+    DWORD registered = 0;
+    const bool whole = walkEntries(first, end, [&](CACHEDBITMAPOBJ* e) {
+        if (e->registered == 1) {
+            characterId(ids, e);
+            ++registered;
+        }
+    });
+    if (!whole) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    // The device reads as many identifiers as the count says.
+    if (registered != count) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(nullptr);
+    cmd.u16(count);
+    cmd.bytes(ids.data(), ids.size());
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+// ---- Brushes --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr BYTE kBrush24Bit = 0x01;
+constexpr BYTE kBrushFlagsCleared = 0x84;
+constexpr BYTE kBrushFlagSet = 0x04;
+
+}  // namespace
+
+DWORD PrnBrushMemory(BYTE brushFlags, BYTE size) {
+    const DWORD s = size;
+    if (brushFlags & kBrush24Bit) {
+        return (s * s + 3) * 4;
+    }
+    return (s + 15) / 16 * 16 * s / 8 + 12;
+}
+
+int PrnDefineBrush(DRIVERCTX* ctx, DEVSTATE* dev, BYTE brushFlags, BYTE number, BYTE size,
+                   const BYTE* data, DWORD length) {
+    if (dev == nullptr || (data == nullptr && length != 0)) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    // The command carries a 16-bit length.
+    if (length > 0xFFFF) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const BYTE jobMagnification = dev->brush_magnification != 0 ? dev->brush_magnification : 1;
+    BYTE magnification = 1;
+    if (dev->resolution == 600) {
+        magnification = jobMagnification;
+    } else if (dev->resolution == 1200) {
+        magnification = static_cast<BYTE>(jobMagnification * 2);
+    }
+    CommandBytes cmd(dev);
+    cmd.u8(QIVS_DEFINE_BRUSH);
+    cmd.u8((brushFlags & static_cast<BYTE>(~kBrushFlagsCleared)) | kBrushFlagSet);
+    cmd.u8(number);
+    cmd.u8(size);
+    cmd.u8(magnification);
+    cmd.u16(length);
+    return sendCommandAndData(ctx, cmd, data, length, __func__, __LINE__);
+}
+
+int PrnBrushControl(DRIVERCTX* ctx, BYTE operation, BYTE number) {
+    if (operation != PRN_BRUSH_SELECT && operation != PRN_BRUSH_RESET) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(nullptr);
+    cmd.u8(QIVS_BRUSH_CONTROL);
+    cmd.u8(operation);
+    cmd.u8(operation == PRN_BRUSH_SELECT ? number : 0);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnDefineBrushSolid(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (!PrnBrushControl(ctx, PRN_BRUSH_SELECT, 0)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    dev->current_brush = nullptr;
+    return 1;
+}
+
+int PrnSetBrushOrg(DRIVERCTX* ctx, BYTE x, BYTE y) {
+    CommandBytes cmd(nullptr);
+    cmd.u8(QIVS_BRUSH_ORIGIN);
+    cmd.u8(x);
+    cmd.u8(y);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+// ---- Forms and profiles ---------------------------------------------------------------------
+
+int PrnDeleteForm(DRIVERCTX* ctx) {
+    CommandBytes cmd(nullptr);
+    cmd.u8(QIVS_DELETE_FORMS);
+    cmd.u8(0x02);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnDefineForm(DRIVERCTX* ctx, WORD form, uint64_t size) {
+    if (size > 0xFFFFFFFFu) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(nullptr);
+    cmd.u8(QIVS_DEFINE_FORM);
+    cmd.u8(0x00);
+    cmd.u16(form);
+    cmd.u32(static_cast<DWORD>(size));
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+int PrnPaintForm(DRIVERCTX* ctx, WORD form) {
+    CommandBytes cmd(nullptr);
+    cmd.u8(QIVS_PAINT_FORM);
+    cmd.u16(form);
+    return sendCommand(ctx, cmd, __func__, __LINE__);
+}
+
+namespace {
+
+class FileHandle {
+  public:
+    explicit FileHandle(HANDLE h) : h_(h) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() {
+        if (h_ != INVALID_HANDLE_VALUE) {
+            CloseHandle(h_);
+        }
+    }
+    HANDLE get() const { return h_; }
+
+  private:
+    HANDLE h_;
+};
+
+bool readExactly(HANDLE file, BYTE* into, DWORD count) {
+    DWORD read = 0;
+    return ReadFile(file, into, count, &read, nullptr) && read == count;
+}
+
+// The whole profile file, whose first four bytes give its size; empty when the file does not
+// hold exactly that many bytes.
+std::vector<BYTE> readProfile(HANDLE file) {
+    BYTE head[4];
+    if (!readExactly(file, head, sizeof head)) {
+        return {};
+    }
+    const DWORD size = DWORD{head[0]} << 24 | DWORD{head[1]} << 16 | DWORD{head[2]} << 8 | head[3];
+    if (size < sizeof head) {
+        return {};
+    }
+    std::vector<BYTE> profile(size);
+    std::memcpy(profile.data(), head, sizeof head);
+    if (!readExactly(file, profile.data() + sizeof head, size - sizeof head)) {
+        return {};
+    }
+    BYTE more = 0;
+    DWORD read = 0;
+    if (ReadFile(file, &more, 1, &read, nullptr) && read != 0) {
+        return {};
+    }
+    return profile;
+}
+
+}  // namespace
+
+int PrnDefineProfile(DRIVERCTX* ctx, DWORD profile, const char* path) {
+    if (path == nullptr || *path == '\0') {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    FileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    std::vector<BYTE> data = readProfile(file.get());
+    if (data.empty()) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    CommandBytes cmd(nullptr);
+    cmd.u8(QIVS_DEFINE_PROFILE);
+    cmd.u32(profile);
+    cmd.bytes(data.data(), 4);
+    std::swap(data[0], data[3]);
+    std::swap(data[1], data[2]);
+    return sendCommandAndData(ctx, cmd, data.data(), data.size(), __func__, __LINE__);
+}
