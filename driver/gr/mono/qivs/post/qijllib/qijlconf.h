@@ -16,6 +16,8 @@ int chkGlobalQijlJobParam(PJLPARSER* parser, GLOBALQIJL* global);
 int chkQijlJobParam(HANDLE printer, PJLPARSER* parser);
 // Every page read. 0 or -1.
 int chkQijlPageParam(PJLPARSER* parser);
+// Carries the page captions a page text left out over from the pages before.
+void mergePageCaptions(PJLPARSER* parser);
 // 1 when two job settings records print alike; 0 when they differ or one is null.
 int QIJLDATA_IsEqual(const QIJLDATA* a, const QIJLDATA* b);
 

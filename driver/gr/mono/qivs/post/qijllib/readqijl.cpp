@@ -377,8 +377,6 @@ PJLPARSER* PJL_ParseStart(HMODULE module) {
     PJL_DefaultQijlData(&parser->data);
     PJL_DefaultPageQijl(&parser->page);
     PJL_DefaultOptionQijl(&parser->option);
-    for (CAPPARAM& caption : parser->lastPageCaptions)
-        PJL_DefaultCapParam(&caption);
     return parser;
 }
 

@@ -13,7 +13,7 @@ using ReaderTest = ReaderFixture;
 TEST_F(ReaderTest, SetLineStoresItsValue) {
     ASSERT_EQ(readJob("@PJL SET COPIES = 3\n"), 0);
     EXPECT_EQ(global.COPIES, 3u);
-    EXPECT_EQ(JobChecksDouble::get().jobInfoLookups, 1);
+    EXPECT_EQ(JobInfoDouble::get().lookups, 1);
 }
 
 TEST_F(ReaderTest, WarningsReachTheLogOnlyWithItsErrorFlag) {
@@ -33,7 +33,7 @@ TEST_F(ReaderTest, NameAndValueWithoutBlanksAreAFormatError) {
     ASSERT_EQ(readJob("@PJL SET COPIES=3\n", &kept), 0);
     EXPECT_NE(log().find("PJL format error (cmd=COPIES=3)\r\n"), std::string::npos) << log();
     EXPECT_EQ(global.COPIES, 1u);
-    EXPECT_EQ(contents(kept), "");  // not kept
+    EXPECT_EQ(keptLines(kept), "");  // not kept
 }
 
 TEST_F(ReaderTest, FormatErrorsNeverLogAPassword) {
@@ -56,7 +56,7 @@ TEST_F(ReaderTest, KeptLinesAreWrittenAgainWithSingleBlanks) {
                       &kept),
               0);
     // COPIES has mask 1, JOBNAME 0, an unknown name 1, GRAYMODE 2 (merge jobs only), COMMENT 8.
-    EXPECT_EQ(contents(kept), "@PJL SET COPIES = 2\r\n@PJL SET NEWTHING = 5\r\n");
+    EXPECT_EQ(keptLines(kept), "@PJL SET COPIES = 2\r\n@PJL SET NEWTHING = 5\r\n");
     EXPECT_STREQ(global.JOBNAME, "two  spaces");
     EXPECT_EQ(data.GRAYMODE, 2);
 }
@@ -67,7 +67,7 @@ TEST_F(ReaderTest, MergeJobsWriteTheirOwnLines) {
                       "@PJL SET GRAYMODE = CMYK\n",
                       &kept),
               0);
-    EXPECT_EQ(contents(kept), "@PJL SET GRAYMODE = CMYK\r\n");
+    EXPECT_EQ(keptLines(kept), "@PJL SET GRAYMODE = CMYK\r\n");
 }
 
 TEST_F(ReaderTest, AnUnclosedQuoteFailsTheRead) {
@@ -86,7 +86,7 @@ TEST_F(ReaderTest, NullAndEmptyJobTexts) {
     EXPECT_EQ(global.COPIES, 77u);  // not touched
     EXPECT_EQ(data.GRAYMODE, 3);    // the defaults
     EXPECT_EQ(data.captions[2].CAPTION, 2);
-    EXPECT_EQ(readJob(""), -1);
+    EXPECT_EQ(readBareJob(""), -1);
     EXPECT_EQ(PJL_ReadJobIQIJL(nullptr, parser, text("@PJL SET COPIES = 2\n"), nullptr, &global,
                                &data),
               -1);
@@ -97,23 +97,22 @@ TEST_F(ReaderTest, OnlyTheFirstJobTextReachesTheJobRecord) {
     ASSERT_EQ(readJob("@PJL SET COPIES = 5\n@PJL SET DUPLEX = OFF\n"), 0);
     EXPECT_EQ(global.COPIES, 2u);
     EXPECT_EQ(data.DUPLEX, 2);  // job settings follow every job text
-    EXPECT_EQ(JobChecksDouble::get().globalCalls, 1);
-    EXPECT_EQ(JobChecksDouble::get().jobCalls, 2);
+    EXPECT_EQ(JobInfoDouble::get().lookups, 1);
 }
 
-TEST_F(ReaderTest, AFailingCheckFailsTheRead) {
-    JobChecksDouble::get().jobResult = -1;
+TEST_F(ReaderTest, AJobWithoutItsSelectionFailsTheRead) {
     VSTOR* kept = nullptr;
-    EXPECT_EQ(readJob("@PJL SET COPIES = 2\n", &kept), -1);
-    EXPECT_EQ(contents(kept), "");
+    EXPECT_EQ(readBareJob("@PJL SET COPIES = 2\n", &kept), -1);
+    EXPECT_EQ(keptLines(kept), "");
+    EXPECT_NE(log().find("chkQijlJobInfo(): no select paper param[Error] "), std::string::npos)
+        << log();
 }
 
 TEST_F(ReaderTest, PassThroughLinesGoToTheJobRecord) {
-    JobChecksDouble::get().savePassThrough = true;
     VSTOR* kept = nullptr;
     ASSERT_EQ(readJob("@PJL OPPCONTROL  \"x  y\"\n@PJL SET COPIES = 2\n", &kept), 0);
     ASSERT_EQ(readJob("@PJL COMMENT kept for later\n"), 0);
-    EXPECT_EQ(contents(kept), "@PJL SET COPIES = 2\r\n");  // not in the job header
+    EXPECT_EQ(keptLines(kept), "@PJL SET COPIES = 2\r\n");  // not in the job header
     VSTOR* out = text("");
     EXPECT_EQ(flushPassThroughQijl(&global, out), 1);
     EXPECT_EQ(contents(out), "@PJL OPPCONTROL \"x  y\"\r\n@PJL COMMENT kept for later\r\n");
@@ -122,6 +121,7 @@ TEST_F(ReaderTest, PassThroughLinesGoToTheJobRecord) {
 
 TEST_F(ReaderTest, PageTextsStartFromZeroAndKeepTheirPageLines) {
     VSTOR* kept = nullptr;
+    ASSERT_EQ(readJob(""), 0);
     ASSERT_EQ(readPage("@PJL SET APLPAGESIZE = A3\n@PJL SET COPIES = 9\n"
                        "@PJL SET SRCRESOLUTIONH = 300\n",
                        &kept),
@@ -129,7 +129,8 @@ TEST_F(ReaderTest, PageTextsStartFromZeroAndKeepTheirPageLines) {
     EXPECT_EQ(page.APLPAGESIZE, 6);
     EXPECT_EQ(page.SRCRESOLUTIONH, 300);
     EXPECT_EQ(page.SRCRESOLUTIONW, 0);  // zeroed, not defaulted
-    EXPECT_EQ(contents(kept), "@PJL SET APLPAGESIZE = A3\r\n@PJL SET SRCRESOLUTIONH = 300\r\n");
+    EXPECT_EQ(keptLines(kept), "@PJL SET APLPAGESIZE = A3\r\n@PJL SET SRCRESOLUTIONH = 300\r\n");
+    EXPECT_EQ(readPage("@PJL SET SRCPAPERWIDTHDOT = 0\n"), -1);  // no source size
     ASSERT_EQ(PJL_ReadPageIQIJL(parser, nullptr, nullptr, &page), 0);
     EXPECT_EQ(page.SRCRESOLUTIONW, 600);  // a page without text has the defaults
 }
