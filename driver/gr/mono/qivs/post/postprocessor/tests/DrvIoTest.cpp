@@ -1,0 +1,235 @@
+// The printer output stream: blocks, framing, the bounded retry and the count-only mode; and
+// the display-list input.
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
+#include "platform/testing/Clock.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kFullHeader = {0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+Bytes counting(size_t n) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i)
+        b[i] = static_cast<uint8_t>(i * 7 + 1);
+    return b;
+}
+
+// An instance reduced to what the stream uses: heap, printer, write procedure, device state.
+class DrvIoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        POSTLOG_SetFilePath("C:\\io.log");
+        POSTLOG_SetFlags(POSTLOG_FLAG_EXCEPTION | POSTLOG_FLAG_ERROR);
+        platform::clock::fix(SYSTEMTIME{2026, 12, 0, 27, 9, 0, 0, 0});
+        heap_ = HeapCreate(0, 0, 0);
+        options_.write_proc = PostDoubles::recordingWrite;
+        ctx_.heap = heap_;
+        ctx_.printer = printer_.handle();
+        ctx_.options = &options_;
+        ctx_.dev = &dev_;
+        ASSERT_NE(Fopen(&ctx_), nullptr);
+    }
+    void TearDown() override {
+        if (ctx_.stream)
+            Fclose(&ctx_);
+        HeapDestroy(heap_);
+        POSTLOG_SetFlags(0xFFFF);
+    }
+    std::string log() const {
+        return platform::testing::readFile(platform::hostPath(L"C:\\io.log"));
+    }
+    void put(const Bytes& bytes) { ASSERT_TRUE(dorwcwrite(&ctx_, bytes.data(), bytes.size())); }
+
+    HANDLE heap_ = nullptr;
+    PostDoubles::RecordingPrinter printer_;
+    OPTIONDATA options_ = {};
+    DEVSTATE dev_ = {};
+    DRIVERCTX ctx_ = {};
+};
+
+TEST_F(DrvIoTest, OpenStreamIsEmpty) {
+    EXPECT_EQ(ctx_.stream->free, PRNFILE_BLOCK_SIZE);
+    EXPECT_EQ(ctx_.stream->cursor, ctx_.stream->block);
+    EXPECT_EQ(ctx_.stream->flags, PRNFILE_FLAGS_OPEN);
+}
+
+TEST_F(DrvIoTest, FullBlockGoesOutAtTheFlush) {
+    const Bytes data = counting(4096);
+    put(data);
+    EXPECT_TRUE(printer_.writes.empty());
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    ASSERT_EQ(printer_.writes.size(), 1u);
+    EXPECT_EQ(printer_.writes[0], data);
+    EXPECT_EQ(ctx_.stream->free, PRNFILE_BLOCK_SIZE);
+}
+
+TEST_F(DrvIoTest, FramedBlockHasItsOwnHeaderWrite) {
+    ctx_.block_framing = 1;
+    const Bytes data = counting(4096);
+    put(data);
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    ASSERT_EQ(printer_.writes.size(), 2u);
+    EXPECT_EQ(printer_.writes[0], kFullHeader);
+    EXPECT_EQ(printer_.writes[1], data);
+}
+
+TEST_F(DrvIoTest, ByteBeyondAFullBlockWritesTheBlockFirst) {
+    ctx_.block_framing = 1;
+    const Bytes data = counting(4097);
+    put(data);
+    ASSERT_EQ(printer_.writes.size(), 2u);
+    EXPECT_EQ(printer_.writes[0], kFullHeader);
+    EXPECT_EQ(printer_.writes[1], Bytes(data.begin(), data.begin() + 4096));
+    EXPECT_EQ(ctx_.stream->free, PRNFILE_BLOCK_SIZE - 1);
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    ASSERT_EQ(printer_.writes.size(), 4u);
+    EXPECT_EQ(printer_.writes[2], (Bytes{0, 0, 0, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(printer_.writes[3], Bytes{data.back()});
+}
+
+TEST_F(DrvIoTest, FlushOfAnEmptyBlockSendsNothing) {
+    ctx_.block_framing = 1;
+    EXPECT_EQ(Fflush(&ctx_), 0);
+    put(counting(10));
+    EXPECT_EQ(Fflush(&ctx_), 0);
+    EXPECT_EQ(Fflush(&ctx_), 0);
+    EXPECT_EQ(printer_.writes.size(), 2u);
+}
+
+TEST_F(DrvIoTest, TwentyRefusalsLoseNothing) {
+    printer_.refuse = 20;
+    const Bytes data = counting(100);
+    put(data);
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    EXPECT_EQ(printer_.calls, 21u);
+    EXPECT_EQ(printer_.bytes(), data);
+    const std::string text = log();
+    EXPECT_NE(text.find("WritePrinter Error Occurred, Retry..."), std::string::npos) << text;
+    EXPECT_NE(text.find("WritePrinter Retry Fail(19), System Error No 21: "), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Process Stopped"), std::string::npos) << text;
+}
+
+TEST_F(DrvIoTest, TwentyOneRefusalsFailTheStreamForGood) {
+    printer_.refuse = 21;
+    const DWORD before = GetTickCount();
+    put(counting(100));
+    EXPECT_EQ(Fflush(&ctx_), -1);
+    EXPECT_EQ(printer_.calls, 21u);
+    EXPECT_EQ(GetTickCount() - before, 20u * 500u);
+    EXPECT_TRUE(ctx_.stream->flags & PRNFILE_FLAG_ERROR);
+    EXPECT_NE(log().find("WritePrinter Error ,Process Stopped."), std::string::npos);
+    EXPECT_EQ(Fputc(&ctx_, 'x'), -1);
+    EXPECT_EQ(Fflush(&ctx_), -1);
+    const BYTE b = 1;
+    EXPECT_FALSE(dorwcwrite(&ctx_, &b, 1));
+    EXPECT_NE(log().find("Exception was raised. Reason = FALSE EXCEPTION (dorwcwrite()"),
+              std::string::npos);
+    EXPECT_EQ(printer_.calls, 21u);
+}
+
+TEST_F(DrvIoTest, FailedFullBlockFailsThePut) {
+    printer_.refuse = 21;
+    put(counting(4096));
+    EXPECT_EQ(Fputc(&ctx_, 'x'), -1);
+    EXPECT_TRUE(ctx_.stream->flags & PRNFILE_FLAG_ERROR);
+    EXPECT_NE(log().find("FALSE EXCEPTION (Fputc()"), std::string::npos);
+}
+
+TEST_F(DrvIoTest, ShortWriteSendsTheRestOnTheNextAttempt) {
+    printer_.shortWrites = 2;
+    printer_.shortLength = 30;
+    const Bytes data = counting(100);
+    put(data);
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    EXPECT_EQ(printer_.calls, 3u);
+    EXPECT_EQ(printer_.bytes(), data);
+}
+
+TEST_F(DrvIoTest, EndlessShortWritesFailTheWrite) {
+    printer_.shortWrites = 21;
+    printer_.shortLength = 0;
+    put(counting(10));
+    EXPECT_EQ(Fflush(&ctx_), -1);
+    EXPECT_EQ(printer_.calls, 21u);
+}
+
+TEST_F(DrvIoTest, CountOnlyModeSendsNothingAndCountsEveryByte) {
+    dev_.count_only = 1;
+    put(counting(5000));
+    ASSERT_TRUE(dorwcwriteJobEnd(&ctx_));
+    ASSERT_TRUE(dorwcwrite(&ctx_, nullptr, 0));
+    EXPECT_EQ(dev_.byte_count, 5001u);
+    EXPECT_EQ(Fflush(&ctx_), 0);
+    EXPECT_TRUE(printer_.writes.empty());
+    dev_.count_only = 0;
+    ASSERT_TRUE(dorwcwriteJobEnd(&ctx_));
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    EXPECT_EQ(printer_.bytes(), Bytes{0x04});
+}
+
+TEST_F(DrvIoTest, CloseFlushesAndClearsTheStream) {
+    put({1, 2, 3});
+    EXPECT_EQ(Fclose(&ctx_), 0);
+    EXPECT_EQ(ctx_.stream, nullptr);
+    EXPECT_EQ(printer_.bytes(), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Fclose(&ctx_), -1);
+    EXPECT_NE(log().find("NULL EXCEPTION (Fclose()"), std::string::npos);
+}
+
+TEST_F(DrvIoTest, OpenFailsWhenTheHeapRefuses) {
+    Fclose(&ctx_);
+    HANDLE full = HeapCreate(0, 0, 64);
+    ctx_.heap = full;
+    EXPECT_EQ(Fopen(&ctx_), nullptr);
+    EXPECT_EQ(ctx_.stream, nullptr);
+    EXPECT_NE(log().find("NULL EXCEPTION (Fopen()"), std::string::npos);
+    ctx_.heap = heap_;
+    HeapDestroy(full);
+}
+
+TEST_F(DrvIoTest, InputReadsTheSpillFirstThenThePage) {
+    const Bytes page = {10, 11, 12, 13};
+    auto* spill = static_cast<BYTE*>(HeapAlloc(heap_, 0, 3));
+    spill[0] = 1, spill[1] = 2, spill[2] = 3;
+    ctx_.input = IDLINPUT{page.data(), page.data(), page.size(), page.size()};
+    ctx_.spill = IDLINPUT{spill, spill, 3, 3};
+    BYTE two[2];
+    ASSERT_EQ(Fread(&ctx_, two, 1, 2), 2u);
+    EXPECT_EQ(two[0], 1);
+    EXPECT_EQ(two[1], 2);
+    EXPECT_EQ(Fgetc(&ctx_), 3);
+    EXPECT_EQ(ctx_.spill.total, 0u);
+    EXPECT_EQ(ctx_.spill.start, nullptr);
+    EXPECT_EQ(Fgetc(&ctx_), 10);
+    BYTE three[3];
+    ASSERT_EQ(Fread(&ctx_, three, 3, 1), 1u);
+    EXPECT_EQ(three[2], 13);
+    EXPECT_EQ(ctx_.input.left, 0u);
+}
+
+TEST_F(DrvIoTest, InputBeyondItsBytesIsRefused) {
+    const Bytes page = {1, 2};
+    ctx_.input = IDLINPUT{page.data(), page.data(), page.size(), page.size()};
+    BYTE buffer[4] = {9, 9, 9, 9};
+    EXPECT_EQ(Fread(&ctx_, buffer, 1, 3), 0u);
+    EXPECT_EQ(buffer[0], 9);
+    EXPECT_EQ(Fread(&ctx_, buffer, size_t(1) << 63, 2), 0u);
+    EXPECT_EQ(Fgetc(&ctx_), 1);
+    EXPECT_EQ(Fgetc(&ctx_), 2);
+    EXPECT_EQ(Fgetc(&ctx_), -1);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// An enabled post-processor on a recording printer, with the records the edit module would
+// hand over: the job-global and job settings, the job's job-language storage, a page geometry
+// and page text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
+#include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
+#include "driver/gr/mono/qivs/post/postprocessor/zozezo.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
+#include "platform/testing/Clock.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
+
+class PostInstance : public ::testing::Test {
+  public:
+    using Bytes = std::vector<uint8_t>;
+
+  protected:
+    void SetUp() override {
+        PostDoubles::resetDoubles();
+        POSTLOG_SetFilePath("C:\\post.log");
+        POSTLOG_SetFlags(POSTLOG_FLAG_EXCEPTION | POSTLOG_FLAG_ERROR);
+        platform::clock::fix(SYSTEMTIME{2026, 12, 0, 27, 10, 0, 0, 0});
+        options_.memory_percentage = 50;
+        options_.write_proc = PostDoubles::recordingWrite;
+        global_.QIVSMODE = QIVSMODE_MODE1;
+        global_.CDCCOORD = CDCCOORD_2BYTE;
+        global_.IMGCOMPMODE = IMGCOMPMODE_OFF;
+        global_.REMOTEPRINT = QIJL_OFF;
+        global_.EMUCHANGEAFTER = EMUCHANGEAFTER_NONE;
+        global_.SCANLINERULE = 1;
+        global_.DRAWPRIMITIVELINE = global_.DRAWLINEBLACK = global_.DRAWFILLBLACK = QIJL_OFF;
+        global_.DRAWBRUSHMETHOD = 1;
+        global_.BRUSHMAGNIFICATION = 1;
+        global_.bandsize = 256;
+        copy(global_.JOBNAME, "report");
+        copy(global_.job_command_name, "report");
+        storage_ = VSTOR_CreateMemory(0, 1);
+        pageText_ = VSTOR_CreateMemory(0, 1);
+    }
+    void TearDown() override {
+        if (driver_is_valid(ctx_))
+            ZOZEzoDisable(ctx_);
+        VSTOR_DeleteObj(storage_);
+        VSTOR_DeleteObj(pageText_);
+        POSTLOG_SetFlags(0xFFFF);
+    }
+
+    template <size_t N>
+    static void copy(char (&field)[N], const std::string& text) {
+        std::strncpy(field, text.c_str(), N - 1);
+        field[N - 1] = '\0';
+    }
+
+    void enable() {
+        ctx_ = ZOZEzoEnable(printer_.handle(), &options_, &global_);
+        ASSERT_TRUE(driver_is_valid(ctx_));
+    }
+    PAGEQIJL* geometry() { return reinterpret_cast<PAGEQIJL*>(geometry_); }
+    bool startJob(int32_t number = 1) {
+        return ZOZEzoJobStart(ctx_, number, &settings_, storage_) == 1;
+    }
+    bool startPage(int32_t sheet = 1) {
+        return ZOZEzoPageStart(ctx_, sheet, geometry(), pageText_) == 1;
+    }
+    // One printed sheet.
+    bool printPage(int32_t sheet = 1) { return startPage(sheet) && ZOZEzoPageEnd(ctx_) == 1; }
+
+    std::string log() const {
+        return platform::testing::readFile(platform::hostPath(L"C:\\post.log"));
+    }
+    static Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+    static Bytes comment(const std::string& s) {
+        Bytes b(s.size() + 2);
+        b.front() = 0xF0;
+        std::copy(s.begin(), s.end(), b.begin() + 1);
+        b.back() = 0xFF;
+        return b;
+    }
+    static std::string hex(const Bytes& b) {
+        std::string s;
+        char part[4];
+        for (uint8_t v : b) {
+            std::snprintf(part, sizeof part, "%02X ", v);
+            s += part;
+        }
+        return s;
+    }
+
+    PostDoubles::RecordingPrinter printer_;
+    OPTIONDATA options_ = {};
+    GLOBALQIJL global_ = {};
+    QIJLDATA settings_ = {};
+    VSTOR* storage_ = nullptr;
+    VSTOR* pageText_ = nullptr;
+    alignas(8) BYTE geometry_[64] = {};
+    DRIVERCTX* ctx_ = nullptr;
+};
+
+inline std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}

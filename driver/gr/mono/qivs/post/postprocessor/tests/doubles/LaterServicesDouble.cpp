@@ -1,0 +1,253 @@
+// Stand-ins for the later subsystems' routines that the post-processor core calls.
+#include <cstring>
+
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/command.h"
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mm.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
+#include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
+
+using namespace PostDoubles;
+
+namespace PostDoubles {
+
+const char kPageComment[] = "page";
+
+PathEngineDouble& pathEngine() {
+    static PathEngineDouble d;
+    return d;
+}
+CharacterCacheDouble& characterCache() {
+    static CharacterCacheDouble d;
+    return d;
+}
+DitherDouble& dither() {
+    static DitherDouble d;
+    return d;
+}
+JobLanguageDouble& jobLanguage() {
+    static JobLanguageDouble d;
+    return d;
+}
+PageControlDouble& pageControl() {
+    static PageControlDouble d;
+    return d;
+}
+
+void resetDoubles() {
+    pathEngine() = PathEngineDouble();
+    characterCache() = CharacterCacheDouble();
+    dither() = DitherDouble();
+    jobLanguage() = JobLanguageDouble();
+    pageControl() = PageControlDouble();
+}
+
+}  // namespace PostDoubles
+
+// ---- pool and path engine ----
+
+struct GECONTEXT {
+    MMALLOCPROC allocate;
+    MMFREEPROC release;
+    MMPOOL* pool;
+};
+
+void* mmAlloc(MMPOOL* pool, size_t size) {
+    return size ? HeapAlloc(pool->heap, HEAP_ZERO_MEMORY, size) : nullptr;
+}
+
+void mmFree(MMPOOL* pool, void* block) {
+    if (block)
+        HeapFree(pool->heap, 0, block);
+}
+
+GECONTEXT* ge_create(MMALLOCPROC allocate, MMFREEPROC release, MMPOOL* pool) {
+    if (!pool || pathEngine().refuseCreate)
+        return nullptr;
+    auto* context = static_cast<GECONTEXT*>(allocate(pool, sizeof(GECONTEXT)));
+    *context = GECONTEXT{allocate, release, pool};
+    ++pathEngine().created;
+    return context;
+}
+
+int ge_delete(GECONTEXT* context) {
+    if (!context)
+        return 0;
+    ++pathEngine().deleted;
+    context->release(context->pool, context);
+    return 1;
+}
+
+int ge_setdevice(GECONTEXT*, int, int, int width, int height, int) {
+    return width > 0 && height > 0;
+}
+
+// ---- character cache and dither ----
+
+int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE compression, BYTE compressionEnable,
+                          BYTE boldEnable, BYTE rasterSpec) {
+    CharacterCacheDouble& d = characterCache();
+    ++d.inits;
+    d.compression = compression;
+    d.compressionEnable = compressionEnable;
+    d.boldEnable = boldEnable;
+    d.rasterSpec = rasterSpec;
+    return d.initResult;
+}
+
+void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {
+    ++characterCache().ends;
+}
+
+int init_dither(DRIVERCTX*, DEVSTATE* dev, const char* path) {
+    DitherDouble& d = dither();
+    ++d.inits;
+    d.path = path ? path : "";
+    if (d.initResult == 1) {
+        dev->dither_tables = reinterpret_cast<DITHERTABLE*>(&d);
+        dev->dither_count = 1;
+    }
+    return d.initResult;
+}
+
+void end_dither(DEVSTATE* dev) {
+    ++dither().ends;
+    dev->dither_tables = nullptr;
+    dev->dither_count = 0;
+}
+
+// ---- job language ----
+
+int PJL_WriteJobQIJL(VSTOR* storage, GLOBALQIJL*, QIJLDATA* previous, QIJLDATA*, PAGEQIJL*) {
+    JobLanguageDouble& d = jobLanguage();
+    ++d.calls;
+    d.previous = previous;
+    if (d.result == -1)
+        return -1;
+    VSTOR_ClearData(storage);
+    if (!d.text.empty())
+        VSTOR_Write(storage, d.text.data(), static_cast<DWORD>(d.text.size()));
+    return d.result;
+}
+
+// ---- page control ----
+
+int drv_page_init(DRIVERCTX* ctx, int32_t sheet_no, PAGEQIJL* geometry, VSTOR* page_text) {
+    PageControlDouble& d = pageControl();
+    ++d.inits;
+    if (d.initResult != 1)
+        return d.initResult;
+    ctx->page = static_cast<PPPAGE*>(HeapAlloc(ctx->heap, HEAP_ZERO_MEMORY, sizeof(PPPAGE)));
+    *ctx->page = PPPAGE{sheet_no, geometry, page_text};
+    return 1;
+}
+
+namespace {
+
+void freePage(DRIVERCTX* ctx) {
+    HeapFree(ctx->heap, 0, ctx->page);
+    ctx->page = nullptr;
+}
+
+// What page output does around a sheet's commands.
+bool printSheet(DRIVERCTX* ctx) {
+    if (ctx->job->job_no != ctx->header_job_no) {
+        if (!drv_job_print_start(ctx))
+            return false;
+        ctx->header_job_no = ctx->job->job_no;
+    }
+    if (!PrnComment(ctx, kPageComment))
+        return false;
+    ++ctx->printed_pages;
+    return true;
+}
+
+}  // namespace
+
+int drv_page_end(DRIVERCTX* ctx) {
+    PageControlDouble& d = pageControl();
+    ++d.ends;
+    if (!ctx->page)
+        return 1;
+    const bool printed = !d.printOnEnd || printSheet(ctx);
+    freePage(ctx);
+    return printed;
+}
+
+int drv_page_release(DRIVERCTX* ctx) {
+    ++pageControl().releases;
+    if (!ctx->page)
+        return 0;
+    freePage(ctx);
+    return 1;
+}
+
+int drv_page_feed(DRIVERCTX*) {
+    ++pageControl().feeds;
+    return 1;
+}
+
+int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t length) {
+    ++pageControl().reads;
+    pageControl().readLength += length;
+    return 1;
+}
+
+void drv_page_init_gstate(DEVSTATE*) {}
+
+SDLBLOCK* dl_page_init(DEVSTATE* dev) {
+    constexpr size_t kBlock = 65536;
+    auto* block = static_cast<SDLBLOCK*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, kBlock));
+    if (!block)
+        return nullptr;
+    block->free = reinterpret_cast<BYTE*>(block + 1);
+    block->end = reinterpret_cast<BYTE*>(block) + kBlock;
+    return block;
+}
+
+void dl_page_free(DEVSTATE* dev, SDLBLOCK* block) {
+    while (block) {
+        SDLBLOCK* next = block->next;
+        HeapFree(dev->heap, 0, block);
+        block = next;
+    }
+}
+
+// ---- record handlers: none does any work here ----
+
+#define NO_HANDLER(name)                            \
+    int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \
+        return -1;                                  \
+    }
+NO_HANDLER(idlRect)
+NO_HANDLER(idlPolyBezier)
+NO_HANDLER(idlPolyLine)
+NO_HANDLER(idlScanline)
+NO_HANDLER(idlStretchBlt)
+NO_HANDLER(idlSetColor)
+NO_HANDLER(idlSetRop)
+NO_HANDLER(idlSetBackgroundMode)
+NO_HANDLER(idlSetLineStyle)
+NO_HANDLER(idlLineStyleShift)
+NO_HANDLER(idlSetLineCap)
+NO_HANDLER(idlSetLineJoin)
+NO_HANDLER(idlResetClip)
+NO_HANDLER(idlDefineBrush)
+NO_HANDLER(idlDefineFont)
+NO_HANDLER(idlPutChar)
+NO_HANDLER(idlPutString)
+NO_HANDLER(idlPutCharBitmap)
+NO_HANDLER(idlRegistCharBitmap)
+NO_HANDLER(idlPutStringEx)
+NO_HANDLER(idlDefineFontEx)
+NO_HANDLER(idlPutCharBitmapUnCache)
+NO_HANDLER(idlPageStart)
+NO_HANDLER(idlPageEnd)
+NO_HANDLER(idlReadComment)

@@ -1,0 +1,91 @@
+// Test doubles of the services the post-processor core calls in the subsystems built later
+// (path engine and pools, character cache, dither tables, job-language writer, page control and
+// the record handlers), and a recording printer for the write procedure. Each double records its
+// calls and answers what the test sets; resetDoubles() restores the defaults.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+struct DRIVERCTX;
+struct QIJLDATA;
+
+namespace PostDoubles {
+
+// The spooler's write call as the edit module binds it. The printer handle given to the
+// post-processor is the RecordingPrinter's own handle(), or a spooler handle attached to it.
+struct RecordingPrinter {
+    RecordingPrinter();
+    ~RecordingPrinter();
+    RecordingPrinter(const RecordingPrinter&) = delete;
+    RecordingPrinter& operator=(const RecordingPrinter&) = delete;
+
+    std::vector<std::vector<uint8_t>> writes;  // the bytes of each accepted call
+    unsigned calls = 0;
+    unsigned refuse = 0;    // calls still to refuse
+    DWORD shortWrites = 0;  // calls still to cut short
+    DWORD shortLength = 0;  // bytes such a call accepts
+    DWORD lastError = ERROR_NOT_READY;
+
+    HANDLE handle() { return reinterpret_cast<HANDLE>(this); }
+    // Writes on the spooler handle come here too.
+    void attach(HANDLE printer);
+    std::vector<uint8_t> bytes() const;  // every accepted byte in order
+};
+BOOL recordingWrite(HANDLE printer, LPVOID data, DWORD length, LPDWORD written);
+
+struct PathEngineDouble {
+    bool refuseCreate = false;
+    unsigned created = 0;
+    unsigned deleted = 0;
+};
+
+struct CharacterCacheDouble {
+    int initResult = 1;
+    unsigned inits = 0;
+    unsigned ends = 0;
+    BYTE compression = 0, compressionEnable = 0, boldEnable = 0, rasterSpec = 0;
+};
+
+struct DitherDouble {
+    int initResult = 1;
+    unsigned inits = 0;
+    unsigned ends = 0;
+    std::string path;
+};
+
+struct JobLanguageDouble {
+    std::string text = "@PJL SET RESOLUTION = 600\r\n";  // what the writer puts in the storage
+    int result = 0;
+    unsigned calls = 0;
+    QIJLDATA* previous = nullptr;  // the previous settings of the last call
+};
+
+// Page control: page start opens a page record; page end "prints" the sheet as page output
+// does (the job header before the first page of a job, then a comment command standing for
+// the page's commands) unless told not to.
+struct PageControlDouble {
+    int initResult = 1;
+    bool printOnEnd = true;
+    unsigned inits = 0;
+    unsigned ends = 0;
+    unsigned releases = 0;
+    unsigned reads = 0;
+    unsigned feeds = 0;
+    uint64_t readLength = 0;
+};
+
+PathEngineDouble& pathEngine();
+CharacterCacheDouble& characterCache();
+DitherDouble& dither();
+JobLanguageDouble& jobLanguage();
+PageControlDouble& pageControl();
+void resetDoubles();
+
+// The comment that stands for a printed page.
+extern const char kPageComment[];
+
+}  // namespace PostDoubles
