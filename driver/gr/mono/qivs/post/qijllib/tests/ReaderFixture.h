@@ -61,7 +61,7 @@ class ReaderFixture : public ::testing::Test {
         return platform::testing::readFile(platform::hostPath(L"C:\\qijl.log"));
     }
     // The job selection every job text of the sample driver carries: A4 from tray 1 on plain
-    // paper, 600 dpi.
+    // paper, 600 dpi, fed short edge first.
     static inline const std::string kSelection =
         "@PJL SET TRAY = TRAY1\n@PJL SET PAPER = A4\n@PJL SET MEDIATYPE = PLAIN\n"
         "@PJL SET DSTRESOLUTIONW = 600\n@PJL SET DSTRESOLUTIONH = 600\n"
@@ -69,7 +69,8 @@ class ReaderFixture : public ::testing::Test {
         "@PJL SET DSTPAPERWIDTHDOT = 4960\n@PJL SET DSTPAPERLENGTHDOT = 7016\n"
         "@PJL SET DSTPAPERPRNWIDTHDOT = 4720\n@PJL SET DSTPAPERPRNLENGTHDOT = 6776\n"
         "@PJL SET DSTPRNXOFFSET = 120\n@PJL SET DSTPRNYOFFSET = 120\n"
-        "@PJL SET ICDCVER = \"02.00\"\n@PJL SET IQIJLVER = \"02.00\"\n";
+        "@PJL SET ICDCVER = \"02.00\"\n@PJL SET IQIJLVER = \"02.00\"\n"
+        "@PJL SET DEFAULTPAPERFEED = SEF\n";
     // The source page every page text carries: A4 portrait at 600 dpi.
     static inline const std::string kSourcePage =
         "@PJL SET SRCPAPERWIDTHDOT = 4960\n@PJL SET SRCPAPERLENGTHDOT = 7016\n"
