@@ -8,6 +8,7 @@
 #include "driver/gr/mono/qivs/post/qijllib/qijlauto.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlconf.h"
 #include "driver/gr/mono/qivs/post/qijllib/tests/ReaderFixture.h"
+#include "platform/testing/Clock.h"
 
 namespace {
 
@@ -184,6 +185,14 @@ TEST_F(RenderingModeTest, WeightAndRatioOverrides) {
     parser->option.QRPIRATIO = 0;
     EXPECT_EQ(decide(200), 3);
     EXPECT_EQ(decide(100), 1);  // within MODE1LIMIT
+}
+
+TEST_F(RenderingModeTest, AutomaticModeIsDecidedAtTheFirstJobText) {
+    SYSTEMTIME t = {};
+    t.wYear = 2026, t.wMonth = 12, t.wDay = 27, t.wHour = 9;
+    platform::clock::fix(t);  // the measurement takes no time on a fixed clock
+    ASSERT_EQ(readJob("@PJL SET QIVSMODE = AUTO\n"), 0);
+    EXPECT_EQ(global.QIVSMODE, 1);
 }
 
 TEST_F(RenderingModeTest, MeasurementRestoresThePriority) {
