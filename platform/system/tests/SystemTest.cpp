@@ -176,6 +176,21 @@ TEST(SystemTest, VersionFromSettingsAndRecordSizes) {
     EXPECT_EQ(ex.wProductType, VER_NT_SERVER);
 }
 
+TEST(SystemTest, AnsiVersionMatchesTheWideOne) {
+    platform::setMachineSetting(L"OsVersion", L"6.1.7601");
+    platform::setMachineSetting(L"CSDVersion", L"Service Pack 1");
+    OSVERSIONINFOA v = {};
+    v.dwOSVersionInfoSize = sizeof(OSVERSIONINFOW);
+    EXPECT_FALSE(GetVersionExA(&v));
+    v.dwOSVersionInfoSize = sizeof v;
+    ASSERT_TRUE(GetVersionExA(&v));
+    EXPECT_EQ(v.dwMajorVersion, 6u);
+    EXPECT_EQ(v.dwMinorVersion, 1u);
+    EXPECT_EQ(v.dwBuildNumber, 7601u);
+    EXPECT_EQ(v.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    EXPECT_STREQ(v.szCSDVersion, "Service Pack 1");
+}
+
 TEST(SystemTest, MessageBoxesAndDebugOutputAreRecorded) {
     OutputDebugStringW(L"first\n");
     OutputDebugStringA("second");

@@ -1,4 +1,4 @@
-// The QIVS command writers: framing, graphics state and drawing commands.
+// The QIVS command writers: framing, graphics state, drawing, text, brushes, forms and profiles.
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 
 #include <cstring>
@@ -1263,24 +1263,20 @@ bool readExactly(HANDLE file, BYTE* into, DWORD count) {
 }
 
 // The whole profile file, whose first four bytes give its size; empty when the file does not
-// hold exactly that many bytes.
+// hold exactly that many bytes. The size is checked against the file before any buffer is made.
 std::vector<BYTE> readProfile(HANDLE file) {
     BYTE head[4];
-    if (!readExactly(file, head, sizeof head)) {
+    LARGE_INTEGER fileSize{};
+    if (!GetFileSizeEx(file, &fileSize) || !readExactly(file, head, sizeof head)) {
         return {};
     }
     const DWORD size = DWORD{head[0]} << 24 | DWORD{head[1]} << 16 | DWORD{head[2]} << 8 | head[3];
-    if (size < sizeof head) {
+    if (size < sizeof head || static_cast<uint64_t>(fileSize.QuadPart) != size) {
         return {};
     }
     std::vector<BYTE> profile(size);
     std::memcpy(profile.data(), head, sizeof head);
     if (!readExactly(file, profile.data() + sizeof head, size - sizeof head)) {
-        return {};
-    }
-    BYTE more = 0;
-    DWORD read = 0;
-    if (ReadFile(file, &more, 1, &read, nullptr) && read != 0) {
         return {};
     }
     return profile;

@@ -291,6 +291,17 @@ bool openFile(VSTOR* obj, const char* name) {
     return true;
 }
 
+// Writes the memory data into the object's newly opened file. An existing file is emptied
+// first, so that none of its old bytes stay behind the data.
+bool carryOver(VSTOR* obj, const VSTORMEM* mem) {
+    if (!SetEndOfFile(obj->file))
+        return false;
+    if (!mem || mem->size == 0)
+        return true;
+    DWORD written = 0;
+    return WriteFile(obj->file, mem->data, mem->size, &written, nullptr) && written == mem->size;
+}
+
 }  // namespace
 
 VSTOR* VSTOR_CreateMemory(DWORD, DWORD unitCount) {
@@ -343,20 +354,16 @@ int VSTOR_ConvertMemToFile(VSTOR* obj, const char* name) {
         obj->ops = kMemoryOps;
         return VSTOR_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
-    if (mem && mem->size) {
-        DWORD written = 0;
-        if (!WriteFile(obj->file, mem->data, mem->size, &written, nullptr) ||
-            written != mem->size) {
-            // The memory data stays the object's; the half-written file goes.
-            CloseHandle(obj->file);
-            DeleteFileA(obj->name);
-            obj->file = INVALID_HANDLE_VALUE;
-            std::memset(obj->name, 0, sizeof obj->name);
-            obj->name_length = 0;
-            obj->delete_at_end = 0;
-            obj->ops = kMemoryOps;
-            return VSTOR_FAIL(POSTLOG_FALSE_EXCEPTION);
-        }
+    if (!carryOver(obj, mem)) {
+        // The memory data stays the object's; the half-written file goes.
+        CloseHandle(obj->file);
+        DeleteFileA(obj->name);
+        obj->file = INVALID_HANDLE_VALUE;
+        std::memset(obj->name, 0, sizeof obj->name);
+        obj->name_length = 0;
+        obj->delete_at_end = 0;
+        obj->ops = kMemoryOps;
+        return VSTOR_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
     if (mem) {
         if (mem->data)

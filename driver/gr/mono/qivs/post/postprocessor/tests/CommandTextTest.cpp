@@ -296,6 +296,7 @@ TEST_F(CommandTest, ProfileDownload) {
         {"shorter than its size", "C:\\profiles\\b.icc", {0x00, 0x00, 0x00, 0x08, 1, 2, 3}},
         {"longer than its size", "C:\\profiles\\c.icc", {0x00, 0x00, 0x00, 0x05, 1, 2}},
         {"a size under four", "C:\\profiles\\d.icc", {0x00, 0x00, 0x00, 0x02}},
+        {"a size far beyond the file", "C:\\profiles\\e.icc", {0xFF, 0xFF, 0xFF, 0xF0, 1}},
     };
     for (const Case& c : cases) {
         if (!c.content.empty()) {

@@ -322,3 +322,66 @@ TEST(QivsStreamDecoder, RemotePrintBlocks) {
     bigBlock[header + 3] = 0x01;  // 4097 bytes
     EXPECT_FALSE(decodeStream(bigBlock).ok());
 }
+
+TEST(QivsStreamDecoder, NestingIsBounded) {
+    // Objects inside objects are refused at the first inner opcode.
+    Bytes objects;
+    for (int i = 0; i < 100000; ++i) {
+        objects.insert(objects.end(), {0x70, 0, 1});
+    }
+    const DecodedCommands o = decodeCommands(objects);
+    EXPECT_FALSE(o.ok());
+    EXPECT_EQ(o.errorOffset, 3u);
+
+    // Forms inside forms end at a small depth.
+    Bytes form = {0x04};
+    for (int depth = 0; depth < 5; ++depth) {
+        const uint32_t n = static_cast<uint32_t>(form.size());
+        Bytes outer = {0x90,
+                       0,
+                       0,
+                       1,
+                       static_cast<uint8_t>(n >> 24),
+                       static_cast<uint8_t>(n >> 16),
+                       static_cast<uint8_t>(n >> 8),
+                       static_cast<uint8_t>(n)};
+        form = outer + form;
+    }
+    const DecodedCommands f = decodeCommands(form);
+    EXPECT_FALSE(f.ok());
+    EXPECT_NE(f.error.find("nested"), std::string::npos) << f.error;
+}
+
+TEST(QivsStreamDecoder, DamagedStreamsEndInAnErrorNotACrash) {
+    const Bytes exitCmd = text("\x1B%-12345X");
+    const Bytes qivs = {0x20, 0, 2,    0,  1, 0, 0, 0,    1,    '4', 0x22, 0, 0, 0,    64,  0, 0, 0,
+                        64,   0, 60,   60, 0, 0, 0, 64,   0,    1,   0,    1, 0, 1,    0,   1, 0, 2,
+                        'w',  1, 0x24, 0,  0, 0, 0, 0x30, 1,    0,   0,    0, 1, 0,    0,   0, 2, 0,
+                        0,    0, 3,    0,  0, 0, 4, 0x43, 0,    0,   0,    0, 1, 0,    0,   0, 2, 0,
+                        8,    0, 1,    0,  0, 0, 1, 0xFF, 0x25, 0,   0,    0, 0, 0x23, 0x04};
+    const Bytes inner = exitCmd + text("@PJL ENTER LANGUAGE = QIVS\n") + qivs;
+    const uint8_t n = static_cast<uint8_t>(inner.size());
+    const Bytes job = text("@PJL REMOTEPRINTJOB TELNO=\"\" TELLINE= QIVSVER=\n");
+    const Bytes stream = exitCmd + job + Bytes{0, 0, 0, n, 0, 0, 0, 0} + inner + Bytes(8, 0) +
+                         exitCmd + text("@PJL EOJ\r\n");
+    ASSERT_TRUE(decodeStream(stream).ok()) << decodeStream(stream).error;
+    // A cut between whole parts is a shorter stream; a cut inside the blocks is not.
+    const size_t blocksStart = exitCmd.size() + job.size();
+    const size_t blocksEnd = blocksStart + 8 + n + 8;
+    for (size_t cut = 0; cut < stream.size(); ++cut) {
+        const DecodedStream d = decodeStream(Bytes(stream.begin(), stream.begin() + cut));
+        if (cut > blocksStart && cut < blocksEnd) {
+            EXPECT_FALSE(d.ok()) << "cut at " << cut;
+        }
+        EXPECT_LE(d.errorOffset, cut);
+    }
+    uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        Bytes damaged = stream;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            damaged[(seed >> 8) % damaged.size()] = static_cast<uint8_t>(seed >> 24);
+        }
+        decodeStream(damaged);  // must come back; the sanitizers watch the reads
+    }
+}

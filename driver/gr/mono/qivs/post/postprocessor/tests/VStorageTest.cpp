@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "platform/testing/Faults.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
@@ -242,6 +243,27 @@ TEST_F(VStorageTest, ConversionCarriesTheDataAndAppendsAfterIt) {
     ASSERT_TRUE(VSTOR_Write(obj.get(), "second", 6));
     EXPECT_EQ(platform::testing::readFile(hostFile("C:\\converted.spl")), "first,second");
     EXPECT_FALSE(VSTOR_ConvertMemToFile(obj.get(), "C:\\again.spl"));
+}
+
+TEST_F(VStorageTest, ConversionIntoAnExistingFileHoldsOnlyTheCarriedData) {
+    platform::testing::writeFile(platform::rootDirectory() + "/busy.spl", "old content, long");
+    Vstor obj(VSTOR_CreateMemory(0, 1));
+    VSTOR_Write(obj.get(), "new", 3);
+    ASSERT_TRUE(VSTOR_ConvertMemToFile(obj.get(), "C:\\busy.spl"));
+    EXPECT_EQ(VSTOR_GetDataSize(obj.get()), 3u);
+    EXPECT_EQ(platform::testing::readFile(hostFile("C:\\busy.spl")), "new");
+}
+
+TEST_F(VStorageTest, FailedConversionKeepsTheMemoryData) {
+    Vstor obj(VSTOR_CreateMemory(0, 1));
+    VSTOR_Write(obj.get(), "precious", 8);
+    platform::faults::arm("WriteFile");
+    EXPECT_FALSE(VSTOR_ConvertMemToFile(obj.get(), "C:\\failed.spl"));
+    EXPECT_EQ(VSTOR_GetStorageType(obj.get()), VSTOR_TYPE_MEMORY);
+    EXPECT_EQ(contentOf(obj.get()), "precious");
+    EXPECT_FALSE(fileExists("C:\\failed.spl"));
+    ASSERT_TRUE(VSTOR_ConvertMemToFile(obj.get(), "C:\\second.spl"));
+    EXPECT_EQ(platform::testing::readFile(hostFile("C:\\second.spl")), "precious");
 }
 
 TEST_F(VStorageTest, EmptyMemoryObjectConvertsWithoutData) {

@@ -62,6 +62,10 @@ constexpr int64_t kBezierLine = 3;
 constexpr int64_t kBezierCurve = 7;
 constexpr int64_t kManySubpaths = 1;
 
+// A form holds a job of its own; the writers never put a form inside a form's job, and a
+// reader must not follow such nesting without end.
+constexpr int kLargestFormDepth = 2;
+
 // Bytes of a colour value by the colour type (flags bits 0 and 1); type 3 sends none.
 constexpr int kColorValueBytes[4] = {1, 3, 4, 0};
 
@@ -470,12 +474,14 @@ class CommandReader {
     void defineObject(Command& c) {
         u16(c, "object number");
         const size_t at = in_.position();
-        Command stored = read();
-        if (stored.opcode != Op::kRect && stored.opcode != Op::kLinePath &&
-            stored.opcode != Op::kBezierPath) {
-            throw DecodeError("an object holds " + std::string(commandName(stored.opcode)), at);
+        in_.need(1, "stored command");
+        // Looked at before it is read, so that objects inside objects are never followed.
+        const uint8_t opcode = in_.peek();
+        if (opcode != Op::kRect && opcode != Op::kLinePath && opcode != Op::kBezierPath) {
+            const char* name = commandName(opcode);
+            throw DecodeError(std::string("an object holds ") + (name ? name : "no command"), at);
         }
-        c.nested.push_back(stored);
+        c.nested.push_back(read());
     }
 
     void defineBrush(Command& c) {
@@ -507,8 +513,13 @@ class CommandReader {
         in_.need(n, "form data");
         const size_t base = in_.position();
         c.data = in_.bytes(n, "form data");
+        if (state_.formDepth >= kLargestFormDepth) {
+            throw DecodeError(
+                "forms nested more than " + std::to_string(kLargestFormDepth) + " deep", c.offset);
+        }
         // The form is a job of its own, with its own coordinate width.
         DecoderState formState = state_;
+        ++formState.formDepth;
         try {
             c.nested = readCommands(c.data.data(), c.data.size(), formState);
         } catch (const DecodeError& e) {

@@ -13,6 +13,7 @@ namespace QivsStream {
 // What earlier commands set for the later ones.
 struct DecoderState {
     int coordinateWidth = 2;  // set by the job-start command
+    int formDepth = 0;        // forms around the data being read
 };
 
 // One command at the reader's position; throws DecodeError.

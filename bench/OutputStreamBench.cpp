@@ -1,0 +1,58 @@
+// The post-processor's printer stream and virtual storage: bytes per second through dorwcwrite
+// in command-sized pieces, and through memory VSTOR writes.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
+
+namespace {
+
+BOOL discardWrite(HANDLE, LPVOID, DWORD length, LPDWORD written) {
+    *written = length;
+    return TRUE;
+}
+
+void BM_CommandStream(benchmark::State& state) {
+    POSTLOG_SetFlags(0);
+    const size_t piece = static_cast<size_t>(state.range(0));
+    const std::vector<BYTE> command(piece, 0x30);
+    OPTIONDATA options = {};
+    options.write_proc = discardWrite;
+    DEVSTATE dev = {};
+    DRIVERCTX ctx = {};
+    ctx.heap = HeapCreate(0, 0, 0);
+    ctx.printer = &ctx;
+    ctx.options = &options;
+    ctx.dev = &dev;
+    ctx.block_framing = 1;
+    Fopen(&ctx);
+    for (auto _ : state) {
+        for (int i = 0; i < 1024; ++i)
+            dorwcwrite(&ctx, command.data(), piece);
+    }
+    Fclose(&ctx);
+    HeapDestroy(ctx.heap);
+    state.SetBytesProcessed(int64_t(state.iterations()) * 1024 * int64_t(piece));
+}
+BENCHMARK(BM_CommandStream)->Arg(10)->Arg(256);
+
+void BM_MemoryStorageWrites(benchmark::State& state) {
+    POSTLOG_SetFlags(0);
+    const std::vector<BYTE> piece(4096, 0x55);
+    for (auto _ : state) {
+        VSTOR* obj = VSTOR_CreateMemory(0, 4);
+        for (int i = 0; i < 256; ++i)
+            VSTOR_Write(obj, piece.data(), DWORD(piece.size()));
+        VSTOR_DeleteObj(obj);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * 256 * 4096);
+}
+BENCHMARK(BM_MemoryStorageWrites);
+
+}  // namespace
+
+BENCHMARK_MAIN();
