@@ -27,6 +27,15 @@ void DeleteCriticalSection(LPCRITICAL_SECTION section);
 
 // TlsGetValue sets the last error to ERROR_SUCCESS when it succeeds, so that a null value can
 // be told from a failure. A freed slot reads as null on every thread when it is given out again.
+// Thread priorities are recorded per thread and change nothing of the scheduling (raising a
+// Linux thread's priority needs privileges); only the current thread's pseudo handle is known.
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+constexpr int THREAD_PRIORITY_TIME_CRITICAL = 15;
+constexpr int THREAD_PRIORITY_ERROR_RETURN = 0x7FFFFFFF;
+int GetThreadPriority(HANDLE thread);
+BOOL SetThreadPriority(HANDLE thread, int priority);
+
 DWORD TlsAlloc();
 LPVOID TlsGetValue(DWORD index);
 BOOL TlsSetValue(DWORD index, LPVOID value);

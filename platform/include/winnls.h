@@ -24,6 +24,11 @@ INT WideCharToMultiByte(UINT codePage, DWORD flags, LPCWCH wide, INT wideLength,
 UINT GetACP();
 UINT GetOEMCP();
 BOOL IsValidCodePage(UINT codePage);
+// Whether the byte leads a double-byte character in the ANSI code page.
+BOOL IsDBCSLeadByte(BYTE testChar);
+// The next character of an ANSI string: two bytes past a lead byte followed by a byte, one
+// otherwise; the terminating NUL is not passed.
+LPSTR CharNextA(LPCSTR current);
 }
 
 constexpr UINT CP_ACP = 0;

@@ -217,6 +217,27 @@ extern "C" QIVS_PLATFORM_API UINT GetACP() {
     return static_cast<UINT>(cp);
 }
 
+extern "C" QIVS_PLATFORM_API BOOL IsDBCSLeadByte(BYTE testChar) {
+    switch (GetACP()) {
+        case 932:
+            return (testChar >= 0x81 && testChar <= 0x9F) || (testChar >= 0xE0 && testChar <= 0xFC);
+        case 936:
+        case 949:
+        case 950:
+            return testChar >= 0x81 && testChar <= 0xFE;
+        default:
+            return FALSE;
+    }
+}
+
+extern "C" QIVS_PLATFORM_API LPSTR CharNextA(LPCSTR current) {
+    if (!current || *current == '\0')
+        return const_cast<LPSTR>(current);
+    if (IsDBCSLeadByte(static_cast<BYTE>(*current)) && current[1] != '\0')
+        return const_cast<LPSTR>(current + 2);
+    return const_cast<LPSTR>(current + 1);
+}
+
 extern "C" QIVS_PLATFORM_API UINT GetOEMCP() {
     unsigned long set = platform::machineSettingNumber(L"OemCodePage", 0);
     if (set != 0 && set <= 0xFFFF && isValid(static_cast<UINT>(set)))

@@ -136,3 +136,26 @@ BOOL TlsFree(DWORD index) {
 }
 
 }  // extern "C"
+
+namespace {
+thread_local int threadPriority = THREAD_PRIORITY_NORMAL;
+}
+
+extern "C" int GetThreadPriority(HANDLE thread) {
+    if (thread != GetCurrentThread()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return THREAD_PRIORITY_ERROR_RETURN;
+    }
+    return threadPriority;
+}
+
+extern "C" BOOL SetThreadPriority(HANDLE thread, int priority) {
+    const bool known = (priority >= -2 && priority <= 2) || priority == -15 ||
+                       priority == THREAD_PRIORITY_TIME_CRITICAL;
+    if (thread != GetCurrentThread() || !known) {
+        SetLastError(thread != GetCurrentThread() ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    threadPriority = priority;
+    return TRUE;
+}

@@ -1,0 +1,25 @@
+// The checks that complete the job-language records after a text was read, and the lookup of
+// what only the host knows about a job.
+#pragma once
+
+#include <windows.h>
+
+struct PJLPARSER;
+struct GLOBALQIJL;
+struct QIJLDATA;
+
+// Every job read, after parsing: the job selection must name paper and resolutions. 0 or -1.
+int chkQijlJobInfo(PJLPARSER* parser);
+// The first job read of a reader, on the caller's GLOBALQIJL. 0 or -1.
+int chkGlobalQijlJobParam(PJLPARSER* parser, GLOBALQIJL* global);
+// Every job read, on the job record and the working QIJLDATA. 0 or -1.
+int chkQijlJobParam(HANDLE printer, PJLPARSER* parser);
+// Every page read. 0 or -1.
+int chkQijlPageParam(PJLPARSER* parser);
+// Carries the page captions a page text left out over from the pages before.
+void mergePageCaptions(PJLPARSER* parser);
+// 1 when two job settings records print alike; 0 when they differ or one is null.
+int QIJLDATA_IsEqual(const QIJLDATA* a, const QIJLDATA* b);
+
+// Fills the track ID, host name, login name and address of the working GLOBALQIJL; always 0.
+int getQIVSJobInfo(PJLPARSER* parser);
