@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,10 @@ struct SocketsCase {
     const char* what;
     void (*setUp)();
 };
+
+void PrintTo(const SocketsCase& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class UnresolvedHostTest : public JobInfoTest, public ::testing::WithParamInterface<SocketsCase> {};
 
