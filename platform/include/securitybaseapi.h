@@ -170,6 +170,7 @@ typedef struct _TOKEN_USER {
 } TOKEN_USER, *PTOKEN_USER;
 
 constexpr DWORD UNLEN = 256;
+constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
 constexpr DWORD ERROR_UNKNOWN_REVISION = 1305;
 constexpr DWORD ERROR_NO_IMPERSONATION_TOKEN = 1309;
 constexpr DWORD ERROR_BAD_TOKEN_TYPE = 1349;
@@ -207,6 +208,11 @@ BOOL LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountName, PSID sid, LPDWO
                         LPWSTR referencedDomainName, LPDWORD domainNameSize, PSID_NAME_USE use);
 
 BOOL GetUserNameW(LPWSTR buffer, LPDWORD size);
+// The name in the ANSI code page; size counts bytes, the NUL included.
+BOOL GetUserNameA(LPSTR buffer, LPDWORD size);
+// The machine's "ComputerName" in the ANSI code page: on success size is its length without
+// the NUL; a buffer that is too small fails with ERROR_BUFFER_OVERFLOW and the size needed.
+BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);
 BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
 BOOL OpenThreadToken(HANDLE thread, DWORD desiredAccess, BOOL openAsSelf, PHANDLE token);
 BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,

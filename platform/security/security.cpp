@@ -9,6 +9,7 @@
 
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/text/codepage.h"
 
 namespace platform {
 
@@ -473,6 +474,41 @@ extern "C" BOOL GetUserNameW(LPWSTR buffer, LPDWORD size) {
     std::copy(name.begin(), name.end(), buffer);
     buffer[name.size()] = 0;
     *size = need;
+    return TRUE;
+}
+
+extern "C" BOOL GetUserNameA(LPSTR buffer, LPDWORD size) {
+    if (!size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string name = wideToMultiByte(threadUserName());
+    DWORD need = static_cast<DWORD>(name.size() + 1);
+    if (!buffer || *size < need) {
+        *size = need;
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(buffer, name.c_str(), need);
+    *size = need;
+    return TRUE;
+}
+
+// Unlike the user name, a computer name that fits reports its length without the NUL.
+extern "C" BOOL GetComputerNameA(LPSTR buffer, LPDWORD size) {
+    if (!size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const std::string name = wideToMultiByte(computerName());
+    DWORD need = static_cast<DWORD>(name.size() + 1);
+    if (!buffer || *size < need) {
+        *size = need;
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return FALSE;
+    }
+    std::memcpy(buffer, name.c_str(), need);
+    *size = need - 1;
     return TRUE;
 }
 

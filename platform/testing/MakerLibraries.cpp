@@ -8,6 +8,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/maker/qadcntrl/QADcntrlScenario.h"
+#include "platform/maker/trackid/TrackIdScenario.h"
 #include "platform/maker/usercode/UserCodeScenario.h"
 
 namespace platform::testing {
@@ -116,6 +117,26 @@ void installJobCodeTranslator(const std::wstring& folder) {
 
 void installRenderHook(const std::wstring& path) {
     copyModule("renderhook.dll", path);
+}
+
+void installTrackIdLibrary(const std::wstring& folder) {
+    copyModule("qtrkid64.dll", folder + L"qtrkid64.dll");
+}
+
+void setTrackId(const std::wstring& id) {
+    setMachineSetting(maker::trackid::kTrackId, id);
+}
+
+void setTrackIdResult(int result) {
+    setMachineSetting(maker::trackid::kResult, std::to_wstring(result));
+}
+
+void setTrackIdLength(unsigned length) {
+    setMachineSetting(maker::trackid::kLength, std::to_wstring(length));
+}
+
+std::vector<std::wstring> trackIdCalls() {
+    return calls(maker::trackid::kCalls);
 }
 
 }  // namespace platform::testing

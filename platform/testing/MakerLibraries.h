@@ -49,4 +49,15 @@ void installJobCodeTranslator(const std::wstring& folder);
 // Copies the stand-in to the path (a Windows path).
 void installRenderHook(const std::wstring& path);
 
+// ---- Track-ID library qtrkid64.dll -------------------------------------------------------
+// Copies the stand-in into the folder (a Windows path ending with "\").
+void installTrackIdLibrary(const std::wstring& folder);
+// The ID it hands out (default: one of its own, 20 characters).
+void setTrackId(const std::wstring& id);
+// Its result (default 0) and the length it reports (default: the characters written).
+void setTrackIdResult(int result);
+void setTrackIdLength(unsigned length);
+// "TIMakeTrackID" per call; "TIMakeTrackID!" for refused arguments.
+std::vector<std::wstring> trackIdCalls();
+
 }  // namespace platform::testing

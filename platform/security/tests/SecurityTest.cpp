@@ -157,4 +157,33 @@ TEST(SecurityTest, TokensAndImpersonation) {
     CloseHandle(client);
 }
 
+TEST(SecurityTest, AnsiUserNameCountsBytesWithItsNul) {
+    platform::setMachineSetting(L"AnsiCodePage", L"932");
+    platform::setMachineSetting(L"ProcessUser", L"\u5c71\u7530a");  // two double-byte characters
+    char name[UNLEN + 1];
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetUserNameA(name, &size));
+    EXPECT_STREQ(name, "\x8eR\x93\x63\x61");
+    EXPECT_EQ(size, 6u);
+    size = 5;
+    EXPECT_FALSE(GetUserNameA(name, &size));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(size, 6u);
+    EXPECT_FALSE(GetUserNameA(name, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST(SecurityTest, ComputerNameCountsWithoutItsNul) {
+    char name[MAX_COMPUTERNAME_LENGTH + 1];
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetComputerNameA(name, &size));
+    EXPECT_STREQ(name, "QIVS-PC");
+    EXPECT_EQ(size, 7u);
+    platform::setMachineSetting(L"ComputerName", L"FRONT-DESK-0042X");  // one more than fits
+    size = sizeof name;
+    EXPECT_FALSE(GetComputerNameA(name, &size));
+    EXPECT_EQ(GetLastError(), ERROR_BUFFER_OVERFLOW);
+    EXPECT_EQ(size, 17u);
+}
+
 }  // namespace

@@ -23,3 +23,9 @@ int QIJLDATA_IsEqual(const QIJLDATA* a, const QIJLDATA* b);
 
 // Fills the track ID, host name, login name and address of the working GLOBALQIJL; always 0.
 int getQIVSJobInfo(PJLPARSER* parser);
+// The printer's TrackIDUse driver data (0 switches track IDs off); 1 when the key or the value
+// is missing, the name does not fit the key, or memory runs out.
+DWORD pjl_chk_trackiduse(PJLPARSER* parser, const char* printerName);
+// The track-ID library named by TrackID_DllName (gr_scope) beside the module, loaded; null
+// when the reader has no module or the library does not load. The caller frees it.
+HMODULE LoadTrackID(PJLPARSER* parser);

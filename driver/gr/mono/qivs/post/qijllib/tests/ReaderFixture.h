@@ -9,14 +9,12 @@
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/qijllib/readqijl.h"
-#include "driver/gr/mono/qivs/post/qijllib/tests/JobInfoDouble.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 class ReaderFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        JobInfoDouble::get() = JobInfoDouble();
         POSTLOG_SetFilePath("C:\\qijl.log");
         POSTLOG_SetFlags(POSTLOG_FLAG_ERROR);
         parser = PJL_ParseStart(nullptr);

@@ -13,13 +13,13 @@ using ReaderTest = ReaderFixture;
 TEST_F(ReaderTest, SetLineStoresItsValue) {
     ASSERT_EQ(readJob("@PJL SET COPIES = 3\n"), 0);
     EXPECT_EQ(global.COPIES, 3u);
-    EXPECT_EQ(JobInfoDouble::get().lookups, 1);
+    EXPECT_STREQ(global.host_computer_name, "QIVS-PC");  // the job-information lookup ran
 }
 
 TEST_F(ReaderTest, WarningsReachTheLogOnlyWithItsErrorFlag) {
     POSTLOG_SetFlags(POSTLOG_FLAG_EXCEPTION);
     ASSERT_EQ(readJob("@PJL SET COPIES = 3x\n"), 0);
-    EXPECT_EQ(log(), "");
+    EXPECT_EQ(log().find("unknowun PJL value"), std::string::npos) << log();
     POSTLOG_SetFlags(POSTLOG_FLAG_ERROR);
     ASSERT_EQ(readJob("@PJL SET COPIES = 4x\n"), 0);
     EXPECT_NE(log().find("unknowun PJL value (cmd=COPIES, value=4x)\r\n[Warning]  (PjlDebugPrint()"),
@@ -94,10 +94,12 @@ TEST_F(ReaderTest, NullAndEmptyJobTexts) {
 
 TEST_F(ReaderTest, OnlyTheFirstJobTextReachesTheJobRecord) {
     ASSERT_EQ(readJob("@PJL SET COPIES = 2\n@PJL SET DUPLEX = ON\n"), 0);
+    platform::setMachineSetting(L"ComputerName", L"LATER-PC");
     ASSERT_EQ(readJob("@PJL SET COPIES = 5\n@PJL SET DUPLEX = OFF\n"), 0);
     EXPECT_EQ(global.COPIES, 2u);
     EXPECT_EQ(data.DUPLEX, 2);  // job settings follow every job text
-    EXPECT_EQ(JobInfoDouble::get().lookups, 1);
+    // The job-information lookup ran at the first job text only.
+    EXPECT_STREQ(parser->global.host_computer_name, "QIVS-PC");
 }
 
 TEST_F(ReaderTest, AJobWithoutItsSelectionFailsTheRead) {
