@@ -96,10 +96,9 @@ const Keyword kOutputBins[] = {
     {"finisherprooftray", "FINISHERPROOF"},
 };
 
-// Hole patterns by the punch unit installed: the 2/3-hole unit punches the inch patterns, the
-// 2/4-hole unit (and a printer whose unit is not known) the metric ones.
-const Keyword kInchHoles[] = {{"2holes", "US2"}, {"3holes", "US3"}};
-const Keyword kMetricHoles[] = {{"2holes", "JP2"}, {"4holes", "EU4"}};
+// The hole patterns; two holes are the metric pattern unless the 2/3-hole (inch) unit is
+// installed.
+const Keyword kHoles[] = {{"2holes", "JP2"}, {"3holes", "US3"}, {"4holes", "EU4"}};
 
 // The job name field holds 259 bytes; a longer name would be refused whole.
 constexpr size_t kJobNameBytes = 259;
@@ -221,8 +220,9 @@ std::string stapleRule(const Json::Value&, const std::string& v) {
 }
 
 std::string punchHoleRule(const Json::Value& settings, const std::string& v) {
-    return memberText(settings, "option_punchunit") == "punch2_3" ? keywordOf(kInchHoles, v)
-                                                                  : keywordOf(kMetricHoles, v);
+    if (v == "2holes" && memberText(settings, "option_punchunit") == "punch2_3")
+        return "US2";
+    return keywordOf(kHoles, v);
 }
 
 // The sample model has no punch position: the printer places the holes.
