@@ -9,41 +9,107 @@ namespace renderhook {
 
 namespace {
 
-enum class Form {
-    Word,      // upper case: "a4" -> A4
-    Number,    // digits only
-    Leading,   // its leading digits: "600x600dpi" -> 600
-    Quoted,    // a quoted string
-    DuplexOn,  // "off" -> OFF, any binding -> ON
-    Binding,   // "longedge..." -> LONGEDGE, "shortedge..." -> SHORTEDGE, "off" -> none
-    Collate,   // the feature and the public field together: OFF when either says so
+// A setting's option and the job-language keyword it is written as.
+struct Keyword {
+    const char* option;
+    const char* keyword;
 };
 
-struct Mapping {
-    const char* setting;
-    const char* variable;
-    Form form;
-    bool page;  // also in the page text
+// Sizes without a keyword of their own (12x18 and the user's sizes) go as CUSTOM: the printer
+// takes their measures from the page geometry.
+const Keyword kPapers[] = {
+    {"a3", "A3"},
+    {"a4", "A4"},
+    {"a5", "A5"},
+    {"a6", "A6"},
+    {"b4jis", "JISB4"},
+    {"b5jis", "JISB5"},
+    {"11x17", "LEDGER"},
+    {"legal", "LEGAL"},
+    {"letter", "LETTER"},
+    {"executive", "EXECUTIVE"},
+    {"5.5x8.5", "HALFLETTER"},
+    {"8.5x13", "FOLIO"},
+    {"12x18", "CUSTOM"},
+    {"sra3", "SRA3"},
+    {"com10env", "COM10"},
+    {"monarchenv", "MONARCH"},
+    {"dlenv", "DL"},
+    {"c5env", "C5"},
+    {"c6env", "C6"},
+    {"postcard", "JPOST"},
+    {"custompapersize", "CUSTOM"},
+    {"custompapersize1", "CUSTOM"},
+    {"custompapersize2", "CUSTOM"},
+    {"custompapersize3", "CUSTOM"},
 };
 
-// The settings of the sample models that have a job-language variable.
-const Mapping kMappings[] = {
-    {"copies", "COPIES", Form::Number, false},
-    {"collate", "COLLATE", Form::Collate, false},
-    {"duplex", "DUPLEX", Form::DuplexOn, true},
-    {"duplex", "BINDING", Form::Binding, true},
-    {"documentsize", "PAPER", Form::Word, true},
-    {"standardpages_inputtray", "MEDIASOURCE", Form::Word, true},
-    {"standardpages_mediatype", "MEDIATYPE", Form::Word, true},
-    {"orientation", "ORIENTATION", Form::Word, true},
-    {"resolution", "RESOLUTION", Form::Leading, false},
-    {"staple", "STAPLE", Form::Word, false},
-    {"punch", "PUNCH", Form::Word, false},
-    {"outputtray", "OUTBIN", Form::Word, false},
-    {"jobname", "JOBNAME", Form::Quoted, false},
-    {"usercode", "USERCODE", Form::Quoted, false},
-    {"jobcode", "JOBCODE", Form::Quoted, false},
+const Keyword kTrays[] = {
+    {"autotray", "ALL"}, {"tray1", "TRAY1"},           {"tray2", "TRAY2"},      {"tray3", "TRAY3"},
+    {"tray4", "TRAY4"},  {"largecapacitytray", "LCT"}, {"bypasstray", "MULTI"},
 };
+
+const Keyword kMediaTypes[] = {
+    {"plain", "PLAIN"},
+    {"recycled", "RECYCLED"},
+    {"thin", "THIN"},
+    {"thick", "THICK"},
+    {"thick2", "THICK2"},
+    {"thick3", "THICK3"},
+    {"bond", "BOND"},
+    {"cardstock", "CARDSTOCK"},
+    {"letterhead", "LETTERHEAD"},
+    {"preprinted", "PREPRINTED"},
+    {"prepunchedtab", "TABSTOCK"},
+    {"color", "COLOR"},
+    {"labels", "LABELS"},
+    {"transparency", "TRANSPARENCY"},
+    {"envelope", "ENVELOPE"},
+    {"+custom1", "CUSTOM1"},
+    {"+custom2", "CUSTOM2"},
+    {"+custom3", "CUSTOM3"},
+    {"+custom4", "CUSTOM4"},
+    {"+custom5", "CUSTOM5"},
+    {"+custom6", "CUSTOM6"},
+    {"+custom7", "CUSTOM7"},
+    {"+custom8", "CUSTOM8"},
+};
+
+const Keyword kOrientations[] = {{"portrait", "PORTRAIT"}, {"landscape", "LANDSCAPE"}};
+
+// The binding edge of a portrait page; a short-edge binding is the top one either way.
+const Keyword kBindings[] = {
+    {"longedgeleftortop", "LEFT"},
+    {"longedgerightortop", "RIGHT"},
+    {"shortedgetoporleft", "TOP"},
+    {"shortedgetoporright", "TOP"},
+};
+
+const Keyword kStaples[] = {
+    {"off", "OFF"},        {"topleft", "LEFTTOP"}, {"topright", "RIGHTTOP"},
+    {"dualleft", "LEFT2"}, {"dualtop", "TOP2"},    {"dualright", "RIGHT2"},
+};
+
+const Keyword kOutputBins[] = {
+    {"internaltray", "INNER"},
+    {"finishershifttray", "FINISHERSHIFT"},
+    {"finisherprooftray", "FINISHERPROOF"},
+};
+
+// The hole patterns; two holes are the metric pattern unless the 2/3-hole (inch) unit is
+// installed.
+const Keyword kHoles[] = {{"2holes", "JP2"}, {"3holes", "US3"}, {"4holes", "EU4"}};
+
+// The job name field holds 259 bytes; a longer name would be refused whole.
+constexpr size_t kJobNameBytes = 259;
+
+template <size_t N>
+std::string keywordOf(const Keyword (&list)[N], const std::string& option) {
+    for (const Keyword& k : list)
+        if (option == k.option)
+            return k.keyword;
+    return {};
+}
 
 bool parseObject(const std::string& text, Json::Value& root) {
     Json::CharReaderBuilder builder;
@@ -52,71 +118,163 @@ bool parseObject(const std::string& text, Json::Value& root) {
     return reader->parse(text.data(), text.data() + text.size(), &root, &errors) && root.isObject();
 }
 
-// A string or number member as text; empty otherwise.
+// A string or integral member as text; empty otherwise.
 std::string memberText(const Json::Value& root, const char* name) {
     const Json::Value& v = root[name];
-    if (v.isString())
-        return v.asString();
-    if (v.isIntegral())
+    if (v.isString() || v.isIntegral())
         return v.asString();
     return {};
 }
 
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+bool allDigits(const std::string& s) {
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return !s.empty();
 }
 
-std::string leadingDigits(const std::string& s) {
-    size_t n = 0;
-    while (n < s.size() && std::isdigit(static_cast<unsigned char>(s[n])))
-        ++n;
-    return s.substr(0, n);
+std::string quoted(const std::string& value) {
+    return value.empty() ? std::string() : "\"" + value + "\"";
 }
 
-bool startsWith(const std::string& s, const char* prefix) {
-    return s.rfind(prefix, 0) == 0;
+// Cut to at most n bytes, never inside a UTF-8 sequence.
+std::string cutUtf8(const std::string& value, size_t n) {
+    if (value.size() <= n)
+        return value;
+    size_t end = n;
+    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80)
+        --end;
+    return value.substr(0, end);
 }
 
-// The value as the job language writes it; empty when the setting gives no line.
-std::string formatted(Form form, const std::string& value) {
-    switch (form) {
-        case Form::Word:
-            return upper(value);
-        case Form::Number:
-            return !value.empty() && leadingDigits(value) == value ? value : std::string();
-        case Form::Leading:
-            return leadingDigits(value);
-        case Form::Quoted:
-            return value.empty() ? std::string() : "\"" + value + "\"";
-        case Form::DuplexOn:
-            return value.empty() ? std::string() : value == "off" ? "OFF" : "ON";
-        case Form::Binding:
-            return startsWith(value, "longedge")    ? "LONGEDGE"
-                   : startsWith(value, "shortedge") ? "SHORTEDGE"
-                                                    : std::string();
-        case Form::Collate:
-            break;
-    }
-    return {};
+// "600x600dpi": the first number is across the page, the second down it; one number is both.
+std::string resolution(const std::string& value, bool down) {
+    size_t across = 0;
+    while (across < value.size() && std::isdigit(static_cast<unsigned char>(value[across])))
+        ++across;
+    if (across == 0)
+        return {};
+    if (!down || across == value.size() || value[across] != 'x')
+        return value.substr(0, across);
+    size_t end = across + 1;
+    while (end < value.size() && std::isdigit(static_cast<unsigned char>(value[end])))
+        ++end;
+    return end > across + 1 ? value.substr(across + 1, end - across - 1) : value.substr(0, across);
+}
+
+// The rules: the value of one line from the settings and the setting's own value (already
+// line-safe); empty when the setting gives no line.
+using Rule = std::string (*)(const Json::Value& settings, const std::string& value);
+
+std::string copiesRule(const Json::Value&, const std::string& v) {
+    return allDigits(v) ? v : std::string();
 }
 
 // An application asks for uncollated copies through the public field alone ("dmCollate"), the
-// driver's screens through the feature; either one turns collating off.
-std::string collate(const Json::Value& root) {
-    const std::string feature = memberText(root, "collate");
-    const std::string field = memberText(root, "dmCollate");
+// driver's screens through the feature; either one turns collating off. Collated sets are
+// sorted by the printer.
+std::string collateRule(const Json::Value& settings, const std::string&) {
+    const std::string feature = memberText(settings, "collate");
+    const std::string field = memberText(settings, "dmCollate");
     if (feature == "off" || field == "0")
         return "OFF";
-    return feature == "on" || field == "1" ? "ON" : std::string();
+    return feature == "on" || field == "1" ? "SORT" : std::string();
 }
 
-std::string valueOf(const Mapping& m, const Json::Value& root) {
-    if (m.form == Form::Collate)
-        return collate(root);
-    return formatted(m.form, lineSafe(memberText(root, m.setting)));
+std::string duplexRule(const Json::Value&, const std::string& v) {
+    if (v == "off")
+        return "OFF";
+    return keywordOf(kBindings, v).empty() ? std::string() : "ON";
 }
+
+std::string bindingRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kBindings, v);
+}
+
+std::string paperRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kPapers, v);
+}
+
+std::string trayRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kTrays, v);
+}
+
+std::string mediaTypeRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kMediaTypes, v);
+}
+
+std::string orientationRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kOrientations, v);
+}
+
+std::string acrossRule(const Json::Value&, const std::string& v) {
+    return resolution(v, false);
+}
+
+std::string downRule(const Json::Value&, const std::string& v) {
+    return resolution(v, true);
+}
+
+std::string stapleRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kStaples, v);
+}
+
+std::string punchHoleRule(const Json::Value& settings, const std::string& v) {
+    if (v == "2holes" && memberText(settings, "option_punchunit") == "punch2_3")
+        return "US2";
+    return keywordOf(kHoles, v);
+}
+
+// The sample model has no punch position: the printer places the holes.
+std::string punchRule(const Json::Value& settings, const std::string& v) {
+    if (v == "off")
+        return "OFF";
+    return punchHoleRule(settings, v).empty() ? std::string() : "ON";
+}
+
+std::string outputBinRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kOutputBins, v);
+}
+
+std::string jobNameRule(const Json::Value&, const std::string& v) {
+    return quoted(cutUtf8(v, kJobNameBytes));
+}
+
+std::string textRule(const Json::Value&, const std::string& v) {
+    return quoted(v);
+}
+
+struct Mapping {
+    const char* setting;
+    const char* command;  // "SET", or "COMMENT" for a value the job language has no name for
+    const char* variable;
+    TextScope scope;
+    Rule rule;
+};
+
+// The settings of the sample models that the job language reads. The page text holds what
+// lands in the page's own record; everything else is the job's. A job code has no variable: it
+// reaches the printer as a comment, which the job language passes through to the job header.
+const Mapping kMappings[] = {
+    {"copies", "SET", "COPIES", TextScope::Job, copiesRule},
+    {"collate", "SET", "COLLATE", TextScope::Job, collateRule},
+    {"duplex", "SET", "DUPLEX", TextScope::Job, duplexRule},
+    {"duplex", "SET", "BINDING", TextScope::Job, bindingRule},
+    {"documentsize", "SET", "PAPER", TextScope::Job, paperRule},
+    {"standardpages_inputtray", "SET", "TRAY", TextScope::Job, trayRule},
+    {"standardpages_mediatype", "SET", "MEDIATYPE", TextScope::Job, mediaTypeRule},
+    {"resolution", "SET", "DSTRESOLUTIONW", TextScope::Job, acrossRule},
+    {"resolution", "SET", "DSTRESOLUTIONH", TextScope::Job, downRule},
+    {"staple", "SET", "STAPLE", TextScope::Job, stapleRule},
+    {"punch", "SET", "PUNCH", TextScope::Job, punchRule},
+    {"punch", "SET", "PUNCHHOLE", TextScope::Job, punchHoleRule},
+    {"outputtray", "SET", "OUTBIN", TextScope::Job, outputBinRule},
+    {"jobname", "SET", "JOBNAME", TextScope::Job, jobNameRule},
+    {"usercode", "SET", "USERCODE", TextScope::Job, textRule},
+    {"jobcode", "COMMENT", "JOBCODE", TextScope::Job, textRule},
+    {"documentsize", "SET", "APLPAGESIZE", TextScope::Page, paperRule},
+    {"orientation", "SET", "APLPAGELAYOUT", TextScope::Page, orientationRule},
+};
 
 }  // namespace
 
@@ -136,11 +294,11 @@ std::string jobLanguageText(const std::string& settingsJson, TextScope scope) {
         return {};
     std::string text;
     for (const Mapping& m : kMappings) {
-        if (scope == TextScope::Page && !m.page)
+        if (m.scope != scope)
             continue;
-        const std::string value = valueOf(m, root);
+        const std::string value = m.rule(root, lineSafe(memberText(root, m.setting)));
         if (!value.empty())
-            text += std::string("@PJL SET ") + m.variable + " = " + value + "\r\n";
+            text += std::string("@PJL ") + m.command + " " + m.variable + " = " + value + "\r\n";
     }
     return text;
 }

@@ -1,5 +1,5 @@
-// The job-language lines the render hook writes for a job's settings text: one
-// "@PJL SET NAME = value" line for each setting that has a job-language variable.
+// The job-language lines the render hook writes for a job's settings text: "@PJL SET NAME =
+// value" lines in the job language's own names and keywords for the settings it reads.
 #pragma once
 
 #include <string>
@@ -9,8 +9,8 @@ namespace renderhook {
 enum class TextScope { Job, Page };
 
 // The lines ("\r\n" after each) for the settings of a JSON object text; empty when the text is
-// no JSON object or holds none of the settings. The page text holds only the settings a page
-// may change.
+// no JSON object or holds none of the settings. An option without a keyword gives no line. The
+// page text holds only what lands in the page's own record (its size and orientation).
 std::string jobLanguageText(const std::string& settingsJson, TextScope scope);
 
 // The value with every byte that could end a line or a quoted value (CR, LF, quotation mark,

@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include "common/include/HookInterface.h"
 #include "common/foundation/ProcCast.h"
+#include "common/include/HookInterface.h"
 #include "common/include/RenderHookRecords.h"
 #include "platform/testing/MakerLibraries.h"
 
@@ -79,43 +79,89 @@ class RenderHookTest : public ::testing::Test {
     void* pdev_ = &written_;
 };
 
-TEST_F(RenderHookTest, JobTextHoldsEverySettingWithAVariable) {
+TEST_F(RenderHookTest, JobTextHoldsEverySettingTheJobLanguageReads) {
     const char* settings =
         "{ \"dmCollate\":\"1\", \"jobname\":\"Quarterly report\", \"printjobid\":\"7\", "
         "\"copies\":\"3\", \"collate\":\"on\", \"duplex\":\"longedgeleftortop\", "
         "\"documentsize\":\"a3\", \"standardpages_inputtray\":\"tray2\", "
         "\"standardpages_mediatype\":\"recycled\", \"orientation\":\"landscape\", "
-        "\"resolution\":\"1200x1200dpi\", \"staple\":\"topleft\", \"punch\":\"2holes\", "
+        "\"resolution\":\"1200x600dpi\", \"staple\":\"topleft\", \"punch\":\"2holes\", "
         "\"outputtray\":\"internaltray\", \"usercode\":\"4711\", \"jobcode\":\"A-12\", "
         "\"memory\":\"512mb\" }";
     EXPECT_EQ(fire(kRenderEventStartJob, settings), kHookStatusDone);
     EXPECT_EQ(only(),
               "@PJL SET COPIES = 3\r\n"
-              "@PJL SET COLLATE = ON\r\n"
+              "@PJL SET COLLATE = SORT\r\n"
               "@PJL SET DUPLEX = ON\r\n"
-              "@PJL SET BINDING = LONGEDGE\r\n"
+              "@PJL SET BINDING = LEFT\r\n"
               "@PJL SET PAPER = A3\r\n"
-              "@PJL SET MEDIASOURCE = TRAY2\r\n"
+              "@PJL SET TRAY = TRAY2\r\n"
               "@PJL SET MEDIATYPE = RECYCLED\r\n"
-              "@PJL SET ORIENTATION = LANDSCAPE\r\n"
-              "@PJL SET RESOLUTION = 1200\r\n"
-              "@PJL SET STAPLE = TOPLEFT\r\n"
-              "@PJL SET PUNCH = 2HOLES\r\n"
-              "@PJL SET OUTBIN = INTERNALTRAY\r\n"
+              "@PJL SET DSTRESOLUTIONW = 1200\r\n"
+              "@PJL SET DSTRESOLUTIONH = 600\r\n"
+              "@PJL SET STAPLE = LEFTTOP\r\n"
+              "@PJL SET PUNCH = ON\r\n"
+              "@PJL SET PUNCHHOLE = JP2\r\n"
+              "@PJL SET OUTBIN = INNER\r\n"
               "@PJL SET JOBNAME = \"Quarterly report\"\r\n"
               "@PJL SET USERCODE = \"4711\"\r\n"
-              "@PJL SET JOBCODE = \"A-12\"\r\n");
+              "@PJL COMMENT JOBCODE = \"A-12\"\r\n");
     EXPECT_EQ(written_.pdev, pdev_);
 }
 
-TEST_F(RenderHookTest, PageTextHoldsWhatAPageMayChange) {
+TEST_F(RenderHookTest, PageTextHoldsThePagesSizeAndOrientation) {
     fire(kRenderEventStartPage,
-         "{ \"copies\":\"2\", \"duplex\":\"off\", \"documentsize\":\"a4\", "
-         "\"orientation\":\"portrait\", \"jobname\":\"x\" }");
+         "{ \"copies\":\"2\", \"duplex\":\"off\", \"documentsize\":\"b4jis\", "
+         "\"standardpages_inputtray\":\"tray1\", \"orientation\":\"portrait\", "
+         "\"jobname\":\"x\" }");
     EXPECT_EQ(only(),
-              "@PJL SET DUPLEX = OFF\r\n"
-              "@PJL SET PAPER = A4\r\n"
-              "@PJL SET ORIENTATION = PORTRAIT\r\n");
+              "@PJL SET APLPAGESIZE = JISB4\r\n"
+              "@PJL SET APLPAGELAYOUT = PORTRAIT\r\n");
+}
+
+// The rules beyond a plain keyword list: the binding edge, the hole pattern of the punch unit,
+// the resolution's two numbers, and the job name cut to its field.
+TEST_F(RenderHookTest, DerivedValues) {
+    const std::string longName(300, 'n');
+    const std::string accented = std::string(258, 'a') + "\xc3\xa9";  // 260 bytes
+    struct Case {
+        std::string settings;
+        std::string text;
+    } cases[] = {
+        {"{ \"duplex\":\"off\" }", "@PJL SET DUPLEX = OFF\r\n"},
+        {"{ \"duplex\":\"longedgerightortop\" }",
+         "@PJL SET DUPLEX = ON\r\n@PJL SET BINDING = RIGHT\r\n"},
+        {"{ \"duplex\":\"shortedgetoporleft\" }",
+         "@PJL SET DUPLEX = ON\r\n@PJL SET BINDING = TOP\r\n"},
+        {"{ \"duplex\":\"shortedgetoporright\" }",
+         "@PJL SET DUPLEX = ON\r\n@PJL SET BINDING = TOP\r\n"},
+        {"{ \"duplex\":\"sideways\" }", ""},
+        {"{ \"punch\":\"off\" }", "@PJL SET PUNCH = OFF\r\n"},
+        {"{ \"punch\":\"2holes\", \"option_punchunit\":\"punch2_3\" }",
+         "@PJL SET PUNCH = ON\r\n@PJL SET PUNCHHOLE = US2\r\n"},
+        {"{ \"punch\":\"3holes\", \"option_punchunit\":\"punch2_3\" }",
+         "@PJL SET PUNCH = ON\r\n@PJL SET PUNCHHOLE = US3\r\n"},
+        {"{ \"punch\":\"2holes\", \"option_punchunit\":\"punch2_4\" }",
+         "@PJL SET PUNCH = ON\r\n@PJL SET PUNCHHOLE = JP2\r\n"},
+        {"{ \"punch\":\"4holes\", \"option_punchunit\":\"punch2_4\" }",
+         "@PJL SET PUNCH = ON\r\n@PJL SET PUNCHHOLE = EU4\r\n"},
+        {"{ \"punch\":\"3holes\" }", "@PJL SET PUNCH = ON\r\n@PJL SET PUNCHHOLE = US3\r\n"},
+        {"{ \"punch\":\"5holes\" }", ""},
+        {"{ \"resolution\":\"600x600dpi\" }",
+         "@PJL SET DSTRESOLUTIONW = 600\r\n@PJL SET DSTRESOLUTIONH = 600\r\n"},
+        {"{ \"resolution\":\"300dpi\" }",
+         "@PJL SET DSTRESOLUTIONW = 300\r\n@PJL SET DSTRESOLUTIONH = 300\r\n"},
+        {"{ \"resolution\":\"high\" }", ""},
+        {"{ \"jobname\":\"" + longName + "\" }",
+         "@PJL SET JOBNAME = \"" + longName.substr(0, 259) + "\"\r\n"},
+        {"{ \"jobname\":\"" + accented + "\" }",
+         "@PJL SET JOBNAME = \"" + accented.substr(0, 258) + "\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        written_.texts.clear();
+        fire(kRenderEventStartJob, c.settings.c_str());
+        EXPECT_EQ(written_.texts.empty() ? "" : only(), c.text) << c.settings;
+    }
 }
 
 TEST_F(RenderHookTest, ValuesNeverStartANewLine) {
@@ -127,9 +173,8 @@ TEST_F(RenderHookTest, ValuesNeverStartANewLine) {
          "@PJL SET JOBNAME = \"a  @PJL ENTER LANGUAGE = X\"\r\n"},
         {"{ \"jobname\":\"say \\\"hi\\\"\" }", "@PJL SET JOBNAME = \"say  hi \"\r\n"},
         {"{ \"usercode\":\"1\\n2\", \"jobcode\":\"\\u0001x\\u007f\" }",
-         "@PJL SET USERCODE = \"1 2\"\r\n@PJL SET JOBCODE = \" x \"\r\n"},
-        {"{ \"documentsize\":\"a4\\r\\n@PJL SET COPIES = 99\" }",
-         "@PJL SET PAPER = A4  @PJL SET COPIES = 99\r\n"},
+         "@PJL SET USERCODE = \"1 2\"\r\n@PJL COMMENT JOBCODE = \" x \"\r\n"},
+        {"{ \"documentsize\":\"a4\\r\\n@PJL SET COPIES = 99\" }", ""},
         {"{ \"copies\":\"2\\r\\n\" }", ""},
     };
     for (const Case& c : cases) {
@@ -144,12 +189,12 @@ TEST_F(RenderHookTest, CollatesUnlessTheFeatureOrThePublicFieldSaysNot) {
         const char* settings;
         const char* text;
     } cases[] = {
-        {"{ \"collate\":\"on\", \"dmCollate\":\"1\" }", "@PJL SET COLLATE = ON\r\n"},
+        {"{ \"collate\":\"on\", \"dmCollate\":\"1\" }", "@PJL SET COLLATE = SORT\r\n"},
         {"{ \"collate\":\"on\", \"dmCollate\":\"0\" }", "@PJL SET COLLATE = OFF\r\n"},
         {"{ \"collate\":\"off\", \"dmCollate\":\"1\" }", "@PJL SET COLLATE = OFF\r\n"},
         {"{ \"dmCollate\":\"0\" }", "@PJL SET COLLATE = OFF\r\n"},
-        {"{ \"dmCollate\":\"1\" }", "@PJL SET COLLATE = ON\r\n"},
-        {"{ \"collate\":\"on\" }", "@PJL SET COLLATE = ON\r\n"},
+        {"{ \"dmCollate\":\"1\" }", "@PJL SET COLLATE = SORT\r\n"},
+        {"{ \"collate\":\"on\" }", "@PJL SET COLLATE = SORT\r\n"},
         {"{ \"dmCollate\":\"7\" }", ""},
     };
     for (const Case& c : cases) {

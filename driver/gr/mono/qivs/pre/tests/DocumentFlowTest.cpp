@@ -140,11 +140,12 @@ TEST_F(DocumentFlow, TheRenderHookWritesJobTextOnceAndPageTextBeforeEveryPage) {
     const std::string page = "F4 F0 F5 F1 ";
     EXPECT_EQ(itemTypes(stream), "F3 " + page + page + page);
     const std::string jobText = textOf(stream.items[0]);
-    for (const char* line : {"@PJL SET PAPER = A4\r\n", "@PJL SET ORIENTATION = PORTRAIT\r\n",
-                             "@PJL SET JOBNAME = \"report\"\r\n"})
+    for (const char* line : {"@PJL SET PAPER = A4\r\n", "@PJL SET JOBNAME = \"report\"\r\n"})
         EXPECT_NE(jobText.find(line), std::string::npos) << line << " in\n" << jobText;
     const std::string pageText = textOf(stream.items[1]);
-    EXPECT_NE(pageText.find("@PJL SET PAPER = A4\r\n"), std::string::npos) << pageText;
+    for (const char* line :
+         {"@PJL SET APLPAGESIZE = A4\r\n", "@PJL SET APLPAGELAYOUT = PORTRAIT\r\n"})
+        EXPECT_NE(pageText.find(line), std::string::npos) << line << " in\n" << pageText;
     EXPECT_EQ(pageText.find("JOBNAME"), std::string::npos) << "job settings stay in the job text";
 }
 
@@ -280,7 +281,9 @@ TEST_F(DocumentFlow, AResetInsideTheDocumentKeepsThePostProcessor) {
     EXPECT_EQ(timeline(), expected) << "the new PDEV writes the job text again";
     const DisplayList::DecodedStream stream = decodedCapture();
     ASSERT_EQ(itemTypes(stream), "F3 F4 F0 F5 F1 F3 F4 F0 F5 F1 ");
-    EXPECT_NE(textOf(stream.items[6]).find("@PJL SET PAPER = A3\r\n"), std::string::npos)
+    EXPECT_NE(textOf(stream.items[5]).find("@PJL SET PAPER = A3\r\n"), std::string::npos)
+        << textOf(stream.items[5]);
+    EXPECT_NE(textOf(stream.items[6]).find("@PJL SET APLPAGESIZE = A3\r\n"), std::string::npos)
         << textOf(stream.items[6]);
 }
 

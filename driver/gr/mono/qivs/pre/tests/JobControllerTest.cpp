@@ -14,13 +14,13 @@
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverContext.h"
-#include "common/include/HookDispatcherIF.h"
-#include "common/include/HookInterface.h"
 #include "common/foundation/PrinterHandle.h"
-#include "common/include/RenderHookRecords.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/Utf16.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
+#include "common/include/HookDispatcherIF.h"
+#include "common/include/HookInterface.h"
+#include "common/include/RenderHookRecords.h"
 #include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/tests/GraphicsMachine.h"
@@ -281,19 +281,19 @@ TEST_F(JobControllerTest, DevmodeValuesReachTheSettingsAndJobText) {
         {L"copies", L"5", "@PJL SET COPIES = 5"},
         {L"collate", L"off", "@PJL SET COLLATE = OFF"},
         {L"duplex", L"off", "@PJL SET DUPLEX = OFF"},
-        {L"duplex", L"longedgerightortop", "@PJL SET BINDING = LONGEDGE"},
-        {L"duplex", L"shortedgetoporleft", "@PJL SET BINDING = SHORTEDGE"},
+        {L"duplex", L"longedgerightortop", "@PJL SET BINDING = RIGHT"},
+        {L"duplex", L"shortedgetoporleft", "@PJL SET BINDING = TOP"},
         {L"documentsize", L"a3", "@PJL SET PAPER = A3"},
         {L"documentsize", L"letter", "@PJL SET PAPER = LETTER"},
-        {L"orientation", L"landscape", "@PJL SET ORIENTATION = LANDSCAPE"},
-        {L"standardpages_inputtray", L"tray3", "@PJL SET MEDIASOURCE = TRAY3"},
+        {L"orientation", L"landscape", ""},  // the page text's
+        {L"standardpages_inputtray", L"tray3", "@PJL SET TRAY = TRAY3"},
         {L"standardpages_mediatype", L"recycled", "@PJL SET MEDIATYPE = RECYCLED"},
-        {L"resolution", L"1200x1200dpi", "@PJL SET RESOLUTION = 1200"},
-        {L"staple", L"dualleft", "@PJL SET STAPLE = DUALLEFT"},
-        {L"punch", L"3holes", "@PJL SET PUNCH = 3HOLES"},
-        {L"outputtray", L"internaltray", "@PJL SET OUTBIN = INTERNALTRAY"},
+        {L"resolution", L"1200x1200dpi", "@PJL SET DSTRESOLUTIONW = 1200"},
+        {L"staple", L"dualleft", "@PJL SET STAPLE = LEFT2"},
+        {L"punch", L"3holes", "@PJL SET PUNCH = ON"},
+        {L"outputtray", L"internaltray", "@PJL SET OUTBIN = INNER"},
         {L"usercode", L"8812", "@PJL SET USERCODE = \"8812\""},
-        {L"jobcode", L"PRJ-7", "@PJL SET JOBCODE = \"PRJ-7\""},
+        {L"jobcode", L"PRJ-7", "@PJL COMMENT JOBCODE = \"PRJ-7\""},
         {L"tonersaving", L"on", ""},
         {L"printquality", L"photo", ""},
         {L"layout", L"1pagepersheet", ""},

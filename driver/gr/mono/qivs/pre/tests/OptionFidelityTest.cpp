@@ -1,8 +1,9 @@
 // Every value of the sample model that a job's DEVMODE carries, set through its settings or its
 // public fields, validated as a document start validates it, must reach the settings text the
-// job controller hands to the render hooks and, where the setting has a job-language variable,
-// the job text the package's render hook writes. The features and values come from the
-// capability database, so a value the model gains is covered without a new line here.
+// job controller hands to the render hooks and, where the job language reads the setting, the
+// job or page text the package's render hook writes. The features and values come from the
+// capability database, so a value the model gains is covered without a new line here. Which
+// keyword each value becomes is the job-language tests' table (every option read back).
 #include <gtest/gtest.h>
 
 #include <json/json.h>
@@ -20,10 +21,10 @@
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/DrvDevmode.h"
-#include "common/include/HookDispatcherIF.h"
 #include "common/foundation/PrinterHandle.h"
-#include "common/include/RenderHookRecords.h"
 #include "common/foundation/StringUtil.h"
+#include "common/include/HookDispatcherIF.h"
+#include "common/include/RenderHookRecords.h"
 #include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
 #include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
@@ -48,12 +49,6 @@ namespace {
 
 std::string utf8(const std::wstring& text) {
     return StringUtil::wideToUtf8(text);
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // The settings model of the PDEV with its broadcast dispatcher seen through a recorder: the
@@ -94,7 +89,7 @@ struct PublicField {
     std::wstring value;
     Settings companions = {};
     Settings alsoExpected = {};           // further members of the settings text
-    std::vector<std::string> lines = {};  // the job text's lines when not the feature's own
+    std::vector<std::string> lines = {};  // exact job-text lines besides the feature's own
 };
 
 // One value of a feature; companions are set with it (a value that needs another feature's).
@@ -119,39 +114,53 @@ bool isPrinterSetting(const std::wstring& feature) {
     return feature == L"memory";
 }
 
-// The lines the render hook writes for a setting; none for a setting without a variable.
-std::vector<std::string> jobLines(const std::string& feature, const std::string& value) {
-    struct Variable {
-        const char* feature;
-        const char* variable;
-    } const words[] = {{"collate", "COLLATE"},
-                       {"documentsize", "PAPER"},
-                       {"standardpages_inputtray", "MEDIASOURCE"},
-                       {"standardpages_mediatype", "MEDIATYPE"},
-                       {"orientation", "ORIENTATION"},
-                       {"staple", "STAPLE"},
-                       {"punch", "PUNCH"},
-                       {"outputtray", "OUTBIN"}};
-    for (const Variable& w : words)
-        if (feature == w.feature)
-            return {std::string("@PJL SET ") + w.variable + " = " + upper(value)};
-    if (feature == "copies")
-        return {"@PJL SET COPIES = " + value};
+// The variables of the lines the render hook writes for a setting's value, in the job text or
+// the page text; none for a setting the job language does not read.
+struct Variables {
+    std::vector<std::string> job, page;
+};
+Variables variablesOf(const std::string& feature, const std::string& value) {
+    if (feature == "documentsize")
+        return {{"PAPER"}, {"APLPAGESIZE"}};
+    if (feature == "orientation")
+        return {{}, {"APLPAGELAYOUT"}};
     if (feature == "resolution")
-        return {"@PJL SET RESOLUTION = " + value.substr(0, value.find('x'))};
-    if (feature == "duplex" && value == "off")
-        return {"@PJL SET DUPLEX = OFF"};
+        return {{"DSTRESOLUTIONW", "DSTRESOLUTIONH"}, {}};
     if (feature == "duplex")
-        return {"@PJL SET DUPLEX = ON",
-                std::string("@PJL SET BINDING = ") +
-                    (value.rfind("longedge", 0) == 0 ? "LONGEDGE" : "SHORTEDGE")};
+        return {value == "off" ? std::vector<std::string>{"DUPLEX"}
+                               : std::vector<std::string>{"DUPLEX", "BINDING"},
+                {}};
+    if (feature == "punch")
+        return {value == "off" ? std::vector<std::string>{"PUNCH"}
+                               : std::vector<std::string>{"PUNCH", "PUNCHHOLE"},
+                {}};
+    const std::pair<const char*, const char*> single[] = {{"copies", "COPIES"},
+                                                          {"collate", "COLLATE"},
+                                                          {"standardpages_inputtray", "TRAY"},
+                                                          {"standardpages_mediatype", "MEDIATYPE"},
+                                                          {"staple", "STAPLE"},
+                                                          {"outputtray", "OUTBIN"}};
+    for (const auto& [name, variable] : single)
+        if (feature == name)
+            return {{variable}, {}};
     return {};
+}
+
+// The text holds a line "@PJL SET <variable> = <value>" with a value.
+::testing::AssertionResult holdsLineFor(const std::string& text, const std::string& variable) {
+    const std::string head = "@PJL SET " + variable + " = ";
+    const size_t at = text.find(head);
+    if (at != std::string::npos && (at == 0 || text[at - 1] == '\n') &&
+        text.compare(at + head.size(), 2, "\r\n") != 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no " << variable << " line in\n" << text;
 }
 
 // What a job made of a DEVMODE handed to its render hooks.
 struct Handed {
     Json::Value settings;
     std::string jobText;
+    std::string pageText;
 };
 
 constexpr DWORD kPropertySheetContext = 46;
@@ -233,6 +242,9 @@ class OptionFidelity : public GraphicsMachine {
         EXPECT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &handed.settings, &errors))
             << model_->settingsText;
         handed.jobText = g_jobText;
+        g_jobText.clear();
+        EXPECT_TRUE(controller.run(&pdev_, JobController::kPagePhase, &writer));
+        handed.pageText = g_jobText;
         pdev_.bdevmode = nullptr;
         return handed;
     }
@@ -397,7 +409,7 @@ class OptionFidelity : public GraphicsMachine {
                            std::to_wstring(collate),
                            {},
                            {},
-                           {collate ? "@PJL SET COLLATE = ON" : "@PJL SET COLLATE = OFF"}});
+                           {collate ? "@PJL SET COLLATE = SORT" : "@PJL SET COLLATE = OFF"}});
         return out;
     }
     std::vector<BYTE> devmodeWith(const PublicField& c) {
@@ -453,10 +465,11 @@ TEST_F(OptionFidelity, EveryOfferedSettingValueReachesTheRenderHooks) {
         const Handed handed = startJob(dm);
         const std::string feature = utf8(v.feature), value = keywordOf(v);
         EXPECT_EQ(handed.settings[feature].asString(), value) << describe(v);
-        for (const std::string& line : jobLines(feature, value))
-            EXPECT_NE(handed.jobText.find(line + "\r\n"), std::string::npos)
-                << describe(v) << ": " << line << "\n"
-                << handed.jobText;
+        const Variables lines = variablesOf(feature, value);
+        for (const std::string& variable : lines.job)
+            EXPECT_TRUE(holdsLineFor(handed.jobText, variable)) << describe(v);
+        for (const std::string& variable : lines.page)
+            EXPECT_TRUE(holdsLineFor(handed.pageText, variable)) << describe(v);
     }
 }
 
@@ -475,7 +488,12 @@ TEST_F(OptionFidelity, PublicFieldValuesReachTheRenderHooks) {
         EXPECT_EQ(handed.settings[feature].asString(), value) << c.what;
         for (const auto& [key, also] : c.alsoExpected)
             EXPECT_EQ(handed.settings[utf8(key)].asString(), utf8(also)) << c.what;
-        for (const std::string& line : c.lines.empty() ? jobLines(feature, value) : c.lines)
+        const Variables lines = variablesOf(feature, value);
+        for (const std::string& variable : lines.job)
+            EXPECT_TRUE(holdsLineFor(handed.jobText, variable)) << c.what;
+        for (const std::string& variable : lines.page)
+            EXPECT_TRUE(holdsLineFor(handed.pageText, variable)) << c.what;
+        for (const std::string& line : c.lines)
             EXPECT_NE(handed.jobText.find(line + "\r\n"), std::string::npos)
                 << c.what << ": " << line << "\n"
                 << handed.jobText;
@@ -487,12 +505,17 @@ namespace {
 using graphics_test::CapturedJob;
 
 // An application's own choices through the engine: its public DEVMODE fields and the copy
-// count escape, before or after the document starts, reach the job text of the stream.
+// count escape, before or after the document starts, reach the job and page text of the
+// stream.
 class PrintedJob : public CapturedJob {
   protected:
-    // The job text of a one-page job; the steps run between the device context and the page.
-    std::string jobText(const DEVMODEW& dm, const std::function<void(HDC)>& beforeDoc,
-                        const std::function<void(HDC)>& beforePage) {
+    struct Texts {
+        std::string job, page;
+    };
+    // The job and page text of a one-page job; the steps run between the device context and
+    // the page.
+    Texts texts(const DEVMODEW& dm, const std::function<void(HDC)>& beforeDoc,
+                const std::function<void(HDC)>& beforePage) {
         dc_ = CreateDCW(nullptr, kPrinterName.c_str(), nullptr, &dm);
         EXPECT_NE(dc_, nullptr);
         if (!dc_)
@@ -508,10 +531,16 @@ class PrintedJob : public CapturedJob {
         dc_ = nullptr;
         const DisplayList::DecodedStream stream = decodedCapture();
         platform::testing::writeFile(platform::hostPath(L"C:\\spoolcapture.bin"), "");
-        for (const DisplayList::DecodedItem& item : stream.items)
-            if (item.type == static_cast<uint8_t>(DisplayList::ItemType::JobText))
-                return std::string(item.body.begin(), item.body.end());
-        return {};
+        Texts out;
+        for (const DisplayList::DecodedItem& item : stream.items) {
+            const auto type = static_cast<DisplayList::ItemType>(item.type);
+            std::string* text = type == DisplayList::ItemType::JobText    ? &out.job
+                                : type == DisplayList::ItemType::PageText ? &out.page
+                                                                          : nullptr;
+            if (text && text->empty())
+                text->assign(item.body.begin(), item.body.end());
+        }
+        return out;
     }
 };
 
@@ -522,19 +551,20 @@ void copyCount(HDC dc, int copies) {
               1);
 }
 
-TEST_F(PrintedJob, AnApplicationsChoicesReachTheJobText) {
+TEST_F(PrintedJob, AnApplicationsChoicesReachTheJobAndPageText) {
     const auto none = [](HDC) {};
     struct Case {
         const char* what;
         std::function<void(DEVMODEW&)> choose;
         std::function<void(HDC)> beforeDoc, beforePage;
-        std::vector<const char*> lines;
+        std::vector<const char*> lines = {}, pageLines = {};
     } cases[] = {
         {"A3 landscape",
          [](DEVMODEW& f) { f.dmPaperSize = 8, f.dmOrientation = 2; },
          none,
          none,
-         {"@PJL SET PAPER = A3", "@PJL SET ORIENTATION = LANDSCAPE"}},
+         {"@PJL SET PAPER = A3"},
+         {"@PJL SET APLPAGESIZE = A3", "@PJL SET APLPAGELAYOUT = LANDSCAPE"}},
         {"two uncollated copies",
          [](DEVMODEW& f) {
              f.dmCopies = 2, f.dmCollate = DMCOLLATE_FALSE;
@@ -550,7 +580,7 @@ TEST_F(PrintedJob, AnApplicationsChoicesReachTheJobText) {
          },
          none,
          none,
-         {"@PJL SET DUPLEX = ON", "@PJL SET BINDING = LONGEDGE"}},
+         {"@PJL SET DUPLEX = ON", "@PJL SET BINDING = LEFT"}},
         {"copy count before the document",
          [](DEVMODEW&) {},
          [](HDC dc) { copyCount(dc, 4); },
@@ -565,11 +595,15 @@ TEST_F(PrintedJob, AnApplicationsChoicesReachTheJobText) {
     for (const Case& c : cases) {
         DEVMODEW dm = applicationDevmode(9, DMORIENT_PORTRAIT, 600);
         c.choose(dm);
-        const std::string text = jobText(dm, c.beforeDoc, c.beforePage);
+        const Texts text = texts(dm, c.beforeDoc, c.beforePage);
         for (const char* line : c.lines)
-            EXPECT_NE(text.find(std::string(line) + "\r\n"), std::string::npos)
+            EXPECT_NE(text.job.find(std::string(line) + "\r\n"), std::string::npos)
                 << c.what << ": " << line << "\n"
-                << text;
+                << text.job;
+        for (const char* line : c.pageLines)
+            EXPECT_NE(text.page.find(std::string(line) + "\r\n"), std::string::npos)
+                << c.what << ": " << line << "\n"
+                << text.page;
     }
 }
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "common/include/RenderHookRecords.h"
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
+#include "common/include/RenderHookRecords.h"
 #include "driver/ui/mono/ddi/interface/services/HookDispatcher.h"
 #include "driver/ui/mono/ddi/interface/services/tests/HookFixture.h"
 
@@ -59,8 +59,8 @@ TEST_F(RenderHookDispatchTest, PackageRenderHookWritesJobAndPageText) {
     EXPECT_TRUE(broadcast_->event202(kRenderEventStartPage, &event, &pdev, &writer, nullptr));
     EXPECT_EQ(g_texts,
               (std::vector<std::string>{
-                  "@PJL SET COPIES = 2\r\n@PJL SET COLLATE = ON\r\n@PJL SET PAPER = A4\r\n",
-                  "@PJL SET PAPER = A4\r\n",
+                  "@PJL SET COPIES = 2\r\n@PJL SET COLLATE = SORT\r\n@PJL SET PAPER = A4\r\n",
+                  "@PJL SET APLPAGESIZE = A4\r\n",
               }));
 }
 

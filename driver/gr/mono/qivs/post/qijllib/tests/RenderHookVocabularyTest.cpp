@@ -1,0 +1,406 @@
+// The sample package's render hook against the job language: for every value of the sample
+// model's settings that the job language reads, the hook writes the lines of the table, and
+// the reader reads each line into the field it names. The values are walked from the model
+// document, so an option the model gains without a row here fails.
+#include <gtest/gtest.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/foundation/ProcCast.h"
+#include "common/foundation/tests/support/SampleDriverData.h"
+#include "common/include/HookInterface.h"
+#include "common/include/RenderHookRecords.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijlcmd.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijlparse.h"
+#include "driver/gr/mono/qivs/post/qijllib/tests/ReaderFixture.h"
+
+namespace {
+
+// One value of a setting and the lines the hook writes for it (after "@PJL ", job text before
+// page text); also: further settings of the case, as JSON members.
+struct Row {
+    const char* feature;
+    const char* value;
+    std::vector<const char*> lines;
+    const char* also = "";
+};
+
+// clang-format off
+const std::vector<Row> kRows = {
+    {"documentsize", "a3", {"SET PAPER = A3", "SET APLPAGESIZE = A3"}},
+    {"documentsize", "a4", {"SET PAPER = A4", "SET APLPAGESIZE = A4"}},
+    {"documentsize", "a5", {"SET PAPER = A5", "SET APLPAGESIZE = A5"}},
+    {"documentsize", "a6", {"SET PAPER = A6", "SET APLPAGESIZE = A6"}},
+    {"documentsize", "b4jis", {"SET PAPER = JISB4", "SET APLPAGESIZE = JISB4"}},
+    {"documentsize", "b5jis", {"SET PAPER = JISB5", "SET APLPAGESIZE = JISB5"}},
+    {"documentsize", "11x17", {"SET PAPER = LEDGER", "SET APLPAGESIZE = LEDGER"}},
+    {"documentsize", "legal", {"SET PAPER = LEGAL", "SET APLPAGESIZE = LEGAL"}},
+    {"documentsize", "letter", {"SET PAPER = LETTER", "SET APLPAGESIZE = LETTER"}},
+    {"documentsize", "executive", {"SET PAPER = EXECUTIVE", "SET APLPAGESIZE = EXECUTIVE"}},
+    {"documentsize", "5.5x8.5", {"SET PAPER = HALFLETTER", "SET APLPAGESIZE = HALFLETTER"}},
+    {"documentsize", "8.5x13", {"SET PAPER = FOLIO", "SET APLPAGESIZE = FOLIO"}},
+    {"documentsize", "12x18", {"SET PAPER = CUSTOM", "SET APLPAGESIZE = CUSTOM"}},
+    {"documentsize", "sra3", {"SET PAPER = SRA3", "SET APLPAGESIZE = SRA3"}},
+    {"documentsize", "com10env", {"SET PAPER = COM10", "SET APLPAGESIZE = COM10"}},
+    {"documentsize", "monarchenv", {"SET PAPER = MONARCH", "SET APLPAGESIZE = MONARCH"}},
+    {"documentsize", "dlenv", {"SET PAPER = DL", "SET APLPAGESIZE = DL"}},
+    {"documentsize", "c5env", {"SET PAPER = C5", "SET APLPAGESIZE = C5"}},
+    {"documentsize", "c6env", {"SET PAPER = C6", "SET APLPAGESIZE = C6"}},
+    {"documentsize", "postcard", {"SET PAPER = JPOST", "SET APLPAGESIZE = JPOST"}},
+    {"documentsize", "custompapersize", {"SET PAPER = CUSTOM", "SET APLPAGESIZE = CUSTOM"}},
+    {"documentsize", "custompapersize1", {"SET PAPER = CUSTOM", "SET APLPAGESIZE = CUSTOM"}},
+    {"documentsize", "custompapersize2", {"SET PAPER = CUSTOM", "SET APLPAGESIZE = CUSTOM"}},
+    {"documentsize", "custompapersize3", {"SET PAPER = CUSTOM", "SET APLPAGESIZE = CUSTOM"}},
+    {"orientation", "portrait", {"SET APLPAGELAYOUT = PORTRAIT"}},
+    {"orientation", "landscape", {"SET APLPAGELAYOUT = LANDSCAPE"}},
+    {"standardpages_inputtray", "autotray", {"SET TRAY = ALL"}},
+    {"standardpages_inputtray", "tray1", {"SET TRAY = TRAY1"}},
+    {"standardpages_inputtray", "tray2", {"SET TRAY = TRAY2"}},
+    {"standardpages_inputtray", "tray3", {"SET TRAY = TRAY3"}},
+    {"standardpages_inputtray", "tray4", {"SET TRAY = TRAY4"}},
+    {"standardpages_inputtray", "largecapacitytray", {"SET TRAY = LCT"}},
+    {"standardpages_inputtray", "bypasstray", {"SET TRAY = MULTI"}},
+    {"standardpages_mediatype", "plain", {"SET MEDIATYPE = PLAIN"}},
+    {"standardpages_mediatype", "recycled", {"SET MEDIATYPE = RECYCLED"}},
+    {"standardpages_mediatype", "thin", {"SET MEDIATYPE = THIN"}},
+    {"standardpages_mediatype", "thick", {"SET MEDIATYPE = THICK"}},
+    {"standardpages_mediatype", "thick2", {"SET MEDIATYPE = THICK2"}},
+    {"standardpages_mediatype", "thick3", {"SET MEDIATYPE = THICK3"}},
+    {"standardpages_mediatype", "bond", {"SET MEDIATYPE = BOND"}},
+    {"standardpages_mediatype", "cardstock", {"SET MEDIATYPE = CARDSTOCK"}},
+    {"standardpages_mediatype", "letterhead", {"SET MEDIATYPE = LETTERHEAD"}},
+    {"standardpages_mediatype", "preprinted", {"SET MEDIATYPE = PREPRINTED"}},
+    {"standardpages_mediatype", "prepunchedtab", {"SET MEDIATYPE = TABSTOCK"}},
+    {"standardpages_mediatype", "color", {"SET MEDIATYPE = COLOR"}},
+    {"standardpages_mediatype", "labels", {"SET MEDIATYPE = LABELS"}},
+    {"standardpages_mediatype", "transparency", {"SET MEDIATYPE = TRANSPARENCY"}},
+    {"standardpages_mediatype", "envelope", {"SET MEDIATYPE = ENVELOPE"}},
+    {"standardpages_mediatype", "+custom1", {"SET MEDIATYPE = CUSTOM1"}},
+    {"standardpages_mediatype", "+custom2", {"SET MEDIATYPE = CUSTOM2"}},
+    {"standardpages_mediatype", "+custom3", {"SET MEDIATYPE = CUSTOM3"}},
+    {"standardpages_mediatype", "+custom4", {"SET MEDIATYPE = CUSTOM4"}},
+    {"standardpages_mediatype", "+custom5", {"SET MEDIATYPE = CUSTOM5"}},
+    {"standardpages_mediatype", "+custom6", {"SET MEDIATYPE = CUSTOM6"}},
+    {"standardpages_mediatype", "+custom7", {"SET MEDIATYPE = CUSTOM7"}},
+    {"standardpages_mediatype", "+custom8", {"SET MEDIATYPE = CUSTOM8"}},
+    {"duplex", "off", {"SET DUPLEX = OFF"}},
+    {"duplex", "longedgeleftortop", {"SET DUPLEX = ON", "SET BINDING = LEFT"}},
+    {"duplex", "longedgerightortop", {"SET DUPLEX = ON", "SET BINDING = RIGHT"}},
+    {"duplex", "shortedgetoporleft", {"SET DUPLEX = ON", "SET BINDING = TOP"}},
+    {"duplex", "shortedgetoporright", {"SET DUPLEX = ON", "SET BINDING = TOP"}},
+    {"copies", "1", {"SET COPIES = 1"}},
+    {"copies", "37", {"SET COPIES = 37"}},
+    {"copies", "999", {"SET COPIES = 999"}},
+    {"collate", "off", {"SET COLLATE = OFF"}},
+    {"collate", "on", {"SET COLLATE = SORT"}},
+    {"resolution", "600x600dpi", {"SET DSTRESOLUTIONW = 600", "SET DSTRESOLUTIONH = 600"}},
+    {"resolution", "1200x1200dpi", {"SET DSTRESOLUTIONW = 1200", "SET DSTRESOLUTIONH = 1200"}},
+    {"staple", "off", {"SET STAPLE = OFF"}},
+    {"staple", "topleft", {"SET STAPLE = LEFTTOP"}},
+    {"staple", "topright", {"SET STAPLE = RIGHTTOP"}},
+    {"staple", "dualleft", {"SET STAPLE = LEFT2"}},
+    {"staple", "dualtop", {"SET STAPLE = TOP2"}},
+    {"staple", "dualright", {"SET STAPLE = RIGHT2"}},
+    {"punch", "off", {"SET PUNCH = OFF"}},
+    {"punch", "2holes", {"SET PUNCH = ON", "SET PUNCHHOLE = JP2"},
+     "\"option_punchunit\":\"punch2_4\""},
+    {"punch", "2holes", {"SET PUNCH = ON", "SET PUNCHHOLE = US2"},
+     "\"option_punchunit\":\"punch2_3\""},
+    {"punch", "3holes", {"SET PUNCH = ON", "SET PUNCHHOLE = US3"},
+     "\"option_punchunit\":\"punch2_3\""},
+    {"punch", "4holes", {"SET PUNCH = ON", "SET PUNCHHOLE = EU4"},
+     "\"option_punchunit\":\"punch2_4\""},
+    {"outputtray", "internaltray", {"SET OUTBIN = INNER"}},
+    {"outputtray", "finishershifttray", {"SET OUTBIN = FINISHERSHIFT"}},
+    {"outputtray", "finisherprooftray", {"SET OUTBIN = FINISHERPROOF"}},
+    {"usercode", "4711", {"SET USERCODE = \"4711\""}},
+    {"usercode", "12345678", {"SET USERCODE = \"12345678\""}},
+    {"jobcode", "PRJ-7", {"COMMENT JOBCODE = \"PRJ-7\""}},
+    {"jobname", "Quarterly report", {"SET JOBNAME = \"Quarterly report\""}},
+};
+// clang-format on
+
+// Settings the job controller adds beside the model's.
+const std::set<std::string> kControllerSettings = {"jobname"};
+
+// ---- the model document ----------------------------------------------------------------------
+
+struct ModelItem {
+    std::string name, type;
+    std::vector<std::string> values;  // a pickone's options; a range's least and greatest
+};
+
+std::string attribute(xmlNode* node, const char* name) {
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    std::string text = value ? reinterpret_cast<const char*>(value) : "";
+    xmlFree(value);
+    return text;
+}
+
+bool named(xmlNode* node, const char* name) {
+    return node->type == XML_ELEMENT_NODE &&
+           xmlStrcmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+}
+
+ModelItem itemOf(xmlNode* item) {
+    ModelItem out{attribute(item, "name"), attribute(item, "type"), {}};
+    for (xmlNode* c = item->children; c; c = c->next) {
+        if (named(c, "pickone"))
+            out.values.push_back(attribute(c, "name"));
+        if (named(c, "range"))
+            out.values = {attribute(c, "min"), attribute(c, "max")};
+    }
+    return out;
+}
+
+std::vector<ModelItem> sampleModelItems() {
+    const std::string text = testsupport::readTestdata("sample/models/qivs4536.psd");
+    std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), "qivs4536.psd", nullptr,
+                      XML_PARSE_NONET),
+        &xmlFreeDoc);
+    std::vector<ModelItem> items;
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    for (xmlNode* model = root ? root->children : nullptr; model; model = model->next)
+        for (xmlNode* item = named(model, "model") ? model->children : nullptr; item;
+             item = item->next)
+            if (named(item, "item"))
+                items.push_back(itemOf(item));
+    return items;
+}
+
+// ---- the hook ----------------------------------------------------------------------------------
+
+std::string g_written;
+
+BOOL keepText(void*, const char* text, ULONG length) {
+    g_written.append(text, length);
+    return TRUE;
+}
+
+// The module as the hook loader binds it: its exports and its render event.
+class RenderHook {
+  public:
+    RenderHook() {
+        std::wstring path = L"Z:";
+        for (char c : std::string(QIVS_RENDERHOOK_MODULE))
+            path += c == '/' ? L'\\' : static_cast<wchar_t>(c);
+        module_ = LoadLibraryW(path.c_str());
+        if (!module_)
+            return;
+        auto activate = procCast<ActivateHookProc>(GetProcAddress(module_, "ActivateHook"));
+        auto list =
+            procCast<GetEventHookFuncListProc>(GetProcAddress(module_, "GetEventHookFuncList"));
+        inactivate_ = procCast<InActivateHookProc>(GetProcAddress(module_, "InActivateHook"));
+        EventHookFuncList table{};
+        if (!activate || !list || !inactivate_ || list(0, &table) != 1)
+            return;
+        hook_ = activate(nullptr, nullptr, nullptr, nullptr, L"renderhook", L"en-US", nullptr);
+        for (int32_t i = 0; i < table.count; ++i)
+            if (table.entries[i].eventId == kHookRenderEvent)
+                event_ = reinterpret_cast<HookEvent202>(table.entries[i].function);
+    }
+    ~RenderHook() {
+        if (hook_)
+            inactivate_(hook_);
+        if (module_)
+            FreeLibrary(module_);
+    }
+    bool ready() const { return hook_ && event_; }
+
+    // The text the hook writes for the event and the settings text.
+    std::string text(const wchar_t* name, const std::string& settings) {
+        RenderEvent_S event{nullptr, nullptr, nullptr, nullptr, settings.c_str()};
+        RenderTextWriter_S writer{&keepText};
+        int32_t status = kHookStatusNotDone;
+        g_written.clear();
+        event_(hook_, name, &event, nullptr, &writer, nullptr, &status);
+        return g_written;
+    }
+
+  private:
+    HMODULE module_ = nullptr;
+    HookHandle hook_ = nullptr;
+    InActivateHookProc inactivate_ = nullptr;
+    HookEvent202 event_ = nullptr;
+};
+
+// ---- lines ---------------------------------------------------------------------------------
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+// "@PJL SET NAME = value": the command, the name and the value.
+struct Line {
+    std::string command, variable, value;
+};
+
+Line parts(const std::string& line) {
+    const size_t command = line.find(' ') + 1;
+    const size_t variable = line.find(' ', command) + 1;
+    const size_t equals = line.find(" = ", variable);
+    if (command == 0 || variable == 0 || equals == std::string::npos)
+        return {};
+    return {line.substr(command, variable - 1 - command), line.substr(variable, equals - variable),
+            line.substr(equals + 3)};
+}
+
+std::string unquoted(const std::string& value) {
+    return value.size() >= 2 && value.front() == '"' && value.back() == '"'
+               ? value.substr(1, value.size() - 2)
+               : value;
+}
+
+class RenderHookVocabulary : public ReaderFixture {
+  protected:
+    void freshReader() {
+        PJL_ParseEnd(parser);
+        parser = PJL_ParseStart(nullptr);
+        global = {};
+        data = {};
+        page = {};
+    }
+
+    // The job selection without the lines of the variables the hook wrote itself, so that
+    // each of those is read from the hook's line alone.
+    static std::string selectionBeside(const std::vector<std::string>& written) {
+        std::string selection;
+        for (size_t at = 0, end; (end = kSelection.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            const std::string line = kSelection.substr(at, end - at);
+            const std::string variable = parts(line).variable;
+            if (std::none_of(written.begin(), written.end(),
+                             [&](const std::string& w) { return parts(w).variable == variable; }))
+                selection += line + "\n";
+        }
+        return selection;
+    }
+
+    // The field a variable lands in, as text; empty with a failure for a variable not known
+    // here.
+    std::string stored(const Line& line) {
+        if (line.command == "COMMENT") {
+            VSTOR* out = text("");
+            flushPassThroughQijl(&global, out);
+            return contents(out);
+        }
+        const PJLJOBSELECTION& s = parser->selection;
+        const GLOBALQIJL& g = parser->global;
+        const std::map<std::string, LONG> numbers = {
+            {"PAPER", s.PAPER},
+            {"TRAY", s.TRAY},
+            {"MEDIATYPE", s.MEDIATYPE},
+            {"DSTRESOLUTIONW", s.DSTRESOLUTIONW},
+            {"DSTRESOLUTIONH", s.DSTRESOLUTIONH},
+            {"COPIES", static_cast<LONG>(g.COPIES)},
+            {"COLLATE", g.COLLATE},
+            {"BINDING", g.BINDING},
+            {"STAPLE", g.STAPLE},
+            {"PUNCH", g.PUNCH},
+            {"PUNCHHOLE", g.PUNCHHOLE},
+            {"DUPLEX", parser->data.DUPLEX},
+            {"OUTBIN", parser->data.OUTBIN},
+            {"APLPAGESIZE", parser->page.APLPAGESIZE},
+            {"APLPAGELAYOUT", parser->page.APLPAGELAYOUT},
+        };
+        const std::map<std::string, std::string> texts = {{"JOBNAME", g.JOBNAME},
+                                                          {"USERCODE", g.USERCODE}};
+        if (numbers.count(line.variable))
+            return std::to_string(numbers.at(line.variable));
+        if (texts.count(line.variable))
+            return texts.at(line.variable);
+        ADD_FAILURE() << "no field known for " << line.variable;
+        return {};
+    }
+
+    // What the field must hold after the line: its keyword's code, its number or its text.
+    static std::string wanted(const Line& line, const std::string& whole) {
+        if (line.command == "COMMENT")
+            return whole + "\r\n";
+        const PJLVARIABLE* row = PJL_FindVariable(line.variable.c_str());
+        ULONG_PTR code = 0;
+        if (row && row->keywords)
+            return pjlMatchKeyword(row->keywords, line.value.c_str(), &code) ? std::to_string(code)
+                                                                             : "(no keyword)";
+        return unquoted(line.value);
+    }
+
+    void checkRow(RenderHook& hook, const Row& row) {
+        const std::string settings = std::string("{ \"") + row.feature + "\":\"" + row.value +
+                                     "\"" + (*row.also ? ", " : "") + row.also + " }";
+        SCOPED_TRACE(settings);
+        const std::string jobText = hook.text(kRenderEventStartJob, settings);
+        const std::string pageText = hook.text(kRenderEventStartPage, settings);
+        std::vector<std::string> written = linesOf(jobText), expected;
+        for (const std::string& line : linesOf(pageText)) {
+            const PJLVARIABLE* variable = PJL_FindVariable(parts(line).variable.c_str());
+            EXPECT_TRUE(variable && (variable->passMask & PJL_PASS_PAGE)) << "page text: " << line;
+            written.push_back(line);
+        }
+        for (const char* line : row.lines)
+            expected.push_back(std::string("@PJL ") + line);
+        ASSERT_EQ(written, expected);
+
+        freshReader();
+        const size_t logged = log().size();
+        ASSERT_EQ(readBareJob(selectionBeside(written) + jobText), 0) << log().substr(logged);
+        ASSERT_EQ(readPage(pageText), 0) << log().substr(logged);
+        const std::string complaints = log().substr(logged);
+        EXPECT_EQ(complaints.find("PJL value"), std::string::npos) << complaints;
+        EXPECT_EQ(complaints.find("PJL format error"), std::string::npos) << complaints;
+        for (const std::string& whole : written) {
+            const Line line = parts(whole);
+            if (line.command == "SET") {
+                const PJLVARIABLE* variable = PJL_FindVariable(line.variable.c_str());
+                ASSERT_TRUE(variable && line.variable == variable->name) << whole;
+            }
+            EXPECT_EQ(stored(line), wanted(line, whole)) << whole;
+        }
+    }
+};
+
+TEST_F(RenderHookVocabulary, EveryValueOfTheSampleModelIsReadIntoTheFieldItNames) {
+    std::map<std::string, std::set<std::string>> rows;
+    for (const Row& row : kRows)
+        rows[row.feature].insert(row.value);
+    std::set<std::string> inModel;
+    for (const ModelItem& item : sampleModelItems()) {
+        if (!rows.count(item.name))
+            continue;
+        inModel.insert(item.name);
+        if (item.type == "string")
+            continue;  // any text: the rows' values stand for it
+        for (const std::string& value : item.values)
+            EXPECT_TRUE(rows[item.name].count(value)) << item.name << "=" << value << " has no row";
+        if (item.type != "pickone")
+            continue;
+        for (const std::string& value : rows[item.name])
+            EXPECT_NE(std::find(item.values.begin(), item.values.end(), value), item.values.end())
+                << item.name << "=" << value << " is no option of the model";
+    }
+    for (const auto& [feature, values] : rows)
+        EXPECT_TRUE(inModel.count(feature) || kControllerSettings.count(feature))
+            << feature << " is no setting of the model";
+
+    RenderHook hook;
+    ASSERT_TRUE(hook.ready()) << QIVS_RENDERHOOK_MODULE;
+    for (const Row& row : kRows)
+        checkRow(hook, row);
+}
+
+}  // namespace
