@@ -17,10 +17,15 @@ std::string cut(const char* text) {
     return std::string(text, strnlen(text, kNameLimit));
 }
 
-// The part of a source path after its last backslash.
+// The part of a source path after its last separator: the compiler writes the source paths
+// of this build with slashes.
 const char* baseName(const char* path) {
-    const char* slash = std::strrchr(path, '\\');
-    return slash ? slash + 1 : path;
+    const char* base = path;
+    for (const char* c = path; *c; ++c) {
+        if (*c == '\\' || *c == '/')
+            base = c + 1;
+    }
+    return base;
 }
 
 std::string timePrefix() {

@@ -52,6 +52,7 @@ TEST_F(PostLogTest, SuffixFollowsWhatIsGiven) {
         {"f", nullptr, " (f() line 7)\r\n"},
         {nullptr, nullptr, " (line 7)\r\n"},
         {"f", "plain.cpp", " (f() plain.cpp line 7)\r\n"},
+        {"f", "../driver/gr/mono/qivs/post/qijllib/qijlconf.cpp", " (f() qijlconf.cpp line 7)\r\n"},
     };
     size_t seen = 0;
     for (const Case& c : cases) {
