@@ -5,12 +5,10 @@
 // and ended), with nothing drawn.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench/SamplePrinterMachine.h"
 #include "tools/cdblist/CdbModule.h"
 #include "tools/cdblist/SpoolerHost.h"
 #include "tools/qivsprint/PrintJob.h"
@@ -21,31 +19,9 @@ namespace {
 
 const std::wstring kPrinter = L"Office 4536";
 
-// A fresh stand-in machine for the whole program, removed at its end.
-class Machine {
-  public:
-    Machine() {
-        char dir[] = "/tmp/qivs-job-setup-bench-XXXXXX";
-        path_ = ::mkdtemp(dir) ? dir : "";
-        ::setenv("QIVS_PLATFORM_ROOT", path_.c_str(), 1);
-    }
-    ~Machine() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-
-  private:
-    std::string path_;
-};
-
 // The package is installed once, at the first benchmark.
 bool machineReady() {
-    static Machine machine;
-    static const bool installed = sampleprinter::installSamplePackage(
-        {QIVS_QIVSGR_MODULE, QIVS_TONVEXUI_MODULE, QIVS_CAPSDB_MODULE, QIVS_JOBCODE_MODULE,
-         QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE},
-        kPrinter);
-    return installed;
+    return samplePrinterReady(kPrinter);
 }
 
 CDB_ObjectHandle createObject(CdbModule& cdb, SpoolerHost& host) {
