@@ -86,6 +86,8 @@ struct EDITMODULE {
     LONG paperCount;
     LONG pageCount;
     LONG papersPrinted;
+    LONG storeMode;  // pages are stored and printed at the job end
+    LONG storeData;  // the current page's drawing data go to its data file
     EDTOPTION* options;
     GLOBALQIJL* global;
     EDTCONF* conf;
@@ -143,6 +145,7 @@ void edit_free(EDITMODULE* em, void* block);
 
 // Module-wide state, set at process attach.
 HINSTANCE edit_module_handle();
+// The module-wide lock, a CriticalSectionLock.
 void* edit_module_lock();
 void edit_module_attach(HINSTANCE module);
 void edit_module_detach();
