@@ -7,6 +7,7 @@
 struct EDITMODULE;
 struct QIJLDATA;
 struct VSTOR;
+struct EDTFORMDATA;
 
 // A job-part node (from the object's private heap, zeroed).
 struct EDTJOB {
@@ -27,5 +28,7 @@ BOOL edt_job_iqijl_convert_file(EDITMODULE* em, EDTJOB* job);
 BOOL edt_job_uel_convert_file(EDITMODULE* em, EDTJOB* job);
 BOOL edt_job_file_detach(EDITMODULE* em, EDTJOB* job);
 void edt_job_file_delete(EDITMODULE* em, EDTJOB* job);
+// Closes the form page's storages; with SAVEICDC or QDFSave its files remain.
+void edt_job_formpage_file_delete(EDITMODULE* em, EDTJOB* job, EDTFORMDATA* form);
 BOOL edt_job_merge_end(EDITMODULE* em);
 BOOL edt_job_merge_abort(EDITMODULE* em);

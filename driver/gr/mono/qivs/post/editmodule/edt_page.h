@@ -39,6 +39,8 @@ struct EDTPAPER {
 // Pages and papers.
 EDTPAGE* edt_page_add_page(EDITMODULE* em);
 EDTPAPER* edt_page_add_paper(EDITMODULE* em);
+// The paper side that received the page, or null.
+EDTPAPER* edt_page_put_page(EDITMODULE* em, EDTPAGE* page);
 EDTPAPER* edt_page_place_page(EDITMODULE* em, EDTPAGE* page, LONG pagesPerSheet, LONG sheetOrder);
 BOOL edt_page_nup2(EDITMODULE* em, EDTPAGE* page, LONG sheetOrder);
 BOOL edt_page_nup4(EDITMODULE* em, EDTPAGE* page, LONG sheetOrder);
