@@ -35,7 +35,8 @@ class EditFixture : public ::testing::Test {
         setup.printerName = kPrinterName;
         setup.driverName = L"QIVS Mono";
         ASSERT_TRUE(platform::addPrinter(setup)) << GetLastError();
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer, nullptr));
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinterName), &printer, &defaults));
     }
     void TearDown() override {
         ClosePrinter(printer);
