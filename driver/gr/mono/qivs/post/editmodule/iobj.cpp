@@ -59,8 +59,7 @@ bool reserveBody(EDITMODULE* em, DWORD length, DWORD more) {
 // The stream file takes every complete item while QMFSave is set, and while the stream only
 // passes through with SAVEICDC.
 bool recordItem(EDITMODULE* em) {
-    IOBJACC* acc = em->acc;
-    return edt_iobj_write_item(em->streamFile, acc->header[0], acc->body, acc->bodyCount) == TRUE;
+    return edt_iobj_write_current(em, em->streamFile) == TRUE;
 }
 
 bool handleItem(EDITMODULE* em) {
@@ -245,6 +244,14 @@ BOOL edt_iobj_devmode(EDITMODULE* em) {
     }
     accept(em);
     return TRUE;
+}
+
+BOOL edt_iobj_write_current(EDITMODULE* em, VSTOR* file) {
+    const IOBJACC* acc = em->acc;
+    if (file == nullptr || VSTOR_Write(file, acc->header, IOBJ_HEADER_SIZE) == 0) {
+        return FALSE;
+    }
+    return acc->bodyCount == 0 || VSTOR_Write(file, acc->body, acc->bodyCount) != 0;
 }
 
 BOOL edt_iobj_write_item(VSTOR* file, BYTE type, const BYTE* data, DWORD length) {

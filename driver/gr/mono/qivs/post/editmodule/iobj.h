@@ -35,6 +35,8 @@ BOOL edt_iobj_page_start(EDITMODULE* em);
 BOOL edt_iobj_icdc(EDITMODULE* em);
 BOOL edt_iobj_page_end(EDITMODULE* em);
 
+// Writes the item being handled into a file as it was received, header bytes and all.
+BOOL edt_iobj_write_current(EDITMODULE* em, VSTOR* file);
 // Writes one stream item (header and body) into a file; a storage body is copied in pieces.
 BOOL edt_iobj_write_item(VSTOR* file, BYTE type, const BYTE* body, DWORD length);
 BOOL edt_iobj_write_storage_item(VSTOR* file, BYTE type, VSTOR* body);

@@ -104,7 +104,7 @@ bool writePageEndToFile(EDITMODULE* em, EDTPAGE* page) {
     } else if (!sameSizes(&em->firstPageQijl, page->settings)) {
         em->fileHeader[kMixedSizeOffset] = 1;
     }
-    return edt_iobj_write_item(em->mergeFile, IOBJ_PAGE_END, body(em), bodyLength(em)) == TRUE;
+    return edt_iobj_write_current(em, em->mergeFile) == TRUE;
 }
 
 // Prints the paper with its own job part as the current one.
@@ -178,7 +178,7 @@ BOOL edt_iobj_icdc(EDITMODULE* em) {
         return failData(em, nullptr, POSTLOG_FALSE_EXCEPTION);
     }
     if (mergeCase(em) || formCase(em, page->number)) {
-        if (!edt_iobj_write_item(em->mergeFile, IOBJ_DRAWING_DATA, body(em), bodyLength(em))) {
+        if (!edt_iobj_write_current(em, em->mergeFile)) {
             return failData(em, nullptr, POSTLOG_FALSE_EXCEPTION);
         }
         accept(em);

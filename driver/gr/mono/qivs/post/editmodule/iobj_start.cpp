@@ -147,7 +147,7 @@ bool writePageStartToFiles(EDITMODULE* em, EDTPAGE* page) {
     }
     if (text == nullptr || VSTOR_GetDataSize(text) == 0 ||
         !edt_iobj_write_storage_item(em->mergeFile, IOBJ_PAGE_TEXT, text) ||
-        !edt_iobj_write_item(em->mergeFile, IOBJ_PAGE_START, body(em), bodyLength(em))) {
+        !edt_iobj_write_current(em, em->mergeFile)) {
         return false;
     }
     VSTOR_DeleteObj(page->pageText);

@@ -152,7 +152,9 @@ TEST_F(EditModule, NoStreamFileWithoutItsSwitches) {
 TEST_F(EditModule, StreamFileKeepsTheStreamAsReceived) {
     setPrinterDword(L"QMFSave", 1);
     start();
-    const Bytes bytes = document({drawing(5000, 1), drawing(10, 2)});
+    Bytes bytes = document({drawing(5000, 1), drawing(10, 2)});
+    // Header bytes 1 to 3 are not the parser's, but the file keeps them.
+    bytes[1] = 0x12, bytes[2] = 0x34, bytes[3] = 0x56;
     ASSERT_TRUE(write(Bytes(bytes.begin(), bytes.begin() + 3)));
     ASSERT_TRUE(write(Bytes(bytes.begin() + 3, bytes.end())));
     ASSERT_TRUE(edit_job_end(em));
