@@ -259,4 +259,39 @@ TEST_F(StreamParser, ReverseOrderStoresPagesInDataFiles) {
     EXPECT_EQ(EditDoubles::callsStartingWith("edt_out_all_paper").size(), 1u);
 }
 
+TEST_F(StreamParser, JobPartsWithOtherDuplexStartANewPaper) {
+    start();
+    Bytes bytes = document({drawing(10, 1), drawing(10, 2)});
+    append(bytes, document({drawing(10, 3)}, "@PJL SET DUPLEX = ON\n"));
+    ASSERT_TRUE(write(bytes));
+    std::vector<std::string> placing;
+    for (const std::string& call : EditDoubles::post().calls) {
+        if (call.rfind("edt_page_place_page", 0) == 0 || call == "edt_page_flush")
+            placing.push_back(call);
+    }
+    const std::vector<std::string> expected = {"edt_page_place_page 1", "edt_page_place_page 2",
+                                               "edt_page_flush", "edt_page_place_page 3"};
+    EXPECT_EQ(placing, expected);
+}
+
+TEST_F(StreamParser, PreviewPagesGoToTheMergeFileWithTheDevmode) {
+    start();
+    const std::string preview = "@PJL SET PREVIEWPRINT = ON\n";
+    ASSERT_TRUE(write(document({drawing(10, 1), drawing(20, 2)}, preview)));
+    EXPECT_EQ(em->previewPages, 2);
+    EXPECT_EQ(em->global->previewMark, 1);
+    EXPECT_TRUE(EditDoubles::callsStartingWith("ZOZEzoPageStart").empty());
+    // Preview pages are not turned on their sheets.
+    EXPECT_TRUE(EditDoubles::callsStartingWith("edt_iobj_set_page_rotation").empty());
+    const std::string name = em->mergeFileName;
+    ASSERT_TRUE(edit_job_end(em));
+    const std::string file = platform::testing::readFile(
+        platform::hostPath(std::wstring(name.begin(), name.end())));
+    ASSERT_GT(file.size(), EDT_FILE_HEADER_SIZE + 8);
+    const std::string afterJobText =
+        file.substr(EDT_FILE_HEADER_SIZE + 8 + kSelection.size() + preview.size(), 8);
+    EXPECT_EQ(afterJobText, std::string("\xF7\0\0\0\xDC\0\0\0", 8));
+    EXPECT_EQ(file[452], 2);  // the preview pages
+}
+
 }  // namespace
