@@ -175,6 +175,28 @@ TEST_F(EditConf, FoldersThatClimbOrTakeNoFileFallBackToTheDefault) {
     EXPECT_EQ(spoolDir(), "C:\\spool\\locked");
 }
 
+TEST_F(EditConf, WithoutAnyUsableFolderTheSpoolFolderStaysUnset) {
+    SpoolPrinter::setText(printer_, L"SpoolDirectory", u"C:\\spool\\..\\up");
+    CreateDirectoryA("C:\\ProgramData", nullptr);
+    SpoolPrinter::touch("C:\\ProgramData\\VELMO");
+    EXPECT_EQ(spoolDir(), "");
+}
+
+TEST_F(EditConf, BothBindingsWriteToThePrintersPort) {
+    for (DWORD mode : {EDT_BIND_CLIENT, EDT_BIND_SPOOLSS}) {
+        BareEditModule bare(printer_, mode);
+        ASSERT_EQ(edt_conf_set_print_proc(&bare.conf), 0);
+        DOC_INFO_1W doc{const_cast<LPWSTR>(L"report"), nullptr, const_cast<LPWSTR>(L"RAW")};
+        ASSERT_NE(StartDocPrinterW(printer_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+        char bytes[] = "\x1b%-12345X@PJL\n";
+        DWORD written = 0;
+        EXPECT_TRUE(bare.conf.writeProc(printer_, bytes, sizeof bytes - 1, &written)) << mode;
+        EXPECT_EQ(written, sizeof bytes - 1) << mode;
+        EXPECT_TRUE(EndDocPrinter(printer_));
+        EXPECT_EQ(SpoolPrinter::read("C:\\out\\job.prn"), std::string(bytes)) << mode;
+    }
+}
+
 TEST_F(EditConf, SpoolFileSwitchesTakeTheirLowestByte) {
     SpoolPrinter::setDword(printer_, L"QMFSave", 0x100);
     SpoolPrinter::setDword(printer_, L"QDFSave", 0x101);
