@@ -338,13 +338,13 @@ DWORD edt_search_files(const char* folder, const char* pattern, char (*names)[32
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    char spec[MAX_PATH];
-    const int n = std::snprintf(spec, sizeof spec, "%s\\%s", folder, pattern);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof spec) {
+    char searchPath[MAX_PATH];
+    const int n = std::snprintf(searchPath, sizeof searchPath, "%s\\%s", folder, pattern);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof searchPath) {
         return 0;
     }
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(spec, &found);
+    HANDLE search = FindFirstFileA(searchPath, &found);
     if (search == INVALID_HANDLE_VALUE) {
         return 0;
     }
