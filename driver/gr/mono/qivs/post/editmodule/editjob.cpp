@@ -7,10 +7,10 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_conf.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
-#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/iobj.h"
 #include "driver/gr/mono/qivs/post/editmodule/iobj_state.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -316,8 +316,8 @@ BOOL edit_job_start(EDITMODULE* em, DWORD jobId) {
     em->jobId = jobId;
     em->acc = acc;
     char* base = em->options->post.temp_file_base;
-    if (snprintf(base, sizeof em->options->post.temp_file_base, "%s\\QMM%05d",
-                 em->conf->spoolDir, static_cast<int>(jobId)) < 0) {
+    if (snprintf(base, sizeof em->options->post.temp_file_base, "%s\\QMM%05d", em->conf->spoolDir,
+                 static_cast<int>(jobId)) < 0) {
         base[0] = '\0';
     }
     return TRUE;

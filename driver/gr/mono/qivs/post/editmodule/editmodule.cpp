@@ -196,8 +196,7 @@ void edit_set_option(PJLPARSER* parser, EDTOPTION* options, const char* path) {
         if (read != 0) {
             read = PJL_ReadOptionIQIJL(parser, nullptr, &options->option);
             if (read != 0) {
-                POSTLOG_Exception("edit_set_option", __FILE__, __LINE__,
-                                  POSTLOG_FALSE_EXCEPTION);
+                POSTLOG_Exception("edit_set_option", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
             }
         }
         if (file != nullptr) {
@@ -236,7 +235,9 @@ void edit_errlog(EDITMODULE* em, int kind, const char* format, ...) {
     va_start(args, format);
     vsnprintf(line, kLineSize, format, args);
     va_end(args);
-    const char* mark = kind == EDT_LOG_WARNING ? "[Warning] " : kind == EDT_LOG_ERROR ? "[Error] " : "";
+    const char* mark = kind == EDT_LOG_WARNING ? "[Warning] "
+                       : kind == EDT_LOG_ERROR ? "[Error] "
+                                               : "";
     const size_t length = strlen(line);
     if (length + strlen(mark) < kLineSize) {
         strcat(line, mark);

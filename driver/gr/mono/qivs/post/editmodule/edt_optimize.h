@@ -19,9 +19,9 @@ struct OPTIMIZESETUP {
     BYTE color;           // COLORSELECT is not MONO
     BYTE colorThreshold;  // CWACS when COLORSELECT is MONO, else 0
     signed char dynamicRange;
-    BYTE monoMerge;       // IMGMONOMODEMERGE is ON
-    BYTE mode;            // 15 spooled for reordering, 1 merge or form file, 14 otherwise
-    BYTE store;           // drawing data go to the page's data file
+    BYTE monoMerge;  // IMGMONOMODEMERGE is ON
+    BYTE mode;       // 15 spooled for reordering, 1 merge or form file, 14 otherwise
+    BYTE store;      // drawing data go to the page's data file
 };
 
 // Takes the settings and resets the per-page state (framing, pending slots, raster operation).

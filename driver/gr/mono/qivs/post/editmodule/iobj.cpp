@@ -85,8 +85,7 @@ DWORD failSpool(EDITMODULE* em, const char* reason) {
 }
 
 bool canSpool(const EDITMODULE* em, const BYTE* data, DWORD count) {
-    return em->jobId != 0 && em->acc != nullptr && data != nullptr && count != 0 &&
-           em->status >= 0;
+    return em->jobId != 0 && em->acc != nullptr && data != nullptr && count != 0 && em->status >= 0;
 }
 
 VSTOR* newMemory() {
@@ -255,9 +254,14 @@ BOOL edt_iobj_write_current(EDITMODULE* em, VSTOR* file) {
 }
 
 BOOL edt_iobj_write_item(VSTOR* file, BYTE type, const BYTE* data, DWORD length) {
-    const BYTE header[IOBJ_HEADER_SIZE] = {
-        type, 0, 0, 0, static_cast<BYTE>(length), static_cast<BYTE>(length >> 8),
-        static_cast<BYTE>(length >> 16), static_cast<BYTE>(length >> 24)};
+    const BYTE header[IOBJ_HEADER_SIZE] = {type,
+                                           0,
+                                           0,
+                                           0,
+                                           static_cast<BYTE>(length),
+                                           static_cast<BYTE>(length >> 8),
+                                           static_cast<BYTE>(length >> 16),
+                                           static_cast<BYTE>(length >> 24)};
     if (file == nullptr || VSTOR_Write(file, header, sizeof header) == 0) {
         return FALSE;
     }
@@ -269,9 +273,14 @@ BOOL edt_iobj_write_storage_item(VSTOR* file, BYTE type, VSTOR* source) {
         return FALSE;
     }
     const DWORD size = VSTOR_GetDataSize(source);
-    const BYTE header[IOBJ_HEADER_SIZE] = {
-        type, 0, 0, 0, static_cast<BYTE>(size), static_cast<BYTE>(size >> 8),
-        static_cast<BYTE>(size >> 16), static_cast<BYTE>(size >> 24)};
+    const BYTE header[IOBJ_HEADER_SIZE] = {type,
+                                           0,
+                                           0,
+                                           0,
+                                           static_cast<BYTE>(size),
+                                           static_cast<BYTE>(size >> 8),
+                                           static_cast<BYTE>(size >> 16),
+                                           static_cast<BYTE>(size >> 24)};
     if (!VSTOR_Write(file, header, sizeof header) ||
         !VSTOR_SetPosition(source, 0, VSTOR_FROM_START)) {
         return FALSE;

@@ -114,8 +114,8 @@ bool writeJobToFiles(EDITMODULE* em, EDTJOB* job) {
              !edt_iobj_write_storage_item(em->mergeFile, IOBJ_DEVMODE, job->devmode))) {
             return false;
         }
-    } else if (form && (em->global->SAVEFORMPAGE == SAVEFORMPAGE_ALL ||
-                        em->currPage->number == 1)) {
+    } else if (form &&
+               (em->global->SAVEFORMPAGE == SAVEFORMPAGE_ALL || em->currPage->number == 1)) {
         return edt_iobj_write_storage_item(em->mergeFile, IOBJ_JOB_TEXT, job->jobText) == TRUE;
     }
     return true;
@@ -163,8 +163,7 @@ bool readJobSettings(EDITMODULE* em, EDTJOB* job) {
         return false;
     }
     numberWatermark(settings);
-    snprintf(em->global->HOSTPORTNAME, sizeof em->global->HOSTPORTNAME, "%s",
-             em->conf->portName);
+    snprintf(em->global->HOSTPORTNAME, sizeof em->global->HOSTPORTNAME, "%s", em->conf->portName);
     em->posterCount = settings->POSTERPRNTPARAM.POSTERPRINT;
     alignWithFirstPart(em, settings);
     edt_iobj_get_nup_layout(settings->NUPPARAM.NUP, &em->pagesPerSheet, &em->sheetOrder,

@@ -89,8 +89,8 @@ bool reordersPages(const EDITMODULE* em, const QIJLDATA* settings) {
     const GLOBALQIJL* g = em->global;
     return g->BOOKLET != BOOKLET_OFF || g->ORDERLY == ORDER_REVERSE ||
            g->DUPLEXORDERLY == ORDER_REVERSE || em->repeatCount != 0 ||
-           settings->NUPPARAM.NUP == NUP_SPEEDP1 || settings->NUPPARAM.NUP == NUP_SPEEDP2 || em->posterCount != 0 ||
-           g->DRIVERCOPIES > 1;
+           settings->NUPPARAM.NUP == NUP_SPEEDP1 || settings->NUPPARAM.NUP == NUP_SPEEDP2 ||
+           em->posterCount != 0 || g->DRIVERCOPIES > 1;
 }
 
 // Store mode and the optimiser's mode, first rule that applies.
@@ -194,8 +194,7 @@ BOOL edt_iobj_page_start(EDITMODULE* em) {
         return failStart(em, POSTLOG_NULL_EXCEPTION);
     }
     timeLine(em, page->number);
-    if (!anyMergeMode(em) && job == em->firstJob && page->number == 1 &&
-        on(em->global->LOGGING)) {
+    if (!anyMergeMode(em) && job == em->firstJob && page->number == 1 && on(em->global->LOGGING)) {
         logInit(em);  // a failed log start loses only the log
     }
     if (jobPreview(job)) {

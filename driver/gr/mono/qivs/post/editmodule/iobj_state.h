@@ -7,9 +7,9 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_conf.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
-#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 // Job-language values the parser tests.

@@ -6,11 +6,19 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/splhook.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 
 namespace {
 
 EDITMODULE* objectOf(ULONG_PTR value) {
     return reinterpret_cast<EDITMODULE*>(value);
+}
+
+// The edit-module functions' "Entered." line; the spool hooks write their own.
+void entered(const char* name) {
+    if (POSTLOG_IsOn(POSTLOG_FLAG_TRACE)) {
+        POSTLOG_Write("Entered.", name, __FILE__, __LINE__);
+    }
 }
 
 }  // namespace
@@ -51,14 +59,17 @@ QIVS_EXPORT BOOL WINAPI DrvSplClose(HANDLE handle) {
 }
 
 QIVS_EXPORT ULONG_PTR WINAPI QIVSedEnable(HANDLE printer) {
+    entered("QIVSedEnable");
     return reinterpret_cast<ULONG_PTR>(edit_enable(printer, EDT_BIND_CLIENT));
 }
 
 QIVS_EXPORT BOOL WINAPI QIVSedDisable(ULONG_PTR object) {
+    entered("QIVSedDisable");
     return edit_disable(objectOf(object));
 }
 
 QIVS_EXPORT HANDLE WINAPI QIVSedGetDevice(ULONG_PTR object) {
+    entered("QIVSedGetDevice");
     EDITMODULE* em = objectOf(object);
     if (!edit_is_valid(em)) {
         return reinterpret_cast<HANDLE>(~static_cast<uintptr_t>(0));
@@ -67,18 +78,22 @@ QIVS_EXPORT HANDLE WINAPI QIVSedGetDevice(ULONG_PTR object) {
 }
 
 QIVS_EXPORT BOOL WINAPI QIVSedJobStart(ULONG_PTR object, DWORD jobId) {
+    entered("QIVSedJobStart");
     return edit_job_start(objectOf(object), jobId);
 }
 
 QIVS_EXPORT BOOL WINAPI QIVSedJobEnd(ULONG_PTR object) {
+    entered("QIVSedJobEnd");
     return edit_job_end(objectOf(object));
 }
 
 QIVS_EXPORT DWORD WINAPI QIVSedWrite(ULONG_PTR object, LPVOID data, DWORD count) {
+    entered("QIVSedWrite");
     return edit_write(objectOf(object), static_cast<const BYTE*>(data), count);
 }
 
 QIVS_EXPORT BOOL WINAPI QIVSedAbort(ULONG_PTR object) {
+    entered("QIVSedAbort");
     return edit_job_abort(objectOf(object));
 }
 

@@ -47,8 +47,8 @@ SPLHANDLE* spl_start_doc(HANDLE printer, DWORD jobId, DWORD mode, const char* na
         SPL_EXCEPTION(name, POSTLOG_NULL_EXCEPTION);
         return nullptr;
     }
-    auto* handle = static_cast<SPLHANDLE*>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SPLHANDLE)));
+    auto* handle =
+        static_cast<SPLHANDLE*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(SPLHANDLE)));
     if (handle == nullptr) {
         SPL_EXCEPTION(name, POSTLOG_NULL_EXCEPTION);
         return nullptr;
@@ -60,8 +60,8 @@ SPLHANDLE* spl_start_doc(HANDLE printer, DWORD jobId, DWORD mode, const char* na
     handle->em = EDITMODULE_INVALID;
     EDITMODULE* em = enableFor(printer, mode);
     if (em == EDITMODULE_INVALID || em == nullptr) {
-        SPL_EXCEPTION(name, mode == EDT_BIND_SPOOLSS ? POSTLOG_FALSE_EXCEPTION
-                                                     : POSTLOG_TRUE_EXCEPTION);
+        SPL_EXCEPTION(name,
+                      mode == EDT_BIND_SPOOLSS ? POSTLOG_FALSE_EXCEPTION : POSTLOG_TRUE_EXCEPTION);
         HeapFree(GetProcessHeap(), 0, handle);
         return nullptr;
     }

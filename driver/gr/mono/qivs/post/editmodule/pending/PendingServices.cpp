@@ -8,12 +8,12 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_layout.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_merge.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_optimize.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_printlog.h"
-#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
@@ -29,18 +29,30 @@
 
 // Post-processor: page control, display-list reading, rendering, fonts and images.
 
-int drv_page_init(DRIVERCTX*, int32_t, PAGEQIJL*, VSTOR*) { return PENDING(), 0; }
-int drv_page_end(DRIVERCTX*) { return PENDING(), 0; }
-int drv_page_release(DRIVERCTX*) { return PENDING(), 0; }
-int drv_page_feed(DRIVERCTX*) { return PENDING(), 0; }
+int drv_page_init(DRIVERCTX*, int32_t, PAGEQIJL*, VSTOR*) {
+    return PENDING(), 0;
+}
+int drv_page_end(DRIVERCTX*) {
+    return PENDING(), 0;
+}
+int drv_page_release(DRIVERCTX*) {
+    return PENDING(), 0;
+}
+int drv_page_feed(DRIVERCTX*) {
+    return PENDING(), 0;
+}
 int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t) {
     return PENDING(), 0;
 }
-SDLBLOCK* dl_page_init(DEVSTATE*) { return PENDING(), nullptr; }
+SDLBLOCK* dl_page_init(DEVSTATE*) {
+    return PENDING(), nullptr;
+}
 void dl_page_free(DEVSTATE*, SDLBLOCK*) {}
 
-#define PENDING_RECORD(name) \
-    int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { return PENDING(), 0; }
+#define PENDING_RECORD(name)                        \
+    int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \
+        return PENDING(), 0;                        \
+    }
 PENDING_RECORD(idlRect)
 PENDING_RECORD(idlPolyBezier)
 PENDING_RECORD(idlPolyLine)
@@ -67,11 +79,19 @@ PENDING_RECORD(idlPageStart)
 PENDING_RECORD(idlPageEnd)
 PENDING_RECORD(idlReadComment)
 
-GECONTEXT* ge_create(MMALLOCPROC, MMFREEPROC, MMPOOL*) { return PENDING(), nullptr; }
-int ge_delete(GECONTEXT*) { return 0; }
-void* mmAlloc(MMPOOL*, size_t) { return PENDING(), nullptr; }
+GECONTEXT* ge_create(MMALLOCPROC, MMFREEPROC, MMPOOL*) {
+    return PENDING(), nullptr;
+}
+int ge_delete(GECONTEXT*) {
+    return 0;
+}
+void* mmAlloc(MMPOOL*, size_t) {
+    return PENDING(), nullptr;
+}
 void mmFree(MMPOOL*, void*) {}
-int init_dither(DRIVERCTX*, DEVSTATE*, const char*) { return PENDING(), 0; }
+int init_dither(DRIVERCTX*, DEVSTATE*, const char*) {
+    return PENDING(), 0;
+}
 void end_dither(DEVSTATE*) {}
 int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE, BYTE, BYTE, BYTE) {
     return PENDING(), 0;
@@ -81,31 +101,69 @@ DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*
                           const BYTE**, BYTE*) {
     return PENDING(), 8;
 }
-int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) { return PENDING(), -1; }
+int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
+    return PENDING(), -1;
+}
 
 // Job language: the track ID and job information stay empty (the lookup answers 0 always).
 
-int getQIVSJobInfo(PJLPARSER*) { return PENDING(), 0; }
+int getQIVSJobInfo(PJLPARSER*) {
+    return PENDING(), 0;
+}
 
 // Edit module: page store and output order.
 
-EDTPAGE* edt_page_add_page(EDITMODULE*) { return PENDING(), nullptr; }
-EDTPAPER* edt_page_put_page(EDITMODULE*, EDTPAGE*) { return PENDING(), nullptr; }
-EDTPAPER* edt_page_place_page(EDITMODULE*, EDTPAGE*, LONG, LONG) { return PENDING(), nullptr; }
-BOOL edt_page_nup2(EDITMODULE*, EDTPAGE*, LONG) { return PENDING(), FALSE; }
-BOOL edt_page_nup4(EDITMODULE*, EDTPAGE*, LONG) { return PENDING(), FALSE; }
-BOOL edt_page_nup9(EDITMODULE*, EDTPAGE*, LONG) { return PENDING(), FALSE; }
-BOOL edt_page_nup16(EDITMODULE*, EDTPAGE*, LONG) { return PENDING(), FALSE; }
-BOOL edt_page_poster(EDITMODULE*, EDTPAGE*) { return PENDING(), FALSE; }
-BOOL edt_page_flush(EDITMODULE*) { return PENDING(), FALSE; }
-BOOL edt_page_speed_nup(EDITMODULE*) { return PENDING(), FALSE; }
-BOOL edt_page_booklet_c(EDITMODULE*) { return PENDING(), FALSE; }
-BOOL edt_page_booklet_f(EDITMODULE*) { return PENDING(), FALSE; }
-BOOL edt_out_page(EDITMODULE*, EDTPAPER*) { return PENDING(), FALSE; }
-BOOL edt_out_all_paper(EDITMODULE*) { return PENDING(), FALSE; }
-DWORD edt_out_data(EDITMODULE*, VSTOR*, const BYTE*, DWORD) { return PENDING(), 0; }
-BOOL edt_page_iqijl_convert_file(EDITMODULE*, EDTPAGE*) { return PENDING(), FALSE; }
-BOOL edt_page_uel_convert_file(EDITMODULE*, EDTPAGE*) { return PENDING(), FALSE; }
+EDTPAGE* edt_page_add_page(EDITMODULE*) {
+    return PENDING(), nullptr;
+}
+EDTPAPER* edt_page_put_page(EDITMODULE*, EDTPAGE*) {
+    return PENDING(), nullptr;
+}
+EDTPAPER* edt_page_place_page(EDITMODULE*, EDTPAGE*, LONG, LONG) {
+    return PENDING(), nullptr;
+}
+BOOL edt_page_nup2(EDITMODULE*, EDTPAGE*, LONG) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_nup4(EDITMODULE*, EDTPAGE*, LONG) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_nup9(EDITMODULE*, EDTPAGE*, LONG) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_nup16(EDITMODULE*, EDTPAGE*, LONG) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_poster(EDITMODULE*, EDTPAGE*) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_flush(EDITMODULE*) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_speed_nup(EDITMODULE*) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_booklet_c(EDITMODULE*) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_booklet_f(EDITMODULE*) {
+    return PENDING(), FALSE;
+}
+BOOL edt_out_page(EDITMODULE*, EDTPAPER*) {
+    return PENDING(), FALSE;
+}
+BOOL edt_out_all_paper(EDITMODULE*) {
+    return PENDING(), FALSE;
+}
+DWORD edt_out_data(EDITMODULE*, VSTOR*, const BYTE*, DWORD) {
+    return PENDING(), 0;
+}
+BOOL edt_page_iqijl_convert_file(EDITMODULE*, EDTPAGE*) {
+    return PENDING(), FALSE;
+}
+BOOL edt_page_uel_convert_file(EDITMODULE*, EDTPAGE*) {
+    return PENDING(), FALSE;
+}
 void edt_page_file_delete(EDITMODULE*, EDTPAGE*) {}
 
 // Edit module: n-up layout. Without it every page is one sheet of its own.
@@ -116,16 +174,28 @@ void edt_iobj_get_nup_layout(LONG, LONG* pagesPerSheet, LONG* sheetOrder, LONG* 
     *sheetOrder = 1;
     *repeatCount = 0;
 }
-void edt_iobj_set_page_rotation(EDITMODULE*, EDTPAGE*) { PENDING(); }
+void edt_iobj_set_page_rotation(EDITMODULE*, EDTPAGE*) {
+    PENDING();
+}
 
 // Edit module: image optimiser, print log, merge and form files.
 
-BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP*) { return PENDING(), FALSE; }
-int optimizeWrite(EDITMODULE*, VSTOR*, const BYTE*, DWORD) { return PENDING(), 0; }
-BOOL logInit(EDITMODULE*) { return PENDING(), FALSE; }
-BOOL logEnd(EDITMODULE*) { return PENDING(), FALSE; }
+BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP*) {
+    return PENDING(), FALSE;
+}
+int optimizeWrite(EDITMODULE*, VSTOR*, const BYTE*, DWORD) {
+    return PENDING(), 0;
+}
+BOOL logInit(EDITMODULE*) {
+    return PENDING(), FALSE;
+}
+BOOL logEnd(EDITMODULE*) {
+    return PENDING(), FALSE;
+}
 BOOL edt_iobj_set_mergeheader(EDITMODULE*, BYTE*, const char*, const char*, const char*,
                               const char*, GLOBALQIJL*, const char*) {
     return PENDING(), FALSE;
 }
-BOOL edt_iobj_read_formdata(EDITMODULE*) { return PENDING(), FALSE; }
+BOOL edt_iobj_read_formdata(EDITMODULE*) {
+    return PENDING(), FALSE;
+}

@@ -52,15 +52,23 @@ class EditFixture : public ::testing::Test {
 
     static Bytes item(BYTE type, const Bytes& body) {
         const auto n = static_cast<uint32_t>(body.size());
-        Bytes bytes = {type, 0, 0, 0, static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-                       static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
+        Bytes bytes = {type,
+                       0,
+                       0,
+                       0,
+                       static_cast<uint8_t>(n),
+                       static_cast<uint8_t>(n >> 8),
+                       static_cast<uint8_t>(n >> 16),
+                       static_cast<uint8_t>(n >> 24)};
         bytes.insert(bytes.end(), body.begin(), body.end());
         return bytes;
     }
     static Bytes item(BYTE type, const std::string& body) {
         return item(type, Bytes(body.begin(), body.end()));
     }
-    static void append(Bytes& to, const Bytes& bytes) { to.insert(to.end(), bytes.begin(), bytes.end()); }
+    static void append(Bytes& to, const Bytes& bytes) {
+        to.insert(to.end(), bytes.begin(), bytes.end());
+    }
 
     // A page's drawing data: a run of recognisable bytes.
     static Bytes drawing(size_t size, uint8_t seed) {
@@ -69,7 +77,9 @@ class EditFixture : public ::testing::Test {
             bytes[i] = static_cast<uint8_t>(seed + i * 7);
         return bytes;
     }
-    static Bytes jobText(const std::string& extra = "") { return item(IOBJ_JOB_TEXT, kSelection + extra); }
+    static Bytes jobText(const std::string& extra = "") {
+        return item(IOBJ_JOB_TEXT, kSelection + extra);
+    }
     static Bytes pageText(const std::string& extra = "") {
         return item(IOBJ_PAGE_TEXT, kSourcePage + extra);
     }

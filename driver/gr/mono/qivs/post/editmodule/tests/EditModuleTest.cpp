@@ -260,8 +260,9 @@ TEST_F(EditModule, MergeModeCopiesTheItemsIntoTheMergeFile) {
 
 TEST_F(EditModule, MergeFileNameMustNotNameAnotherFolder) {
     start();
-    ASSERT_TRUE(write(jobText("@PJL SET FILEMERGEPRINT = ON\n"
-                              "@PJL SET MERGEFILENAME = \"..\\\\..\\\\Windows\\\\win.ini\"\n")));
+    ASSERT_TRUE(
+        write(jobText("@PJL SET FILEMERGEPRINT = ON\n"
+                      "@PJL SET MERGEFILENAME = \"..\\\\..\\\\Windows\\\\win.ini\"\n")));
     EXPECT_FALSE(write(pageText()));
     EXPECT_EQ(em->mergeFile, nullptr);
 }
@@ -276,9 +277,12 @@ TEST_F(EditModule, ErrorLogKindsAndMarks) {
     enable();
     POSTLOG_SetFlags(POSTLOG_FLAG_ERROR);
     const ErrlogCase cases[] = {
-        {EDT_LOG_INFO, 1, nullptr},       {EDT_LOG_TRACE, 1, nullptr},
-        {EDT_LOG_TIME, 0, nullptr},       {EDT_LOG_TIME, 1, "line 1: 16"},
-        {EDT_LOG_WARNING, 0, "line 1: 2[Warning] "}, {EDT_LOG_ERROR, 0, "line 1: 4[Error] "},
+        {EDT_LOG_INFO, 1, nullptr},
+        {EDT_LOG_TRACE, 1, nullptr},
+        {EDT_LOG_TIME, 0, nullptr},
+        {EDT_LOG_TIME, 1, "line 1: 16"},
+        {EDT_LOG_WARNING, 0, "line 1: 2[Warning] "},
+        {EDT_LOG_ERROR, 0, "line 1: 4[Error] "},
     };
     for (const ErrlogCase& c : cases) {
         platform::testing::writeFile(platform::hostPath(L"C:\\edit.log"), "");

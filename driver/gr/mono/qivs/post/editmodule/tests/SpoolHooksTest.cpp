@@ -10,6 +10,7 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/splhook.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/EditFixture.h"
+#include "driver/gr/mono/qivs/post/editmodule/tests/SpoolPrinter.h"
 #include "platform/testing/SystemModules.h"
 
 extern "C" {
@@ -52,10 +53,10 @@ class SpoolHooks : public EditFixture {
     }
 };
 
-const Calls kTwoPagesPrinted = {
-    "ZOZEzoEnable",          "ZOZEzoJobStart 1",  "ZOZEzoPageStart 1", "ZOZEzoWrite 1 10000",
-    "ZOZEzoPageEnd",         "ZOZEzoPageStart 2", "ZOZEzoWrite 2 5000", "ZOZEzoPageEnd",
-    "ZOZEzoJobEnd",          "ZOZEzoDisable"};
+const Calls kTwoPagesPrinted = {"ZOZEzoEnable",        "ZOZEzoJobStart 1", "ZOZEzoPageStart 1",
+                                "ZOZEzoWrite 1 10000", "ZOZEzoPageEnd",    "ZOZEzoPageStart 2",
+                                "ZOZEzoWrite 2 5000",  "ZOZEzoPageEnd",    "ZOZEzoJobEnd",
+                                "ZOZEzoDisable"};
 
 TEST_F(SpoolHooks, DocumentInPiecesReachesThePostProcessorPageByPage) {
     const Bytes first = drawing(10000, 1), second = drawing(5000, 2);
@@ -175,8 +176,8 @@ TEST_F(SpoolHooks, PluginTablePrintsADocument) {
     ASSERT_TRUE(table->StartDoc(context, printer, 12));
     Bytes bytes = document({drawing(10000, 1), drawing(5000, 2)});
     DWORD written = 0;
-    EXPECT_TRUE(table->WritePrinter(context, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                    &written));
+    EXPECT_TRUE(
+        table->WritePrinter(context, bytes.data(), static_cast<DWORD>(bytes.size()), &written));
     EXPECT_EQ(written, bytes.size());
     EXPECT_TRUE(table->StartPage(context));
     EXPECT_TRUE(table->EndPage(context));
@@ -225,6 +226,23 @@ TEST_F(SpoolHooks, EachStartBindsItsOwnWritePrinter) {
     EXPECT_NE(again, nullptr);
     DrvSplAbort(again);
     DrvSplClose(again);
+}
+
+TEST_F(SpoolHooks, TraceLinesNameEachEntry) {
+    const char* key = "SOFTWARE\\VELMO\\QIVSDRV";
+    SpoolPrinter::setRegistryDword(key, "POSTLOGFILEPRINT", 1);
+    SpoolPrinter::setRegistryDword(key, "POSTLOGFLAGS", POSTLOG_FLAG_TRACE);
+    SpoolPrinter::setRegistryText(key, "POSTLOGFILEPATH", "C:\\edit.log");
+    HANDLE handle = DrvSplStartDocEx(printer, 12);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(writePieces(handle, jobText(), 0, 4096));
+    DrvSplEndDoc(handle);
+    DrvSplClose(handle);
+    for (const char* name :
+         {"DrvSplStartDocEx", "DrvSplWritePrinter", "DrvSplEndDoc", "DrvSplClose"}) {
+        EXPECT_NE(log().find(std::string("Entered. (") + name + "()"), std::string::npos)
+            << name << "\n" << log();
+    }
 }
 
 }  // namespace

@@ -201,8 +201,9 @@ TEST_F(StreamParser, RefusesWritesWithoutARunningJob) {
 
 TEST_F(StreamParser, NumberedSortWatermarkStartsWithItsNumber) {
     start();
-    ASSERT_TRUE(write(jobText("@PJL SET WATERMARK = ON\n@PJL SET WMKKIND = TEXT\n"
-                              "@PJL SET WMKTEXT = NUMSORT\n@PJL SET WMKINITNUM = 7\n")));
+    ASSERT_TRUE(
+        write(jobText("@PJL SET WATERMARK = ON\n@PJL SET WMKKIND = TEXT\n"
+                      "@PJL SET WMKTEXT = NUMSORT\n@PJL SET WMKINITNUM = 7\n")));
     ASSERT_TRUE(write(pageText()));
     EXPECT_STREQ(em->currJob->settings->WMKINFO.WMKCHAR, "7     ");
 }
@@ -285,8 +286,8 @@ TEST_F(StreamParser, PreviewPagesGoToTheMergeFileWithTheDevmode) {
     EXPECT_TRUE(EditDoubles::callsStartingWith("edt_iobj_set_page_rotation").empty());
     const std::string name = em->mergeFileName;
     ASSERT_TRUE(edit_job_end(em));
-    const std::string file = platform::testing::readFile(
-        platform::hostPath(std::wstring(name.begin(), name.end())));
+    const std::string file =
+        platform::testing::readFile(platform::hostPath(std::wstring(name.begin(), name.end())));
     ASSERT_GT(file.size(), EDT_FILE_HEADER_SIZE + 8);
     const std::string afterJobText =
         file.substr(EDT_FILE_HEADER_SIZE + 8 + kSelection.size() + preview.size(), 8);

@@ -18,9 +18,9 @@
 namespace EditDoubles {
 
 struct PostProcessorDouble {
-    std::vector<std::string> calls;          // "ZOZEzoJobStart 1", "ZOZEzoWrite 2 4096", ...
-    std::vector<uint8_t> written;            // every byte handed to ZOZEzoWrite
-    OPTIONDATA* options = nullptr;           // as given to ZOZEzoEnable
+    std::vector<std::string> calls;  // "ZOZEzoJobStart 1", "ZOZEzoWrite 2 4096", ...
+    std::vector<uint8_t> written;    // every byte handed to ZOZEzoWrite
+    OPTIONDATA* options = nullptr;   // as given to ZOZEzoEnable
     GLOBALQIJL* global = nullptr;
     HANDLE printer = nullptr;
     bool failEnable = false;

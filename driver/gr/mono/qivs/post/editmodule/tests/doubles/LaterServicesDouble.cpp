@@ -5,13 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_layout.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_merge.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_optimize.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_printlog.h"
-#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/doubles/EditDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/postprocessor/zozezo.h"
