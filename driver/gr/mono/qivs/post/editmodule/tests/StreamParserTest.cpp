@@ -295,4 +295,27 @@ TEST_F(StreamParser, PreviewPagesGoToTheMergeFileWithTheDevmode) {
     EXPECT_EQ(file[452], 2);  // the preview pages
 }
 
+TEST_F(StreamParser, ChapterEntriesLinkPagesAndBreakPapers) {
+    start();
+    const std::string chapters =
+        "@PJL SET CHAPTERPRINT = ON\n@PJL SET CHAPTERPAGESTART1 = 2\n"
+        "@PJL SET CHAPTERPAGEEND1 = 3\n@PJL SET CHAPTERPAGENUMBER2 = 1\n";
+    ASSERT_TRUE(write(document({drawing(10, 1), drawing(10, 2), drawing(10, 3)}, chapters)));
+    const CHAPTERPAGEENTRY* range = &em->global->chapterPages[0];
+    const CHAPTERPAGEENTRY* single = &em->global->chapterPages[1];
+    const EDTPAGE* first = em->firstPage;
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->next, nullptr);
+    ASSERT_NE(first->next->next, nullptr);
+    EXPECT_EQ(first->settings->chapterEntry, single);
+    EXPECT_EQ(first->next->settings->chapterEntry, range);
+    EXPECT_EQ(first->next->next->settings->chapterEntry, range);
+    EXPECT_EQ(first->settings->chapterFlag, 1);
+    // A range match copies pages; the page-number entry keeps its kind.
+    EXPECT_EQ(range->CHAPTERPAGE, 4);
+    EXPECT_NE(single->CHAPTERPAGE, 4);
+    // Page 2 changes its chapter and starts a paper; page 3 stays in it.
+    EXPECT_EQ(EditDoubles::callsStartingWith("edt_page_flush").size(), 1u);
+}
+
 }  // namespace
