@@ -307,4 +307,33 @@ TEST_F(EditModule, ErrorLogKindsAndMarks) {
     EXPECT_EQ(log(), "");
 }
 
+TEST_F(EditModule, FormFileTakesTheFirstPageWithItsKeptLines) {
+    CreateDirectoryA("C:\\forms", nullptr);
+    makeFile("C:\\forms\\letter.qff", "an older form");
+    start();
+    const std::string form =
+        "@PJL SET SAVEFORMDATA = ON\n@PJL SET SAVEFORMPAGE = PAGE\n"
+        "@PJL SET FORMFILENAME = \"C:\\forms\\letter.qff\"\n";
+    const Bytes first = drawing(30, 1);
+    ASSERT_TRUE(write(document({first, drawing(40, 2)}, form)));
+    EXPECT_TRUE(EditDoubles::callsStartingWith("ZOZEzoPageStart").empty());
+    ASSERT_TRUE(edit_job_end(em));
+    const std::string file = fileBytes("C:\\forms\\letter.qff");
+    ASSERT_GT(file.size(), EDT_FILE_HEADER_SIZE);
+    EXPECT_EQ(file.substr(0, 21), "QIVS Form File Header");
+    // Job text, then page 1 only: its kept lines as page text, page start, data, page end.
+    const std::string jobItem = std::string(1, '\xF3');
+    EXPECT_EQ(file.substr(EDT_FILE_HEADER_SIZE, 1), jobItem);
+    const Bytes tail = [&] {
+        Bytes t = item(IOBJ_PAGE_START, Bytes(8, 0));
+        append(t, item(IOBJ_DRAWING_DATA, first));
+        append(t, item(IOBJ_PAGE_END, Bytes()));
+        return t;
+    }();
+    ASSERT_GE(file.size(), tail.size());
+    EXPECT_TRUE(file.substr(file.size() - tail.size()) == std::string(tail.begin(), tail.end()));
+    EXPECT_EQ(file.find(std::string(kSourcePage)), std::string::npos);
+    EXPECT_EQ(file[452], 1);  // SAVEFORMPAGE PAGE: one page
+}
+
 }  // namespace
