@@ -11,6 +11,7 @@
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/EditFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
+#include "platform/testing/Faults.h"
 
 namespace {
 
@@ -316,6 +317,22 @@ TEST_F(StreamParser, ChapterEntriesLinkPagesAndBreakPapers) {
     EXPECT_NE(single->CHAPTERPAGE, 4);
     // Page 2 changes its chapter and starts a paper; page 3 stays in it.
     EXPECT_EQ(EditDoubles::callsStartingWith("edt_page_flush").size(), 1u);
+}
+
+TEST_F(StreamParser, BodyThatCannotBeBufferedFailsTheJob) {
+    start();
+    ASSERT_TRUE(write(jobText()));
+    ASSERT_TRUE(write(pageText()));
+    ASSERT_TRUE(write(item(IOBJ_PAGE_START, Bytes(8, 0))));
+    platform::faults::arm("HeapAlloc");
+    EXPECT_FALSE(write(item(IOBJ_DRAWING_DATA, drawing(100, 1))));
+    EXPECT_EQ(platform::faults::firedCount("HeapAlloc"), 1u);
+    platform::faults::disarmAll();
+    EXPECT_LT(em->status, 0);
+    EXPECT_EQ(em->acc->body, nullptr);
+    EXPECT_FALSE(write(item(IOBJ_PAGE_END, Bytes())));
+    EXPECT_TRUE(edit_job_end(em));
+    EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoAbort").size(), 1u);
 }
 
 }  // namespace
