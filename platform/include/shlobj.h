@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windef.h>
+#include <winnt.h>
 
 constexpr int CSIDL_DESKTOP = 0x0000;
 constexpr int CSIDL_PERSONAL = 0x0005;
@@ -20,4 +21,9 @@ constexpr DWORD SHGFP_TYPE_DEFAULT = 1;
 extern "C" {
 HRESULT SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
 BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create);
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+// Makes a folder (a full path) with every missing level: ERROR_SUCCESS, ERROR_ALREADY_EXISTS
+// when it is there, ERROR_FILE_EXISTS when a file has its name, ERROR_BAD_PATHNAME for a
+// relative path, else the error of the level that could not be made.
+int SHCreateDirectoryExA(HWND window, LPCSTR path, const SECURITY_ATTRIBUTES* securityAttributes);
 }

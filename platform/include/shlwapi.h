@@ -9,4 +9,9 @@ BOOL PathIsDirectoryW(LPCWSTR path);
 // Shell file-name patterns: "*" any run, "?" one character, letters without case; several
 // patterns may be joined by ";".
 BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR pattern);
+// "C:\a\b" becomes "C:\", "\\server\share\a" "\\server\share"; FALSE (and an empty
+// text) for a path without a root.
+BOOL PathStripToRootA(LPSTR path);
+// Joins with one backslash; FALSE when the result would not fit in MAX_PATH characters.
+BOOL PathAppendA(LPSTR path, LPCSTR more);
 }

@@ -44,3 +44,14 @@ HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 // Null on success; the block itself when it was not one of LocalAlloc's.
 HLOCAL LocalFree(HLOCAL block);
 }
+
+// The process environment. Names compare without case. GetEnvironmentVariableA answers the
+// length without the NUL, or the size needed (with the NUL) when the buffer is short, 0 with
+// ERROR_ENVVAR_NOT_FOUND for an unknown name. ExpandEnvironmentStringsA replaces "%NAME%" by
+// the value (an unknown name stays as written) and always answers the size needed with the NUL;
+// the text is written only when it fits.
+extern "C" {
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
+BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
+DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size);
+}

@@ -42,6 +42,32 @@ typedef struct _PRINTER_INFO_2W {
 } PRINTER_INFO_2W, *PPRINTER_INFO_2W, *LPPRINTER_INFO_2W;
 static_assert(sizeof(PRINTER_INFO_2W) == 136, "PRINTER_INFO_2W");
 
+// The ANSI form of level 2: the same fields with texts of the machine's ANSI code page.
+typedef struct _PRINTER_INFO_2A {
+    LPSTR pServerName;
+    LPSTR pPrinterName;
+    LPSTR pShareName;
+    LPSTR pPortName;
+    LPSTR pDriverName;
+    LPSTR pComment;
+    LPSTR pLocation;
+    void* pDevMode;  // not given by this spooler's ANSI level 2 (null)
+    LPSTR pSepFile;
+    LPSTR pPrintProcessor;
+    LPSTR pDatatype;
+    LPSTR pParameters;
+    PSECURITY_DESCRIPTOR pSecurityDescriptor;
+    DWORD Attributes;
+    DWORD Priority;
+    DWORD DefaultPriority;
+    DWORD StartTime;
+    DWORD UntilTime;
+    DWORD Status;
+    DWORD cJobs;
+    DWORD AveragePPM;
+} PRINTER_INFO_2A, *PPRINTER_INFO_2A, *LPPRINTER_INFO_2A;
+static_assert(sizeof(PRINTER_INFO_2A) == 136, "PRINTER_INFO_2A");
+
 typedef struct _PRINTER_INFO_5W {
     LPWSTR pPrinterName;
     LPWSTR pPortName;
@@ -135,6 +161,9 @@ BOOL DeletePrinter(HANDLE printer);
 BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults);
 BOOL ClosePrinter(HANDLE printer);
 BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
+// Level 2 only, its texts converted to the ANSI code page; the same two-call size protocol
+// (FALSE with ERROR_INSUFFICIENT_BUFFER and the size needed for a short or missing buffer).
+BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD needed);
 BOOL DeletePrinterDriverW(LPWSTR name, LPWSTR environment, LPWSTR driverName);
 BOOL DeletePrinterDriverExW(LPWSTR name, LPWSTR environment, LPWSTR driverName, DWORD deleteFlag,
                             DWORD versionFlag);
@@ -149,6 +178,10 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE i
 DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
                       LPDWORD needed);
 DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, LPBYTE data, DWORD size);
+// The ANSI form: the value name is ANSI text, a string value (REG_SZ, REG_EXPAND_SZ,
+// REG_MULTI_SZ) comes back in the ANSI code page and its size counts ANSI bytes.
+DWORD GetPrinterDataA(HANDLE printer, LPSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
+                      LPDWORD needed);
 DWORD DeletePrinterDataW(HANDLE printer, LPWSTR valueName);
 DWORD GetPrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName, LPDWORD type,
                         LPBYTE data, DWORD size, LPDWORD needed);
@@ -166,8 +199,8 @@ DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 // answering IDOK. Prompting (DM_IN_PROMPT) is not offered: -1 with ERROR_NOT_SUPPORTED. Other
 // failures answer -1 with the driver's last error (ERROR_UNKNOWN_PRINTER_DRIVER when the
 // module or its entry point is missing).
-LONG DocumentPropertiesW(HWND hWnd, HANDLE printer, LPWSTR deviceName, PDEVMODEW out,
-                         PDEVMODEW in, DWORD mode);
+LONG DocumentPropertiesW(HWND hWnd, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
+                         DWORD mode);
 
 // A printer's capability (DC_*) as its driver answers it: DrvDeviceCapabilities of its printer
 // interface module, called with the printer opened by the device name. The output, when not
@@ -189,8 +222,14 @@ BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE inputData, DWORD inputSize, PB
 // Print jobs of this process: StartDocPrinterW opens a job on a printer handle (level 1), the
 // page calls count its pages, EndDocPrinter and AbortPrinter end it; GetJobW answers levels 1
 // and 2 for jobs of the process, with the two-call size protocol.
+//
+// WritePrinter sends bytes of the open job to the printer's port: a local port that names a file
+// ("C:\out\job.prn") receives them, the file emptied when the job starts; other ports take
+// them as sent. FALSE with ERROR_SPL_NO_STARTDOC without an open job. Fault point
+// "WritePrinter" (subject: the port name) fails a call or writes only partialBytes.
 DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
 BOOL StartPagePrinter(HANDLE printer);
+BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD length, LPDWORD written);
 BOOL EndPagePrinter(HANDLE printer);
 BOOL EndDocPrinter(HANDLE printer);
 BOOL AbortPrinter(HANDLE printer);

@@ -1,5 +1,7 @@
 // Print jobs of the stand-in spooler: one open job per printer handle, and the record of every
-// job the process started, for GetJobW.
+// job the process started, for GetJobW. A job's bytes go to its printer's port: a local port
+// naming a file receives them there.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -8,6 +10,9 @@
 
 #include <windows.h>
 
+#include "platform/core/faults.h"
+#include "platform/core/root.h"
+
 namespace {
 
 struct Job {
@@ -15,6 +20,9 @@ struct Job {
     std::wstring printer, document, datatype, driver, user, machine;
     DWORD status = JOB_STATUS_SPOOLING;
     DWORD pages = 0;
+    DWORD size = 0;  // bytes written
+    std::wstring port;
+    std::string portFile;  // Linux path of a port that names a file; empty for other ports
     SYSTEMTIME submitted{};
 };
 
@@ -29,7 +37,8 @@ std::map<HANDLE, DWORD>& openJobs() {
 }
 DWORD g_next = 1;
 
-bool printerInfo(HANDLE printer, std::wstring& name, std::wstring& driver) {
+bool printerInfo(HANDLE printer, std::wstring& name, std::wstring& driver,
+                 std::wstring* port = nullptr) {
     DWORD needed = 0;
     GetPrinterW(printer, 2, nullptr, 0, &needed);
     std::vector<BYTE> buf(needed ? needed : 1);
@@ -38,7 +47,35 @@ bool printerInfo(HANDLE printer, std::wstring& name, std::wstring& driver) {
     auto* p2 = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
     name = p2->pPrinterName ? p2->pPrinterName : L"";
     driver = p2->pDriverName ? p2->pDriverName : L"";
+    if (port)
+        *port = p2->pPortName ? p2->pPortName : L"";
     return true;
+}
+
+// A local port that names a file: a full path with a drive ("C:\out\job.prn").
+std::string portFileOf(const std::wstring& port) {
+    const bool drivePath = port.size() > 3 && port[1] == L':' && port[2] == L'\\';
+    std::string host;
+    if (!drivePath || !platform::toHostPath(port, host))
+        return std::string();
+    return host;
+}
+
+// Empties (or makes) the port's file for a new job.
+bool startPortFile(const std::string& host) {
+    std::FILE* f = std::fopen(host.c_str(), "wb");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+bool appendPortFile(const std::string& host, const void* data, size_t length) {
+    std::FILE* f = std::fopen(host.c_str(), "ab");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data, 1, length, f) == length;
+    return std::fclose(f) == 0 && ok;
 }
 
 Job* openJob(HANDLE printer) {
@@ -85,12 +122,17 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
         SetLastError(ERROR_INVALID_LEVEL);
         return 0;
     }
-    std::wstring name, driver;
-    if (!printerInfo(printer, name, driver))
+    std::wstring name, driver, port;
+    if (!printerInfo(printer, name, driver, &port))
         return 0;
     std::lock_guard<std::mutex> lock(g_lock);
     if (openJobs().count(printer)) {
         SetLastError(ERROR_INVALID_PRINTER_STATE);
+        return 0;
+    }
+    const std::string portFile = portFileOf(port);
+    if (!portFile.empty() && !startPortFile(portFile)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
         return 0;
     }
     auto* di = reinterpret_cast<DOC_INFO_1W*>(docInfo);
@@ -100,6 +142,8 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     j.driver = driver;
     j.document = di->pDocName ? di->pDocName : L"";
     j.datatype = di->pDatatype ? di->pDatatype : L"RAW";
+    j.port = port;
+    j.portFile = portFile;
     GetLocalTime(&j.submitted);
     jobs()[j.id] = j;
     openJobs()[printer] = j.id;
@@ -109,6 +153,36 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
 BOOL StartPagePrinter(HANDLE printer) {
     std::lock_guard<std::mutex> lock(g_lock);
     return openJob(printer) ? TRUE : FALSE;
+}
+
+BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD length, LPDWORD written) {
+    if (written)
+        *written = 0;
+    if (!written || (!data && length)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(g_lock);
+    Job* j = openJob(printer);
+    if (!j)
+        return FALSE;
+    DWORD taken = length;
+    platform::faults::Fault fault;
+    if (platform::faults::hit("WritePrinter", j->port, &fault)) {
+        if (fault.partialBytes < 0) {
+            SetLastError(fault.error);
+            return FALSE;
+        }
+        if (static_cast<unsigned long long>(fault.partialBytes) < length)
+            taken = static_cast<DWORD>(fault.partialBytes);
+    }
+    if (!j->portFile.empty() && taken && !appendPortFile(j->portFile, data, taken)) {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    j->size += taken;
+    *written = taken;
+    return TRUE;
 }
 
 BOOL EndPagePrinter(HANDLE printer) {
@@ -171,6 +245,7 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE dest, DWORD size, 
             str(r.pDriverName, j.driver);
             r.Status = j.status;
             r.TotalPages = j.pages;
+            r.Size = j.size;
             r.Submitted = j.submitted;
         });
     SetLastError(ERROR_INVALID_LEVEL);
