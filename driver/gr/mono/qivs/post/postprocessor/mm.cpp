@@ -1,0 +1,138 @@
+#include "driver/gr/mono/qivs/post/postprocessor/mm.h"
+
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+
+namespace {
+
+BYTE* bytesOf(MMBLOCK* block) {
+    return reinterpret_cast<BYTE*>(block);
+}
+
+// The address directly behind the block's payload, where a neighbour would begin.
+BYTE* endOf(MMBLOCK* block) {
+    return bytesOf(block) + sizeof(MMBLOCK) + block->size;
+}
+
+void unlink(MMBLOCK* block) {
+    block->prev->next = block->next;
+    block->next->prev = block->prev;
+}
+
+void linkBefore(MMBLOCK* block, MMBLOCK* position) {
+    block->next = position;
+    block->prev = position->prev;
+    position->prev->next = block;
+    position->prev = block;
+}
+
+// Puts replacement where block stands in its list.
+void replace(MMBLOCK* block, MMBLOCK* replacement) {
+    replacement->next = block->next;
+    replacement->prev = block->prev;
+    block->prev->next = replacement;
+    block->next->prev = replacement;
+}
+
+MMBLOCK* firstFit(MMPOOL* pool, uint64_t size) {
+    for (MMBLOCK* b = pool->free.next; b != &pool->free; b = b->next)
+        if (b->size >= size)
+            return b;
+    return nullptr;
+}
+
+// Appends a zero-filled chunk with one free block at the tail of the free list.
+bool addChunk(MMPOOL* pool, uint64_t size) {
+    const size_t bytes = static_cast<size_t>(
+        size + MMPOOL_GROW_EXTRA > MMPOOL_ENGINE_CHUNK ? size + MMPOOL_GROW_EXTRA
+                                                       : MMPOOL_ENGINE_CHUNK);
+    auto* chunk = static_cast<MMCHUNK*>(HeapAlloc(pool->heap, HEAP_ZERO_MEMORY, bytes));
+    if (!chunk)
+        return false;
+    MMCHUNK** tail = &pool->first_chunk;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = chunk;
+    pool->capacity += bytes - sizeof(MMCHUNK);
+    auto* block = reinterpret_cast<MMBLOCK*>(reinterpret_cast<BYTE*>(chunk) + sizeof(MMCHUNK));
+    block->size = bytes - sizeof(MMCHUNK) - sizeof(MMBLOCK);
+    linkBefore(block, &pool->free);
+    return true;
+}
+
+// Takes size bytes off the front of a free block, the rest staying free in its place.
+void take(MMBLOCK* block, uint64_t size) {
+    if (block->size > size + sizeof(MMBLOCK)) {
+        auto* rest = reinterpret_cast<MMBLOCK*>(bytesOf(block) + sizeof(MMBLOCK) + size);
+        rest->size = block->size - size - sizeof(MMBLOCK);
+        replace(block, rest);
+        block->size = size;
+    } else {
+        unlink(block);
+    }
+}
+
+bool isLinked(const MMBLOCK* block) {
+    return block->prev && block->prev->next && block->next && block->next->prev;
+}
+
+// Links a freed block into the free list in address order, merging it with the free blocks
+// directly in front of and behind it.
+void release(MMPOOL* pool, MMBLOCK* block) {
+    MMBLOCK* first = pool->free.next;
+    BYTE* end = endOf(block);
+    if (bytesOf(first) == end) {
+        block->size += sizeof(MMBLOCK) + first->size;
+        replace(first, block);
+        return;
+    }
+    MMBLOCK* c = first;
+    for (; c != &pool->free && bytesOf(c) < bytesOf(block); c = c->next) {
+        MMBLOCK* next = c->next;
+        if (endOf(c) == bytesOf(block)) {
+            c->size += sizeof(MMBLOCK) + block->size;
+            if (next != &pool->free && bytesOf(next) == end) {
+                c->size += sizeof(MMBLOCK) + next->size;
+                unlink(next);
+            }
+            return;
+        }
+        if (next != &pool->free && bytesOf(next) == end) {
+            block->size += sizeof(MMBLOCK) + next->size;
+            replace(next, block);
+            return;
+        }
+    }
+    linkBefore(block, c);
+}
+
+}  // namespace
+
+void* mmAlloc(MMPOOL* pool, size_t size) {
+    if (!pool || size == 0)
+        return nullptr;
+    const uint64_t a = (uint64_t(size) + MMPOOL_GRANULE - 1) & ~uint64_t(MMPOOL_GRANULE - 1);
+    MMBLOCK* block = firstFit(pool, a);
+    if (!block) {
+        if (!addChunk(pool, a))
+            return nullptr;
+        block = firstFit(pool, a);
+    }
+    take(block, a);
+    block->next = pool->used.next;
+    block->prev = &pool->used;
+    pool->used.next->prev = block;
+    pool->used.next = block;
+    pool->in_use += block->size + sizeof(MMBLOCK);
+    return bytesOf(block) + sizeof(MMBLOCK);
+}
+
+void mmFree(MMPOOL* pool, void* payload) {
+    MMBLOCK* block = payload ? mmBlockOf(payload) : nullptr;
+    if (!pool || !block || !isLinked(block)) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return;
+    }
+    unlink(block);
+    pool->in_use -= block->size + sizeof(MMBLOCK);
+    release(pool, block);
+}
