@@ -62,7 +62,7 @@ inline Bytes rectRecord(uint8_t flags, int32_t l, int32_t t, int32_t r, int32_t 
 inline Bytes polylineRecord(uint8_t flags, int32_t l, int32_t t, int32_t r, int32_t b,
                             uint8_t flags2 = 0) {
     Record rec;
-    rec.u8(SDL_POLYLINE).u8(0).u8(flags).u8(flags2).u32(0).box(l, t, r, b).u32(6);
+    rec.u8(SDL_POLYLINE).u8(0).u8(flags).u8(flags2).u32(0).box(l, t, r, b).u32(5);
     rec.u32(1).i32(l * 16).i32(t * 16).u32(0).i32(r * 16).i32(b * 16);
     return rec.done();
 }
