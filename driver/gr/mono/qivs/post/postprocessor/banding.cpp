@@ -247,6 +247,14 @@ bool writeBands(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records
     return true;
 }
 
+// Pass 1's memory of records: pointers into a page list and its BANDINFO array, which must
+// not reach another page's banding.
+void forgetPageRecords(DEVSTATE* dev) {
+    dev->current_color = nullptr;
+    dev->current_color_info = nullptr;
+    dev->previous_fill = nullptr;
+}
+
 // What one banding holds, released on every exit.
 class Banding {
   public:
@@ -259,6 +267,7 @@ class Banding {
         }
         dev_->band_infos = nullptr;
         dev_->band_info_count = 0;
+        forgetPageRecords(dev_);
         if (ops_) {
             HeapFree(dev_->heap, 0, ops_);
         }
@@ -384,6 +393,7 @@ int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
     }
     dev->pending.clip = nullptr;
     dev->pending.clip_kind = CLIP_NONE;
+    forgetPageRecords(dev);
     DWORD records = 0;
     const bool walked = makeBandInfo(ctx, dev, ops, list, count, &records);
     dev->band_info_count = records;

@@ -1,6 +1,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
@@ -181,6 +182,20 @@ bool wellFormed(const BYTE* record) {
 
 // ---- pass 1 ----
 
+int32_t saturate(int64_t v) {
+    return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+}
+
+// The band range of a box grown by margin on every side; the sums are taken wide, so that
+// extreme coordinates of a corrupt record cannot overflow.
+void bandRange(const Box& box, int64_t margin, BANDINFO* info, DEVSTATE* dev) {
+    const int64_t left = int64_t{box.left} - margin;
+    const int64_t top = int64_t{box.top} - margin;
+    const int64_t width = int64_t{box.right} - box.left + 2 * margin;
+    const int64_t height = int64_t{box.bottom} - box.top + 2 * margin;
+    set_band_range(saturate(left), saturate(top), saturate(width), saturate(height), info, dev);
+}
+
 bool scanConverts(const DEVSTATE* dev, const BANDINFO* info) {
     return dev->scan_convert || (!isRect(info->record) && hasMark(info)) || pendingClipMarked(dev);
 }
@@ -245,17 +260,14 @@ DWORD mkbandinfoShape(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const char*
         info->band_count = 0;
         return recordLength(record);
     }
-    Box box = bounds(record);
-    if (kind == 0) {
-        const int32_t margin = (int32_t{dev->pending.line_width} + 1) / 2;
-        box = Box{box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
-    }
+    const Box box = bounds(record);
+    const int64_t margin = kind == 0 ? (int64_t{dev->pending.line_width} + 1) / 2 : 0;
     if (dev->current_color) {
         graphic_color(ctx, dev, dev->current_color, kind, objectClass(record),
                       &dev->current_color_info->color_flags);
     }
     rememberFill(dev, info);
-    set_band_range(box.left, box.top, box.right - box.left, box.bottom - box.top, info, dev);
+    bandRange(box, margin, info, dev);
     return recordLength(record);
 }
 
@@ -411,8 +423,7 @@ DWORD mkbandinfo_scanline(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
         info->first_band = -1;
         info->band_count = 0;
     } else {
-        const Box box = bounds(record);
-        set_band_range(box.left, box.top, box.right - box.left, box.bottom - box.top, info, dev);
+        bandRange(bounds(record), 0, info, dev);
     }
     return length;
 }

@@ -387,3 +387,43 @@ TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOncePerRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BandingTest, TheCurrentColourOfOnePageIsNotUsedOnTheNext) {
+    for (CMMCTRL& c : dev->cmm)
+        c.mode = 2;
+    add(setColor(1, 9, 9, 9));
+    add(rectRecord(1, 0, 0, 10, 10));
+    dev->band_count = 0;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(dev->current_color, nullptr);
+    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
+
+    bandingDouble().colorCalls.clear();
+    dev->sdl_count = 0;
+    block_->free = reinterpret_cast<BYTE*>(block_ + 1);
+    add(rectRecord(1, 0, 0, 10, 10));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_TRUE(bandingDouble().colorCalls.empty());
+}
+
+TEST_F(BandingTest, ExtremeBoundsOfACorruptRecordAreBandedWithoutOverflow) {
+    dev->pending.line_width = 9;
+    add(rectRecord(0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    add(Record()
+            .u8(SDL_SCANLINE)
+            .u8(0)
+            .u8(0)
+            .u8(0)
+            .u32(0)
+            .box(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX)
+            .u32(0)
+            .u32(0)
+            .done());
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    EXPECT_EQ(b.bands.size(), 5u);
+}
+
+}  // namespace
