@@ -334,3 +334,25 @@ TEST_F(BandingTest, AnOpaqueRectCoveredByTheNextIsDrawnAsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BandingTest, AClosedBezierFillIsDefinedWithItsCurveAndTheClosingCode) {
+    Record rec;
+    rec.u8(SDL_POLYBEZIER).u8(0).u8(0x02 | 0x08).u8(0).u32(0).box(10, 10, 40, 40).u32(10);
+    rec.u32(1).i32(10 * 16).i32(10 * 16);
+    rec.u32(1).i32(40 * 16).i32(10 * 16).i32(40 * 16).i32(40 * 16).i32(10 * 16).i32(40 * 16);
+    add(rec.done());
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(b.bands[0].size(), 2u) << names(b.bands[0]);
+    const Command& path = b.bands[0][0].nested.at(0);
+    EXPECT_EQ(path.opcode, Op::kBezierPath);
+    EXPECT_EQ(path.args.at(0), 0x02 + 8);
+    ASSERT_EQ(path.subpaths.size(), 1u);
+    ASSERT_EQ(path.subpaths[0].elements.size(), 1u);
+    EXPECT_TRUE(path.subpaths[0].elements[0].curve);
+    EXPECT_EQ(path.subpaths[0].elements[0].points.at(2), (QivsStream::Point{10 * 256, 40 * 256}));
+}
+
+}  // namespace
