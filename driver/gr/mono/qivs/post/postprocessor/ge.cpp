@@ -48,8 +48,8 @@ bool initStore(GECONTEXT* ctx, GEPATHSTORE* store) {
 
 // Free slots behind the last element in the current block.
 int roomInCurrent(const GEPATHSTORE* store) {
-    const GEELEMENT* next = store->last == &store->current->before ? store->current->area
-                                                                   : store->last + 1;
+    const GEELEMENT* next =
+        store->last == &store->current->before ? store->current->area : store->last + 1;
     return int(store->end - next);
 }
 

@@ -63,7 +63,7 @@ constexpr uint32_t GE_PATH_CLOSED = 0x10000000;  // next lineto/curveto starts w
 
 struct GEPATHHEAD {
     uint32_t flags;
-    float x, y;  // the current point
+    float x, y;             // the current point
     GEELEMENT* path_start;  // position in front of the path's first element
     GEELEMENT* clip_start;  // the same for the clip path
 };

@@ -42,9 +42,9 @@ MMBLOCK* firstFit(MMPOOL* pool, uint64_t size) {
 
 // Appends a zero-filled chunk with one free block at the tail of the free list.
 bool addChunk(MMPOOL* pool, uint64_t size) {
-    const size_t bytes = static_cast<size_t>(
-        size + MMPOOL_GROW_EXTRA > MMPOOL_ENGINE_CHUNK ? size + MMPOOL_GROW_EXTRA
-                                                       : MMPOOL_ENGINE_CHUNK);
+    const size_t bytes = static_cast<size_t>(size + MMPOOL_GROW_EXTRA > MMPOOL_ENGINE_CHUNK
+                                                 ? size + MMPOOL_GROW_EXTRA
+                                                 : MMPOOL_ENGINE_CHUNK);
     auto* chunk = static_cast<MMCHUNK*>(HeapAlloc(pool->heap, HEAP_ZERO_MEMORY, bytes));
     if (!chunk)
         return false;
@@ -55,7 +55,12 @@ bool addChunk(MMPOOL* pool, uint64_t size) {
     pool->capacity += bytes - sizeof(MMCHUNK);
     auto* block = reinterpret_cast<MMBLOCK*>(reinterpret_cast<BYTE*>(chunk) + sizeof(MMCHUNK));
     block->size = bytes - sizeof(MMCHUNK) - sizeof(MMBLOCK);
-    linkBefore(block, &pool->free);
+    // By address, not at the tail: the heap may place a later chunk below an earlier one, and
+    // mmFree finds a block's free neighbours only in an address-ordered list.
+    MMBLOCK* c = pool->free.next;
+    while (c != &pool->free && bytesOf(c) < bytesOf(block))
+        c = c->next;
+    linkBefore(block, c);
     return true;
 }
 

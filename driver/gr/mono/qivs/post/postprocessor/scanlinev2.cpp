@@ -290,8 +290,8 @@ BYTE* sc_encode_spans(const GESPAN* spans, int count, DEVSTATE* dev, int* outFla
                       int32_t columnOffset, int32_t rowOffset, int separate, BYTE mode) {
     *outFlag = SPANBLOCK_NOTHING;
     for (int done = 0; done < count;) {
-        const int pieceCount = count - done < SPANBLOCK_MAX_SPANS ? count - done
-                                                                  : SPANBLOCK_MAX_SPANS;
+        const int pieceCount =
+            count - done < SPANBLOCK_MAX_SPANS ? count - done : SPANBLOCK_MAX_SPANS;
         const Run run{spans + done, pieceCount, columnOffset, rowOffset};
         done += pieceCount;
         int i = 0;

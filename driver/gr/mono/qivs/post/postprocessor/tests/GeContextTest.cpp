@@ -183,17 +183,16 @@ TEST_F(GeContextTest, DrawingAfterClosepathStartsWithAMoveto) {
     line(8, 8);
     ASSERT_EQ(ge_closepath(ctx_), 1);
     ASSERT_EQ(ge_curveto(ctx_, 2, 3, 4, 5, 6, 7), 1);
-    EXPECT_EQ(elements(ctx_->path),
-              (std::vector<Element>{{GE_MOVETO, 1, 1, 2},
-                                    {GE_LINETO, 0, 5, 2},
-                                    {GE_CLOSEPATH, 0, 0, 0},
-                                    {GE_MOVETO, 1, 1, 2},
-                                    {GE_LINETO, 0, 8, 8},
-                                    {GE_CLOSEPATH, 0, 0, 0},
-                                    {GE_MOVETO, 0, 1, 2},
-                                    {GE_CURVETO, 0, 2, 3},
-                                    {GE_CURVETO, 0, 4, 5},
-                                    {GE_CURVETO, 0, 6, 7}}));
+    EXPECT_EQ(elements(ctx_->path), (std::vector<Element>{{GE_MOVETO, 1, 1, 2},
+                                                          {GE_LINETO, 0, 5, 2},
+                                                          {GE_CLOSEPATH, 0, 0, 0},
+                                                          {GE_MOVETO, 1, 1, 2},
+                                                          {GE_LINETO, 0, 8, 8},
+                                                          {GE_CLOSEPATH, 0, 0, 0},
+                                                          {GE_MOVETO, 0, 1, 2},
+                                                          {GE_CURVETO, 0, 2, 3},
+                                                          {GE_CURVETO, 0, 4, 5},
+                                                          {GE_CURVETO, 0, 6, 7}}));
     EXPECT_EQ(ctx_->head->flags, GE_PATH_CURRENTPOINT);
     EXPECT_EQ(current().x, 6);
 }
@@ -441,17 +440,23 @@ TEST_F(GeContextTest, LineWidthFollowsTheStrokeEdgeRule) {
         int deviceFlags;
         float width, stored, half;
     } cases[] = {
-        {0, 1, 0, 0},         {0, 0.5f, 0, 0},          {0, 2, 1, 0.5f},
-        {0, 1.00005f, 0.00005f, 0}, {GE_DEVICE_EXCLUSIVE_STROKE, 1, 0, 0},
-        {GE_DEVICE_EXCLUSIVE_STROKE, 0.5f, 0, 0}, {GE_DEVICE_EXCLUSIVE_STROKE, 1.5f, 1.5f, 0.75f},
-        {GE_DEVICE_EXCLUSIVE_STROKE, 3, 3, 1.5f}, {0, -4, 0, 0},
+        {0, 1, 0, 0},
+        {0, 0.5f, 0, 0},
+        {0, 2, 1, 0.5f},
+        {0, 1.00005f, 0.00005f, 0},
+        {GE_DEVICE_EXCLUSIVE_STROKE, 1, 0, 0},
+        {GE_DEVICE_EXCLUSIVE_STROKE, 0.5f, 0, 0},
+        {GE_DEVICE_EXCLUSIVE_STROKE, 1.5f, 1.5f, 0.75f},
+        {GE_DEVICE_EXCLUSIVE_STROKE, 3, 3, 1.5f},
+        {0, -4, 0, 0},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(ge_setdevice(ctx_, 0, 0, 10, 10, c.deviceFlags), 1);
         ge_setlinewidth(ctx_, c.width);
         EXPECT_NEAR(ctx_->stroke->width, c.stored, 1e-6) << c.width << " flags " << c.deviceFlags;
         EXPECT_NEAR(ctx_->stroke->width_copy, c.stored, 1e-6) << c.width;
-        EXPECT_NEAR(ctx_->stroke->half_width, c.half, 1e-6) << c.width << " flags " << c.deviceFlags;
+        EXPECT_NEAR(ctx_->stroke->half_width, c.half, 1e-6)
+            << c.width << " flags " << c.deviceFlags;
     }
 }
 

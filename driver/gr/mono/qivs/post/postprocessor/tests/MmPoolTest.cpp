@@ -50,8 +50,8 @@ class MmPoolTest : public ::testing::Test {
     }
 
     // Every chunk is tiled exactly by blocks; each block is on exactly one list, the free list
-    // runs in ascending address order within a chunk, no two free blocks touch, and in use is
-    // the sum over the used blocks.
+    // runs in ascending address order, no two free blocks touch, and in use is the sum over the
+    // used blocks.
     void expectConsistent() const {
         std::map<const MMBLOCK*, char> lists;
         uint64_t used = 0;
@@ -61,8 +61,11 @@ class MmPoolTest : public ::testing::Test {
             used += b->size + 24;
         }
         EXPECT_EQ(used, pool_->in_use);
+        const MMBLOCK* lower = nullptr;
         for (const MMBLOCK* b : freeBlocks()) {
             ASSERT_EQ(b->next->prev, b);
+            EXPECT_LT(lower, b) << "free list out of address order";
+            lower = b;
             ASSERT_EQ(lists.count(b), 0u) << "block on both lists";
             lists[b] = 'f';
         }
@@ -177,8 +180,11 @@ TEST_F(MmPoolTest, LargeRequestAddsItsOwnChunk) {
     EXPECT_EQ(static_cast<BYTE*>(p), reinterpret_cast<const BYTE*>(second) + 32);
     EXPECT_EQ(pool_->capacity, 511992u + (a + 80 - 8));
     // The chunk's free block of a + 48 bytes is split, leaving 24 bytes free behind it.
-    const std::vector<const MMBLOCK*> free = freeBlocks();
+    // The free list runs by address, wherever the heap put the new chunk.
+    std::vector<const MMBLOCK*> free = freeBlocks();
     ASSERT_EQ(free.size(), 2u);
+    if (free[0]->size == 24u)
+        std::swap(free[0], free[1]);
     EXPECT_EQ(free[0]->size, 511968u);
     EXPECT_EQ(free[1]->size, 24u);
     EXPECT_EQ(reinterpret_cast<const BYTE*>(free[1]), static_cast<BYTE*>(p) + a);

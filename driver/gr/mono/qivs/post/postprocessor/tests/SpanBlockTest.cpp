@@ -19,8 +19,8 @@ class SpanBlockTest : public CommandTesting::CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        dev->work_buffer = static_cast<BYTE*>(
-            HeapAlloc(heap_, HEAP_ZERO_MEMORY, DRIVERCTX_WORK_BUFFER_SIZE));
+        dev->work_buffer =
+            static_cast<BYTE*>(HeapAlloc(heap_, HEAP_ZERO_MEMORY, DRIVERCTX_WORK_BUFFER_SIZE));
     }
     void TearDown() override {
         platform::faults::disarmAll();
@@ -96,9 +96,8 @@ TEST_F(SpanBlockTest, FirstSpanTakesTheFirstFormatThatFits) {
     for (const Case& c : cases) {
         dev->coord_width = c.coord;
         const Bytes b = encode({c.span});
-        const std::string where = std::to_string(c.span.y) + "," + std::to_string(c.span.x1) +
-                                  "," + std::to_string(c.span.x2) + " width " +
-                                  std::to_string(c.coord);
+        const std::string where = std::to_string(c.span.y) + "," + std::to_string(c.span.x1) + "," +
+                                  std::to_string(c.span.x2) + " width " + std::to_string(c.coord);
         ASSERT_GE(b.size(), 9u) << where;
         EXPECT_EQ((b[4] << 8 | b[5]), int(c.format)) << where;
         EXPECT_EQ(hexOf(Bytes(b.begin() + 8, b.end() - 1)), c.bytes) << where;
@@ -145,8 +144,7 @@ TEST_F(SpanBlockTest, SixteenEqualStepsTakeTheCountByte) {
     struct Case {
         int steps;
         const char* codes;
-    } cases[] = {
-        {15, "5F 88 "}, {16, "50 10 88 "}, {255, "50 FF 88 "}, {256, "50 FF 88 21 A0 "}};
+    } cases[] = {{15, "5F 88 "}, {16, "50 10 88 "}, {255, "50 FF 88 "}, {256, "50 FF 88 21 A0 "}};
     for (const Case& c : cases) {
         std::vector<GESPAN> spans;
         for (int i = 0; i <= c.steps; ++i)
