@@ -112,6 +112,37 @@ void release(MMPOOL* pool, MMBLOCK* block) {
 
 }  // namespace
 
+MMPOOL* mmInit(HANDLE heap, size_t chunkSize) {
+    auto* chunk = static_cast<MMCHUNK*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, chunkSize));
+    auto* pool =
+        chunk ? static_cast<MMPOOL*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(MMPOOL))) : nullptr;
+    if (!pool) {
+        if (chunk)
+            HeapFree(heap, 0, chunk);
+        return nullptr;
+    }
+    pool->capacity = chunkSize - sizeof(MMCHUNK);
+    pool->heap = heap;
+    pool->first_chunk = chunk;
+    pool->used.next = pool->used.prev = &pool->used;
+    auto* block = reinterpret_cast<MMBLOCK*>(reinterpret_cast<BYTE*>(chunk) + sizeof(MMCHUNK));
+    block->size = chunkSize - sizeof(MMCHUNK) - sizeof(MMBLOCK);
+    block->next = block->prev = &pool->free;
+    pool->free.next = pool->free.prev = block;
+    return pool;
+}
+
+void mmDestroy(MMPOOL* pool) {
+    if (!pool)
+        return;
+    for (MMCHUNK* chunk = pool->first_chunk; chunk;) {
+        MMCHUNK* next = chunk->next;
+        HeapFree(pool->heap, 0, chunk);
+        chunk = next;
+    }
+    pool->first_chunk = nullptr;
+}
+
 void* mmAlloc(MMPOOL* pool, size_t size) {
     if (!pool || size == 0)
         return nullptr;

@@ -1,7 +1,6 @@
 // The pool allocator of the path engine and the span-list copies: large zero-filled chunks
-// from a private heap, carved into blocks with a 24-byte header. The pool's creator builds the
-// descriptor and its first chunk itself (mmInit); mmAlloc and mmFree belong to the rendering
-// back end.
+// from a private heap, carved into blocks with a 24-byte header. The pool's creator (the
+// instance, the job, a bitmap object) makes it with mmInit and releases it with mmDestroy.
 #pragma once
 
 #include <cstddef>
