@@ -1,5 +1,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 
+#include <cstdint>
+
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 
 namespace {
@@ -113,6 +115,8 @@ void release(MMPOOL* pool, MMBLOCK* block) {
 }  // namespace
 
 MMPOOL* mmInit(HANDLE heap, size_t chunkSize) {
+    if (chunkSize < sizeof(MMCHUNK) + sizeof(MMBLOCK))
+        return nullptr;
     auto* chunk = static_cast<MMCHUNK*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, chunkSize));
     auto* pool =
         chunk ? static_cast<MMPOOL*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(MMPOOL))) : nullptr;
@@ -144,7 +148,8 @@ void mmDestroy(MMPOOL* pool) {
 }
 
 void* mmAlloc(MMPOOL* pool, size_t size) {
-    if (!pool || size == 0)
+    // A size whose rounding or chunk would wrap around gets nothing rather than a tiny block.
+    if (!pool || size == 0 || size > SIZE_MAX - MMPOOL_GROW_EXTRA - MMPOOL_GRANULE)
         return nullptr;
     const uint64_t a = (uint64_t(size) + MMPOOL_GRANULE - 1) & ~uint64_t(MMPOOL_GRANULE - 1);
     MMBLOCK* block = firstFit(pool, a);

@@ -106,6 +106,14 @@ TEST_F(MmPoolTest, SizeZeroYieldsNothing) {
     EXPECT_EQ(mmAlloc(nullptr, 8), nullptr);
 }
 
+TEST_F(MmPoolTest, SizesThatWouldWrapAroundYieldNothing) {
+    for (size_t size : {SIZE_MAX, SIZE_MAX - 7, SIZE_MAX - 80})
+        EXPECT_EQ(mmAlloc(pool_, size), nullptr) << size;
+    EXPECT_EQ(pool_->in_use, 0u);
+    EXPECT_EQ(pool_->first_chunk->next, nullptr);
+    EXPECT_EQ(mmInit(heap_, 31), nullptr);
+}
+
 TEST_F(MmPoolTest, SizesRoundToTheGranuleBehindAHeader) {
     struct Case {
         size_t request;
