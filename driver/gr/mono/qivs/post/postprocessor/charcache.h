@@ -88,3 +88,6 @@ struct CACHEDBITMAPOBJ {
     DWORD bitmap_size;  // ((width + 7) / 8) x height
     BYTE* bitmap;       // rows padded to bytes, top row first, bit 7 leftmost, 1 black
 };
+
+// Registers the page's glyphs used more than once in the printer; 0, or an error code.
+DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);

@@ -17,3 +17,12 @@ struct CMMCTRL {
     BYTE biased[6];   // the same biased by 50
     DWORD adjust_on;  // the control is active
 };
+
+struct DEVSTATE;
+
+// Colour matching in place through one control or a pair (fill first, line second).
+void CmmSetColor(DEVSTATE* dev, BYTE flags, BYTE force, BYTE* colors, CMMCTRL* control,
+                 WORD* colorFlags);
+void CmmSetColorPair(BYTE flags, BYTE* colors, CMMCTRL* first, CMMCTRL* second, BYTE forceFirst,
+                     BYTE forceSecond, WORD* colorFlags);
+void CmmBrushColor(BYTE flags, BYTE* color, CMMCTRL* control);

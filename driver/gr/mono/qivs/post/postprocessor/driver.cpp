@@ -58,36 +58,6 @@ bool hasTaggedInstance(const DRIVERCTX* ctx) {
 
 }  // namespace
 
-MMPOOL* mmInit(HANDLE heap, size_t chunkSize) {
-    auto* chunk = heapNew<MMCHUNK>(heap, chunkSize);
-    auto* pool = chunk ? heapNew<MMPOOL>(heap) : nullptr;
-    if (!pool) {
-        if (chunk)
-            HeapFree(heap, 0, chunk);
-        return nullptr;
-    }
-    pool->capacity = chunkSize - sizeof(MMCHUNK);
-    pool->heap = heap;
-    pool->first_chunk = chunk;
-    pool->used.next = pool->used.prev = &pool->used;
-    auto* block = reinterpret_cast<MMBLOCK*>(reinterpret_cast<BYTE*>(chunk) + sizeof(MMCHUNK));
-    block->size = chunkSize - sizeof(MMCHUNK) - sizeof(MMBLOCK);
-    block->next = block->prev = &pool->free;
-    pool->free.next = pool->free.prev = block;
-    return pool;
-}
-
-void mmDestroy(MMPOOL* pool) {
-    if (!pool)
-        return;
-    for (MMCHUNK* chunk = pool->first_chunk; chunk;) {
-        MMCHUNK* next = chunk->next;
-        HeapFree(pool->heap, 0, chunk);
-        chunk = next;
-    }
-    pool->first_chunk = nullptr;
-}
-
 bool driver_is_valid(const DRIVERCTX* ctx) {
     return ctx && ctx != DRIVERCTX_INVALID && ctx->tag == DRIVERCTX_TAG;
 }

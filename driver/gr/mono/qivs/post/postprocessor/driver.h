@@ -130,6 +130,18 @@ struct DEVSTATE {
     int32_t band_count;
     int32_t band_left, band_top, band_right, band_bottom;
 
+    // banding
+    BANDINFO* band_infos;  // the page's array while it is banded
+    DWORD band_info_count;
+    DWORD band_records_page;  // records output in the current band
+    DWORD band_records_form;
+    BYTE scan_convert;  // every Rect, PolyLine and PolyBezier is rasterised by the driver
+    BYTE* current_color;  // the SetColor record in force in pass 1, and its BANDINFO
+    BANDINFO* current_color_info;
+    BANDINFO* previous_fill;  // the last opaque fill of pass 1
+    DWORD two_color_value;  // set and cleared by Control records
+    BYTE force_gray[CMM_OBJECTS];  // image, text, fill, line
+
     // device objects
     WORD last_object_id;
     DWORD object_memory_used;

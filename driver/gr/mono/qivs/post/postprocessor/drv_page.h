@@ -10,6 +10,7 @@ struct DRIVERCTX;
 struct DEVSTATE;
 struct PAGEQIJL;
 struct VSTOR;
+struct BANDINFO;
 
 // GSTATE dirty bits.
 constexpr DWORD GSTATE_DIRTY_LINESTYLE = 0x02;
@@ -34,6 +35,8 @@ struct GSTATE {
     BYTE brush_id;
     DWORD miter_limit;  // 8.8 fixed point
     BYTE color[16];     // kind, bytes compared, colour flags, a byte, the components
+    BYTE clip_kind;     // 0 none, 1 reset, 2 rectangle, 3 path, 4 scanline clip
+    BANDINFO* clip;     // the clip record of the page array, or null
 };
 
 // Opens the sheet; 1 or 0.
@@ -47,5 +50,7 @@ int drv_page_feed(DRIVERCTX* ctx);
 // One write of a logical page's display-list bytes; 1 or 0.
 int drv_page_read(DRIVERCTX* ctx, int32_t page_no, int32_t cell, PAGEQIJL* geometry,
                   const BYTE* data, uint64_t length);
+// Makes the printer's brush the current brush record (the brush cache); 1 or 0.
+int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev);
 // Both graphics states to their start values.
 void drv_page_init_gstate(DEVSTATE* dev);

@@ -1,7 +1,6 @@
 // The pool allocator of the path engine and the span-list copies: large zero-filled chunks
-// from a private heap, carved into blocks with a 24-byte header. The pool's creator builds the
-// descriptor and its first chunk itself (mmInit); mmAlloc and mmFree belong to the rendering
-// back end.
+// from a private heap, carved into blocks with a 24-byte header. The pool's creator (the
+// instance, the job, a bitmap object) makes it with mmInit and releases it with mmDestroy.
 #pragma once
 
 #include <cstddef>
@@ -45,10 +44,24 @@ MMPOOL* mmInit(HANDLE heap, size_t chunkSize);
 // descriptor afterwards. A null pool is ignored.
 void mmDestroy(MMPOOL* pool);
 
-// At least size bytes of payload, or null (also for size 0).
+// Payload sizes are rounded up to this granule; 8 keeps every header and payload naturally
+// aligned for the 64-bit links and the engine's records.
+constexpr size_t MMPOOL_GRANULE = 8;
+// A chunk added for a request of a bytes has max(a + MMPOOL_GROW_EXTRA, MMPOOL_ENGINE_CHUNK)
+// bytes.
+constexpr size_t MMPOOL_GROW_EXTRA = 80;
+
+// At least size bytes of payload, or null (also for size 0). First fit over the free list; a
+// block larger than the request by more than a header is split, otherwise taken whole. A new
+// chunk is taken from the heap when no free block fits.
 void* mmAlloc(MMPOOL* pool, size_t size);
-// Returns a block of mmAlloc to its pool.
+// Returns a block of mmAlloc to its pool, merging it with the free blocks it touches. A null or
+// damaged block is reported and ignored.
 void mmFree(MMPOOL* pool, void* block);
+// The header of a payload that mmAlloc returned; its size may exceed the request.
+inline MMBLOCK* mmBlockOf(void* payload) {
+    return reinterpret_cast<MMBLOCK*>(static_cast<BYTE*>(payload) - sizeof(MMBLOCK));
+}
 
 typedef void* (*MMALLOCPROC)(MMPOOL* pool, size_t size);
 typedef void (*MMFREEPROC)(MMPOOL* pool, void* block);

@@ -37,11 +37,12 @@ TEST_F(DriverTest, EnabledInstanceOwnsItsPoolPathEngineAndWorkBuffer) {
     const MMPOOL* pool = dev->pool;
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->capacity, 511992u);
-    EXPECT_EQ(pool->in_use, 0u);
-    EXPECT_EQ(pool->used.next, &pool->used);
+    // The path-engine context took the front of the first chunk; the rest is one free block.
+    EXPECT_GT(pool->in_use, 0u);
+    EXPECT_NE(pool->used.next, &pool->used);
     const MMBLOCK* free = pool->free.next;
-    EXPECT_EQ(reinterpret_cast<const BYTE*>(free), ctx_->path_pool_chunk + 8);
-    EXPECT_EQ(free->size, 511968u);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(free), ctx_->path_pool_chunk + 8 + pool->in_use);
+    EXPECT_EQ(free->size + 24 + pool->in_use, 511992u);
     EXPECT_EQ(free->next, &pool->free);
     EXPECT_EQ(pool->free.prev, free);
     EXPECT_EQ(pool->first_chunk->next, nullptr);

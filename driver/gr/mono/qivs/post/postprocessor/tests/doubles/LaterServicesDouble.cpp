@@ -7,10 +7,9 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
-#include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
-#include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/RasterDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
 
@@ -43,6 +42,7 @@ PageControlDouble& pageControl() {
 
 void resetDoubles() {
     pathEngine() = PathEngineDouble();
+    resetRasterDouble();
     characterCache() = CharacterCacheDouble();
     dither() = DitherDouble();
     jobLanguage() = JobLanguageDouble();
@@ -50,44 +50,6 @@ void resetDoubles() {
 }
 
 }  // namespace PostDoubles
-
-// ---- pool and path engine ----
-
-struct GECONTEXT {
-    MMALLOCPROC allocate;
-    MMFREEPROC release;
-    MMPOOL* pool;
-};
-
-void* mmAlloc(MMPOOL* pool, size_t size) {
-    return size ? HeapAlloc(pool->heap, HEAP_ZERO_MEMORY, size) : nullptr;
-}
-
-void mmFree(MMPOOL* pool, void* block) {
-    if (block)
-        HeapFree(pool->heap, 0, block);
-}
-
-GECONTEXT* ge_create(MMALLOCPROC allocate, MMFREEPROC release, MMPOOL* pool) {
-    if (!pool || pathEngine().refuseCreate)
-        return nullptr;
-    auto* context = static_cast<GECONTEXT*>(allocate(pool, sizeof(GECONTEXT)));
-    *context = GECONTEXT{allocate, release, pool};
-    ++pathEngine().created;
-    return context;
-}
-
-int ge_delete(GECONTEXT* context) {
-    if (!context)
-        return 0;
-    ++pathEngine().deleted;
-    context->release(context->pool, context);
-    return 1;
-}
-
-int ge_setdevice(GECONTEXT*, int, int, int width, int height, int) {
-    return width > 0 && height > 0;
-}
 
 // ---- character cache and dither ----
 

@@ -1,7 +1,8 @@
 // Test doubles of the services the post-processor core calls in the subsystems built later
-// (path engine and pools, character cache, dither tables, job-language writer, page control and
-// the record handlers), and a recording printer for the write procedure. Each double records its
-// calls and answers what the test sets; resetDoubles() restores the defaults.
+// (the path engine's rasteriser and stroker, character cache, dither tables, job-language
+// writer, page control and the record handlers), and a recording printer for the write
+// procedure. Each double records its calls and answers what the test sets; resetDoubles()
+// restores the defaults.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,8 @@ struct RecordingPrinter {
 };
 BOOL recordingWrite(HANDLE printer, LPVOID data, DWORD length, LPDWORD written);
 
+// The scan converter behind the real path-engine context (RasterDoubles.cpp): its state is
+// refused when told, and counted when made and freed.
 struct PathEngineDouble {
     bool refuseCreate = false;
     unsigned created = 0;

@@ -1,0 +1,676 @@
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
+
+#include <cstring>
+
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
+#include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
+#include "driver/gr/mono/qivs/post/postprocessor/command.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
+
+namespace {
+
+struct BandHandlerEntry {
+    BYTE id;
+    MKBANDINFOPROC mkbandinfo;
+    DLOUTPROC dl_out;
+};
+
+// Every record kind of the page list; a zero id ends the list.
+const BandHandlerEntry kBandHandlers[] = {
+    {SDL_RECT, mkbandinfo_rect, dl_out_rect},
+    {SDL_POLYBEZIER, mkbandinfo_polybezier, dl_out_polybezier},
+    {SDL_POLYLINE, mkbandinfo_polybezier, dl_out_polybezier},
+    {SDL_SCANLINE, mkbandinfo_scanline, dl_out_scanline},
+    {SDL_STRETCHBLT, mkbandinfo_stretchblt, dl_out_stretchblt},
+    {SDL_BITBLT, mkbandinfo_bitblt, dl_out_bitblt},
+    {SDL_SETCOLOR, mkbandinfo_setcolor, dl_out_setcolor},
+    {SDL_SETROP, mkbandinfo_rop, dl_out_rop},
+    {SDL_SETBKMODE, mkbandinfo_bkmode, dl_out_bkmode},
+    {SDL_SETLINESTYLE, mkbandinfo_linestyle, dl_out_linestyle},
+    {SDL_LINESTYLESHIFT, mkbandinfo_linestyleshift, dl_out_linestyleshift},
+    {SDL_SETLINECAP, mkbandinfo_linecap, dl_out_linecap},
+    {SDL_SETLINEJOIN, mkbandinfo_linejoin, dl_out_linejoin},
+    {SDL_RESETCLIP, mkbandinfo_resetclip, dl_out_resetclip},
+    {SDL_DEFINEBRUSH, mkbandinfo_brush, dl_out_brush},
+    {SDL_DEFINEFONT, mkbandinfo_definefont, dl_out_definefont},
+    {SDL_PUTCHAR, mkbandinfo_putchar, dl_out_putchar},
+    {SDL_PUTCHARBITMAP, mkbandinfo_putcharbitmap, dl_out_putcharbitmap},
+    {SDL_REGISTCHARBITMAP, mkbandinfo_registcharbitmap, dl_out_nothing},
+    {SDL_DEFINEFONTEX, mkbandinfo_definefontex, dl_out_definefontex},
+    {SDL_PUTCHARBITMAPUNCACHE, mkbandinfo_putcharbitmapuncache, dl_out_putcharbitmapuncache},
+    {SDL_CONTROL, mkbandinfo_control, dl_out_nothing},
+    {SDL_COMMENT, mkbandinfo_comment, dl_out_nothing},
+    {0, nullptr, nullptr},
+};
+
+// Object memory may use this share of the budget.
+constexpr double kObjectBudgetShare = 0.8;
+constexpr WORD kLastObjectId = 0xFFFF;
+constexpr BYTE kDeleteObjects[4] = {QIVS_DELETE_OBJECTS, 2, 0, 0};
+
+// Control record operations (byte 1).
+constexpr BYTE kControlTwoColorOn = 1;
+constexpr BYTE kControlTwoColorOff = 2;
+
+WORD u16At(const BYTE* p) {
+    WORD v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+DWORD u32At(const BYTE* p) {
+    DWORD v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+bool fail(const char* function, int line, const char* reason) {
+    POSTLOG_Exception(function, __FILE__, line, reason);
+    return false;
+}
+#define BAND_FAIL(reason) fail("dobanding", __LINE__, (reason))
+
+// A state record: output in every band, so that each drawing record finds the state that
+// precedes it in page order.
+void replay(DEVSTATE* dev, BANDINFO* info) {
+    info->countdown = dev->page_height;
+    info->first_band = -1;
+    info->band_count = 0;
+}
+
+void neverOutput(BANDINFO* info) {
+    info->countdown = -1;
+    info->first_band = -1;
+    info->band_count = 0;
+}
+
+bool isObjectRecord(BYTE id) {
+    return id == SDL_RECT || id == SDL_POLYBEZIER || id == SDL_POLYLINE;
+}
+
+// The list the banding walks: the form page's while the form flag is set.
+SDLBLOCK* pageList(const DEVSTATE* dev, DWORD* count) {
+    *count = dev->form_render ? dev->form_sdl_count : dev->sdl_count;
+    return dev->form_render ? dev->form_sdl : dev->sdl;
+}
+
+BYTE* firstRecord(SDLBLOCK* block) {
+    return reinterpret_cast<BYTE*>(block + 1);
+}
+
+// ---- pass 1 ----
+
+// Every record gets its BANDINFO; *walked is the number of records seen. A handler's length
+// that leaves its block would send the walk through foreign memory and fails the page.
+bool makeBandInfo(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, SDLBLOCK* list, DWORD count,
+                  DWORD* walked) {
+    DWORD n = 0;
+    for (SDLBLOCK* block = list; block; block = block->next) {
+        BYTE* p = firstRecord(block);
+        while (p < block->free && n < count) {
+            const BANDOP& op = ops->ops[p[0]];
+            if (!op.mkbandinfo) {
+                *walked = n;
+                return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
+            }
+            BANDINFO* info = &dev->band_infos[n++];
+            info->object_id = 0;
+            info->spans = nullptr;
+            info->record = p;
+            const DWORD length = op.mkbandinfo(ctx, dev, info);
+            if (length == 0 || length > static_cast<size_t>(block->free - p)) {
+                *walked = n;
+                return BAND_FAIL(POSTLOG_TRUE_EXCEPTION);
+            }
+            p += length;
+        }
+    }
+    *walked = n;
+    return true;
+}
+
+// ---- pass 2 ----
+
+void startBand(DEVSTATE* dev, int32_t band) {
+    dev->pending.clip = nullptr;
+    dev->pending.clip_kind = CLIP_NONE;
+    dev->sent.clip = nullptr;
+    dev->sent.clip_kind = CLIP_NONE;
+    dev->band_records_page = 0;
+    dev->band_records_form = 0;
+    dev->band_left = 0;
+    dev->band_top = band * dev->band_height;
+    dev->band_right = dev->page_width;
+    const int64_t bottom = static_cast<int64_t>(band + 1) * dev->band_height;
+    dev->band_bottom = bottom < dev->page_height ? static_cast<int32_t>(bottom) : dev->page_height;
+}
+
+// Whether the record is output in this band; moves its countdown on.
+bool dueInBand(BANDINFO* info, int32_t band) {
+    if (info->countdown < 0) {
+        return false;
+    }
+    if (info->countdown > 0) {
+        if (--info->countdown == 0) {
+            info->countdown = -1;
+        }
+        return true;
+    }
+    if (info->first_band != band) {
+        return false;
+    }
+    info->countdown = info->band_count <= 1 ? -1 : info->band_count - 1;
+    return true;
+}
+
+// An object already defined in the device is used again by its id.
+bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    const int clip = dl_out_clip(ctx, info, dev);
+    if (clip == CLIP_FAILED) {
+        return BAND_FAIL(POSTLOG_TRUE_EXCEPTION);
+    }
+    if (clip == CLIP_OUTSIDE) {
+        return true;
+    }
+    const BYTE* record = info->record;
+    if (record[0] != SDL_RECT && (dev->scan_convert || (record[3] & SDL_SCAN_CONVERT))) {
+        return true;
+    }
+    const BYTE use[3] = {QIVS_USE_OBJECT, static_cast<BYTE>(info->object_id >> 8),
+                         static_cast<BYTE>(info->object_id)};
+    if (!dorwcwrite(ctx, use, sizeof use)) {
+        return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+    }
+    return true;
+}
+
+bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, BANDINFO* info) {
+    const BYTE* record = info->record;
+    if (info->object_id != 0 && isObjectRecord(record[0]) &&
+        !sdl_is_clip_kind(sdl_paint_kind(record))) {
+        if (!useDefinedObject(ctx, dev, info)) {
+            return false;
+        }
+    } else {
+        const DLOUTPROC out = ops->ops[record[0]].dl_out;
+        if (!out) {
+            return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
+        }
+        if (!out(ctx, dev, info)) {
+            return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+        }
+    }
+    ++(dev->form_render ? dev->band_records_form : dev->band_records_page);
+    return true;
+}
+
+bool writeBand(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records, int32_t band) {
+    startBand(dev, band);
+    if (!PrnBandStart(ctx, dev, band)) {
+        return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+    }
+    for (DWORD i = 0; i < records; ++i) {
+        BANDINFO* info = &dev->band_infos[i];
+        if (dueInBand(info, band) && !outputRecord(ctx, dev, ops, info)) {
+            return false;
+        }
+    }
+    if (!PrnBandEnd(ctx, dev, band)) {
+        return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+    }
+    return true;
+}
+
+bool writeBands(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records) {
+    if (!dorwcwrite(ctx, QIVS_BANDS_BEGIN, sizeof QIVS_BANDS_BEGIN)) {
+        return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+    }
+    if (!dev->form_render) {
+        const DWORD code = TTCharCacheFlushEx(ctx, dev, &dev->charobj);
+        if (code != 0) {
+            POSTLOG_ErrorCode("dobanding", __FILE__, __LINE__, code);
+            return false;
+        }
+    }
+    for (DWORD band = 0; band < static_cast<DWORD>(dev->band_count); ++band) {
+        if (!writeBand(ctx, dev, ops, records, static_cast<int32_t>(band))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Pass 1's memory of records: pointers into a page list and its BANDINFO array, which must
+// not reach another page's banding.
+void forgetPageRecords(DEVSTATE* dev) {
+    dev->current_color = nullptr;
+    dev->current_color_info = nullptr;
+    dev->previous_fill = nullptr;
+}
+
+// What one banding holds, released on every exit.
+class Banding {
+  public:
+    explicit Banding(DEVSTATE* dev)
+        : dev_(dev), page_width_(dev->page_width), page_height_(dev->page_height) {}
+    ~Banding() {
+        if (dev_->band_infos) {
+            end_dobanding(dev_);
+            HeapFree(dev_->heap, 0, dev_->band_infos);
+        }
+        dev_->band_infos = nullptr;
+        dev_->band_info_count = 0;
+        forgetPageRecords(dev_);
+        if (ops_) {
+            HeapFree(dev_->heap, 0, ops_);
+        }
+        dev_->page_width = page_width_;
+        dev_->page_height = page_height_;
+    }
+    Banding(const Banding&) = delete;
+    Banding& operator=(const Banding&) = delete;
+
+    BANDOPS* buildTable() {
+        ops_ = static_cast<BANDOPS*>(HeapAlloc(dev_->heap, HEAP_ZERO_MEMORY, sizeof(BANDOPS)));
+        if (ops_) {
+            set_band_handlers(ops_);
+        }
+        return ops_;
+    }
+    bool allocateInfos(DWORD count) {
+        const SIZE_T bytes = sizeof(BANDINFO) * (count ? count : 1);
+        dev_->band_infos = static_cast<BANDINFO*>(HeapAlloc(dev_->heap, HEAP_ZERO_MEMORY, bytes));
+        dev_->band_info_count = 0;
+        return dev_->band_infos != nullptr;
+    }
+
+  private:
+    DEVSTATE* dev_;
+    BANDOPS* ops_ = nullptr;
+    int32_t page_width_;
+    int32_t page_height_;
+};
+
+// ---- colour routing ----
+
+bool carriesColors(const BYTE* color) {
+    return (color[2] & 0x01) != 0;
+}
+
+bool matchesInDriver(const CMMCTRL& control) {
+    return control.mode == 2 && control.printer_side == 0;
+}
+
+void colorOneControl(DEVSTATE* dev, BYTE* color, CMMOBJECT kind, WORD* colorFlags) {
+    CMMCTRL* control = &dev->cmm[kind];
+    const BYTE force = dev->force_gray[kind];
+    if (control->adjust_on) {
+        adjust_setcolor(color[2], color + 4, control, dev, force, colorFlags);
+    }
+    if (dev->mono) {
+        if (dev->two_color) {
+            twin_color_setcolor(dev, color[2], color + 4, colorFlags);
+        }
+        return;
+    }
+    if (matchesInDriver(*control)) {
+        CmmSetColor(dev, color[2], force, color + 4, control, colorFlags);
+    }
+}
+
+void colorFillAndLine(DEVSTATE* dev, BYTE* color, WORD* colorFlags) {
+    CMMCTRL* fill = &dev->cmm[CMM_FILL];
+    CMMCTRL* line = &dev->cmm[CMM_LINE];
+    const BYTE forceFill = dev->force_gray[CMM_FILL];
+    const BYTE forceLine = dev->force_gray[CMM_LINE];
+    if (fill->adjust_on || line->adjust_on) {
+        adjust_setcolor_pair(dev, color[2], color + 4, fill, line, forceFill, forceLine,
+                             colorFlags);
+    }
+    if (dev->mono) {
+        if (dev->two_color) {
+            twin_color_setcolor(dev, color[2], color + 4, colorFlags);
+        }
+        return;
+    }
+    if (matchesInDriver(*fill) && matchesInDriver(*line)) {
+        CmmSetColorPair(color[2], color + 4, fill, line, forceFill, forceLine, colorFlags);
+    }
+}
+
+void matchBrushColor(DEVSTATE* dev, BYTE* record) {
+    const WORD dataLength = u16At(record + 4);
+    // The colour is three bytes: shorter data holds none to convert.
+    if (dataLength < 3 || (record[1] & 0x03) == 0) {
+        return;
+    }
+    const BYTE flags = record[1] & static_cast<BYTE>(~0x40);
+    BYTE* color = record + 6;
+    CMMCTRL* fill = &dev->cmm[CMM_FILL];
+    if (fill->adjust_on) {
+        adjust_brush_color(flags, color, fill, dev);
+    }
+    if (dev->mono) {
+        gray_brush_pattern(flags, color, record[2], fill);
+        return;
+    }
+    const bool gray = color[0] == color[1] && color[1] == color[2];
+    if ((!gray || dev->force_gray[CMM_FILL]) && matchesInDriver(*fill)) {
+        CmmBrushColor(flags, color, fill);
+    }
+}
+
+}  // namespace
+
+// ---- the band driver ----
+
+void set_band_handlers(BANDOPS* ops) {
+    std::memset(ops, 0, sizeof *ops);
+    for (const BandHandlerEntry* e = kBandHandlers; e->id != 0; ++e) {
+        ops->ops[e->id] = BANDOP{e->mkbandinfo, e->dl_out};
+    }
+}
+
+int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (!ctx || !dev) {
+        BAND_FAIL(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    Banding banding(dev);
+    const BANDOPS* ops = banding.buildTable();
+    DWORD count = 0;
+    SDLBLOCK* list = pageList(dev, &count);
+    if (!ops || !banding.allocateInfos(count)) {
+        BAND_FAIL(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    dev->pending.clip = nullptr;
+    dev->pending.clip_kind = CLIP_NONE;
+    forgetPageRecords(dev);
+    DWORD records = 0;
+    const bool walked = makeBandInfo(ctx, dev, ops, list, count, &records);
+    dev->band_info_count = records;
+    if (!walked || !writeBands(ctx, dev, ops, records)) {
+        return 0;
+    }
+    return 1;
+}
+
+void end_dobanding(DEVSTATE* dev) {
+    if (!dev || !dev->band_infos) {
+        return;
+    }
+    for (DWORD i = 0; i < dev->band_info_count; ++i) {
+        BANDINFO& info = dev->band_infos[i];
+        const BYTE* record = info.record;
+        if (!record || !info.spans) {
+            continue;
+        }
+        const bool path = record[0] == SDL_POLYLINE || record[0] == SDL_POLYBEZIER;
+        if (path && sdl_is_clip_kind(sdl_paint_kind(record))) {
+            free_saved_clip(dev, info.spans);
+            info.spans = nullptr;
+        }
+    }
+}
+
+void set_band_range(int32_t x, int32_t y, int32_t width, int32_t height, BANDINFO* info,
+                    DEVSTATE* dev) {
+    neverOutput(info);
+    if (width < 0 || height < 0 || x > dev->page_width || int64_t{x} + width < 0 ||
+        y > dev->page_height || int64_t{y} + height < 0 || dev->band_height <= 0) {
+        return;
+    }
+    int64_t first = y / dev->band_height;
+    const int64_t last = (int64_t{y} + height - 1) / dev->band_height;
+    if (last < 0) {
+        return;
+    }
+    if (first < 0) {
+        first = 0;
+    }
+    const int64_t lastBand = int64_t{dev->band_count} - 1;
+    if (first > lastBand) {
+        return;
+    }
+    info->countdown = 0;
+    info->first_band = static_cast<int32_t>(first);
+    info->band_count = static_cast<int32_t>((last < lastBand ? last : lastBand) - first + 1);
+}
+
+int flushobject(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (!ctx || !dev) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (!dorwcwrite(ctx, kDeleteObjects, sizeof kDeleteObjects)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    if (dev->band_infos) {
+        for (DWORD i = 0; i < dev->band_info_count; ++i) {
+            dev->band_infos[i].object_id = 0;
+        }
+    }
+    dev->object_memory_used = 0;
+    return 1;
+}
+
+int getobjectid(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
+    if (!ctx || !dev) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    const double wanted = static_cast<double>(dev->object_memory_used) + size;
+    const bool overBudget =
+        wanted > static_cast<double>(dev->object_memory_budget) * kObjectBudgetShare;
+    if (!overBudget && dev->last_object_id < kLastObjectId) {
+        ++dev->last_object_id;
+        dev->object_memory_used += size;
+        return 1;
+    }
+    if (!flushobject(ctx, dev)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    dev->last_object_id = 1;
+    if (info && dl_out_clip(ctx, info, dev) == CLIP_FAILED) {
+        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
+        return 0;
+    }
+    dev->object_memory_used += size;
+    return 1;
+}
+
+void text_color(DRIVERCTX* /*ctx*/, DEVSTATE* dev, BYTE* color, WORD* colorFlags) {
+    if (!dev || !color || !carriesColors(color)) {
+        return;
+    }
+    color[2] &= static_cast<BYTE>(~0x80);
+    CMMCTRL* control = &dev->cmm[CMM_TEXT];
+    const BYTE force = dev->force_gray[CMM_TEXT];
+    const bool twoColorInForce = dev->mono && dev->two_color && dev->two_color_value != 0;
+    if (control->adjust_on && !twoColorInForce) {
+        adjust_setcolor(color[2], color + 4, control, dev, force, colorFlags);
+    }
+    if (dev->mono) {
+        if (dev->two_color) {
+            twin_color_setcolor(dev, color[2], color + 4, colorFlags);
+        }
+        return;
+    }
+    if (matchesInDriver(*control)) {
+        CmmSetColor(dev, color[2], force, color + 4, control, colorFlags);
+    }
+}
+
+void graphic_color(DRIVERCTX* /*ctx*/, DEVSTATE* dev, BYTE* color, BYTE paintKind, BYTE objectClass,
+                   WORD* colorFlags) {
+    if (!dev || !color || !carriesColors(color)) {
+        return;
+    }
+    if (objectClass == 0x20) {
+        colorOneControl(dev, color, CMM_TEXT, colorFlags);
+    } else if (objectClass == 0x40) {
+        colorOneControl(dev, color, CMM_IMAGE, colorFlags);
+    } else if (paintKind == 0) {
+        colorOneControl(dev, color, CMM_LINE, colorFlags);
+    } else if (paintKind == 1 || paintKind == 2) {
+        colorOneControl(dev, color, CMM_FILL, colorFlags);
+    } else if (paintKind == 3 || paintKind == 4) {
+        colorFillAndLine(dev, color, colorFlags);
+    }
+}
+
+// ---- the state records ----
+
+DWORD mkbandinfo_setcolor(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->current_color = info->record;
+    dev->current_color_info = info;
+    replay(dev, info);
+    return info->record[1];
+}
+
+int dl_out_setcolor(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    const BYTE length = info->record[1];
+    if (length > sizeof dev->pending.color) {
+        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
+        return 0;
+    }
+    std::memset(dev->pending.color, 0, sizeof dev->pending.color);
+    std::memcpy(dev->pending.color, info->record, length);
+    return 1;
+}
+
+DWORD mkbandinfo_rop(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.rop = info->record[1];
+    replay(dev, info);
+    return 4;
+}
+
+int dl_out_rop(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.rop = info->record[1];
+    return 1;
+}
+
+DWORD mkbandinfo_bkmode(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    replay(dev, info);
+    return 4;
+}
+
+int dl_out_bkmode(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.bk_mode = info->record[1];
+    return 1;
+}
+
+namespace {
+void takeLineStyle(DEVSTATE* dev, const BYTE* record) {
+    dev->pending.line_width = u16At(record + 2);
+    dev->pending.line_pattern = u32At(record + 4);
+    dev->pending.style_unit = record[1];
+}
+void takeLineJoin(DEVSTATE* dev, const BYTE* record) {
+    dev->pending.line_join = record[1];
+    dev->pending.miter_limit = u32At(record + 4);
+}
+}  // namespace
+
+DWORD mkbandinfo_linestyle(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    takeLineStyle(dev, info->record);
+    dev->pending.dirty |= GSTATE_DIRTY_LINESTYLE;
+    replay(dev, info);
+    return 8;
+}
+
+int dl_out_linestyle(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    takeLineStyle(dev, info->record);
+    return 1;
+}
+
+DWORD mkbandinfo_linestyleshift(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.style_shift = info->record[1];
+    dev->pending.dirty |= GSTATE_DIRTY_STYLESHIFT;
+    replay(dev, info);
+    return 4;
+}
+
+int dl_out_linestyleshift(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.style_shift = info->record[1];
+    return 1;
+}
+
+DWORD mkbandinfo_linecap(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.line_cap = info->record[1];
+    dev->pending.dirty |= GSTATE_DIRTY_LINECAP;
+    replay(dev, info);
+    return 4;
+}
+
+int dl_out_linecap(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.line_cap = info->record[1];
+    return 1;
+}
+
+DWORD mkbandinfo_linejoin(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    takeLineJoin(dev, info->record);
+    dev->pending.dirty |= GSTATE_DIRTY_LINEJOIN;
+    replay(dev, info);
+    return 8;
+}
+
+int dl_out_linejoin(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    takeLineJoin(dev, info->record);
+    return 1;
+}
+
+DWORD mkbandinfo_resetclip(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.clip = info;
+    dev->pending.clip_kind = CLIP_RESET;
+    sc_clip_rect(dev, dev->page_width, dev->page_height);
+    replay(dev, info);
+    return 4;
+}
+
+int dl_out_resetclip(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->pending.clip = info;
+    dev->pending.clip_kind = CLIP_RESET;
+    return 1;
+}
+
+DWORD mkbandinfo_brush(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    matchBrushColor(dev, info->record);
+    replay(dev, info);
+    return (DWORD{u16At(info->record + 4)} + 9) & ~DWORD{3};
+}
+
+int dl_out_brush(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->current_brush = info->record;
+    return 1;
+}
+
+DWORD mkbandinfo_control(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    const BYTE* record = info->record;
+    neverOutput(info);
+    if (record[1] == kControlTwoColorOn && (record[2] & 0x01)) {
+        dev->two_color_value = 1;
+    } else if (record[1] == kControlTwoColorOff && dev->two_color_value == 1) {
+        dev->two_color_value = 0;
+    }
+    return 4;
+}
+
+DWORD mkbandinfo_comment(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    replay(dev, info);
+    return info->record[2];
+}
+
+int dl_out_nothing(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return 1;
+}

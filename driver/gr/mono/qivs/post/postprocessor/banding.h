@@ -1,0 +1,136 @@
+// The band driver: a page's display list is walked twice, band ranges first (each record's
+// make-band-info handler fills its BANDINFO), then band by band (each record's output handler
+// writes its commands in every band it touches). It also owns the device-object protocol (ids
+// and the object memory budget) and the colour routing of the current colour record.
+//
+// Handlers answer as the band table expects: a make-band-info handler the record's length in
+// bytes (0 for failure), an output handler 1 or 0.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+struct DRIVERCTX;
+struct DEVSTATE;
+
+// One record of the page during banding.
+struct BANDINFO {
+    int32_t countdown;   // 0 not started; n > 0 this band and n-1 more; -1 done or never
+    int32_t first_band;  // -1 when the record touches no band
+    int32_t band_count;
+    BYTE* record;
+    void* spans;       // owned: span groups of a scan-converted object, or a saved clip
+    WORD object_id;    // device object id; 0 while not defined in the device
+    WORD color_flags;  // SetColor records: bit 0 adjusted, bit 1 matched, bit 2 two-colour
+};
+
+typedef DWORD (*MKBANDINFOPROC)(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+typedef int (*DLOUTPROC)(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+
+struct BANDOP {
+    MKBANDINFOPROC mkbandinfo;
+    DLOUTPROC dl_out;
+};
+
+constexpr int BANDOPS_SLOTS = 256;
+struct BANDOPS {
+    BANDOP ops[BANDOPS_SLOTS];  // by record id
+};
+
+// Record ids of the page list.
+constexpr BYTE SDL_RECT = 0x10;
+constexpr BYTE SDL_POLYBEZIER = 0x11;
+constexpr BYTE SDL_POLYLINE = 0x12;
+constexpr BYTE SDL_SCANLINE = 0x13;
+constexpr BYTE SDL_STRETCHBLT = 0x20;
+constexpr BYTE SDL_BITBLT = 0x21;
+constexpr BYTE SDL_SETCOLOR = 0x30;
+constexpr BYTE SDL_SETROP = 0x31;
+constexpr BYTE SDL_SETBKMODE = 0x32;
+constexpr BYTE SDL_SETLINESTYLE = 0x33;
+constexpr BYTE SDL_LINESTYLESHIFT = 0x34;
+constexpr BYTE SDL_SETLINECAP = 0x35;
+constexpr BYTE SDL_SETLINEJOIN = 0x36;
+constexpr BYTE SDL_RESETCLIP = 0x37;
+constexpr BYTE SDL_DEFINEBRUSH = 0x40;
+constexpr BYTE SDL_DEFINEFONT = 0x50;
+constexpr BYTE SDL_PUTCHAR = 0x51;
+constexpr BYTE SDL_PUTCHARBITMAP = 0x53;
+constexpr BYTE SDL_REGISTCHARBITMAP = 0x54;
+constexpr BYTE SDL_DEFINEFONTEX = 0x56;
+constexpr BYTE SDL_PUTCHARBITMAPUNCACHE = 0x57;
+constexpr BYTE SDL_CONTROL = 0x62;
+constexpr BYTE SDL_COMMENT = 0x70;
+
+// Clip kinds of a GSTATE.
+constexpr BYTE CLIP_NONE = 0;
+constexpr BYTE CLIP_RESET = 1;
+constexpr BYTE CLIP_RECT = 2;
+constexpr BYTE CLIP_PATH = 3;
+constexpr BYTE CLIP_SCANLINE = 4;
+
+// Device-object commands.
+constexpr BYTE QIVS_DEFINE_OBJECT = 0x70;   // 'p' id
+constexpr BYTE QIVS_DELETE_OBJECTS = 0x71;  // 'q' 2 0 0
+constexpr BYTE QIVS_USE_OBJECT = 0x72;      // 'r' id
+// The page's band output begins with these two bytes.
+constexpr BYTE QIVS_BANDS_BEGIN[2] = {0x41, 0x02};
+
+// Bits of a drawing record's flags byte (byte 2).
+constexpr BYTE SDL_PAINT_KIND_MASK = 0x07;
+constexpr BYTE SDL_CLASS_MASK = 0xE0;
+// flags2 (byte 3): the simple-rectangle mark and the scan-convert mark.
+constexpr BYTE SDL_SIMPLE_RECT = 0x01;
+constexpr BYTE SDL_SCAN_CONVERT = 0x80;
+
+inline BYTE sdl_paint_kind(const BYTE* record) {
+    return record[2] & SDL_PAINT_KIND_MASK;
+}
+inline bool sdl_is_clip_kind(BYTE kind) {
+    return kind == 5 || kind == 6;
+}
+
+// 1 when the page was banded and written, 0 on any failure (commands written stay written).
+int dobanding(DRIVERCTX* ctx, DEVSTATE* dev);
+// Frees the saved clips of the page's clip paths.
+void end_dobanding(DEVSTATE* dev);
+// Fills the band table from the fixed list of record handlers.
+void set_band_handlers(BANDOPS* ops);
+// The record's band range from a box (x, y, width, height).
+void set_band_range(int32_t x, int32_t y, int32_t width, int32_t height, BANDINFO* info,
+                    DEVSTATE* dev);
+// Reserves the next object id (then in DEVSTATE's last_object_id) and charges size bytes;
+// deletes all objects first when the budget or the id space would be exceeded, re-sending the
+// clip of info (when given). 1 or 0.
+int getobjectid(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info);
+// Deletes all device objects; 1 or 0.
+int flushobject(DRIVERCTX* ctx, DEVSTATE* dev);
+// Colour matching of the current colour record for a text object or a graphics object.
+void text_color(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* color, WORD* colorFlags);
+void graphic_color(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* color, BYTE paintKind, BYTE objectClass,
+                   WORD* colorFlags);
+
+// The state records.
+DWORD mkbandinfo_setcolor(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_setcolor(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_rop(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_rop(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_bkmode(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_bkmode(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_linestyle(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_linestyle(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_linestyleshift(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_linestyleshift(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_linecap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_linecap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_linejoin(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_linejoin(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_resetclip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_resetclip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_brush(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_brush(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_control(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_comment(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+// The output handler of records that write nothing.
+int dl_out_nothing(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);

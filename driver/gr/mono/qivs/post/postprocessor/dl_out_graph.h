@@ -1,0 +1,48 @@
+// Graphics band output: the band handlers of Rect, PolyLine, PolyBezier and Scanline records
+// and the clip protocol every output handler shares. A drawing record goes out as a device
+// object (defined once, used in each band it touches) or, when the driver scan-converts it, as
+// the spans of each band. Clip records become the pending clip, which dl_out_clip sends before
+// the next drawn object when the printer holds another one.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+struct DRIVERCTX;
+struct DEVSTATE;
+struct BANDINFO;
+
+// dl_out_clip results.
+constexpr int CLIP_UP_TO_DATE = 1;
+constexpr int CLIP_OUTSIDE = 2;  // the object lies outside the pending clip: draw nothing
+constexpr int CLIP_FAILED = 3;
+
+DWORD mkbandinfo_rect(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD mkbandinfo_scanline(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_rect(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+int dl_out_scanline(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+
+// Brings the printer's clip up to the pending clip before info's object is drawn.
+int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
+// Uses (defining first when needed) the clip record as the printer's clip; 1 or 0.
+int send_clip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* clip);
+// Sends the pending line attributes that differ from the sent ones; 1 or 0.
+int send_line_attributes(DRIVERCTX* ctx, DEVSTATE* dev);
+// The rectangle command of a Rect record; 1 or 0.
+int rect_command(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record);
+// Code bytes of the rectangle and path commands, and the device memory of an object.
+BYTE rect_code(const DEVSTATE* dev, BYTE paintKind, BYTE objectClass);
+BYTE path_code(BYTE paintKind, BYTE objectClass);
+DWORD object_size(const DEVSTATE* dev, const BYTE* record);
+
+int out_rect_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
+int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
+int out_scanline_record(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+
+// Overdraw removal of pass 1.
+bool is_opaque_fill(const DEVSTATE* dev, const BANDINFO* info);
+void trim_previous_fill(BANDINFO* previous, BANDINFO* next);
+void trim_rect(int32_t* previous, const int32_t* next);

@@ -1,0 +1,429 @@
+// The band driver: the two walks of a page, band ranges, state replay, the device-object ids and
+// budget, failures, and the colour routing of the current colour record.
+#include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
+
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
+
+using namespace BandingTesting;
+using PostDoubles::bandingDouble;
+
+namespace {
+
+constexpr uint8_t kFill = 1;
+constexpr uint8_t kStroke = 0;
+constexpr uint8_t kClip = 5;
+
+std::vector<uint8_t> opcodes(const std::vector<Command>& commands) {
+    std::vector<uint8_t> ops;
+    for (const Command& c : commands)
+        ops.push_back(c.opcode);
+    return ops;
+}
+
+int64_t objectOf(const Command& c) {
+    return c.args.at(0);
+}
+
+// ---- the walk ----
+
+TEST_F(BandingTest, NoBandsWritesOnlyTheBandOutputStart) {
+    dev->band_count = 0;
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(hexOf(out()), "41 02 ");
+    EXPECT_EQ(bandingDouble().flushes, 1u);
+}
+
+TEST_F(BandingTest, RecordOverBandsTwoToFourIsDrawnOnlyThereAndStateIsReplayedInEveryBand) {
+    // The first line style is the one in force for the stroke of band 4 only when the state
+    // records are replayed band by band in page order.
+    add(lineStyle(5));
+    add(rectRecord(kStroke, 10, 30, 20, 40));    // band 0
+    add(rectRecord(kFill, 10, 250, 30, 449));    // bands 2 to 4
+    add(rectRecord(kStroke, 10, 430, 20, 440));  // band 4
+    add(lineStyle(9));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(b.bands.size(), 5u);
+    EXPECT_EQ(opcodes(b.before), (std::vector<uint8_t>{Op::kFontControl}));
+
+    EXPECT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kLineStyle, Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(b.bands[0][0].args.at(0), 5);
+    EXPECT_TRUE(b.bands[1].empty()) << names(b.bands[1]);
+    EXPECT_EQ(opcodes(b.bands[2]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[2]);
+    const int64_t fill = objectOf(b.bands[2][1]);
+    EXPECT_EQ(opcodes(b.bands[3]), (std::vector<uint8_t>{Op::kDrawObject}));
+    EXPECT_EQ(objectOf(b.bands[3][0]), fill);
+    // Band 4: the fill again by its id, then the second stroke; the sent width is 5 already.
+    ASSERT_EQ(opcodes(b.bands[4]),
+              (std::vector<uint8_t>{Op::kDrawObject, Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[4]);
+    EXPECT_EQ(objectOf(b.bands[4][0]), fill);
+    EXPECT_EQ(dev->pending.line_width, 9);
+}
+
+TEST_F(BandingTest, PageWidthAndHeightAreRestoredAndTheLastBandEndsAtThePageHeight) {
+    dev->page_height = 450;
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(dev->band_top, 400);
+    EXPECT_EQ(dev->band_bottom, 450);
+    EXPECT_EQ(dev->page_height, 450);
+    EXPECT_EQ(dev->page_width, 1000);
+    EXPECT_EQ(dev->band_infos, nullptr);
+}
+
+TEST_F(BandingTest, StateRecordsReachEveryBandOfAPageOfOneRowBands) {
+    dev->page_height = 6;
+    dev->band_height = 1;
+    dev->band_count = 6;
+    add(state(SDL_SETROP, 0x88));
+    add(rectRecord(kFill, 0, 5, 10, 6));  // the last row only
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(b.bands.size(), 6u);
+    ASSERT_EQ(opcodes(b.bands[5]),
+              (std::vector<uint8_t>{Op::kRop, Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[5]);
+    EXPECT_EQ(b.bands[5][0].args.at(0), 0x88);
+    EXPECT_EQ(dev->band_records_page, 2u);
+}
+
+TEST_F(BandingTest, FormPagesWalkTheFormListAndLeaveTheGlyphCachesAlone) {
+    SDLBLOCK* form = dl_page_init(dev.get());
+    const Bytes rect = rectRecord(kFill, 10, 10, 20, 20);
+    std::memcpy(form->free, rect.data(), rect.size());
+    form->free += rect.size();
+    dev->form_sdl = form;
+    dev->form_sdl_count = 1;
+    dev->form_render = 1;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(bandingDouble().flushes, 0u);
+    const Banded b = band();
+    EXPECT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
+    EXPECT_EQ(dev->band_records_form, 0u);  // band 4 holds no record
+    dl_page_free(dev.get(), form);
+}
+
+// ---- failures ----
+
+struct FailingPage {
+    const char* what;
+    Bytes record;
+    const char* logged;
+};
+
+TEST_F(BandingTest, APageFailsOnARecordItCannotBand) {
+    const FailingPage cases[] = {
+        {"unknown record id", Bytes{0x7F, 0, 0, 0}, "NULL EXCEPTION"},
+        {"comment of length 0", Bytes{SDL_COMMENT, 0, 0, 0}, "TRUE EXCEPTION"},
+        {"length beyond the block", Record().u8(SDL_RECT).u8(0).u8(kClip).u8(0).u32(0).done(),
+         "TRUE EXCEPTION"},
+        {"set colour longer than a colour record",
+         Bytes{SDL_SETCOLOR, 20, 1, 0, 1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "FALSE EXCEPTION"},
+    };
+    for (const FailingPage& c : cases) {
+        dev->sdl_count = 0;
+        block_->free = reinterpret_cast<BYTE*>(block_ + 1);
+        Bytes record = c.record;
+        if (std::string(c.what) == "length beyond the block") {
+            const uint32_t huge = 1u << 20;
+            std::memcpy(&record[4], &huge, 4);
+        }
+        add(record);
+        const size_t logged = log().size();
+        EXPECT_EQ(dobanding(&ctx, dev.get()), 0) << c.what;
+        const std::string lines = log().substr(logged);
+        EXPECT_NE(lines.find(c.logged), std::string::npos) << c.what << ": " << lines;
+        EXPECT_NE(lines.find("dobanding"), std::string::npos) << c.what;
+        EXPECT_EQ(dev->band_infos, nullptr) << c.what;
+        out();
+    }
+}
+
+TEST_F(BandingTest, AGlyphFlushErrorFailsThePageBeforeAnyBand) {
+    bandingDouble().flushResult = 8;
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
+    EXPECT_EQ(hexOf(out()), "41 02 ");
+    EXPECT_NE(log().find("ERROR. Error code = 8"), std::string::npos) << log();
+}
+
+TEST_F(BandingTest, AFailedWriteFailsThePage) {
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    breakStream();
+    EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
+    EXPECT_NE(log().find("FALSE EXCEPTION"), std::string::npos);
+}
+
+TEST_F(BandingTest, SavedClipsOfClipPathsAreFreedWhenTheBandingEnds) {
+    bandingDouble().scTransSavesClip = true;
+    add(polylineRecord(kClip, 0, 0, 100, 100, SDL_SCAN_CONVERT));
+    add(polylineRecord(kFill, 0, 0, 100, 100));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(bandingDouble().savedClipFrees, 1u);
+}
+
+// ---- band ranges ----
+
+struct RangeCase {
+    const char* what;
+    int32_t x, y, w, h;
+    int32_t countdown, first, count;
+};
+
+TEST(BandRange, FromABox) {
+    DEVSTATE dev{};
+    dev.page_width = 1000;
+    dev.page_height = 450;
+    dev.band_height = 100;
+    dev.band_count = 5;
+    const RangeCase cases[] = {
+        {"inside band 1", 0, 110, 10, 20, 0, 1, 1},
+        {"bands 2 to 4", 0, 250, 10, 199, 0, 2, 3},
+        {"negative top", 0, -50, 10, 120, 0, 0, 1},
+        {"reaching below the last band", 0, 420, 10, 500, 0, 4, 1},
+        {"below the page", 0, 451, 10, 10, -1, -1, 0},
+        {"right of the page", 1001, 0, 10, 10, -1, -1, 0},
+        {"left of the page", -30, 0, 10, 10, -1, -1, 0},
+        {"above the page", 0, -30, 10, 10, -1, -1, 0},
+        {"negative width", 0, 0, -1, 10, -1, -1, 0},
+        {"height 0 on a band boundary", 0, 200, 10, 0, 0, 2, 0},
+        {"height 0 at row 0", 0, 0, 10, 0, 0, 0, 1},
+    };
+    for (const RangeCase& c : cases) {
+        BANDINFO info{};
+        set_band_range(c.x, c.y, c.w, c.h, &info, &dev);
+        EXPECT_EQ(info.countdown, c.countdown) << c.what;
+        EXPECT_EQ(info.first_band, c.first) << c.what;
+        EXPECT_EQ(info.band_count, c.count) << c.what;
+    }
+}
+
+TEST_F(BandingTest, AStrokedRectIsBandedWithHalfTheLineWidthAsMargin) {
+    dev->pending.line_width = 5;
+    Bytes rect = rectRecord(kStroke, 10, 100, 20, 197);
+    BANDINFO info{};
+    info.record = rect.data();
+    EXPECT_EQ(mkbandinfo_rect(&ctx, dev.get(), &info), 40u);
+    EXPECT_EQ(info.first_band, 0);  // top 97
+    EXPECT_EQ(info.band_count, 2);  // bottom 200 exclusive
+}
+
+// ---- device objects ----
+
+TEST_F(BandingTest, OverEightyPercentOfTheBudgetDeletesAllObjectsAndRestartsAtIdOne) {
+    dev->object_memory_budget = 300;          // 240 may be used; a rectangle takes 128
+    add(rectRecord(kFill, 10, 10, 20, 150));  // bands 0 and 1
+    add(rectRecord(kFill, 30, 10, 40, 20));   // band 0
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject, Op::kFlushObjects,
+                                    Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(objectOf(b.bands[0][0]), 1);
+    EXPECT_EQ(b.bands[0][2].args, (std::vector<int64_t>{2, 0, 0}));
+    EXPECT_EQ(objectOf(b.bands[0][3]), 1);
+    // The first rectangle lost its object: band 1 defines it again (and flushes first).
+    ASSERT_EQ(opcodes(b.bands[1]),
+              (std::vector<uint8_t>{Op::kFlushObjects, Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[1]);
+    EXPECT_EQ(objectOf(b.bands[1][1]), 1);
+}
+
+TEST_F(BandingTest, TheIdSpaceRunningOutDeletesAllObjects) {
+    dev->last_object_id = 0xFFFE;
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    add(rectRecord(kFill, 30, 10, 40, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject, Op::kFlushObjects,
+                                    Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(objectOf(b.bands[0][0]), 0xFFFF);
+    EXPECT_EQ(objectOf(b.bands[0][3]), 1);
+    EXPECT_EQ(dev->object_memory_used, 128u);
+}
+
+TEST_F(BandingTest, GetObjectIdChargesTheSizeAndAFailedFlushFails) {
+    ASSERT_EQ(getobjectid(&ctx, dev.get(), 100, nullptr), 1);
+    EXPECT_EQ(dev->last_object_id, 1);
+    EXPECT_EQ(dev->object_memory_used, 100u);
+    dev->object_memory_budget = 100;
+    breakStream();
+    EXPECT_EQ(getobjectid(&ctx, dev.get(), 100, nullptr), 0);
+    EXPECT_NE(log().find("getobjectid"), std::string::npos) << log();
+    EXPECT_NE(log().find("flushobject"), std::string::npos) << log();
+}
+
+// ---- state records ----
+
+TEST_F(BandingTest, ControlRecordsSetAndClearTheTwoColourValue) {
+    struct Case {
+        BYTE op, flags;
+        DWORD before, after;
+    };
+    const Case cases[] = {{1, 1, 0, 1}, {1, 0, 0, 0}, {2, 0, 1, 0}, {2, 0, 0, 0}, {3, 1, 1, 1}};
+    for (const Case& c : cases) {
+        dev->two_color_value = c.before;
+        Bytes rec{SDL_CONTROL, c.op, c.flags, 0};
+        BANDINFO info{};
+        info.record = rec.data();
+        EXPECT_EQ(mkbandinfo_control(&ctx, dev.get(), &info), 4u);
+        EXPECT_EQ(dev->two_color_value, c.after) << int(c.op) << " from " << c.before;
+        EXPECT_EQ(info.countdown, -1);
+    }
+}
+
+TEST_F(BandingTest, StateRecordsSetThePendingStateAndItsDirtyBits) {
+    const Bytes records[] = {
+        lineStyle(7, 0xF0F0F0F0, 3), state(SDL_LINESTYLESHIFT, 4),
+        state(SDL_SETLINECAP, 2),    Record().u8(SDL_SETLINEJOIN).u8(1).u16(0).u32(0x0480).bytes(),
+        state(SDL_SETBKMODE, 1),
+    };
+    for (const Bytes& r : records)
+        add(r);
+    dev->band_count = 0;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const GSTATE& g = dev->pending;
+    EXPECT_EQ(g.line_width, 7);
+    EXPECT_EQ(g.line_pattern, 0xF0F0F0F0u);
+    EXPECT_EQ(g.style_unit, 3);
+    EXPECT_EQ(g.style_shift, 4);
+    EXPECT_EQ(g.line_cap, 2);
+    EXPECT_EQ(g.line_join, 1);
+    EXPECT_EQ(g.miter_limit, 0x0480u);
+    EXPECT_EQ(g.bk_mode, 2);  // pass 1 leaves the background mode
+    EXPECT_EQ(g.dirty, GSTATE_DIRTY_LINESTYLE | GSTATE_DIRTY_STYLESHIFT | GSTATE_DIRTY_LINECAP |
+                           GSTATE_DIRTY_LINEJOIN);
+}
+
+TEST_F(BandingTest, SetColorBecomesThePendingColourAndBrushTheCurrentBrush) {
+    add(setColor(1, 0x10, 0x20, 0x30));
+    add(Bytes{SDL_DEFINEBRUSH, 0, 0, 1, 3, 0, 1, 2, 3, 0, 0, 0});
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const BYTE expected[16] = {0x30, 8, 1, 0, 0x10, 0x20, 0x30, 0};
+    EXPECT_EQ(std::memcmp(dev->pending.color, expected, 16), 0);
+    EXPECT_EQ(dev->current_brush, reinterpret_cast<BYTE*>(block_ + 1) + 8);
+}
+
+// ---- colour routing ----
+
+struct RouteCase {
+    BYTE kind, cls;
+    const char* call;
+    CMMOBJECT first;
+    int second;  // -1 none
+};
+
+TEST_F(BandingTest, GraphicColourPicksTheControlsByClassAndPaintKind) {
+    const RouteCase cases[] = {
+        {1, 0x20, "CmmSetColor", CMM_TEXT, -1},
+        {0, 0x40, "CmmSetColor", CMM_IMAGE, -1},
+        {0, 0x00, "CmmSetColor", CMM_LINE, -1},
+        {2, 0x80, "CmmSetColor", CMM_FILL, -1},
+        {3, 0x00, "CmmSetColorPair", CMM_FILL, CMM_LINE},
+        {4, 0x00, "CmmSetColorPair", CMM_FILL, CMM_LINE},
+    };
+    for (CMMCTRL& c : dev->cmm)
+        c.mode = 2;
+    dev->force_gray[CMM_LINE] = 3;
+    for (const RouteCase& c : cases) {
+        bandingDouble().colorCalls.clear();
+        BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
+        WORD flags = 0;
+        graphic_color(&ctx, dev.get(), color, c.kind, c.cls, &flags);
+        ASSERT_EQ(bandingDouble().colorCalls.size(), 1u) << int(c.kind) << "/" << int(c.cls);
+        const PostDoubles::ColorCall& call = bandingDouble().colorCalls[0];
+        EXPECT_EQ(call.name, c.call) << int(c.kind) << "/" << int(c.cls);
+        EXPECT_EQ(call.first, &dev->cmm[c.first]) << int(c.kind) << "/" << int(c.cls);
+        EXPECT_EQ(call.second, c.second < 0 ? nullptr : &dev->cmm[c.second]);
+        EXPECT_EQ(color[2], 0x81) << "bit 7 stays";
+    }
+    bandingDouble().colorCalls.clear();
+    BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
+    graphic_color(&ctx, dev.get(), color, 5, 0, nullptr);
+    color[2] = 0x08;
+    graphic_color(&ctx, dev.get(), color, 1, 0, nullptr);
+    EXPECT_TRUE(bandingDouble().colorCalls.empty()) << "clip kinds and colourless records";
+}
+
+TEST_F(BandingTest, TextColourClearsBitSevenAndOnAMonoPageConvertsOnlyToTwoColours) {
+    dev->cmm[CMM_TEXT].mode = 2;
+    dev->cmm[CMM_TEXT].adjust_on = 1;
+    BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
+    text_color(&ctx, dev.get(), color, nullptr);
+    EXPECT_EQ(color[2], 0x01);
+    ASSERT_EQ(bandingDouble().colorCalls.size(), 2u);
+    EXPECT_EQ(bandingDouble().colorCalls[0].name, "adjust_setcolor");
+    EXPECT_EQ(bandingDouble().colorCalls[1].name, "CmmSetColor");
+
+    bandingDouble().colorCalls.clear();
+    dev->mono = 1;
+    dev->two_color = 1;
+    dev->two_color_value = 1;
+    text_color(&ctx, dev.get(), color, nullptr);
+    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
+    EXPECT_EQ(bandingDouble().colorCalls[0].name, "twin_color_setcolor");
+}
+
+TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOncePerRecord) {
+    for (CMMCTRL& c : dev->cmm)
+        c.mode = 2;
+    add(setColor(1, 9, 9, 9));
+    add(rectRecord(kFill, 0, 0, 10, 10));
+    add(rectRecord(kStroke, 0, 0, 10, 10));
+    dev->band_count = 0;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    ASSERT_EQ(bandingDouble().colorCalls.size(), 2u);
+    EXPECT_EQ(bandingDouble().colorCalls[0].first, &dev->cmm[CMM_FILL]);
+    EXPECT_EQ(bandingDouble().colorCalls[1].first, &dev->cmm[CMM_LINE]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BandingTest, TheCurrentColourOfOnePageIsNotUsedOnTheNext) {
+    for (CMMCTRL& c : dev->cmm)
+        c.mode = 2;
+    add(setColor(1, 9, 9, 9));
+    add(rectRecord(1, 0, 0, 10, 10));
+    dev->band_count = 0;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(dev->current_color, nullptr);
+    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
+
+    bandingDouble().colorCalls.clear();
+    dev->sdl_count = 0;
+    block_->free = reinterpret_cast<BYTE*>(block_ + 1);
+    add(rectRecord(1, 0, 0, 10, 10));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_TRUE(bandingDouble().colorCalls.empty());
+}
+
+TEST_F(BandingTest, ExtremeBoundsOfACorruptRecordAreBandedWithoutOverflow) {
+    dev->pending.line_width = 9;
+    add(rectRecord(0, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    add(Record()
+            .u8(SDL_SCANLINE)
+            .u8(0)
+            .u8(0)
+            .u8(0)
+            .u32(0)
+            .box(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX)
+            .u32(0)
+            .u32(0)
+            .done());
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    EXPECT_EQ(b.bands.size(), 5u);
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// Graphics band output: rectangles and paths as device objects, the clip protocol, line
+// attributes, Scanline records, scan-converted records and overdraw trimming.
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
+
+#include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsSpanBlock.h"
+
+using namespace BandingTesting;
+using PostDoubles::bandingDouble;
+
+namespace {
+
+constexpr uint8_t kStroke = 0;
+constexpr uint8_t kFill = 1;
+constexpr uint8_t kFillStroke = 3;
+constexpr uint8_t kClip = 5;
+
+std::vector<uint8_t> opcodes(const std::vector<Command>& commands) {
+    std::vector<uint8_t> ops;
+    for (const Command& c : commands)
+        ops.push_back(c.opcode);
+    return ops;
+}
+
+// ---- codes and sizes ----
+
+TEST(GraphCodes, RectCodeByPaintKindAndClass) {
+    DEVSTATE dev{};
+    struct Case {
+        BYTE modifiers, kind, cls, code;
+    };
+    const Case cases[] = {
+        {0, 0, 0x20, 0},    {0, 2, 0x40, 2},    {1, 0, 0x00, 0}, {1, 0, 0x20, 0x28},
+        {1, 1, 0x40, 0x09}, {1, 2, 0x80, 0x22}, {1, 1, 0x60, 1}, {1, 3, 0x20, 3},
+        {1, 6, 0x80, 6},    {1, 7, 0x20, 0},    {0, 7, 0x00, 0},
+    };
+    for (const Case& c : cases) {
+        dev.modifier_mode = c.modifiers;
+        EXPECT_EQ(rect_code(&dev, c.kind, c.cls), c.code)
+            << "class bits " << int(c.modifiers) << " kind " << int(c.kind) << " class "
+            << int(c.cls);
+    }
+}
+
+TEST(GraphCodes, PathCodeByPaintKindAndClass) {
+    struct Case {
+        BYTE kind, cls, code;
+    };
+    const Case cases[] = {{0, 0, 0},    {0, 0x20, 0x40}, {2, 0x20, 0x42}, {1, 0x40, 1},
+                          {4, 0x20, 4}, {6, 0, 6},       {7, 0x20, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(path_code(c.kind, c.cls), c.code) << int(c.kind) << "/" << int(c.cls);
+}
+
+TEST(GraphCodes, ObjectSizeByRecordAndCoordinateWidth) {
+    struct Case {
+        const char* what;
+        Bytes record;
+        DWORD narrow, wide;
+    };
+    Bytes compound = polylineRecord(kFill | 0x10, 0, 0, 1, 1);
+    Bytes bezier = polylineRecord(kFill, 0, 0, 1, 1);
+    bezier[0] = SDL_POLYBEZIER;
+    const Case cases[] = {
+        {"rect", rectRecord(kFill, 0, 0, 1, 1), 128, 136},
+        {"polyline n=5", polylineRecord(kFill, 0, 0, 1, 1), (2 * 5 + 129) & ~3u, 4 * 5 + 136},
+        {"compound polyline n=5", compound, (2 * 5 + 139) & ~3u, 4 * 5 + 144},
+        {"polybezier n=5", bezier, 4 * 5 + 132, 4 * 5 + 140},
+    };
+    DEVSTATE dev{};
+    for (const Case& c : cases) {
+        dev.coord_width = CDCCOORD_2BYTE;
+        EXPECT_EQ(object_size(&dev, c.record.data()), c.narrow) << c.what;
+        dev.coord_width = CDCCOORD_4BYTE;
+        EXPECT_EQ(object_size(&dev, c.record.data()), c.wide) << c.what;
+    }
+}
+
+// ---- rectangles ----
+
+TEST_F(BandingTest, ARectReachingPastThe16BitRangeIsClampedOnlyWith16BitCoordinates) {
+    add(rectRecord(kFill, 30000, 10, 40000, 20));
+    dev->page_width = 50000;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
+    const Command& rect = b.bands[0][0].nested.at(0);
+    EXPECT_EQ(rect.args, (std::vector<int64_t>{1, 30000, 10, 32767, 20}));
+
+    wide();
+    dev->last_object_id = 0;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    b = band();
+    EXPECT_EQ(b.bands[0][0].nested.at(0).args, (std::vector<int64_t>{1, 30000, 10, 40000, 20}));
+}
+
+TEST_F(BandingTest, AnEmptyRectWritesNothing) {
+    add(rectRecord(kFill, 10, 10, 10, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_TRUE(band().bands[0].empty());
+}
+
+TEST_F(BandingTest, RopAndBackgroundModeGoOutBeforeTheObjectWhenTheyChange) {
+    dev->pending.dirty |= GSTATE_DIRTY_BKMODE;
+    add(state(SDL_SETROP, 0x88));
+    add(state(SDL_SETBKMODE, 1));
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    add(rectRecord(kFill, 30, 10, 40, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kBackgroundMode, Op::kRop, Op::kDefineObject,
+                                    Op::kDrawObject, Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(b.bands[0][0].args.at(0), 1);
+    EXPECT_EQ(b.bands[0][1].args.at(0), 0x88);
+    EXPECT_EQ(bandingDouble().brushRealized, 2u);
+}
+
+// ---- line attributes ----
+
+TEST_F(BandingTest, DashShiftAndLineCapGoOutOnlyWhenThePageHoldsSuchRecords) {
+    dev->pending.style_shift = 3;
+    dev->pending.line_cap = 2;
+    add(rectRecord(kStroke, 10, 10, 20, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(opcodes(band().bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
+    EXPECT_EQ(dev->sent.style_shift, 3) << "taken as sent all the same";
+
+    const GSTATE sent = dev->sent;
+    dev->sent = GSTATE{};
+    dev->sent.rop = sent.rop;
+    dev->sent.bk_mode = sent.bk_mode;
+    std::memcpy(dev->sent.color, sent.color, sizeof sent.color);
+    dev->sdl_count = 0;
+    block_->free = reinterpret_cast<BYTE*>(block_ + 1);
+    add(state(SDL_LINESTYLESHIFT, 3));
+    add(state(SDL_SETLINECAP, 2));
+    add(rectRecord(kFillStroke, 10, 10, 20, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kLineStyleShift, Op::kLineCap,
+                                                         Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(b.bands[0][0].args.at(0), 3);
+    EXPECT_EQ(b.bands[0][1].args.at(0), 2);
+}
+
+TEST_F(BandingTest, APathObjectSendsItsLineAttributesAfterColourAndDefinesItsPath) {
+    add(lineStyle(3));
+    add(setColor(1, 1, 2, 3));
+    add(polylineRecord(kStroke, 10, 10, 60, 30));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kColor, Op::kLineStyle,
+                                                         Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    const Command& path = b.bands[0][2].nested.at(0);
+    EXPECT_EQ(path.opcode, Op::kLinePath);
+    ASSERT_EQ(path.subpaths.size(), 1u);
+    EXPECT_EQ(path.subpaths[0].start, (QivsStream::Point{10, 10}));
+}
+
+// ---- clips ----
+
+TEST_F(BandingTest, AClipIsDefinedOnceAndUsedAgainInEveryBandBeforeTheObject) {
+    add(rectRecord(kClip, 0, 0, 500, 300));
+    add(rectRecord(kFill, 10, 50, 20, 150));  // bands 0 and 1
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject,
+                                                         Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(b.bands[0][0].nested.at(0).args, (std::vector<int64_t>{5, 0, 0, 500, 300}));
+    ASSERT_EQ(opcodes(b.bands[1]), (std::vector<uint8_t>{Op::kDrawObject, Op::kDrawObject}))
+        << names(b.bands[1]);
+    EXPECT_EQ(b.bands[1][0].args.at(0), 1);
+    EXPECT_EQ(b.bands[1][1].args.at(0), 2);
+}
+
+TEST_F(BandingTest, AnObjectBelowTheClipIsNotWrittenAndTheClipNotSent) {
+    add(rectRecord(kClip, 0, 0, 500, 50));
+    add(rectRecord(kFill, 10, 60, 20, 80));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_TRUE(band().bands[0].empty());
+}
+
+TEST_F(BandingTest, ResetClipWritesTheClipResetOnlyWhenThePrinterMayHoldAClip) {
+    add(state(SDL_RESETCLIP, 0));
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    add(state(SDL_RESETCLIP, 0));
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    add(rectRecord(kClip, 0, 0, 500, 50));
+    add(rectRecord(kFill, 30, 10, 40, 20));
+    add(state(SDL_RESETCLIP, 0));
+    add(rectRecord(kFill, 50, 10, 60, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(bandingDouble().clipRects, 3u);
+    const Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kClipReset, Op::kDefineObject, Op::kDrawObject,
+                                    Op::kDefineObject, Op::kDrawObject,  // already reset
+                                    Op::kDefineObject, Op::kDrawObject,  // the clip
+                                    Op::kDefineObject, Op::kDrawObject, Op::kClipReset,
+                                    Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+}
+
+TEST_F(BandingTest, AClipThatCannotBeSentFailsThePageInsteadOfDroppingTheObject) {
+    // A path clip whose points run past its record: its path command cannot be written.
+    Bytes clip = polylineRecord(kClip, 0, 0, 500, 300);
+    const uint32_t count = 50;
+    std::memcpy(&clip[28], &count, 4);
+    add(clip);
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
+    // The clip's define-object command went out before its path failed; no rectangle follows.
+    EXPECT_EQ(hexOf(out()), "41 02 24 00 00 70 00 01 ");
+}
+
+TEST_F(BandingTest, ASavedClipThePrinterRefusesAnswersFailureAndIsNotTakenAsSent) {
+    bandingDouble().savedClipResult = 0;
+    Bytes clipRecord = polylineRecord(kClip, 0, 100, 500, 300);
+    BANDINFO clip{};
+    clip.record = clipRecord.data();
+    int savedClip = 0;
+    clip.spans = &savedClip;
+    Bytes rect = rectRecord(kFill, 10, 50, 20, 150);
+    BANDINFO info{};
+    info.record = rect.data();
+    dev->pending.clip = &clip;
+    dev->pending.clip_kind = CLIP_PATH;
+    EXPECT_EQ(dl_out_clip(&ctx, &info, dev.get()), CLIP_FAILED);
+    EXPECT_EQ(dev->sent.clip, nullptr);
+    bandingDouble().savedClipResult = 1;
+    EXPECT_EQ(dl_out_clip(&ctx, &info, dev.get()), CLIP_UP_TO_DATE);
+    EXPECT_EQ(dev->sent.clip, &clip);
+    EXPECT_EQ(dev->sent.clip_kind, CLIP_PATH);
+}
+
+TEST_F(BandingTest, ScanlineClipsAreRecordedButNeverSent) {
+    add(scanlineRecord(0x01, {{0, 0, 100}, {1, 0, 100}}));
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(opcodes(band().bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
+}
+
+// ---- Scanline records ----
+
+TEST_F(BandingTest, AScanlineRecordSendsTheSpansOfEachBand) {
+    add(scanlineRecord(0, {{98, 5, 10}, {99, 6, 11}, {100, 7, 12}, {101, 8, 13}}));
+    add(scanlineRecord(0x20, {{10, 5, 10}}));  // never output
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(opcodes(b.bands[i]), (std::vector<uint8_t>{Op::kSpans})) << names(b.bands[i]);
+        const QivsStream::DecodedSpanBlock block =
+            QivsStream::decodeSpanBlock(b.bands[i][0].data, 2);
+        ASSERT_TRUE(block.ok()) << block.error;
+        const int64_t y = i == 0 ? 98 : 100;
+        EXPECT_EQ(block.spans,
+                  (std::vector<QivsStream::BlockSpan>{{y, 5 + y - 98, 10 + y - 98},
+                                                      {y + 1, 6 + y - 98, 11 + y - 98}}));
+    }
+    EXPECT_TRUE(b.bands[2].empty());
+}
+
+// ---- scan conversion ----
+
+TEST_F(BandingTest, WithScanConversionFillsUnderNoClipAreSimpleAndPathsGoOutAsSpans) {
+    dev->scan_convert = 1;
+    add(state(SDL_RESETCLIP, 0));
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    add(rectRecord(kStroke, 10, 10, 20, 20));
+    add(polylineRecord(kStroke, 10, 10, 60, 30));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(bandingDouble().scTransIds, (std::vector<BYTE>{SDL_RECT, SDL_POLYLINE}));
+    const Banded b = band();
+    // The stroked Rect has no spans from the double and draws nothing; the path finds the
+    // printer's clip state unknown at the band start and resets it first.
+    ASSERT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kComment, Op::kClipReset, Op::kComment}))
+        << names(b.bands[0]);
+    EXPECT_EQ(std::string(b.bands[0][0].data.begin(), b.bands[0][0].data.end()), "simple rect");
+    EXPECT_EQ(std::string(b.bands[0][2].data.begin(), b.bands[0][2].data.end()), "span groups");
+}
+
+TEST_F(BandingTest, AFailingScanConversionFailsTheRecord) {
+    bandingDouble().scTransResult = -1;
+    add(polylineRecord(kFill, 10, 10, 60, 30, SDL_SCAN_CONVERT));
+    EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
+    EXPECT_NE(log().find("mkbandinfo_polybezier"), std::string::npos) << log();
+}
+
+// ---- overdraw ----
+
+TEST(Overdraw, TrimRect) {
+    struct Case {
+        const char* what;
+        int32_t p[4], n[4], trimmed[4];
+    };
+    const Case cases[] = {
+        {"covered", {10, 10, 20, 20}, {0, 0, 30, 30}, {-100, -100, -100, -100}},
+        {"right half covered", {10, 10, 30, 20}, {20, 0, 40, 30}, {10, 10, 20, 20}},
+        {"left part covered", {10, 10, 30, 20}, {0, 0, 20, 30}, {20, 10, 30, 20}},
+        {"top part covered", {10, 10, 30, 30}, {0, 0, 40, 20}, {10, 20, 30, 30}},
+        {"bottom part covered", {10, 10, 30, 30}, {0, 20, 40, 40}, {10, 10, 30, 20}},
+        {"only partly in height", {10, 10, 30, 30}, {20, 15, 40, 25}, {10, 10, 30, 30}},
+    };
+    for (const Case& c : cases) {
+        int32_t p[4] = {c.p[0], c.p[1], c.p[2], c.p[3]};
+        trim_rect(p, c.n);
+        EXPECT_EQ(std::vector<int32_t>(p, p + 4), std::vector<int32_t>(c.trimmed, c.trimmed + 4))
+            << c.what;
+    }
+}
+
+TEST_F(BandingTest, AnOpaqueRectCoveredByTheNextIsDrawnAsNothing) {
+    dev->scan_convert = 1;
+    add(state(SDL_RESETCLIP, 0));
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    add(rectRecord(kFill, 0, 0, 30, 30));
+    add(rectRecord(kFill, 100, 100, 200, 200));
+    add(rectRecord(kFill, 100, 100, 150, 150));  // covers less than 80 %
+    dev->band_count = 0;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    int32_t first[4], third[4];
+    const BYTE* records = reinterpret_cast<BYTE*>(block_ + 1) + 4;
+    std::memcpy(first, records + 24, sizeof first);
+    std::memcpy(third, records + 80 + 24, sizeof third);
+    EXPECT_EQ(std::vector<int32_t>(first, first + 4),
+              (std::vector<int32_t>{-100, -100, -100, -100}));
+    EXPECT_EQ(std::vector<int32_t>(third, third + 4), (std::vector<int32_t>{100, 100, 200, 200}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BandingTest, AClosedBezierFillIsDefinedWithItsCurveAndTheClosingCode) {
+    Record rec;
+    rec.u8(SDL_POLYBEZIER).u8(0).u8(0x02 | 0x08).u8(0).u32(0).box(10, 10, 40, 40).u32(10);
+    rec.u32(1).i32(10 * 16).i32(10 * 16);
+    rec.u32(1).i32(40 * 16).i32(10 * 16).i32(40 * 16).i32(40 * 16).i32(10 * 16).i32(40 * 16);
+    add(rec.done());
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(b.bands[0].size(), 2u) << names(b.bands[0]);
+    const Command& path = b.bands[0][0].nested.at(0);
+    EXPECT_EQ(path.opcode, Op::kBezierPath);
+    EXPECT_EQ(path.args.at(0), 0x02 + 8);
+    ASSERT_EQ(path.subpaths.size(), 1u);
+    ASSERT_EQ(path.subpaths[0].elements.size(), 1u);
+    EXPECT_TRUE(path.subpaths[0].elements[0].curve);
+    EXPECT_EQ(path.subpaths[0].elements[0].points.at(2), (QivsStream::Point{10 * 256, 40 * 256}));
+}
+
+}  // namespace
