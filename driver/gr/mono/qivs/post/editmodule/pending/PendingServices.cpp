@@ -1,8 +1,8 @@
-// Routines of QIVSed's subsystems that are not built yet: rendering and banding, font output,
-// image processing, track ID and job information, and the edit module's page store, n-up
-// layout, image optimiser, print log, and merge and form files. Each fails with an exception
-// line, so a job that reaches one of them fails as a whole instead of printing less than it
-// was given; the module links and loads meanwhile. A subsystem's own sources replace its part
+// Routines of QIVSed's subsystems that are not built yet: page reading, the rasteriser and the
+// stroker, font output, image processing, and the edit module's page store, n-up layout, image
+// optimiser, print log, and merge and form files. Each fails with an exception line, so a job
+// that reaches one of them fails as a whole instead of printing less than it was given; the
+// module links and loads meanwhile. A subsystem's own sources replace its part
 // of this file. Compiled into the module only: the tests supply doubles instead.
 #include <cstdint>
 
@@ -79,16 +79,6 @@ PENDING_RECORD(idlPageStart)
 PENDING_RECORD(idlPageEnd)
 PENDING_RECORD(idlReadComment)
 
-GECONTEXT* ge_create(MMALLOCPROC, MMFREEPROC, MMPOOL*) {
-    return PENDING(), nullptr;
-}
-int ge_delete(GECONTEXT*) {
-    return 0;
-}
-void* mmAlloc(MMPOOL*, size_t) {
-    return PENDING(), nullptr;
-}
-void mmFree(MMPOOL*, void*) {}
 int init_dither(DRIVERCTX*, DEVSTATE*, const char*) {
     return PENDING(), 0;
 }
@@ -105,9 +95,21 @@ int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
     return PENDING(), -1;
 }
 
-// Job language: the track ID and job information stay empty (the lookup answers 0 always).
-
-int getQIVSJobInfo(PJLPARSER*) {
+// Path engine: the rasteriser, the regions and the stroker.
+int ge_initraster(GECONTEXT*) {
+    return PENDING(), 0;
+}
+void ge_freeraster(GERASTER*) {}
+void ge_resetraster(GERASTER*, int32_t) {}
+int ge_fillpath(GECONTEXT*, GEELEMENT*, GEELEMENT*, int) {
+    return PENDING(), 0;
+}
+void rg_free(GERASTER*, GEREGIONLIST*) {}
+int sk_create(GECONTEXT*) {
+    return PENDING(), 0;
+}
+void sk_freedots(GESTROKE*) {}
+int ge_stroke(GECONTEXT*, int) {
     return PENDING(), 0;
 }
 
