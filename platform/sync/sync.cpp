@@ -61,8 +61,6 @@ thread_local OwnedMutexes t_owned;
 struct GuardFile {
     std::string path;
     int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
 };
 
 struct Registry {
@@ -236,14 +234,14 @@ std::string lockFileOf(const std::string& folder, const std::wstring& name) {
     return folder + "/" + buf + ".lock";
 }
 
-// Takes the guard file's exclusive lock, opening it again when it is not the file at path
-// any more (the machine root was removed or replaced). folder: made when missing; empty:
+// Takes the guard file's exclusive lock, opening it again when its file was removed (with
+// the machine root). folder: made when missing; empty:
 // an existing guard only. Answers the locked descriptor, or -1. Called under the registry's
 // mutex, which keeps the process's own threads apart.
 int lockGuard(GuardFile& guard, const std::string& path, const std::string& folder) {
     struct stat st;
-    bool current = guard.fd >= 0 && guard.path == path && ::stat(path.c_str(), &st) == 0 &&
-                   st.st_dev == guard.device && st.st_ino == guard.inode;
+    bool current =
+        guard.fd >= 0 && guard.path == path && ::fstat(guard.fd, &st) == 0 && st.st_nlink > 0;
     if (!current) {
         if (guard.fd >= 0)
             ::close(guard.fd);
@@ -254,12 +252,9 @@ int lockGuard(GuardFile& guard, const std::string& path, const std::string& fold
             flags |= O_CREAT;
         }
         int fd = ::open(path.c_str(), flags, 0666);
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            if (fd >= 0)
-                ::close(fd);
+        if (fd < 0)
             return -1;
-        }
-        guard = GuardFile{path, fd, st.st_dev, st.st_ino};
+        guard = GuardFile{path, fd};
     }
     while (::flock(guard.fd, LOCK_EX) != 0) {
         if (errno != EINTR)
@@ -346,7 +341,7 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
             ::unlink(lockPath.c_str());
             SetLastError(ERROR_FILE_NOT_FOUND);
         } else {
-            if (!existed)
+            if (!existed && hasMarker(fd))
                 clearMarker(fd);  // a new object: nothing of an old one is left
             markPresence(fd);
             result = std::make_shared<MutexState>();
