@@ -227,6 +227,11 @@ std::string rootDirectory() {
 }
 
 void makeHostDirectories(const std::string& path) {
+    // Mostly the folder is there already, or only its last level is missing: one call then.
+    if (path.empty())
+        return;
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
+        return;
     std::string cur;
     for (size_t i = 0; i < path.size(); ++i) {
         cur.push_back(path[i]);
