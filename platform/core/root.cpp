@@ -203,17 +203,35 @@ void changeSettings(F&& change) {
 
 }  // namespace
 
+// The root of the variable's last value this thread saw, made once: every path mapped asks
+// for it, and a look at the file system each time was a good share of a job's set-up.
+struct RootSeen {
+    bool known = false;
+    std::string variable;
+    std::string root;
+};
+
 std::string rootDirectory() {
+    thread_local RootSeen seen;
     const char* env = std::getenv("QIVS_PLATFORM_ROOT");
-    std::string root = (env && *env) ? env : defaultRoot();
+    const bool set = env && *env;
+    if (seen.known && set == !seen.variable.empty() && (!set || seen.variable == env))
+        return seen.root;
+    std::string root = set ? env : defaultRoot();
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
     if (!exists(root))
         makeHostDirectories(root);
+    seen = RootSeen{true, set ? env : "", root};
     return root;
 }
 
 void makeHostDirectories(const std::string& path) {
+    // Mostly the folder is there already, or only its last level is missing: one call then.
+    if (path.empty())
+        return;
+    if (::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST)
+        return;
     std::string cur;
     for (size_t i = 0; i < path.size(); ++i) {
         cur.push_back(path[i]);

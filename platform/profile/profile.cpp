@@ -2,12 +2,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,27 +166,113 @@ bool readAll(int fd, std::string& out) {
     }
 }
 
-// Reads the profile; false when the file cannot be read (last error set).
-bool load(LPCWSTR fileName, Profile& profile) {
-    std::string host = platform::hostPath(profileWindowsPath(fileName));
-    int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return false;
+// What a reader saw of a file: its parse is used again only while the file is unchanged.
+struct FileSignature {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified = {0, 0};
+    struct timespec changed = {0, 0};
+};
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameSignature(const FileSignature& a, const FileSignature& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
+}
+
+FileSignature signatureOf(const struct stat& st) {
+    return FileSignature{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// A file changed in place within one tick of the file system's clock keeps its times, so a
+// parse is kept only of a file whose last change was clearly before it was read.
+bool settledBefore(const struct stat& st, const struct timespec& readAt) {
+    const long long margin = 100 * 1000000ll;  // well above any file-system clock tick
+    long long changed = std::max(st.st_mtim.tv_sec * 1000000000ll + st.st_mtim.tv_nsec,
+                                 st.st_ctim.tv_sec * 1000000000ll + st.st_ctim.tv_nsec);
+    return readAt.tv_sec * 1000000000ll + readAt.tv_nsec - changed > margin;
+}
+
+// Parsed settings files by their Linux path: the driver reads the same few files many times
+// a job, one value at a time.
+struct ParsedFile {
+    FileSignature signature;
+    UINT codePage = 0;  // the ANSI code page a file without a byte-order mark was read in
+    std::shared_ptr<const Profile> profile;
+};
+
+class ParseCache {
+  public:
+    std::shared_ptr<const Profile> find(const std::string& host, const FileSignature& signature) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = files_.find(host);
+        if (it == files_.end() || !sameSignature(it->second.signature, signature))
+            return nullptr;
+        if (it->second.profile->encoding == Encoding::Ansi && it->second.codePage != GetACP())
+            return nullptr;
+        return it->second.profile;
     }
+    void keep(const std::string& host, const ParsedFile& parsed) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (files_.size() >= kMaxFiles && !files_.count(host))
+            files_.clear();
+        files_[host] = parsed;
+    }
+
+  private:
+    static constexpr size_t kMaxFiles = 64;
+    std::mutex mutex_;
+    std::map<std::string, ParsedFile> files_;
+};
+
+ParseCache& parseCache() {
+    static ParseCache* cache = new ParseCache;  // never destroyed: used until the process ends
+    return *cache;
+}
+
+// Reads and parses the open file; false when it cannot be read (last error set).
+bool parseOpenFile(int fd, const std::string& host, std::shared_ptr<const Profile>& profile) {
+    struct stat st;
+    bool known = ::fstat(fd, &st) == 0;
+    struct timespec readAt;
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
+    UINT codePage = GetACP();
     // No lock: writers replace the file whole by a rename, so a reader sees the old file or
     // the new one.
     std::string bytes;
-    bool ok = readAll(fd, bytes);
-    ::close(fd);
-    if (!ok) {
+    if (!readAll(fd, bytes)) {
         SetLastError(ERROR_READ_FAULT);
         return false;
     }
     Encoding enc = Encoding::Ansi;
     std::wstring text = decodeText(bytes, enc);
-    profile = parse(text, enc);
+    profile = std::make_shared<const Profile>(parse(text, enc));
+    if (known && settledBefore(st, readAt))
+        parseCache().keep(host, ParsedFile{signatureOf(st), codePage, profile});
     return true;
+}
+
+// Reads the profile; false when the file cannot be read (last error set).
+bool load(LPCWSTR fileName, std::shared_ptr<const Profile>& profile) {
+    std::string host = platform::hostPath(profileWindowsPath(fileName));
+    struct stat st;
+    if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        profile = parseCache().find(host, signatureOf(st));
+        if (profile)
+            return true;
+    }
+    int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    bool ok = parseOpenFile(fd, host, profile);
+    ::close(fd);
+    return ok;
 }
 
 // The index range of the first section of that name: [begin, end) of its lines after the
@@ -275,8 +366,10 @@ struct Answer {
 
 Answer readString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPCWSTR fileName) {
     Answer a;
-    Profile p;
-    bool loaded = load(fileName, p);
+    std::shared_ptr<const Profile> parsed;
+    bool loaded = load(fileName, parsed);
+    static const Profile kEmpty;
+    const Profile& p = loaded ? *parsed : kEmpty;
     UniqueNames names(a.list);
     if (!section) {
         a.isList = true;
@@ -553,10 +646,11 @@ std::vector<std::string> narrowList(const std::vector<std::wstring>& list) {
 
 std::vector<std::wstring> sectionLines(LPCWSTR section, LPCWSTR fileName) {
     std::vector<std::wstring> out;
-    Profile p;
+    std::shared_ptr<const Profile> parsed;
     size_t header = 0, end = 0;
-    if (!section || !load(fileName, p) || !findSection(p, section, header, end))
+    if (!section || !load(fileName, parsed) || !findSection(*parsed, section, header, end))
         return out;
+    const Profile& p = *parsed;
     for (size_t i = header + 1; i < end; ++i)
         if (p.lines[i].kind == Line::Key)
             out.push_back(p.lines[i].name + L"=" + p.lines[i].value);

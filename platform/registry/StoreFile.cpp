@@ -279,14 +279,40 @@ LONG runRecorded(const std::function<LONG(Key& root)>& f, ChangeBlock& block) {
 }
 
 // The lock file, made with its folder on a new machine.
-int openLock(const std::string& dir) {
-    const std::string lockFile = dir + "/registry.lock";
+int openLock(const std::string& lockFile, const std::string& dir) {
     int lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lockFd < 0 && errno == ENOENT) {
         makeDir(dir);
         lockFd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     }
     return lockFd;
+}
+
+// The lock file stays open between transactions (a job makes hundreds). It is opened again
+// when its file was removed (with the machine), and in a forked child: a flock on the
+// parent's open file would not keep the two apart.
+struct OpenLock {
+    std::string path;
+    int fd = -1;
+    pid_t process = 0;
+};
+
+OpenLock g_lock;  // under g_mutex
+
+int currentLock(const std::string& dir) {
+    const std::string lockFile = dir + "/registry.lock";
+    struct stat st;
+    if (g_lock.fd >= 0 && g_lock.path == lockFile && g_lock.process == ::getpid() &&
+        ::fstat(g_lock.fd, &st) == 0 && st.st_nlink > 0)
+        return g_lock.fd;
+    if (g_lock.fd >= 0)
+        ::close(g_lock.fd);
+    g_lock = OpenLock();
+    int fd = openLock(lockFile, dir);
+    if (fd < 0)
+        return -1;
+    g_lock = OpenLock{lockFile, fd, ::getpid()};
+    return fd;
 }
 
 }  // namespace
@@ -300,7 +326,7 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     std::lock_guard<std::mutex> guard(g_mutex);
     const std::string dir = rootDirectory() + "/.machine";
     const std::string file = dir + "/registry.dat";
-    int lockFd = openLock(dir);
+    int lockFd = currentLock(dir);
     if (lockFd < 0)
         return ERROR_CANTOPEN;
     while (::flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
@@ -320,7 +346,6 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
         }
     }
     ::flock(lockFd, LOCK_UN);
-    ::close(lockFd);
     return result;
 }
 

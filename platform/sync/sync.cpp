@@ -56,16 +56,27 @@ struct OwnedMutexes {
 };
 thread_local OwnedMutexes t_owned;
 
+// The file that guards making and removing lock files, kept open while its folder stands:
+// a named mutex is made and closed many times a job, and opening it each time is most of it.
+struct GuardFile {
+    std::string path;
+    int fd = -1;
+};
+
 struct Registry {
     std::mutex m;
     std::map<std::wstring, std::weak_ptr<MutexState>> named;
+    GuardFile guard;  // under m
 };
 
 Registry* g_registry = nullptr;
 
 void afterFork() {
     // The child keeps copies of the parent's lock descriptors; it must neither use nor
-    // release them. Objects opened from now on are its own.
+    // release them (a flock on a shared description would not exclude the parent).
+    // Objects opened from now on are its own.
+    if (g_registry && g_registry->guard.fd >= 0)
+        ::close(g_registry->guard.fd);
     g_registry = new Registry;
     auto* inherited = new std::vector<std::shared_ptr<MutexState>>;
     inherited->swap(t_owned.items);
@@ -81,23 +92,27 @@ Registry& registry() {
     return *g_registry;
 }
 
+// The marker's first byte says whether the mutex is owned; the owner's process and thread
+// follow it. It is overwritten in place, not truncated: each acquire and release writes it.
+const char kOwned = 'O';
+const char kFree = '-';
+
 void writeMarker(int fd) {
     std::string marker =
-        std::to_string(::getpid()) + " " + std::to_string(GetCurrentThreadId()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        ssize_t n = ::pwrite(fd, marker.data(), marker.size(), 0);
-        (void)n;
-    }
+        kOwned + std::to_string(::getpid()) + " " + std::to_string(GetCurrentThreadId()) + "\n";
+    marker.resize(32, ' ');
+    ssize_t n = ::pwrite(fd, marker.data(), marker.size(), 0);
+    (void)n;
 }
 
 void clearMarker(int fd) {
-    int rc = ::ftruncate(fd, 0);
-    (void)rc;
+    ssize_t n = ::pwrite(fd, &kFree, 1, 0);
+    (void)n;
 }
 
 bool hasMarker(int fd) {
-    struct stat st;
-    return ::fstat(fd, &st) == 0 && st.st_size > 0;
+    char first = 0;
+    return ::pread(fd, &first, 1, 0) == 1 && first == kOwned;
 }
 
 void forgetOwned(const std::shared_ptr<MutexState>& state) {
@@ -207,8 +222,8 @@ std::string lockFolder() {
     return rootDirectory() + "/.machine/mutexes";
 }
 
-// The lock file of a name: a stable 64-bit hash of its UTF-8 text.
-std::string lockFileOf(const std::wstring& name) {
+// The lock file of a name in folder: a stable 64-bit hash of its UTF-8 text.
+std::string lockFileOf(const std::string& folder, const std::wstring& name) {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : toUtf8(name)) {
         h ^= c;
@@ -216,7 +231,36 @@ std::string lockFileOf(const std::wstring& name) {
     }
     char buf[32];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return lockFolder() + "/" + buf + ".lock";
+    return folder + "/" + buf + ".lock";
+}
+
+// Takes the guard file's exclusive lock, opening it again when its file was removed (with
+// the machine root). folder: made when missing; empty:
+// an existing guard only. Answers the locked descriptor, or -1. Called under the registry's
+// mutex, which keeps the process's own threads apart.
+int lockGuard(GuardFile& guard, const std::string& path, const std::string& folder) {
+    struct stat st;
+    bool current =
+        guard.fd >= 0 && guard.path == path && ::fstat(guard.fd, &st) == 0 && st.st_nlink > 0;
+    if (!current) {
+        if (guard.fd >= 0)
+            ::close(guard.fd);
+        guard = GuardFile();
+        int flags = O_RDWR | O_CLOEXEC;
+        if (!folder.empty()) {
+            makeHostDirectories(folder);
+            flags |= O_CREAT;
+        }
+        int fd = ::open(path.c_str(), flags, 0666);
+        if (fd < 0)
+            return -1;
+        guard = GuardFile{path, fd};
+    }
+    while (::flock(guard.fd, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return guard.fd;
 }
 
 // Byte 0 of a lock file, held shared by every process that has the object open.
@@ -279,39 +323,37 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
         }
     }
     std::string folder = lockFolder();
-    ::mkdir((rootDirectory() + "/.machine").c_str(), 0777);
-    ::mkdir(folder.c_str(), 0777);
-    int guard = ::open((folder + "/.registry").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const std::string guardPath = folder + "/.registry";
+    int guard = lockGuard(r.guard, guardPath, folder);
     if (guard < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    ::flock(guard, LOCK_EX);
     std::shared_ptr<MutexState> result;
-    int fd = ::open(lockFileOf(key).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const std::string lockPath = lockFileOf(folder, key);
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
     } else {
         existed = presenceElsewhere(fd);
         if (!existed && !create) {
             ::close(fd);
-            ::unlink(lockFileOf(key).c_str());
+            ::unlink(lockPath.c_str());
             SetLastError(ERROR_FILE_NOT_FOUND);
         } else {
-            if (!existed)
+            if (!existed && hasMarker(fd))
                 clearMarker(fd);  // a new object: nothing of an old one is left
             markPresence(fd);
             result = std::make_shared<MutexState>();
             result->name = key;
             result->fd = fd;
-            result->lockPath = lockFileOf(key);
-            result->guardPath = folder + "/.registry";
+            result->lockPath = lockPath;
+            result->guardPath = guardPath;
             result->process = ::getpid();
             r.named[key] = result;
         }
     }
     ::flock(guard, LOCK_UN);
-    ::close(guard);
     return result;
 }
 
@@ -329,17 +371,12 @@ MutexState::~MutexState() {
     auto it = r.named.find(name);
     if (it != r.named.end() && it->second.expired())
         r.named.erase(it);
-    int guard = ::open(guardPath.c_str(), O_RDWR | O_CLOEXEC);
-    if (guard >= 0) {
-        ::flock(guard, LOCK_EX);
-        if (!presenceElsewhere(fd))
-            ::unlink(lockPath.c_str());
-    }
+    int guard = lockGuard(r.guard, guardPath, std::string());
+    if (guard >= 0 && !presenceElsewhere(fd))
+        ::unlink(lockPath.c_str());
     ::close(fd);
-    if (guard >= 0) {
+    if (guard >= 0)
         ::flock(guard, LOCK_UN);
-        ::close(guard);
-    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -310,4 +311,44 @@ TEST(Profile, LongListsNameEachOnce) {
     EXPECT_EQ(names.back(), L"S2999");
     Read keys = read(L"s0", nullptr, nullptr, 64);
     EXPECT_EQ(keys.text.substr(0, keys.result), z(L"k0\0", 3));
+}
+
+namespace {
+
+// Writes bytes over the file's own content, keeping its inode (as an editor saving in place).
+void overwriteInPlace(const std::wstring& path, const std::string& bytes) {
+    FILE* f = std::fopen(platform::hostPath(path).c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+}  // namespace
+
+TEST(Profile, AFileReadAgainAnswersWhatItHoldsNow) {
+    // Reads of a file that has not changed for a while may be served from its earlier parse;
+    // every kind of change must still be seen.
+    writeIni(kIni, "[s]\nk=one\n");
+    ::usleep(150 * 1000);
+    EXPECT_EQ(read(L"s", L"k", nullptr, 260).text.substr(0, 3), L"one");
+    EXPECT_EQ(read(L"s", L"k", nullptr, 260).text.substr(0, 3), L"one");
+
+    overwriteInPlace(kIni, "[s]\nk=two\n");  // same size, same inode
+    EXPECT_EQ(read(L"s", L"k", nullptr, 260).text.substr(0, 3), L"two");
+
+    ASSERT_TRUE(WritePrivateProfileStringW(L"s", L"k", L"three", kIni));  // replaced whole
+    EXPECT_EQ(read(L"s", L"k", nullptr, 260).text.substr(0, 5), L"three");
+
+    ASSERT_EQ(::unlink(platform::hostPath(kIni).c_str()), 0);
+    EXPECT_EQ(read(L"s", L"k", L"gone", 260).text.substr(0, 4), L"gone");
+}
+
+TEST(Profile, ASettledNarrowFileIsReadInTheCurrentCodePage) {
+    writeIni(L"C:\\Drivers\\ansi.ini", "[s]\nname=\x93\xFA\x96\x7B\n");
+    ::usleep(150 * 1000);
+    Read r = read(L"s", L"name", nullptr, 260, L"C:\\Drivers\\ansi.ini");
+    EXPECT_EQ(r.text.substr(0, r.result), L"\u201c\u00fa\u2013{");  // code page 1252
+    platform::setMachineSetting(L"AnsiCodePage", L"932");
+    r = read(L"s", L"name", nullptr, 260, L"C:\\Drivers\\ansi.ini");
+    EXPECT_EQ(r.text.substr(0, r.result), L"\u65e5\u672c");
 }
