@@ -42,7 +42,9 @@ class LineWriter {
     void quoted(const char* name, const char* value) {
         line("@PJL SET %s = \"%s\"\r\n", name, clean(value).c_str());
     }
-    void tenths(const char* name, LONG value) { line("@PJL SET %s = %.1f\r\n", name, value / 10.0); }
+    void tenths(const char* name, LONG value) {
+        line("@PJL SET %s = %.1f\r\n", name, value / 10.0);
+    }
     VSTOR* storage() const { return out_; }
 
     // Tab and the bytes from 0x20 up: nothing a text holds can end a line.
@@ -64,13 +66,13 @@ struct TrayName {
     const char* name;
     BYTE code;
 };
-const TrayName kTrayNames[] = {
-    {"TRAY1", 1},     {"TRAY2", 2},      {"TRAY3", 3},   {"TRAY4", 4},      {"TRAY5", 5},
-    {"TRAY6", 6},     {"TRAY7", 7},      {"TRAY8", 8},   {"TRAY9", 9},      {"TRAY10", 10},
-    {"ALL", 11},      {"MULTI", 12},     {"MANUAL", 13}, {"LCT", 14},       {"LCT2", 15},
-    {"NONE", 16},     {"BYPASS", 17},    {"ENVFEED", 18}, {"INSERTER", 19}, {"INSERTER2", 33},
-    {"TRAY1", 20},    {"TRAY2", 21},     {"TRAY3", 22},  {"TRAY4", 23},     {"TRAY1", 29},
-    {"TRAY2", 30},    {"TRAY3", 31},     {"TRAY4", 32}};
+const TrayName kTrayNames[] = {{"TRAY1", 1},   {"TRAY2", 2},    {"TRAY3", 3},     {"TRAY4", 4},
+                               {"TRAY5", 5},   {"TRAY6", 6},    {"TRAY7", 7},     {"TRAY8", 8},
+                               {"TRAY9", 9},   {"TRAY10", 10},  {"ALL", 11},      {"MULTI", 12},
+                               {"MANUAL", 13}, {"LCT", 14},     {"LCT2", 15},     {"NONE", 16},
+                               {"BYPASS", 17}, {"ENVFEED", 18}, {"INSERTER", 19}, {"INSERTER2", 33},
+                               {"TRAY1", 20},  {"TRAY2", 21},   {"TRAY3", 22},    {"TRAY4", 23},
+                               {"TRAY1", 29},  {"TRAY2", 30},   {"TRAY3", 31},    {"TRAY4", 32}};
 
 const char* trayName(BYTE code, const GLOBALQIJL& g) {
     if (code == 12 || code == 13)
@@ -94,13 +96,19 @@ void trayLine(LineWriter& w, const char* name, BYTE code, const GLOBALQIJL& g) {
 
 // --- the job part ------------------------------------------------------------------------------
 
-void writeJobName(LineWriter& w, GLOBALQIJL& g) {
-    char name[81];
-    pjl_copy_printable(name, sizeof name, g.JOBNAME);
+// The job name's printable characters, each double quote of a single-byte character turned
+// into an apostrophe.
+void printableJobName(char* name, size_t size, const char* jobName) {
+    pjl_copy_printable(name, size, jobName);
     for (char* c = name; *c; c = CharNextA(c)) {
         if (*c == '"')
             *c = '\'';
     }
+}
+
+void writeJobName(LineWriter& w, GLOBALQIJL& g) {
+    char name[81];
+    printableJobName(name, sizeof name, g.JOBNAME);
     std::memcpy(g.job_command_name, name, sizeof name);
     if (name[0])
         w.line("@PJL JOB NAME = \"%s\"\r\n", name);
@@ -152,11 +160,7 @@ void writeStoredJob(LineWriter& w, const GLOBALQIJL& g) {
 
 void writeIdentity(LineWriter& w, const GLOBALQIJL& g) {
     char name[233];
-    pjl_copy_printable(name, sizeof name, g.JOBNAME);
-    for (char* c = name; *c; c = CharNextA(c)) {
-        if (*c == '"')
-            *c = '\'';
-    }
+    printableJobName(name, sizeof name, g.JOBNAME);
     if (name[0])
         w.line("@PJL SET JOBNAME = \"%s\"\r\n", name);
     if (g.LOCALSTORAGEPRINT == 1)
@@ -184,8 +188,9 @@ void writeIdentity(LineWriter& w, const GLOBALQIJL& g) {
 }
 
 void writeCopiesAndSheets(LineWriter& w, const GLOBALQIJL& g) {
-    w.line("@PJL SET JOBOFFSET = %s\r\n",
-           g.COLLATE == 3 ? "ROTATE" : g.COLLATE == 4 ? "SHIFT" : "OFF");
+    w.line("@PJL SET JOBOFFSET = %s\r\n", g.COLLATE == 3   ? "ROTATE"
+                                          : g.COLLATE == 4 ? "SHIFT"
+                                                           : "OFF");
     if (g.COPIES != 0)
         w.line("@PJL SET COPIES = %u\r\n", g.COPIES);
     if (g.QTY != 0)
@@ -304,11 +309,13 @@ void writeHostAndTrays(LineWriter& w, const GLOBALQIJL& g) {
                     w.line("@PJL SET CHAPTERPRINTTRAY%d = %s\r\n", n + 1, tray);
             }
             if (g.CHAPTERPRINTDUPLEX[n] != 0) {
-                if (const char* word = PJL_KeywordOfCode(PJL_KeywordsOf("DUPLEX"), g.CHAPTERPRINTDUPLEX[n]))
+                if (const char* word =
+                        PJL_KeywordOfCode(PJL_KeywordsOf("DUPLEX"), g.CHAPTERPRINTDUPLEX[n]))
                     w.line("@PJL SET CHAPTERPRINTDUPLEX%d = %s\r\n", n + 1, word);
             }
             if (g.CHAPTERPRINTMEDIA[n] != 0) {
-                if (const char* word = PJL_KeywordOfCode(PJL_KeywordsOf("MEDIATYPE"), g.CHAPTERPRINTMEDIA[n]))
+                if (const char* word =
+                        PJL_KeywordOfCode(PJL_KeywordsOf("MEDIATYPE"), g.CHAPTERPRINTMEDIA[n]))
                     w.line("@PJL SET CHAPTERPRINTMEDIA%d = %s\r\n", n + 1, word);
             }
         }
@@ -413,10 +420,10 @@ void writeMarking(LineWriter& w, const GLOBALQIJL& g) {
     const struct {
         const char* name;
         BYTE code;
-    } words[] = {{"MARKINGTYPE", g.MARKINGTYPE},     {"PATTERNADDITIONSTATUS", g.PATTERNADDITIONSTATUS},
-                 {"UCPPATTERN", g.UCPPATTERN},       {"COPYGUARD", g.COPYGUARD},
-                 {"COPYGUARDEX", g.COPYGUARDEX},     {"SECURITYTRACE", g.SECURITYTRACE},
-                 {"PATTERNAREA", g.PATTERNAREA},     {"UCPPATTERNCOLOR", g.UCPPATTERNCOLOR}};
+    } words[] = {{"MARKINGTYPE", g.MARKINGTYPE}, {"PATTERNADDITIONSTATUS", g.PATTERNADDITIONSTATUS},
+                 {"UCPPATTERN", g.UCPPATTERN},   {"COPYGUARD", g.COPYGUARD},
+                 {"COPYGUARDEX", g.COPYGUARDEX}, {"SECURITYTRACE", g.SECURITYTRACE},
+                 {"PATTERNAREA", g.PATTERNAREA}, {"UCPPATTERNCOLOR", g.UCPPATTERNCOLOR}};
     for (const auto& word : words) {
         if (word.code != 0)
             w.keyword(word.name, word.code);
@@ -431,9 +438,9 @@ void writeMarking(LineWriter& w, const GLOBALQIJL& g) {
     }
     if (g.DEVICECONTROLTYPE != -1)
         w.line("@PJL SET DEVICECONTROLTYPE = %d\r\n", g.DEVICECONTROLTYPE);
-    for (const auto& word : {std::make_pair("TRACEINFO", g.TRACEINFO),
-                             std::make_pair("EMBEDMODE", g.EMBEDMODE),
-                             std::make_pair("PATTERNDENSITY", g.PATTERNDENSITY)}) {
+    for (const auto& word :
+         {std::make_pair("TRACEINFO", g.TRACEINFO), std::make_pair("EMBEDMODE", g.EMBEDMODE),
+          std::make_pair("PATTERNDENSITY", g.PATTERNDENSITY)}) {
         if (word.second != 0)
             w.keyword(word.first, word.second);
     }
@@ -452,7 +459,8 @@ void writeJobTail(LineWriter& w, const GLOBALQIJL& g, const QIJLDATA& d, const P
     if (g.OTHER[0])
         w.line("@PJL COMMENT OTHER = \"%s\"\r\n", LineWriter::clean(g.OTHER).c_str());
     const WMKINFO& wmk = d.WMKINFO;
-    if (wmk.WATERMARK == 1 && wmk.WMKKIND == 1 && (wmk.WMKFONTPATTERN != 1 || wmk.WMKBACKGROUND != 1))
+    if (wmk.WATERMARK == 1 && wmk.WMKKIND == 1 &&
+        (wmk.WMKFONTPATTERN != 1 || wmk.WMKBACKGROUND != 1))
         w.line("@PJL COMMENT COPYGUARD\r\n");
     w.line("@PJL SET PRINTINFO = \"DUPLEX_NUP=%08X/SCALING=%d/OTHER=%08X\"\r\n",
            static_cast<unsigned>(duplexNup(g, d)), scaling(d, p),
@@ -588,10 +596,9 @@ void writeChangedSettings(LineWriter& w, const GLOBALQIJL& g, const QIJLDATA& pr
         w.onOff("DRAWLINEBOLD", d.DRAWLINEBOLD);
     if (d.SMOOTHING != prev.SMOOTHING)
         w.keyword("SMOOTHING", d.SMOOTHING);
-    const bool objectsDiffer = d.ECONOMODEFILL != prev.ECONOMODEFILL ||
-                               d.ECONOMODELINE != prev.ECONOMODELINE ||
-                               d.ECONOMODETEXT != prev.ECONOMODETEXT ||
-                               d.ECONOMODEIMAGE != prev.ECONOMODEIMAGE;
+    const bool objectsDiffer =
+        d.ECONOMODEFILL != prev.ECONOMODEFILL || d.ECONOMODELINE != prev.ECONOMODELINE ||
+        d.ECONOMODETEXT != prev.ECONOMODETEXT || d.ECONOMODEIMAGE != prev.ECONOMODEIMAGE;
     if (d.ECONOMODE != prev.ECONOMODE) {
         w.keyword("ECONOMODE", d.ECONOMODE);
         if (d.ECONOMODE == 2)

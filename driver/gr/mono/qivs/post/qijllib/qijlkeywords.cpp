@@ -1,31 +1,39 @@
 // The value parsers whose values are keywords: each stores the keyword's one-byte code into the
 // field named after the variable.
 #include <cstring>
+#include <string>
 
 #include "driver/gr/mono/qivs/post/qijllib/qijlparse.h"
 
 namespace {
 
-// A tray-table stem and the entry its number 1 selects; a stem without a number names one
-// entry.
-struct TrayStem {
-    const char* stem;
+// The paper sources of the tray table by the start of their variables' names and the entry
+// their number 1 selects; a source without a number names one entry.
+struct TraySource {
+    const char* prefix;
     int firstEntry;
-    int count;  // 0: the name is the whole stem
+    int count;  // 0: no number behind the name
 };
 
-// The tray-table entry a numbered or plain source name selects, or -1.
-int trayEntryOf(const char* name, const TrayStem* stems, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        const TrayStem& s = stems[i];
-        if (s.count == 0) {
-            if (std::strcmp(name, s.stem) == 0)
-                return s.firstEntry;
+const TraySource kTraySources[] = {{"TRAY", kQijlTrayFirst, 10},
+                                   {"LCT", kQijlLctFirst, 2},
+                                   {"MANUAL", kQijlManualEntry, 0},
+                                   {"MULTI", kQijlMultiEntry, 0},
+                                   {"ROLL", kQijlRollFirst, 4}};
+
+// The tray-table entry of a source name, prefix then kind ("PAPER", "PAPERORIENT", ...) then
+// its number, or -1.
+int trayEntryOf(const char* name, const char* kind) {
+    for (const TraySource& source : kTraySources) {
+        const std::string stem = std::string(source.prefix) + kind;
+        if (source.count == 0) {
+            if (stem == name)
+                return source.firstEntry;
             continue;
         }
         LONG n = 0;
-        if (pjlNumberedName(name, s.stem, &n))
-            return n >= 1 && n <= s.count ? s.firstEntry + n - 1 : -1;
+        if (pjlNumberedName(name, stem.c_str(), &n))
+            return n >= 1 && n <= source.count ? source.firstEntry + n - 1 : -1;
     }
     return -1;
 }
@@ -44,41 +52,27 @@ int parseTrayKeyword(PJLPARSER* parser, BYTE TRAYENTRY::*field, int entry, const
     return 0;
 }
 
-#define TRAY_STEMS(kind)                                                           \
-    {"TRAY" kind, kQijlTrayFirst, 10}, {"LCT" kind, kQijlLctFirst, 2},             \
-        {"MANUAL" kind, kQijlManualEntry, 0}, {"MULTI" kind, kQijlMultiEntry, 0}, \
-    {                                                                              \
-        "ROLL" kind, kQijlRollFirst, 4                                             \
-    }
-
-const TrayStem kPaperStems[] = {{"TRAYPAPER", kQijlTrayFirst, 10}, {"LCTPAPER", kQijlLctFirst, 2},
-                                {"MANUALPAPER", kQijlManualEntry, 0},
-                                {"MULTIPAPER", kQijlMultiEntry, 0},
-                                {"ROLLPAPER", kQijlRollFirst, 4}};
-const TrayStem kOrientStems[] = {TRAY_STEMS("PAPERORIENT")};
-const TrayStem kMediaStems[] = {TRAY_STEMS("PAPERMEDIA")};
-const TrayStem kLockStems[] = {TRAY_STEMS("LOCKSTATUS")};
-
 }  // namespace
 
 PJL_PARSER(qijl_paperhandling) {
-    static const PjlField fields[] = {
-        PJL_G("IMAGEDIRECTION", IMAGEDIRECTION),  PJL_D("OUTBIN", OUTBIN),
-        PJL_G("AUTOTRAYCHANGE", AUTOTRAYCHANGE),  PJL_G("JAMRECOVERY", JAMRECOVERY),
-        PJL_D("WHITEPAPERSUPPRESS", WHITEPAPERSUPPRESS),
-        PJL_D("WHITEPAPERSUPPRESSMODE", WHITEPAPERSUPPRESSMODE), PJL_D("PAPERFACE", PAPERFACE)};
+    static const PjlField fields[] = {PJL_G("IMAGEDIRECTION", IMAGEDIRECTION),
+                                      PJL_D("OUTBIN", OUTBIN),
+                                      PJL_G("AUTOTRAYCHANGE", AUTOTRAYCHANGE),
+                                      PJL_G("JAMRECOVERY", JAMRECOVERY),
+                                      PJL_D("WHITEPAPERSUPPRESS", WHITEPAPERSUPPRESS),
+                                      PJL_D("WHITEPAPERSUPPRESSMODE", WHITEPAPERSUPPRESSMODE),
+                                      PJL_D("PAPERFACE", PAPERFACE)};
     return pjlParseKeyword(parser, fields, pjlCount(fields), variable, value, keywords, false);
 }
 
 PJL_PARSER(qijl_papersize) {
-    static const PjlField fields[] = {
-        PJL_P("APLPAGESIZE", APLPAGESIZE), PJL_S("PAPER", PAPER),
-        PJL_G("BOOKLETPAPER", BOOKLETPAPER), PJL_G("PERFECTBINDPAPERSIZE", PERFECTBINDPAPERSIZE),
-        PJL_G("TRIPLECUTFINISHSIZE", TRIPLECUTFINISHSIZE)};
+    static const PjlField fields[] = {PJL_P("APLPAGESIZE", APLPAGESIZE), PJL_S("PAPER", PAPER),
+                                      PJL_G("BOOKLETPAPER", BOOKLETPAPER),
+                                      PJL_G("PERFECTBINDPAPERSIZE", PERFECTBINDPAPERSIZE),
+                                      PJL_G("TRIPLECUTFINISHSIZE", TRIPLECUTFINISHSIZE)};
     if (pjlFindField(fields, pjlCount(fields), variable))
         return pjlParseKeyword(parser, fields, pjlCount(fields), variable, value, keywords);
-    return parseTrayKeyword(parser, &TRAYENTRY::paperSize,
-                            trayEntryOf(variable, kPaperStems, pjlCount(kPaperStems)), variable,
+    return parseTrayKeyword(parser, &TRAYENTRY::paperSize, trayEntryOf(variable, "PAPER"), variable,
                             value, keywords);
 }
 
@@ -89,24 +83,22 @@ PJL_PARSER(qijl_paperorient) {
     LONG roll = 0;
     if (pjlNumberedName(variable, "ROLLPAPERORIENT", &roll))
         parser->global.ROLLPAPERNUMBER = roll;  // kept even when the keyword is unknown
-    return parseTrayKeyword(parser, &TRAYENTRY::orientation,
-                            trayEntryOf(variable, kOrientStems, pjlCount(kOrientStems)), variable,
-                            value, keywords);
+    return parseTrayKeyword(parser, &TRAYENTRY::orientation, trayEntryOf(variable, "PAPERORIENT"),
+                            variable, value, keywords);
 }
 
 PJL_PARSER(qijl_lockstatus) {
-    return parseTrayKeyword(parser, &TRAYENTRY::lockStatus,
-                            trayEntryOf(variable, kLockStems, pjlCount(kLockStems)), variable,
-                            value, keywords);
+    return parseTrayKeyword(parser, &TRAYENTRY::lockStatus, trayEntryOf(variable, "LOCKSTATUS"),
+                            variable, value, keywords);
 }
 
 // Keyword, text and number parts: MEDIATYPE and the sources' media, MEDIAnNAME and
 // MEDIAnNAMECHARSET.
 PJL_PARSER(qijl_mediatype) {
-    static const PjlField fields[] = {
-        PJL_S("MEDIATYPE", MEDIATYPE), PJL_G("FRONTCOVERPRINTMEDIA", FRONTCOVERPRINTMEDIA),
-        PJL_G("BACKCOVERPRINTMEDIA", BACKCOVERPRINTMEDIA),
-        PJL_G("SLIPSHEETPRINTMEDIA", SLIPSHEETPRINTMEDIA)};
+    static const PjlField fields[] = {PJL_S("MEDIATYPE", MEDIATYPE),
+                                      PJL_G("FRONTCOVERPRINTMEDIA", FRONTCOVERPRINTMEDIA),
+                                      PJL_G("BACKCOVERPRINTMEDIA", BACKCOVERPRINTMEDIA),
+                                      PJL_G("SLIPSHEETPRINTMEDIA", SLIPSHEETPRINTMEDIA)};
     if (pjlFindField(fields, pjlCount(fields), variable))
         return pjlParseKeyword(parser, fields, pjlCount(fields), variable, value, keywords);
     LONG slot = 0;
@@ -125,25 +117,24 @@ PJL_PARSER(qijl_mediatype) {
         }
         return 0;
     }
-    return parseTrayKeyword(parser, &TRAYENTRY::mediaType,
-                            trayEntryOf(variable, kMediaStems, pjlCount(kMediaStems)), variable,
-                            value, keywords);
+    return parseTrayKeyword(parser, &TRAYENTRY::mediaType, trayEntryOf(variable, "PAPERMEDIA"),
+                            variable, value, keywords);
 }
 
 PJL_PARSER(qijl_tray) {
-    static const PjlField fields[] = {
-        PJL_S("TRAY", TRAY), PJL_G("FRONTCOVERPRINTTRAY", FRONTCOVERPRINTTRAY),
-        PJL_G("BACKCOVERPRINTTRAY", BACKCOVERPRINTTRAY),
-        PJL_G("SLIPSHEETPRINTTRAY", SLIPSHEETPRINTTRAY),
-        PJL_G("PERFECTBINDPAPERTRAY", PERFECTBINDPAPERTRAY)};
+    static const PjlField fields[] = {PJL_S("TRAY", TRAY),
+                                      PJL_G("FRONTCOVERPRINTTRAY", FRONTCOVERPRINTTRAY),
+                                      PJL_G("BACKCOVERPRINTTRAY", BACKCOVERPRINTTRAY),
+                                      PJL_G("SLIPSHEETPRINTTRAY", SLIPSHEETPRINTTRAY),
+                                      PJL_G("PERFECTBINDPAPERTRAY", PERFECTBINDPAPERTRAY)};
     return pjlParseKeyword(parser, fields, pjlCount(fields), variable, value, keywords);
 }
 
 PJL_PARSER(qijl_paperfeed) {
-    static const PjlField fields[] = {
-        PJL_R("DEFAULTPAPERFEED", DEFAULTPAPERFEED),
-        PJL_R("DEFAULTMULTITRAYFEED", DEFAULTMULTITRAYFEED),
-        PJL_R("DEFAULTMANUALTRAYFEED", DEFAULTMANUALTRAYFEED), PJL_R("FORCEFEED", FORCEFEED)};
+    static const PjlField fields[] = {PJL_R("DEFAULTPAPERFEED", DEFAULTPAPERFEED),
+                                      PJL_R("DEFAULTMULTITRAYFEED", DEFAULTMULTITRAYFEED),
+                                      PJL_R("DEFAULTMANUALTRAYFEED", DEFAULTMANUALTRAYFEED),
+                                      PJL_R("FORCEFEED", FORCEFEED)};
     return pjlParseKeyword(parser, fields, pjlCount(fields), variable, value, keywords);
 }
 
@@ -164,33 +155,58 @@ PJL_PARSER(qijl_binding) {
 }
 
 PJL_PARSER(qijl_jobswitch) {
-    static const PjlField fields[] = {
-        PJL_D("PREVIEWPRINT", PREVIEWPRINT), PJL_D("CMMEMULATE", CMMEMULATE),
-        PJL_D("PAGESEPARATION", PAGESEPARATION), PJL_D("DUPLEX", DUPLEX),
-        PJL_D("CHARCOMPRESSION", CHARCOMPRESSION), PJL_D("RESOLUTIONBORDER", RESOLUTIONBORDER),
-        PJL_D("PUNCHMARK", PUNCHMARK), PJL_D("IMGMONOMODEMERGE", IMGMONOMODEMERGE),
-        PJL_P("IMAGEPRINT", IMAGEPRINT), PJL_G("SECUREPRINT", SECUREPRINT),
-        PJL_G("PROOFPRINT", PROOFPRINT), PJL_G("LOCALSTORAGEPRINT", LOCALSTORAGEPRINT),
-        PJL_G("FILEMERGEPRINT", FILEMERGEPRINT), PJL_G("APICAPTUREPRINT", APICAPTUREPRINT),
-        PJL_G("RESETMETHOD", RESETMETHOD), PJL_G("JOBBINDER", JOBBINDER),
-        PJL_G("LOGGING", LOGGING), PJL_G("QIVSMODE", QIVSMODE), PJL_G("CDCCOORD", CDCCOORD),
-        PJL_G("IMGCOMPMODE", IMGCOMPMODE), PJL_G("IMGARTIFICIAL", IMGARTIFICIAL),
-        PJL_G("PAUSEDJOB", PAUSEDJOB), PJL_G("SAVEMODE", SAVEMODE),
-        PJL_G("ACCESSMODE", ACCESSMODE), PJL_G("FORMJOB", FORMJOB),
-        PJL_G("REUSABLESTOREDJOB", REUSABLESTOREDJOB), PJL_G("PAGEPOSADJUST", PAGEPOSADJUST),
-        PJL_G("NUPLAYOUT", NUPLAYOUT), PJL_G("BOOKLAYOUT", BOOKLAYOUT),
-        PJL_G("PRNOFFSET", PRNOFFSET), PJL_G("ORDERLY", ORDERLY),
-        PJL_G("DUPLEXORDERLY", DUPLEXORDERLY), PJL_G("EMUCHANGEAFTER", EMUCHANGEAFTER),
-        PJL_G("DUPLEXSTARTPAGE", DUPLEXSTARTPAGE), PJL_G("DUPLEXMANFEEDER", DUPLEXMANFEEDER),
-        PJL_G("MEMORYUSAGE", MEMORYUSAGE), PJL_G("PRINTERTYPE", PRINTERTYPE),
-        PJL_G("REMOTEPRINT", REMOTEPRINT), PJL_G("TABPOSITION", TABPOSITION),
-        PJL_G("TABSTOCKSHIFTPRINT", TABSTOCKSHIFTPRINT), PJL_G("PRINTERSTAMP", PRINTERSTAMP),
-        PJL_G("JIMONCDCFORM", JIMONCDCFORM), PJL_G("SCANLINERULE", SCANLINERULE),
-        PJL_G("DRAWPRIMITIVELINE", DRAWPRIMITIVELINE), PJL_G("DRAWLINEBLACK", DRAWLINEBLACK),
-        PJL_G("DRAWFILLBLACK", DRAWFILLBLACK), PJL_G("DRAWBRUSHMETHOD", DRAWBRUSHMETHOD),
-        PJL_G("DUP1PFEED", DUP1PFEED), PJL_G("CHARCOMPRESSIONENABLE", CHARCOMPRESSIONENABLE),
-        PJL_G("ENHANCEBOLDENABLE", ENHANCEBOLDENABLE), PJL_G("ICMPROCESSOR", ICMPROCESSOR),
-        PJL_G("CHARPROCESSSPEC", CHARPROCESSSPEC)};
+    static const PjlField fields[] = {PJL_D("PREVIEWPRINT", PREVIEWPRINT),
+                                      PJL_D("CMMEMULATE", CMMEMULATE),
+                                      PJL_D("PAGESEPARATION", PAGESEPARATION),
+                                      PJL_D("DUPLEX", DUPLEX),
+                                      PJL_D("CHARCOMPRESSION", CHARCOMPRESSION),
+                                      PJL_D("RESOLUTIONBORDER", RESOLUTIONBORDER),
+                                      PJL_D("PUNCHMARK", PUNCHMARK),
+                                      PJL_D("IMGMONOMODEMERGE", IMGMONOMODEMERGE),
+                                      PJL_P("IMAGEPRINT", IMAGEPRINT),
+                                      PJL_G("SECUREPRINT", SECUREPRINT),
+                                      PJL_G("PROOFPRINT", PROOFPRINT),
+                                      PJL_G("LOCALSTORAGEPRINT", LOCALSTORAGEPRINT),
+                                      PJL_G("FILEMERGEPRINT", FILEMERGEPRINT),
+                                      PJL_G("APICAPTUREPRINT", APICAPTUREPRINT),
+                                      PJL_G("RESETMETHOD", RESETMETHOD),
+                                      PJL_G("JOBBINDER", JOBBINDER),
+                                      PJL_G("LOGGING", LOGGING),
+                                      PJL_G("QIVSMODE", QIVSMODE),
+                                      PJL_G("CDCCOORD", CDCCOORD),
+                                      PJL_G("IMGCOMPMODE", IMGCOMPMODE),
+                                      PJL_G("IMGARTIFICIAL", IMGARTIFICIAL),
+                                      PJL_G("PAUSEDJOB", PAUSEDJOB),
+                                      PJL_G("SAVEMODE", SAVEMODE),
+                                      PJL_G("ACCESSMODE", ACCESSMODE),
+                                      PJL_G("FORMJOB", FORMJOB),
+                                      PJL_G("REUSABLESTOREDJOB", REUSABLESTOREDJOB),
+                                      PJL_G("PAGEPOSADJUST", PAGEPOSADJUST),
+                                      PJL_G("NUPLAYOUT", NUPLAYOUT),
+                                      PJL_G("BOOKLAYOUT", BOOKLAYOUT),
+                                      PJL_G("PRNOFFSET", PRNOFFSET),
+                                      PJL_G("ORDERLY", ORDERLY),
+                                      PJL_G("DUPLEXORDERLY", DUPLEXORDERLY),
+                                      PJL_G("EMUCHANGEAFTER", EMUCHANGEAFTER),
+                                      PJL_G("DUPLEXSTARTPAGE", DUPLEXSTARTPAGE),
+                                      PJL_G("DUPLEXMANFEEDER", DUPLEXMANFEEDER),
+                                      PJL_G("MEMORYUSAGE", MEMORYUSAGE),
+                                      PJL_G("PRINTERTYPE", PRINTERTYPE),
+                                      PJL_G("REMOTEPRINT", REMOTEPRINT),
+                                      PJL_G("TABPOSITION", TABPOSITION),
+                                      PJL_G("TABSTOCKSHIFTPRINT", TABSTOCKSHIFTPRINT),
+                                      PJL_G("PRINTERSTAMP", PRINTERSTAMP),
+                                      PJL_G("JIMONCDCFORM", JIMONCDCFORM),
+                                      PJL_G("SCANLINERULE", SCANLINERULE),
+                                      PJL_G("DRAWPRIMITIVELINE", DRAWPRIMITIVELINE),
+                                      PJL_G("DRAWLINEBLACK", DRAWLINEBLACK),
+                                      PJL_G("DRAWFILLBLACK", DRAWFILLBLACK),
+                                      PJL_G("DRAWBRUSHMETHOD", DRAWBRUSHMETHOD),
+                                      PJL_G("DUP1PFEED", DUP1PFEED),
+                                      PJL_G("CHARCOMPRESSIONENABLE", CHARCOMPRESSIONENABLE),
+                                      PJL_G("ENHANCEBOLDENABLE", ENHANCEBOLDENABLE),
+                                      PJL_G("ICMPROCESSOR", ICMPROCESSOR),
+                                      PJL_G("CHARPROCESSSPEC", CHARPROCESSSPEC)};
     return pjlParseKeyword(parser, fields, pjlCount(fields), variable, value, keywords);
 }
 
@@ -204,9 +220,9 @@ PJL_PARSER(qijl_paperscalemode) {
     return pjlParseKeyword(parser, fields, pjlCount(fields), variable, value, keywords);
 }
 
-#define PJL_GLOBAL_KEYWORD_PARSER(parserName, ...)                                       \
-    PJL_PARSER(parserName) {                                                             \
-        static const PjlField fields[] = {__VA_ARGS__};                                  \
+#define PJL_GLOBAL_KEYWORD_PARSER(parserName, ...)                                           \
+    PJL_PARSER(parserName) {                                                                 \
+        static const PjlField fields[] = {__VA_ARGS__};                                      \
         return pjlParseKeyword(parser, fields, pjlCount(fields), variable, value, keywords); \
     }
 
@@ -225,30 +241,28 @@ PJL_GLOBAL_KEYWORD_PARSER(qijl_formmode, PJL_G("FORMOVERLAY", FORMOVERLAY),
                           PJL_G("SAVEFORMDATA", SAVEFORMDATA), PJL_G("SAVEFORMPAGE", SAVEFORMPAGE),
                           PJL_G("FORMORDER", FORMORDER), PJL_G("FORMPAGE", FORMPAGE),
                           PJL_G("FORMALG", FORMALG), PJL_G("FORMFITNESS", FORMFITNESS))
-PJL_GLOBAL_KEYWORD_PARSER(
-    qijl_marking, PJL_G("MARKINGTYPE", MARKINGTYPE),
-    PJL_G("PATTERNADDITIONSTATUS", PATTERNADDITIONSTATUS), PJL_G("UCPPATTERN", UCPPATTERN),
-    PJL_G("COPYGUARD", COPYGUARD), PJL_G("COPYGUARDEX", COPYGUARDEX),
-    PJL_G("SECURITYTRACE", SECURITYTRACE), PJL_G("PATTERNAREA", PATTERNAREA),
-    PJL_G("UCPPATTERNCOLOR", UCPPATTERNCOLOR), PJL_G("UCPFGEFFECT", UCPFGEFFECT),
-    PJL_G("UCPBGEFFECT", UCPBGEFFECT), PJL_G("UCPMASKTYPE", UCPMASKTYPE),
-    PJL_G("TRACEINFO", TRACEINFO), PJL_G("EMBEDMODE", EMBEDMODE),
-    PJL_G("PATTERNDENSITY", PATTERNDENSITY), PJL_G("REFRESHCOPY", REFRESHCOPY),
-    PJL_G("EMBEDDINGPOSITION", EMBEDDINGPOSITION),
-    PJL_G("EMBEDDINGBARCODEFORMAT", EMBEDDINGBARCODEFORMAT))
+PJL_GLOBAL_KEYWORD_PARSER(qijl_marking, PJL_G("MARKINGTYPE", MARKINGTYPE),
+                          PJL_G("PATTERNADDITIONSTATUS", PATTERNADDITIONSTATUS),
+                          PJL_G("UCPPATTERN", UCPPATTERN), PJL_G("COPYGUARD", COPYGUARD),
+                          PJL_G("COPYGUARDEX", COPYGUARDEX), PJL_G("SECURITYTRACE", SECURITYTRACE),
+                          PJL_G("PATTERNAREA", PATTERNAREA),
+                          PJL_G("UCPPATTERNCOLOR", UCPPATTERNCOLOR),
+                          PJL_G("UCPFGEFFECT", UCPFGEFFECT), PJL_G("UCPBGEFFECT", UCPBGEFFECT),
+                          PJL_G("UCPMASKTYPE", UCPMASKTYPE), PJL_G("TRACEINFO", TRACEINFO),
+                          PJL_G("EMBEDMODE", EMBEDMODE), PJL_G("PATTERNDENSITY", PATTERNDENSITY),
+                          PJL_G("REFRESHCOPY", REFRESHCOPY),
+                          PJL_G("EMBEDDINGPOSITION", EMBEDDINGPOSITION),
+                          PJL_G("EMBEDDINGBARCODEFORMAT", EMBEDDINGBARCODEFORMAT))
 PJL_GLOBAL_KEYWORD_PARSER(qijl_printmarks, PJL_D("PRINTMARKS", PRINTMARKS),
                           PJL_D("PRINTMARKSPAGE", PRINTMARKSPAGE))
-PJL_GLOBAL_KEYWORD_PARSER(qijl_wmkmode, PJL_D("WATERMARK", WMKINFO.WATERMARK),
-                          PJL_D("WMKPAGE", WMKINFO.WMKPAGE), PJL_D("WMKALG", WMKINFO.WMKALG),
-                          PJL_D("WMKORDER", WMKINFO.WMKORDER), PJL_D("WMKKIND", WMKINFO.WMKKIND),
-                          PJL_D("WMKFONTSTYLE", WMKINFO.WMKFONTSTYLE),
-                          PJL_D("WMKFONTPATTERN", WMKINFO.WMKFONTPATTERN),
-                          PJL_D("WMKBACKGROUND", WMKINFO.WMKBACKGROUND),
-                          PJL_D("WMKMASKPATTERN", WMKINFO.WMKMASKPATTERN),
-                          PJL_D("WMKEFFECT", WMKINFO.WMKEFFECT),
-                          PJL_D("WMKPOSITION", WMKINFO.WMKPOSITION),
-                          PJL_D("WMKTILEROTATE", WMKINFO.WMKTILEROTATE),
-                          PJL_D("WMKTEXT", WMKINFO.WMKTEXT))
+PJL_GLOBAL_KEYWORD_PARSER(
+    qijl_wmkmode, PJL_D("WATERMARK", WMKINFO.WATERMARK), PJL_D("WMKPAGE", WMKINFO.WMKPAGE),
+    PJL_D("WMKALG", WMKINFO.WMKALG), PJL_D("WMKORDER", WMKINFO.WMKORDER),
+    PJL_D("WMKKIND", WMKINFO.WMKKIND), PJL_D("WMKFONTSTYLE", WMKINFO.WMKFONTSTYLE),
+    PJL_D("WMKFONTPATTERN", WMKINFO.WMKFONTPATTERN), PJL_D("WMKBACKGROUND", WMKINFO.WMKBACKGROUND),
+    PJL_D("WMKMASKPATTERN", WMKINFO.WMKMASKPATTERN), PJL_D("WMKEFFECT", WMKINFO.WMKEFFECT),
+    PJL_D("WMKPOSITION", WMKINFO.WMKPOSITION), PJL_D("WMKTILEROTATE", WMKINFO.WMKTILEROTATE),
+    PJL_D("WMKTEXT", WMKINFO.WMKTEXT))
 
 // SPEEDP values of NUP go to SPEEDPNUP instead of NUP.
 PJL_PARSER(qijl_nup) {
@@ -277,8 +291,7 @@ PJL_PARSER(qijl_posterprint) {
 PJL_PARSER(qijl_sheet) {
     static const PjlField fields[] = {
         PJL_G("FRONTCOVERPRINT", FRONTCOVERPRINT), PJL_G("BACKCOVERPRINT", BACKCOVERPRINT),
-        PJL_G("SLIPSHEETPRINT", SLIPSHEETPRINT),
-        PJL_G("SEPARATIONSHEETMODE", SEPARATIONSHEETMODE)};
+        PJL_G("SLIPSHEETPRINT", SLIPSHEETPRINT), PJL_G("SEPARATIONSHEETMODE", SEPARATIONSHEETMODE)};
     if (std::strcmp(variable, "SEPARATIONSHEETCYCLE") == 0) {
         if (!pjlIsNumber(value))
             return -1;
@@ -301,15 +314,20 @@ void setEveryIcm(PJLPARSER* parser, Member ICM::*member, BYTE code) {
 
 PJL_PARSER(qijl_colorlist) {
     static const PjlField fields[] = {
-        PJL_P("COLORMODE", COLORMODE), PJL_D("GRAYMODE", GRAYMODE),
-        PJL_D("FILLGRAYOBJ", FILLGRAYOBJ), PJL_D("LINEGRAYOBJ", LINEGRAYOBJ),
-        PJL_D("TEXTGRAYOBJ", TEXTGRAYOBJ), PJL_D("IMAGEGRAYOBJ", IMAGEGRAYOBJ),
+        PJL_P("COLORMODE", COLORMODE),
+        PJL_D("GRAYMODE", GRAYMODE),
+        PJL_D("FILLGRAYOBJ", FILLGRAYOBJ),
+        PJL_D("LINEGRAYOBJ", LINEGRAYOBJ),
+        PJL_D("TEXTGRAYOBJ", TEXTGRAYOBJ),
+        PJL_D("IMAGEGRAYOBJ", IMAGEGRAYOBJ),
         PJL_D("FILLBLACKOVERPRINT", FILLBLACKOVERPRINT),
         PJL_D("LINEBLACKOVERPRINT", LINEBLACKOVERPRINT),
         PJL_D("TEXTBLACKOVERPRINT", TEXTBLACKOVERPRINT),
         PJL_D("IMAGEBLACKOVERPRINT", IMAGEBLACKOVERPRINT),
-        PJL_D("TTFONTMODE", FONTPARAM.TTFONTMODE), PJL_D("BLACKTEXT", BLACKTEXT),
-        PJL_D("DRAWLINEBOLD", DRAWLINEBOLD), PJL_D("ICM20", ICMPARAM.ICM20),
+        PJL_D("TTFONTMODE", FONTPARAM.TTFONTMODE),
+        PJL_D("BLACKTEXT", BLACKTEXT),
+        PJL_D("DRAWLINEBOLD", DRAWLINEBOLD),
+        PJL_D("ICM20", ICMPARAM.ICM20),
         PJL_D("IMAGEICMMETHOD", ICMPARAM.objects[kQijlImage].ICMMETHOD),
         PJL_D("TEXTICMMETHOD", ICMPARAM.objects[kQijlText].ICMMETHOD),
         PJL_D("FILLICMMETHOD", ICMPARAM.objects[kQijlFill].ICMMETHOD),
@@ -322,19 +340,30 @@ PJL_PARSER(qijl_colorlist) {
         PJL_D("TEXTCMMINTERPOLATE", ICMPARAM.objects[kQijlText].CMMINTERPOLATE),
         PJL_D("FILLCMMINTERPOLATE", ICMPARAM.objects[kQijlFill].CMMINTERPOLATE),
         PJL_D("LINECMMINTERPOLATE", ICMPARAM.objects[kQijlLine].CMMINTERPOLATE),
-        PJL_D("REVERSAL", REVERSAL), PJL_D("MIRROR", MIRROR), PJL_D("ECONOMODE", ECONOMODE),
+        PJL_D("REVERSAL", REVERSAL),
+        PJL_D("MIRROR", MIRROR),
+        PJL_D("ECONOMODE", ECONOMODE),
         PJL_D("PLANESELECTK", COLORMODE.PLANESELECTK),
         PJL_D("PLANESELECTC", COLORMODE.PLANESELECTC),
         PJL_D("PLANESELECTM", COLORMODE.PLANESELECTM),
-        PJL_D("PLANESELECTY", COLORMODE.PLANESELECTY), PJL_D("SMOOTHING", SMOOTHING),
-        PJL_D("DITHERING", DITHERING), PJL_D("FILLDITHEROBJ", FILLDITHEROBJ),
-        PJL_D("LINEDITHEROBJ", LINEDITHEROBJ), PJL_D("TEXTDITHEROBJ", TEXTDITHEROBJ),
-        PJL_D("IMAGEDITHEROBJ", IMAGEDITHEROBJ), PJL_D("IMGACCENTPHOTO", IMGACCENTPHOTO),
-        PJL_D("ENHANCEBOLD", ENHANCEBOLD), PJL_D("CHECKPAGEMONO", CHECKPAGEMONO),
-        PJL_D("TWINCOLORMODE", TWINCOLORMODE), PJL_D("VAGUEJUDGMENT", VAGUEJUDGMENT),
-        PJL_D("IMAGECORRECTION", IMAGECORRECTION), PJL_D("ECONOMODEFILL", ECONOMODEFILL),
-        PJL_D("ECONOMODELINE", ECONOMODELINE), PJL_D("ECONOMODETEXT", ECONOMODETEXT),
-        PJL_D("ECONOMODEIMAGE", ECONOMODEIMAGE), PJL_D("QUALITYMODE", QUALITYMODE),
+        PJL_D("PLANESELECTY", COLORMODE.PLANESELECTY),
+        PJL_D("SMOOTHING", SMOOTHING),
+        PJL_D("DITHERING", DITHERING),
+        PJL_D("FILLDITHEROBJ", FILLDITHEROBJ),
+        PJL_D("LINEDITHEROBJ", LINEDITHEROBJ),
+        PJL_D("TEXTDITHEROBJ", TEXTDITHEROBJ),
+        PJL_D("IMAGEDITHEROBJ", IMAGEDITHEROBJ),
+        PJL_D("IMGACCENTPHOTO", IMGACCENTPHOTO),
+        PJL_D("ENHANCEBOLD", ENHANCEBOLD),
+        PJL_D("CHECKPAGEMONO", CHECKPAGEMONO),
+        PJL_D("TWINCOLORMODE", TWINCOLORMODE),
+        PJL_D("VAGUEJUDGMENT", VAGUEJUDGMENT),
+        PJL_D("IMAGECORRECTION", IMAGECORRECTION),
+        PJL_D("ECONOMODEFILL", ECONOMODEFILL),
+        PJL_D("ECONOMODELINE", ECONOMODELINE),
+        PJL_D("ECONOMODETEXT", ECONOMODETEXT),
+        PJL_D("ECONOMODEIMAGE", ECONOMODEIMAGE),
+        PJL_D("QUALITYMODE", QUALITYMODE),
         PJL_D("ERRORDIFFUSION", ERRORDIFFUSION)};
     const bool allIcm = std::strcmp(variable, "ICMMETHOD") == 0;
     const bool allCmm = std::strcmp(variable, "QCMM") == 0;
@@ -377,10 +406,10 @@ PJL_PARSER(qijl_chapter) {
         int limit;
     };
     // Longer stems first, so that CHAPTERPAGESTARTn is not taken for CHAPTERPAGE.
-    static const Stem stems[] = {{"CHAPTERPRINTTRAY", 8},   {"CHAPTERPRINTDUPLEX", 8},
-                                 {"CHAPTERPRINTMEDIA", 8},  {"CHAPTERPAGENUMBER", 100},
-                                 {"CHAPTERPAGETRAY", 100},  {"CHAPTERPAGESTART", 100},
-                                 {"CHAPTERPAGEEND", 100},   {"CHAPTERPAGE", 100}};
+    static const Stem stems[] = {{"CHAPTERPRINTTRAY", 8},  {"CHAPTERPRINTDUPLEX", 8},
+                                 {"CHAPTERPRINTMEDIA", 8}, {"CHAPTERPAGENUMBER", 100},
+                                 {"CHAPTERPAGETRAY", 100}, {"CHAPTERPAGESTART", 100},
+                                 {"CHAPTERPAGEEND", 100},  {"CHAPTERPAGE", 100}};
     for (size_t i = 0; i < pjlCount(stems); ++i) {
         LONG n = 0;
         const size_t stemLength = std::strlen(stems[i].stem);

@@ -14,37 +14,52 @@ int storeText(char* target, size_t capacity, const char* value, const char* pars
     return -1;
 }
 
-#define PJL_TEXT(name, path) PJL_G(name, path)
-
 // The texts of the job information, in the order the names are compared.
 const PjlField kJobTexts[] = {
-    PJL_TEXT("USERID", USERID), PJL_TEXT("OWNERID", OWNERID), PJL_TEXT("JOBID", JOBID),
-    PJL_TEXT("JOBPASSWORD", JOBPASSWORD), PJL_TEXT("JOBPASSWORD2", JOBPASSWORD2),
-    PJL_TEXT("JOBPASSWORD3", JOBPASSWORD3), PJL_TEXT("JOBPASSWORD4", JOBPASSWORD4),
-    PJL_TEXT("TIME", TIME), PJL_TEXT("MERGEFILEPATH", MERGEFILEPATH),
-    PJL_TEXT("MERGEFILENAME", MERGEFILENAME), PJL_TEXT("USERCODE", USERCODE),
-    PJL_TEXT("BILLINGCODE", BILLINGCODE), PJL_TEXT("TRACKID", TRACKID),
-    PJL_TEXT("JOBNAME", JOBNAME), PJL_TEXT("HOSTPRINTERNAME", HOSTPRINTERNAME),
-    PJL_TEXT("QIVSDRIVERNAME", QIVSDRIVERNAME), PJL_TEXT("QIVSININAME", QIVSININAME),
-    PJL_TEXT("APLNAME", APLNAME), PJL_TEXT("ICDCVER", ICDCVER), PJL_TEXT("IQIJLVER", IQIJLVER),
-    PJL_TEXT("MACHINEID", MACHINEID), PJL_TEXT("DATE", DATE), PJL_TEXT("TELNO", TELNO),
-    PJL_TEXT("TELLINE", TELLINE), PJL_TEXT("QIVSVER", QIVSVER),
-    PJL_TEXT("DRIVERFILENAME", DRIVERFILENAME), PJL_TEXT("LOGFILENAME", LOGFILENAME),
-    PJL_TEXT("HOSTCHARSET", HOSTCHARSET), PJL_TEXT("DISPCHARSET", DISPCHARSET),
-    PJL_TEXT("OTHER", OTHER), PJL_TEXT("FORMFILENAME", FORMFILENAME),
-    PJL_TEXT("IJDEPENDSFILENAME", IJDEPENDSFILENAME),
+    PJL_G("USERID", USERID),
+    PJL_G("OWNERID", OWNERID),
+    PJL_G("JOBID", JOBID),
+    PJL_G("JOBPASSWORD", JOBPASSWORD),
+    PJL_G("JOBPASSWORD2", JOBPASSWORD2),
+    PJL_G("JOBPASSWORD3", JOBPASSWORD3),
+    PJL_G("JOBPASSWORD4", JOBPASSWORD4),
+    PJL_G("TIME", TIME),
+    PJL_G("MERGEFILEPATH", MERGEFILEPATH),
+    PJL_G("MERGEFILENAME", MERGEFILENAME),
+    PJL_G("USERCODE", USERCODE),
+    PJL_G("BILLINGCODE", BILLINGCODE),
+    PJL_G("TRACKID", TRACKID),
+    PJL_G("JOBNAME", JOBNAME),
+    PJL_G("HOSTPRINTERNAME", HOSTPRINTERNAME),
+    PJL_G("QIVSDRIVERNAME", QIVSDRIVERNAME),
+    PJL_G("QIVSININAME", QIVSININAME),
+    PJL_G("APLNAME", APLNAME),
+    PJL_G("ICDCVER", ICDCVER),
+    PJL_G("IQIJLVER", IQIJLVER),
+    PJL_G("MACHINEID", MACHINEID),
+    PJL_G("DATE", DATE),
+    PJL_G("TELNO", TELNO),
+    PJL_G("TELLINE", TELLINE),
+    PJL_G("QIVSVER", QIVSVER),
+    PJL_G("DRIVERFILENAME", DRIVERFILENAME),
+    PJL_G("LOGFILENAME", LOGFILENAME),
+    PJL_G("HOSTCHARSET", HOSTCHARSET),
+    PJL_G("DISPCHARSET", DISPCHARSET),
+    PJL_G("OTHER", OTHER),
+    PJL_G("FORMFILENAME", FORMFILENAME),
+    PJL_G("IJDEPENDSFILENAME", IJDEPENDSFILENAME),
     // The two authentication texts take one character less than their buffers.
     {"AUTHENTICATIONUSERNAME", kPjlGlobal, offsetof(GLOBALQIJL, AUTHENTICATIONUSERNAME), 219},
     {"AUTHENTICATIONPASSWORD", kPjlGlobal, offsetof(GLOBALQIJL, AUTHENTICATIONPASSWORD), 219},
-    PJL_TEXT("AUTHENTICATIONENCRYPTSETTING", AUTHENTICATIONENCRYPTSETTING),
-    PJL_TEXT("FORMNAME", FORMNAME)};
+    PJL_G("AUTHENTICATIONENCRYPTSETTING", AUTHENTICATIONENCRYPTSETTING),
+    PJL_G("FORMNAME", FORMNAME)};
 
 // The numbers among the job information.
-const PjlField kJobNumbers[] = {
-    PJL_G("JOBPASSWORDENCRYPTMETHOD", JOBPASSWORDENCRYPTMETHOD),
-    PJL_G("JOBPASSWORDENCRYPTSETTING", JOBPASSWORDENCRYPTSETTING),
-    PJL_G("HOSTCHARSET2", HOSTCHARSET2), PJL_G("DISPCHARSET2", DISPCHARSET2),
-    PJL_G("AUTHENTICATIONENCRYPTMETHOD", AUTHENTICATIONENCRYPTMETHOD)};
+const PjlField kJobNumbers[] = {PJL_G("JOBPASSWORDENCRYPTMETHOD", JOBPASSWORDENCRYPTMETHOD),
+                                PJL_G("JOBPASSWORDENCRYPTSETTING", JOBPASSWORDENCRYPTSETTING),
+                                PJL_G("HOSTCHARSET2", HOSTCHARSET2),
+                                PJL_G("DISPCHARSET2", DISPCHARSET2),
+                                PJL_G("AUTHENTICATIONENCRYPTMETHOD", AUTHENTICATIONENCRYPTMETHOD)};
 
 // The "given" field a number sets after a valid value.
 void markNumberGiven(GLOBALQIJL& g, const char* name) {
@@ -68,11 +83,6 @@ void markTextGiven(GLOBALQIJL& g, const char* name) {
         g.AUTHENTICATIONPASSWORDGIVEN = 1;
 }
 
-// A copy of the value without its enclosing quotes, from the reader's heap.
-char* listCopy(PJLPARSER* parser, const char* value) {
-    return AllocUnquotedMem(parser, value);
-}
-
 }  // namespace
 
 PJL_PARSER(qijl_jobinfo) {
@@ -89,8 +99,8 @@ PJL_PARSER(qijl_jobinfo) {
     if (!field)
         return -1;
     markTextGiven(parser->global, name);
-    return storeText(reinterpret_cast<char*>(pjlFieldAddress(parser, *field)), field->width,
-                     value, "qijl_jobinfo");
+    return storeText(reinterpret_cast<char*>(pjlFieldAddress(parser, *field)), field->width, value,
+                     "qijl_jobinfo");
 }
 
 PJL_PARSER(qijl_wmkstring) {
@@ -176,7 +186,7 @@ PJL_PARSER(qijl_fonttable) {
     const bool subFonts = std::strcmp(variable, "SUBFONTTABLE") == 0;
     if (!subFonts && std::strcmp(variable, "DEVFONTID") != 0)
         return -1;
-    char* text = listCopy(parser, value);
+    char* text = AllocUnquotedMem(parser, value);
     if (!text) {
         POSTLOG_Exception("qijl_fonttable", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return -1;
@@ -191,7 +201,7 @@ PJL_PARSER(qijl_paperfeedingstatus) {
     (void)keywords;
     if (std::strcmp(variable, "PAPERFEEDINGSTATUS") != 0)
         return -1;
-    char* text = listCopy(parser, value);
+    char* text = AllocUnquotedMem(parser, value);
     if (!text) {
         POSTLOG_Exception("qijl_paperfeedingstatus", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return -1;
@@ -199,8 +209,7 @@ PJL_PARSER(qijl_paperfeedingstatus) {
     const int result = putPaperFeedingStatus(parser, text);
     FreeStrMem(parser, text);
     if (result != 0)
-        POSTLOG_Exception("qijl_paperfeedingstatus", __FILE__, __LINE__,
-                          POSTLOG_FALSE_EXCEPTION);
+        POSTLOG_Exception("qijl_paperfeedingstatus", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
     return result;
 }
 
