@@ -24,6 +24,11 @@ bool holdByte(int fd, off_t offset) {
     return byteLock(fd, offset, F_RDLCK, F_OFD_SETLK, fl);
 }
 
+bool releaseByte(int fd, off_t offset) {
+    struct flock fl;
+    return byteLock(fd, offset, F_UNLCK, F_OFD_SETLK, fl);
+}
+
 bool byteHeldElsewhere(int fd, off_t offset) {
     // Asking for a write lock reports any lock of another description, shared ones included.
     struct flock fl;

@@ -10,6 +10,9 @@ namespace platform {
 // Takes a shared lock on the byte at offset; false when the system refuses.
 bool holdByte(int fd, off_t offset);
 
+// Gives up this description's lock on the byte at offset.
+bool releaseByte(int fd, off_t offset);
+
 // True when another open file description holds a lock on the byte at offset.
 bool byteHeldElsewhere(int fd, off_t offset);
 

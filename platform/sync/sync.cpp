@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -63,10 +64,24 @@ struct GuardFile {
     int fd = -1;
 };
 
+// The lock file of a name this process no longer has open, kept open for the next object of
+// that name: a job makes and closes the same path mutexes hundreds of times, and making,
+// removing and opening their files was most of what a mutex cost. It holds no presence byte,
+// so to other processes the object is gone.
+struct IdleLock {
+    std::string lockPath;
+    int fd = -1;
+    std::list<std::wstring>::iterator age;
+};
+
+const size_t kIdleLimit = 256;
+
 struct Registry {
     std::mutex m;
     std::map<std::wstring, std::weak_ptr<MutexState>> named;
-    GuardFile guard;  // under m
+    GuardFile guard;                        // under m
+    std::map<std::wstring, IdleLock> idle;  // under m
+    std::list<std::wstring> idleAge;        // oldest first, under m
 };
 
 Registry* g_registry = nullptr;
@@ -272,6 +287,52 @@ bool markPresence(int fd) {
     return holdByte(fd, 0);
 }
 
+// An idle lock file of key at lockPath, still linked (another process may have removed it
+// since), or -1. Called under the registry's mutex and the guard.
+int takeIdle(Registry& r, const std::wstring& key, const std::string& lockPath) {
+    auto it = r.idle.find(key);
+    if (it == r.idle.end())
+        return -1;
+    IdleLock idle = it->second;
+    r.idleAge.erase(idle.age);
+    r.idle.erase(it);
+    struct stat st;
+    if (idle.lockPath == lockPath && ::fstat(idle.fd, &st) == 0 && st.st_nlink > 0)
+        return idle.fd;
+    ::close(idle.fd);  // removed meanwhile, or of an earlier machine root
+    return -1;
+}
+
+// Closes the oldest idle lock file; it goes when no process has its object open. Called
+// under the registry's mutex.
+void evictOldest(Registry& r) {
+    auto it = r.idle.find(r.idleAge.front());
+    r.idleAge.pop_front();
+    IdleLock idle = it->second;
+    r.idle.erase(it);
+    std::string folder = idle.lockPath.substr(0, idle.lockPath.rfind('/'));
+    int guard = lockGuard(r.guard, folder + "/.registry", std::string());
+    if (guard >= 0 && !presenceElsewhere(idle.fd))
+        ::unlink(idle.lockPath.c_str());
+    ::close(idle.fd);
+    if (guard >= 0)
+        ::flock(guard, LOCK_UN);
+}
+
+// Keeps an open lock file for the next object of key. Called under the registry's mutex.
+void keepIdle(Registry& r, const std::wstring& key, const std::string& lockPath, int fd) {
+    auto old = r.idle.find(key);
+    if (old != r.idle.end()) {  // cannot happen while the name is open; be safe
+        ::close(old->second.fd);
+        r.idleAge.erase(old->second.age);
+        r.idle.erase(old);
+    }
+    auto age = r.idleAge.insert(r.idleAge.end(), key);
+    r.idle[key] = IdleLock{lockPath, fd, age};
+    while (r.idle.size() > kIdleLimit)
+        evictOldest(r);
+}
+
 // Checks a name and turns it into its key: "Global\x" stays, "Local\x" and "x" are one.
 bool namespaceKey(LPCWSTR name, std::wstring& key) {
     std::wstring n = name;
@@ -331,15 +392,18 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
     }
     std::shared_ptr<MutexState> result;
     const std::string lockPath = lockFileOf(folder, key);
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int fd = takeIdle(r, key, lockPath);
+    if (fd < 0)
+        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
         SetLastError(ERROR_ACCESS_DENIED);
     } else {
         existed = presenceElsewhere(fd);
         if (!existed && !create) {
-            ::close(fd);
-            ::unlink(lockPath.c_str());
+            ::flock(guard, LOCK_UN);
+            keepIdle(r, key, lockPath, fd);
             SetLastError(ERROR_FILE_NOT_FOUND);
+            return nullptr;
         } else {
             if (!existed && hasMarker(fd))
                 clearMarker(fd);  // a new object: nothing of an old one is left
@@ -357,8 +421,9 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
     return result;
 }
 
-// The last handle of this process is gone: the name is forgotten, and the lock file goes
-// when no other process has the object open either.
+// The last handle of this process is gone: the name is forgotten and the process no longer
+// has the object open; its lock file is kept idle (it goes when the idle list outgrows its
+// limit and no other process has the object open).
 MutexState::~MutexState() {
     if (fd < 0)
         return;
@@ -371,15 +436,21 @@ MutexState::~MutexState() {
     auto it = r.named.find(name);
     if (it != r.named.end() && it->second.expired())
         r.named.erase(it);
-    int guard = lockGuard(r.guard, guardPath, std::string());
-    if (guard >= 0 && !presenceElsewhere(fd))
-        ::unlink(lockPath.c_str());
-    ::close(fd);
-    if (guard >= 0)
-        ::flock(guard, LOCK_UN);
+    releaseByte(fd, 0);
+    keepIdle(r, name, lockPath, fd);
 }
 
 }  // namespace
+
+// Closes every idle lock file, removing those no process has open.
+void trimIdleMutexes() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.m);
+    while (!r.idle.empty())
+        evictOldest(r);
+}
+
+namespace {}  // namespace
 
 }  // namespace platform
 

@@ -15,4 +15,8 @@ class WaitableObject : public KernelObject {
     virtual DWORD wait(DWORD milliseconds) = 0;
 };
 
+// Closes the lock files this process keeps for named mutexes it no longer has open, removing
+// those no other process has open.
+void trimIdleMutexes();
+
 }  // namespace platform

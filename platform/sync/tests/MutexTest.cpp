@@ -9,6 +9,8 @@
 
 #include <windows.h>
 
+#include "platform/sync/sync.h"
+
 #include "platform/core/root.h"
 
 namespace {
@@ -87,8 +89,10 @@ TEST(MutexTest, NamesExistOnceAndOpenOnlyWhenThere) {
     EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
     for (HANDLE h : {a, b, c, d, e, f})
         CloseHandle(h);
-    // Once every handle is closed the object is gone, and so are its lock files.
+    // Once every handle is closed the object is gone; its lock files go when the process
+    // lets go of the ones it keeps idle.
     EXPECT_EQ(OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\m1"), nullptr);
+    platform::trimIdleMutexes();
     EXPECT_EQ(lockFiles(), 0u);
 
     EXPECT_EQ(CreateMutexW(nullptr, FALSE, L"Global\\C:\\a"), nullptr);
@@ -178,7 +182,55 @@ TEST(MutexTest, ExclusiveAcrossProcesses) {
     child.wait();
     EXPECT_EQ(lockFiles(), 1u);  // still open here
     CloseHandle(m);
+    platform::trimIdleMutexes();
     EXPECT_EQ(lockFiles(), 0u);
+}
+
+// A closed name's lock file is kept for reuse, but the object is gone for every process.
+TEST(MutexTest, ClosedObjectIsGoneElsewhereThoughItsFileIsKept) {
+    HANDLE m = CreateMutexW(nullptr, TRUE, L"Global\\kept");
+    ASSERT_NE(m, nullptr);
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+    EXPECT_EQ(lockFiles(), 1u);
+    Child child([](Child& self) {
+        bool gone = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\kept") == nullptr;
+        HANDLE h = CreateMutexW(nullptr, FALSE, L"Global\\kept");
+        self.send(gone && h && GetLastError() == ERROR_SUCCESS ? 'o' : 'x');
+        self.receive();
+        CloseHandle(h);
+    });
+    ASSERT_EQ(child.receive(), 'o');
+    HANDLE again = CreateMutexW(nullptr, FALSE, L"Global\\kept");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);  // the child's object, reached again
+    CloseHandle(again);
+    child.send('e');
+    child.wait();
+    platform::trimIdleMutexes();
+    EXPECT_EQ(lockFiles(), 0u);
+}
+
+// A kept lock file removed meanwhile is not reused: the next object is one other processes see.
+TEST(MutexTest, KeptFileRemovedMeanwhileIsNotReused) {
+    HANDLE m = CreateMutexW(nullptr, FALSE, L"Global\\removed");
+    CloseHandle(m);
+    std::error_code ec;
+    for (const auto& e :
+         std::filesystem::directory_iterator(platform::rootDirectory() + "/.machine/mutexes", ec)) {
+        if (e.path().extension() == ".lock")
+            std::filesystem::remove(e.path());
+    }
+    m = CreateMutexW(nullptr, FALSE, L"Global\\removed");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    Child child([](Child& self) {
+        HANDLE h = OpenMutexW(SYNCHRONIZE, FALSE, L"Global\\removed");
+        self.send(h ? 'o' : 'x');
+        CloseHandle(h);
+    });
+    EXPECT_EQ(child.receive(), 'o');
+    child.wait();
+    CloseHandle(m);
+    platform::trimIdleMutexes();
 }
 
 TEST(MutexTest, OwnerProcessDyingAbandonsTheMutex) {
