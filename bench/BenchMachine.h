@@ -1,4 +1,5 @@
-// A fresh stand-in machine for one benchmark: a temporary root, removed at the end.
+// A fresh stand-in machine for one benchmark: a temporary root, removed at the end (kept when
+// QIVS_BENCH_KEEP_ROOT is set, so that a profiler can still read the modules installed there).
 #pragma once
 
 #include <stdlib.h>
@@ -18,6 +19,8 @@ class BenchMachine {
     }
     ~BenchMachine() {
         platform::runResetHooks();
+        if (std::getenv("QIVS_BENCH_KEEP_ROOT"))
+            return;
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }

@@ -77,14 +77,6 @@ bool listMatches(const std::string& hostFolder, const std::wstring& pattern,
     auto hostOf = [&](const std::string& name) {
         return hostFolder == "/" ? "/" + name : hostFolder + "/" + name;
     };
-    // A name without wildcards that exists as written is that one file: no listing needed.
-    const bool plainName =
-        pattern.find_first_of(L"*?") == std::wstring::npos && pattern != L"." && pattern != L"..";
-    struct stat plain;
-    if (plainName && ::lstat(hostOf(toUtf8(pattern)).c_str(), &plain) == 0) {
-        found.push_back({pattern, hostOf(toUtf8(pattern))});
-        return true;
-    }
     DIR* dir = ::opendir(hostFolder.c_str());
     if (!dir) {
         SetLastError(errorFromErrno(errno, false));
@@ -112,11 +104,20 @@ bool listMatches(const std::string& hostFolder, const std::wstring& pattern,
     return true;
 }
 
-// The find record of an entry; false when it went away meanwhile.
-bool findDataOf(const Entry& e, WIN32_FIND_DATAW& data) {
-    struct stat lst, st;
-    if (!statBoth(e.host, lst, st))
-        return false;
+std::string hostChild(const std::string& hostFolder, const std::wstring& name) {
+    return (hostFolder == "/" ? "/" : hostFolder + "/") + toUtf8(name);
+}
+
+bool isPlainName(const std::wstring& pattern) {
+    return pattern.find_first_of(L"*?") == std::wstring::npos && pattern != L"." &&
+           pattern != L"..";
+}
+
+// The find record of an entry from its lstat record.
+void fillFindData(const Entry& e, const struct stat& lst, WIN32_FIND_DATAW& data) {
+    struct stat st = lst;
+    if (S_ISLNK(lst.st_mode) && ::stat(e.host.c_str(), &st) != 0)
+        st = lst;
     std::memset(&data, 0, sizeof data);
     WIN32_FILE_ATTRIBUTE_DATA info;
     fillFileData(e.host, lst, st, info);
@@ -127,6 +128,14 @@ bool findDataOf(const Entry& e, WIN32_FIND_DATAW& data) {
     data.nFileSizeHigh = info.nFileSizeHigh;
     data.nFileSizeLow = info.nFileSizeLow;
     copyToUtf16(data.cFileName, MAX_PATH, e.name);
+}
+
+// The find record of an entry; false when it went away meanwhile.
+bool findDataOf(const Entry& e, WIN32_FIND_DATAW& data) {
+    struct stat lst;
+    if (::lstat(e.host.c_str(), &lst) != 0)
+        return false;
+    fillFindData(e, lst, data);
     return true;
 }
 
@@ -147,7 +156,24 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) 
     if (folder.find_first_of(L"*?") != std::wstring::npos)
         return fail(ERROR_INVALID_NAME);
     std::string hostFolder;
-    if (!toHostPath(folder, hostFolder) || !isDirectory(hostFolder))
+    if (!toHostPath(folder, hostFolder))
+        return fail(ERROR_PATH_NOT_FOUND);
+    // A name without wildcards that exists as written is that one file (and its folder is a
+    // folder): one look at the file system, no listing.
+    struct stat plain;
+    if (isPlainName(pattern)) {
+        Entry e{pattern, hostChild(hostFolder, pattern)};
+        if (::lstat(e.host.c_str(), &plain) == 0) {
+            auto search = std::make_shared<FindObject>();
+            search->entries.resize(1);
+            fillFindData(e, plain, search->entries[0]);
+            *findData = search->entries[0];
+            search->next = 1;
+            SetLastError(ERROR_SUCCESS);
+            return makeHandle(search);
+        }
+    }
+    if (!isDirectory(hostFolder))
         return fail(ERROR_PATH_NOT_FOUND);
     std::vector<Entry> found;
     if (!listMatches(hostFolder, pattern, found))
