@@ -1,9 +1,8 @@
 // Test doubles of what the edit module calls outside its own Parts: the post-processor's entry
-// points, and the later services (page store, n-up layout, image optimiser, print log, merge
-// and form files, job information). Every call is recorded, in order, in one call list.
+// points, and the later services (image optimiser, print log, merge and form files, job
+// information). Every call is recorded, in order, in one call list.
 //
-// The page store double is the plain path: one page per sheet, printed at once; the optimiser
-// double hands every piece unchanged to the page store's writer.
+// The optimiser double hands every piece unchanged to the page store's writer.
 #pragma once
 
 #include <cstdint>
