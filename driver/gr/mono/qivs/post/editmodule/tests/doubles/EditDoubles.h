@@ -25,7 +25,9 @@ struct PostProcessorDouble {
     bool failEnable = false;
     bool failJobStart = false;
     bool failWrite = false;
-    int live = 0;  // instances enabled and not yet disabled
+    bool failPageFeed = false;
+    std::vector<std::string> watermarks;  // WMKCHAR of the job part of every ZOZEzoJobReset
+    int live = 0;                         // instances enabled and not yet disabled
 };
 
 struct LaterServicesDouble {
