@@ -22,8 +22,11 @@ constexpr BYTE kPunchLeft = 2, kPunchRight = 3, kPunchTop = 4, kPunchLeftTop = 5
 constexpr BYTE kFoldZRight = 2, kFoldZLeft = 3, kFoldZBottom = 4;
 constexpr BYTE kBindingLeft = 1, kBindingRight = 2, kBindingTop = 3;
 
+// STAPLE, PUNCH and FOLD are OFF at code 1; 0 is never given.
+constexpr BYTE kFinishingOff = 1;
+
 bool unset(BYTE value) {
-    return value == 0 || value == QIJL_OFF;
+    return value == 0 || value == kFinishingOff;
 }
 
 bool landscape(LONG orientation) {
