@@ -132,6 +132,10 @@ const OrderCase kOrderCases[] = {
      3,
      kDriverCopies + "@PJL SET DUPLEX = ON\n",
      {"1: 1@0", "2: 2@0", "3: 3@0", "feed", "1: 1@0", "2: 2@0", "3: 3@0", "feed"}},
+    {"2-up duplex, the job ends on a back",
+     3,
+     "@PJL SET NUP = 2IN1P1\n@PJL SET DUPLEX = ON\n",
+     {"1: 1@0 2@1", "2: 3@0"}},
     {"duplex, backs first",
      3,
      "@PJL SET DUPLEX = ON\n@PJL SET DUPLEXORDERLY = REVERSE\n",
@@ -205,6 +209,54 @@ TEST_F(PageStore, AnotherPaperSizeStartsAPaperAndPrintsTheOldOneAtOnce) {
     EXPECT_LT(end, second);
     ASSERT_TRUE(edit_job_end(em));
     EXPECT_EQ(sides(), (Sides{"1: 1@0", "2: 2@0"}));
+}
+
+TEST_F(PageStore, ASideWaitingForTheJobEndIsNotPrintedAtThePaperChangeAsWell) {
+    start();
+    const std::string backsFirst = "@PJL SET NUP = 2IN1P1\n@PJL SET DUPLEXORDERLY = REVERSE\n";
+    Bytes bytes = pages(1, backsFirst);
+    append(bytes, jobText(backsFirst + "@PJL SET PAPER = A3\n"));
+    append(bytes, page(drawing(30, 5)));
+    ASSERT_TRUE(write(bytes)) << log();
+    EXPECT_TRUE(sides().empty());
+    ASSERT_TRUE(edit_job_end(em));
+    EXPECT_EQ(sides(), (Sides{"1: 1@0", "2: 2@0"}));
+}
+
+TEST_F(PageStore, TheFormPageIsDrawnWithEachPageOrOncePerPaper) {
+    // Reverse order: paper 2 (page 3), then paper 1 (pages 1 and 2); the form has 4 bytes.
+    const struct {
+        const char* order;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"PAGE",
+         {"ZOZEzoWrite 3 42", "ZOZEzoWrite 3 4", "ZOZEzoWrite 1 40", "ZOZEzoWrite 1 4",
+          "ZOZEzoWrite 2 41", "ZOZEzoWrite 2 4"}},
+        {"PAPER",
+         {"ZOZEzoWrite 3 42", "ZOZEzoWrite 3 4", "ZOZEzoWrite 1 40", "ZOZEzoWrite 2 41",
+          "ZOZEzoWrite 2 4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        EditDoubles::resetDoubles();
+        EditDoubles::later().failFormRead = false;
+        start();
+        ASSERT_TRUE(write(pages(3, std::string("@PJL SET NUP = 2IN1P2\n@PJL SET ORDERLY = "
+                                               "REVERSE\n@PJL SET FORMOVERLAY = ON\n") +
+                                       "@PJL SET FORMORDER = " + c.order + "\n")));
+        ASSERT_TRUE(edit_job_end(em));
+        EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoWrite"), c.writes);
+        ASSERT_TRUE(edit_disable(em));
+        em = nullptr;
+    }
+}
+
+TEST_F(PageStore, WithoutAFormTheOverlayIsSwitchedOff) {
+    start();
+    ASSERT_TRUE(write(pages(1, "@PJL SET ORDERLY = REVERSE\n@PJL SET FORMOVERLAY = ON\n")));
+    EXPECT_EQ(em->global->FORMOVERLAY, QIJL_OFF);
+    ASSERT_TRUE(edit_job_end(em));
+    EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoWrite").size(), 1u);
 }
 
 TEST_F(PageStore, PrintedPagesGiveUpTheirSpoolFiles) {

@@ -33,6 +33,7 @@ struct PostProcessorDouble {
 struct LaterServicesDouble {
     std::vector<OPTIMIZESETUP> setups;  // of every optimizeWriteInit
     bool failFormRead = true;
+    std::string formData = "FORM";  // the form page's drawing data once a form is read
 };
 
 PostProcessorDouble& post();

@@ -86,9 +86,19 @@ BOOL edt_iobj_set_mergeheader(EDITMODULE*, BYTE* header, const char* signature, 
     return TRUE;
 }
 
-BOOL edt_iobj_read_formdata(EDITMODULE*) {
+// A read form holds a form page whose drawing data are the bytes of formData.
+BOOL edt_iobj_read_formdata(EDITMODULE* em) {
     record("edt_iobj_read_formdata");
-    return later().failFormRead ? FALSE : TRUE;
+    if (later().failFormRead) {
+        return FALSE;
+    }
+    auto* form = static_cast<EDTFORMDATA*>(edit_alloc(em, sizeof(EDTFORMDATA)));
+    form->settings = static_cast<PAGEQIJL*>(edit_alloc(em, sizeof(PAGEQIJL)));
+    form->pageData = VSTOR_CreateMemory(0, 1);
+    const std::string& data = later().formData;
+    VSTOR_Write(form->pageData, data.data(), static_cast<DWORD>(data.size()));
+    em->formData = form;
+    return TRUE;
 }
 
 // Job information of the job-language reader.
