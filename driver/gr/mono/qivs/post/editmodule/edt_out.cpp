@@ -267,6 +267,9 @@ BOOL edt_out_currfile(EDITMODULE* em, EDTPAGE* page) {
 }
 
 DWORD edt_out_data(EDITMODULE* em, VSTOR* file, const BYTE* data, DWORD length) {
+    if (length == 0) {
+        return 0;
+    }
     if (file != nullptr) {
         return VSTOR_Write(file, data, length) ? length : 0;
     }
