@@ -259,6 +259,18 @@ TEST_F(PageStore, WithoutAFormTheOverlayIsSwitchedOff) {
     EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoWrite").size(), 1u);
 }
 
+TEST_F(PageStore, APaperBreakPrintsAHalfFilledStoredPaper) {
+    SpoolPrinter::setDword(admin_, L"QDFSave", 1);  // stored pages, printed in order
+    start();
+    Bytes bytes = pages(1, "@PJL SET NUP = 2IN1P1\n");
+    append(bytes, jobText("@PJL SET NUP = 2IN1P1\n@PJL SET DUPLEX = ON\n"));
+    append(bytes, page(drawing(30, 5)));
+    ASSERT_TRUE(write(bytes)) << log();
+    EXPECT_EQ(sides(), (Sides{"1: 1@0"}));
+    ASSERT_TRUE(edit_job_end(em));
+    EXPECT_EQ(sides(), (Sides{"1: 1@0", "2: 2@0"}));
+}
+
 TEST_F(PageStore, PrintedPagesGiveUpTheirSpoolFiles) {
     start();
     ASSERT_TRUE(write(pages(2, "@PJL SET POSTERPRINT = 2\n")));
