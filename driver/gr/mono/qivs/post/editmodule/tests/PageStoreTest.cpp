@@ -271,6 +271,37 @@ TEST_F(PageStore, APaperBreakPrintsAHalfFilledStoredPaper) {
     EXPECT_EQ(sides(), (Sides{"1: 1@0", "2: 2@0"}));
 }
 
+TEST_F(PageStore, ThePrintLogCountsEverySideFrontsBeforeAndBacksAfterPrinting) {
+    const std::string logged = "@PJL SET LOGGING = ON\n@PJL SET DUPLEX = ON\n";
+    const struct {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"fronts first",
+         "@PJL SET ORDERLY = REVERSE\n",
+         {"fillLog2 1", "ZOZEzoPageStart 1", "ZOZEzoPageStart 2", "fillLog2 2"}},
+        {"backs first",
+         "@PJL SET DUPLEXORDERLY = REVERSE\n",
+         {"ZOZEzoPageStart 2", "fillLog2 2", "fillLog2 1", "ZOZEzoPageStart 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditDoubles::resetDoubles();
+        start();
+        ASSERT_TRUE(write(pages(2, logged + c.settings)));
+        ASSERT_TRUE(edit_job_end(em));
+        std::vector<std::string> calls;
+        for (const std::string& call : EditDoubles::post().calls) {
+            if (call.rfind("fillLog2", 0) == 0 || call.rfind("ZOZEzoPageStart", 0) == 0)
+                calls.push_back(call);
+        }
+        EXPECT_EQ(calls, c.calls);
+        ASSERT_TRUE(edit_disable(em));
+        em = nullptr;
+    }
+}
+
 TEST_F(PageStore, PrintedPagesGiveUpTheirSpoolFiles) {
     start();
     ASSERT_TRUE(write(pages(2, "@PJL SET POSTERPRINT = 2\n")));
