@@ -200,10 +200,14 @@ void resetMethodParam(EDITMODULE* em) {
     }
 }
 
+// The side still waiting: the last paper's reverse side when it has one, else the paper.
 bool printLastPaper(EDITMODULE* em) {
     EDTPAPER* paper = em->lastPaper;
     if (paper == nullptr) {
         return true;
+    }
+    if (paper->reverse != nullptr) {
+        paper = paper->reverse;
     }
     EDTJOB* current = em->currJob;
     if (paper->job != nullptr) {

@@ -34,6 +34,8 @@ constexpr DWORD EDT_BIND_SPOOLSS = 1;  // WritePrinter and GetPrinterW of spools
 
 // Status bits.
 constexpr LONG EDT_STATUS_JOB_STARTED = 0x1;  // the post-processor job of the current part runs
+constexpr LONG EDT_STATUS_PAGE_OPEN = 0x2;    // a post-processor page is open
+constexpr LONG EDT_STATUS_NUP_WAITING = 0x4;  // a stored n-up paper is partly filled, not printed
 constexpr LONG EDT_STATUS_FAILED = static_cast<LONG>(0x80000000u);  // the stream failed
 
 // Kinds of the edit module's error log.

@@ -5,14 +5,17 @@
 #include <windows.h>
 
 struct EDITMODULE;
+struct PAGEQIJL;
 struct QIJLDATA;
 struct VSTOR;
 
-// The form page of a form file: its page text (QPFF) and drawing data (QDFF) storages; the form
-// overlay reader keeps its own state behind them.
+// The form page of a form file: its page settings, its page text (QPFF) and drawing data (QDFF)
+// storages; the form overlay reader keeps its own state behind them. The page output prints the
+// form page with each page's number, position and rotation.
 struct EDTFORMDATA {
     VSTOR* pageText;
     VSTOR* pageData;
+    PAGEQIJL* settings;
 };
 
 // A job-part node (from the object's private heap, zeroed).

@@ -113,73 +113,6 @@ int ge_stroke(GECONTEXT*, int) {
     return PENDING(), 0;
 }
 
-// Edit module: page store and output order.
-
-EDTPAGE* edt_page_add_page(EDITMODULE*) {
-    return PENDING(), nullptr;
-}
-EDTPAPER* edt_page_put_page(EDITMODULE*, EDTPAGE*) {
-    return PENDING(), nullptr;
-}
-EDTPAPER* edt_page_place_page(EDITMODULE*, EDTPAGE*, LONG, LONG) {
-    return PENDING(), nullptr;
-}
-BOOL edt_page_nup2(EDITMODULE*, EDTPAGE*, LONG) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_nup4(EDITMODULE*, EDTPAGE*, LONG) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_nup9(EDITMODULE*, EDTPAGE*, LONG) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_nup16(EDITMODULE*, EDTPAGE*, LONG) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_poster(EDITMODULE*, EDTPAGE*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_flush(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_speed_nup(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_booklet_c(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_booklet_f(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_out_page(EDITMODULE*, EDTPAPER*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_out_all_paper(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-DWORD edt_out_data(EDITMODULE*, VSTOR*, const BYTE*, DWORD) {
-    return PENDING(), 0;
-}
-BOOL edt_page_iqijl_convert_file(EDITMODULE*, EDTPAGE*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_page_uel_convert_file(EDITMODULE*, EDTPAGE*) {
-    return PENDING(), FALSE;
-}
-void edt_page_file_delete(EDITMODULE*, EDTPAGE*) {}
-
-// Edit module: n-up layout. Without it every page is one sheet of its own.
-
-void edt_iobj_get_nup_layout(LONG, LONG* pagesPerSheet, LONG* sheetOrder, LONG* repeatCount) {
-    PENDING();
-    *pagesPerSheet = 1;
-    *sheetOrder = 1;
-    *repeatCount = 0;
-}
-void edt_iobj_set_page_rotation(EDITMODULE*, EDTPAGE*) {
-    PENDING();
-}
-
 // Edit module: image optimiser, print log, merge and form files.
 
 BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP*) {
@@ -189,6 +122,9 @@ int optimizeWrite(EDITMODULE*, VSTOR*, const BYTE*, DWORD) {
     return PENDING(), 0;
 }
 BOOL logInit(EDITMODULE*) {
+    return PENDING(), FALSE;
+}
+BOOL fillLog2(EDITMODULE*) {
     return PENDING(), FALSE;
 }
 BOOL logEnd(EDITMODULE*) {

@@ -141,13 +141,13 @@ TEST_F(EditJob, SaveIcdcOrQdfSaveKeepsTheJobPartFiles) {
 }
 
 TEST_F(EditJob, FormPageFilesStayOnlyWithTheSwitches) {
-    EDTFORMDATA form{memoryWith("@PJL FORM\n"), memoryWith("\x61\0\0\0")};
+    EDTFORMDATA form{memoryWith("@PJL FORM\n"), memoryWith("\x61\0\0\0"), nullptr};
     edt_job_formpage_file_delete(&bare_.em, nullptr, &form);
     EXPECT_TRUE(files(kSpoolDir).empty());
     EXPECT_EQ(form.pageText, nullptr);
 
     bare_.conf.QDFSave = 1;
-    EDTFORMDATA kept{memoryWith("@PJL FORM\n"), memoryWith("page data")};
+    EDTFORMDATA kept{memoryWith("@PJL FORM\n"), memoryWith("page data"), nullptr};
     edt_job_formpage_file_delete(&bare_.em, nullptr, &kept);
     EXPECT_EQ(files(kSpoolDir), (std::vector<std::string>{"QDFF0012.00000", "QPFF0012.00000"}));
     EXPECT_EQ(SpoolPrinter::read("C:\\spool\\QPFF0012.00000"), "@PJL FORM\n");

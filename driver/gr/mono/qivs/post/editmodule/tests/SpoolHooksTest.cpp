@@ -53,10 +53,11 @@ class SpoolHooks : public EditFixture {
     }
 };
 
-const Calls kTwoPagesPrinted = {"ZOZEzoEnable",        "ZOZEzoJobStart 1", "ZOZEzoPageStart 1",
-                                "ZOZEzoWrite 1 10000", "ZOZEzoPageEnd",    "ZOZEzoPageStart 2",
-                                "ZOZEzoWrite 2 5000",  "ZOZEzoPageEnd",    "ZOZEzoJobEnd",
-                                "ZOZEzoDisable"};
+const Calls kTwoPagesPrinted = {
+    "ZOZEzoEnable",      "ZOZEzoJobStart 1",    "ZOZEzoJobReset 1",    "ZOZEzoPageStart 1",
+    "ZOZEzoWrite 1 10000", "ZOZEzoPageReset 1 0", "ZOZEzoPageEnd",     "ZOZEzoJobReset 1",
+    "ZOZEzoPageStart 2", "ZOZEzoWrite 2 5000",  "ZOZEzoPageReset 2 0", "ZOZEzoPageEnd",
+    "ZOZEzoJobEnd",      "ZOZEzoDisable"};
 
 TEST_F(SpoolHooks, DocumentInPiecesReachesThePostProcessorPageByPage) {
     const Bytes first = drawing(10000, 1), second = drawing(5000, 2);

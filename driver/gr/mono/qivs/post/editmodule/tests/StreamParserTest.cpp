@@ -250,15 +250,17 @@ TEST_F(StreamParser, ReverseOrderStoresPagesInDataFiles) {
     ASSERT_EQ(EditDoubles::later().setups.size(), 2u);
     EXPECT_EQ(EditDoubles::later().setups[1].mode, 15);
     // Stored, not printed: each page is put on a paper of its own for the job end.
-    EXPECT_EQ(EditDoubles::callsStartingWith("edt_page_put_page").size(), 2u);
+    EXPECT_EQ(em->paperCount, 2);
     EXPECT_TRUE(EditDoubles::callsStartingWith("ZOZEzoWrite").empty());
-    EXPECT_TRUE(EditDoubles::callsStartingWith("edt_out_page").empty());
+    EXPECT_TRUE(EditDoubles::callsStartingWith("ZOZEzoPageStart").empty());
     ASSERT_NE(em->currPage->data, nullptr);
     EXPECT_EQ(VSTOR_GetDataSize(em->currPage->data), 50u);
     EXPECT_STREQ(VSTOR_GetFileNamePtr(em->currPage->data),
                  (std::string(em->conf->spoolDir) + "\\QDF03051407_00012.00002").c_str());
     ASSERT_TRUE(edit_job_end(em));
-    EXPECT_EQ(EditDoubles::callsStartingWith("edt_out_all_paper").size(), 1u);
+    // The last paper first, each page from its data file.
+    EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoWrite"),
+              (std::vector<std::string>{"ZOZEzoWrite 2 50", "ZOZEzoWrite 1 100"}));
 }
 
 TEST_F(StreamParser, JobPartsWithOtherDuplexStartANewPaper) {
@@ -266,25 +268,25 @@ TEST_F(StreamParser, JobPartsWithOtherDuplexStartANewPaper) {
     Bytes bytes = document({drawing(10, 1), drawing(10, 2)});
     append(bytes, document({drawing(10, 3)}, "@PJL SET DUPLEX = ON\n"));
     ASSERT_TRUE(write(bytes));
-    std::vector<std::string> placing;
-    for (const std::string& call : EditDoubles::post().calls) {
-        if (call.rfind("edt_page_place_page", 0) == 0 || call == "edt_page_flush")
-            placing.push_back(call);
+    // Page 3 would go on the back of paper 2; the change of duplex gives it a paper of its own.
+    std::vector<LONG> firstPages;
+    for (const EDTPAPER* paper = em->firstPaper; paper != nullptr; paper = paper->next) {
+        EXPECT_EQ(paper->reverse, nullptr) << "paper " << paper->number;
+        if (paper->pageCount != 0)
+            firstPages.push_back(paper->pages[0]->number);
     }
-    const std::vector<std::string> expected = {"edt_page_place_page 1", "edt_page_place_page 2",
-                                               "edt_page_flush", "edt_page_place_page 3"};
-    EXPECT_EQ(placing, expected);
+    EXPECT_EQ(firstPages, (std::vector<LONG>{1, 2, 3}));
 }
 
 TEST_F(StreamParser, PreviewPagesGoToTheMergeFileWithTheDevmode) {
     start();
-    const std::string preview = "@PJL SET PREVIEWPRINT = ON\n";
+    const std::string preview = "@PJL SET PREVIEWPRINT = ON\n@PJL SET NUP = 2IN1P1\n";
     ASSERT_TRUE(write(document({drawing(10, 1), drawing(20, 2)}, preview)));
     EXPECT_EQ(em->previewPages, 2);
     EXPECT_EQ(em->global->previewMark, 1);
     EXPECT_TRUE(EditDoubles::callsStartingWith("ZOZEzoPageStart").empty());
-    // Preview pages are not turned on their sheets.
-    EXPECT_TRUE(EditDoubles::callsStartingWith("edt_iobj_set_page_rotation").empty());
+    // Preview pages are not turned on their sheets: no sheet orientation is taken.
+    EXPECT_EQ(em->global->sheetOrientation, 0);
     const std::string name = em->mergeFileName;
     ASSERT_TRUE(edit_job_end(em));
     const std::string file =
@@ -300,7 +302,7 @@ TEST_F(StreamParser, ChapterEntriesLinkPagesAndBreakPapers) {
     start();
     const std::string chapters =
         "@PJL SET CHAPTERPRINT = ON\n@PJL SET CHAPTERPAGESTART1 = 2\n"
-        "@PJL SET CHAPTERPAGEEND1 = 3\n@PJL SET CHAPTERPAGENUMBER2 = 1\n";
+        "@PJL SET CHAPTERPAGEEND1 = 3\n@PJL SET CHAPTERPAGENUMBER2 = 1\n@PJL SET NUP = 2IN1P1\n";
     ASSERT_TRUE(write(document({drawing(10, 1), drawing(10, 2), drawing(10, 3)}, chapters)));
     const CHAPTERPAGEENTRY* range = &em->global->chapterPages[0];
     const CHAPTERPAGEENTRY* single = &em->global->chapterPages[1];
@@ -315,8 +317,11 @@ TEST_F(StreamParser, ChapterEntriesLinkPagesAndBreakPapers) {
     // A range match copies pages; the page-number entry keeps its kind.
     EXPECT_EQ(range->CHAPTERPAGE, 4);
     EXPECT_NE(single->CHAPTERPAGE, 4);
-    // Page 2 changes its chapter and starts a paper; page 3 stays in it.
-    EXPECT_EQ(EditDoubles::callsStartingWith("edt_page_flush").size(), 1u);
+    // Page 2 changes its chapter and starts a paper; page 3 shares it.
+    ASSERT_NE(em->firstPaper, nullptr);
+    EXPECT_EQ(em->firstPaper->pageCount, 1);
+    ASSERT_NE(em->firstPaper->next, nullptr);
+    EXPECT_EQ(em->firstPaper->next->pageCount, 2);
 }
 
 TEST_F(StreamParser, BodyThatCannotBeBufferedFailsTheJob) {

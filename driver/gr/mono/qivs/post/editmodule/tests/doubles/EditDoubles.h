@@ -1,9 +1,8 @@
 // Test doubles of what the edit module calls outside its own Parts: the post-processor's entry
-// points, and the later services (page store, n-up layout, image optimiser, print log, merge
-// and form files, job information). Every call is recorded, in order, in one call list.
+// points, and the later services (image optimiser, print log, merge and form files, job
+// information). Every call is recorded, in order, in one call list.
 //
-// The page store double is the plain path: one page per sheet, printed at once; the optimiser
-// double hands every piece unchanged to the page store's writer.
+// The optimiser double hands every piece unchanged to the page store's writer.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +25,15 @@ struct PostProcessorDouble {
     bool failEnable = false;
     bool failJobStart = false;
     bool failWrite = false;
-    int live = 0;  // instances enabled and not yet disabled
+    bool failPageFeed = false;
+    std::vector<std::string> watermarks;  // WMKCHAR of the job part of every ZOZEzoJobReset
+    int live = 0;                         // instances enabled and not yet disabled
 };
 
 struct LaterServicesDouble {
     std::vector<OPTIMIZESETUP> setups;  // of every optimizeWriteInit
     bool failFormRead = true;
+    std::string formData = "FORM";  // the form page's drawing data once a form is read
 };
 
 PostProcessorDouble& post();

@@ -4,6 +4,7 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/tests/doubles/EditDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/zozezo.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 using EditDoubles::post;
 
@@ -78,8 +79,11 @@ int ZOZEzoJobEnd(DRIVERCTX*) {
     return 1;
 }
 
-int ZOZEzoJobReset(DRIVERCTX*, int32_t job_no, QIJLDATA*, VSTOR*) {
+int ZOZEzoJobReset(DRIVERCTX*, int32_t job_no, QIJLDATA* settings, VSTOR*) {
     record(withNumbers("ZOZEzoJobReset", job_no));
+    if (settings != nullptr) {
+        post().watermarks.push_back(settings->WMKINFO.WMKCHAR);
+    }
     return 1;
 }
 
@@ -115,5 +119,5 @@ int ZOZEzoWrite(DRIVERCTX*, int32_t page_no, int32_t, PAGEQIJL*, const BYTE* dat
 
 int ZOZEzoPageFeed(DRIVERCTX*) {
     record("ZOZEzoPageFeed");
-    return 1;
+    return post().failPageFeed ? 0 : 1;
 }
