@@ -1,6 +1,8 @@
 // The band handlers of the text records: font definitions, characters and character bitmaps.
 #pragma once
 
+#include <cstdint>
+
 #include <windows.h>
 
 struct DRIVERCTX;
@@ -18,3 +20,10 @@ DWORD mkbandinfo_definefontex(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_definefontex(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 DWORD mkbandinfo_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+
+// Mode of convert_devfont_text for Shift-JIS faces; any other mode is the single-byte set.
+constexpr int8_t DEVFONT_TEXT_SJIS = static_cast<int8_t>(0x80);
+
+// Writes the device-font codes of length / 2 UTF-16 characters (at most two bytes each) and
+// answers the bytes written.
+int32_t convert_devfont_text(uint8_t* output, const uint16_t* text, int32_t length, int8_t mode);

@@ -1,0 +1,309 @@
+#include "driver/gr/mono/qivs/post/postprocessor/fcachelib.h"
+
+#include <cstring>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+
+namespace {
+
+CACHELINK* entryAt(BYTE* block, int32_t entrySize, int32_t index) {
+    return reinterpret_cast<CACHELINK*>(block + static_cast<size_t>(index) * entrySize);
+}
+
+void* heapAlloc(DEVSTATE* dev, size_t bytes) {
+    return HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, bytes);
+}
+
+void heapFree(DEVSTATE* dev, void* p) {
+    if (p)
+        HeapFree(dev->heap, 0, p);
+}
+
+// Links the entries of a block in address order, each in no bucket; answers the first and last.
+void linkBlock(BYTE* block, int32_t entrySize, int32_t count, CACHELINK*& first, CACHELINK*& last) {
+    first = entryAt(block, entrySize, 0);
+    last = entryAt(block, entrySize, count - 1);
+    for (int32_t i = 0; i < count; ++i) {
+        CACHELINK* e = entryAt(block, entrySize, i);
+        e->bucket_next = e->bucket_prev = e;
+        e->chain_next = i + 1 < count ? entryAt(block, entrySize, i + 1) : nullptr;
+        e->chain_prev = i > 0 ? entryAt(block, entrySize, i - 1) : nullptr;
+    }
+}
+
+void unlinkChain(CACHELINK* e) {
+    e->chain_prev->chain_next = e->chain_next;
+    e->chain_next->chain_prev = e->chain_prev;
+}
+
+// Puts e into the chain directly behind at.
+void insertBehind(CACHELINK* at, CACHELINK* e) {
+    e->chain_prev = at;
+    e->chain_next = at->chain_next;
+    at->chain_next->chain_prev = e;
+    at->chain_next = e;
+}
+
+void unhookBucket(CACHELINK* e) {
+    e->bucket_prev->bucket_next = e->bucket_next;
+    e->bucket_next->bucket_prev = e->bucket_prev;
+    e->bucket_next = e->bucket_prev = e;
+}
+
+uint32_t useCount(const CACHETABLE* table, const CACHELINK* e) {
+    uint32_t count = 0;
+    std::memcpy(&count, reinterpret_cast<const BYTE*>(e) + table->use_count_offset, sizeof count);
+    return count;
+}
+
+bool entrySizeValid(const CACHETABLE* table) {
+    return table->entry_size >= static_cast<int32_t>(sizeof(CACHELINK)) &&
+           table->entry_size % alignof(CACHELINK) == 0;
+}
+
+}  // namespace
+
+int cacheInit(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table) {
+    if (!dev || !ctx || !table) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    const int32_t capacity = table->first_node.capacity;
+    if (table->bucket_count < 0 || capacity < 1 || !entrySizeValid(table)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    CACHELINK* heads = nullptr;
+    if (table->bucket_count != 0) {
+        heads = static_cast<CACHELINK*>(heapAlloc(dev, sizeof(CACHELINK) * table->bucket_count));
+        if (!heads) {
+            POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+            return 0;
+        }
+        for (int32_t i = 0; i < table->bucket_count; ++i)
+            heads[i].bucket_next = heads[i].bucket_prev = &heads[i];
+    }
+    BYTE* block =
+        static_cast<BYTE*>(heapAlloc(dev, static_cast<size_t>(capacity) * table->entry_size));
+    if (!block) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        heapFree(dev, heads);
+        return 0;
+    }
+    table->buckets = heads;
+    table->first_block = block;
+    table->first_node.block = block;
+    table->first_node.next = nullptr;
+    table->last_node = &table->first_node;
+    table->in_use = 0;
+    table->first_in_use = nullptr;
+    CACHELINK *first, *last;
+    linkBlock(block, table->entry_size, capacity, first, last);
+    CACHELINK* sentinel = &table->sentinel;
+    sentinel->bucket_next = sentinel->bucket_prev = sentinel;
+    first->chain_prev = sentinel;
+    last->chain_next = sentinel;
+    sentinel->chain_next = first;
+    sentinel->chain_prev = last;
+    return 1;
+}
+
+int cacheSearch(CACHETABLE* table, uint64_t key, int32_t bucket, CACHELINK** found) {
+    if (found)
+        *found = nullptr;
+    if (!table || !table->match || !found || !table->buckets) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    CACHELINK* head = &table->buckets[bucket];
+    for (CACHELINK* e = head->bucket_next; e != head; e = e->bucket_next) {
+        if (!e) {
+            POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+            return 0;
+        }
+        if (CACHELINK* hit = table->match(e, key)) {
+            *found = hit;
+            return 1;
+        }
+    }
+    return 1;
+}
+
+void cacheTouch(CACHETABLE* table, CACHELINK* entry) {
+    if (!table || !entry) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return;
+    }
+    CACHELINK* sentinel = &table->sentinel;
+    if (sentinel->chain_prev == entry)
+        return;
+    if (table->first_in_use == entry)
+        table->first_in_use = entry->chain_next;
+    unlinkChain(entry);
+    insertBehind(sentinel->chain_prev, entry);
+}
+
+CACHELINK* cacheGet(CACHETABLE* table, int32_t bucket) {
+    if (!table) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    if (bucket < 0 || bucket >= table->bucket_count || !table->first_block)
+        return nullptr;
+    CACHELINK* entry = table->sentinel.chain_next;
+    const bool noneInUse = table->first_in_use == nullptr;
+    // In a full table this is the oldest entry in use, handed out again; the first in-use entry
+    // moves on to the one behind it.
+    cacheTouch(table, entry);
+    if (noneInUse)
+        table->first_in_use = entry;
+    unhookBucket(entry);
+    CACHELINK* head = &table->buckets[bucket];
+    entry->bucket_prev = head;
+    entry->bucket_next = head->bucket_next;
+    head->bucket_next->bucket_prev = entry;
+    head->bucket_next = entry;
+    ++table->in_use;
+    return entry;
+}
+
+int cacheReorder(CACHETABLE* table, CACHELINK* entry) {
+    if (!table || !entry || table->use_count_offset == CACHE_NO_FIELD) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (entry == table->first_in_use)
+        return 1;
+    const uint32_t count = useCount(table, entry);
+    CACHELINK* found = nullptr;
+    for (CACHELINK* e = entry->chain_prev; e != &table->sentinel; e = e->chain_prev) {
+        if (useCount(table, e) >= count) {
+            found = e;
+            break;
+        }
+        if (e == table->first_in_use)
+            break;
+    }
+    if (found) {
+        if (found != entry->chain_prev) {
+            unlinkChain(entry);
+            insertBehind(found, entry);
+        }
+        return 1;
+    }
+    unlinkChain(entry);
+    insertBehind(table->first_in_use->chain_prev, entry);
+    table->first_in_use = entry;
+    return 1;
+}
+
+int cacheTableExpand(DEVSTATE* dev, CACHETABLE* table) {
+    if (!dev || !table || !table->first_block) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    BYTE* block = static_cast<BYTE*>(
+        heapAlloc(dev, static_cast<size_t>(CACHE_EXPAND_ENTRIES) * table->entry_size));
+    auto* node = static_cast<CACHEBLOCKNODE*>(heapAlloc(dev, sizeof(CACHEBLOCKNODE)));
+    if (!block || !node) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        heapFree(dev, block);
+        heapFree(dev, node);
+        return 0;
+    }
+    node->block = block;
+    node->next = nullptr;
+    table->last_node->next = node;
+    table->last_node = node;
+    CACHELINK *first, *last;
+    linkBlock(block, table->entry_size, CACHE_EXPAND_ENTRIES, first, last);
+    // The new entries go in front of those in use (at the chain's end when none is).
+    CACHELINK* sentinel = &table->sentinel;
+    CACHELINK* next = table->first_in_use ? table->first_in_use : sentinel;
+    CACHELINK* prev = next->chain_prev;
+    first->chain_prev = prev;
+    prev->chain_next = first;
+    last->chain_next = next;
+    next->chain_prev = last;
+    return 1;
+}
+
+void cacheDel(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table, CACHELINK* entry) {
+    if (!dev || !ctx || !table || !entry) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return;
+    }
+    unhookBucket(entry);
+    CACHELINK* sentinel = &table->sentinel;
+    if (entry == table->first_in_use)
+        table->first_in_use = entry->chain_next == sentinel ? nullptr : entry->chain_next;
+    unlinkChain(entry);
+    insertBehind(sentinel, entry);
+    --table->in_use;
+}
+
+void cacheDelall(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table) {
+    if (!dev || !ctx || !table) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return;
+    }
+    if (!table->first_block)
+        return;
+    while (table->first_in_use)
+        cacheDel(dev, ctx, table, table->first_in_use);
+}
+
+void fontidControlEnd(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table) {
+    if (!dev || !ctx || !table) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return;
+    }
+    if (!table->first_block || !table->first_in_use || table->data_offset == CACHE_NO_FIELD)
+        return;
+    for (CACHELINK* e = table->first_in_use; e != &table->sentinel; e = e->chain_next) {
+        void* data = nullptr;
+        BYTE* field = reinterpret_cast<BYTE*>(e) + table->data_offset;
+        std::memcpy(&data, field, sizeof data);
+        if (data) {
+            heapFree(dev, data);
+            std::memset(field, 0, sizeof data);
+        }
+    }
+}
+
+void cacheEnd(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table) {
+    if (!dev || !ctx || !table) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return;
+    }
+    if (!table->first_block)
+        return;
+    if (table->bucket_count != 0)
+        heapFree(dev, table->buckets);
+    heapFree(dev, table->first_block);
+    CACHEBLOCKNODE* node = table->first_node.next;
+    while (node) {
+        CACHEBLOCKNODE* next = node->next;
+        heapFree(dev, node->block);
+        heapFree(dev, node);
+        node = next;
+    }
+    table->buckets = nullptr;
+    table->first_block = nullptr;
+    table->first_node.block = nullptr;
+    table->first_node.next = nullptr;
+    table->last_node = &table->first_node;
+    table->first_in_use = nullptr;
+    table->in_use = 0;
+}
+
+CACHELINK* TTCacheSearch(CACHELINK* entry, uint64_t key) {
+    if (!entry) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    uint64_t held = 0;
+    std::memcpy(&held, reinterpret_cast<const BYTE*>(entry) + sizeof(CACHELINK), sizeof held);
+    return held == key ? entry : nullptr;
+}

@@ -1,0 +1,252 @@
+// The cache library: the chain's free and in-use parts, growth of a full table, bucket search,
+// reordering by use count, giving entries back and ending the table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/fcachelib.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
+
+namespace {
+
+struct TestEntry {
+    CACHELINK link;
+    uint64_t key;
+    uint32_t count;
+    BYTE* data;
+};
+
+class CacheLibraryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        POSTLOG_SetFilePath("C:\\cache.log");
+        POSTLOG_SetFlags(POSTLOG_FLAG_EXCEPTION);
+        dev_.heap = HeapCreate(0, 4096, 0);
+        ASSERT_NE(dev_.heap, nullptr);
+    }
+    void TearDown() override {
+        platform::faults::disarmAll();
+        cacheEnd(&dev_, &ctx_, &table_);
+        HeapDestroy(dev_.heap);
+        POSTLOG_SetFlags(0xFFFF);
+    }
+
+    bool init(int32_t capacity, int32_t buckets = 16) {
+        table_.bucket_count = buckets;
+        table_.entry_size = sizeof(TestEntry);
+        table_.first_node.capacity = capacity;
+        table_.match = TTCacheSearch;
+        table_.use_count_offset = offsetof(TestEntry, count);
+        table_.data_offset = offsetof(TestEntry, data);
+        return cacheInit(&dev_, &ctx_, &table_) == 1;
+    }
+
+    // Takes an entry for key into the key's bucket, growing a full table first.
+    TestEntry* add(uint64_t key, uint32_t count = 0) {
+        if (cacheIsFull(&table_) && !cacheTableExpand(&dev_, &table_))
+            return nullptr;
+        auto* e = reinterpret_cast<TestEntry*>(cacheGet(&table_, bucketOf(key)));
+        if (e) {
+            e->key = key;
+            e->count = count;
+        }
+        return e;
+    }
+    int32_t bucketOf(uint64_t key) const { return static_cast<int32_t>(key % table_.bucket_count); }
+
+    TestEntry* find(uint64_t key) {
+        CACHELINK* found = nullptr;
+        EXPECT_EQ(cacheSearch(&table_, key, bucketOf(key), &found), 1);
+        return reinterpret_cast<TestEntry*>(found);
+    }
+
+    // The keys of the entries in use, front to end.
+    std::vector<uint64_t> inUse() const {
+        std::vector<uint64_t> keys;
+        for (const CACHELINK* e = table_.first_in_use; e && e != &table_.sentinel;
+             e = e->chain_next)
+            keys.push_back(reinterpret_cast<const TestEntry*>(e)->key);
+        return keys;
+    }
+    size_t freeCount() const {
+        size_t n = 0;
+        for (const CACHELINK* e = table_.sentinel.chain_next;
+             e != &table_.sentinel && e != table_.first_in_use; e = e->chain_next)
+            ++n;
+        return n;
+    }
+
+    platform::testing::TempRoot root_;
+    DEVSTATE dev_{};
+    DRIVERCTX ctx_{};
+    CACHETABLE table_{};
+};
+
+TEST_F(CacheLibraryTest, InitLinksTheBlockInAddressOrderWithNothingInUse) {
+    ASSERT_TRUE(init(4));
+    EXPECT_EQ(table_.in_use, 0);
+    EXPECT_EQ(table_.first_in_use, nullptr);
+    EXPECT_FALSE(cacheIsFull(&table_));
+    const BYTE* block = table_.first_block;
+    const CACHELINK* e = table_.sentinel.chain_next;
+    for (int i = 0; i < 4; ++i, e = e->chain_next) {
+        EXPECT_EQ(reinterpret_cast<const BYTE*>(e), block + i * sizeof(TestEntry)) << "entry " << i;
+        EXPECT_EQ(e->bucket_next, e);
+    }
+    EXPECT_EQ(e, &table_.sentinel);
+    EXPECT_EQ(table_.sentinel.chain_prev,
+              reinterpret_cast<const CACHELINK*>(block + 3 * sizeof(TestEntry)));
+}
+
+TEST_F(CacheLibraryTest, SearchFindsByKeyInItsBucketOnly) {
+    ASSERT_TRUE(init(8));
+    EXPECT_EQ(find(5), nullptr);  // an empty bucket: the search ran, nothing found
+    TestEntry* a = add(5);
+    TestEntry* b = add(21);  // the same bucket as 5
+    EXPECT_EQ(find(5), a);
+    EXPECT_EQ(find(21), b);
+    EXPECT_EQ(find(37), nullptr);
+    CACHELINK* found = reinterpret_cast<CACHELINK*>(1);
+    EXPECT_EQ(cacheSearch(&table_, 5, bucketOf(5), nullptr), 0);
+    table_.match = nullptr;
+    EXPECT_EQ(cacheSearch(&table_, 5, bucketOf(5), &found), 0);
+    EXPECT_EQ(found, nullptr);
+}
+
+TEST_F(CacheLibraryTest, GetRefusesBucketsOutsideTheTable) {
+    ASSERT_TRUE(init(4, 16));
+    EXPECT_EQ(cacheGet(&table_, 16), nullptr);
+    EXPECT_EQ(cacheGet(&table_, -1), nullptr);
+    EXPECT_EQ(table_.in_use, 0);
+    EXPECT_NE(cacheGet(&table_, 15), nullptr);
+}
+
+TEST_F(CacheLibraryTest, FullTableGrowsByABlockHandedOutBeforeEntriesInUse) {
+    ASSERT_TRUE(init(1));
+    TestEntry* first = add(1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(cacheIsFull(&table_));
+    EXPECT_EQ(inUse(), std::vector<uint64_t>{1});
+
+    TestEntry* second = add(2);  // grows by 1000
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(freeCount(), 999u);
+    EXPECT_EQ(inUse(), (std::vector<uint64_t>{1, 2}));
+    for (uint64_t k = 3; k <= 1001; ++k)
+        ASSERT_NE(add(k), nullptr) << k;
+    EXPECT_TRUE(cacheIsFull(&table_));
+    EXPECT_EQ(table_.in_use, 1001);
+    EXPECT_EQ(find(1), first);  // never handed out again while there was room
+    EXPECT_EQ(find(1001)->key, 1001u);
+}
+
+TEST_F(CacheLibraryTest, FullTableThatCannotGrowHandsOutItsOldestEntryAgain) {
+    ASSERT_TRUE(init(3));
+    TestEntry* oldest = add(1);
+    add(2);
+    add(3);
+    platform::faults::arm("HeapAlloc");
+    EXPECT_EQ(cacheTableExpand(&dev_, &table_), 0);
+    platform::faults::disarmAll();
+    auto* again = reinterpret_cast<TestEntry*>(cacheGet(&table_, bucketOf(7)));
+    EXPECT_EQ(again, oldest);
+    again->key = 7;
+    EXPECT_EQ(inUse(), (std::vector<uint64_t>{2, 3, 7}));
+    EXPECT_EQ(find(1), nullptr);  // out of its old bucket
+    EXPECT_EQ(find(7), oldest);
+}
+
+TEST_F(CacheLibraryTest, ReorderKeepsEntriesInUseByCountHighestFirst) {
+    struct Case {
+        std::vector<uint32_t> front;  // counts of the entries in front, front first
+        uint32_t own;
+        std::vector<uint64_t> expected;  // keys in use afterwards (the moved entry is key 99)
+    };
+    const Case cases[] = {
+        {{5, 3, 1}, 3, {0, 1, 99, 2}},  // between the entries with counts 3 and 1
+        {{2, 1}, 9, {99, 0, 1}},        // above all: the new first in-use entry
+        {{4, 4}, 4, {0, 1, 99}},        // the predecessor's count is equal: unchanged
+        {{7, 6}, 2, {0, 1, 99}},        // the predecessor's count is higher: unchanged
+        {{}, 1, {99}},                  // the first in-use entry itself
+    };
+    for (const Case& c : cases) {
+        cacheEnd(&dev_, &ctx_, &table_);
+        table_ = CACHETABLE{};
+        ASSERT_TRUE(init(8));
+        for (size_t i = 0; i < c.front.size(); ++i)
+            add(i, c.front[i]);
+        TestEntry* moved = add(99, c.own);
+        EXPECT_EQ(cacheReorder(&table_, &moved->link), 1);
+        EXPECT_EQ(inUse(), c.expected) << "own count " << c.own;
+        EXPECT_EQ(freeCount(), 8u - c.expected.size());
+    }
+    EXPECT_EQ(cacheReorder(&table_, nullptr), 0);
+}
+
+TEST_F(CacheLibraryTest, DelGivesAnEntryBackToTheFrontOfTheChain) {
+    ASSERT_TRUE(init(4));
+    TestEntry* only = add(3);
+    cacheDel(&dev_, &ctx_, &table_, &only->link);
+    EXPECT_EQ(table_.first_in_use, nullptr);
+    EXPECT_EQ(table_.in_use, 0);
+    EXPECT_EQ(table_.sentinel.chain_next, &only->link);
+    EXPECT_EQ(find(3), nullptr);
+
+    TestEntry* a = add(1);
+    TestEntry* b = add(2);
+    add(3);
+    cacheDel(&dev_, &ctx_, &table_, &b->link);
+    EXPECT_EQ(inUse(), (std::vector<uint64_t>{1, 3}));
+    cacheDel(&dev_, &ctx_, &table_, &a->link);  // the first in-use entry
+    EXPECT_EQ(inUse(), std::vector<uint64_t>{3});
+    cacheDelall(&dev_, &ctx_, &table_);
+    EXPECT_TRUE(inUse().empty());
+    EXPECT_EQ(freeCount(), 4u);
+}
+
+TEST_F(CacheLibraryTest, ControlEndFreesTheDataOfEntriesInUse) {
+    ASSERT_TRUE(init(4));
+    TestEntry* a = add(1);
+    TestEntry* b = add(2);
+    a->data = static_cast<BYTE*>(HeapAlloc(dev_.heap, 0, 40));
+    b->data = nullptr;
+    fontidControlEnd(&dev_, &ctx_, &table_);
+    EXPECT_EQ(a->data, nullptr);
+    EXPECT_EQ(b->data, nullptr);
+}
+
+TEST_F(CacheLibraryTest, EndFreesEverythingAndInitMayFollow) {
+    ASSERT_TRUE(init(1));
+    for (uint64_t k = 0; k < 2500; ++k)
+        ASSERT_NE(add(k), nullptr);
+    cacheEnd(&dev_, &ctx_, &table_);
+    EXPECT_EQ(table_.first_block, nullptr);
+    EXPECT_EQ(table_.buckets, nullptr);
+    EXPECT_EQ(cacheGet(&table_, 0), nullptr);
+    cacheEnd(&dev_, &ctx_, &table_);  // a second end does nothing
+    ASSERT_TRUE(init(2));
+    EXPECT_NE(add(4), nullptr);
+}
+
+TEST_F(CacheLibraryTest, InitFailsWholeWhenTheHeapRefuses) {
+    table_.bucket_count = 16;
+    table_.entry_size = sizeof(TestEntry);
+    table_.first_node.capacity = 4;
+    platform::faults::Fault second;
+    second.skip = 1;  // the heads are made, the block is refused
+    platform::faults::arm("HeapAlloc", second);
+    EXPECT_EQ(cacheInit(&dev_, &ctx_, &table_), 0);
+    EXPECT_EQ(table_.first_block, nullptr);
+    EXPECT_EQ(table_.buckets, nullptr);
+    platform::faults::disarmAll();
+    EXPECT_EQ(cacheInit(&dev_, &ctx_, nullptr), 0);
+    EXPECT_EQ(cacheInit(&dev_, nullptr, &table_), 0);
+}
+
+}  // namespace
