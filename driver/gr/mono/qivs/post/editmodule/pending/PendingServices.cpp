@@ -19,7 +19,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
-#include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -79,10 +78,6 @@ PENDING_RECORD(idlPageStart)
 PENDING_RECORD(idlPageEnd)
 PENDING_RECORD(idlReadComment)
 
-int init_dither(DRIVERCTX*, DEVSTATE*, const char*) {
-    return PENDING(), 0;
-}
-void end_dither(DEVSTATE*) {}
 int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE, BYTE, BYTE, BYTE) {
     return PENDING(), 0;
 }

@@ -5,6 +5,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 
+#include "driver/gr/mono/qivs/post/postprocessor/tests/DitherFile.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 #include "platform/testing/PrinterSetup.h"
@@ -13,7 +14,6 @@
 namespace {
 
 using PostDoubles::characterCache;
-using PostDoubles::dither;
 using PostDoubles::jobLanguage;
 using PostDoubles::pageControl;
 
@@ -364,27 +364,36 @@ TEST_F(JobControlTest, FailedCharacterCacheOpensNoJob) {
 }
 
 TEST_F(JobControlTest, DitherFileIsLoadedOnceAndForgottenWhenUnreadable) {
+    ditherfile::Table table;
+    table.width = 8;
+    table.height = 1;
+    table.thresholds.assign(8, 100);
+    platform::testing::writeFile(platform::hostPath(L"C:\\dither.dat"),
+                                 ditherfile::layoutA({table}, false));
     copy(settings_.DITHERFILE, "C:\\dither.dat");
     enable();
     ASSERT_TRUE(startJob());
-    EXPECT_EQ(dither().inits, 1u);
-    EXPECT_EQ(dither().path, "C:\\dither.dat");
     EXPECT_STREQ(ctx_->dev->dither_file, "C:\\dither.dat");
+    ASSERT_NE(ctx_->dev->dither_tables, nullptr);
+    EXPECT_EQ(ctx_->dev->dither_count, 1);
     EXPECT_EQ(ctx_->dev->dither_index, -1);
     ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
-    EXPECT_EQ(dither().ends, 1u);
+    EXPECT_EQ(ctx_->dev->dither_tables, nullptr);
+    EXPECT_EQ(ctx_->dev->dither_count, 0);
 
-    dither().initResult = -1;
-    ASSERT_TRUE(startJob(2));
+    platform::testing::writeFile(platform::hostPath(L"C:\\dither.dat"), "broken");
+    ASSERT_TRUE(startJob(2));  // the job goes on without tables
     EXPECT_EQ(ctx_->dev->dither_file, nullptr);
     EXPECT_EQ(ctx_->dev->dither_tables, nullptr);
+    EXPECT_EQ(ctx_->dev->dither_count, -1);
     ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
-    EXPECT_EQ(dither().ends, 1u);
 
-    copy(settings_.DITHERFILE, "");
+    // A file that could not be read is not tried again by this instance.
+    platform::testing::writeFile(platform::hostPath(L"C:\\dither.dat"),
+                                 ditherfile::layoutA({table}, false));
     ASSERT_TRUE(startJob(3));
-    EXPECT_EQ(dither().inits, 2u);
-    EXPECT_EQ(ctx_->dev->dither_file, nullptr);
+    EXPECT_EQ(ctx_->dev->dither_tables, nullptr);
+    EXPECT_EQ(ctx_->dev->dither_count, -1);
 }
 
 TEST_F(JobControlTest, ProductVersionComesFromThePrintersData) {

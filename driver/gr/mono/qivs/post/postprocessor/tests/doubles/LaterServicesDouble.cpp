@@ -7,7 +7,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
-#include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/RasterDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
@@ -27,10 +26,6 @@ CharacterCacheDouble& characterCache() {
     static CharacterCacheDouble d;
     return d;
 }
-DitherDouble& dither() {
-    static DitherDouble d;
-    return d;
-}
 JobLanguageDouble& jobLanguage() {
     static JobLanguageDouble d;
     return d;
@@ -44,14 +39,13 @@ void resetDoubles() {
     pathEngine() = PathEngineDouble();
     resetRasterDouble();
     characterCache() = CharacterCacheDouble();
-    dither() = DitherDouble();
     jobLanguage() = JobLanguageDouble();
     pageControl() = PageControlDouble();
 }
 
 }  // namespace PostDoubles
 
-// ---- character cache and dither ----
+// ---- character cache ----
 
 int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE compression, BYTE compressionEnable,
                           BYTE boldEnable, BYTE rasterSpec) {
@@ -66,23 +60,6 @@ int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE compression, BYT
 
 void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {
     ++characterCache().ends;
-}
-
-int init_dither(DRIVERCTX*, DEVSTATE* dev, const char* path) {
-    DitherDouble& d = dither();
-    ++d.inits;
-    d.path = path ? path : "";
-    if (d.initResult == 1) {
-        dev->dither_tables = reinterpret_cast<DITHERTABLE*>(&d);
-        dev->dither_count = 1;
-    }
-    return d.initResult;
-}
-
-void end_dither(DEVSTATE* dev) {
-    ++dither().ends;
-    dev->dither_tables = nullptr;
-    dev->dither_count = 0;
 }
 
 // ---- job language ----

@@ -1,5 +1,5 @@
 // Test doubles of the services the post-processor core calls in the subsystems built later
-// (the path engine's rasteriser and stroker, character cache, dither tables, job-language
+// (the path engine's rasteriser and stroker, character cache, job-language
 // writer, page control and the record handlers), and a recording printer for the write
 // procedure. Each double records its calls and answers what the test sets; resetDoubles()
 // restores the defaults.
@@ -53,13 +53,6 @@ struct CharacterCacheDouble {
     BYTE compression = 0, compressionEnable = 0, boldEnable = 0, rasterSpec = 0;
 };
 
-struct DitherDouble {
-    int initResult = 1;
-    unsigned inits = 0;
-    unsigned ends = 0;
-    std::string path;
-};
-
 struct JobLanguageDouble {
     std::string text = "@PJL SET RESOLUTION = 600\r\n";  // what the writer puts in the storage
     int result = 0;
@@ -83,7 +76,6 @@ struct PageControlDouble {
 
 PathEngineDouble& pathEngine();
 CharacterCacheDouble& characterCache();
-DitherDouble& dither();
 JobLanguageDouble& jobLanguage();
 PageControlDouble& pageControl();
 void resetDoubles();
