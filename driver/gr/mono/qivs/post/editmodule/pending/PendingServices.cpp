@@ -182,12 +182,6 @@ void edt_iobj_set_page_rotation(EDITMODULE*, EDTPAGE*) {
 
 // Edit module: image optimiser, print log, merge and form files.
 
-BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP*) {
-    return PENDING(), FALSE;
-}
-int optimizeWrite(EDITMODULE*, VSTOR*, const BYTE*, DWORD) {
-    return PENDING(), 0;
-}
 BOOL logInit(EDITMODULE*) {
     return PENDING(), FALSE;
 }

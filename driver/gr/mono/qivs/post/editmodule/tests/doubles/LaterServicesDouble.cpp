@@ -1,6 +1,6 @@
 // Doubles of the later services the edit module calls: the page store (the plain path of one
-// page per sheet, printed at once), n-up layout, image optimiser, print log, merge and form
-// files, and the job-information lookup of the job-language reader.
+// page per sheet, printed at once), n-up layout, print log, merge and form files, and the
+// job-information lookup of the job-language reader.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,7 +9,6 @@
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_layout.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_merge.h"
-#include "driver/gr/mono/qivs/post/editmodule/edt_optimize.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_printlog.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/doubles/EditDoubles.h"
@@ -192,18 +191,6 @@ void edt_iobj_get_nup_layout(LONG nup, LONG* pagesPerSheet, LONG* sheetOrder, LO
 
 void edt_iobj_set_page_rotation(EDITMODULE*, EDTPAGE* page) {
     record("edt_iobj_set_page_rotation", page->number);
-}
-
-// Image optimiser: every piece goes on unchanged.
-
-BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP* setup) {
-    record("optimizeWriteInit", setup->mode);
-    later().setups.push_back(*setup);
-    return TRUE;
-}
-
-int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length) {
-    return edt_out_data(em, output, data, length) == length ? 1 : 0;
 }
 
 // Print log.
