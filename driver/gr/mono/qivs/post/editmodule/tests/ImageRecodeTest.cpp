@@ -1,0 +1,234 @@
+// Image re-coding: the depth an image is written in (24-bit photos, indexed charts, gray and
+// 1-bit mono), the shrink divisor on both sides of its thresholds, and when compression pays.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/editmodule/edt_recode.h"
+#include "driver/gr/mono/qivs/post/editmodule/tests/OptimiserFixture.h"
+
+class ImageRecode : public OptimiserFixture {
+  protected:
+    // The one image record written for a page of one image.
+    Bytes recode(const Bytes& rec, const OPTIMIZESETUP& s) {
+        init(s);
+        VSTOR_ClearData(out);
+        Bytes page = rec;
+        append(page, pageEnd());
+        EXPECT_EQ(feed(page), 1);
+        const std::vector<Bytes> recs = records();
+        for (const Bytes& r : recs)
+            if (r[0] == 0x20)
+                return r;
+        return {};
+    }
+    static OPTIMIZESETUP mono() {
+        OPTIMIZESETUP s = colourSetup();
+        s.color = 0;
+        return s;
+    }
+    // An image of n colours, chosen by (x + y) mod n; gray ones when asked.
+    static Bytes colours(Image im, uint32_t n, bool gray) {
+        return image(im, [n, gray](uint32_t x, uint32_t y, uint8_t* p) {
+            const uint32_t c = (x + y) % n;
+            p[0] = static_cast<uint8_t>(gray ? c : c * 7);
+            p[1] = static_cast<uint8_t>(gray ? c : 255 - c);
+            p[2] = static_cast<uint8_t>(c);
+        });
+    }
+};
+
+TEST_F(ImageRecode, PhotoInColourStaysTwentyFourBit) {
+    Image im;
+    im.width = 40;  // 400 colours
+    const Bytes rec = photo(im, 5);
+    const Bytes got = recode(rec, colourSetup());
+    ASSERT_EQ(got.size(), rec.size());
+    EXPECT_EQ(got[2], 0x04);
+    EXPECT_EQ(got[3], 0x02) << "came in as 24 bit";
+    EXPECT_TRUE(std::equal(got.begin() + 56, got.end(), rec.begin() + 56));
+}
+
+TEST_F(ImageRecode, FewColoursBecomeIndexed) {
+    Image im;
+    {
+        const Bytes got = recode(colours(im, 12, false), colourSetup());
+        ASSERT_EQ(got.size(), 10u * 12 + 104) << "12 colours: 4 bit with a 48-byte index";
+        EXPECT_EQ(got[2], 0x01);
+        EXPECT_EQ(get32(got, 4), got.size());
+        // Entry of pixel (x, y) is its colour; entries are in key order (blue first).
+        for (uint32_t x = 0; x < 20; ++x) {
+            const uint8_t nibble = x % 2 == 0 ? got[104 + x / 2] >> 4 : got[104 + x / 2] & 15;
+            const uint8_t* entry = &got[56 + 3 * nibble];
+            EXPECT_EQ(entry[2], x % 12) << "pixel " << x;
+        }
+    }
+    {
+        im.width = 40, im.height = 10;
+        const Bytes got = recode(colours(im, 200, false), colourSetup());
+        EXPECT_EQ(got.size(), 10u * 40 + 824) << "200 colours: 8 bit with a 768-byte index";
+        EXPECT_EQ(got[2], 0x02);
+    }
+    {
+        im.width = 200, im.height = 4;
+        const Bytes got = recode(colours(im, 200, true), colourSetup());
+        ASSERT_EQ(got.size(), 4u * 200 + 56) << "200 grays: 8 bit without index";
+        EXPECT_EQ(got[2], 0x22);
+        EXPECT_EQ(got[56 + 7], 7) << "the pixel is its gray level";
+        EXPECT_EQ(got[56 + 200 + 7], 8);
+    }
+}
+
+TEST_F(ImageRecode, MonoOutputTurnsImagesGrayOrOneBit) {
+    Image im;
+    im.width = 32;
+    const Bytes bw = image(im, [](uint32_t x, uint32_t, uint8_t* p) {
+        std::fill(p, p + 3, x % 3 == 0 ? 255 : 0);
+    });
+    const Bytes got = recode(bw, mono());
+    ASSERT_EQ(got.size(), 10u * 4 + 56) << "black and white: 1 bit without index";
+    EXPECT_EQ(got[2], 0x30);
+    EXPECT_EQ(got[56], 0x92) << "white pixels are the 1 bits";
+
+    const Bytes gray = recode(photo(Image(), 3), mono());
+    ASSERT_EQ(gray.size(), 10u * 20 + 56) << "any other image: 8-bit gray";
+    EXPECT_EQ(gray[2], 0x32);
+    const Bytes rec = photo(Image(), 3);
+    const uint8_t* p = &rec[56 + 3 * 5];
+    EXPECT_EQ(gray[56 + 5], (601 * p[1] + 306 * p[2] + 117 * p[0]) >> 10);
+}
+
+TEST_F(ImageRecode, EightBitColourImageOfFewValuesBecomesFourBit) {
+    Image im;
+    im.format = 2;
+    im.index.assign(768, 0);
+    for (size_t i = 0; i < 256; ++i)
+        im.index[3 * i] = static_cast<uint8_t>(i), im.index[3 * i + 2] = 9;
+    const Bytes rec = image(im, [](uint32_t x, uint32_t, uint8_t* p) { *p = static_cast<uint8_t>(100 + x % 5); });
+    const Bytes got = recode(rec, colourSetup());
+    ASSERT_EQ(got.size(), 10u * 12 + 104);
+    EXPECT_EQ(got[2], 0x01);
+    EXPECT_EQ(got[56], 100) << "slot 0 is the first pixel's entry";
+    EXPECT_EQ(got[104], 0x01) << "pixels 0 and 1 in slots 0 and 1";
+}
+
+TEST_F(ImageRecode, EmptyImageIsDroppedAndNarrowImageIsNotShrunk) {
+    Image im;
+    im.height = 0;
+    EXPECT_TRUE(recode(image(im, [](uint32_t, uint32_t, uint8_t*) {}), colourSetup()).empty());
+
+    OPTIMIZESETUP s = colourSetup();
+    s.shrink = 900;
+    Image narrow;
+    narrow.width = 64, narrow.height = 1000;
+    const Bytes got = recode(photo(narrow, 1), s);
+    EXPECT_EQ(get32(got, 32), 64u);
+    EXPECT_EQ(get32(got, 36), 1000u);
+}
+
+TEST_F(ImageRecode, ShrinkDivisorOnBothSidesOfItsThresholds) {
+    struct Case {
+        SHORT shrink, threshold;
+        WORD resolution;
+        uint32_t percent;  // destination size per source size
+        DWORD d;
+    };
+    const std::vector<Case> cases = {
+        {900, 0, 600, 100, 4},   {900, 0, 600, 101, 3},  {900, 0, 600, 350, 3},
+        {900, 0, 600, 400, 3},   {900, 0, 600, 500, 2},  {900, 0, 600, 700, 1},
+        {900, 0, 1200, 800, 3},  {900, 0, 1200, 1200, 2}, {900, 0, 1200, 1201, 1},
+        {900, 0, 300, 200, 3},   {900, 0, 300, 301, 1},
+        {2, 300, 600, 299, 2},   {2, 300, 600, 300, 1},  {2, 99, 600, 50, 1},
+        {2, 0, 600, 50, 1},      {0, 300, 600, 150, 1},  {3, 400, 600, 199, 3},
+        {3, 400, 600, 200, 2},   {3, 400, 600, 399, 2},  {3, 400, 600, 400, 1},
+        {3, 400, 1200, 349, 3},  {3, 400, 1200, 350, 2},
+    };
+    for (const Case& c : cases) {
+        OPTIMIZESTATE w{};
+        w.setup = colourSetup();
+        w.setup.shrink = c.shrink;
+        w.setup.threshold = c.threshold;
+        w.setup.resolution = c.resolution;
+        w.autoShrink = c.shrink == 900;
+        w.rop = 0xCC;
+        Image im;
+        im.width = im.height = 100;
+        im.dstW = im.dstH = c.percent;
+        const Bytes head = photo(im, 1);
+        EXPECT_EQ(opt_choose_divisor(&w, head.data()), c.d)
+            << "shrink " << c.shrink << " threshold " << c.threshold << " at " << c.resolution
+            << " dpi, drawn at " << c.percent << " %";
+    }
+}
+
+TEST_F(ImageRecode, AutomaticShrinkOfAPhotoAndOfAnArtificialImage) {
+    OPTIMIZESETUP s = colourSetup();
+    s.shrink = 900;
+    Image im;
+    im.width = im.height = 120;
+    im.dstW = im.dstH = 120;  // at 100 %: d = 4
+    const Bytes shrunk = recode(photo(im, 1), s);
+    EXPECT_EQ(get32(shrunk, 32), 30u);
+    EXPECT_EQ(get32(shrunk, 36), 30u);
+
+    // Long flat runs beside single pixels: artificial, so 4 becomes 3.
+    s.artificial = 1;
+    const Bytes chart = image(im, [](uint32_t x, uint32_t y, uint8_t* p) {
+        if (x < 60) {
+            p[0] = p[1] = p[2] = 200;
+        } else {
+            p[0] = static_cast<uint8_t>(x * 7 + y), p[1] = static_cast<uint8_t>(x), p[2] = static_cast<uint8_t>(y);
+        }
+    });
+    const Bytes got = recode(chart, s);
+    EXPECT_EQ(got[3] & 0x01, 0x01) << "marked artificial";
+    EXPECT_EQ(get32(got, 32), 40u);
+}
+
+TEST_F(ImageRecode, BusyMonoImageKeepsItsSizeUnlessShrinkIsForced) {
+    OPTIMIZESETUP s = mono();
+    s.shrink = 2;
+    s.threshold = 300;
+    Image im;
+    im.width = im.height = 100;
+    im.dstW = im.dstH = 200;
+    const Bytes noise = image(im, [](uint32_t x, uint32_t y, uint8_t* p) {
+        const uint32_t v = (x * 2654435761u) ^ (y * 40503u * (x + 1));
+        p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8), p[2] = static_cast<uint8_t>(v >> 16);
+    });
+    EXPECT_EQ(get32(recode(noise, s), 32), 100u) << "busy: full size";
+    s.forceShrink = 1;
+    EXPECT_EQ(get32(recode(noise, s), 32), 50u) << "forced";
+    s.forceShrink = 0;
+    const Bytes smooth = image(im, [](uint32_t x, uint32_t y, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = static_cast<uint8_t>(x + y);
+    });
+    EXPECT_EQ(get32(recode(smooth, s), 32), 50u) << "smooth: shrunk";
+}
+
+TEST_F(ImageRecode, CompressionOnlyWhereAllowedAndWhereItPays) {
+    OPTIMIZESETUP s = colourSetup();
+    s.mode = 15;
+    Image im;
+    im.width = 85;  // 256 row bytes
+    im.height = 40;  // 10240 bytes of rows
+    auto gradient = [](uint32_t x, uint32_t y, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = 0;
+    };
+    const Bytes got = recode(image(im, gradient), s);
+    ASSERT_GE(got.size(), 60u);
+    EXPECT_EQ(got[1] & 1, 1) << "compressed";
+    const uint32_t total = get32(got, 56);
+    EXPECT_EQ(got.size(), 56 + ((total + 7) & ~3u));
+    EXPECT_LE(got.size() - 56, (10240u * 4 / 5 + 3) & ~3u);
+
+    im.height = 39;  // 9984 bytes: not tried
+    EXPECT_EQ(recode(image(im, gradient), s)[1] & 1, 0);
+    im.height = 40;
+    s.mode = 14;  // not allowed
+    EXPECT_EQ(recode(image(im, gradient), s)[1] & 1, 0);
+    s.mode = 15;
+    const Bytes noise = recode(photo(im, 9), s);
+    EXPECT_EQ(noise[1] & 1, 0) << "does not pay";
+    EXPECT_EQ(noise.size(), 56u + 10240);
+}
