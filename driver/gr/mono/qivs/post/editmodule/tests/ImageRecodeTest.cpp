@@ -232,3 +232,84 @@ TEST_F(ImageRecode, CompressionOnlyWhereAllowedAndWhereItPays) {
     EXPECT_EQ(noise[1] & 1, 0) << "does not pay";
     EXPECT_EQ(noise.size(), 56u + 10240);
 }
+
+namespace {
+
+// A dull 24-bit photograph, which gets a tone table.
+OptimiserFixture::Bytes dullPhoto(OptimiserFixture::Image im) {
+    return OptimiserFixture::image(im, [](uint32_t x, uint32_t y, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(100 + ((x * 7 + y * 13) ^ (x * y)) % 50);
+        p[1] = static_cast<uint8_t>(100 + ((y * 7 + x * 13) ^ (x * y)) % 50);
+        p[2] = static_cast<uint8_t>(100 + ((x * 5 + y * 3) ^ (x + y)) % 50);
+    });
+}
+
+}  // namespace
+
+TEST_F(ImageRecode, PhotoCarriesItsToneTableAndContinuationPiecesShareIt) {
+    OPTIMIZESETUP s = colourSetup();
+    s.accentPhoto = 1;
+    init(s);
+    Image first, second;
+    first.width = second.width = 100;
+    first.height = 100;
+    second.y = 200;  // apart from the first
+    second.attr = 0x20;
+    Bytes page = dullPhoto(first);
+    // The second piece alone would give no table: a single green level.
+    append(page, image(second, [](uint32_t x, uint32_t y, uint8_t* p) {
+               p[0] = static_cast<uint8_t>(x), p[1] = 77, p[2] = static_cast<uint8_t>(3 * x + 50 * y);
+           }));
+    append(page, pageEnd());
+    ASSERT_EQ(feed(page), 1);
+    std::vector<Bytes> images;
+    for (const Bytes& r : records())
+        if (r[0] == 0x20)
+            images.push_back(r);
+    ASSERT_EQ(images.size(), 2u);
+    const size_t rb = 300;
+    ASSERT_EQ(images[0].size(), 56 + 100 * rb + 256);
+    EXPECT_EQ(images[0][3] & 0x10, 0x10) << "a tone table follows";
+    EXPECT_EQ(get32(images[0], 4), images[0].size());
+    const Bytes table(images[0].end() - 256, images[0].end());
+    EXPECT_LT(table[100], 100);
+    EXPECT_GT(table[149], 149);
+    ASSERT_EQ(images[1].size(), 56 + 10 * rb + 256);
+    EXPECT_EQ(Bytes(images[1].end() - 256, images[1].end()), table) << "the first piece's table";
+
+    // An image that asks for none gets none.
+    init(s);
+    VSTOR_ClearData(out);
+    first.attr = 0x04;
+    const Bytes plain = recode(dullPhoto(first), s);
+    EXPECT_EQ(plain.size(), 56 + 100 * rb);
+}
+
+TEST_F(ImageRecode, ContinuationOfAColourPieceStaysColour) {
+    Image im;
+    im.format = 2;
+    im.width = 40;
+    im.index.assign(768, 0);
+    for (size_t i = 0; i < 256; ++i)
+        im.index[3 * i] = im.index[3 * i + 1] = im.index[3 * i + 2] = static_cast<uint8_t>(i);
+    auto values = [](uint32_t x, uint32_t y, uint8_t* p) { *p = static_cast<uint8_t>(x + y); };
+    const Bytes grayPiece = image(im, values);
+    EXPECT_EQ(recode(grayPiece, colourSetup())[2], 0x32) << "a gray index alone turns gray";
+
+    Image colour = im;
+    colour.index[0] = 9;  // entry 0 not gray
+    Image next = im;
+    next.y = 100;
+    next.attr = 0x20;
+    init(colourSetup());
+    VSTOR_ClearData(out);
+    Bytes page = image(colour, values);
+    append(page, image(next, values));
+    append(page, pageEnd());
+    ASSERT_EQ(feed(page), 1);
+    const std::vector<Bytes> recs = records();
+    ASSERT_EQ(recs.size(), 3u);
+    EXPECT_EQ(recs[0][2], 0x02);
+    EXPECT_EQ(recs[1][2], 0x02) << "continuation of a colour piece";
+    EXPECT_EQ(recs[1].size(), 56u + 768 + 10 * 40);
+}
