@@ -44,7 +44,8 @@ std::vector<uint8_t> imagePage() {
     for (uint32_t y = 0; y < h; ++y) {
         uint8_t* row = &page[56 + y * stride];
         for (uint32_t x = 0; x < w; ++x) {
-            row[3 * x + 2] = static_cast<uint8_t>(127 + 127 * std::sin(x / 37.0) * std::cos(y / 53.0));
+            row[3 * x + 2] =
+                static_cast<uint8_t>(127 + 127 * std::sin(x / 37.0) * std::cos(y / 53.0));
             row[3 * x + 1] = static_cast<uint8_t>(127 + 127 * std::sin((x + y) / 71.0));
             row[3 * x] = static_cast<uint8_t>((x * y) % 256);
         }

@@ -96,24 +96,28 @@ void forEachSample(const Analysis& an, F f) {
     const int s = an.st->s;
     uint32_t i = 0;
     for (int y = 0; y + s <= an.h; y += s)
-        for (int x = 0; x + s <= an.w; x += s) f(i++, y, x);
+        for (int x = 0; x + s <= an.w; x += s)
+            f(i++, y, x);
 }
 
 int histogramHigh(const Histogram& h, uint32_t total) {
     const double need = total * 0.03 / 100;
     for (int v = 254; v >= 0; --v)
-        if (h.bin[v] >= need) return v;
+        if (h.bin[v] >= need)
+            return v;
     return -1;
 }
 int histogramLow(const Histogram& h) {
     const double need = h.total * 0.03 / 100;
     for (int v = 1; v <= 255; ++v)
-        if (h.bin[v] >= need) return v;
+        if (h.bin[v] >= need)
+            return v;
     return 256;
 }
 uint32_t sumBelowWhite(const Histogram& h) {
     uint32_t sum = 0;
-    for (int v = 0; v < 255; ++v) sum += h.bin[v];
+    for (int v = 0; v < 255; ++v)
+        sum += h.bin[v];
     return sum;
 }
 // The median over levels 0..254; -1 for an empty histogram.
@@ -122,7 +126,8 @@ int histogramMedian(const Histogram& h) {
     uint64_t running = 0;
     for (int v = 0; v < 256; ++v) {
         running += h.bin[v];
-        if (running > total / 2.0) return v;
+        if (running > total / 2.0)
+            return v;
     }
     return -1;
 }
@@ -135,8 +140,8 @@ void add(Histogram& h, int v) {
 void CollectImageStatistics(Analysis& an) {
     Stats& st = *an.st;
     int s = 8;
-    while (s > 1 && static_cast<uint64_t>(samplesAlong(an.w, s)) * samplesAlong(an.h, s) <
-                        kTargetSamples)
+    while (s > 1 &&
+           static_cast<uint64_t>(samplesAlong(an.w, s)) * samplesAlong(an.h, s) < kTargetSamples)
         --s;
     st.s = s;
     st.nc = samplesAlong(an.w, s);
@@ -167,7 +172,8 @@ int levelFromTop(const Histogram& h, double need) {
     uint64_t running = 0;
     for (int v = 255; v >= 0; --v) {
         running += h.bin[v];
-        if (running >= need) return v;
+        if (running >= need)
+            return v;
     }
     return 0;
 }
@@ -175,16 +181,21 @@ int levelFromBottom(const Histogram& h, double need) {
     uint64_t running = 0;
     for (int v = 0; v < 256; ++v) {
         running += h.bin[v];
-        if (running >= need) return v;
+        if (running >= need)
+            return v;
     }
     return 255;
 }
 
 void countSideFractions(const Analysis& an, int cls, int y, int x, uint32_t counts[4][4]) {
-    if (y < an.h >> 3) ++counts[cls][0];
-    if (y > (7 * an.h) / 8 - 1) ++counts[cls][1];
-    if (x < an.w >> 3) ++counts[cls][2];
-    if (x > (7 * an.w) / 8 - 1) ++counts[cls][3];
+    if (y < an.h >> 3)
+        ++counts[cls][0];
+    if (y > (7 * an.h) / 8 - 1)
+        ++counts[cls][1];
+    if (x < an.w >> 3)
+        ++counts[cls][2];
+    if (x > (7 * an.w) / 8 - 1)
+        ++counts[cls][3];
 }
 
 // First classification into four classes of stretched green; false when green is flat.
@@ -193,7 +204,8 @@ bool ClassifyImageSamples(Analysis& an) {
     st.gHi = levelFromTop(st.g, st.n / 100.0);
     st.gLo = levelFromBottom(st.g, st.n / 100.0);
     st.yMed = levelFromBottom(st.y, st.n / 2);
-    if (st.gHi == st.gLo) return false;
+    if (st.gHi == st.gLo)
+        return false;
     st.gGain = 255.0 / (st.gHi - st.gLo);
     st.gOffset = st.gLo == 0 ? 0 : (1 - st.gGain) * st.gLo * 255 / (st.gLo - st.gHi + 255);
     uint32_t sides[4][4] = {};
@@ -202,7 +214,8 @@ bool ClassifyImageSamples(Analysis& an) {
         const int cls = g2 < 63 ? 0 : g2 < 126 ? 1 : g2 < 189 ? 2 : 3;
         an.classes[i] = static_cast<BYTE>(cls);
         ++st.classCount[cls];
-        const bool outer = x < an.w / 5 || x >= (4 * an.w) / 5 || y < an.h / 5 || y >= (4 * an.h) / 5;
+        const bool outer =
+            x < an.w / 5 || x >= (4 * an.w) / 5 || y < an.h / 5 || y >= (4 * an.h) / 5;
         ++(outer ? st.classOuter : st.classInner)[cls];
         countSideFractions(an, cls, y, x, sides);
     });
@@ -220,8 +233,7 @@ int imageType(const Stats& st) {
     if (st.nearWhite != 0 && 100.0 * st.nearWhite / n > 7 &&
         100.0 * st.nearWhiteOuter / st.nearWhite > 70)
         return ACCENT_TYPE_BACKLIT;
-    if (st.yMed < 20 ||
-        (st.classCount[0] / n >= 0.7 && st.classOuter[0] * 0.64 / n >= 0.3))
+    if (st.yMed < 20 || (st.classCount[0] / n >= 0.7 && st.classOuter[0] * 0.64 / n >= 0.3))
         return ACCENT_TYPE_DARK;
     return ACCENT_TYPE_PLAIN;
 }
@@ -229,11 +241,13 @@ int imageType(const Stats& st) {
 // Background detection.
 
 bool IsEdgePixel(const Analysis& an, int y, int x) {
-    if (y < 3 || x < 3 || y >= an.h - 2 || x >= an.w - 2) return true;
+    if (y < 3 || x < 3 || y >= an.h - 2 || x >= an.w - 2)
+        return true;
     const int c = luminanceAt(an, y, x);
     double v = 0, hz = 0;
     for (int d = -2; d <= 2; ++d) {
-        if (d == 0) continue;
+        if (d == 0)
+            continue;
         v += std::abs(c - luminanceAt(an, y + d, x));
         hz += std::abs(c - luminanceAt(an, y, x + d));
     }
@@ -253,7 +267,8 @@ void MarkDarkSamples(Analysis& an) {
         }
     }
     forEachSample(an, [&](uint32_t i, int y, int x) {
-        if (an.classes[i] == 0 && pixelAt(an, y, x)[1] >= g60) an.classes[i] = 1;
+        if (an.classes[i] == 0 && pixelAt(an, y, x)[1] >= g60)
+            an.classes[i] = 1;
     });
 }
 
@@ -322,7 +337,8 @@ void averageNeighbourBounds(Block& b, const Block* const* neighbours, int count,
             const Block& n = *neighbours[i];
             sums[0] += n.reference[k];
             if (type == ACCENT_TYPE_DARK) {
-                sums[1] += n.darkLow[k], sums[2] += n.darkWideHigh[k], sums[3] += n.darkTightHigh[k];
+                sums[1] += n.darkLow[k], sums[2] += n.darkWideHigh[k],
+                    sums[3] += n.darkTightHigh[k];
             } else {
                 sums[1] += n.wideLow[k], sums[2] += n.tightLow[k], sums[3] += n.tightHigh[k];
             }
@@ -342,7 +358,8 @@ bool within(const BYTE* p, const int* lo, const int* hi) {
     // Channels in the order red, green, blue.
     const int rgb[3] = {p[2], p[1], p[0]};
     for (int k = 0; k < 3; ++k)
-        if (rgb[k] < lo[k] || rgb[k] > hi[k]) return false;
+        if (rgb[k] < lo[k] || rgb[k] > hi[k])
+            return false;
     return true;
 }
 
@@ -353,13 +370,16 @@ int reclassify(const Analysis& an, const Block& b, int type, int z, int y, int x
         (r > 210 && g > 210 && bl > 210 && std::abs(r - g) <= 24 && std::abs(bl - g) <= 24))
         return 0;
     if (type != ACCENT_TYPE_DARK) {
-        if (z == 3) return within(p, b.tightLow, b.tightHigh) ? 1 : 3;
+        if (z == 3)
+            return within(p, b.tightLow, b.tightHigh) ? 1 : 3;
         return within(p, b.wideLow, b.reference) ? 0 : 2;
     }
-    if (z == 0) return within(p, b.darkLow, b.darkTightHigh) ? 0 : 2;
+    if (z == 0)
+        return within(p, b.darkLow, b.darkTightHigh) ? 0 : 2;
     if ((r > 200 || g > 200 || bl > 200) && std::max(std::abs(bl - g), std::abs(r - g)) > 100)
         return 0;
-    if (within(p, b.reference, b.darkWideHigh)) return z == 3 ? 1 : 0;
+    if (within(p, b.reference, b.darkWideHigh))
+        return z == 3 ? 1 : 0;
     return z == 3 ? 3 : 2;
 }
 
@@ -368,9 +388,11 @@ template <class F>
 void forEachBlockSample(const Analysis& an, const Rect& rect, F f) {
     const int s = an.st->s;
     for (int y = rect.top; y < rect.bottom; ++y) {
-        if (y % s != 0 || y + s > an.h) continue;
+        if (y % s != 0 || y + s > an.h)
+            continue;
         for (int x = rect.left; x < rect.right; ++x) {
-            if (x % s != 0 || x + s > an.w) continue;
+            if (x % s != 0 || x + s > an.w)
+                continue;
             f(static_cast<uint32_t>(y / s) * an.st->nc + static_cast<uint32_t>(x / s), y, x);
         }
     }
@@ -380,7 +402,8 @@ void blockStatistics(const Analysis& an, const Rect& rect, int background, Block
     int64_t sum[3] = {};
     int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
     forEachBlockSample(an, rect, [&](uint32_t i, int y, int x) {
-        if (an.classes[i] != background) return;
+        if (an.classes[i] != background)
+            return;
         const BYTE* p = pixelAt(an, y, x);
         const int rgb[3] = {p[2], p[1], p[0]};
         for (int k = 0; k < 3; ++k) {
@@ -390,7 +413,8 @@ void blockStatistics(const Analysis& an, const Rect& rect, int background, Block
         }
         ++b.count;
     });
-    if (b.count == 0) return;
+    if (b.count == 0)
+        return;
     for (int k = 0; k < 3; ++k) {
         b.minimum[k] = lo[k];
         b.maximum[k] = hi[k];
@@ -401,7 +425,8 @@ void blockStatistics(const Analysis& an, const Rect& rect, int background, Block
 bool DetectBackColor4(EDITMODULE* em, Analysis& an) {
     const int type = an.st->type;
     const int background = type == ACCENT_TYPE_DARK ? 0 : 3;
-    if (type == ACCENT_TYPE_DARK) MarkDarkSamples(an);
+    if (type == ACCENT_TYPE_DARK)
+        MarkDarkSamples(an);
     auto* blocks = static_cast<Block*>(edit_alloc(em, sizeof(Block) * kBlocks));
     auto* flags = static_cast<int*>(edit_alloc(em, sizeof(int) * kBlocks));
     if (blocks == nullptr || flags == nullptr) {
@@ -415,8 +440,10 @@ bool DetectBackColor4(EDITMODULE* em, Analysis& an) {
     for (int outer = 0; outer < kGrid; ++outer) {
         for (int inner = 0; inner < kGrid; ++inner) {
             auto at = [&](int o, int i) {
-                const int row = sr.columnsOuter ? sr.rowFrom + i * sr.rowStep : sr.rowFrom + o * sr.rowStep;
-                const int col = sr.columnsOuter ? sr.colFrom + o * sr.colStep : sr.colFrom + i * sr.colStep;
+                const int row =
+                    sr.columnsOuter ? sr.rowFrom + i * sr.rowStep : sr.rowFrom + o * sr.rowStep;
+                const int col =
+                    sr.columnsOuter ? sr.colFrom + o * sr.colStep : sr.colFrom + i * sr.colStep;
                 return row + kGrid * col;
             };
             const int index = at(outer, inner);
@@ -428,8 +455,10 @@ bool DetectBackColor4(EDITMODULE* em, Analysis& an) {
                 const Block* neighbours[4];
                 int count = 0;
                 auto consider = [&](int o, int i) {
-                    if (o < 0 || i < 0 || i >= kGrid) return;
-                    if (flags[at(o, i)]) neighbours[count++] = &blocks[at(o, i)];
+                    if (o < 0 || i < 0 || i >= kGrid)
+                        return;
+                    if (flags[at(o, i)])
+                        neighbours[count++] = &blocks[at(o, i)];
                 };
                 consider(outer, inner - 1);
                 if (outer > 0) {
@@ -462,7 +491,8 @@ void CollectSubjectSamples(Analysis& an) {
     forEachSample(an, [&](uint32_t i, int y, int x) {
         const int cls = an.classes[i];
         const BYTE* p = pixelAt(an, y, x);
-        if (cls == 2 || cls == 3) add(st.subject, luminance(p[2], p[1], p[0]));
+        if (cls == 2 || cls == 3)
+            add(st.subject, luminance(p[2], p[1], p[0]));
         if (cls == 1 || cls == 3) {
             BYTE* s = an.samples + 4 * st.stored++;
             s[0] = p[2], s[1] = p[1], s[2] = p[0], s[3] = 0;
@@ -545,7 +575,8 @@ void CountClippedSamples(Analysis& an, int pass, const BYTE* table) {
                 continue;
             }
         } else {
-            if (s[3] == 0) continue;
+            if (s[3] == 0)
+                continue;
             y = s[3];
         }
         if (clips(s, y, table)) {
@@ -569,15 +600,18 @@ bool GetStretch(Analysis& an, int dynamicRange) {
     }
     const int hi = std::max({0, hiR, hiG, hiB});
     const int lo = std::min({255, st.loR, st.loG, st.loB});
-    if (hi == lo) return false;
+    if (hi == lo)
+        return false;
     an.a = std::min(255.0 / (hi - lo), 0.2 * dynamicRange + 1.7);
     an.b = lo == 0 ? 0 : (1 - an.a) * lo * 255 / (lo - hi + 255);
     return true;
 }
 
 double liftOf(int type, double t) {
-    if (t >= 0 && t < 50) return type == ACCENT_TYPE_BACKLIT ? 50 : t * 0.5 + 25;
-    if (t >= 50 && t < 120) return 85.71428571428571 - t * 5 / 7;
+    if (t >= 0 && t < 50)
+        return type == ACCENT_TYPE_BACKLIT ? 50 : t * 0.5 + 25;
+    if (t >= 50 && t < 120)
+        return 85.71428571428571 - t * 5 / 7;
     return 0;
 }
 
@@ -587,16 +621,19 @@ bool GenerateTableForBackLightLikeImage1(Analysis& an, int dynamicRange, BYTE* t
     Curve c{};
     c.minHigh = st.type == ACCENT_TYPE_BACKLIT ? 0.4 : st.type == ACCENT_TYPE_DARK ? 0.55 : 0.65;
     const double minClip = st.type == ACCENT_TYPE_DARK ? 2.5 : 4.0;
-    if (!GetStretch(an, dynamicRange)) return false;
+    if (!GetStretch(an, dynamicRange))
+        return false;
     const double a = an.a, b = an.b;
     // A picture without subject samples is lifted by its own median.
     int m50 = histogramMedian(st.subject);
-    if (m50 < 0) m50 = st.yMed;
+    if (m50 < 0)
+        m50 = st.yMed;
     const double t = a * m50 + b;
     const double u = liftOf(st.type, t);
     c.B = a * histogramHigh(st.subject, sumBelowWhite(st.subject)) + b;
     if (st.type == ACCENT_TYPE_BACKLIT) {
-        const int lo2 = std::min({255, histogramLow(st.sr), histogramLow(st.sg), histogramLow(st.sb)});
+        const int lo2 =
+            std::min({255, histogramLow(st.sr), histogramLow(st.sg), histogramLow(st.sb)});
         c.A = a * lo2 + b;
         c.A2 = t == 0 ? c.A + u : (u + t) / t * c.A;
         c.K = c.A;
@@ -625,7 +662,8 @@ bool GenerateTableForBackLightLikeImage1(Analysis& an, int dynamicRange, BYTE* t
         e += 0.1;
         c.m = e;
         ++i;
-        if (st.clippedPercent < minClip) break;
+        if (st.clippedPercent < minClip)
+            break;
     }
     if (info != nullptr) {
         info->gain = a;
@@ -677,7 +715,8 @@ int accentphoto2(EDITMODULE* em, const BYTE* head, const BYTE* pixels, DWORD, BY
     an.h = static_cast<int>(h);
     an.st = st;
     CollectImageStatistics(an);
-    auto* work = static_cast<BYTE*>(blocks.work = edit_alloc(em, 5 * static_cast<uint64_t>(st->n) + 1));
+    auto* work =
+        static_cast<BYTE*>(blocks.work = edit_alloc(em, 5 * static_cast<uint64_t>(st->n) + 1));
     if (work == nullptr) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;

@@ -16,8 +16,8 @@ constexpr int ACCENT_TYPE_DARK = 6;     // a dark picture
 // What the analysis found, for the log and the tests.
 struct ACCENTINFO {
     int type;
-    int step;            // sample step, 1 to 8
-    double gain, offset;  // the stretch a·x + b
+    int step;                             // sample step, 1 to 8
+    double gain, offset;                  // the stretch a·x + b
     double lowKnee, lowerKnee, highKnee;  // A, K, B
     double highSlope;                     // m of the last table
     int passes;                           // clipped-sample counts made

@@ -41,25 +41,34 @@ int directionOf(const Geometry& l, const Geometry& r) {
     if (l.srcW == r.srcW && l.x == r.x) {
         const bool contained =
             (r.y <= l.y && l.y + l.h <= r.y + r.h) || (l.y <= r.y && r.y + r.h <= l.y + l.h);
-        if (contained) return -1;
-        if (l.y < r.y && r.y <= l.y + l.h) return 0;
-        if (r.y < l.y && l.y <= r.y + r.h) return 1;
+        if (contained)
+            return -1;
+        if (l.y < r.y && r.y <= l.y + l.h)
+            return 0;
+        if (r.y < l.y && l.y <= r.y + r.h)
+            return 1;
     }
-    if (l.srcH != r.srcH || l.y != r.y) return -1;
+    if (l.srcH != r.srcH || l.y != r.y)
+        return -1;
     const bool contained =
         (r.x <= l.x && l.x + l.w <= r.x + r.w) || (l.x <= r.x && r.x + r.w <= l.x + l.w);
-    if (contained) return -1;
-    if (l.x < r.x && r.x <= l.x + l.w) return 2;
-    if (r.x < l.x && l.x <= r.x + r.w) return 3;
+    if (contained)
+        return -1;
+    if (l.x < r.x && r.x <= l.x + l.w)
+        return 2;
+    if (r.x < l.x && l.x <= r.x + r.w)
+        return 3;
     return -1;
 }
 
 bool scalesDiffer(const OPTRECORD* l, const OPTRECORD* r) {
     const bool lPlain = l->sx == kUnscaled && l->sy == kUnscaled;
     const bool rPlain = r->sx == kUnscaled && r->sy == kUnscaled;
-    if (lPlain != rPlain) return true;
+    if (lPlain != rPlain)
+        return true;
     const int64_t dx = distance(l->sx, r->sx), dy = distance(l->sy, r->sy);
-    if (dx >= 32 || dy >= 32) return true;
+    if (dx >= 32 || dy >= 32)
+        return true;
     if (std::min(l->sx, r->sx) < 768 && std::min(l->sy, r->sy) < 768 && (dx >= 4 || dy >= 4))
         return true;
     return l->sx == 0 || l->sy == 0 || r->sx == 0 || r->sy == 0;
@@ -75,11 +84,16 @@ int64_t toSourceColumns(const Geometry& r, int64_t deviceColumns) {
 
 int bitsOf(BYTE depth) {
     switch (depth) {
-        case BLT_DEPTH_1: return 1;
-        case BLT_DEPTH_4: return 4;
-        case BLT_DEPTH_8: return 8;
-        case BLT_DEPTH_24: return 24;
-        default: return 0;
+        case BLT_DEPTH_1:
+            return 1;
+        case BLT_DEPTH_4:
+            return 4;
+        case BLT_DEPTH_8:
+            return 8;
+        case BLT_DEPTH_24:
+            return 24;
+        default:
+            return 0;
     }
 }
 
@@ -118,32 +132,49 @@ bool rowLayouts(const OPTRECORD* l, const OPTRECORD* r, BLTLAYOUT* ll, BLTLAYOUT
 
 uint64_t opt_row_bytes(BYTE depth, uint64_t width) {
     switch (depth) {
-        case BLT_DEPTH_1: return (width + 31) / 32 * 4;
-        case BLT_DEPTH_4: return (4 * width + 31) / 32 * 4;
-        case BLT_DEPTH_8: return (width + 3) & ~uint64_t{3};
-        case BLT_DEPTH_24: return (3 * width + 3) & ~uint64_t{3};
-        default: return 0;
+        case BLT_DEPTH_1:
+            return (width + 31) / 32 * 4;
+        case BLT_DEPTH_4:
+            return (4 * width + 31) / 32 * 4;
+        case BLT_DEPTH_8:
+            return (width + 3) & ~uint64_t{3};
+        case BLT_DEPTH_24:
+            return (3 * width + 3) & ~uint64_t{3};
+        default:
+            return 0;
     }
 }
 
 bool opt_blt_layout(const BYTE* head, uint64_t length, BLTLAYOUT* layout) {
-    if (length < BLT_HEAD_SIZE) return false;
+    if (length < BLT_HEAD_SIZE)
+        return false;
     const BYTE format = head[BLT_FORMAT];
     layout->depth = format & BLT_DEPTH_MASK;
     switch (layout->depth) {
-        case BLT_DEPTH_1: layout->entries = 2; break;
-        case BLT_DEPTH_4: layout->entries = 16; break;
-        case BLT_DEPTH_8: layout->entries = 256; break;
-        case BLT_DEPTH_24: layout->entries = 0; break;
-        default: return false;
+        case BLT_DEPTH_1:
+            layout->entries = 2;
+            break;
+        case BLT_DEPTH_4:
+            layout->entries = 16;
+            break;
+        case BLT_DEPTH_8:
+            layout->entries = 256;
+            break;
+        case BLT_DEPTH_24:
+            layout->entries = 0;
+            break;
+        default:
+            return false;
     }
     const bool noIndex = (format & BLT_FMT_NOINDEX) != 0 || layout->depth == BLT_DEPTH_24;
     layout->indexBytes = noIndex ? 0 : layout->entries * ((format & BLT_FMT_GRAY) ? 1 : 3);
     layout->rowBytes = opt_row_bytes(layout->depth, opt_u32(head, BLT_SRC_WIDTH));
     const uint64_t rows = opt_u32(head, BLT_SRC_HEIGHT);
     const uint64_t room = length - BLT_HEAD_SIZE;
-    if (layout->indexBytes > room) return false;
-    if (rows != 0 && layout->rowBytes > (room - layout->indexBytes) / rows) return false;
+    if (layout->indexBytes > room)
+        return false;
+    if (rows != 0 && layout->rowBytes > (room - layout->indexBytes) / rows)
+        return false;
     layout->pixelBytes = layout->rowBytes * rows;
     return true;
 }
@@ -151,7 +182,8 @@ bool opt_blt_layout(const BYTE* head, uint64_t length, BLTLAYOUT* layout) {
 void opt_image_scales(const BYTE* image, DWORD* sx, DWORD* sy) {
     const Geometry g = geometryOf(image);
     auto scale = [](int64_t dst, int64_t src) -> DWORD {
-        if (src == 0) return 0;
+        if (src == 0)
+            return 0;
         const int64_t s = dst * 256 / src;
         return s > UINT32_MAX ? UINT32_MAX : static_cast<DWORD>(s);
     };
@@ -160,13 +192,15 @@ void opt_image_scales(const BYTE* image, DWORD* sx, DWORD* sy) {
 }
 
 BYTE* opt_alloc(EDITMODULE* em, uint64_t size) {
-    if (size == 0 || size > UINT32_MAX) return nullptr;
+    if (size == 0 || size > UINT32_MAX)
+        return nullptr;
     return static_cast<BYTE*>(HeapAlloc(em->heap, 0, static_cast<SIZE_T>(size)));
 }
 
 BYTE* opt_grow(EDITMODULE* em, BYTE* block, DWORD oldSize, uint64_t newSize) {
     BYTE* grown = opt_alloc(em, newSize);
-    if (grown == nullptr) return nullptr;
+    if (grown == nullptr)
+        return nullptr;
     memcpy(grown, block, std::min<uint64_t>(oldSize, newSize));
     edit_free(em, block);
     return grown;
@@ -174,11 +208,15 @@ BYTE* opt_grow(EDITMODULE* em, BYTE* block, DWORD oldSize, uint64_t newSize) {
 
 int CheckIDLStretchBltOBJ(const OPTRECORD* l, const OPTRECORD* r, OPTIMIZESTATE* st, int mode) {
     const BYTE format = l->data[BLT_FORMAT];
-    if (format != r->data[BLT_FORMAT]) return refuse(st, OPT_CHECK_FORMAT);
-    if (st->rop != OPT_ROP_SRCCOPY) return refuse(st, OPT_CHECK_ROP);
+    if (format != r->data[BLT_FORMAT])
+        return refuse(st, OPT_CHECK_FORMAT);
+    if (st->rop != OPT_ROP_SRCCOPY)
+        return refuse(st, OPT_CHECK_ROP);
     const int direction = directionOf(geometryOf(l->data), geometryOf(r->data));
-    if (direction < 0) return refuse(st, OPT_CHECK_GEOMETRY);
-    if (scalesDiffer(l, r)) return refuse(st, OPT_CHECK_SCALE);
+    if (direction < 0)
+        return refuse(st, OPT_CHECK_GEOMETRY);
+    if (scalesDiffer(l, r))
+        return refuse(st, OPT_CHECK_SCALE);
     BLTLAYOUT ll, rl;
     if (!opt_blt_layout(l->data, l->length, &ll) || !opt_blt_layout(r->data, r->length, &rl))
         return refuse(st, OPT_CHECK_FORMAT);
@@ -186,9 +224,9 @@ int CheckIDLStretchBltOBJ(const OPTRECORD* l, const OPTRECORD* r, OPTIMIZESTATE*
         memcmp(l->data + BLT_HEAD_SIZE, r->data + BLT_HEAD_SIZE, ll.indexBytes) != 0)
         return refuse(st, OPT_CHECK_INDEX);
     const int64_t limit = static_cast<int64_t>(st->mergeLimit) * kMiB;
-    const bool tooBig = mode == 0 ? l->length > limit ||
-                                        (st->setup.accentPhoto == 0 && r->length > limit / 2)
-                                  : static_cast<int64_t>(l->length) + r->length > limit;
+    const bool tooBig =
+        mode == 0 ? l->length > limit || (st->setup.accentPhoto == 0 && r->length > limit / 2)
+                  : static_cast<int64_t>(l->length) + r->length > limit;
     if (tooBig) {
         // The piece that stays apart takes its tone table and gray decision from this one.
         r->data[BLT_ATTR] |= BLT_ATTR_CONTINUATION;
@@ -218,7 +256,8 @@ int GetClipMargins(const BYTE* image, const BYTE* clip, DWORD sx, DWORD sy, OPTM
 
 BYTE* CheckMergeWithClips(EDITMODULE* em, OPTIMIZESTATE* st, OPTRECORD* l, OPTRECORD* r, int mode,
                           const OPTRECORD* clipL, const OPTRECORD* clipR) {
-    if (CheckIDLStretchBltOBJ(l, r, st, mode) != 1) return nullptr;
+    if (CheckIDLStretchBltOBJ(l, r, st, mode) != 1)
+        return nullptr;
     const bool haveL = clipL != nullptr && clipL->data != nullptr;
     const bool haveR = clipR != nullptr && clipR->data != nullptr;
     if (haveL && haveR) {
@@ -228,7 +267,8 @@ BYTE* CheckMergeWithClips(EDITMODULE* em, OPTIMIZESTATE* st, OPTRECORD* l, OPTRE
                              opt_i32(a, 12) <= opt_i32(b, 20) && opt_i32(b, 12) <= opt_i32(a, 20);
         const bool rows = opt_i32(a, 12) == opt_i32(b, 12) && opt_i32(a, 20) == opt_i32(b, 20) &&
                           opt_i32(a, 8) <= opt_i32(b, 16) && opt_i32(b, 8) <= opt_i32(a, 16);
-        if (!columns && !rows) return nullptr;
+        if (!columns && !rows)
+            return nullptr;
     }
     OPTMARGINS margins{};
     const bool hidden = haveR && GetClipMargins(r->data, clipR->data, r->sx, r->sy, &margins);
@@ -239,9 +279,15 @@ BYTE* MergeImage(EDITMODULE* em, OPTIMIZESTATE* st, OPTRECORD* l, OPTRECORD* r,
                  const OPTMARGINS* margins) {
     BYTE* merged = nullptr;
     switch (st->direction) {
-        case 0: merged = MergeIDLStretchBltOBJ(em, l, r, margins); break;
-        case 1: merged = RevMergeIDLStretchBltOBJ(em, l, r, margins); break;
-        default: merged = HorizontalMergeIDLStretchBltOBJ(em, l, r, margins); break;
+        case 0:
+            merged = MergeIDLStretchBltOBJ(em, l, r, margins);
+            break;
+        case 1:
+            merged = RevMergeIDLStretchBltOBJ(em, l, r, margins);
+            break;
+        default:
+            merged = HorizontalMergeIDLStretchBltOBJ(em, l, r, margins);
+            break;
     }
     if (merged == nullptr) {
         st->mergeLimit = 5;
@@ -261,11 +307,13 @@ BYTE* MergeIDLStretchBltOBJ(EDITMODULE* em, OPTRECORD* l, const OPTRECORD* r,
     const int64_t e = lg.y + lg.h - rg.y;
     const int64_t g = toSourceRows(rg, e);
     // A scaled overlap can claim more rows than the upper band has.
-    if (g < 0 || g > lg.srcH || g > rg.srcH) return nullptr;
+    if (g < 0 || g > lg.srcH || g > rg.srcH)
+        return nullptr;
     const uint64_t d = rl.rowBytes;
     const uint64_t rows = lg.srcH + rg.srcH - g;
     const uint64_t length = BLT_HEAD_SIZE + rl.indexBytes + rows * d;
-    if (length > UINT32_MAX || rows > UINT32_MAX) return nullptr;
+    if (length > UINT32_MAX || rows > UINT32_MAX)
+        return nullptr;
     BYTE* m = opt_grow(em, l->data, l->length, length);
     if (m == nullptr) {
         edit_errlog(em, EDT_LOG_ERROR, "* MergeIDLStretchBltOBJ() - VSED_MEMREGET Err *\n");
@@ -292,12 +340,14 @@ BYTE* RevMergeIDLStretchBltOBJ(EDITMODULE* em, OPTRECORD* l, const OPTRECORD* r,
     const Geometry lg = geometryOf(l->data), rg = geometryOf(r->data);
     const int64_t e = rg.y + rg.h - lg.y;
     const int64_t f = toSourceRows(rg, e);
-    if (f < 0 || f > rg.srcH) return nullptr;
+    if (f < 0 || f > rg.srcH)
+        return nullptr;
     const int64_t k = rg.srcH - f;
     const uint64_t d = rl.rowBytes;
     const uint64_t rows = lg.srcH + k;
     const uint64_t length = BLT_HEAD_SIZE + rl.indexBytes + rows * d;
-    if (length > UINT32_MAX || rows > UINT32_MAX) return nullptr;
+    if (length > UINT32_MAX || rows > UINT32_MAX)
+        return nullptr;
     BYTE* m = opt_grow(em, l->data, l->length, length);
     if (m == nullptr) {
         edit_errlog(em, EDT_LOG_ERROR, "* RevMergeIDLStretchBltOBJ() - VSED_MEMREGET Err *\n");
@@ -328,13 +378,15 @@ BYTE* HorizontalMergeIDLStretchBltOBJ(EDITMODULE* em, OPTRECORD* l, const OPTREC
     const bool onRight = opt_i32(l->data, BLT_CLIP_LEFT) <= opt_i32(r->data, BLT_CLIP_LEFT);
     const int64_t o = onRight ? lg.x + lg.w - rg.x : rg.x + rg.w - lg.x;
     const int64_t o2 = toSourceColumns(rg, o);
-    if (o < 0 || o2 < 0 || o2 > lg.srcW || o2 > rg.srcW) return nullptr;
+    if (o < 0 || o2 < 0 || o2 > lg.srcW || o2 > rg.srcW)
+        return nullptr;
     const int bits = bitsOf(rl.depth);
     const uint64_t width = lg.srcW + rg.srcW - o2;
     const uint64_t d = opt_row_bytes(rl.depth, width);
     const uint64_t rows = lg.srcH;
     const uint64_t length = BLT_HEAD_SIZE + rl.indexBytes + rows * d;
-    if (length > UINT32_MAX || width > UINT32_MAX) return nullptr;
+    if (length > UINT32_MAX || width > UINT32_MAX)
+        return nullptr;
     BYTE* work = static_cast<BYTE*>(rows * d != 0 ? edit_alloc(em, rows * d) : nullptr);
     if (work == nullptr && rows * d != 0) {
         edit_errlog(em, EDT_LOG_ERROR, "* HorizontalMergeIDLStretchBltOBJ() - VSED_MEMGET Err *");
@@ -361,7 +413,8 @@ BYTE* HorizontalMergeIDLStretchBltOBJ(EDITMODULE* em, OPTRECORD* l, const OPTREC
     }
     l->data = m;
     l->length = static_cast<DWORD>(length);
-    if (work != nullptr) memcpy(m + BLT_HEAD_SIZE + rl.indexBytes, work, rows * d);
+    if (work != nullptr)
+        memcpy(m + BLT_HEAD_SIZE + rl.indexBytes, work, rows * d);
     edit_free(em, work);
     const int64_t x = std::min(lg.x, rg.x), y = std::min(lg.y, rg.y);
     const int64_t w = lg.w + rg.w - o, h = std::min(lg.h, rg.h);

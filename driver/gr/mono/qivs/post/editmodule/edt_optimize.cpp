@@ -17,20 +17,40 @@ constexpr DWORD kUnknown = 0;
 
 // Fixed part of a record id; kUnknown for an id outside the table.
 DWORD fixedPartSize(BYTE id) {
-    if (id >= 0x10 && id <= 0x13) return 24;
-    if (id >= 0x51 && id <= 0x57) return id == 0x54 ? 28 : id == 0x56 ? 32 : 24;
-    if (id >= 0xF0 && id <= 0xF4) return 8;
+    if (id >= 0x10 && id <= 0x13)
+        return 24;
+    if (id >= 0x51 && id <= 0x57)
+        return id == 0x54 ? 28 : id == 0x56 ? 32 : 24;
+    if (id >= 0xF0 && id <= 0xF4)
+        return 8;
     switch (id) {
-        case 0x20: return 56;
-        case 0x30: case 0x31: case 0x32: case 0x34: case 0x35: case 0x37: return 4;
-        case 0x33: case 0x36: return 8;
-        case 0x40: return 6;
-        case 0x50: return 24;
-        case 0x60: return 16;
-        case 0x61: return 4;
-        case 0x70: return 4;
-        case 0xF5: case 0xFF: return 8;
-        default: return kUnknown;
+        case 0x20:
+            return 56;
+        case 0x30:
+        case 0x31:
+        case 0x32:
+        case 0x34:
+        case 0x35:
+        case 0x37:
+            return 4;
+        case 0x33:
+        case 0x36:
+            return 8;
+        case 0x40:
+            return 6;
+        case 0x50:
+            return 24;
+        case 0x60:
+            return 16;
+        case 0x61:
+            return 4;
+        case 0x70:
+            return 4;
+        case 0xF5:
+        case 0xFF:
+            return 8;
+        default:
+            return kUnknown;
     }
 }
 
@@ -134,7 +154,8 @@ bool isClip(const BYTE* record, DWORD length) {
 bool isMergeableImage(const BYTE* record, DWORD length) {
     BLTLAYOUT layout;
     return record[0] == OPT_ID_STRETCHBLT && (record[BLT_FORMAT] & BLT_FMT_NOMERGE) == 0 &&
-           (record[BLT_FLAGS] & BLT_FLAG_COMPRESSED) == 0 && opt_blt_layout(record, length, &layout);
+           (record[BLT_FLAGS] & BLT_FLAG_COMPRESSED) == 0 &&
+           opt_blt_layout(record, length, &layout);
 }
 
 bool clipArrives(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD clip) {
@@ -374,8 +395,10 @@ BOOL optimizeWriteInit(EDITMODULE* em, const OPTIMIZESETUP* setup) {
     edit_free(em, st->record);
     *st = OPTIMIZESTATE{};
     st->setup = *setup;
-    if (st->setup.dynamicRange < -5) st->setup.dynamicRange = -5;
-    if (st->setup.dynamicRange > 5) st->setup.dynamicRange = 5;
+    if (st->setup.dynamicRange < -5)
+        st->setup.dynamicRange = -5;
+    if (st->setup.dynamicRange > 5)
+        st->setup.dynamicRange = 5;
     st->autoShrink = setup->shrink == kAutoShrink;
     st->rop = OPT_ROP_SRCCOPY;
     st->mergeLimit = setup->accentPhoto != 0 ? kMergeLimitAccent : kMergeLimit;
@@ -465,16 +488,29 @@ int flushPendingRecords(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st) {
     }
     // Whatever is still pending goes in drawing order.
     switch (st->mergeState) {
-        case 1: ok = sendAll(em, out, st, {&st->c0}) && ok; break;
-        case 2: ok = sendAll(em, out, st, {&st->c0, &st->a}) && ok; break;
-        case 3: ok = sendAll(em, out, st, {&st->c1, &st->a, &st->c0}) && ok; break;
-        case 4: ok = sendAll(em, out, st, {&st->c1, &st->b, &st->c0, &st->a}) && ok; break;
+        case 1:
+            ok = sendAll(em, out, st, {&st->c0}) && ok;
+            break;
+        case 2:
+            ok = sendAll(em, out, st, {&st->c0, &st->a}) && ok;
+            break;
+        case 3:
+            ok = sendAll(em, out, st, {&st->c1, &st->a, &st->c0}) && ok;
+            break;
+        case 4:
+            ok = sendAll(em, out, st, {&st->c1, &st->b, &st->c0, &st->a}) && ok;
+            break;
         case 5:
             ok = sendAll(em, out, st, {&st->c2, &st->b, &st->c1, &st->a, &st->c0}) && ok;
             break;
-        case 6: ok = sendAll(em, out, st, {&st->a}) && ok; break;
-        case 7: ok = sendAll(em, out, st, {&st->b, &st->a}) && ok; break;
-        default: break;
+        case 6:
+            ok = sendAll(em, out, st, {&st->a}) && ok;
+            break;
+        case 7:
+            ok = sendAll(em, out, st, {&st->b, &st->a}) && ok;
+            break;
+        default:
+            break;
     }
     st->mergeState = 0;
     return ok ? 1 : 0;

@@ -50,7 +50,8 @@ void continuationGrayRule(BYTE* head, OPTIMIZESTATE* state) {
 // The tone table of a colour photograph, or null.
 const BYTE* accentTable(EDITMODULE* em, const BYTE* head, const OPTIMAGEVIEW* v, DWORD bodyLength,
                         OPTIMIZESTATE* w, OPTIMIZESTATE* state) {
-    if (w->setup.accentPhoto == 0 || (head[BLT_ATTR] & BLT_ATTR_NOACCENT) != 0) return nullptr;
+    if (w->setup.accentPhoto == 0 || (head[BLT_ATTR] & BLT_ATTR_NOACCENT) != 0)
+        return nullptr;
     if (isContinuation(head) && w->accentValid) {
         state->accentValid = 1;
         return w->accent;
@@ -92,9 +93,11 @@ int recode24(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, DWOR
     }
     OPTIMAGE eight = indexImageBPP24To8(v, table);
     setGray(eight.head, false);
-    if (!isContinuation(eight.head)) state->firstGray = 0;
+    if (!isContinuation(eight.head))
+        state->firstGray = 0;
     const OPTIMAGEVIEW ev = opt_view(eight);
-    return d == 1 ? writeImageBPP8(em, out, eight.head, ev, w) : shrinkImageBPP8(em, out, &ev, d, w);
+    return d == 1 ? writeImageBPP8(em, out, eight.head, ev, w)
+                  : shrinkImageBPP8(em, out, &ev, d, w);
 }
 
 // An 8-bit colour image of at most 16 values becomes 4 bit: -2 when it has more.
@@ -104,8 +107,10 @@ int recode8As4(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, OPTIMIZESTATE*
     for (DWORD y = 0; y < v->height; ++y) {
         const BYTE* row = v->pixels + y * v->rowBytes;
         for (DWORD x = 0; x < v->width; ++x) {
-            if (seen[row[x]]) continue;
-            if (values.size() == 16) return -2;
+            if (seen[row[x]])
+                continue;
+            if (values.size() == 16)
+                return -2;
             seen[row[x]] = true;
             values.push_back(row[x]);
         }
@@ -129,9 +134,11 @@ int recode8(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, DWORD
     const bool color = w->setup.color != 0;
     if (color) {
         const int four = recode8As4(em, out, v, w);
-        if (four != -2) return four;
+        if (four != -2)
+            return four;
     }
-    if (v->index != nullptr && isGrayImageBPP8(v)) setGray(head, true);
+    if (v->index != nullptr && isGrayImageBPP8(v))
+        setGray(head, true);
     continuationGrayRule(head, state);
     if (color && !isGray(head)) {
         return d == 1 ? writeImageBPP8(em, out, head, *v, w) : shrinkImageBPP8(em, out, v, d, w);
@@ -142,8 +149,10 @@ int recode8(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, DWORD
 int recode4(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, OPTIMIZESTATE* w,
             OPTIMIZESTATE* state) {
     if (v->index != nullptr) {
-        if (head[BLT_ATTR] & BLT_ATTR_ARTIFICIAL) setGray(head, false);
-        if (isGrayImageBPP4(v)) setGray(head, true);
+        if (head[BLT_ATTR] & BLT_ATTR_ARTIFICIAL)
+            setGray(head, false);
+        if (isGrayImageBPP4(v))
+            setGray(head, true);
     }
     continuationGrayRule(head, state);
     if ((w->setup.color && !isGray(head)) || v->index == nullptr) {
@@ -157,7 +166,8 @@ int recode1(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, OPTIM
     if (v->index != nullptr && v->width > 0) {
         if (isPlainImageBPP1(v)) {
             const int used = v->height > 0 && (v->pixels[0] & 0x80) ? 1 : 0;
-            if (opt_is_gray(v->index + 3 * used)) setGray(head, true);
+            if (opt_is_gray(v->index + 3 * used))
+                setGray(head, true);
         } else if (opt_is_gray(v->index) && opt_is_gray(v->index + 3)) {
             setGray(head, true);
         }
@@ -186,19 +196,23 @@ DWORD adjustDivisor(BYTE* head, const OPTIMAGEVIEW* v, DWORD d, const OPTIMIZEST
 
 DWORD opt_choose_divisor(const OPTIMIZESTATE* w, const BYTE* head) {
     const double srcW = opt_u32(head, BLT_SRC_WIDTH), srcH = opt_u32(head, BLT_SRC_HEIGHT);
-    if (srcW == 0 || srcH == 0) return 1;
+    if (srcW == 0 || srcH == 0)
+        return 1;
     const double dstW = opt_u32(head, BLT_DST_WIDTH), dstH = opt_u32(head, BLT_DST_HEIGHT);
     const double g = 100 * (dstW / srcW > dstH / srcH ? dstW / srcW : dstH / srcH);
     const LONG shrink = w->setup.shrink, thr = w->setup.threshold;
-    if (shrink == kAutoShrink) return automaticDivisor(g, w->setup.resolution);
+    if (shrink == kAutoShrink)
+        return automaticDivisor(g, w->setup.resolution);
     const double lim = w->setup.resolution == 1200 ? 350 : 200;
     LONG d = shrink;
     if (!w->setup.color && w->setup.compressMode && w->setup.colorThreshold != 0) {
-        if (w->rop == OPT_ROP_SRCCOPY || g >= lim || shrink == 0) return 1;
+        if (w->rop == OPT_ROP_SRCCOPY || g >= lim || shrink == 0)
+            return 1;
         return finalTest(d, thr, g);
     }
     if (w->setup.colorThreshold == 0) {
-        if (thr <= g) d = 1;
+        if (thr <= g)
+            d = 1;
         if (shrink == 3 && (dstW > srcW || dstH > srcH)) {
             if (g < lim) {
                 d = 3;
@@ -207,21 +221,28 @@ DWORD opt_choose_divisor(const OPTIMIZESTATE* w, const BYTE* head) {
             }
         }
     }
-    if (shrink == 0) return 1;
+    if (shrink == 0)
+        return 1;
     return finalTest(d, thr, g);
 }
 
 int doOptimize(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, DWORD bodyLength,
                OPTIMIZESTATE* w, OPTIMIZESTATE* state) {
-    if (w->setup.accentPhoto != 0) state->accentValid = 0;
+    if (w->setup.accentPhoto != 0)
+        state->accentValid = 0;
     const DWORD d = adjustDivisor(head, v, w->setup.shrink > 0 ? w->setup.shrink : 1, w);
-    if (v->depth == BLT_DEPTH_24) return recode24(em, out, head, v, bodyLength, d, w, state);
-    if (v->index == nullptr) setGray(head, true);
+    if (v->depth == BLT_DEPTH_24)
+        return recode24(em, out, head, v, bodyLength, d, w, state);
+    if (v->index == nullptr)
+        setGray(head, true);
     head[BLT_ATTR] &= static_cast<BYTE>(~BLT_ATTR_WAS24);
     switch (v->depth) {
-        case BLT_DEPTH_8: return recode8(em, out, head, v, d, w, state);
-        case BLT_DEPTH_4: return recode4(em, out, head, v, w, state);
-        case BLT_DEPTH_1: return recode1(em, out, head, v, w, state);
+        case BLT_DEPTH_8:
+            return recode8(em, out, head, v, d, w, state);
+        case BLT_DEPTH_4:
+            return recode4(em, out, head, v, w, state);
+        case BLT_DEPTH_1:
+            return recode1(em, out, head, v, w, state);
         default:
             edit_errlog(em, EDT_LOG_ERROR, "Image Format Err");
             return OPT_NOT_RECODED;
@@ -230,11 +251,13 @@ int doOptimize(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, DW
 
 int optimizeSend(EDITMODULE* em, VSTOR* out, const BYTE* record, DWORD length,
                  OPTIMIZESTATE* state) {
-    if (record[0] == OPT_ID_SETROP && length >= 2) state->rop = record[1];
+    if (record[0] == OPT_ID_SETROP && length >= 2)
+        state->rop = record[1];
     if (record[0] != OPT_ID_STRETCHBLT) {
         return WriteToPP(em, out, record, length) == length ? 1 : 0;
     }
-    if (length == BLT_HEAD_SIZE) return 1;  // an image without pixels draws nothing
+    if (length == BLT_HEAD_SIZE)
+        return 1;  // an image without pixels draws nothing
     BLTLAYOUT layout;
     const BYTE format = record[BLT_FORMAT];
     // Only plain rows with a colour index (or none) are re-coded; anything else goes as it came.

@@ -135,8 +135,7 @@ struct OPTMARGINS {
 };
 
 // Framing and merging.
-int optimizeRecord(EDITMODULE* em, VSTOR* output, BYTE* record, DWORD length,
-                   OPTIMIZESTATE* state);
+int optimizeRecord(EDITMODULE* em, VSTOR* output, BYTE* record, DWORD length, OPTIMIZESTATE* state);
 int flushPendingRecords(EDITMODULE* em, VSTOR* output, OPTIMIZESTATE* state);
 int CheckIDLStretchBltOBJ(const OPTRECORD* earlier, const OPTRECORD* later, OPTIMIZESTATE* state,
                           int mode);

@@ -46,7 +46,8 @@ bool put(EDITMODULE* em, VSTOR* out, const void* data, uint64_t length, const ch
     if (length == 0 || WriteToPP(em, out, data, static_cast<DWORD>(length)) == length) {
         return true;
     }
-    if (text != nullptr) edit_errlog(em, EDT_LOG_ERROR, "%s", text);
+    if (text != nullptr)
+        edit_errlog(em, EDT_LOG_ERROR, "%s", text);
     return false;
 }
 
@@ -65,26 +66,28 @@ DWORD WriteToPP(EDITMODULE* em, VSTOR* output, const void* data, DWORD length) {
 }
 
 int writeCompressImage(EDITMODULE* em, VSTOR* out, const OPTIMIZESTATE* w, BYTE* head,
-                       const BYTE* pixels, uint64_t bodyLength, const BYTE* index,
-                       DWORD indexBytes, DWORD budgetIndex, uint64_t rowBytes, DWORD rows,
-                       const BYTE* accent) {
+                       const BYTE* pixels, uint64_t bodyLength, const BYTE* index, DWORD indexBytes,
+                       DWORD budgetIndex, uint64_t rowBytes, DWORD rows, const BYTE* accent) {
     if ((w->setup.mode & 1) == 0 || rowBytes <= 4 || rowBytes * rows < kMinCompressBytes ||
         bodyLength <= budgetIndex || rowBytes > INT32_MAX || rows > INT32_MAX) {
         return -1;
     }
     const uint64_t budget = ((bodyLength - budgetIndex) * 4 / 5 + 3) & ~uint64_t{3};
-    if (budget <= 4 || budget > UINT32_MAX) return -1;
+    if (budget <= 4 || budget > UINT32_MAX)
+        return -1;
     std::vector<BYTE> body(budget);
-    const int32_t total = compressDeltaRows(em, pixels, body.data() + 4, static_cast<LONG>(rowBytes),
-                                            static_cast<LONG>(rows),
-                                            static_cast<DWORD>(budget - 4), nullptr);
-    if (total < 0) return -1;
+    const int32_t total =
+        compressDeltaRows(em, pixels, body.data() + 4, static_cast<LONG>(rowBytes),
+                          static_cast<LONG>(rows), static_cast<DWORD>(budget - 4), nullptr);
+    if (total < 0)
+        return -1;
     const uint64_t bodyOut = (static_cast<uint64_t>(total) + 7) & ~uint64_t{3};
     opt_put32(body.data(), 0, static_cast<DWORD>(total));
     const uint64_t length =
         BLT_HEAD_SIZE + indexBytes + bodyOut + (accent != nullptr ? BLT_ACCENT_SIZE : 0);
     head[BLT_FLAGS] |= BLT_FLAG_COMPRESSED;
-    if (accent != nullptr) head[BLT_ATTR] |= BLT_ATTR_ACCENT;
+    if (accent != nullptr)
+        head[BLT_ATTR] |= BLT_ATTR_ACCENT;
     opt_put32(head, BLT_LENGTH, static_cast<DWORD>(length));
     if (!put(em, out, head, BLT_HEAD_SIZE, "* writeCompressImage() - Header write Err *\n") ||
         !put(em, out, index, indexBytes, "* writeCompressImage() - Index write Err *\n") ||
@@ -104,23 +107,28 @@ int writeParts(EDITMODULE* em, VSTOR* out, const OPTIMIZESTATE* w, RecordParts p
     const int compressed =
         writeCompressImage(em, out, w, p.head, p.pixels, p.indexBytes + pixelBytes, p.index,
                            p.indexBytes, p.budgetIndex, p.rowBytes, p.rows, p.accent);
-    if (compressed > 0) return 1;
+    if (compressed > 0)
+        return 1;
     if (compressed == 0) {
-        if (texts.compress != nullptr) edit_errlog(em, EDT_LOG_ERROR, "%s", texts.compress);
+        if (texts.compress != nullptr)
+            edit_errlog(em, EDT_LOG_ERROR, "%s", texts.compress);
         return 0;
     }
     const uint64_t length = BLT_HEAD_SIZE + p.indexBytes + pixelBytes +
                             (p.accent != nullptr ? BLT_ACCENT_SIZE : 0) + p.padding;
-    if (length > UINT32_MAX) return kNotRecoded;
+    if (length > UINT32_MAX)
+        return kNotRecoded;
     p.head[BLT_FLAGS] &= static_cast<BYTE>(~BLT_FLAG_COMPRESSED);
-    if (p.accent != nullptr) p.head[BLT_ATTR] |= BLT_ATTR_ACCENT;
+    if (p.accent != nullptr)
+        p.head[BLT_ATTR] |= BLT_ATTR_ACCENT;
     opt_put32(p.head, BLT_LENGTH, static_cast<DWORD>(length));
     static const BYTE zeros[4] = {};
-    const bool ok = put(em, out, p.head, BLT_HEAD_SIZE, texts.head) &&
-                    put(em, out, p.index, p.indexBytes, texts.index) &&
-                    put(em, out, p.pixels, pixelBytes, texts.body) &&
-                    (p.accent == nullptr || put(em, out, p.accent, BLT_ACCENT_SIZE, texts.accent)) &&
-                    put(em, out, zeros, p.padding, texts.padding);
+    const bool ok =
+        put(em, out, p.head, BLT_HEAD_SIZE, texts.head) &&
+        put(em, out, p.index, p.indexBytes, texts.index) &&
+        put(em, out, p.pixels, pixelBytes, texts.body) &&
+        (p.accent == nullptr || put(em, out, p.accent, BLT_ACCENT_SIZE, texts.accent)) &&
+        put(em, out, zeros, p.padding, texts.padding);
     return ok ? 1 : 0;
 }
 
@@ -138,15 +146,24 @@ RecordParts partsOf(OPTIMAGE& image, DWORD budgetIndex, const BYTE* accent = nul
                        padding};
 }
 
-const WriterTexts kWrite24 = {nullptr, "* writeImageBPP24() - header write Err *\n",
-                              nullptr, "* writeImageBPP24() - body write Err *\n",
-                              "* writeImageBPP24() - str_AccentPhoto write Err *\n", nullptr};
-const WriterTexts kWrite8 = {nullptr, "* writeImageBPP8() - HEADER write Err *\n",
+const WriterTexts kWrite24 = {nullptr,
+                              "* writeImageBPP24() - header write Err *\n",
+                              nullptr,
+                              "* writeImageBPP24() - body write Err *\n",
+                              "* writeImageBPP24() - str_AccentPhoto write Err *\n",
+                              nullptr};
+const WriterTexts kWrite8 = {nullptr,
+                             "* writeImageBPP8() - HEADER write Err *\n",
                              "* writeImageBPP8() - INDEX write Err *\n",
-                             "* writeImageBPP8() - BODY write Err *\n", nullptr, nullptr};
-const WriterTexts kWrite4 = {nullptr, "* writeImageBPP4() - Header write Err *\n",
+                             "* writeImageBPP8() - BODY write Err *\n",
+                             nullptr,
+                             nullptr};
+const WriterTexts kWrite4 = {nullptr,
+                             "* writeImageBPP4() - Header write Err *\n",
                              "* writeImageBPP4() - Index write Err *\n",
-                             "* writeImageBPP4() - Body write Err *\n", nullptr, nullptr};
+                             "* writeImageBPP4() - Body write Err *\n",
+                             nullptr,
+                             nullptr};
 const WriterTexts kWrite1 = {nullptr,
                              "* writeImageBPP1() - Header write Err *\n",
                              "* writeImageBPP1() - Index write Err *\n",
@@ -154,33 +171,46 @@ const WriterTexts kWrite1 = {nullptr,
                              nullptr,
                              "* writeImageBPP1() - Fraction write Err *\n"};
 const WriterTexts kShrink24 = {"* shrinkImageBPP24() - writeCompressImage Err *\n",
-                               "* shrinkImageBPP24() - header write Err *\n", nullptr,
+                               "* shrinkImageBPP24() - header write Err *\n",
+                               nullptr,
                                "* shrinkImageBPP24() - body write Err *\n",
-                               "* shrinkImageBPP24() - AccentPhoto write Err *\n", nullptr};
+                               "* shrinkImageBPP24() - AccentPhoto write Err *\n",
+                               nullptr};
 const WriterTexts kShrink8 = {"* shrinkImageBPP8() - writeCompressImage Err *\n",
                               "* shrinkImageBPP8() - HEADER write Err *\n",
                               "* shrinkImageBPP8() - INDEX write Err *\n",
-                              "* shrinkImageBPP8() - BODY write Err *\n", nullptr, nullptr};
+                              "* shrinkImageBPP8() - BODY write Err *\n",
+                              nullptr,
+                              nullptr};
 const WriterTexts kGrayShrink24 = {"* grayShrinkImageBPP24() - writeCompressImage Err *\n",
-                                   "* grayShrinkImageBPP24() - Header write Err *\n", nullptr,
-                                   "* grayShrinkImageBPP24() - Body write Err *\n", nullptr,
+                                   "* grayShrinkImageBPP24() - Header write Err *\n",
+                                   nullptr,
+                                   "* grayShrinkImageBPP24() - Body write Err *\n",
+                                   nullptr,
                                    nullptr};
 const WriterTexts kGrayFull24 = {"* grayShrinkImageBPP24() - writeCompressImage Err *\n",
-                                 "* grayShrinkImageBPP24() - header write Err *\n", nullptr,
-                                 "* grayShrinkImageBPP24() - body write Err *\n", nullptr,
+                                 "* grayShrinkImageBPP24() - header write Err *\n",
+                                 nullptr,
+                                 "* grayShrinkImageBPP24() - body write Err *\n",
+                                 nullptr,
                                  nullptr};
 const WriterTexts kGrayShrink8 = {"* grayShrinkImageBPP8() - writeCompressImage Err *\n",
-                                  "* grayShrinkImageBPP8() - header write Err *\n", nullptr,
-                                  "* grayShrinkImageBPP8() - body write Err *\n", nullptr,
+                                  "* grayShrinkImageBPP8() - header write Err *\n",
+                                  nullptr,
+                                  "* grayShrinkImageBPP8() - body write Err *\n",
+                                  nullptr,
                                   nullptr};
 const WriterTexts kGrayIndex4 = {"* grayIndexImageBPP4() - writeCompressImage Err *\n",
                                  "* grayIndexImageBPP4() - header write Err *\n",
                                  "* grayIndexImageBPP4() - index write Err *\n",
-                                 "* grayIndexImageBPP4() - body write Err *\n", nullptr, nullptr};
+                                 "* grayIndexImageBPP4() - body write Err *\n",
+                                 nullptr,
+                                 nullptr};
 const WriterTexts kGrayIndex1 = {"* grayIndexImageBPP1() - writeCompressImage Err *\n",
                                  "* grayIndexImageBPP1() - header write Err *\n",
                                  "* grayIndexImageBPP1() - index write Err *\n",
-                                 "* grayIndexImageBPP1() - body write Err *\n", nullptr,
+                                 "* grayIndexImageBPP1() - body write Err *\n",
+                                 nullptr,
                                  "* grayIndexImageBPP1() - Fraction write Err *\n"};
 
 }  // namespace
@@ -189,7 +219,7 @@ namespace {
 
 RecordParts partsOfView(BYTE* head, const OPTIMAGEVIEW& v, DWORD budgetIndex,
                         const BYTE* accent = nullptr, DWORD padding = 0) {
-    return RecordParts{head,     v.index,  v.indexBytes, budgetIndex, v.pixels,
+    return RecordParts{head,       v.index,  v.indexBytes, budgetIndex, v.pixels,
                        v.rowBytes, v.height, accent,       padding};
 }
 
@@ -230,7 +260,8 @@ namespace {
 
 // Gray level of a pixel of a 24- or 8-bit image.
 BYTE grayAt(const OPTIMAGEVIEW* v, const BYTE* row, uint64_t x) {
-    if (v->depth == BLT_DEPTH_24) return opt_luma(row + 3 * x);
+    if (v->depth == BLT_DEPTH_24)
+        return opt_luma(row + 3 * x);
     return v->index != nullptr ? opt_luma(v->index + 3 * row[x]) : row[x];
 }
 
@@ -248,21 +279,25 @@ OPTIMAGE grayImage(const OPTIMAGEVIEW* v, DWORD d) {
     for (DWORD y = 0; y < image.height; ++y) {
         const BYTE* src = v->pixels + static_cast<uint64_t>(y) * d * v->rowBytes;
         BYTE* row = &image.pixels[y * image.rowBytes];
-        for (DWORD x = 0; x < image.width; ++x) row[x] = grayAt(v, src, static_cast<uint64_t>(x) * d);
+        for (DWORD x = 0; x < image.width; ++x)
+            row[x] = grayAt(v, src, static_cast<uint64_t>(x) * d);
     }
     return image;
 }
 
 // How much the rows' busyness changes from row to row, × 10 per row.
 uint64_t busyness(const OPTIMAGE& gray) {
-    if (gray.height == 0 || gray.rowBytes == 0) return 0;
+    if (gray.height == 0 || gray.rowBytes == 0)
+        return 0;
     uint64_t total = 0, previous = 0;
     for (DWORD y = 0; y < gray.height; ++y) {
         const BYTE* row = &gray.pixels[y * gray.rowBytes];
         uint64_t sum = 0;
-        for (DWORD x = 1; x < gray.width; ++x) sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
+        for (DWORD x = 1; x < gray.width; ++x)
+            sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
         const uint64_t a = sum / gray.rowBytes;
-        if (y > 0) total += a > previous ? a - previous : previous - a;
+        if (y > 0)
+            total += a > previous ? a - previous : previous - a;
         previous = a;
     }
     return total * 10 / gray.height;
@@ -287,7 +322,8 @@ int grayShrinkImageBPP8(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWORD
     if (force || busyness(shrunk) <= 20) {
         return writeParts(em, out, w, partsOf(shrunk, 256), kGrayShrink8);
     }
-    if (v->index == nullptr) return kNotRecoded;
+    if (v->index == nullptr)
+        return kNotRecoded;
     OPTIMAGE full = grayImage(v, 1);
     return writeParts(em, out, w, partsOf(full, 256), kGrayShrink8);
 }
@@ -295,7 +331,8 @@ int grayShrinkImageBPP8(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWORD
 int grayIndexImageBPP4(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW& v,
                        const OPTIMIZESTATE* w) {
     BYTE gray[16];
-    for (int i = 0; i < 16; ++i) gray[i] = static_cast<BYTE>(255 - opt_luma(v.index + 3 * i));
+    for (int i = 0; i < 16; ++i)
+        gray[i] = static_cast<BYTE>(255 - opt_luma(v.index + 3 * i));
     head[BLT_FORMAT] |= BLT_FMT_GRAY;
     RecordParts parts = partsOfView(head, v, 16);
     parts.index = gray;

@@ -65,9 +65,8 @@ OPTIMAGEVIEW opt_view(const OPTIMAGE& image);
 // unchanged (nothing written yet). head is the image's own head, changed as written.
 constexpr int OPT_NOT_RECODED = -1;
 int writeCompressImage(EDITMODULE* em, VSTOR* out, const OPTIMIZESTATE* w, BYTE* head,
-                       const BYTE* pixels, uint64_t bodyLength, const BYTE* index,
-                       DWORD indexBytes, DWORD budgetIndex, uint64_t rowBytes, DWORD rows,
-                       const BYTE* accent);
+                       const BYTE* pixels, uint64_t bodyLength, const BYTE* index, DWORD indexBytes,
+                       DWORD budgetIndex, uint64_t rowBytes, DWORD rows, const BYTE* accent);
 int writeImageBPP24(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW& v,
                     const OPTIMIZESTATE* w, const BYTE* accent);
 int writeImageBPP8(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW& v,

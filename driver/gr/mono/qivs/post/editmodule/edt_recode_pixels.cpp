@@ -29,8 +29,7 @@ const BYTE* rowOf(const OPTIMAGEVIEW* image, DWORD y) {
 }
 
 // A new image of the source's head with another format and size.
-OPTIMAGE makeImage(const OPTIMAGEVIEW* source, BYTE format, BYTE depth, DWORD width,
-                   DWORD height) {
+OPTIMAGE makeImage(const OPTIMAGEVIEW* source, BYTE format, BYTE depth, DWORD width, DWORD height) {
     OPTIMAGE image;
     memcpy(image.head, source->head, BLT_HEAD_SIZE);
     image.head[BLT_FORMAT] = format;
@@ -53,7 +52,8 @@ BYTE keptHighBits(const OPTIMAGEVIEW* image) {
 
 bool entriesGray(const std::vector<DWORD>& table, size_t count) {
     for (size_t i = 0; i < count && i < table.size(); ++i) {
-        if (!keyIsGray(table[i])) return false;
+        if (!keyIsGray(table[i]))
+            return false;
     }
     return true;
 }
@@ -74,9 +74,10 @@ OPTIMAGEVIEW opt_view(const OPTIMAGE& image) {
 }
 
 BOOL isArtificialImage(const OPTIMAGEVIEW* image) {
-    if (image->depth == BLT_DEPTH_1 || image->height == 0) return FALSE;
+    if (image->depth == BLT_DEPTH_1 || image->height == 0)
+        return FALSE;
     const DWORD pixelSize = image->depth == BLT_DEPTH_24 ? 3 : 1;
-    const uint64_t rowUnits = image->depth == BLT_DEPTH_24   ? image->width
+    const uint64_t rowUnits = image->depth == BLT_DEPTH_24  ? image->width
                               : image->depth == BLT_DEPTH_8 ? image->width
                                                             : (image->width + 1) / 2;
     double sum = 0, squares = 0, runs = 0;
@@ -94,7 +95,8 @@ BOOL isArtificialImage(const OPTIMAGEVIEW* image) {
             x += n;
         }
     }
-    if (runs == 0) return FALSE;
+    if (runs == 0)
+        return FALSE;
     const double mean = sum / runs;
     return squares / runs - mean * mean >= kArtificialSpread ? TRUE : FALSE;
 }
@@ -107,12 +109,15 @@ DWORD getColorTableBPP24(const OPTIMAGEVIEW* image, std::vector<DWORD>* table, D
         const BYTE* p = rowOf(image, y);
         for (DWORD x = 0; x < image->width; ++x, p += 3) {
             const DWORD key = keyOf(p);
-            if (haveLast && key == last) continue;
+            if (haveLast && key == last)
+                continue;
             haveLast = true;
             last = key;
             auto at = std::lower_bound(table->begin(), table->end(), key);
-            if (at != table->end() && *at == key) continue;
-            if (table->size() >= limit) return 0;
+            if (at != table->end() && *at == key)
+                continue;
+            if (table->size() >= limit)
+                return 0;
             table->insert(at, key);
         }
     }
@@ -121,16 +126,19 @@ DWORD getColorTableBPP24(const OPTIMAGEVIEW* image, std::vector<DWORD>* table, D
 
 OPTIMAGE indexImageBPP24To1(const OPTIMAGEVIEW* image, const std::vector<DWORD>& table) {
     const bool one = table.size() == 1;
-    OPTIMAGE out = makeImage(image, keptHighBits(image) | (one ? BLT_FMT_ONECOLOR : 0) | BLT_DEPTH_1,
-                             BLT_DEPTH_1, image->width, image->height);
+    OPTIMAGE out =
+        makeImage(image, keptHighBits(image) | (one ? BLT_FMT_ONECOLOR : 0) | BLT_DEPTH_1,
+                  BLT_DEPTH_1, image->width, image->height);
     out.index.assign(6, 0);
-    for (size_t i = 0; i < table.size() && i < 2; ++i) putEntry(&out.index[3 * i], table[i]);
+    for (size_t i = 0; i < table.size() && i < 2; ++i)
+        putEntry(&out.index[3 * i], table[i]);
     const bool two = table.size() >= 2;
     for (DWORD y = 0; y < image->height; ++y) {
         const BYTE* p = rowOf(image, y);
         BYTE* row = &out.pixels[y * out.rowBytes];
         for (DWORD x = 0; x < image->width; ++x, p += 3) {
-            if (two && keyOf(p) == table[1]) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+            if (two && keyOf(p) == table[1])
+                row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
         }
     }
     opt_put32(out.head, BLT_LENGTH, static_cast<DWORD>(out.pixels.size() + 62));
@@ -142,7 +150,8 @@ OPTIMAGE indexImageBPP24To4(const OPTIMAGEVIEW* image, const std::vector<DWORD>&
     OPTIMAGE out = makeImage(image, keptHighBits(image) | (gray ? BLT_FMT_GRAY : 0) | BLT_DEPTH_4,
                              BLT_DEPTH_4, image->width, image->height);
     out.index.assign(48, 0);
-    for (size_t i = 0; i < table.size() && i < 16; ++i) putEntry(&out.index[3 * i], table[i]);
+    for (size_t i = 0; i < table.size() && i < 16; ++i)
+        putEntry(&out.index[3 * i], table[i]);
     for (DWORD y = 0; y < image->height; ++y) {
         const BYTE* p = rowOf(image, y);
         BYTE* row = &out.pixels[y * out.rowBytes];
@@ -162,7 +171,8 @@ OPTIMAGE indexImageBPP24To8(const OPTIMAGEVIEW* image, const std::vector<DWORD>&
     OPTIMAGE out = makeImage(image, format, BLT_DEPTH_8, image->width, image->height);
     if (!gray) {
         out.index.assign(768, 0);
-        for (size_t i = 0; i < table.size() && i < 256; ++i) putEntry(&out.index[3 * i], table[i]);
+        for (size_t i = 0; i < table.size() && i < 256; ++i)
+            putEntry(&out.index[3 * i], table[i]);
     }
     for (DWORD y = 0; y < image->height; ++y) {
         const BYTE* p = rowOf(image, y);
@@ -171,20 +181,21 @@ OPTIMAGE indexImageBPP24To8(const OPTIMAGEVIEW* image, const std::vector<DWORD>&
             row[x] = gray ? p[0] : static_cast<BYTE>(slotOf(table, keyOf(p)));
         }
     }
-    opt_put32(out.head, BLT_LENGTH,
-              static_cast<DWORD>(out.pixels.size() + (gray ? 56 : 824)));
+    opt_put32(out.head, BLT_LENGTH, static_cast<DWORD>(out.pixels.size() + (gray ? 56 : 824)));
     return out;
 }
 
 OPTIMAGE indexImageBPP8To4(const OPTIMAGEVIEW* image, const std::vector<BYTE>& values,
                            const BYTE* index48) {
     bool gray = true;
-    for (size_t i = 0; i < values.size(); ++i) gray = gray && opt_is_gray(index48 + 3 * i);
+    for (size_t i = 0; i < values.size(); ++i)
+        gray = gray && opt_is_gray(index48 + 3 * i);
     OPTIMAGE out = makeImage(image, keptHighBits(image) | (gray ? BLT_FMT_GRAY : 0) | BLT_DEPTH_4,
                              BLT_DEPTH_4, image->width, image->height);
     out.index.assign(index48, index48 + 48);
     BYTE slot[256] = {};
-    for (size_t i = 0; i < values.size(); ++i) slot[values[i]] = static_cast<BYTE>(i);
+    for (size_t i = 0; i < values.size(); ++i)
+        slot[values[i]] = static_cast<BYTE>(i);
     for (DWORD y = 0; y < image->height; ++y) {
         const BYTE* p = rowOf(image, y);
         BYTE* row = &out.pixels[y * out.rowBytes];
@@ -212,7 +223,8 @@ OPTIMAGE averageImageBPP24(const OPTIMAGEVIEW* image, DWORD d) {
                     sum[2] += p[2];
                 }
             }
-            for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<BYTE>(sum[c] / (d * d));
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<BYTE>(sum[c] / (d * d));
         }
     }
     return out;
@@ -221,7 +233,8 @@ OPTIMAGE averageImageBPP24(const OPTIMAGEVIEW* image, DWORD d) {
 OPTIMAGE sampleImage(const OPTIMAGEVIEW* image, DWORD d) {
     OPTIMAGE out = makeImage(image, image->head[BLT_FORMAT], image->depth, image->width / d,
                              image->height / d);
-    if (image->index != nullptr) out.index.assign(image->index, image->index + image->indexBytes);
+    if (image->index != nullptr)
+        out.index.assign(image->index, image->index + image->indexBytes);
     const DWORD size = image->depth == BLT_DEPTH_24 ? 3 : 1;
     for (DWORD y = 0; y < out.height; ++y) {
         const BYTE* src = rowOf(image, y * d);
@@ -242,20 +255,24 @@ BOOL isGrayImageBPP4(const OPTIMAGEVIEW* image) {
         }
     }
     for (int i = 0; i < 16; ++i) {
-        if (used[i] && !opt_is_gray(image->index + 3 * i)) return FALSE;
+        if (used[i] && !opt_is_gray(image->index + 3 * i))
+            return FALSE;
     }
     return TRUE;
 }
 
 BOOL isGrayImageBPP8(const OPTIMAGEVIEW* image) {
-    if (image->width == 0) return FALSE;
+    if (image->width == 0)
+        return FALSE;
     bool used[256] = {};
     for (DWORD y = 0; y < image->height; ++y) {
         const BYTE* row = rowOf(image, y);
-        for (DWORD x = 0; x < image->width; ++x) used[row[x]] = true;
+        for (DWORD x = 0; x < image->width; ++x)
+            used[row[x]] = true;
     }
     for (int i = 0; i < 256; ++i) {
-        if (used[i] && !opt_is_gray(image->index + 3 * i)) return FALSE;
+        if (used[i] && !opt_is_gray(image->index + 3 * i))
+            return FALSE;
     }
     return TRUE;
 }
@@ -264,19 +281,22 @@ BOOL isGrayImageBPP24(const OPTIMAGEVIEW* image) {
     for (DWORD y = 0; y < image->height; ++y) {
         const BYTE* p = rowOf(image, y);
         for (DWORD x = 0; x < image->width; ++x, p += 3) {
-            if (!opt_is_gray(p)) return FALSE;
+            if (!opt_is_gray(p))
+                return FALSE;
         }
     }
     return TRUE;
 }
 
 BOOL isPlainImageBPP1(const OPTIMAGEVIEW* image) {
-    if (image->width == 0 || image->height == 0) return TRUE;
+    if (image->width == 0 || image->height == 0)
+        return TRUE;
     const int first = image->pixels[0] >> 7;
     for (DWORD y = 0; y < image->height; ++y) {
         const BYTE* row = rowOf(image, y);
         for (DWORD x = 0; x < image->width; ++x) {
-            if (((row[x / 8] >> (7 - x % 8)) & 1) != first) return FALSE;
+            if (((row[x / 8] >> (7 - x % 8)) & 1) != first)
+                return FALSE;
         }
     }
     return TRUE;

@@ -50,11 +50,13 @@ class AccentPhoto : public ::testing::Test {
     }
     std::string describe() const {
         char text[256];
-        snprintf(text, sizeof text, "type %d step %d a %.4f b %.4f A %.2f K %.2f B %.2f m %.3f passes %d clip %.2f",
+        snprintf(text, sizeof text,
+                 "type %d step %d a %.4f b %.4f A %.2f K %.2f B %.2f m %.3f passes %d clip %.2f",
                  info.type, info.step, info.gain, info.offset, info.lowKnee, info.lowerKnee,
                  info.highKnee, info.highSlope, info.passes, info.clippedPercent);
         std::string t = text;
-        for (int i = 0; i < 256; i += 16) t += " " + std::to_string(table[i]);
+        for (int i = 0; i < 256; i += 16)
+            t += " " + std::to_string(table[i]);
         return t;
     }
     void expectRising() {
@@ -143,7 +145,8 @@ TEST_F(AccentPhoto, BrightPictureWithoutLiftGetsTheStretchedIdentity) {
 }
 
 TEST_F(AccentPhoto, ImagesThatGiveNoTable) {
-    const Picture flat(50, 50, [](uint32_t, uint32_t, uint8_t* c) { c[0] = 90, c[1] = 120, c[2] = 30; });
+    const Picture flat(50, 50,
+                       [](uint32_t, uint32_t, uint8_t* c) { c[0] = 90, c[1] = 120, c[2] = 30; });
     EXPECT_EQ(run(flat), 0) << "one green level";
     Picture empty(0, 10, [](uint32_t, uint32_t, uint8_t*) {});
     empty.pixels.assign(4, 0);
@@ -152,7 +155,8 @@ TEST_F(AccentPhoto, ImagesThatGiveNoTable) {
 
 TEST_F(AccentPhoto, LargeImagesAreSampledAtTheLargestStepThatGivesEnoughSamples) {
     const Picture p(1000, 700, [](uint32_t x, uint32_t y, uint8_t* c) {
-        c[0] = static_cast<uint8_t>(x), c[1] = static_cast<uint8_t>(y), c[2] = static_cast<uint8_t>(x ^ y);
+        c[0] = static_cast<uint8_t>(x), c[1] = static_cast<uint8_t>(y),
+        c[2] = static_cast<uint8_t>(x ^ y);
     });
     ASSERT_EQ(run(p), 1);
     EXPECT_EQ(info.step, 2) << "500 x 350 samples; at step 3 only 333 x 233";

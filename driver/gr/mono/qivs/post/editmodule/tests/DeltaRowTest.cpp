@@ -196,9 +196,9 @@ TEST(DeltaRow, RandomImagesDecodeBack) {
                     image[i] = static_cast<uint8_t>(i / 97);
             }
             Bytes out(rows * (deltaRowWorkSize(rowBytes) + 4));
-            const int32_t n = compressDeltaRows(&bare.em, image.data(), out.data(),
-                                                static_cast<LONG>(rowBytes), rows,
-                                                static_cast<DWORD>(out.size()), nullptr);
+            const int32_t n =
+                compressDeltaRows(&bare.em, image.data(), out.data(), static_cast<LONG>(rowBytes),
+                                  rows, static_cast<DWORD>(out.size()), nullptr);
             ASSERT_GT(n, 0) << rowBytes << " kind " << kind;
             out.resize(n);
             Bytes back;

@@ -125,7 +125,9 @@ TEST_F(ImageMerge, OneBitImagesSideBySideAreShiftedIntoPlace) {
     right.x = 13;  // touching, no shared column
     left.index = right.index = {0, 0, 255, 255, 0, 0};
     auto bits = [](uint8_t seed) {
-        return [seed](uint32_t x, uint32_t y, uint8_t* p) { *p = static_cast<uint8_t>(seed * (x + 1) + y); };
+        return [seed](uint32_t x, uint32_t y, uint8_t* p) {
+            *p = static_cast<uint8_t>(seed * (x + 1) + y);
+        };
     };
     const Bytes a = image(left, bits(37)), b = image(right, bits(91));
     Bytes page = a;
@@ -163,21 +165,25 @@ TEST_F(ImageMerge, BandsThatMayNotMergeStayApart) {
         {"SetRop 0x88 between", [](Image&, Image& b) { b.y = 10; }, setRop(0x88), 2},
         {"SetRop 0xCC between", [](Image&, Image& b) { b.y = 10; }, setRop(0xCC), 1},
         {"an unscaled and a scaled band",
-         [](Image&, Image& b) { b.y = 10, b.dstW = 20, b.dstH = 11; }, {}, 2},
+         [](Image&, Image& b) { b.y = 10, b.dstW = 20, b.dstH = 11; },
+         {},
+         2},
         {"scales 4/256 apart",
          [](Image& a, Image& b) {
              a.height = b.height = 64;
              a.dstW = b.dstW = 40;
              a.dstH = 128, b.y = 128, b.dstH = 129;
          },
-         {}, 2},
+         {},
+         2},
         {"scales 3/256 apart",
          [](Image& a, Image& b) {
              a.height = b.height = 256;
              a.dstW = b.dstW = 40;
              a.dstH = 512, b.y = 512, b.dstH = 515;
          },
-         {}, 1},
+         {},
+         1},
     };
     for (const Case& c : cases) {
         init(colourSetup());

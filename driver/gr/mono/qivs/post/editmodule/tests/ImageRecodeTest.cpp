@@ -82,9 +82,8 @@ TEST_F(ImageRecode, FewColoursBecomeIndexed) {
 TEST_F(ImageRecode, MonoOutputTurnsImagesGrayOrOneBit) {
     Image im;
     im.width = 32;
-    const Bytes bw = image(im, [](uint32_t x, uint32_t, uint8_t* p) {
-        std::fill(p, p + 3, x % 3 == 0 ? 255 : 0);
-    });
+    const Bytes bw = image(
+        im, [](uint32_t x, uint32_t, uint8_t* p) { std::fill(p, p + 3, x % 3 == 0 ? 255 : 0); });
     const Bytes got = recode(bw, mono());
     ASSERT_EQ(got.size(), 10u * 4 + 56) << "black and white: 1 bit without index";
     EXPECT_EQ(got[2], 0x30);
@@ -104,7 +103,8 @@ TEST_F(ImageRecode, EightBitColourImageOfFewValuesBecomesFourBit) {
     im.index.assign(768, 0);
     for (size_t i = 0; i < 256; ++i)
         im.index[3 * i] = static_cast<uint8_t>(i), im.index[3 * i + 2] = 9;
-    const Bytes rec = image(im, [](uint32_t x, uint32_t, uint8_t* p) { *p = static_cast<uint8_t>(100 + x % 5); });
+    const Bytes rec =
+        image(im, [](uint32_t x, uint32_t, uint8_t* p) { *p = static_cast<uint8_t>(100 + x % 5); });
     const Bytes got = recode(rec, colourSetup());
     ASSERT_EQ(got.size(), 10u * 12 + 104);
     EXPECT_EQ(got[2], 0x01);
@@ -134,14 +134,14 @@ TEST_F(ImageRecode, ShrinkDivisorOnBothSidesOfItsThresholds) {
         DWORD d;
     };
     const std::vector<Case> cases = {
-        {900, 0, 600, 100, 4},   {900, 0, 600, 101, 3},  {900, 0, 600, 350, 3},
-        {900, 0, 600, 400, 3},   {900, 0, 600, 500, 2},  {900, 0, 600, 700, 1},
-        {900, 0, 1200, 800, 3},  {900, 0, 1200, 1200, 2}, {900, 0, 1200, 1201, 1},
-        {900, 0, 300, 200, 3},   {900, 0, 300, 301, 1},
-        {2, 300, 600, 299, 2},   {2, 300, 600, 300, 1},  {2, 99, 600, 50, 1},
-        {2, 0, 600, 50, 1},      {0, 300, 600, 150, 1},  {3, 400, 600, 199, 3},
-        {3, 400, 600, 200, 2},   {3, 400, 600, 399, 2},  {3, 400, 600, 400, 1},
-        {3, 400, 1200, 349, 3},  {3, 400, 1200, 350, 2},
+        {900, 0, 600, 100, 4},  {900, 0, 600, 101, 3},   {900, 0, 600, 350, 3},
+        {900, 0, 600, 400, 3},  {900, 0, 600, 500, 2},   {900, 0, 600, 700, 1},
+        {900, 0, 1200, 800, 3}, {900, 0, 1200, 1200, 2}, {900, 0, 1200, 1201, 1},
+        {900, 0, 300, 200, 3},  {900, 0, 300, 301, 1},   {2, 300, 600, 299, 2},
+        {2, 300, 600, 300, 1},  {2, 99, 600, 50, 1},     {2, 0, 600, 50, 1},
+        {0, 300, 600, 150, 1},  {3, 400, 600, 199, 3},   {3, 400, 600, 200, 2},
+        {3, 400, 600, 399, 2},  {3, 400, 600, 400, 1},   {3, 400, 1200, 349, 3},
+        {3, 400, 1200, 350, 2},
     };
     for (const Case& c : cases) {
         OPTIMIZESTATE w{};
@@ -177,7 +177,8 @@ TEST_F(ImageRecode, AutomaticShrinkOfAPhotoAndOfAnArtificialImage) {
         if (x < 60) {
             p[0] = p[1] = p[2] = 200;
         } else {
-            p[0] = static_cast<uint8_t>(x * 7 + y), p[1] = static_cast<uint8_t>(x), p[2] = static_cast<uint8_t>(y);
+            p[0] = static_cast<uint8_t>(x * 7 + y), p[1] = static_cast<uint8_t>(x),
+            p[2] = static_cast<uint8_t>(y);
         }
     });
     const Bytes got = recode(chart, s);
@@ -194,14 +195,16 @@ TEST_F(ImageRecode, BusyMonoImageKeepsItsSizeUnlessShrinkIsForced) {
     im.dstW = im.dstH = 200;
     const Bytes noise = image(im, [](uint32_t x, uint32_t y, uint8_t* p) {
         const uint32_t v = (x * 2654435761u) ^ (y * 40503u * (x + 1));
-        p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8), p[2] = static_cast<uint8_t>(v >> 16);
+        p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8),
+        p[2] = static_cast<uint8_t>(v >> 16);
     });
     EXPECT_EQ(get32(recode(noise, s), 32), 100u) << "busy: full size";
     s.forceShrink = 1;
     EXPECT_EQ(get32(recode(noise, s), 32), 50u) << "forced";
     s.forceShrink = 0;
     const Bytes smooth = image(im, [](uint32_t x, uint32_t y, uint8_t* p) {
-        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = static_cast<uint8_t>(x + y);
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y),
+        p[2] = static_cast<uint8_t>(x + y);
     });
     EXPECT_EQ(get32(recode(smooth, s), 32), 50u) << "smooth: shrunk";
 }
@@ -210,7 +213,7 @@ TEST_F(ImageRecode, CompressionOnlyWhereAllowedAndWhereItPays) {
     OPTIMIZESETUP s = colourSetup();
     s.mode = 15;
     Image im;
-    im.width = 85;  // 256 row bytes
+    im.width = 85;   // 256 row bytes
     im.height = 40;  // 10240 bytes of rows
     auto gradient = [](uint32_t x, uint32_t y, uint8_t* p) {
         p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = 0;
@@ -258,7 +261,8 @@ TEST_F(ImageRecode, PhotoCarriesItsToneTableAndContinuationPiecesShareIt) {
     Bytes page = dullPhoto(first);
     // The second piece alone would give no table: a single green level.
     append(page, image(second, [](uint32_t x, uint32_t y, uint8_t* p) {
-               p[0] = static_cast<uint8_t>(x), p[1] = 77, p[2] = static_cast<uint8_t>(3 * x + 50 * y);
+               p[0] = static_cast<uint8_t>(x), p[1] = 77,
+               p[2] = static_cast<uint8_t>(3 * x + 50 * y);
            }));
     append(page, pageEnd());
     ASSERT_EQ(feed(page), 1);

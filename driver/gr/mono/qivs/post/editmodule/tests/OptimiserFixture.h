@@ -38,14 +38,16 @@ class OptimiserFixture : public ::testing::Test {
     static uint32_t get32(const Bytes& b, size_t at) {
         return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
     }
-    static void append(Bytes& to, const Bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+    static void append(Bytes& to, const Bytes& more) {
+        to.insert(to.end(), more.begin(), more.end());
+    }
 
     struct Image {
         uint8_t format = 4;  // 24 bit
         uint8_t attr = 0;
         uint32_t width = 20, height = 10;
         int32_t x = 0, y = 0;
-        uint32_t dstW = 0, dstH = 0;  // 0: the source size
+        uint32_t dstW = 0, dstH = 0;     // 0: the source size
         int32_t clip[4] = {0, 0, 0, 0};  // all 0: the destination rectangle
         Bytes index;                     // written after the head as it stands
     };
@@ -53,16 +55,21 @@ class OptimiserFixture : public ::testing::Test {
     // Row bytes of a depth code.
     static size_t rowBytes(uint8_t format, uint32_t w) {
         switch (format & 0x0F) {
-            case 0: return (w + 31) / 32 * 4;
-            case 1: return (4 * w + 31) / 32 * 4;
-            case 2: return (w + 3) & ~3u;
-            default: return (3 * w + 3) & ~3u;
+            case 0:
+                return (w + 31) / 32 * 4;
+            case 1:
+                return (4 * w + 31) / 32 * 4;
+            case 2:
+                return (w + 3) & ~3u;
+            default:
+                return (3 * w + 3) & ~3u;
         }
     }
 
     // A StretchBlt record; pixel(x, y) gives the bytes of a pixel (3 for 24 bit, else 1 byte
     // of the row per column x).
-    static Bytes image(const Image& im, const std::function<void(uint32_t, uint32_t, uint8_t*)>& pixel) {
+    static Bytes image(const Image& im,
+                       const std::function<void(uint32_t, uint32_t, uint8_t*)>& pixel) {
         const size_t rb = rowBytes(im.format, im.width);
         Bytes b(56 + im.index.size() + rb * im.height, 0);
         b[0] = 0x20;

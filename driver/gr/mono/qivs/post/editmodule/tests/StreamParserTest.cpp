@@ -8,8 +8,8 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/edt_conf.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
-#include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_optimize_state.h"
+#include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/EditFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "platform/testing/Faults.h"
