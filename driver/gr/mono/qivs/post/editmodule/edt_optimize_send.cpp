@@ -244,7 +244,7 @@ int doOptimize(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, DW
         case BLT_DEPTH_1:
             return recode1(em, out, head, v, w, state);
         default:
-            edit_errlog(em, EDT_LOG_ERROR, "Image Format Err");
+            POSTLOG_EXCEPTION("Image Format Err");
             return OPT_NOT_RECODED;
     }
 }

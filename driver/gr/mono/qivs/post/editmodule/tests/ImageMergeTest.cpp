@@ -331,3 +331,33 @@ TEST_F(ImageMerge, RecordWithoutRoomForItsBufferPassesThroughUnchanged) {
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[1], second) << "written as it arrived, after the pending image";
 }
+
+TEST_F(ImageMerge, ImageHeadsThatDoNotFitTheirRecordGoOnUnchanged) {
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"width past the record", [](Bytes& r) { put32(r, 32, 0xFFFFFFFF); }},
+        {"width and height whose product wraps",
+         [](Bytes& r) { put32(r, 32, 0x40000000), put32(r, 36, 0x40000000); }},
+        {"index past the record", [](Bytes& r) { r[2] = 2, put32(r, 32, 1), put32(r, 36, 1); }},
+        {"unknown depth", [](Bytes& r) { r[2] = 3; }},
+        {"compressed rows", [](Bytes& r) { r[1] = 1; }},
+    };
+    Image lower;
+    lower.y = 10;
+    for (const Case& c : cases) {
+        init(colourSetup());
+        VSTOR_ClearData(out);
+        Bytes bad = photo(Image(), 1);
+        c.spoil(bad);
+        Bytes page = bad;
+        append(page, photo(lower, 2));
+        append(page, pageEnd());
+        ASSERT_EQ(feed(page), 1) << c.name;
+        const std::vector<Bytes> recs = records();
+        ASSERT_EQ(recs.size(), 3u) << c.name;
+        EXPECT_EQ(recs[0], bad) << c.name;
+    }
+}
