@@ -101,12 +101,16 @@ class OptimiserFixture : public ::testing::Test {
         return b;
     }
 
-    // A photo-like 24-bit image: more than 256 colours; the seed tells two images apart.
+    // A photo-like 24-bit image: more than 256 colours; the seed tells two images apart. Other
+    // depths get one byte of the same a pixel.
     static Bytes photo(Image im, uint8_t seed) {
-        return image(im, [seed](uint32_t x, uint32_t y, uint8_t* p) {
+        const bool rgb = (im.format & 0x0F) == 4;
+        return image(im, [seed, rgb](uint32_t x, uint32_t y, uint8_t* p) {
             p[0] = static_cast<uint8_t>(x * 11 + seed);
-            p[1] = static_cast<uint8_t>(y * 13 + x);
-            p[2] = static_cast<uint8_t>(seed ^ (x * y));
+            if (rgb) {
+                p[1] = static_cast<uint8_t>(y * 13 + x);
+                p[2] = static_cast<uint8_t>(seed ^ (x * y));
+            }
         });
     }
 
