@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_recode.h"
+#include "driver/gr/mono/qivs/post/editmodule/tests/DeltaRowDecoder.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/OptimiserFixture.h"
 
 class ImageRecode : public OptimiserFixture {
@@ -316,4 +318,74 @@ TEST_F(ImageRecode, ContinuationOfAColourPieceStaysColour) {
     EXPECT_EQ(recs[0][2], 0x02);
     EXPECT_EQ(recs[1][2], 0x02) << "continuation of a colour piece";
     EXPECT_EQ(recs[1].size(), 56u + 768 + 10 * 40);
+}
+
+TEST_F(ImageRecode, EveryWrittenRecordReadsBackWithTheDisplayListDecoder) {
+    struct Case {
+        const char* name;
+        OPTIMIZESETUP setup;
+        Bytes record;
+    };
+    OPTIMIZESETUP compress = colourSetup();
+    compress.mode = 15;
+    OPTIMIZESETUP accent = compress;
+    accent.accentPhoto = 1;
+    Image wide;
+    wide.width = 85, wide.height = 40;
+    Image small;
+    Image oneBit;
+    oneBit.format = 0, oneBit.width = 200, oneBit.height = 80;
+    oneBit.index = {0, 0, 255, 255, 0, 0};
+    Image fourBit;
+    fourBit.format = 1, fourBit.width = 30;
+    fourBit.index.assign(48, 0x80);
+    auto gradient = [](uint32_t x, uint32_t y, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y), p[2] = 0;
+    };
+    auto pattern = [](uint32_t x, uint32_t y, uint8_t* p) { *p = static_cast<uint8_t>(x * 3 + y); };
+    const std::vector<Case> cases = {
+        {"compressed 24 bit", compress, image(wide, gradient)},
+        {"24 bit with a tone table", accent, image(wide, gradient)},
+        {"4 bit from 12 colours", colourSetup(), colours(small, 12, false)},
+        {"8 bit from 200 colours", compress, colours(wide, 200, false)},
+        {"mono gray", mono(), photo(wide, 3)},
+        {"mono 1 bit", mono(), colours(small, 2, true)},
+        {"1 bit with an index", compress, image(oneBit, pattern)},
+        {"4 bit gray index", mono(), image(fourBit, pattern)},
+    };
+    for (const Case& c : cases) {
+        const Bytes got = recode(c.record, c.setup);
+        ASSERT_FALSE(got.empty()) << c.name;
+        const DisplayList::DecodedRecords decoded =
+            DisplayList::DisplayListDecoder::decodeRecords(got);
+        ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.error;
+        ASSERT_EQ(decoded.records.size(), 1u) << c.name;
+        const auto* blt = decoded.records[0].as<DisplayList::StretchBltRecord>();
+        ASSERT_NE(blt, nullptr) << c.name;
+        if (blt->head.flagsA & 1) {
+            Bytes rows;
+            std::string why;
+            EXPECT_TRUE(decodeDeltaRows(blt->pixels, blt->rowBytes, blt->head.rows, rows, why))
+                << c.name << ": " << why;
+        }
+    }
+}
+
+TEST_F(ImageRecode, CompressedRowsDecodeToTheImage) {
+    OPTIMIZESETUP s = colourSetup();
+    s.mode = 15;
+    Image im;
+    im.width = 85, im.height = 40;
+    const Bytes rec = image(im, [](uint32_t x, uint32_t y, uint8_t* p) {
+        p[0] = static_cast<uint8_t>(x), p[1] = static_cast<uint8_t>(y),
+        p[2] = static_cast<uint8_t>(y / 8);
+    });
+    const Bytes got = recode(rec, s);
+    ASSERT_EQ(got[1] & 1, 1);
+    const uint32_t total = get32(got, 56);
+    const Bytes body(got.begin() + 60, got.begin() + 60 + total);
+    Bytes rows;
+    std::string why;
+    ASSERT_TRUE(decodeDeltaRows(body, 256, 40, rows, why)) << why;
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), rec.begin() + 56));
 }
