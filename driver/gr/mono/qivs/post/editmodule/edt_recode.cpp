@@ -3,6 +3,7 @@
 #include "driver/gr/mono/qivs/post/editmodule/edt_recode.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr SHORT kAutoShrink = 900;
-constexpr DWORD kMinShrinkSide = 65;
 constexpr uint64_t kMinCompressBytes = 10240;
 constexpr BYTE kGrayFormat = BLT_DEPTH_8 | BLT_FMT_GRAY | BLT_FMT_NOINDEX;  // 0x32
 constexpr int kNotRecoded = OPT_NOT_RECODED;
@@ -75,14 +74,16 @@ int writeCompressImage(EDITMODULE* em, VSTOR* out, const OPTIMIZESTATE* w, BYTE*
     const uint64_t budget = ((bodyLength - budgetIndex) * 4 / 5 + 3) & ~uint64_t{3};
     if (budget <= 4 || budget > UINT32_MAX)
         return -1;
-    std::vector<BYTE> body(budget);
+    // Not zeroed: the compressor writes every byte up to its total; the padding is set below.
+    std::unique_ptr<BYTE[]> body(new BYTE[budget]);
     const int32_t total =
-        compressDeltaRows(em, pixels, body.data() + 4, static_cast<LONG>(rowBytes),
+        compressDeltaRows(em, pixels, body.get() + 4, static_cast<LONG>(rowBytes),
                           static_cast<LONG>(rows), static_cast<DWORD>(budget - 4), nullptr);
     if (total < 0)
         return -1;
     const uint64_t bodyOut = (static_cast<uint64_t>(total) + 7) & ~uint64_t{3};
-    opt_put32(body.data(), 0, static_cast<DWORD>(total));
+    opt_put32(body.get(), 0, static_cast<DWORD>(total));
+    memset(body.get() + 4 + total, 0, bodyOut - 4 - total);
     const uint64_t length =
         BLT_HEAD_SIZE + indexBytes + bodyOut + (accent != nullptr ? BLT_ACCENT_SIZE : 0);
     head[BLT_FLAGS] |= BLT_FLAG_COMPRESSED;
@@ -91,7 +92,7 @@ int writeCompressImage(EDITMODULE* em, VSTOR* out, const OPTIMIZESTATE* w, BYTE*
     opt_put32(head, BLT_LENGTH, static_cast<DWORD>(length));
     if (!put(em, out, head, BLT_HEAD_SIZE, "* writeCompressImage() - Header write Err *\n") ||
         !put(em, out, index, indexBytes, "* writeCompressImage() - Index write Err *\n") ||
-        !put(em, out, body.data(), bodyOut, "* writeCompressImage() - NewBody write Err *\n") ||
+        !put(em, out, body.get(), bodyOut, "* writeCompressImage() - NewBody write Err *\n") ||
         (accent != nullptr && !put(em, out, accent, BLT_ACCENT_SIZE,
                                    "* writeCompressImage() - cAccentPhoto write Err *\n"))) {
         return 0;
