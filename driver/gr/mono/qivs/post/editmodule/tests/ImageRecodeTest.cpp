@@ -163,6 +163,36 @@ TEST_F(ImageRecode, ShrinkDivisorOnBothSidesOfItsThresholds) {
     }
 }
 
+TEST_F(ImageRecode, MonoOutputWithAColourThresholdShrinksOnlyUnderAnotherRasterOperation) {
+    struct Case {
+        BYTE rop;
+        uint32_t percent;
+        SHORT shrink;
+        DWORD d;
+    };
+    const std::vector<Case> cases = {
+        {0xCC, 150, 2, 1},
+        {0x88, 150, 2, 2},
+        {0x88, 200, 2, 1},
+        {0x88, 150, 0, 1},
+    };
+    for (const Case& c : cases) {
+        OPTIMIZESTATE w{};
+        w.setup = mono();
+        w.setup.compressMode = 1;
+        w.setup.colorThreshold = 40;
+        w.setup.shrink = c.shrink;
+        w.setup.threshold = 300;
+        w.rop = c.rop;
+        Image im;
+        im.width = im.height = 100;
+        im.dstW = im.dstH = c.percent;
+        const Bytes head = photo(im, 1);
+        EXPECT_EQ(opt_choose_divisor(&w, head.data()), c.d)
+            << "rop " << int(c.rop) << " at " << c.percent << " %, shrink " << c.shrink;
+    }
+}
+
 TEST_F(ImageRecode, AutomaticShrinkOfAPhotoAndOfAnArtificialImage) {
     OPTIMIZESETUP s = colourSetup();
     s.shrink = 900;
