@@ -361,3 +361,44 @@ TEST_F(ImageMerge, ImageHeadsThatDoNotFitTheirRecordGoOnUnchanged) {
         EXPECT_EQ(recs[0], bad) << c.name;
     }
 }
+
+TEST_F(ImageMerge, ClippedBandsThatCannotJoinKeepTheirDrawingOrder) {
+    Image first, second, third;
+    second.y = 10;
+    third.y = 20;
+    const Bytes c1 = clipRect(0, 0, 20, 10), c2 = clipRect(0, 10, 25, 20);  // other right edges
+    const Bytes a = photo(first, 1), b = photo(second, 2), c = photo(third, 3);
+    {
+        // The third band joins the second: the first two stay apart under their clips.
+        Bytes page = c1;
+        for (const Bytes& r : {a, c2, b, c, pageEnd()})
+            append(page, r);
+        ASSERT_EQ(feed(page), 1);
+        const std::vector<Bytes> recs = records();
+        ASSERT_EQ(recs.size(), 5u);
+        EXPECT_EQ(recs[0], c1);
+        EXPECT_EQ(get32(recs[1], 36), 10u);
+        EXPECT_EQ(recs[2], c2);
+        EXPECT_EQ(get32(recs[3], 36), 20u) << "second and third band";
+        EXPECT_EQ(get32(recs[3], 44), 10u);
+        EXPECT_EQ(recs[4], pageEnd());
+    }
+    {
+        // A third clip pending when the page ends: everything in drawing order.
+        init(colourSetup());
+        VSTOR_ClearData(out);
+        const Bytes c3 = clipRect(0, 20, 30, 30);
+        Bytes page = c1;
+        for (const Bytes& r : {a, c2, b, c3, pageEnd()})
+            append(page, r);
+        ASSERT_EQ(feed(page), 1);
+        const std::vector<Bytes> recs = records();
+        ASSERT_EQ(recs.size(), 6u);
+        EXPECT_EQ(recs[0], c1);
+        EXPECT_EQ(get32(recs[1], 44), 0u);
+        EXPECT_EQ(recs[2], c2);
+        EXPECT_EQ(get32(recs[3], 44), 10u);
+        EXPECT_EQ(recs[4], c3);
+        EXPECT_EQ(recs[5], pageEnd());
+    }
+}
