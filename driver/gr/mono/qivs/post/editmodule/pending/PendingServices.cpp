@@ -110,12 +110,6 @@ int ge_stroke(GECONTEXT*, int) {
 
 // Edit module: image optimiser, print log, merge and form files.
 
-BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP*) {
-    return PENDING(), FALSE;
-}
-int optimizeWrite(EDITMODULE*, VSTOR*, const BYTE*, DWORD) {
-    return PENDING(), 0;
-}
 BOOL logInit(EDITMODULE*) {
     return PENDING(), FALSE;
 }

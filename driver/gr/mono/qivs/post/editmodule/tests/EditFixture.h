@@ -70,11 +70,22 @@ class EditFixture : public ::testing::Test {
         to.insert(to.end(), bytes.begin(), bytes.end());
     }
 
-    // A page's drawing data: a run of recognisable bytes.
+    // A page's drawing data: one display-list record of recognisable bytes, which the image
+    // optimiser passes on whole. From 24 bytes a Rect record of an ordinary kind (its length at
+    // 4), below that (from 4 bytes) a SetColor record (its length at 1).
     static Bytes drawing(size_t size, uint8_t seed) {
         Bytes bytes(size);
         for (size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<uint8_t>(seed + i * 7);
+        if (size >= 24) {
+            bytes[0] = 0x11;
+            bytes[2] = 1;
+            for (int k = 0; k < 4; ++k)
+                bytes[4 + k] = static_cast<uint8_t>(size >> (8 * k));
+        } else if (size >= 4) {
+            bytes[0] = 0x30;
+            bytes[1] = static_cast<uint8_t>(size);
+        }
         return bytes;
     }
     static Bytes jobText(const std::string& extra = "") {

@@ -8,6 +8,7 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/edt_conf.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
+#include "driver/gr/mono/qivs/post/editmodule/edt_optimize_state.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/EditFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
@@ -236,8 +237,8 @@ TEST_F(StreamParser, ImmediatePagesGoStraightToThePostProcessor) {
     ASSERT_TRUE(write(document({drawing(100, 1)})));
     EXPECT_EQ(em->storeMode, 0);
     EXPECT_EQ(em->currPage->data, nullptr);
-    ASSERT_EQ(EditDoubles::later().setups.size(), 1u);
-    const OPTIMIZESETUP& setup = EditDoubles::later().setups[0];
+    ASSERT_NE(em->optimizeState, nullptr);
+    const OPTIMIZESETUP& setup = static_cast<OPTIMIZESTATE*>(em->optimizeState)->setup;
     EXPECT_EQ(setup.mode, 14);
     EXPECT_EQ(setup.store, 0);
     EXPECT_EQ(setup.resolution, 600);
@@ -247,8 +248,8 @@ TEST_F(StreamParser, ReverseOrderStoresPagesInDataFiles) {
     start();
     ASSERT_TRUE(write(document({drawing(100, 1), drawing(50, 2)}, "@PJL SET ORDERLY = REVERSE\n")));
     EXPECT_EQ(em->storeMode, 1);
-    ASSERT_EQ(EditDoubles::later().setups.size(), 2u);
-    EXPECT_EQ(EditDoubles::later().setups[1].mode, 15);
+    ASSERT_NE(em->optimizeState, nullptr);
+    EXPECT_EQ(static_cast<OPTIMIZESTATE*>(em->optimizeState)->setup.mode, 15);
     // Stored, not printed: each page is put on a paper of its own for the job end.
     EXPECT_EQ(em->paperCount, 2);
     EXPECT_TRUE(EditDoubles::callsStartingWith("ZOZEzoWrite").empty());

@@ -1,8 +1,6 @@
 // Test doubles of what the edit module calls outside its own Parts: the post-processor's entry
-// points, and the later services (image optimiser, print log, merge and form files, job
-// information). Every call is recorded, in order, in one call list.
-//
-// The optimiser double hands every piece unchanged to the page store's writer.
+// points, and the later services (print log, merge and form files, job information). Every
+// call is recorded, in order, in one call list.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +9,6 @@
 
 #include <windows.h>
 
-#include "driver/gr/mono/qivs/post/editmodule/edt_optimize.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 
 namespace EditDoubles {
@@ -31,7 +28,6 @@ struct PostProcessorDouble {
 };
 
 struct LaterServicesDouble {
-    std::vector<OPTIMIZESETUP> setups;  // of every optimizeWriteInit
     bool failFormRead = true;
     std::string formData = "FORM";  // the form page's drawing data once a form is read
 };

@@ -1,5 +1,5 @@
-// Doubles of the later services the edit module calls: the image optimiser, print log, merge
-// and form files, and the job-information lookup of the job-language reader.
+// Doubles of the later services the edit module calls: the print log, merge and form files,
+// and the job-information lookup of the job-language reader.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,7 +8,6 @@
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_layout.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_merge.h"
-#include "driver/gr/mono/qivs/post/editmodule/edt_optimize.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_printlog.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/doubles/EditDoubles.h"
@@ -47,17 +46,6 @@ void resetDoubles() {
 
 }  // namespace EditDoubles
 
-// Image optimiser: every piece goes on unchanged.
-
-BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP* setup) {
-    record("optimizeWriteInit", setup->mode);
-    later().setups.push_back(*setup);
-    return TRUE;
-}
-
-int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length) {
-    return edt_out_data(em, output, data, length) == length ? 1 : 0;
-}
 
 // Print log.
 

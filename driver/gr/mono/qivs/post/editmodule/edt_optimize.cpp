@@ -1,0 +1,517 @@
+// The image optimiser's entry points: the per-page state, the framing of the drawing data into
+// whole records, and the pending-record states in which neighbouring image bands meet.
+#include <cstring>
+#include <initializer_list>
+
+#include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
+#include "driver/gr/mono/qivs/post/editmodule/edt_optimize.h"
+#include "driver/gr/mono/qivs/post/editmodule/edt_optimize_state.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+
+namespace {
+
+constexpr SHORT kAutoShrink = 900;
+constexpr LONG kMergeLimitAccent = 20;
+constexpr LONG kMergeLimit = 5;
+constexpr DWORD kUnknown = 0;
+
+// Fixed part of a record id; kUnknown for an id outside the table.
+DWORD fixedPartSize(BYTE id) {
+    if (id >= 0x10 && id <= 0x13)
+        return 24;
+    if (id >= 0x51 && id <= 0x57)
+        return id == 0x54 ? 28 : id == 0x56 ? 32 : 24;
+    if (id >= 0xF0 && id <= 0xF4)
+        return 8;
+    switch (id) {
+        case 0x20:
+            return 56;
+        case 0x30:
+        case 0x31:
+        case 0x32:
+        case 0x34:
+        case 0x35:
+        case 0x37:
+            return 4;
+        case 0x33:
+        case 0x36:
+            return 8;
+        case 0x40:
+            return 6;
+        case 0x50:
+            return 24;
+        case 0x60:
+            return 16;
+        case 0x61:
+            return 4;
+        case 0x70:
+            return 4;
+        case 0xF5:
+        case 0xFF:
+            return 8;
+        default:
+            return kUnknown;
+    }
+}
+
+// The variable part that follows the fixed part; false when the record's own length is shorter
+// than its fixed part.
+bool variablePartSize(const BYTE* fixed, DWORD fixedSize, uint64_t* size) {
+    const BYTE id = fixed[0];
+    int64_t total = -1;  // the record's whole length where a field gives it
+    if ((id >= 0x10 && id <= 0x13) || id == 0x20 || (id >= 0x51 && id <= 0x57 && id != 0x56)) {
+        total = opt_u32(fixed, 4);
+    } else if (id == 0x30) {
+        total = fixed[1];
+    } else if (id == 0x70) {
+        total = fixed[2];
+    } else if (id == 0x50 || id == 0x56) {
+        total = opt_u16(fixed, 14);
+    } else if (id == 0x40) {
+        *size = static_cast<uint64_t>(opt_u16(fixed, 4)) + 2;
+        return true;
+    } else if (id >= 0xF0 && id <= 0xF4) {
+        *size = opt_u32(fixed, 4);
+        return true;
+    } else {
+        *size = 0;
+        return true;
+    }
+    if (total < fixedSize) {
+        return false;
+    }
+    *size = static_cast<uint64_t>(total) - fixedSize;
+    return true;
+}
+
+OPTIMIZESTATE* stateOf(EDITMODULE* em) {
+    return em != nullptr ? static_cast<OPTIMIZESTATE*>(em->optimizeState) : nullptr;
+}
+
+void freePending(EDITMODULE* em, OPTRECORD* r) {
+    edit_free(em, r->data);
+    *r = OPTRECORD{};
+}
+
+// Sends a pending record on and frees it; an empty slot sends nothing.
+bool sendPending(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD* r) {
+    if (r->data == nullptr) {
+        return true;
+    }
+    const int sent = optimizeSend(em, out, r->data, r->length, st);
+    freePending(em, r);
+    return sent == 1;
+}
+
+bool sendAll(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, std::initializer_list<OPTRECORD*> rs) {
+    bool ok = true;
+    for (OPTRECORD* r : rs) {
+        ok = sendPending(em, out, st, r) && ok;
+    }
+    return ok;
+}
+
+void moveTo(OPTRECORD* to, OPTRECORD* from) {
+    *to = *from;
+    *from = OPTRECORD{};
+}
+
+// The clip rectangle of `into` becomes the bounding box of both; `other` is freed.
+void joinClips(EDITMODULE* em, OPTRECORD* into, OPTRECORD* other) {
+    BYTE* a = into->data;
+    const BYTE* b = other->data;
+    auto pick = [&](DWORD at, bool least) {
+        const LONG x = opt_i32(a, at), y = opt_i32(b, at);
+        opt_put32(a, at, static_cast<DWORD>(least ? (x < y ? x : y) : (x > y ? x : y)));
+    };
+    pick(8, true);
+    pick(12, true);
+    pick(16, false);
+    pick(20, false);
+    freePending(em, other);
+}
+
+// Tries to merge later into earlier; on success earlier holds the merged record.
+bool tryMerge(EDITMODULE* em, OPTIMIZESTATE* st, OPTRECORD* earlier, OPTRECORD* later, int mode,
+              const OPTRECORD* clipEarlier = nullptr, const OPTRECORD* clipLater = nullptr) {
+    BYTE* merged = CheckMergeWithClips(em, st, earlier, later, mode, clipEarlier, clipLater);
+    if (merged == nullptr) {
+        return false;
+    }
+    earlier->data = merged;
+    earlier->length = opt_u32(merged, BLT_LENGTH);
+    *later = OPTRECORD{};
+    return true;
+}
+
+bool isClip(const BYTE* record, DWORD length) {
+    return record[0] == OPT_ID_RECT && length >= OPT_RECT_SIZE &&
+           (record[2] == 5 || record[2] == 6);
+}
+
+// An image the merging may join: an uncompressed StretchBlt record that may be merged and
+// whose pixels fit its length.
+bool isMergeableImage(const BYTE* record, DWORD length) {
+    BLTLAYOUT layout;
+    return record[0] == OPT_ID_STRETCHBLT && (record[BLT_FORMAT] & BLT_FMT_NOMERGE) == 0 &&
+           (record[BLT_FLAGS] & BLT_FLAG_COMPRESSED) == 0 &&
+           opt_blt_layout(record, length, &layout);
+}
+
+bool clipArrives(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD clip) {
+    bool ok = true;
+    switch (st->mergeState) {
+        case 0:
+            st->mergeState = 1;
+            break;
+        case 2:
+            moveTo(&st->c1, &st->c0);
+            st->mergeState = 3;
+            break;
+        case 4:
+            moveTo(&st->c2, &st->c1);
+            moveTo(&st->c1, &st->c0);
+            st->mergeState = 5;
+            break;
+        default:
+            ok = flushPendingRecords(em, out, st) == 1;
+            st->mergeState = 1;
+            break;
+    }
+    st->c0 = clip;
+    return ok;
+}
+
+// States 2, 6 and the second half of 4: the pending image A meets the new image N.
+bool imageMeetsA(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD* n, bool sizeSends) {
+    if (tryMerge(em, st, &st->a, n, 0)) {
+        st->mergeState = 6;
+        return true;
+    }
+    if (sizeSends && st->checkCode == OPT_CHECK_SIZE) {
+        const bool ok = sendPending(em, out, st, &st->a);
+        moveTo(&st->a, n);
+        st->mergeState = 6;
+        return ok;
+    }
+    moveTo(&st->b, &st->a);
+    moveTo(&st->a, n);
+    st->mergeState = 7;
+    return true;
+}
+
+bool imageInState3(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD* n) {
+    if (tryMerge(em, st, &st->a, n, 0, &st->c1, &st->c0)) {
+        joinClips(em, &st->c1, &st->c0);
+        moveTo(&st->c0, &st->c1);
+        st->mergeState = 2;
+        return true;
+    }
+    if (st->checkCode == OPT_CHECK_SIZE) {
+        const bool ok = sendAll(em, out, st, {&st->c1, &st->a});
+        moveTo(&st->a, n);
+        st->mergeState = 2;
+        return ok;
+    }
+    moveTo(&st->b, &st->a);
+    moveTo(&st->a, n);
+    st->mergeState = 4;
+    return true;
+}
+
+bool imageInState4(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD* n) {
+    bool ok;
+    if (tryMerge(em, st, &st->b, &st->a, 1, &st->c1, &st->c0)) {
+        joinClips(em, &st->c1, &st->c0);
+        moveTo(&st->a, &st->b);
+        ok = sendPending(em, out, st, &st->c1);
+    } else {
+        ok = sendAll(em, out, st, {&st->c1, &st->b, &st->c0});
+    }
+    return imageMeetsA(em, out, st, n, false) && ok;
+}
+
+bool imageInState5(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD* n) {
+    if (tryMerge(em, st, &st->a, n, 0, &st->c1, &st->c0)) {
+        joinClips(em, &st->c1, &st->c0);
+        moveTo(&st->c0, &st->c1);
+        moveTo(&st->c1, &st->c2);
+        st->mergeState = 4;
+        return true;
+    }
+    bool ok = true;
+    if (tryMerge(em, st, &st->b, &st->a, 1, &st->c2, &st->c1)) {
+        joinClips(em, &st->c2, &st->c1);
+        moveTo(&st->c1, &st->c2);
+    } else {
+        ok = sendAll(em, out, st, {&st->c2, &st->b});
+        moveTo(&st->b, &st->a);
+    }
+    moveTo(&st->a, n);
+    st->mergeState = 4;
+    return ok;
+}
+
+bool imageInState7(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD* n) {
+    if (tryMerge(em, st, &st->a, n, 0)) {
+        return true;
+    }
+    if (tryMerge(em, st, &st->b, &st->a, 1)) {
+        moveTo(&st->a, n);
+        return true;
+    }
+    const bool ok = sendAll(em, out, st, {&st->b, &st->a});
+    moveTo(&st->a, n);
+    st->mergeState = 6;
+    return ok;
+}
+
+bool imageArrives(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, OPTRECORD n) {
+    opt_image_scales(n.data, &n.sx, &n.sy);
+    switch (st->mergeState) {
+        case 0:
+        case 1:
+            moveTo(&st->a, &n);
+            st->mergeState = st->mergeState == 0 ? 6 : 2;
+            return true;
+        case 2: {
+            const bool ok = sendPending(em, out, st, &st->c0);
+            return imageMeetsA(em, out, st, &n, true) && ok;
+        }
+        case 3:
+            return imageInState3(em, out, st, &n);
+        case 4:
+            return imageInState4(em, out, st, &n);
+        case 5:
+            return imageInState5(em, out, st, &n);
+        case 6:
+            return imageMeetsA(em, out, st, &n, true);
+        default:
+            return imageInState7(em, out, st, &n);
+    }
+}
+
+// Framing: the fixed part of a record has arrived.
+int fixedPartDone(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st) {
+    if (!variablePartSize(st->record, st->fixedSize, &st->varSize)) {
+        edit_errlog(em, EDT_LOG_ERROR, "* optimizeWrite() - HEADER SIZE Err *\n");
+        return 0;
+    }
+    if (st->varSize == 0) {
+        BYTE* record = st->record;
+        st->record = nullptr;
+        st->framing = 0;
+        return optimizeRecord(em, out, record, st->fixedSize, st);
+    }
+    const uint64_t total = st->fixedSize + st->varSize;
+    BYTE* whole = total <= UINT32_MAX ? opt_grow(em, st->record, st->fixedSize, total) : nullptr;
+    st->framing = 3;
+    st->missing = st->varSize;
+    if (whole != nullptr) {
+        st->record = whole;
+        st->passThrough = 0;
+        return 1;
+    }
+    // No room for the whole record: it goes on as it arrives, behind everything pending.
+    st->passThrough = 1;
+    const bool flushed = flushPendingRecords(em, out, st) == 1;
+    const bool written = WriteToPP(em, out, st->record, st->fixedSize) == st->fixedSize;
+    edit_free(em, st->record);
+    st->record = nullptr;
+    if (!flushed || !written) {
+        edit_errlog(em, EDT_LOG_ERROR, "* optimizeWrite() - write Err *\n");
+        return 0;
+    }
+    return 1;
+}
+
+// Starts a record at a boundary: -1 when its buffer cannot be had, 0 for an unknown id.
+int startRecord(EDITMODULE* em, OPTIMIZESTATE* st, BYTE id) {
+    const DWORD fixed = fixedPartSize(id);
+    if (fixed == kUnknown) {
+        edit_errlog(em, EDT_LOG_ERROR, "* optimizeWrite() - HEADER SIZE Err *\n");
+        return 0;
+    }
+    st->record = opt_alloc(em, fixed);
+    if (st->record == nullptr) {
+        edit_errlog(em, EDT_LOG_ERROR, "* optimizeWrite() - VSED_MEMGET Err *\n");
+        return -1;
+    }
+    st->id = id;
+    st->fixedSize = fixed;
+    st->recordPos = 0;
+    st->missing = fixed;
+    st->framing = 1;
+    return 1;
+}
+
+}  // namespace
+
+// Copies the variable part of the current record (or writes it straight on) and completes it.
+int SendImageData(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st, const BYTE* data, DWORD left,
+                  DWORD* consumed) {
+    const DWORD n = st->missing < left ? static_cast<DWORD>(st->missing) : left;
+    *consumed = n;
+    st->missing -= n;
+    if (st->passThrough) {
+        if (WriteToPP(em, out, data, n) != n) {
+            edit_errlog(em, EDT_LOG_ERROR, "* SendImageData() - write Err *\n");
+            return 0;
+        }
+    } else {
+        memcpy(st->record + st->fixedSize + (st->varSize - st->missing - n), data, n);
+    }
+    if (st->missing != 0) {
+        return 1;
+    }
+    st->framing = 0;
+    if (st->passThrough) {
+        st->passThrough = 0;
+        return 1;
+    }
+    BYTE* record = st->record;
+    st->record = nullptr;
+    return optimizeRecord(em, out, record, static_cast<DWORD>(st->fixedSize + st->varSize), st);
+}
+
+BOOL optimizeWriteInit(EDITMODULE* em, const OPTIMIZESETUP* setup) {
+    if (em == nullptr || setup == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return FALSE;
+    }
+    OPTIMIZESTATE* st = stateOf(em);
+    if (st == nullptr) {
+        st = static_cast<OPTIMIZESTATE*>(edit_alloc(em, sizeof(OPTIMIZESTATE)));
+        if (st == nullptr) {
+            POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+            return FALSE;
+        }
+        em->optimizeState = st;
+    }
+    // Whatever a broken page left behind goes with the reset.
+    for (OPTRECORD* r : {&st->a, &st->b, &st->c0, &st->c1, &st->c2}) {
+        freePending(em, r);
+    }
+    edit_free(em, st->record);
+    *st = OPTIMIZESTATE{};
+    st->setup = *setup;
+    if (st->setup.dynamicRange < -5)
+        st->setup.dynamicRange = -5;
+    if (st->setup.dynamicRange > 5)
+        st->setup.dynamicRange = 5;
+    st->autoShrink = setup->shrink == kAutoShrink;
+    st->rop = OPT_ROP_SRCCOPY;
+    st->mergeLimit = setup->accentPhoto != 0 ? kMergeLimitAccent : kMergeLimit;
+    return TRUE;
+}
+
+int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length) {
+    OPTIMIZESTATE* st = stateOf(em);
+    if (st == nullptr || (data == nullptr && length != 0)) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    while (length > 0) {
+        if (st->framing == 0) {
+            const int started = startRecord(em, st, data[0]);
+            if (started != 1) {
+                return started;
+            }
+        }
+        if (st->framing == 1) {
+            const DWORD n = st->missing < length ? static_cast<DWORD>(st->missing) : length;
+            memcpy(st->record + st->recordPos, data, n);
+            st->recordPos += n;
+            st->missing -= n;
+            data += n;
+            length -= n;
+            if (st->missing == 0 && fixedPartDone(em, output, st) != 1) {
+                return 0;
+            }
+            continue;
+        }
+        DWORD consumed = 0;
+        if (SendImageData(em, output, st, data, length, &consumed) != 1) {
+            return 0;
+        }
+        data += consumed;
+        length -= consumed;
+    }
+    return 1;
+}
+
+int optimizeRecord(EDITMODULE* em, VSTOR* out, BYTE* record, DWORD length, OPTIMIZESTATE* st) {
+    if (!st->setup.color && !st->setup.monoMerge) {
+        const int sent = optimizeSend(em, out, record, length, st);
+        edit_free(em, record);
+        return sent;
+    }
+    if (isClip(record, length)) {
+        return clipArrives(em, out, st, OPTRECORD{record, length, 0, 0}) ? 1 : 0;
+    }
+    if (isMergeableImage(record, length)) {
+        return imageArrives(em, out, st, OPTRECORD{record, length, 0, 0}) ? 1 : 0;
+    }
+    bool ok = true;
+    const bool keepsCopy = record[0] == OPT_ID_SETROP && length >= 2 &&
+                           record[1] == OPT_ROP_SRCCOPY && st->rop == OPT_ROP_SRCCOPY;
+    if (!keepsCopy) {
+        ok = flushPendingRecords(em, out, st) == 1;
+    }
+    ok = optimizeSend(em, out, record, length, st) == 1 && ok;
+    edit_free(em, record);
+    return ok ? 1 : 0;
+}
+
+int flushPendingRecords(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st) {
+    bool ok = true;
+    switch (st->mergeState) {
+        case 4:
+            if (tryMerge(em, st, &st->b, &st->a, 1, &st->c1, &st->c0)) {
+                joinClips(em, &st->c1, &st->c0);
+                ok = sendAll(em, out, st, {&st->c1, &st->b});
+            }
+            break;
+        case 5:
+            if (tryMerge(em, st, &st->b, &st->a, 1, &st->c2, &st->c1)) {
+                joinClips(em, &st->c2, &st->c1);
+                ok = sendAll(em, out, st, {&st->c2, &st->b, &st->c0});
+            }
+            break;
+        case 7:
+            if (tryMerge(em, st, &st->b, &st->a, 1)) {
+                ok = sendPending(em, out, st, &st->b);
+            }
+            break;
+        default:
+            break;
+    }
+    // Whatever is still pending goes in drawing order.
+    switch (st->mergeState) {
+        case 1:
+            ok = sendAll(em, out, st, {&st->c0}) && ok;
+            break;
+        case 2:
+            ok = sendAll(em, out, st, {&st->c0, &st->a}) && ok;
+            break;
+        case 3:
+            ok = sendAll(em, out, st, {&st->c1, &st->a, &st->c0}) && ok;
+            break;
+        case 4:
+            ok = sendAll(em, out, st, {&st->c1, &st->b, &st->c0, &st->a}) && ok;
+            break;
+        case 5:
+            ok = sendAll(em, out, st, {&st->c2, &st->b, &st->c1, &st->a, &st->c0}) && ok;
+            break;
+        case 6:
+            ok = sendAll(em, out, st, {&st->a}) && ok;
+            break;
+        case 7:
+            ok = sendAll(em, out, st, {&st->b, &st->a}) && ok;
+            break;
+        default:
+            break;
+    }
+    st->mergeState = 0;
+    return ok ? 1 : 0;
+}

@@ -1,0 +1,303 @@
+// Image re-coding: colour counts, gray tests, index conversions and shrinking of pixel rows.
+#include <algorithm>
+#include <cstring>
+
+#include "driver/gr/mono/qivs/post/editmodule/edt_recode.h"
+
+namespace {
+
+constexpr double kArtificialSpread = 5.0;
+constexpr DWORD kArtificialRowStep = 20;
+constexpr double kSquareSumStop = 0xEFFFFFFF;
+
+DWORD keyOf(const BYTE* p) {
+    return static_cast<DWORD>(p[0]) << 16 | p[1] << 8 | p[2];
+}
+void putEntry(BYTE* to, DWORD key) {
+    to[0] = static_cast<BYTE>(key >> 16);
+    to[1] = static_cast<BYTE>(key >> 8);
+    to[2] = static_cast<BYTE>(key);
+}
+bool keyIsGray(DWORD key) {
+    BYTE e[3];
+    putEntry(e, key);
+    return opt_is_gray(e);
+}
+
+const BYTE* rowOf(const OPTIMAGEVIEW* image, DWORD y) {
+    return image->pixels + y * image->rowBytes;
+}
+
+// A new image of the source's head with another format and size.
+OPTIMAGE makeImage(const OPTIMAGEVIEW* source, BYTE format, BYTE depth, DWORD width, DWORD height) {
+    OPTIMAGE image;
+    memcpy(image.head, source->head, BLT_HEAD_SIZE);
+    image.head[BLT_FORMAT] = format;
+    opt_put32(image.head, BLT_SRC_WIDTH, width);
+    opt_put32(image.head, BLT_SRC_HEIGHT, height);
+    image.width = width;
+    image.height = height;
+    image.rowBytes = opt_row_bytes(depth, width);
+    image.pixels.assign(image.rowBytes * height, 0);
+    return image;
+}
+
+DWORD slotOf(const std::vector<DWORD>& table, DWORD key) {
+    return static_cast<DWORD>(std::lower_bound(table.begin(), table.end(), key) - table.begin());
+}
+
+BYTE keptHighBits(const OPTIMAGEVIEW* image) {
+    return image->head[BLT_FORMAT] & 0xC0;
+}
+
+bool entriesGray(const std::vector<DWORD>& table, size_t count) {
+    for (size_t i = 0; i < count && i < table.size(); ++i) {
+        if (!keyIsGray(table[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+OPTIMAGEVIEW opt_view(const OPTIMAGE& image) {
+    OPTIMAGEVIEW v{};
+    v.head = image.head;
+    v.index = image.index.empty() ? nullptr : image.index.data();
+    v.indexBytes = static_cast<DWORD>(image.index.size());
+    v.pixels = image.pixels.data();
+    v.rowBytes = image.rowBytes;
+    v.width = image.width;
+    v.height = image.height;
+    v.depth = image.head[BLT_FORMAT] & BLT_DEPTH_MASK;
+    return v;
+}
+
+BOOL isArtificialImage(const OPTIMAGEVIEW* image) {
+    if (image->depth == BLT_DEPTH_1 || image->height == 0)
+        return FALSE;
+    const DWORD pixelSize = image->depth == BLT_DEPTH_24 ? 3 : 1;
+    const uint64_t rowUnits = image->depth == BLT_DEPTH_24  ? image->width
+                              : image->depth == BLT_DEPTH_8 ? image->width
+                                                            : (image->width + 1) / 2;
+    double sum = 0, squares = 0, runs = 0;
+    for (DWORD y = 0; y < image->height && squares <= kSquareSumStop; y += kArtificialRowStep) {
+        const BYTE* row = rowOf(image, y);
+        uint64_t x = 0;
+        while (x < rowUnits && squares <= kSquareSumStop) {
+            uint64_t n = 1;
+            while (x + n < rowUnits &&
+                   memcmp(row + (x + n) * pixelSize, row + x * pixelSize, pixelSize) == 0)
+                ++n;
+            sum += n;
+            squares += static_cast<double>(n) * n;
+            runs += 1;
+            x += n;
+        }
+    }
+    if (runs == 0)
+        return FALSE;
+    const double mean = sum / runs;
+    return squares / runs - mean * mean >= kArtificialSpread ? TRUE : FALSE;
+}
+
+DWORD getColorTableBPP24(const OPTIMAGEVIEW* image, std::vector<DWORD>* table, DWORD limit) {
+    table->clear();
+    bool haveLast = false;
+    DWORD last = 0;
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* p = rowOf(image, y);
+        for (DWORD x = 0; x < image->width; ++x, p += 3) {
+            const DWORD key = keyOf(p);
+            if (haveLast && key == last)
+                continue;
+            haveLast = true;
+            last = key;
+            auto at = std::lower_bound(table->begin(), table->end(), key);
+            if (at != table->end() && *at == key)
+                continue;
+            if (table->size() >= limit)
+                return 0;
+            table->insert(at, key);
+        }
+    }
+    return static_cast<DWORD>(table->size());
+}
+
+OPTIMAGE indexImageBPP24To1(const OPTIMAGEVIEW* image, const std::vector<DWORD>& table) {
+    const bool one = table.size() == 1;
+    OPTIMAGE out =
+        makeImage(image, keptHighBits(image) | (one ? BLT_FMT_ONECOLOR : 0) | BLT_DEPTH_1,
+                  BLT_DEPTH_1, image->width, image->height);
+    out.index.assign(6, 0);
+    for (size_t i = 0; i < table.size() && i < 2; ++i)
+        putEntry(&out.index[3 * i], table[i]);
+    const bool two = table.size() >= 2;
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* p = rowOf(image, y);
+        BYTE* row = &out.pixels[y * out.rowBytes];
+        for (DWORD x = 0; x < image->width; ++x, p += 3) {
+            if (two && keyOf(p) == table[1])
+                row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+        }
+    }
+    opt_put32(out.head, BLT_LENGTH, static_cast<DWORD>(out.pixels.size() + 62));
+    return out;
+}
+
+OPTIMAGE indexImageBPP24To4(const OPTIMAGEVIEW* image, const std::vector<DWORD>& table) {
+    const bool gray = entriesGray(table, 16);
+    OPTIMAGE out = makeImage(image, keptHighBits(image) | (gray ? BLT_FMT_GRAY : 0) | BLT_DEPTH_4,
+                             BLT_DEPTH_4, image->width, image->height);
+    out.index.assign(48, 0);
+    for (size_t i = 0; i < table.size() && i < 16; ++i)
+        putEntry(&out.index[3 * i], table[i]);
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* p = rowOf(image, y);
+        BYTE* row = &out.pixels[y * out.rowBytes];
+        for (DWORD x = 0; x < image->width; ++x, p += 3) {
+            const BYTE slot = static_cast<BYTE>(slotOf(table, keyOf(p)) & 0x0F);
+            row[x / 2] |= x % 2 == 0 ? static_cast<BYTE>(slot << 4) : slot;
+        }
+    }
+    opt_put32(out.head, BLT_LENGTH, static_cast<DWORD>(out.pixels.size() + 104));
+    return out;
+}
+
+OPTIMAGE indexImageBPP24To8(const OPTIMAGEVIEW* image, const std::vector<DWORD>& table) {
+    const bool gray = entriesGray(table, 256);
+    const BYTE format =
+        keptHighBits(image) | (gray ? BLT_FMT_GRAY | BLT_FMT_NOINDEX : 0) | BLT_DEPTH_8;
+    OPTIMAGE out = makeImage(image, format, BLT_DEPTH_8, image->width, image->height);
+    if (!gray) {
+        out.index.assign(768, 0);
+        for (size_t i = 0; i < table.size() && i < 256; ++i)
+            putEntry(&out.index[3 * i], table[i]);
+    }
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* p = rowOf(image, y);
+        BYTE* row = &out.pixels[y * out.rowBytes];
+        for (DWORD x = 0; x < image->width; ++x, p += 3) {
+            row[x] = gray ? p[0] : static_cast<BYTE>(slotOf(table, keyOf(p)));
+        }
+    }
+    opt_put32(out.head, BLT_LENGTH, static_cast<DWORD>(out.pixels.size() + (gray ? 56 : 824)));
+    return out;
+}
+
+OPTIMAGE indexImageBPP8To4(const OPTIMAGEVIEW* image, const std::vector<BYTE>& values,
+                           const BYTE* index48) {
+    bool gray = true;
+    for (size_t i = 0; i < values.size(); ++i)
+        gray = gray && opt_is_gray(index48 + 3 * i);
+    OPTIMAGE out = makeImage(image, keptHighBits(image) | (gray ? BLT_FMT_GRAY : 0) | BLT_DEPTH_4,
+                             BLT_DEPTH_4, image->width, image->height);
+    out.index.assign(index48, index48 + 48);
+    BYTE slot[256] = {};
+    for (size_t i = 0; i < values.size(); ++i)
+        slot[values[i]] = static_cast<BYTE>(i);
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* p = rowOf(image, y);
+        BYTE* row = &out.pixels[y * out.rowBytes];
+        for (DWORD x = 0; x < image->width; ++x) {
+            const BYTE s = slot[p[x]];
+            row[x / 2] |= x % 2 == 0 ? static_cast<BYTE>(s << 4) : s;
+        }
+    }
+    opt_put32(out.head, BLT_LENGTH, static_cast<DWORD>(out.pixels.size() + 104));
+    return out;
+}
+
+OPTIMAGE averageImageBPP24(const OPTIMAGEVIEW* image, DWORD d) {
+    OPTIMAGE out = makeImage(image, image->head[BLT_FORMAT], BLT_DEPTH_24, image->width / d,
+                             image->height / d);
+    for (DWORD y = 0; y < out.height; ++y) {
+        BYTE* row = &out.pixels[y * out.rowBytes];
+        for (DWORD x = 0; x < out.width; ++x) {
+            DWORD sum[3] = {0, 0, 0};
+            for (DWORD by = 0; by < d; ++by) {
+                const BYTE* p = rowOf(image, y * d + by) + 3 * static_cast<uint64_t>(x) * d;
+                for (DWORD bx = 0; bx < d; ++bx, p += 3) {
+                    sum[0] += p[0];
+                    sum[1] += p[1];
+                    sum[2] += p[2];
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                row[3 * x + c] = static_cast<BYTE>(sum[c] / (d * d));
+        }
+    }
+    return out;
+}
+
+OPTIMAGE sampleImage(const OPTIMAGEVIEW* image, DWORD d) {
+    OPTIMAGE out = makeImage(image, image->head[BLT_FORMAT], image->depth, image->width / d,
+                             image->height / d);
+    if (image->index != nullptr)
+        out.index.assign(image->index, image->index + image->indexBytes);
+    const DWORD size = image->depth == BLT_DEPTH_24 ? 3 : 1;
+    for (DWORD y = 0; y < out.height; ++y) {
+        const BYTE* src = rowOf(image, y * d);
+        BYTE* row = &out.pixels[y * out.rowBytes];
+        for (DWORD x = 0; x < out.width; ++x) {
+            memcpy(row + size * x, src + size * static_cast<uint64_t>(x) * d, size);
+        }
+    }
+    return out;
+}
+
+BOOL isGrayImageBPP4(const OPTIMAGEVIEW* image) {
+    bool used[16] = {};
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* row = rowOf(image, y);
+        for (DWORD x = 0; x < image->width; ++x) {
+            used[x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F] = true;
+        }
+    }
+    for (int i = 0; i < 16; ++i) {
+        if (used[i] && !opt_is_gray(image->index + 3 * i))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL isGrayImageBPP8(const OPTIMAGEVIEW* image) {
+    if (image->width == 0)
+        return FALSE;
+    bool used[256] = {};
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* row = rowOf(image, y);
+        for (DWORD x = 0; x < image->width; ++x)
+            used[row[x]] = true;
+    }
+    for (int i = 0; i < 256; ++i) {
+        if (used[i] && !opt_is_gray(image->index + 3 * i))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL isGrayImageBPP24(const OPTIMAGEVIEW* image) {
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* p = rowOf(image, y);
+        for (DWORD x = 0; x < image->width; ++x, p += 3) {
+            if (!opt_is_gray(p))
+                return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL isPlainImageBPP1(const OPTIMAGEVIEW* image) {
+    if (image->width == 0 || image->height == 0)
+        return TRUE;
+    const int first = image->pixels[0] >> 7;
+    for (DWORD y = 0; y < image->height; ++y) {
+        const BYTE* row = rowOf(image, y);
+        for (DWORD x = 0; x < image->width; ++x) {
+            if (((row[x / 8] >> (7 - x % 8)) & 1) != first)
+                return FALSE;
+        }
+    }
+    return TRUE;
+}
