@@ -1,0 +1,33 @@
+// The modules every layout-script environment has, built into a state when a script asks for
+// them by name: "Bit" (32-bit integer operations), "UTF8" (system code page and UTF-8),
+// "Base64" and "Native".
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/script/ModuleProvider.h"
+
+class BuiltinModuleProvider : public ModuleProvider {
+  public:
+    // Throws "Bad Allocation : BuiltinModuleProvider." when it cannot be made.
+    static std::shared_ptr<BuiltinModuleProvider> create();
+
+    // The names compare exactly (case and length). "Native" is served but not built yet: its
+    // load answers false.
+    bool load(lua_State* state, const std::string& name) override;
+
+  private:
+    BuiltinModuleProvider();
+};
+
+// The module builders, one per module (BitModule.cpp, Utf8Module.cpp, Base64Module.cpp).
+namespace builtin {
+void buildBitModule(lua_State* state);
+void buildUtf8Module(lua_State* state);
+void buildBase64Module(lua_State* state);
+// A Lua number as a 32-bit value of the Bit module: truncated toward zero to 64 bits, the low
+// 32 kept (-1 gives 4294967295); a number beyond 64 bits gives 0.
+uint32_t toBitValue(double number);
+}  // namespace builtin
