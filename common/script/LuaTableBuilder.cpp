@@ -56,7 +56,10 @@ LuaTableBuilder& LuaTableBuilder::addFunction(const char* name, lua_CFunction fu
     return *this;
 }
 
+// A value added while a child is unfinished goes into this builder's table: the child's
+// table is taken off the stack first.
 LuaTableBuilder& LuaTableBuilder::addString(const char* name, const char* text) {
+    discardChild();
     if (text)
         lua_pushstring(state_, text);
     else
@@ -66,18 +69,21 @@ LuaTableBuilder& LuaTableBuilder::addString(const char* name, const char* text) 
 }
 
 LuaTableBuilder& LuaTableBuilder::addBoolean(const char* name, bool flag) {
+    discardChild();
     lua_pushboolean(state_, flag ? 1 : 0);
     setField(name);
     return *this;
 }
 
 LuaTableBuilder& LuaTableBuilder::addInteger(const char* name, int32_t value) {
+    discardChild();
     lua_pushnumber(state_, value);
     setField(name);
     return *this;
 }
 
 LuaTableBuilder& LuaTableBuilder::addUnsigned(const char* name, uint32_t value) {
+    discardChild();
     lua_pushnumber(state_, value);
     setField(name);
     return *this;
