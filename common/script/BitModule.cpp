@@ -64,6 +64,7 @@ void builtin::buildBitModule(lua_State* state) {
     LuaTableBuilder builder(state);
     builder.beginTable("Bit", nullptr).addFunction("AND", bitAnd).addFunction("OR", bitOr);
     builder.endTable();
+    unbind(state, "Bit", {"RSHIFT", "LSHIFT", "NOT", "XOR"});
     luabind::module(state,
                     "Bit")[luabind::def("RSHIFT", &rightShift), luabind::def("LSHIFT", &leftShift),
                            luabind::def("NOT", &bitNot), luabind::def("XOR", &bitXor)];

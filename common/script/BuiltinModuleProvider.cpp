@@ -3,6 +3,8 @@
 #include <new>
 #include <stdexcept>
 
+#include <lua.hpp>
+
 std::shared_ptr<BuiltinModuleProvider> BuiltinModuleProvider::create() {
     try {
         return std::shared_ptr<BuiltinModuleProvider>(new BuiltinModuleProvider);
@@ -29,4 +31,16 @@ bool BuiltinModuleProvider::load(lua_State* state, const std::string& name) {
         return true;
     }
     return false;
+}
+
+void builtin::unbind(lua_State* state, const char* table,
+                     std::initializer_list<const char*> names) {
+    lua_getglobal(state, table);
+    if (lua_istable(state, -1)) {
+        for (const char* name : names) {
+            lua_pushnil(state);
+            lua_setfield(state, -2, name);
+        }
+    }
+    lua_pop(state, 1);
 }

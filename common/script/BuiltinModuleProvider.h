@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ namespace builtin {
 void buildBitModule(lua_State* state);
 void buildUtf8Module(lua_State* state);
 void buildBase64Module(lua_State* state);
+// Removes the named fields of the global table, when it exists, before they are bound again: a
+// function bound twice would hold two equal overloads that no call can choose between.
+void unbind(lua_State* state, const char* table, std::initializer_list<const char*> names);
 // A Lua number as a 32-bit value of the Bit module: truncated toward zero to 64 bits, the low
 // 32 kept (-1 gives 4294967295); a number beyond 64 bits gives 0.
 uint32_t toBitValue(double number);

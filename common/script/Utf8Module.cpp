@@ -21,6 +21,7 @@ std::string decode(const std::string& text) {
 }  // namespace
 
 void builtin::buildUtf8Module(lua_State* state) {
+    unbind(state, "UTF8", {"decode", "encode"});
     luabind::module(state,
                     "UTF8")[luabind::def("decode", &decode), luabind::def("encode", &encode)];
 }
