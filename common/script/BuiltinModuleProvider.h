@@ -28,6 +28,8 @@ namespace builtin {
 void buildBitModule(lua_State* state);
 void buildUtf8Module(lua_State* state);
 void buildBase64Module(lua_State* state);
+// Memory and pointers so far; the provider serves the module once it is whole.
+void buildNativeModule(lua_State* state);
 // Removes the named fields of the global table, when it exists, before they are bound again: a
 // function bound twice would hold two equal overloads that no call can choose between.
 void unbind(lua_State* state, const char* table, std::initializer_list<const char*> names);
