@@ -9,6 +9,7 @@
 
 #include "common/script/BuiltinModuleProvider.h"
 #include "common/script/NativeMemory.h"
+#include "common/script/NativeStruct.h"
 
 namespace {
 
@@ -67,6 +68,80 @@ luabind::scope pointerClass() {
         .def(luabind::const_self == luabind::const_self);
 }
 
+luabind::scope objectClass() {
+    using Native::Pointer;
+    using Native::StructObject;
+    luabind::class_<StructObject> object("Object");
+    object.def("memory", &StructObject::memory);
+    // The numeric accessors of every kind are one operation: the field's kind decides.
+    struct Names {
+        const char* get;
+        const char* getArray;
+        const char* set;
+        const char* setArray;
+    };
+    const Names numeric[] = {
+        {"get_byte", "get_byte_array", "set_byte", "set_byte_array"},
+        {"get_word", "get_word_array", "set_word", "set_word_array"},
+        {"get_dword", "get_dword_array", "set_dword", "set_dword_array"},
+        {"get_int", "get_int_array", "set_int", "set_int_array"},
+    };
+    for (const Names& names : numeric) {
+        object.def(names.get, &StructObject::get_number1)
+            .def(names.getArray, &StructObject::get_number)
+            .def(names.set, &StructObject::set_number, luabind::return_reference_to(_1))
+            .def(names.setArray, &StructObject::set_number_array, luabind::return_reference_to(_1));
+    }
+    object.def("get_string", &StructObject::get_string1)
+        .def("get_string_array", &StructObject::get_string)
+        .def("get_ptr", &StructObject::get_ptr1)
+        .def("get_ptr_array", &StructObject::get_ptr)
+        .def("get_struct", &StructObject::get_struct1)
+        .def("get_struct_array", &StructObject::get_struct)
+        .def("set_string", &StructObject::set_string, luabind::return_reference_to(_1))
+        .def("set_string_array", &StructObject::set_string_array, luabind::return_reference_to(_1))
+        .def("set_ptr", &StructObject::set_ptr, luabind::return_reference_to(_1))
+        .def("set_ptr_array", &StructObject::set_ptr_array, luabind::return_reference_to(_1))
+        .def("set_struct", &StructObject::set_struct, luabind::return_reference_to(_1))
+        .def("set_struct_array", &StructObject::set_struct_array, luabind::return_reference_to(_1));
+    return std::move(object);
+}
+
+luabind::scope structClass() {
+    using Native::Memory;
+    using Native::Struct;
+    using Native::StructObject;
+    using Name = const std::string&;
+    auto self = luabind::return_reference_to(_1);
+    return luabind::class_<Struct, std::shared_ptr<Struct>>("Struct")
+        .def(luabind::constructor<>())
+        .def("byte", &Struct::byte, self)
+        .def("word", &Struct::word, self)
+        .def("dword", &Struct::dword, self)
+        .def("int", &Struct::int_, self)
+        .def("ptr", static_cast<Struct& (Struct::*)(Name)>(&Struct::ptr), self)
+        .def("ptr", static_cast<Struct& (Struct::*)(Name, uint32_t)>(&Struct::ptr), self)
+        .def("struct", &Struct::structure, self)
+        .def("byte_array", &Struct::byte_array, self)
+        .def("word_array", &Struct::word_array, self)
+        .def("dword_array", &Struct::dword_array, self)
+        .def("int_array", &Struct::int_array, self)
+        .def("ptr_array", static_cast<Struct& (Struct::*)(Name, uint16_t)>(&Struct::ptr_array),
+             self)
+        .def("ptr_array",
+             static_cast<Struct& (Struct::*)(Name, uint32_t, uint16_t)>(&Struct::ptr_array), self)
+        .def("struct_array", &Struct::struct_array, self)
+        .def("pack", static_cast<Struct& (Struct::*)()>(&Struct::pack), self)
+        .def("pack", static_cast<Struct& (Struct::*)(uint16_t)>(&Struct::pack), self)
+        .def("size", &Struct::size)
+        .def("byte_boundary", &Struct::byte_boundary)
+        .def("instance", &Struct::instance)
+        .def("assign", static_cast<StructObject (Struct::*)(const Memory&)>(&Struct::assign))
+        .def("assign",
+             static_cast<StructObject (Struct::*)(const Memory&, uint16_t)>(&Struct::assign))
+        .scope[objectClass()];
+}
+
 }  // namespace
 
 void builtin::buildNativeModule(lua_State* state) {
@@ -74,5 +149,6 @@ void builtin::buildNativeModule(lua_State* state) {
         state,
         "Native")[luabind::def("null_ptr", &nullPointer),
                   luabind::def("get_last_error", &lastError), luabind::def("sizeof", &sizeOfKind),
-                  luabind::def("platform", &platformName), memoryClass(), pointerClass()];
+                  luabind::def("platform", &platformName), memoryClass(), pointerClass(),
+                  structClass()];
 }
