@@ -30,6 +30,10 @@ bool BuiltinModuleProvider::load(lua_State* state, const std::string& name) {
         builtin::buildBase64Module(state);
         return true;
     }
+    if (name == "Native") {
+        builtin::buildNativeModule(state);
+        return true;
+    }
     return false;
 }
 

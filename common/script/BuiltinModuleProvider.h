@@ -15,8 +15,7 @@ class BuiltinModuleProvider : public ModuleProvider {
     // Throws "Bad Allocation : BuiltinModuleProvider." when it cannot be made.
     static std::shared_ptr<BuiltinModuleProvider> create();
 
-    // The names compare exactly (case and length). "Native" is served but not built yet: its
-    // load answers false.
+    // The names compare exactly (case and length).
     bool load(lua_State* state, const std::string& name) override;
 
   private:
@@ -28,7 +27,6 @@ namespace builtin {
 void buildBitModule(lua_State* state);
 void buildUtf8Module(lua_State* state);
 void buildBase64Module(lua_State* state);
-// Memory and pointers so far; the provider serves the module once it is whole.
 void buildNativeModule(lua_State* state);
 // Removes the named fields of the global table, when it exists, before they are bound again: a
 // function bound twice would hold two equal overloads that no call can choose between.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/script/BuiltinModuleProvider.h"
+#include "common/script/NativeDll.h"
 #include "common/script/NativeMemory.h"
 #include "common/script/NativeStruct.h"
 
@@ -142,13 +143,58 @@ luabind::scope structClass() {
         .scope[objectClass()];
 }
 
+luabind::scope dllClass() {
+    using Native::Dll;
+    using Native::Pointer;
+    auto self = luabind::return_reference_to(_1);
+    // The four widths queue the same sign-extended value.
+    return luabind::class_<Dll>("Dll")
+        .def(luabind::constructor<const std::string&>())
+        .def("api", &Dll::api, self)
+        .def("with_byte", &Dll::with_int, self)
+        .def("with_word", &Dll::with_int, self)
+        .def("with_dword", &Dll::with_int, self)
+        .def("with_int", &Dll::with_int, self)
+        .def("with_string", &Dll::with_string, self)
+        .def("with_ptr", &Dll::with_ptr, self)
+        .def("call", &Dll::call)
+        .def("call_byte", &Dll::call_byte)
+        .def("call_word", &Dll::call_word)
+        .def("call_dword", &Dll::call_dword)
+        .def("call_int", &Dll::call_int)
+        .def("call_ptr", static_cast<Pointer (Dll::*)()>(&Dll::call_ptr))
+        .def("call_ptr", static_cast<Pointer (Dll::*)(uint32_t)>(&Dll::call_ptr));
+}
+
+// The binding library aborts on a class registered twice in one state: a state that has the
+// classes keeps them, and a second build changes nothing.
+bool markBuilt(lua_State* state) {
+    static const char key = 0;
+    lua_rawgetp(state, LUA_REGISTRYINDEX, &key);
+    bool built = lua_toboolean(state, -1) != 0;
+    lua_pop(state, 1);
+    if (built)
+        return false;
+    lua_pushboolean(state, 1);
+    lua_rawsetp(state, LUA_REGISTRYINDEX, &key);
+    return true;
+}
+
 }  // namespace
 
 void builtin::buildNativeModule(lua_State* state) {
-    luabind::module(
-        state,
-        "Native")[luabind::def("null_ptr", &nullPointer),
-                  luabind::def("get_last_error", &lastError), luabind::def("sizeof", &sizeOfKind),
-                  luabind::def("platform", &platformName), memoryClass(), pointerClass(),
-                  structClass()];
+    if (!markBuilt(state))
+        return;
+    luabind::module(state, "Native")[
+        // clang-format off
+        luabind::def("null_ptr", &nullPointer),
+        luabind::def("get_last_error", &lastError),
+        luabind::def("sizeof", &sizeOfKind),
+        luabind::def("platform", &platformName),
+        memoryClass(),
+        pointerClass(),
+        structClass(),
+        dllClass()
+        // clang-format on
+    ];
 }

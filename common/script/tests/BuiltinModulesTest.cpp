@@ -148,13 +148,13 @@ TEST(BuiltinModuleProviderNames, OnlyTheExactNamesAreServed) {
     ASSERT_TRUE(env.open());
     auto provider = BuiltinModuleProvider::create();
     EXPECT_EQ(provider->names(), (std::vector<std::string>{"Bit", "UTF8", "Base64", "Native"}));
-    for (const char* name : {"bit", "BIT", "Bit ", "UTF-8", "Base", "NativeX", "Native", ""}) {
+    for (const char* name : {"bit", "BIT", "Bit ", "UTF-8", "Base", "NativeX", "native", ""}) {
         EXPECT_FALSE(provider->load(env.state(), name)) << name;
     }
     EXPECT_EQ(scripttest::global(env.state(), "Bit"), "nil");
     EXPECT_EQ(lua_gettop(env.state()), 0);
     // Built twice, a module keeps both its native and its bound functions in one table.
-    for (const char* name : {"Bit", "UTF8", "Base64"}) {
+    for (const char* name : {"Bit", "UTF8", "Base64", "Native"}) {
         EXPECT_TRUE(provider->load(env.state(), name)) << name;
         EXPECT_TRUE(provider->load(env.state(), name)) << name;
     }
@@ -165,6 +165,11 @@ TEST(BuiltinModuleProviderNames, OnlyTheExactNamesAreServed) {
     ASSERT_TRUE(env.runString("r = Base64.decode(Base64.encode(UTF8.decode(UTF8.encode('x'))))"))
         << env.takeErrors();
     EXPECT_EQ(scripttest::global(env.state(), "r"), "x");
+    ASSERT_TRUE(
+        env.runString("r = Native.Struct():dword('a'):pack():instance():set_int('a', 3)"
+                      ":get_int('a') + Native.Memory(4):size() + Native.sizeof('ptr')"))
+        << env.takeErrors();
+    EXPECT_EQ(scripttest::global(env.state(), "r"), "15");
 }
 
 // ---- Base64Codec ----------------------------------------------------------------------------
