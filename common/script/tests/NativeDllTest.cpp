@@ -140,10 +140,12 @@ TEST_F(NativeDll, RefusedCallsGiveZeroWithoutAnError) {
 TEST_F(NativeDll, SystemLibrariesThroughTheirNarrowForms) {
     HMODULE kernel = GetModuleHandleA("kernel32.dll");
     ASSERT_NE(kernel, nullptr);
+    lua_pushnumber(env.state(), static_cast<double>(reinterpret_cast<uintptr_t>(kernel)));
+    lua_setglobal(env.state(), "kernel");
     EXPECT_EQ(
         run("return Native.Dll('kernel32'):api('GetModuleHandleW'):with_string('kernel32.dll')"
-            ":call_ptr():value()"),
-        std::to_string(reinterpret_cast<uintptr_t>(kernel)));
+            ":call_ptr():value() == kernel"),
+        "true");
     EXPECT_EQ(run("Native.Dll('KERNEL32.DLL'):api('SetLastError'):with_int(87):call()"
                   " return Native.get_last_error()"),
               "87");
