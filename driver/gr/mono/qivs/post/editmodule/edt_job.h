@@ -8,11 +8,15 @@ struct EDITMODULE;
 struct QIJLDATA;
 struct VSTOR;
 
-// The form page of a form file: its page text (QPFF) and drawing data (QDFF) storages; the form
-// overlay reader keeps its own state behind them.
+struct PAGEQIJL;
+
+// The form page of a form file, read back as the overlay of a job's pages: its settings, its
+// page text (QPFF, memory) and its drawing data (QDFF).
 struct EDTFORMDATA {
     VSTOR* pageText;
     VSTOR* pageData;
+    LONG flag;           // 1 once the record is in use
+    PAGEQIJL* settings;  // from the object's private heap; null until the form's page start
 };
 
 // A job-part node (from the object's private heap, zeroed).

@@ -188,16 +188,3 @@ BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP*) {
 int optimizeWrite(EDITMODULE*, VSTOR*, const BYTE*, DWORD) {
     return PENDING(), 0;
 }
-BOOL logInit(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL logEnd(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_iobj_set_mergeheader(EDITMODULE*, BYTE*, const char*, const char*, const char*,
-                              const char*, GLOBALQIJL*, const char*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_iobj_read_formdata(EDITMODULE*) {
-    return PENDING(), FALSE;
-}

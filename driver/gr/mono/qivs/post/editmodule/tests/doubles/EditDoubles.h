@@ -1,6 +1,6 @@
 // Test doubles of what the edit module calls outside its own Parts: the post-processor's entry
-// points, and the later services (page store, n-up layout, image optimiser, print log, merge
-// and form files, job information). Every call is recorded, in order, in one call list.
+// points, and the later services (page store, n-up layout, image optimiser, job information).
+// Every call is recorded, in order, in one call list.
 //
 // The page store double is the plain path: one page per sheet, printed at once; the optimiser
 // double hands every piece unchanged to the page store's writer.
@@ -31,7 +31,6 @@ struct PostProcessorDouble {
 
 struct LaterServicesDouble {
     std::vector<OPTIMIZESETUP> setups;  // of every optimizeWriteInit
-    bool failFormRead = true;
 };
 
 PostProcessorDouble& post();

@@ -1,6 +1,6 @@
 // Doubles of the later services the edit module calls: the page store (the plain path of one
-// page per sheet, printed at once), n-up layout, image optimiser, print log, merge and form
-// files, and the job-information lookup of the job-language reader.
+// page per sheet, printed at once), n-up layout, image optimiser, and the job-information
+// lookup of the job-language reader.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -204,33 +204,6 @@ BOOL optimizeWriteInit(EDITMODULE*, const OPTIMIZESETUP* setup) {
 
 int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length) {
     return edt_out_data(em, output, data, length) == length ? 1 : 0;
-}
-
-// Print log.
-
-BOOL logInit(EDITMODULE*) {
-    record("logInit");
-    return TRUE;
-}
-
-BOOL logEnd(EDITMODULE*) {
-    record("logEnd");
-    return TRUE;
-}
-
-// Merge and form files: the header carries only its signature.
-
-BOOL edt_iobj_set_mergeheader(EDITMODULE*, BYTE* header, const char* signature, const char*,
-                              const char*, const char*, GLOBALQIJL*, const char*) {
-    record("edt_iobj_set_mergeheader");
-    memset(header, 0, EDT_FILE_HEADER_SIZE);
-    memcpy(header, signature, strlen(signature));
-    return TRUE;
-}
-
-BOOL edt_iobj_read_formdata(EDITMODULE*) {
-    record("edt_iobj_read_formdata");
-    return later().failFormRead ? FALSE : TRUE;
 }
 
 // Job information of the job-language reader.
