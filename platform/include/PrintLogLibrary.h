@@ -30,7 +30,7 @@ struct QDRVLOGRECORD {
     DWORD duplex;
     DWORD nup;
     DWORD staple;
-    DWORD noSlipSheet;
+    DWORD slipSheet;
     DWORD economy;
     DWORD colorBits;
     DWORD reserved412;

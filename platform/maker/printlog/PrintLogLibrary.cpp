@@ -113,7 +113,7 @@ std::string format(DWORD recordVersion, const QDRVLOGRECORD& r) {
     number(out, "nup", r.nup);
     number(out, "nupkind", r.nupKind);
     number(out, "staple", r.staple);
-    number(out, "noslipsheet", r.noSlipSheet);
+    number(out, "slipsheet", r.slipSheet);
     number(out, "economy", r.economy);
     hex(out, "color", r.colorBits);
     text(out, "userid", r.userId);
@@ -139,6 +139,9 @@ std::string format(DWORD recordVersion, const QDRVLOGRECORD& r) {
 
 bool appendToFile(const std::wstring& folder, const std::wstring& name, const char* data,
                   DWORD size) {
+    for (size_t at = folder.find(L'\\', 3); at != std::wstring::npos;
+         at = folder.find(L'\\', at + 1))
+        CreateDirectoryW(folder.substr(0, at).c_str(), nullptr);
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring path = folder + L"\\" + name;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,

@@ -396,7 +396,9 @@ void setValues(EDITMODULE* em, const QIJLDATA* first, QDRVLOGRECORD* r) {
     r->duplex = bookletOff && on(first->DUPLEX) ? 1 : 0;
     r->nup = nupOf(em, first);
     r->staple = valueOf(kStaple, keyword("STAPLE", g->STAPLE));
-    r->noSlipSheet = on(g->SLIPSHEETPRINT) ? 0 : 1;
+    // "Not ON" by the value ON has elsewhere: the slip-sheet list codes OFF with it, so every
+    // slip-sheet mode gives 1.
+    r->slipSheet = g->SLIPSHEETPRINT != QIJL_ON ? 1 : 0;
     r->economy = economyOf(g, first);
     r->tray = trayCodeOf(first->TRAY);
     r->media1 = valueOf(kMediaSet1, keyword("MEDIATYPE", first->MEDIATYPE));

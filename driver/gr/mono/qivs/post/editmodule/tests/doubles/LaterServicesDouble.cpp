@@ -148,6 +148,13 @@ BOOL edt_page_booklet_f(EDITMODULE*) {
 BOOL edt_out_page(EDITMODULE* em, EDTPAPER* paper) {
     record("edt_out_page", paper->number);
     ++em->papersPrinted;
+    // The page output counts every side it prints for the print log.
+    if (em->global->LOGGING == QIJL_ON) {
+        EDTPAPER* current = em->currPaper;
+        em->currPaper = paper;
+        fillLog2(em);
+        em->currPaper = current;
+    }
     return ZOZEzoPageEnd(em->post) != 0;
 }
 
