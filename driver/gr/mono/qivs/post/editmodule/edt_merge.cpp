@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -352,6 +353,11 @@ BOOL edt_iobj_read_formdata(EDITMODULE* em) {
     return TRUE;
 }
 
+bool edt_merge_write_copy_name(const char* path, char* copy) {
+    const int n = std::snprintf(copy, MAX_PATH, "%s.~wr", path);
+    return n > 0 && n < static_cast<int>(MAX_PATH);
+}
+
 bool edt_is_local_file_path(const char* path) {
     if (path == nullptr || !std::isalpha(static_cast<unsigned char>(path[0])) || path[1] != ':' ||
         path[2] != '\\') {
@@ -360,8 +366,9 @@ bool edt_is_local_file_path(const char* path) {
     std::string component;
     for (const char* c = path + 3;; ++c) {
         if (*c == '\\' || *c == '\0') {
-            if (component.empty() || isDeviceName(component)) {
-                return false;  // an empty component, or a device
+            // A doubled separator is one; a device, or a folder for a file, is no file.
+            if (isDeviceName(component) || (*c == '\0' && component.empty())) {
+                return false;
             }
             if (*c == '\0') {
                 return true;

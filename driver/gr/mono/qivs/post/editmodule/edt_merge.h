@@ -37,6 +37,10 @@ BOOL edt_iobj_read_formdata_iobjpageiqijl(EDITMODULE* em, EDTFORMDATA* form, con
 BOOL edt_iobj_read_formdata_iobjicdc(EDITMODULE* em, EDTFORMDATA* form, const BYTE* body,
                                      DWORD length);
 
+// The name of the copy a merge or form file is written to before it replaces the file: the
+// file's name and ".~wr". False when it does not fit MAX_PATH.
+bool edt_merge_write_copy_name(const char* path, char* copy);
+
 // A full path of a local file: a drive letter, ":\" and names without control characters,
 // stream separators or device names. Merge and form files are only made and read there.
 bool edt_is_local_file_path(const char* path);
