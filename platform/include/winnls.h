@@ -29,6 +29,9 @@ BOOL IsDBCSLeadByte(BYTE testChar);
 // The next character of an ANSI string: two bytes past a lead byte followed by a byte, one
 // otherwise; the terminating NUL is not passed.
 LPSTR CharNextA(LPCSTR current);
+// Converts ANSI text into the OEM code page; source and destination may be one buffer, which
+// must hold the result. FALSE for a null argument.
+BOOL CharToOemA(LPCSTR source, LPSTR destination);
 }
 
 constexpr UINT CP_ACP = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/maker/printlog/PrintLogScenario.h"
 #include "platform/maker/qadcntrl/QADcntrlScenario.h"
 #include "platform/maker/trackid/TrackIdScenario.h"
 #include "platform/maker/usercode/UserCodeScenario.h"
@@ -137,6 +138,26 @@ void setTrackIdLength(unsigned length) {
 
 std::vector<std::wstring> trackIdCalls() {
     return calls(maker::trackid::kCalls);
+}
+
+void installPrintLogLibrary(const std::wstring& folder) {
+    copyModule("qdrvlg64.dll", folder + L"qdrvlg64.dll");
+}
+
+void setPrintLogInfoVersions(const std::wstring& list) {
+    setMachineSetting(maker::printlog::kInfoVersions, list);
+}
+
+void setPrintLogRecordVersions(const std::wstring& list) {
+    setMachineSetting(maker::printlog::kRecordVersions, list);
+}
+
+void setPrintLogResult(const std::wstring& function, int result) {
+    setMachineSetting(maker::printlog::kResultPrefix + function, std::to_wstring(result));
+}
+
+std::vector<std::wstring> printLogCalls() {
+    return calls(maker::printlog::kCalls);
 }
 
 }  // namespace platform::testing

@@ -60,4 +60,18 @@ void setTrackIdLength(unsigned length);
 // "TIMakeTrackID" per call; "TIMakeTrackID!" for refused arguments.
 std::vector<std::wstring> trackIdCalls();
 
+// ---- Print-log library qdrvlg64.dll -----------------------------------------------------
+// Copies the stand-in into the folder (a Windows path ending with "\"); the edit module loads
+// it by its bare name, so the system folder is the usual place.
+constexpr const wchar_t* kSystemFolder = L"C:\\Windows\\System32\\";
+void installPrintLogLibrary(const std::wstring& folder = kSystemFolder);
+// The information versions QDrvLogInitializeInfo accepts ("3,2" by default) and the record
+// versions QDrvLogFormatRecord accepts ("9,8,7,6,4,3,2").
+void setPrintLogInfoVersions(const std::wstring& list);
+void setPrintLogRecordVersions(const std::wstring& list);
+// The result of one export ("QDrvLogInitializeInfo", ...), answered without doing anything.
+void setPrintLogResult(const std::wstring& function, int result);
+// "QDrvLogInitializeInfo 3", "QDrvLogFormatRecord 9 3 size", "QDrvLogWriteRecord 9 64", ...
+std::vector<std::wstring> printLogCalls();
+
 }  // namespace platform::testing

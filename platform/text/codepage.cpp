@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -236,6 +237,16 @@ extern "C" QIVS_PLATFORM_API LPSTR CharNextA(LPCSTR current) {
     if (IsDBCSLeadByte(static_cast<BYTE>(*current)) && current[1] != '\0')
         return const_cast<LPSTR>(current + 2);
     return const_cast<LPSTR>(current + 1);
+}
+
+extern "C" QIVS_PLATFORM_API BOOL CharToOemA(LPCSTR source, LPSTR destination) {
+    if (!source || !destination)
+        return FALSE;
+    const std::string oem =
+        platform::wideToMultiByte(platform::multiByteToWide(source, CP_ACP), CP_OEMCP);
+    std::copy(oem.begin(), oem.end(), destination);
+    destination[oem.size()] = '\0';
+    return TRUE;
 }
 
 extern "C" QIVS_PLATFORM_API UINT GetOEMCP() {

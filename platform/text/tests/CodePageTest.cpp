@@ -226,3 +226,17 @@ TEST(CodePages, CountedTextsKeepTheirLastCharacter) {
     EXPECT_EQ(widen(1255, 0, "\xE0\xE1", 2, 4).text, L"\u05d0\u05d1");
     EXPECT_EQ(widen(1258, 0, "\xC3", 1, 4).text, L"\u0102");
 }
+
+namespace {
+
+TEST(CodePages, CharToOemConvertsInPlaceOrIntoAnotherBuffer) {
+    char text[] = "C:\\Prot\xE9g\xE9";  // "Protégé" in code page 1252
+    char other[sizeof text] = {};
+    ASSERT_TRUE(CharToOemA(text, other));
+    EXPECT_STREQ(other, "C:\\Prot\x82g\x82");  // code page 437
+    ASSERT_TRUE(CharToOemA(text, text));
+    EXPECT_STREQ(text, "C:\\Prot\x82g\x82");
+    EXPECT_FALSE(CharToOemA(nullptr, other));
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "driver/gr/mono/qivs/post/editmodule/edt_conf.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
+#include "driver/gr/mono/qivs/post/editmodule/edt_printlog.h"
 #include "driver/gr/mono/qivs/post/editmodule/iobj.h"
 #include "driver/gr/mono/qivs/post/editmodule/iobj_state.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -161,6 +162,7 @@ void releasePapers(EDITMODULE* em) {
 void releaseJobParts(EDITMODULE* em) {
     if (em->formData != nullptr) {
         edt_job_formpage_file_delete(em, em->currJob, em->formData);
+        edit_free(em, em->formData->settings);
         edit_free(em, em->formData);
         em->formData = nullptr;
     }
@@ -178,6 +180,7 @@ void releaseJobParts(EDITMODULE* em) {
 
 // Step 5 of the job end, shared with the abort.
 void releaseJob(EDITMODULE* em) {
+    logDiscard(em);  // a record not written by the job end is not written at all
     releaseAccumulator(em);
     releasePages(em);
     releasePapers(em);

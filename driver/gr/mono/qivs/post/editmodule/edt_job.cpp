@@ -4,8 +4,11 @@
 // remain only where this unit (or the job end, or the page store) detaches them.
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
 
+#include <cctype>
 #include <cstdio>
+#include <string>
 
+#include "common/foundation/StringUtil.h"
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_conf.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_printlog.h"
@@ -134,6 +137,31 @@ void putLe32(BYTE* at, DWORD value) {
     for (int i = 0; i < 4; ++i) {
         at[i] = static_cast<BYTE>(value >> (8 * i));
     }
+}
+
+bool sameNameIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (std::tolower(static_cast<unsigned char>(*a)) !=
+            std::tolower(static_cast<unsigned char>(*b))) {
+            return false;
+        }
+    }
+    return *a == *b;
+}
+
+// The complete write copy takes the merge or form file's place.
+bool replaceWithWriteCopy(EDITMODULE* em) {
+    const char* copy = VSTOR_GetFileNamePtr(em->mergeFile);
+    if (copy == nullptr || sameNameIgnoringCase(copy, em->mergeFileName)) {
+        return copy != nullptr;
+    }
+    const std::wstring from = StringUtil::ansiToWide(copy);
+    if (MoveFileExW(from.c_str(), StringUtil::ansiToWide(em->mergeFileName).c_str(),
+                    MOVEFILE_REPLACE_EXISTING)) {
+        return true;
+    }
+    DeleteFileW(from.c_str());
+    return false;
 }
 
 void dropMergeFile(EDITMODULE* em) {
@@ -304,7 +332,7 @@ BOOL edt_job_merge_end(EDITMODULE* em) {
     const bool kept = em->mergeFileName[0] != '\0' && em->mergeFile != nullptr &&
                       VSTOR_SetPosition(em->mergeFile, 0, VSTOR_FROM_START) &&
                       VSTOR_Write(em->mergeFile, em->fileHeader, sizeof em->fileHeader) &&
-                      VSTOR_DetachFile(em->mergeFile) == 1;
+                      VSTOR_DetachFile(em->mergeFile) == 1 && replaceWithWriteCopy(em);
     if (!kept) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         edit_errlog(em, EDT_LOG_ERROR, "edt_job_merge_end()\r\n");

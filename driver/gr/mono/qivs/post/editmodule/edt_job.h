@@ -9,13 +9,14 @@ struct PAGEQIJL;
 struct QIJLDATA;
 struct VSTOR;
 
-// The form page of a form file: its page settings, its page text (QPFF) and drawing data (QDFF)
-// storages; the form overlay reader keeps its own state behind them. The page output prints the
-// form page with each page's number, position and rotation.
+// The form page of a form file, read back as the overlay of a job's pages: its settings, its
+// page text (QPFF, memory) and its drawing data (QDFF). The page output prints the form page
+// with each page's number, position and rotation.
 struct EDTFORMDATA {
     VSTOR* pageText;
     VSTOR* pageData;
-    PAGEQIJL* settings;
+    LONG flag;           // 1 once the record is in use
+    PAGEQIJL* settings;  // from the object's private heap; null until the form's page start
 };
 
 // A job-part node (from the object's private heap, zeroed).

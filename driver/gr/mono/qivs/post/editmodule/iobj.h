@@ -6,6 +6,8 @@
 #include <windows.h>
 
 struct EDITMODULE;
+struct OPTIMIZESETUP;
+struct PAGEQIJL;
 struct VSTOR;
 
 // Item types.
@@ -34,6 +36,13 @@ BOOL edt_iobj_page_iqijl(EDITMODULE* em);
 BOOL edt_iobj_page_start(EDITMODULE* em);
 BOOL edt_iobj_icdc(EDITMODULE* em);
 BOOL edt_iobj_page_end(EDITMODULE* em);
+
+// The image optimiser's settings for a page of the current job part, as the page start fills
+// them (mode and store switch left 0).
+void edt_iobj_fill_optimize_setup(EDITMODULE* em, const PAGEQIJL* page, OPTIMIZESETUP* setup);
+// The page start's set-up of the optimiser: the settings, the store mode and its optimisation
+// mode decided, and the optimiser's per-page initialisation.
+BOOL edt_iobj_setup_optimizer(EDITMODULE* em, const PAGEQIJL* page);
 
 // Writes the item being handled into a file as it was received, header bytes and all.
 BOOL edt_iobj_write_current(EDITMODULE* em, VSTOR* file);

@@ -48,13 +48,17 @@ bool isPlainName(const char* name) {
     return strpbrk(name, "\\/:") != nullptr ? false : strcmp(name, "..") != 0;
 }
 
-// Makes the merge or form file named `path` afresh and writes its header.
+// Makes the merge or form file named `path` afresh and writes its header. The items go to the
+// file's write copy, which replaces the file only at the merge end: a job that fails leaves the
+// file there was.
 bool openMergeFile(EDITMODULE* em, const char* path) {
-    if (strlen(path) >= sizeof em->mergeFileName) {
+    char copy[MAX_PATH];
+    if (!edt_is_local_file_path(path) || !edt_merge_write_copy_name(path, copy)) {
+        POSTLOG_Exception("edt_iobj_page_iqijl", __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
         return false;
     }
-    DeleteFileA(path);
-    em->mergeFile = VSTOR_CreateFile(path);
+    DeleteFileA(copy);
+    em->mergeFile = VSTOR_CreateFile(copy);
     if (em->mergeFile == nullptr) {
         return false;
     }

@@ -116,24 +116,33 @@ BYTE accentPhotoMode(BYTE value) {
                : 0;
 }
 
-bool setUpOptimizer(EDITMODULE* em, const EDTPAGE* page) {
+}  // namespace
+
+void edt_iobj_fill_optimize_setup(EDITMODULE* em, const PAGEQIJL* page, OPTIMIZESETUP* setup) {
     const GLOBALQIJL* g = em->global;
     const QIJLDATA* s = em->currJob->settings;
-    OPTIMIZESETUP setup{};
-    setup.artificial = on(g->IMGARTIFICIAL);
-    setup.compressMode = g->IMGCOMPMODE == IMGCOMPMODE_MWACS;
-    setup.forceShrink = g->other_flags[OTHER_FLAG_FORCE_SHRINK] == 1;
-    setup.shrink = s->IMGSHRINK;
-    setup.threshold = s->IMGTHRESHOLD;
-    setup.resolution = static_cast<WORD>(page->settings->SRCRESOLUTIONW);
-    setup.accentPhoto = accentPhotoMode(s->IMGACCENTPHOTO);
-    setup.color = s->COLORSELECT != COLORSELECT_MONO;
-    setup.colorThreshold = s->COLORSELECT == COLORSELECT_MONO ? s->CWACS : 0;
-    setup.dynamicRange = static_cast<signed char>(s->IMGACCENTPHOTODYNAMICRANGEPARAM);
-    setup.monoMerge = on(s->IMGMONOMODEMERGE);
-    decideStoreMode(em, &setup);
-    return optimizeWriteInit(em, &setup) == TRUE;
+    *setup = OPTIMIZESETUP{};
+    setup->artificial = on(g->IMGARTIFICIAL);
+    setup->compressMode = g->IMGCOMPMODE == IMGCOMPMODE_MWACS;
+    setup->forceShrink = g->other_flags[OTHER_FLAG_FORCE_SHRINK] == 1;
+    setup->shrink = s->IMGSHRINK;
+    setup->threshold = s->IMGTHRESHOLD;
+    setup->resolution = static_cast<WORD>(page->SRCRESOLUTIONW);
+    setup->accentPhoto = accentPhotoMode(s->IMGACCENTPHOTO);
+    setup->color = s->COLORSELECT != COLORSELECT_MONO;
+    setup->colorThreshold = s->COLORSELECT == COLORSELECT_MONO ? s->CWACS : 0;
+    setup->dynamicRange = static_cast<signed char>(s->IMGACCENTPHOTODYNAMICRANGEPARAM);
+    setup->monoMerge = on(s->IMGMONOMODEMERGE);
 }
+
+BOOL edt_iobj_setup_optimizer(EDITMODULE* em, const PAGEQIJL* page) {
+    OPTIMIZESETUP setup;
+    edt_iobj_fill_optimize_setup(em, page, &setup);
+    decideStoreMode(em, &setup);
+    return optimizeWriteInit(em, &setup);
+}
+
+namespace {
 
 // The page text (or, for a form, the kept lines) and the page start into the merge or form file.
 bool writePageStartToFiles(EDITMODULE* em, EDTPAGE* page) {
@@ -203,7 +212,7 @@ BOOL edt_iobj_page_start(EDITMODULE* em) {
     if (!follows(em, {IOBJ_PAGE_TEXT})) {
         return failStart(em, POSTLOG_FALSE_EXCEPTION);
     }
-    if (!readPageSettings(em, page) || !setUpOptimizer(em, page)) {
+    if (!readPageSettings(em, page) || !edt_iobj_setup_optimizer(em, page->settings)) {
         return failStart(em, POSTLOG_FALSE_EXCEPTION);
     }
     if (page->number == 1) {

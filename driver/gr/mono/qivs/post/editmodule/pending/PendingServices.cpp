@@ -1,6 +1,5 @@
 // Routines of QIVSed's subsystems that are not built yet: page reading, the rasteriser and the
-// stroker, font output, image processing, and the edit module's page store, n-up layout, image
-// optimiser, print log, and merge and form files. Each fails with an exception line, so a job
+// stroker, font output and image processing. Each fails with an exception line, so a job
 // that reaches one of them fails as a whole instead of printing less than it was given; the
 // module links and loads meanwhile. A subsystem's own sources replace its part
 // of this file. Compiled into the module only: the tests supply doubles instead.
@@ -9,11 +8,6 @@
 #include <windows.h>
 
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
-#include "driver/gr/mono/qivs/post/editmodule/edt_layout.h"
-#include "driver/gr/mono/qivs/post/editmodule/edt_merge.h"
-#include "driver/gr/mono/qivs/post/editmodule/edt_optimize.h"
-#include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
-#include "driver/gr/mono/qivs/post/editmodule/edt_printlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
@@ -106,23 +100,4 @@ int sk_create(GECONTEXT*) {
 void sk_freedots(GESTROKE*) {}
 int ge_stroke(GECONTEXT*, int) {
     return PENDING(), 0;
-}
-
-// Edit module: image optimiser, print log, merge and form files.
-
-BOOL logInit(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL fillLog2(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL logEnd(EDITMODULE*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_iobj_set_mergeheader(EDITMODULE*, BYTE*, const char*, const char*, const char*,
-                              const char*, GLOBALQIJL*, const char*) {
-    return PENDING(), FALSE;
-}
-BOOL edt_iobj_read_formdata(EDITMODULE*) {
-    return PENDING(), FALSE;
 }

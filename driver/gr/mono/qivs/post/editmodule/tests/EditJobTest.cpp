@@ -141,13 +141,13 @@ TEST_F(EditJob, SaveIcdcOrQdfSaveKeepsTheJobPartFiles) {
 }
 
 TEST_F(EditJob, FormPageFilesStayOnlyWithTheSwitches) {
-    EDTFORMDATA form{memoryWith("@PJL FORM\n"), memoryWith("\x61\0\0\0"), nullptr};
+    EDTFORMDATA form{memoryWith("@PJL FORM\n"), memoryWith("\x61\0\0\0"), 1, nullptr};
     edt_job_formpage_file_delete(&bare_.em, nullptr, &form);
     EXPECT_TRUE(files(kSpoolDir).empty());
     EXPECT_EQ(form.pageText, nullptr);
 
     bare_.conf.QDFSave = 1;
-    EDTFORMDATA kept{memoryWith("@PJL FORM\n"), memoryWith("page data"), nullptr};
+    EDTFORMDATA kept{memoryWith("@PJL FORM\n"), memoryWith("page data"), 1, nullptr};
     edt_job_formpage_file_delete(&bare_.em, nullptr, &kept);
     EXPECT_EQ(files(kSpoolDir), (std::vector<std::string>{"QDFF0012.00000", "QPFF0012.00000"}));
     EXPECT_EQ(SpoolPrinter::read("C:\\spool\\QPFF0012.00000"), "@PJL FORM\n");
@@ -218,10 +218,13 @@ TEST_F(EditJob, JobEndResetsTheResetMethodParameterAndEndsThePrintLog) {
         EXPECT_TRUE(edt_job_end(&bare_.em));
         EXPECT_EQ(bare_.global.RESETMETHODPARAM, c.after) << c.param << " " << int(c.apiCapture);
     }
+    // The print log's end runs with LOGGING; a log that was never started writes nothing (the
+    // print-log tests follow a started one).
     bare_.global.LOGGING = QIJL_ON;
     startPostJob(&settings);
     EXPECT_TRUE(edt_job_end(&bare_.em));
-    EXPECT_EQ(EditDoubles::post().calls, (std::vector<std::string>{"ZOZEzoJobEnd", "logEnd"}));
+    EXPECT_EQ(EditDoubles::post().calls, (std::vector<std::string>{"ZOZEzoJobEnd"}));
+    EXPECT_EQ(bare_.em.printLog, nullptr);
 }
 
 TEST_F(EditJob, MergeEndWritesThePageCountAndKeepsTheFile) {

@@ -236,14 +236,24 @@ TEST_F(PageStore, TheFormPageIsDrawnWithEachPageOrOncePerPaper) {
          {"ZOZEzoWrite 3 42", "ZOZEzoWrite 3 4", "ZOZEzoWrite 1 40", "ZOZEzoWrite 2 41",
           "ZOZEzoWrite 2 4"}},
     };
+    // A form of one page whose drawing data are 4 bytes, saved by a job of its own.
+    CreateDirectoryA("C:\\forms", nullptr);
+    const std::string formFile = "@PJL SET FORMFILENAME = \"C:\\\\forms\\\\page.qff\"\n";
+    start();
+    ASSERT_TRUE(write(document({drawing(4, 9)},
+                               "@PJL SET SAVEFORMDATA = ON\n"
+                               "@PJL SET SAVEFORMPAGE = PAGE\n" +
+                                   formFile)));
+    ASSERT_TRUE(edit_job_end(em));
+    ASSERT_TRUE(edit_disable(em));
+    em = nullptr;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.order);
         EditDoubles::resetDoubles();
-        EditDoubles::later().failFormRead = false;
         start();
         ASSERT_TRUE(write(pages(3, std::string("@PJL SET NUP = 2IN1P2\n@PJL SET ORDERLY = "
                                                "REVERSE\n@PJL SET FORMOVERLAY = ON\n") +
-                                       "@PJL SET FORMORDER = " + c.order + "\n")));
+                                       formFile + "@PJL SET FORMORDER = " + c.order + "\n")));
         ASSERT_TRUE(edit_job_end(em));
         EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoWrite"), c.writes);
         ASSERT_TRUE(edit_disable(em));
@@ -269,37 +279,6 @@ TEST_F(PageStore, APaperBreakPrintsAHalfFilledStoredPaper) {
     EXPECT_EQ(sides(), (Sides{"1: 1@0"}));
     ASSERT_TRUE(edit_job_end(em));
     EXPECT_EQ(sides(), (Sides{"1: 1@0", "2: 2@0"}));
-}
-
-TEST_F(PageStore, ThePrintLogCountsEverySideFrontsBeforeAndBacksAfterPrinting) {
-    const std::string logged = "@PJL SET LOGGING = ON\n@PJL SET DUPLEX = ON\n";
-    const struct {
-        const char* name;
-        std::string settings;
-        std::vector<std::string> calls;
-    } cases[] = {
-        {"fronts first",
-         "@PJL SET ORDERLY = REVERSE\n",
-         {"fillLog2 1", "ZOZEzoPageStart 1", "ZOZEzoPageStart 2", "fillLog2 2"}},
-        {"backs first",
-         "@PJL SET DUPLEXORDERLY = REVERSE\n",
-         {"ZOZEzoPageStart 2", "fillLog2 2", "fillLog2 1", "ZOZEzoPageStart 1"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EditDoubles::resetDoubles();
-        start();
-        ASSERT_TRUE(write(pages(2, logged + c.settings)));
-        ASSERT_TRUE(edit_job_end(em));
-        std::vector<std::string> calls;
-        for (const std::string& call : EditDoubles::post().calls) {
-            if (call.rfind("fillLog2", 0) == 0 || call.rfind("ZOZEzoPageStart", 0) == 0)
-                calls.push_back(call);
-        }
-        EXPECT_EQ(calls, c.calls);
-        ASSERT_TRUE(edit_disable(em));
-        em = nullptr;
-    }
 }
 
 TEST_F(PageStore, PrintedPagesGiveUpTheirSpoolFiles) {

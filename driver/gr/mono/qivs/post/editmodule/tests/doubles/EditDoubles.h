@@ -1,6 +1,5 @@
 // Test doubles of what the edit module calls outside its own Parts: the post-processor's entry
-// points, and the later services (print log, merge and form files, job information). Every
-// call is recorded, in order, in one call list.
+// points, and the job-information lookup. Every call is recorded, in order, in one call list.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +26,7 @@ struct PostProcessorDouble {
     int live = 0;                         // instances enabled and not yet disabled
 };
 
-struct LaterServicesDouble {
-    bool failFormRead = true;
-    std::string formData = "FORM";  // the form page's drawing data once a form is read
-};
-
 PostProcessorDouble& post();
-LaterServicesDouble& later();
 void resetDoubles();
 
 // The recorded calls that start with prefix.
