@@ -49,7 +49,8 @@ struct LoadedModule {
     long refs = 0;
     bool attached = false;
     bool pinned = false;
-    std::vector<void*> dependencies;  // loaded from the module's own folder
+    std::vector<void*> dependencies;     // loaded from the module's own folder
+    std::map<std::string, void*> procs;  // exports looked up so far (null: not its own)
 };
 
 struct Loader {
@@ -321,6 +322,12 @@ HMODULE addReference(HMODULE h, LoadedModule& m, DWORD flags) {
 }
 
 HMODULE loadFile(Loader& ld, const std::string& path, DWORD flags) {
+    // A module of the process loaded from this very path is that module, as on Windows: no
+    // look at the file, its dependencies or the dynamic linker.
+    for (auto& kv : ld.loaded) {
+        if (kv.second.hostPath == path)
+            return addReference(kv.first, kv.second, flags);
+    }
     if (!isRegularFile(path)) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
@@ -676,8 +683,18 @@ extern "C" QIVS_PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR procN
     void* dl = nullptr;
     bool borrowed = false;
     auto it = ld.loaded.find(module);
+    std::map<std::string, void*>* known = nullptr;
     if (it != ld.loaded.end()) {
         dl = it->second.dl;
+        if (!ordinal) {
+            known = &it->second.procs;
+            auto hit = known->find(procName);
+            if (hit != known->end()) {
+                if (!hit->second)
+                    SetLastError(ERROR_PROC_NOT_FOUND);
+                return reinterpret_cast<FARPROC>(hit->second);
+            }
+        }
     } else {
         std::string host;
         if (!module || !hostPathOfModule(ld, module, host)) {
@@ -692,6 +709,8 @@ extern "C" QIVS_PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR procN
     // Only the module's own exports count, not those of the libraries it depends on.
     if (sym && baseOfAddress(sym) != module)
         sym = nullptr;
+    if (known)
+        (*known)[procName] = sym;
     if (borrowed && dl)
         dlclose(dl);
     if (!sym) {
