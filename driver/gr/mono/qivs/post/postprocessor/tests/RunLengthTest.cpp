@@ -1,0 +1,153 @@
+// The run-length coder: runs, literals, folded zero runs, extensions, and a decoder written from
+// the format that restores random rows.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes code(const Bytes& in) {
+    Bytes out(2 * in.size() + 1);
+    int32_t n = compress_runlength(in.data(), static_cast<uint32_t>(in.size()), out.data());
+    out.resize(n < 0 ? 0 : n);
+    return out;
+}
+
+std::string hex(const Bytes& b) {
+    std::string s;
+    char buf[4];
+    for (uint8_t c : b) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        s += buf;
+    }
+    return s;
+}
+
+Bytes repeat(uint8_t byte, size_t n) {
+    return Bytes(n, byte);
+}
+
+Bytes join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// Reads one extension value.
+bool extension(const Bytes& in, size_t& pos, uint32_t& value) {
+    value = 0;
+    while (pos < in.size() && in[pos] == 0xFF) {
+        value += 255;
+        ++pos;
+    }
+    if (pos >= in.size())
+        return false;
+    value += in[pos++];
+    return true;
+}
+
+// Decodes to the known length, filling its end with 00 bytes.
+bool decode(const Bytes& in, size_t length, Bytes& out) {
+    out.clear();
+    size_t pos = 0;
+    while (pos < in.size()) {
+        const uint8_t head = in[pos++];
+        uint32_t z = (head >> 3) & 0x0F, c = (head & 7) + 1, e = 0;
+        if (z == 15) {
+            if (!extension(in, pos, e))
+                return false;
+            z += e;
+        }
+        if (c == 8) {
+            if (!extension(in, pos, e))
+                return false;
+            c += e;
+        }
+        out.insert(out.end(), z, 0);
+        if (head & 0x80) {
+            if (pos >= in.size())
+                return false;
+            out.insert(out.end(), c + 1, in[pos++]);
+        } else {
+            if (pos + c > in.size())
+                return false;
+            out.insert(out.end(), in.begin() + pos, in.begin() + pos + c);
+            pos += c;
+        }
+    }
+    if (out.size() > length)
+        return false;
+    out.resize(length, 0);
+    return true;
+}
+
+TEST(RunLengthTest, RunsLiteralsAndFoldedZeros) {
+    struct Case {
+        Bytes in, expected;
+    };
+    const Case cases[] = {
+        {{0x01, 0x02, 0x03, 0x03, 0x03, 0x03, 0x04, 0x00, 0x00, 0x05, 0x05, 0x05, 0x00, 0x00},
+         {0x01, 0x01, 0x02, 0x82, 0x03, 0x00, 0x04, 0x91, 0x05}},
+        {{0x07, 0x07}, {0x01, 0x07, 0x07}},
+        {{0x01, 0x03, 0x03, 0x03, 0x02}, {0x04, 0x01, 0x03, 0x03, 0x03, 0x02}},
+        {{0x01, 0x03, 0x03, 0x03, 0x00, 0x02}, {0x00, 0x01, 0x81, 0x03, 0x08, 0x02}},
+        {{0x09}, {0x00, 0x09}},
+        {{0x00, 0x00, 0x00}, {}},
+        {{}, {}},
+        {join({repeat(0, 15), {0x01}}), {0x78, 0x00, 0x01}},
+        {join({repeat(0, 269), {0x01}}), {0x78, 0xFE, 0x01}},
+        {join({repeat(0, 270), {0x01}}), {0x78, 0xFF, 0x00, 0x01}},
+        {repeat(0x0C, 9), {0x87, 0x00, 0x0C}},
+        {repeat(0x0C, 3), {0x81, 0x0C}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(code(c.in), c.expected) << "input " << hex(c.in) << "gave " << hex(code(c.in));
+}
+
+TEST(RunLengthTest, LongLiteralsCarryCountExtensions) {
+    struct Case {
+        size_t length;
+        Bytes head;
+    };
+    for (const Case& c :
+         {Case{8, {0x07, 0x00}}, Case{262, {0x07, 0xFE}}, Case{263, {0x07, 0xFF, 0x00}}}) {
+        Bytes literal;
+        for (size_t i = 0; i < c.length; ++i)
+            literal.push_back(static_cast<uint8_t>(1 + i % 2));  // 01 02 01 02 ...
+        const Bytes out = code(literal);
+        ASSERT_EQ(out.size(), c.head.size() + c.length) << c.length;
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + c.head.size()), c.head) << c.length;
+    }
+}
+
+TEST(RunLengthTest, RandomRowsDecodeBackAndStayWithinTwiceTheirLength) {
+    std::mt19937 random(20261227);
+    for (int round = 0; round < 400; ++round) {
+        const size_t length = random() % 600;
+        const unsigned alphabet = 1 + random() % 4;  // few values: many runs and zeros
+        Bytes row(length);
+        for (auto& b : row)
+            b = static_cast<uint8_t>(random() % alphabet * 0x41);
+        const Bytes out = code(row);
+        ASSERT_LE(out.size(), 2 * length) << hex(row);
+        Bytes back;
+        ASSERT_TRUE(decode(out, length, back)) << hex(row);
+        ASSERT_EQ(back, row) << "coded " << hex(out);
+    }
+}
+
+TEST(RunLengthTest, InputsOverTheCountLimitAreRefused) {
+    Bytes big(65536, 0x11);
+    Bytes out(2 * big.size());
+    EXPECT_EQ(compress_runlength(big.data(), 65536, out.data()), -1);
+    EXPECT_GT(compress_runlength(big.data(), 65535, out.data()), 0);
+}
+
+}  // namespace
