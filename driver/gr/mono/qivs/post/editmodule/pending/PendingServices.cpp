@@ -91,9 +91,6 @@ DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*
                           const BYTE**, BYTE*) {
     return PENDING(), 8;
 }
-int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
-    return PENDING(), -1;
-}
 
 // Path engine: the rasteriser, the regions and the stroker.
 int ge_initraster(GECONTEXT*) {
