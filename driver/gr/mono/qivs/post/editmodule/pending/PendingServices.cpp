@@ -23,6 +23,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlconf.h"
 
 #define PENDING() POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION)
@@ -90,6 +91,10 @@ void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {}
 DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*, DWORD,
                           const BYTE**, BYTE*) {
     return PENDING(), 8;
+}
+
+int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
+    return PENDING(), 0;
 }
 
 // Path engine: the rasteriser, the regions and the stroker.
