@@ -149,6 +149,7 @@ struct DEVSTATE {
 
     // the page's device settings, sent by the page-start command
     WORD resolution;  // dots per inch
+    BYTE enhance_bold;  // the page's ENHANCEBOLD (1 OFF, 2 MODE1, 3 MODE2)
     DWORD bits_per_dot;
     DWORD bits_per_dot_v;
     DWORD depth_per_dots;

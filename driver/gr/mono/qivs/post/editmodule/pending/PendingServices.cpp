@@ -16,6 +16,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlconf.h"
 
 #define PENDING() POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION)
@@ -80,8 +81,9 @@ DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*
                           const BYTE**, BYTE*) {
     return PENDING(), 8;
 }
-int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
-    return PENDING(), -1;
+
+int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
+    return PENDING(), 0;
 }
 
 // Path engine: the rasteriser, the regions and the stroker.

@@ -3,11 +3,11 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
 
 using namespace CommandTesting;
 using CoderDoubles::aligner;
-using CoderDoubles::mmrCoder;
 
 namespace {
 
@@ -134,8 +134,7 @@ TEST_F(CommandTest, RegistrationListUncompressed) {
     }
     expected.insert(expected.end(),
                     {0x04, 0x03, 0x00, 0x20, 0x00, 0x01, 0, 0, 0, 4, 0xAA, 0xAA, 0xAA, 0xAA});
-    EXPECT_EQ(b, expected) << hexOf(b);
-    EXPECT_EQ(mmrCoder().calls, 0u);
+    EXPECT_EQ(b, expected) << hexOf(b) << " (plain padded rows, not coded ones)";
 
     aligner().failWith = 8;
     EXPECT_EQ(PrnCharCTRLRegist(&ctx, dev.get(), 2, chain.first(), chain.end()), 0);
@@ -143,18 +142,22 @@ TEST_F(CommandTest, RegistrationListUncompressed) {
     EXPECT_NE(log().find("ERROR. Error code = 8"), std::string::npos) << log();
 }
 
+// The MMR code of ten rows of 20 ink pixels: horizontal mode with 24 white and 8 black (the
+// last byte's spare bits are ink, the rest of the coding width is not), then V0 V0 per row.
+const Bytes kTenInkRowsCoded = {0x2A, 0x05, 0xFF, 0xFF, 0xC0};
+
 TEST_F(CommandTest, RegistrationListCodedWithPlaceholder) {
     dev->charobj.info.regist_mode = 3;
     Chain chain(1);
     chain.glyph(0, 0x0102, 20, 10, 0xFF);
-    mmrCoder().code = {0x11, 0x22, 0x33};
     ASSERT_EQ(PrnCharCTRLRegist(&ctx, dev.get(), 1, chain.first(), chain.end()), 1);
-    EXPECT_EQ(out(), (Bytes{0x00, 0x01, 0x02, 0x01, 0x00, 0x20, 0x00, 0x0A, 0, 0, 0, 3, 0x11, 0x22,
-                            0x33}));
-    EXPECT_EQ(mmrCoder().capacity, 11u * 3u * 3u);
+    Bytes expected = {0x00, 0x01, 0x02, 0x01, 0x00, 0x20, 0x00, 0x0A, 0, 0, 0, 5};
+    expected.insert(expected.end(), kTenInkRowsCoded.begin(), kTenInkRowsCoded.end());
+    EXPECT_EQ(out(), expected);
     EXPECT_EQ(chain.entries[0].coded_regist, 1);
 
-    mmrCoder().refuse = true;
+    // A dotted row codes longer than the 6 bytes the registration allows for 8 x 1 pixels.
+    chain.glyph(0, 0x0102, 8, 1, 0x55);
     ASSERT_EQ(PrnCharCTRLRegist(&ctx, dev.get(), 1, chain.first(), chain.end()), 1);
     EXPECT_EQ(out(), (Bytes{0x00, 0x01, 0x02, 0x01, 0x00, 0x20, 0x00, 0x01, 0, 0, 0, 3, 0x26, 0xA0,
                             0xD4}));
@@ -183,22 +186,32 @@ TEST_F(CommandTest, GlyphBitmapForms) {
     Bytes glyph(3 * 10, 0xFF);  // 20 pixels, 10 rows
     dev->charobj.info.regist_mode = 3;
     dev->charobj.info.next_absolute = 1;
-    mmrCoder().code = {1, 2, 3, 4};
     ASSERT_EQ(PrnPutGlyph(&ctx, dev.get(), 5, 6, 20, 10, glyph.data()), 1);
-    EXPECT_EQ(out(), (Bytes{0x43, PRN_CHAR_MMR, 0, 5, 0, 6, 0, 24, 0, 10, 0, 0, 0, 4, 1, 2, 3, 4}));
+    Bytes expected = {0x43, PRN_CHAR_MMR, 0, 5, 0, 6, 0, 24, 0, 10, 0, 0, 0, 5};
+    expected.insert(expected.end(), kTenInkRowsCoded.begin(), kTenInkRowsCoded.end());
+    EXPECT_EQ(out(), expected);
 
-    mmrCoder().code.assign(30, 0x55);  // not shorter than the rows
-    ASSERT_EQ(PrnPutGlyph(&ctx, dev.get(), 5, 6, 20, 10, glyph.data()), 1);
-    const auto plain = decoded();
+    // A coarse checkerboard codes longer than its rows (but within the coder's room): plain rows.
+    Bytes board(3 * 10);
+    for (size_t i = 0; i < board.size(); ++i) {
+        board[i] = (i / 3) % 2 == 0 ? 0xCC : 0x33;
+    }
+    Bytes code(11 * 3 * 3);
+    const int32_t n = bitmap_comp_ex(dev.get(), board.data(), 20, 10,
+                                     static_cast<DWORD>(code.size()), code.data());
+    ASSERT_GE(n, 30) << "the checkerboard no longer codes longer than its rows";
+    ASSERT_EQ(PrnPutGlyph(&ctx, dev.get(), 5, 6, 20, 10, board.data()), 1);
+    auto plain = decoded();
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].args, (std::vector<int64_t>{PRN_CHAR_RELATIVE, 0, 0, 32, 10}));
     EXPECT_EQ(plain[0].data.size(), 40u);
 
     dev->charobj.info.regist_mode = CHARINFO_REGIST_UNCOMPRESSED;
-    const unsigned coderCalls = mmrCoder().calls;
     ASSERT_EQ(PrnPutGlyph(&ctx, dev.get(), 5, 6, 20, 10, glyph.data()), 1);
-    EXPECT_EQ(decoded().size(), 1u);
-    EXPECT_EQ(mmrCoder().calls, coderCalls) << "cache mode 2 sends plain rows";
+    plain = decoded();
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain[0].args, (std::vector<int64_t>{PRN_CHAR_RELATIVE, 0, 0, 32, 10}))
+        << "cache mode 2 sends plain rows even where the code is shorter";
 }
 
 TEST_F(CommandTest, LargeGlyphGoesOutInStrips) {

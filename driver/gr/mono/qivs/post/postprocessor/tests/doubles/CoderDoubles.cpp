@@ -4,14 +4,8 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
-#include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 
 namespace CoderDoubles {
-
-MmrCoderDouble& mmrCoder() {
-    static MmrCoderDouble d;
-    return d;
-}
 
 AlignerDouble& aligner() {
     static AlignerDouble d;
@@ -19,27 +13,12 @@ AlignerDouble& aligner() {
 }
 
 void resetCoderDoubles() {
-    mmrCoder() = MmrCoderDouble{};
     aligner() = AlignerDouble{};
 }
 
 }  // namespace CoderDoubles
 
 using namespace CoderDoubles;
-
-int32_t bitmap_comp_ex(DEVSTATE*, const BYTE* bitmap, WORD width, WORD rows, DWORD capacity,
-                       BYTE* out) {
-    MmrCoderDouble& d = mmrCoder();
-    ++d.calls;
-    d.width = width;
-    d.rows = rows;
-    d.capacity = capacity;
-    if (bitmap == nullptr || d.refuse || d.code.size() > capacity) {
-        return -1;
-    }
-    std::memcpy(out, d.code.data(), d.code.size());
-    return static_cast<int32_t>(d.code.size());
-}
 
 DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE* dev, WORD width, DWORD, DWORD rows,
                           const BYTE* bits, DWORD, const BYTE** outBits, BYTE* outAllocated) {

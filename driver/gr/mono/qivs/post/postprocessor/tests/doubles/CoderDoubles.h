@@ -1,29 +1,18 @@
-// Test doubles of the glyph coders the command writers call: the MMR coder (bitmap_comp_ex)
-// answers a code the test sets, and the row aligner (CreateAlignedBitmap) pads rows to 32 bits
-// as the real one does, or fails when told. resetCoderDoubles() restores the defaults.
+// Test double of the row aligner the command writers call (CreateAlignedBitmap): pads rows to
+// 32 bits as the real one does, or fails when told. resetCoderDoubles() restores the default.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include <windows.h>
 
 namespace CoderDoubles {
-
-struct MmrCoderDouble {
-    std::vector<uint8_t> code = {0xC0, 0xDE};  // what a coding gives
-    bool refuse = false;                       // answer -1 (the code does not fit)
-    unsigned calls = 0;
-    WORD width = 0, rows = 0;  // of the last call
-    DWORD capacity = 0;
-};
 
 struct AlignerDouble {
     DWORD failWith = 0;  // a non-zero result to answer instead of padding
     unsigned calls = 0;
 };
 
-MmrCoderDouble& mmrCoder();
 AlignerDouble& aligner();
 void resetCoderDoubles();
 

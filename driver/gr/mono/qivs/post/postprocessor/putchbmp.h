@@ -1,0 +1,51 @@
+// The glyphs of character-bitmap records prepared for output: decoded, stretched to the
+// page's scale, emboldened and turned by the font's rotation.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+struct DRIVERCTX;
+struct DEVSTATE;
+struct CACHEDBITMAPOBJ;
+
+// The page's ENHANCEBOLD value that widens glyphs by the font's size.
+constexpr BYTE ENHANCEBOLD_MODE1 = 2;
+
+// Results of ModifyCharBitmap.
+constexpr DWORD MODIFYCHAR_OK = 0;
+constexpr DWORD MODIFYCHAR_NO_BITMAP = 6;
+constexpr DWORD MODIFYCHAR_NO_MEMORY = 8;
+
+// Prepares the entry's bitmap for output: the current bitmap becomes the entry's bitmap
+// (owned by the entry when one of the steps made it). 1 on success, 0 on failure.
+int AllocCDCBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
+int AllocCDCBitmapFromBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
+// Draws the entry's outline into its bitmap (the drawing layer's work).
+int AllocCDCBitmapFromOutline(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
+
+// Stretches sw x sh source rows onto tw x th target rows (rows padded to bytes) with the
+// bit-block engine: 0, MODIFYCHAR_NO_BITMAP or MODIFYCHAR_NO_MEMORY.
+DWORD ModifyCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, int32_t sw, int32_t sh, const BYTE* source,
+                       int32_t tw, int32_t th, BYTE* target);
+
+// The decoded bitmap of the entry's record in buffer, or with no buffer the size it needs
+// (*size: in the buffer's size, out the bitmap's). 1 on success, 0 when the code does not fit.
+int ExpandCharBitmap(const CACHEDBITMAPOBJ* entry, BYTE* buffer, DWORD* size);
+// The current bitmap stretched to the entry's target size into buffer, or with no buffer the
+// size it needs. 1 on success, 0 on failure.
+int ScaleCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, const CACHEDBITMAPOBJ* entry,
+                    const BYTE* current, BYTE* buffer, DWORD* size);
+
+// The widening for emboldening: (bx, by) pixels.
+void GetBoldWidth(const DEVSTATE* dev, int32_t fontWidth, int32_t fontHeight, int32_t* bx,
+                  int32_t* by);
+// Copies sw x sh source rows into the zeroed tw x th target and spreads the ink bx pixels to
+// the right and by rows down. 1, or 0 for a missing or too small target.
+int EnhBoldByDriver(const BYTE* source, int32_t sw, int32_t sh, BYTE* target, int32_t tw,
+                    int32_t th, int32_t bx, int32_t by);
+// Turns w x h rows by the rotation (90, 180 or 270) into target, of RotatedCharBitmapSize
+// bytes. 1, or 0 for another rotation.
+int RotateCharBitmap(WORD rotation, int32_t w, int32_t h, const BYTE* source, BYTE* target);
+DWORD RotatedCharBitmapSize(WORD rotation, int32_t w, int32_t h);
