@@ -307,7 +307,9 @@ class CMap {
 
   private:
     struct Hash {
-        size_t operator()(const KEY& key) const { return std::hash<decltype(key.str())>()(key.str()); }
+        size_t operator()(const KEY& key) const {
+            return std::hash<std::decay_t<decltype(key.str())>>()(key.str());
+        }
     };
     std::unordered_map<KEY, VALUE, Hash> items_;
 };
