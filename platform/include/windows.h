@@ -27,5 +27,6 @@
 #include <winreg.h>
 #include <winspool.h>
 #include <winuser.h>
+#include <winsvc.h>
 #include <winver.h>
 #include <wtsapi32.h>
