@@ -14,8 +14,8 @@ class CCommonFunction {
     // As above; *pbKeyExist tells a present key with an empty value (TRUE) from a missing one.
     static BOOL kStdAfxGetPrivateProfile(LPCSTR pszIniFileName, LPCSTR pszSection, LPCSTR pszKey,
                                          CString& pstrString, BOOL* pbKeyExist);
-    static BOOL kStdAfxGetPrivateProfileInt(LPCSTR pszIniFileName, LPCSTR pszSection,
-                                            LPCSTR pszKey, int nDefault, UINT* pUint);
+    static BOOL kStdAfxGetPrivateProfileInt(LPCSTR pszIniFileName, LPCSTR pszSection, LPCSTR pszKey,
+                                            int nDefault, UINT* pUint);
     // Appends the section's key names (all section names for a null or empty section).
     static BOOL kStdAfxEnumPrivateProfileKeys(LPCSTR pszIniFileName, LPCSTR pszSection,
                                               CStringList& lstKeys);

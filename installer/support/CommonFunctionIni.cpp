@@ -24,8 +24,7 @@ enum class ReadResult { kValue, kEmpty, kNoKey };
 
 // Reads with growing buffers until the value fits; the empty test (and, with the default
 // "NOKEY", the absent test) come first.
-ReadResult readValue(LPCSTR file, LPCSTR section, LPCSTR key, LPCSTR defaultValue,
-                     CString& value) {
+ReadResult readValue(LPCSTR file, LPCSTR section, LPCSTR key, LPCSTR defaultValue, CString& value) {
     for (DWORD size = kValueStep;; size += kValueStep) {
         std::vector<char> buffer(size, '\0');
         const DWORD count =

@@ -27,7 +27,8 @@ void CCommonFunction::kStdAfxGetPathElement(LPCSTR pszPath, int nElement, CStrin
     const CString folder(dir);
     switch (nElement) {
         case 0:
-            pstrElement = CString(drive) + (folder == "\\" ? folder : withoutFinalBackslash(folder));
+            pstrElement =
+                CString(drive) + (folder == "\\" ? folder : withoutFinalBackslash(folder));
             break;
         case 10:
             pstrElement = CString(drive) + folder;

@@ -132,8 +132,8 @@ namespace {
 bool searchFolder(const CString& folder, const CString& fileName, int nReplaceCount,
                   CString& found) {
     const unsigned k = std::min(static_cast<unsigned>(nReplaceCount), kMaxReplacedCharacters);
-    const CString pattern =
-        fileName.Left(fileName.GetLength() - static_cast<int>(k)) + CString('?', static_cast<int>(k));
+    const CString pattern = fileName.Left(fileName.GetLength() - static_cast<int>(k)) +
+                            CString('?', static_cast<int>(k));
     CStringList files;
     CCommonFunction::kStdAfxDirFileList(folder, pattern, files);
     if (!files.IsEmpty()) {
@@ -206,7 +206,8 @@ BOOL CCommonFunction::kStdAfxSearchFile(LPCSTR pszSearchPath, LPCSTR pszSearchFi
     kStdAfxGetPathElement(direct, 6, stem);
     kStdAfxGetPathElement(direct, 5, extension);
     const CString compressed =
-        stem + (extension.IsEmpty() ? CString("._") : extension.Left(extension.GetLength() - 1) + "_");
+        stem +
+        (extension.IsEmpty() ? CString("._") : extension.Left(extension.GetLength() - 1) + "_");
     if (exists(compressed)) {
         pstrFoundPath = compressed;
         kWriteDetailLogDebug("CCommonFunction::kStdAfxSearchFile() return TRUE (3) LastError=%u\n",

@@ -92,8 +92,8 @@ void kWriteDetailLogTime(const char* format, ...) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char stamp[32];
-    sprintf_s(stamp, sizeof stamp, "%04u/%02u/%02u %02u:%02u:%02u", now.wYear, now.wMonth,
-              now.wDay, now.wHour, now.wMinute, now.wSecond);
+    sprintf_s(stamp, sizeof stamp, "%04u/%02u/%02u %02u:%02u:%02u", now.wYear, now.wMonth, now.wDay,
+              now.wHour, now.wMinute, now.wSecond);
     va_list args;
     va_start(args, format);
     const std::string message = detaillog::formatV(format, args);

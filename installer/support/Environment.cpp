@@ -81,9 +81,10 @@ BOOL CEnvironment::kGetOsVersionCheck() {
                         GetLastError());
         return FALSE;
     }
-    kWriteDetailLog("CEnvironment::kGetOsVersionCheck dwPlatformId=[%u] dwMajorVersion=[%u] "
-                    "dwMinorVersion=[%u]\n",
-                    info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
+    kWriteDetailLog(
+        "CEnvironment::kGetOsVersionCheck dwPlatformId=[%u] dwMajorVersion=[%u] "
+        "dwMinorVersion=[%u]\n",
+        info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
     OsKindFlags = kindOf(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
     if (OsKindFlags == 0) {
         kWriteDetailLog("CEnvironment::kGetOsVersionCheck() return FALSE (3) LastError=%u\n",
@@ -91,21 +92,24 @@ BOOL CEnvironment::kGetOsVersionCheck() {
         return FALSE;
     }
     if (!kIsWin2k()) {
-        kWriteDetailLog("CEnvironment::kGetOsVersionCheck() return FALSE (4) LastError=%u "
-                        "OsKindFlags=[%08X]\n",
-                        GetLastError(), OsKindFlags);
+        kWriteDetailLog(
+            "CEnvironment::kGetOsVersionCheck() return FALSE (4) LastError=%u "
+            "OsKindFlags=[%08X]\n",
+            GetLastError(), OsKindFlags);
         return FALSE;
     }
     OSVERSIONINFOEXA ex;
     if (!versionEx(ex)) {
-        kWriteDetailLog("CEnvironment::kGetOsVersionCheck() return FALSE LastError=%u "
-                        "GetVersionEx(OSVERSIONINFOEX) fail.\n",
-                        GetLastError());
+        kWriteDetailLog(
+            "CEnvironment::kGetOsVersionCheck() return FALSE LastError=%u "
+            "GetVersionEx(OSVERSIONINFOEX) fail.\n",
+            GetLastError());
         return FALSE;
     }
-    kWriteDetailLog("CEnvironment::kGetOsVersionCheck dwMajorVersion=[%u] dwMinorVersion=[%u] "
-                    "wProductType=[%u]\n",
-                    ex.dwMajorVersion, ex.dwMinorVersion, ex.wProductType);
+    kWriteDetailLog(
+        "CEnvironment::kGetOsVersionCheck dwMajorVersion=[%u] dwMinorVersion=[%u] "
+        "wProductType=[%u]\n",
+        ex.dwMajorVersion, ex.dwMinorVersion, ex.wProductType);
     if (ex.dwPlatformId == VER_PLATFORM_WIN32_NT && ex.dwMajorVersion >= 5 &&
         ex.wProductType != VER_NT_WORKSTATION)
         m_bServer = TRUE;
@@ -134,8 +138,9 @@ BOOL CEnvironment::kGetOsVersionCheck() {
         OsKindFlags |= kOsKindTerminalService;
     if (kIsServer())
         OsKindFlags |= kOsKindServer;
-    kWriteDetailLog("CEnvironment::kGetOsVersionCheck() return TRUE LastError=%u OsKindFlags=[%08X]\n",
-                    GetLastError(), OsKindFlags);
+    kWriteDetailLog(
+        "CEnvironment::kGetOsVersionCheck() return TRUE LastError=%u OsKindFlags=[%08X]\n",
+        GetLastError(), OsKindFlags);
     return TRUE;
 }
 
@@ -198,20 +203,23 @@ BOOL CEnvironment::kIsInstallTerminalService() {
         OSVERSIONINFOEXA ex;
         const BOOL terminal = versionEx(ex) && ex.wProductType != VER_NT_WORKSTATION &&
                               (ex.wSuiteMask & VER_SUITE_TERMINAL);
-        kWriteDetailLogLevel("CEnvironment::kIsInstallTerminalService() return %s (%d) "
-                             "LastError=%u\n",
-                             terminal ? "TRUE" : "FALSE", terminal ? 1 : 2, GetLastError());
+        kWriteDetailLogLevel(
+            "CEnvironment::kIsInstallTerminalService() return %s (%d) "
+            "LastError=%u\n",
+            terminal ? "TRUE" : "FALSE", terminal ? 1 : 2, GetLastError());
         return terminal;
     }
     if (kIsWinnt()) {
         const BOOL terminal = kValidateProductSuite("Terminal Server");
-        kWriteDetailLogLevel("CEnvironment::kIsInstallTerminalService() return %s (3) "
-                             "LastError=%u\n",
-                             terminal ? "TRUE" : "FALSE", GetLastError());
+        kWriteDetailLogLevel(
+            "CEnvironment::kIsInstallTerminalService() return %s (3) "
+            "LastError=%u\n",
+            terminal ? "TRUE" : "FALSE", GetLastError());
         return terminal;
     }
-    kWriteDetailLogLevel("CEnvironment::kIsInstallTerminalService() return FALSE (4) LastError=%u\n",
-                         GetLastError());
+    kWriteDetailLogLevel(
+        "CEnvironment::kIsInstallTerminalService() return FALSE (4) LastError=%u\n",
+        GetLastError());
     return FALSE;
 }
 
@@ -256,14 +264,14 @@ CString CEnvironment::kConvEnvToPlatform(CString strEnv) {
 }
 
 CString CEnvironment::kConvPlatformToEnv(CString strPlatform, DWORD dwVersion) {
-    kWriteDetailLogLevel("  strPlatform=[%s] dwVersion=[%u]\n", strPlatform.GetString(),
-                         dwVersion);
+    kWriteDetailLogLevel("  strPlatform=[%s] dwVersion=[%u]\n", strPlatform.GetString(), dwVersion);
     if (strPlatform.CompareNoCase("NTx86") == 0)
         return named("kConvPlatformToEnv", dwVersion == 0 ? "Windows 4.0" : "Windows NT x86");
     if (strPlatform.CompareNoCase("NTamd64") == 0)
         return named("kConvPlatformToEnv", "Windows x64");
-    kWriteDetailLog("kConvPlatformToEnv : Invalid parameter detect. strPlatform=[%s] "
-                    "dwVersion=[%d]\n",
-                    strPlatform.GetString(), static_cast<int>(dwVersion));
+    kWriteDetailLog(
+        "kConvPlatformToEnv : Invalid parameter detect. strPlatform=[%s] "
+        "dwVersion=[%d]\n",
+        strPlatform.GetString(), static_cast<int>(dwVersion));
     return CString();
 }

@@ -27,8 +27,8 @@ struct KeyCloser {
 
 BOOL CEnvironment::kValidateProductSuite(LPCSTR lpszSuiteToValidate) {
     HKEY opened = nullptr;
-    LSTATUS rc = RegOpenKeyA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\ProductOptions",
-                             &opened);
+    LSTATUS rc = RegOpenKeyA(HKEY_LOCAL_MACHINE,
+                             "System\\CurrentControlSet\\Control\\ProductOptions", &opened);
     if (rc != ERROR_SUCCESS) {
         SetLastError(static_cast<DWORD>(rc));
         return suiteFailure(1, lpszSuiteToValidate);
@@ -53,7 +53,8 @@ BOOL CEnvironment::kValidateProductSuite(LPCSTR lpszSuiteToValidate) {
         found = lpszSuiteToValidate && std::strcmp(entry, lpszSuiteToValidate) == 0;
     kWriteDetailLog("CEnvironment::kValidateProductSuite() return %s LastError=%u\n",
                     found ? "TRUE" : "FALSE", GetLastError());
-    kWriteDetailLog("  lpszSuiteToValidate=[%s]\n", lpszSuiteToValidate ? lpszSuiteToValidate : "(null)");
+    kWriteDetailLog("  lpszSuiteToValidate=[%s]\n",
+                    lpszSuiteToValidate ? lpszSuiteToValidate : "(null)");
     return found;
 }
 
@@ -155,9 +156,10 @@ int CEnvironment::kCheckClusterService() {
     std::vector<ENUM_SERVICE_STATUSA> buffer(kServiceBufferSize / sizeof(ENUM_SERVICE_STATUSA));
     SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
     if (!manager) {
-        kWriteDetailLog("CEnvironment::kCheckClusterService() return [99] (2) LastError=%u "
-                        "OpenSCManager fail.\n",
-                        GetLastError());
+        kWriteDetailLog(
+            "CEnvironment::kCheckClusterService() return [99] (2) LastError=%u "
+            "OpenSCManager fail.\n",
+            GetLastError());
         return 99;
     }
     int result = 0;
@@ -165,14 +167,15 @@ int CEnvironment::kCheckClusterService() {
     for (;;) {
         std::memset(buffer.data(), 0, kServiceBufferSize);
         DWORD needed = 0, returned = 0;
-        const BOOL done = EnumServicesStatusA(manager, SERVICE_WIN32, SERVICE_STATE_ALL,
-                                              buffer.data(), kServiceBufferSize, &needed,
-                                              &returned, &resume);
+        const BOOL done =
+            EnumServicesStatusA(manager, SERVICE_WIN32, SERVICE_STATE_ALL, buffer.data(),
+                                kServiceBufferSize, &needed, &returned, &resume);
         const DWORD error = done ? ERROR_SUCCESS : GetLastError();
         if (!done && error != ERROR_MORE_DATA) {
-            kWriteDetailLog("CEnvironment::kCheckClusterService() return [99] (3) LastError=%u "
-                            "EnumServicesStatus fail.\n",
-                            error);
+            kWriteDetailLog(
+                "CEnvironment::kCheckClusterService() return [99] (3) LastError=%u "
+                "EnumServicesStatus fail.\n",
+                error);
             CloseServiceHandle(manager);
             return 99;
         }
@@ -195,18 +198,20 @@ BOOL CEnvironment::kGetNativeSystemInfo(SYSTEM_INFO* pSystemInfo) {
     }
     HMODULE kernel = LoadLibraryA("Kernel32.dll");
     if (!kernel) {
-        kWriteDetailLog("CEnvironment::kGetNativeSystemInfo() return FALSE (2) LastError=%u "
-                        "LoadLibrary fail.\n",
-                        GetLastError());
+        kWriteDetailLog(
+            "CEnvironment::kGetNativeSystemInfo() return FALSE (2) LastError=%u "
+            "LoadLibrary fail.\n",
+            GetLastError());
         return FALSE;
     }
     using GetNativeSystemInfoFunc = void (*)(LPSYSTEM_INFO);
     auto getInfo = reinterpret_cast<GetNativeSystemInfoFunc>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "GetNativeSystemInfo")));
     if (!getInfo) {
-        kWriteDetailLog("CEnvironment::kGetNativeSystemInfo() return FALSE (3) LastError=%u "
-                        "GetProcAddress fail.\n",
-                        GetLastError());
+        kWriteDetailLog(
+            "CEnvironment::kGetNativeSystemInfo() return FALSE (3) LastError=%u "
+            "GetProcAddress fail.\n",
+            GetLastError());
         FreeLibrary(kernel);
         return FALSE;
     }
@@ -223,18 +228,20 @@ BOOL CEnvironment::kIsWow64Process() {
         return FALSE;
     HMODULE kernel = LoadLibraryA("Kernel32.dll");
     if (!kernel) {
-        kWriteDetailLog("CEnvironment::kIsWow64Process() return FALSE (1) LastError=%u "
-                        "LoadLibrary fail.\n",
-                        GetLastError());
+        kWriteDetailLog(
+            "CEnvironment::kIsWow64Process() return FALSE (1) LastError=%u "
+            "LoadLibrary fail.\n",
+            GetLastError());
         return FALSE;
     }
     using IsWow64ProcessFunc = BOOL (*)(HANDLE, PBOOL);
     auto isWow64 = reinterpret_cast<IsWow64ProcessFunc>(
         reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
     if (!isWow64) {
-        kWriteDetailLog("CEnvironment::kIsWow64Process() return FALSE (2) LastError=%u "
-                        "GetProcAddress fail.\n",
-                        GetLastError());
+        kWriteDetailLog(
+            "CEnvironment::kIsWow64Process() return FALSE (2) LastError=%u "
+            "GetProcAddress fail.\n",
+            GetLastError());
         FreeLibrary(kernel);
         return FALSE;
     }

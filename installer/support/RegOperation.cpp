@@ -84,8 +84,7 @@ BOOL CRegOperation::kQueryValue(LPCSTR pszQueryKey, DWORD dwSize, DWORD* pdwType
     return FALSE;
 }
 
-BOOL CRegOperation::kQueryValue(LPCSTR pszQueryKey, DWORD dwSize, DWORD* pdwType,
-                                DWORD* pdwValue) {
+BOOL CRegOperation::kQueryValue(LPCSTR pszQueryKey, DWORD dwSize, DWORD* pdwType, DWORD* pdwValue) {
     if (pdwValue)
         *pdwValue = 0;
     if (!m_hKey) {
@@ -128,9 +127,10 @@ BOOL CRegOperation::kQueryValue(LPCSTR pszQueryValue, CString& strValue) {
     std::vector<BYTE> bytes;
     const int failed = readValue(m_hKey, pszQueryValue, type, bytes, REG_SZ, 3);
     if (failed) {
-        writeQueryFailure(failed, failed == 2 ? "RegQueryValueEx fail."
-                                  : type != REG_SZ ? "not REG_SZ."
-                                                   : "RegQueryValueEx fail.",
+        writeQueryFailure(failed,
+                          failed == 2      ? "RegQueryValueEx fail."
+                          : type != REG_SZ ? "not REG_SZ."
+                                           : "RegQueryValueEx fail.",
                           pszQueryValue);
         return FALSE;
     }
@@ -151,9 +151,10 @@ BOOL CRegOperation::kRegEnumKey(CStringList& lstKeys) {
             return TRUE;
         if (rc != ERROR_SUCCESS) {
             SetLastError(static_cast<DWORD>(rc));
-            kWriteDetailLog("CRegOperation::kRegEnumKey() return FALSE (1) LastError=%u "
-                            "RegEnumKeyEx fail.\n",
-                            GetLastError());
+            kWriteDetailLog(
+                "CRegOperation::kRegEnumKey() return FALSE (1) LastError=%u "
+                "RegEnumKeyEx fail.\n",
+                GetLastError());
             return FALSE;
         }
         lstKeys.AddTail(CString(name, static_cast<int>(length)));

@@ -35,8 +35,8 @@ BOOL CRscCommonInfo::kGetPrivateProfile(LPCSTR pszIniFileName, LPCSTR pszSection
     int exitPoint = 0;
     for (DWORD size = kValueStep;; size += kValueStep) {
         std::vector<char> buffer(size, '\0');
-        const DWORD count =
-            GetPrivateProfileStringA(pszSection, pszKey, "NOKEY", buffer.data(), size, pszIniFileName);
+        const DWORD count = GetPrivateProfileStringA(pszSection, pszKey, "NOKEY", buffer.data(),
+                                                     size, pszIniFileName);
         const CString value(buffer.data());
         if (value.IsEmpty()) {
             exitPoint = 1;
@@ -89,8 +89,8 @@ BOOL CRscCommonInfo::kGetShortPathName(const CString& strLongPath, CString& strS
     strShortPath.Empty();
     if (strLongPath.GetLength() >= MAX_PATH) {
         CString argument, detail;
-        argument.Format("Argument error.\nFunction=%s, code=%d", "CRscCommonInfo::kGetShortPathName",
-                        1);
+        argument.Format("Argument error.\nFunction=%s, code=%d",
+                        "CRscCommonInfo::kGetShortPathName", 1);
         detail.Format("\tThe length of the long path name is bigger than MAX_PATH\x81\x40Path=%s",
                       strLongPath.GetString());
         kWriteLog("%s\n%s\n", argument.GetString(), detail.GetString());

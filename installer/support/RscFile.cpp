@@ -67,9 +67,9 @@ BOOL CRscFile::kGetParam(LPCSTR pszKey, CString& strValue) {
         return TRUE;
     }
     if (keyExists) {
-        m_pCommonData->setErrorMessage(kFormatErrorMessage(
-            "Error of the key access.\nFile=%s, Section=%s, Key=%s, Code=%d", iniPath.GetString(),
-            kResourceSection, pszKey, 1));
+        m_pCommonData->setErrorMessage(
+            kFormatErrorMessage("Error of the key access.\nFile=%s, Section=%s, Key=%s, Code=%d",
+                                iniPath.GetString(), kResourceSection, pszKey, 1));
         kWriteLog("CRscFile::kGetParam() return FALSE (1) LastError=%u\n", GetLastError());
         return FALSE;
     }

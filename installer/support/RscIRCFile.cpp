@@ -104,14 +104,13 @@ BOOL CRscIRCFile::kGetKeyName() {
             break;
     }
     m_lstKeyName.RemoveAll();
-    splitList(buffer, count, [&](const std::wstring& name) {
-        m_lstKeyName.AddTail(CStringW(name.c_str()));
-    });
+    splitList(buffer, count,
+              [&](const std::wstring& name) { m_lstKeyName.AddTail(CStringW(name.c_str())); });
     if (m_lstKeyName.IsEmpty()) {
-        m_pCommonData->setErrorMessage(kFormatErrorMessage(
-            "There is not a message text.\nIRC File=%s, Section name=%s",
-            m_pCommonData->strIRCFilePath.GetString(),
-            m_pCommonData->LangInfo.strIRCSectionName.GetString()));
+        m_pCommonData->setErrorMessage(
+            kFormatErrorMessage("There is not a message text.\nIRC File=%s, Section name=%s",
+                                m_pCommonData->strIRCFilePath.GetString(),
+                                m_pCommonData->LangInfo.strIRCSectionName.GetString()));
         kWriteLog("CRscIRCFile::kGetKeyName() return FALSE (1) LastError=%u\n", GetLastError());
         return FALSE;
     }
@@ -206,8 +205,7 @@ void CRscIRCFile::kGetSectionName(const CString& strIRCFile, CStringList& lstSec
     FreeLibrary(kernel);
 }
 
-BOOL CRscIRCFile::kCheckExistSectionName(const CString& strIRCFile,
-                                         const CString& strSectionName) {
+BOOL CRscIRCFile::kCheckExistSectionName(const CString& strIRCFile, const CString& strSectionName) {
     CStringList sections;
     kGetSectionName(strIRCFile, sections);
     if (sections.IsEmpty()) {

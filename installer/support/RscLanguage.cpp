@@ -42,12 +42,13 @@ CRscLanguage::~CRscLanguage() {
 }
 
 void CRscLanguage::languageError(const CString& language) {
-    m_pCommonData->setErrorMessage(kFormatErrorMessage(kLanguageErrorText, language.GetString(), 1));
+    m_pCommonData->setErrorMessage(
+        kFormatErrorMessage(kLanguageErrorText, language.GetString(), 1));
 }
 
 void CRscLanguage::keyError(const CString& section, LPCSTR key, LPCSTR contents) {
-    m_pCommonData->setErrorMessage(kFormatErrorMessage(kKeyErrorText, m_strResourceDefIni.GetString(),
-                                                       section.GetString(), key, contents));
+    m_pCommonData->setErrorMessage(kFormatErrorMessage(
+        kKeyErrorText, m_strResourceDefIni.GetString(), section.GetString(), key, contents));
 }
 
 BOOL CRscLanguage::kResourceAnalysis() {
@@ -363,8 +364,8 @@ BOOL CRscLanguage::kDecideLanguage(CString strLanguage) {
 
 BOOL CRscLanguage::kTempDecideLanguage(CString strLanguage) {
     if (strLanguage.IsEmpty()) {
-        m_pCommonData->setErrorMessage(kFormatErrorMessage(
-            "Argument error.\nFunction=%s, code=%d", "CRscLanguage::kTempDecideLanguage", 1));
+        m_pCommonData->setErrorMessage(kFormatErrorMessage("Argument error.\nFunction=%s, code=%d",
+                                                           "CRscLanguage::kTempDecideLanguage", 1));
         kWriteLog("CRscLanguage::kTempDecideLanguage() return FALSE (1) LastError=%u\n",
                   GetLastError());
         return FALSE;

@@ -23,7 +23,8 @@ void CRscMsg::kGetMessge(LPCSTR pstrMessageID, CString& strMessageText, int nSho
         if (nShowError == 1)
             kMessgeBox(nullptr, error, m_pCommonData->strBoxCaption, MB_ICONINFORMATION);
     }
-    kWriteLogLevel("CRscMsg::kGetMessge() return strMessageText=[%s]\n", strMessageText.GetString());
+    kWriteLogLevel("CRscMsg::kGetMessge() return strMessageText=[%s]\n",
+                   strMessageText.GetString());
 }
 
 CString CRscMsg::kGetErrorMessage() {
@@ -34,10 +35,9 @@ int CRscMsg::kMessgeBox(HWND hWnd, const CString& strText, LPCSTR pszCaption, UI
     const CString caption = pszCaption ? CString(pszCaption) : m_pCommonData->strBoxCaption;
     const int answer = MessageBoxA(hWnd, strText, caption, uType);
     if (answer == 0) {
-        m_pCommonData->setErrorMessage(
-            kFormatErrorMessage("Windows API error.\nAPI=%s, LastCode=%d\nInfomation=%s",
-                                "MessageBox", static_cast<int>(GetLastError()),
-                                "CRscMsg::kMessgeBox"));
+        m_pCommonData->setErrorMessage(kFormatErrorMessage(
+            "Windows API error.\nAPI=%s, LastCode=%d\nInfomation=%s", "MessageBox",
+            static_cast<int>(GetLastError()), "CRscMsg::kMessgeBox"));
     }
     return answer;
 }

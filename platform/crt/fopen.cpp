@@ -101,7 +101,9 @@ int seekStream(void* cookie, off64_t* offset, int whence) {
     auto* c = static_cast<Cookie*>(cookie);
     LARGE_INTEGER distance, moved;
     distance.QuadPart = *offset;
-    const DWORD method = whence == SEEK_SET ? FILE_BEGIN : whence == SEEK_CUR ? FILE_CURRENT : FILE_END;
+    const DWORD method = whence == SEEK_SET   ? FILE_BEGIN
+                         : whence == SEEK_CUR ? FILE_CURRENT
+                                              : FILE_END;
     if (!SetFilePointerEx(c->file, distance, &moved, method))
         return -1;
     *offset = moved.QuadPart;
@@ -140,9 +142,8 @@ extern "C" errno_t fopen_s(FILE** file, const char* fileName, const char* mode) 
     const std::wstring wide = platform::multiByteToWide(fileName, CP_ACP);
     // Secure opens share a file opened only for reading with readers, else with nobody.
     const DWORD share = m.access == GENERIC_READ ? FILE_SHARE_READ : 0;
-    HANDLE handle =
-        CreateFileW(wide.c_str(), m.access, share, nullptr, m.disposition, FILE_ATTRIBUTE_NORMAL,
-                    nullptr);
+    HANDLE handle = CreateFileW(wide.c_str(), m.access, share, nullptr, m.disposition,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return errnoOf(GetLastError());
     auto* cookie = new Cookie{handle, m.append, m.text};

@@ -111,7 +111,8 @@ std::string normalise(const std::string& absolute) {
     if (absolute.size() >= 2 && isSeparator(absolute[0]) && isSeparator(absolute[1])) {
         // "\\server\share" is the root of a network path.
         size_t server = absolute.find_first_of("\\/", 2);
-        size_t share = server == std::string::npos ? server : absolute.find_first_of("\\/", server + 1);
+        size_t share =
+            server == std::string::npos ? server : absolute.find_first_of("\\/", server + 1);
         root = "\\\\" + absolute.substr(2, share == std::string::npos ? share : share - 2);
         for (char& c : root)
             if (c == '/')

@@ -70,7 +70,9 @@ class CStringT {
         s_ += ch;
         return *this;
     }
-    friend CStringT operator+(const CStringT& a, const CStringT& b) { return CStringT(a.s_ + b.s_); }
+    friend CStringT operator+(const CStringT& a, const CStringT& b) {
+        return CStringT(a.s_ + b.s_);
+    }
     friend CStringT operator+(const CStringT& a, const Ch* b) { return a + CStringT(b); }
     friend CStringT operator+(const Ch* a, const CStringT& b) { return CStringT(a) + b; }
     friend CStringT operator+(const CStringT& a, Ch b) { return CStringT(a.s_ + b); }

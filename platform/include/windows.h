@@ -26,7 +26,7 @@
 #include <winnls.h>
 #include <winreg.h>
 #include <winspool.h>
-#include <winuser.h>
 #include <winsvc.h>
+#include <winuser.h>
 #include <winver.h>
 #include <wtsapi32.h>

@@ -39,7 +39,6 @@ constexpr DWORD SERVICE_PAUSED = 0x00000007;
 
 constexpr DWORD SERVICE_ACCEPT_STOP = 0x00000001;
 
-
 typedef struct _SERVICE_STATUS {
     DWORD dwServiceType;
     DWORD dwCurrentState;

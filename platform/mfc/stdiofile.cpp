@@ -18,8 +18,8 @@ BOOL CStdioFile::Open(LPCSTR fileName, UINT openFlags) {
     const DWORD disposition = !(openFlags & modeCreate)      ? OPEN_EXISTING
                               : (openFlags & modeNoTruncate) ? OPEN_ALWAYS
                                                              : CREATE_ALWAYS;
-    file_ = CreateFileA(fileName, desired, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                        nullptr);
+    file_ =
+        CreateFileA(fileName, desired, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     buffer_.clear();
     next_ = 0;
     atEnd_ = false;

@@ -277,8 +277,6 @@ BOOL copyTokenGroups(LPVOID information, DWORD informationLength, PDWORD returnL
 
 }  // namespace
 
-
-
 extern "C" BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority,
                                          BYTE subAuthorityCount, DWORD sub0, DWORD sub1, DWORD sub2,
                                          DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7,

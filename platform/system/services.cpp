@@ -34,8 +34,8 @@ std::vector<Service> machineServices() {
         if (name.empty())
             continue;
         const DWORD number = static_cast<DWORD>(std::wcstoul(state.c_str(), nullptr, 10));
-        services.push_back({wideToMultiByte(name), wideToMultiByte(display),
-                            number ? number : SERVICE_STOPPED});
+        services.push_back(
+            {wideToMultiByte(name), wideToMultiByte(display), number ? number : SERVICE_STOPPED});
     }
     return services;
 }
@@ -124,7 +124,8 @@ extern "C" BOOL EnumServicesStatusA(SC_HANDLE manager, DWORD serviceType, DWORD 
     if (next < listed.size()) {
         size_t rest = 0;
         for (size_t i = next; i < listed.size(); ++i)
-            rest += sizeof(ENUM_SERVICE_STATUSA) + listed[i].name.size() + listed[i].display.size() + 2;
+            rest +=
+                sizeof(ENUM_SERVICE_STATUSA) + listed[i].name.size() + listed[i].display.size() + 2;
         *bytesNeeded = static_cast<DWORD>(rest);
         if (resumeHandle)
             *resumeHandle = static_cast<DWORD>(next);

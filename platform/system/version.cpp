@@ -25,8 +25,8 @@ extern "C" BOOL GetVersionExW(LPOSVERSIONINFOW info) {
     info->dwMajorVersion = major;
     info->dwMinorVersion = minor;
     info->dwBuildNumber = build;
-    info->dwPlatformId = static_cast<DWORD>(
-        platform::machineSettingNumber(L"PlatformId", VER_PLATFORM_WIN32_NT));
+    info->dwPlatformId =
+        static_cast<DWORD>(platform::machineSettingNumber(L"PlatformId", VER_PLATFORM_WIN32_NT));
     platform::copyToUtf16(info->szCSDVersion, 128, platform::machineSetting(L"CSDVersion", L""));
     if (size == sizeof(OSVERSIONINFOEXW)) {
         auto* ex = reinterpret_cast<LPOSVERSIONINFOEXW>(info);

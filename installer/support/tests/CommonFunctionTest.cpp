@@ -60,7 +60,8 @@ TEST_F(CommonFunctionTest, LongValuesAreReadWholeAcrossBufferSteps) {
             << length;
         EXPECT_EQ(std::string(value), text) << length;
         BOOL exists = FALSE;
-        EXPECT_TRUE(CCommonFunction::kStdAfxGetPrivateProfile(kIni, "Setup", "Path", value, &exists))
+        EXPECT_TRUE(
+            CCommonFunction::kStdAfxGetPrivateProfile(kIni, "Setup", "Path", value, &exists))
             << length;
         EXPECT_EQ(std::string(value), text) << length;
     }

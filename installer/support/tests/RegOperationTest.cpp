@@ -70,8 +70,8 @@ TEST(RegOperationTest, TypedQueriesRefuseOtherTypes) {
         const char* name;
         BOOL result;
         const char* text;
-    } cases[] = {{"Name", TRUE, "QIVS 4536"}, {"Empty", TRUE, ""},      {"Nul", TRUE, ""},
-                 {"OutputLevel", FALSE, ""},  {"Expand", FALSE, ""},    {"Missing", FALSE, ""}};
+    } cases[] = {{"Name", TRUE, "QIVS 4536"}, {"Empty", TRUE, ""},   {"Nul", TRUE, ""},
+                 {"OutputLevel", FALSE, ""},  {"Expand", FALSE, ""}, {"Missing", FALSE, ""}};
     for (const Case& c : cases) {
         CString text = "old";
         EXPECT_EQ(reg.kQueryValue(c.name, text), c.result) << c.name;

@@ -40,9 +40,9 @@ TEST(RscFileTest, WithoutResourceIniTheDefaultFolderOrTheProgramsFolderIsUsed) {
     CRscCommon rsc("ZQ_");
     EXPECT_STREQ(analysed(rsc), "C:\\Other\\");
     EXPECT_STREQ(rsc.commonData().strLicensePath, "C:\\Other\\");
-    EXPECT_NE(std::string(rsc.kGetErrorMessage()).find(
-                  "Windows API error.\nAPI=FindFirstFile, LastCode=2\nInfomation= "
-                  "File[C:\\Other\\DrvInst]\n CRscFile::kCheckFilePath\n"),
+    EXPECT_NE(std::string(rsc.kGetErrorMessage())
+                  .find("Windows API error.\nAPI=FindFirstFile, LastCode=2\nInfomation= "
+                        "File[C:\\Other\\DrvInst]\n CRscFile::kCheckFilePath\n"),
               std::string::npos)
         << rsc.kGetErrorMessage().GetString();
 }
@@ -88,7 +88,8 @@ TEST(RscFileTest, OverlongPathsFailTheShortPathWithoutAnErrorText) {
         CString(("C:\\" + std::string(257, 'a')).c_str()), shortPath));
     EXPECT_TRUE(shortPath.IsEmpty());
     EXPECT_TRUE(rsc.kGetErrorMessage().IsEmpty());
-    EXPECT_TRUE(rsc.commonData().pRscCommonInfo->kGetShortPathName("C:\\Setup\\none.ini", shortPath));
+    EXPECT_TRUE(
+        rsc.commonData().pRscCommonInfo->kGetShortPathName("C:\\Setup\\none.ini", shortPath));
     EXPECT_STREQ(shortPath, "C:\\Setup\\none.ini");
 }
 
@@ -112,8 +113,9 @@ TEST(RscFileTest, AgreementTexts) {
     CString text = "untouched";
     // Before a language decision the omitted name is empty.
     EXPECT_EQ(rsc.kGetLicenseFile(text, "DI_"), DEF_GETFILE_FILE_NOT_FOUND);
-    EXPECT_NE(std::string(rsc.kGetErrorMessage()).find("File[C:\\Setup\\DrvInst\\License\\DI_.txt]"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(rsc.kGetErrorMessage()).find("File[C:\\Setup\\DrvInst\\License\\DI_.txt]"),
+        std::string::npos);
     EXPECT_STREQ(text, "untouched");
 
     ASSERT_TRUE(rsc.kTempDecideLanguage("0X0409"));

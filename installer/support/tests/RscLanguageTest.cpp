@@ -31,11 +31,11 @@ TEST_F(RscLanguageTest, RequestsByIdAndByName) {
     struct Case {
         const char* request;
         const char* section;
-    } cases[] = {{"1041", "Japanese"}, {"0x411", "Japanese"},  {"0X0411", "Japanese"},
-                 {"ja", "Japanese"},   {"JA", "Japanese"},     {"jp", "Japanese"},
-                 {"japanese", "Japanese"}, {"1033", "English"}, {"0x0409", "English"},
-                 {"en", "English"},    {"2057", "English"},    {"9", "English"},
-                 {"fr", "English"},    {"0x", "English"}};
+    } cases[] = {{"1041", "Japanese"},     {"0x411", "Japanese"}, {"0X0411", "Japanese"},
+                 {"ja", "Japanese"},       {"JA", "Japanese"},    {"jp", "Japanese"},
+                 {"japanese", "Japanese"}, {"1033", "English"},   {"0x0409", "English"},
+                 {"en", "English"},        {"2057", "English"},   {"9", "English"},
+                 {"fr", "English"},        {"0x", "English"}};
     for (const Case& c : cases)
         EXPECT_STREQ(decided(c.request), c.section) << c.request;
 }
@@ -69,9 +69,10 @@ TEST_F(RscLanguageTest, AnUnusableMessageFileLeadsToTheSubstitute) {
 TEST_F(RscLanguageTest, AnUnusableSubstituteLeadsToTheDefault) {
     install();
     std::string def = sampleFile("ResourceDef.ini");
-    def += "[German]\r\nOmittedName=DE\r\nTwoLetter=de\r\nLangID=1031\r\nPrimaryLangID=7\r\n"
-           "SubLangID=1\r\nIRCFileName=DrvInstDE.irc\r\nIRCSectionName=German\r\n"
-           "SubstituteLangID=ja\r\n";
+    def +=
+        "[German]\r\nOmittedName=DE\r\nTwoLetter=de\r\nLangID=1031\r\nPrimaryLangID=7\r\n"
+        "SubLangID=1\r\nIRCFileName=DrvInstDE.irc\r\nIRCSectionName=German\r\n"
+        "SubstituteLangID=ja\r\n";
     writeMachineFile("C:\\Setup\\ResourceDef.ini", def);
     writeMessageFile("DrvInstJP.irc", "[Other]\r\nA=x\r\n");
     rsc_ = std::make_unique<CRscCommon>("ZQ_");
@@ -115,7 +116,8 @@ TEST_F(RscLanguageTest, TheTemporaryDecisionChecksNoFile) {
 
 TEST_F(RscLanguageTest, LanguageSectionsAndTheirKeys) {
     install();
-    const std::string head = "[FileInformation]\r\nVersion=1\r\n[precondition]\r\nDefaultLangID=en\r\n";
+    const std::string head =
+        "[FileInformation]\r\nVersion=1\r\n[precondition]\r\nDefaultLangID=en\r\n";
     const std::string english =
         "[English]\r\nOmittedName=EN\r\nTwoLetter=en\r\nLangID=1033\r\nPrimaryLangID=9\r\n"
         "SubLangID=1\r\nIRCFileName=DrvInstEN.irc\r\nIRCSectionName=English\r\n";
@@ -126,19 +128,22 @@ TEST_F(RscLanguageTest, LanguageSectionsAndTheirKeys) {
         BOOL analysed;
         const char* section;
     } cases[] = {
-        {"octal id", "[Oct]\r\nOmittedName=O\r\nTwoLetter=oc\r\nLangID=0411\r\nPrimaryLangID=1\r\n"
-                     "SubLangID=1\r\nIRCFileName=DrvInstEN.irc\r\nIRCSectionName=English\r\n",
+        {"octal id",
+         "[Oct]\r\nOmittedName=O\r\nTwoLetter=oc\r\nLangID=0411\r\nPrimaryLangID=1\r\n"
+         "SubLangID=1\r\nIRCFileName=DrvInstEN.irc\r\nIRCSectionName=English\r\n",
          "265", TRUE, "Oct"},
-        {"later section wins", "[English2]\r\nOmittedName=E2\r\nTwoLetter=EN\r\nLangID=2057\r\n"
-                               "PrimaryLangID=9\r\nSubLangID=2\r\nIRCFileName=DrvInstEN.irc\r\n"
-                               "IRCSectionName=English\r\n",
+        {"later section wins",
+         "[English2]\r\nOmittedName=E2\r\nTwoLetter=EN\r\nLangID=2057\r\n"
+         "PrimaryLangID=9\r\nSubLangID=2\r\nIRCFileName=DrvInstEN.irc\r\n"
+         "IRCSectionName=English\r\n",
          "en", TRUE, "English2"},
-        {"primary use N", "[UK]\r\nOmittedName=UK\r\nTwoLetter=gb\r\nLangID=2057\r\n"
-                          "PrimaryLangID=9\r\nSubLangID=2\r\nPrimaryUSE=n\r\n"
-                          "IRCFileName=DrvInstEN.irc\r\nIRCSectionName=English\r\n",
+        {"primary use N",
+         "[UK]\r\nOmittedName=UK\r\nTwoLetter=gb\r\nLangID=2057\r\n"
+         "PrimaryLangID=9\r\nSubLangID=2\r\nPrimaryUSE=n\r\n"
+         "IRCFileName=DrvInstEN.irc\r\nIRCSectionName=English\r\n",
          "3081", TRUE, "English"},
-        {"empty omitted name", "[Bad]\r\nOmittedName=\r\nTwoLetter=bd\r\nLangID=1\r\n", "en",
-         FALSE, ""},
+        {"empty omitted name", "[Bad]\r\nOmittedName=\r\nTwoLetter=bd\r\nLangID=1\r\n", "en", FALSE,
+         ""},
         {"missing two-letter name", "[Bad]\r\nOmittedName=B\r\nLangID=1\r\n", "en", FALSE, ""},
     };
     for (const Case& c : cases) {

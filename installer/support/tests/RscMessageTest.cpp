@@ -95,7 +95,8 @@ TEST_F(RscMessageTest, ASecondDecisionReplacesTheMessages) {
 TEST_F(RscMessageTest, LongListsAndTextsAreReadWhole) {
     std::string section = "[English]\r\n";
     for (int i = 0; i < 600; ++i)
-        section += "IDS_MESSAGE_NUMBER_" + std::to_string(i) + "=text " + std::to_string(i) + "\r\n";
+        section +=
+            "IDS_MESSAGE_NUMBER_" + std::to_string(i) + "=text " + std::to_string(i) + "\r\n";
     const std::string longText(5000, 'x');
     section += "IDS_LONG=" + longText + "\r\n";
     writeMessageFile("DrvInstEN.irc", section);
@@ -115,9 +116,9 @@ TEST_F(RscMessageTest, TextsTheCodePageCannotHoldInTwoBytesStopTheAnalysis) {
 TEST_F(RscMessageTest, AMissingWideProfileFunctionFailsTheAnalysis) {
     platform::removeSystemExport(L"kernel32.dll", "GetPrivateProfileStringW");
     EXPECT_FALSE(rsc_->kDecideLanguage("en"));
-    EXPECT_NE(std::string(rsc_->kGetErrorMessage())
-                  .find("API=GetProcAddress (GetPrivateProfileStringW)"),
-              std::string::npos);
+    EXPECT_NE(
+        std::string(rsc_->kGetErrorMessage()).find("API=GetProcAddress (GetPrivateProfileStringW)"),
+        std::string::npos);
 }
 
 TEST_F(RscMessageTest, MessageBoxesTakeTheOwnerAndCaption) {

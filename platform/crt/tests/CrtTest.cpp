@@ -129,7 +129,8 @@ TEST(CrtTest, ShortPathsAnswerTheLongPathOrTellWhatIsMissing) {
     EXPECT_EQ(GetShortPathNameA(path, buffer, sizeof buffer), strlen(path));
     EXPECT_STREQ(buffer, path);
     EXPECT_EQ(GetShortPathNameA(path, buffer, 4), strlen(path) + 1);
-    EXPECT_EQ(GetShortPathNameA("C:\\Program Files\\Setup\\Missing.ini", buffer, sizeof buffer), 0u);
+    EXPECT_EQ(GetShortPathNameA("C:\\Program Files\\Setup\\Missing.ini", buffer, sizeof buffer),
+              0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetShortPathNameA("C:\\Missing\\Resource.ini", buffer, sizeof buffer), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
