@@ -263,6 +263,11 @@ TEST_F(EnvironmentTest, NtFourTerminalServerComesFromTheProductSuite) {
     EXPECT_TRUE(CEnvironment::kValidateProductSuite("Enterprise"));
     EXPECT_FALSE(CEnvironment::kValidateProductSuite("terminal server"));
     EXPECT_FALSE(CEnvironment::kValidateProductSuite("Terminal"));
+    // A list stored without its terminators still ends at the value's last byte.
+    ASSERT_EQ(RegSetValueExA(key, "ProductSuite", 0, REG_MULTI_SZ,
+                             reinterpret_cast<const BYTE*>("Terminal Server"), 15),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(CEnvironment::kValidateProductSuite("Terminal Server"));
     ASSERT_EQ(RegSetValueExA(key, "ProductSuite", 0, REG_SZ,
                              reinterpret_cast<const BYTE*>("Terminal Server"), 16),
               ERROR_SUCCESS);
