@@ -53,34 +53,62 @@ struct Cookie {
     HANDLE file;
     bool append;
     bool text;
-    bool pendingCr = false;
+    std::string held;
+    size_t next = 0;
+    bool atEnd = false;
 };
 
+// Reads more of the file behind what is held; false at its end or on an error.
+bool readMore(Cookie* c) {
+    char block[512];
+    DWORD got = 0;
+    if (!ReadFile(c->file, block, sizeof block, &got, nullptr) || got == 0) {
+        c->atEnd = true;
+        return false;
+    }
+    c->held.erase(0, c->next);
+    c->next = 0;
+    c->held.append(block, got);
+    return true;
+}
+
+// Text mode reads "\r\n" as "\n"; a "\r" that ends what was read waits for the next byte.
 ssize_t readStream(void* cookie, char* buffer, size_t size) {
     auto* c = static_cast<Cookie*>(cookie);
     size_t produced = 0;
     while (produced < size) {
-        char raw[512];
-        const DWORD want = static_cast<DWORD>(std::min(sizeof raw, size - produced));
-        DWORD got = 0;
-        if (!ReadFile(c->file, raw, want, &got, nullptr))
-            return produced ? static_cast<ssize_t>(produced) : -1;
-        if (got == 0)
+        const size_t left = c->held.size() - c->next;
+        const bool loneCr = left == 1 && c->text && c->held[c->next] == '\r';
+        if ((left == 0 || loneCr) && !c->atEnd && readMore(c))
+            continue;
+        if (left == 0)
             break;
-        for (DWORD i = 0; i < got; ++i) {
-            // "\r\n" reads as "\n" in text mode; a lone "\r" stays.
-            if (c->text && raw[i] == '\r' && i + 1 < got && raw[i + 1] == '\n')
-                continue;
-            buffer[produced++] = raw[i];
+        const char ch = c->held[c->next];
+        if (c->text && ch == '\r' && left >= 2 && c->held[c->next + 1] == '\n') {
+            buffer[produced++] = '\n';
+            c->next += 2;
+            continue;
         }
-        if (got < want)
-            break;
+        buffer[produced++] = ch;
+        ++c->next;
     }
     return static_cast<ssize_t>(produced);
 }
 
+// Gives back the bytes read ahead and not yet handed out, so the file's position is the
+// stream's.
+void dropHeld(Cookie* c) {
+    const LONG unread = static_cast<LONG>(c->held.size() - c->next);
+    if (unread > 0)
+        SetFilePointer(c->file, -unread, nullptr, FILE_CURRENT);
+    c->held.clear();
+    c->next = 0;
+    c->atEnd = false;
+}
+
 ssize_t writeStream(void* cookie, const char* buffer, size_t size) {
     auto* c = static_cast<Cookie*>(cookie);
+    dropHeld(c);
     std::string out;
     out.reserve(size + size / 8);
     for (size_t i = 0; i < size; ++i) {
@@ -99,6 +127,7 @@ ssize_t writeStream(void* cookie, const char* buffer, size_t size) {
 
 int seekStream(void* cookie, off64_t* offset, int whence) {
     auto* c = static_cast<Cookie*>(cookie);
+    dropHeld(c);
     LARGE_INTEGER distance, moved;
     distance.QuadPart = *offset;
     const DWORD method = whence == SEEK_SET   ? FILE_BEGIN
@@ -146,7 +175,7 @@ extern "C" errno_t fopen_s(FILE** file, const char* fileName, const char* mode) 
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return errnoOf(GetLastError());
-    auto* cookie = new Cookie{handle, m.append, m.text};
+    auto* cookie = new Cookie{handle, m.append, m.text, std::string(), 0, false};
     cookie_io_functions_t io{readStream, writeStream, seekStream, closeStream};
     FILE* stream = fopencookie(cookie, m.stdioMode, io);
     if (!stream) {

@@ -45,6 +45,28 @@ TEST(CrtTest, SecureOpenAppendsInTextModeAndSharesWithNobody) {
     EXPECT_EQ(fopen_s(&file, "C:\\log.txt", "x"), EINVAL);
 }
 
+// Line ends that straddle the run time's reads still read as one "\n".
+TEST(CrtTest, TextReadsJoinCarriageReturnsAcrossReads) {
+    std::string bytes;
+    std::string expected;
+    for (int i = 0; i < 600; ++i) {
+        bytes += std::string(static_cast<size_t>(i % 7), 'x') + "\r\n";
+        expected += std::string(static_cast<size_t>(i % 7), 'x') + "\n";
+    }
+    bytes += "lone\rcr\r";
+    expected += "lone\rcr\r";
+    platform::testing::writeFile(hostOf(L"C:\\text.txt"), bytes);
+    FILE* file = nullptr;
+    ASSERT_EQ(fopen_s(&file, "C:\\text.txt", "r"), 0);
+    std::string read;
+    char chunk[37];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, file)) > 0)
+        read.append(chunk, n);
+    fclose(file);
+    EXPECT_EQ(read, expected);
+}
+
 TEST(CrtTest, SplitPathParts) {
     struct Case {
         const char* path;
