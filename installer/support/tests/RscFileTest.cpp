@@ -104,6 +104,16 @@ TEST(RscFileTest, SectionNamesAreAppended) {
     writeMachineFile("C:\\Setup\\empty.ini", "; nothing\r\n");
     rsc.commonData().pRscCommonInfo->kGetSectionName("C:\\Setup\\empty.ini", sections);
     EXPECT_EQ(sections.GetCount(), 5);
+
+    // More names than the first 4096 characters hold.
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += "[LanguageSection" + std::to_string(1000 + i) + "]\r\nK=v\r\n";
+    writeMachineFile("C:\\Setup\\many.ini", many);
+    CStringList all;
+    rsc.commonData().pRscCommonInfo->kGetSectionName("C:\\Setup\\many.ini", all);
+    ASSERT_EQ(all.GetCount(), 300);
+    EXPECT_STREQ(all.GetTail(), "LanguageSection1299");
 }
 
 TEST(RscFileTest, AgreementTexts) {
