@@ -194,4 +194,59 @@ BOOL PathAppendA(LPSTR path, LPCSTR more) {
     return TRUE;
 }
 
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
+    WCHAR wide[MAX_PATH];
+    if (GetSystemDirectoryW(wide, MAX_PATH) == 0)
+        return 0;
+    return copyOut(toAnsi(wide), buffer, size);
+}
+
+DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer) {
+    WCHAR wide[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, wide) == 0)
+        return 0;
+    return copyOut(toAnsi(wide), buffer, bufferLength);
+}
+
+BOOL SetFileAttributesA(LPCSTR fileName, DWORD fileAttributes) {
+    std::wstring wide;
+    return toWide(fileName, wide) && SetFileAttributesW(wide.c_str(), fileAttributes);
+}
+
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer) {
+    WCHAR wide[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, wide);
+    if (length == 0 || length >= MAX_PATH)
+        return length;
+    return copyOut(toAnsi(wide), buffer, bufferLength);
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR pathName) {
+    std::wstring wide;
+    return toWide(pathName, wide) && SetCurrentDirectoryW(wide.c_str());
+}
+
+// The machine keeps no 8.3 names, so the short form of an existing path is the path itself.
+DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD bufferLength) {
+    std::wstring wide;
+    if (!toWide(longPath, wide))
+        return 0;
+    if (wide.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return 0;  // ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND, as the look-up found
+    return copyOut(std::string(longPath), shortPath, bufferLength);
+}
+
+// Relative unless it starts with a backslash or a drive ("C:").
+BOOL PathIsRelativeA(LPCSTR path) {
+    if (!path || !*path)
+        return TRUE;
+    if (path[0] == '\\' || path[0] == '/')
+        return FALSE;
+    return !(path[1] == ':' && !IsDBCSLeadByte(static_cast<BYTE>(path[0])));
+}
+
 }  // extern "C"

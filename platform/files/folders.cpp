@@ -1,8 +1,11 @@
 // Folders: making and removing them, and the machine's system folders.
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 
+#include "platform/core/root.h"
 #include "platform/files/filesystem.h"
 #include "platform/module/module.h"
 
@@ -67,4 +70,28 @@ extern "C" UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
 extern "C" UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
     ensureFolder(kWindowsDirectory);
     return copyOut(kWindowsDirectory, buffer, size);
+}
+
+extern "C" DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer) {
+    char cwd[4096];
+    if (!::getcwd(cwd, sizeof cwd)) {
+        SetLastError(errorFromErrno(errno, false));
+        return 0;
+    }
+    return copyOut(toWindowsPath(cwd), buffer, bufferLength);
+}
+
+extern "C" BOOL SetCurrentDirectoryW(LPCWSTR pathName) {
+    std::string host;
+    if (!mapPath(pathName, host))
+        return FALSE;
+    if (!isDirectory(host)) {
+        SetLastError(::access(host.c_str(), F_OK) == 0 ? ERROR_DIRECTORY : missingError(host));
+        return FALSE;
+    }
+    if (::chdir(host.c_str()) != 0) {
+        SetLastError(errorFromErrno(errno, false));
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -162,5 +162,20 @@ BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailabl
 BOOL GetDiskFreeSpaceA(LPCSTR rootPathName, LPDWORD sectorsPerCluster, LPDWORD bytesPerSector,
                        LPDWORD numberOfFreeClusters, LPDWORD totalNumberOfClusters);
 DWORD GetTempPathW(DWORD bufferLength, LPWSTR buffer);
+DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer);
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
+BOOL SetFileAttributesA(LPCSTR fileName, DWORD fileAttributes);
+
+// The process's current folder is the Linux working folder, so relative paths of every call
+// follow it. The A forms answer by Windows' buffer rules: the length without the NUL, or the
+// size needed with it when the buffer is short.
+DWORD GetCurrentDirectoryW(DWORD bufferLength, LPWSTR buffer);
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+BOOL SetCurrentDirectoryW(LPCWSTR pathName);
+BOOL SetCurrentDirectoryA(LPCSTR pathName);
+
+// The machine keeps no short names: an existing path answers as given. A missing file fails
+// with ERROR_FILE_NOT_FOUND, a missing folder on the way with ERROR_PATH_NOT_FOUND.
+DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD bufferLength);
 UINT GetTempFileNameW(LPCWSTR pathName, LPCWSTR prefixString, UINT unique, LPWSTR tempFileName);
 }

@@ -35,6 +35,8 @@ HMODULE LoadLibraryA(LPCSTR fileName);
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+// The program's own file (a null module) is the machine setting "ProgramFile" when it is set,
+// so that a test can place the program on its machine.
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 HMODULE GetModuleHandleW(LPCWSTR moduleName);

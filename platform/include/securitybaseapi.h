@@ -169,6 +169,20 @@ typedef struct _TOKEN_USER {
     SID_AND_ATTRIBUTES User;
 } TOKEN_USER, *PTOKEN_USER;
 
+#define ANYSIZE_ARRAY 1
+typedef struct _TOKEN_GROUPS {
+    DWORD GroupCount;
+    SID_AND_ATTRIBUTES Groups[ANYSIZE_ARRAY];
+} TOKEN_GROUPS, *PTOKEN_GROUPS;
+static_assert(sizeof(SID_AND_ATTRIBUTES) == 16, "SID_AND_ATTRIBUTES");
+static_assert(offsetof(TOKEN_GROUPS, Groups) == 8, "TOKEN_GROUPS");
+
+constexpr DWORD SE_GROUP_MANDATORY = 0x00000001;
+constexpr DWORD SE_GROUP_ENABLED_BY_DEFAULT = 0x00000002;
+constexpr DWORD SE_GROUP_ENABLED = 0x00000004;
+constexpr DWORD SE_GROUP_OWNER = 0x00000008;
+constexpr DWORD SE_GROUP_USE_FOR_DENY_ONLY = 0x00000010;
+
 constexpr DWORD UNLEN = 256;
 constexpr DWORD MAX_COMPUTERNAME_LENGTH = 15;
 constexpr DWORD ERROR_UNKNOWN_REVISION = 1305;
@@ -215,6 +229,9 @@ BOOL GetUserNameA(LPSTR buffer, LPDWORD size);
 BOOL GetComputerNameA(LPSTR buffer, LPDWORD size);
 BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
 BOOL OpenThreadToken(HANDLE thread, DWORD desiredAccess, BOOL openAsSelf, PHANDLE token);
+// TokenGroups lists the machine setting "TokenGroups": SIDs in their text form ("S-1-5-32-544"),
+// separated by ";", each optionally followed by ":deny" for a deny-only group; by default
+// Everyone, BUILTIN\Administrators and BUILTIN\Users, enabled.
 BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS informationClass, LPVOID information,
                          DWORD informationLength, PDWORD returnLength);
 BOOL ImpersonateLoggedOnUser(HANDLE token);

@@ -14,4 +14,6 @@ BOOL PathMatchSpecW(LPCWSTR file, LPCWSTR pattern);
 BOOL PathStripToRootA(LPSTR path);
 // Joins with one backslash; FALSE when the result would not fit in MAX_PATH characters.
 BOOL PathAppendA(LPSTR path, LPCSTR more);
+// TRUE unless the path starts with a backslash or a drive letter and ":".
+BOOL PathIsRelativeA(LPCSTR path);
 }

@@ -61,6 +61,29 @@ typedef struct _OSVERSIONINFOA {
 } OSVERSIONINFOA, *LPOSVERSIONINFOA;
 static_assert(sizeof(OSVERSIONINFOA) == 148, "OSVERSIONINFOA");
 
+typedef struct _OSVERSIONINFOEXA {
+    DWORD dwOSVersionInfoSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformId;
+    CHAR szCSDVersion[128];
+    WORD wServicePackMajor;
+    WORD wServicePackMinor;
+    WORD wSuiteMask;
+    BYTE wProductType;
+    BYTE wReserved;
+} OSVERSIONINFOEXA, *LPOSVERSIONINFOEXA;
+static_assert(sizeof(OSVERSIONINFOEXA) == 156, "OSVERSIONINFOEXA");
+
+constexpr DWORD VER_PLATFORM_WIN32s = 0;
+constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+constexpr WORD VER_SUITE_ENTERPRISE = 0x0002;
+constexpr WORD VER_SUITE_TERMINAL = 0x0010;
+constexpr WORD VER_SUITE_SINGLEUSERTS = 0x0100;
+
+// Further machine settings: "PlatformId" (default 2, NT; 1 is the 9x family) and "SuiteMask"
+// (default 0). Both forms take the plain record or its Ex form.
 extern "C" {
 BOOL GetVersionExW(LPOSVERSIONINFOW versionInformation);
 // The same in the ANSI code page.
@@ -85,4 +108,39 @@ static_assert(sizeof(MEMORYSTATUSEX) == 64, "MEMORYSTATUSEX");
 extern "C" {
 // Fails (ERROR_INVALID_PARAMETER) unless dwLength is the record's size.
 BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX buffer);
+}
+
+// The processor: machine setting "ProcessorArchitecture" (default 9, x64); a process runs
+// under WOW64 when the setting "Wow64" is 1.
+constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+constexpr WORD PROCESSOR_ARCHITECTURE_IA64 = 6;
+constexpr WORD PROCESSOR_ARCHITECTURE_AMD64 = 9;
+constexpr WORD PROCESSOR_ARCHITECTURE_UNKNOWN = 0xFFFF;
+
+typedef struct _SYSTEM_INFO {
+    union {
+        DWORD dwOemId;
+        struct {
+            WORD wProcessorArchitecture;
+            WORD wReserved;
+        };
+    };
+    DWORD dwPageSize;
+    LPVOID lpMinimumApplicationAddress;
+    LPVOID lpMaximumApplicationAddress;
+    DWORD_PTR dwActiveProcessorMask;
+    DWORD dwNumberOfProcessors;
+    DWORD dwProcessorType;
+    DWORD dwAllocationGranularity;
+    WORD wProcessorLevel;
+    WORD wProcessorRevision;
+} SYSTEM_INFO, *LPSYSTEM_INFO;
+static_assert(sizeof(SYSTEM_INFO) == 48, "SYSTEM_INFO");
+
+typedef BOOL* PBOOL;
+
+extern "C" {
+void GetNativeSystemInfo(LPSYSTEM_INFO systemInfo);
+void GetSystemInfo(LPSYSTEM_INFO systemInfo);
+BOOL IsWow64Process(HANDLE process, PBOOL wow64Process);
 }

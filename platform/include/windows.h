@@ -26,6 +26,7 @@
 #include <winnls.h>
 #include <winreg.h>
 #include <winspool.h>
+#include <winsvc.h>
 #include <winuser.h>
 #include <winver.h>
 #include <wtsapi32.h>

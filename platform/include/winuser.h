@@ -34,6 +34,8 @@ constexpr int IDNO = 7;
 
 extern "C" {
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The same with text of the ANSI code page, recorded as the wide box is.
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // The calling thread's active window; the stand-in machine has no windows yet, so null.
 HWND GetActiveWindow();
 }

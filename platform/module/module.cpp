@@ -446,6 +446,14 @@ DWORD copyName(const std::basic_string<Char>& text, Char* out, DWORD size) {
 }
 
 bool moduleFileName(HMODULE module, std::wstring& out) {
+    // A test places the program's file on its machine with the setting "ProgramFile".
+    if (!module || module == mainModule()) {
+        const std::wstring placed = machineSetting(L"ProgramFile", L"");
+        if (!placed.empty()) {
+            out = placed;
+            return true;
+        }
+    }
     Loader& ld = loader();
     std::lock_guard<std::recursive_mutex> lock(ld.mutex);
     if (SystemModule* sm = systemByHandle(ld, module)) {

@@ -279,6 +279,17 @@ LONG setValue(HKEY key, const std::wstring& name, DWORD type, const BYTE* data, 
     });
 }
 
+// Copies an ANSI name into a caller's buffer of *length characters: ERROR_MORE_DATA when the
+// name and its NUL do not fit, else the length without the NUL.
+LONG copyNarrowName(const std::wstring& name, LPSTR out, LPDWORD length) {
+    const std::string narrow = platform::wideToMultiByte(name);
+    if (narrow.size() + 1 > *length)
+        return ERROR_MORE_DATA;
+    std::memcpy(out, narrow.c_str(), narrow.size() + 1);
+    *length = static_cast<DWORD>(narrow.size());
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -487,6 +498,48 @@ LSTATUS RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classLength, LPDWORD
         putFileTime(lastWriteTime, found.lastWrite());
         return ERROR_SUCCESS;
     });
+}
+
+LSTATUS RegOpenKeyA(HKEY key, LPCSTR subKey, PHKEY result) {
+    return openKey(key, fromNarrow(subKey), KEY_ALL_ACCESS, result);
+}
+
+LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD,
+                      LPSTR keyClass, LPDWORD classLength, PFILETIME lastWriteTime) {
+    return readOpenKey(key, KEY_ENUMERATE_SUB_KEYS, name && nameLength,
+                       [&](const Key& found) -> LONG {
+                           if (index >= found.subkeys().size())
+                               return ERROR_NO_MORE_ITEMS;
+                           auto it = found.subkeys().begin();
+                           std::advance(it, index);
+                           const Key& child = *it->second;
+                           LONG rc = copyNarrowName(child.name, name, nameLength);
+                           if (rc != ERROR_SUCCESS)
+                               return rc;
+                           if (keyClass && classLength && *classLength > 0)
+                               keyClass[0] = 0;
+                           if (classLength)
+                               *classLength = 0;
+                           putFileTime(lastWriteTime, child.lastWrite());
+                           return ERROR_SUCCESS;
+                       });
+}
+
+LSTATUS RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved,
+                         LPDWORD subKeys, LPDWORD maxSubKeyLength, LPDWORD maxClassLength,
+                         LPDWORD values, LPDWORD maxValueNameLength, LPDWORD maxValueLength,
+                         LPDWORD securityDescriptorSize, PFILETIME lastWriteTime) {
+    if (keyClass && classLength && *classLength > 0)
+        keyClass[0] = 0;
+    return RegQueryInfoKeyW(key, nullptr, classLength, reserved, subKeys, maxSubKeyLength,
+                            maxClassLength, values, maxValueNameLength, maxValueLength,
+                            securityDescriptorSize, lastWriteTime);
+}
+
+// Every change is in the store file when its call returns: a flush only checks the handle.
+LSTATUS RegFlushKey(HKEY key) {
+    OpenKey k;
+    return resolve(key, k) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LSTATUS RegCloseKey(HKEY key) {

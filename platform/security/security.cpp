@@ -198,6 +198,85 @@ size_t outstandingSids() {
 
 using namespace platform;
 
+namespace {
+
+// "S-1-5-32-544" as SID bytes; false for another form.
+bool parseSidText(const std::wstring& text, std::vector<BYTE>& sid) {
+    if (text.size() < 4 || (text[0] != L'S' && text[0] != L's') || text[1] != L'-')
+        return false;
+    std::vector<unsigned long long> numbers;
+    std::wstringstream parts(text.substr(2));
+    std::wstring part;
+    while (std::getline(parts, part, L'-')) {
+        if (part.empty() || part.size() > 15 ||
+            part.find_first_not_of(L"0123456789") != std::wstring::npos)
+            return false;
+        numbers.push_back(std::stoull(part));
+    }
+    if (numbers.size() < 2 || numbers[0] != SID_REVISION ||
+        numbers.size() - 2 > SID_MAX_SUB_AUTHORITIES || numbers[1] > 0xFFFFFFFFFFFFull)
+        return false;
+    sid.assign(8 + 4 * (numbers.size() - 2), 0);
+    sid[0] = SID_REVISION;
+    sid[1] = static_cast<BYTE>(numbers.size() - 2);
+    for (int i = 0; i < 6; ++i)
+        sid[2 + i] = static_cast<BYTE>(numbers[1] >> (8 * (5 - i)));
+    for (size_t i = 2; i < numbers.size(); ++i) {
+        const DWORD sub = static_cast<DWORD>(numbers[i]);
+        std::memcpy(&sid[8 + 4 * (i - 2)], &sub, 4);
+    }
+    return true;
+}
+
+struct TokenGroup {
+    std::vector<BYTE> sid;
+    DWORD attributes;
+};
+
+std::vector<TokenGroup> tokenGroups() {
+    constexpr DWORD kEnabled = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
+    std::vector<TokenGroup> groups;
+    std::wstringstream list(machineSetting(L"TokenGroups", L"S-1-1-0;S-1-5-32-544;S-1-5-32-545"));
+    std::wstring item;
+    while (std::getline(list, item, L';')) {
+        const size_t colon = item.find(L':');
+        const bool denyOnly = colon != std::wstring::npos && item.substr(colon + 1) == L"deny";
+        TokenGroup group;
+        if (parseSidText(item.substr(0, colon), group.sid)) {
+            group.attributes = denyOnly ? SE_GROUP_USE_FOR_DENY_ONLY : kEnabled;
+            groups.push_back(std::move(group));
+        }
+    }
+    return groups;
+}
+
+BOOL copyTokenGroups(LPVOID information, DWORD informationLength, PDWORD returnLength) {
+    const std::vector<TokenGroup> groups = tokenGroups();
+    const size_t count = groups.size();
+    const size_t table = offsetof(TOKEN_GROUPS, Groups) + sizeof(SID_AND_ATTRIBUTES) * count;
+    size_t need = table;
+    for (const TokenGroup& g : groups)
+        need += g.sid.size();
+    *returnLength = static_cast<DWORD>(need);
+    if (!information || informationLength < need) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    auto* out = static_cast<TOKEN_GROUPS*>(information);
+    out->GroupCount = static_cast<DWORD>(count);
+    SID_AND_ATTRIBUTES* entries = out->Groups;
+    BYTE* sidAt = static_cast<BYTE*>(information) + table;
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(sidAt, groups[i].sid.data(), groups[i].sid.size());
+        entries[i].Sid = sidAt;
+        entries[i].Attributes = groups[i].attributes;
+        sidAt += groups[i].sid.size();
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 extern "C" BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority,
                                          BYTE subAuthorityCount, DWORD sub0, DWORD sub1, DWORD sub2,
                                          DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6, DWORD sub7,
@@ -602,6 +681,8 @@ extern "C" BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS inform
             tu->User.Attributes = 0;
             return TRUE;
         }
+        case TokenGroups:
+            return copyTokenGroups(information, informationLength, returnLength);
         default:
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;

@@ -76,3 +76,10 @@ extern "C" int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type)
     r.answers.pop_front();
     return answer;
 }
+
+extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    const std::wstring wideText = platform::multiByteToWide(text ? text : "");
+    if (!caption)
+        return MessageBoxW(owner, wideText.c_str(), nullptr, type);
+    return MessageBoxW(owner, wideText.c_str(), platform::multiByteToWide(caption).c_str(), type);
+}

@@ -1,0 +1,98 @@
+// The search for a driver file beside its folder, compressed, and in nearly named folders.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "installer/support/CommonFunction.h"
+#include "installer/support/tests/InstallerTestSupport.h"
+
+namespace {
+
+using namespace installertest;
+
+std::vector<std::string> seriesOf(const char* name) {
+    std::vector<std::string> series;
+    CString pattern = name;
+    CString next;
+    while (CCommonFunction::kStdAfxGetNearlyDirName(name, pattern, next)) {
+        series.push_back(next.GetString());
+        pattern = next;
+        if (series.size() > 1000)
+            break;
+    }
+    EXPECT_TRUE(next.IsEmpty()) << name;
+    return series;
+}
+
+TEST(NearlyNamedFolders, PatternSeriesOfDisk1) {
+    const std::vector<std::string> expected = {
+        "DISK?", "DISK??", "DISK???", "DISK????", "?ISK1", "??ISK1", "???ISK1", "????ISK1",
+        "DIS??", "DIS???", "DIS????", "DIS?????", "??SK1", "???SK1", "????SK1", "?????SK1",
+        "DI???", "DI????", "DI?????", "DI??????", "???K1", "????K1", "?????K1", "??????K1",
+        "D????", "D?????", "D??????", "D???????", "????1", "?????1", "??????1", "???????1",
+        "?????", "??????", "???????", "????????"};
+    EXPECT_EQ(seriesOf("DISK1"), expected);
+    EXPECT_EQ(seriesOf("A"), std::vector<std::string>{"?"});
+}
+
+TEST(NearlyNamedFolders, ListingsComeFolderFirstThenDepthFirst) {
+    writeMachineFile("C:\\Media\\Disk1\\Model.inf", "");
+    writeMachineFile("C:\\Media\\Disk1\\Sub\\Model.inf", "");
+    writeMachineFile("C:\\Media\\Disk1\\Sub\\Deeper\\Model.inf", "");
+    writeMachineFile("C:\\Media\\Disk1\\Another\\Model.inf", "");
+    CStringList files;
+    CCommonFunction::kStdAfxDirFileList("C:\\Media\\Disk1", "Model.in?", files);
+    std::vector<std::string> found;
+    for (POSITION pos = files.GetHeadPosition(); pos;)
+        found.push_back(files.GetNext(pos).GetString());
+    EXPECT_EQ(found,
+              (std::vector<std::string>{
+                  "C:\\Media\\Disk1\\Model.inf", "C:\\Media\\Disk1\\Another\\Model.inf",
+                  "C:\\Media\\Disk1\\Sub\\Model.inf", "C:\\Media\\Disk1\\Sub\\Deeper\\Model.inf"}));
+}
+
+// A sibling that sorts first (Disk0) would answer if the folder's own file were missed.
+TEST(NearlyNamedFolders, FindsTheFileBesideTheFolderWithOrWithoutAFinalBackslash) {
+    writeMachineFile("C:\\Media\\Disk1\\QIVSUI.DLL", "");
+    writeMachineFile("C:\\Media\\Disk0\\QIVSUI.DLL", "");
+    for (const char* folder : {"C:\\Media\\Disk1", "C:\\Media\\Disk1\\"}) {
+        CString found;
+        EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile(folder, "QIVSUI.DLL", found, 1)) << folder;
+        EXPECT_STREQ(found, "C:\\Media\\Disk1\\QIVSUI.DLL") << folder;
+    }
+}
+
+TEST(NearlyNamedFolders, FindsTheCompressedForm) {
+    writeMachineFile("C:\\Media\\Disk1\\QIVSUI.DL_", "");
+    writeMachineFile("C:\\Media\\Disk1\\README._", "");
+    CString found;
+    EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "QIVSUI.DLL", found, 1));
+    EXPECT_STREQ(found, "C:\\Media\\Disk1\\QIVSUI.DL_");
+    EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "README", found, 1));
+    EXPECT_STREQ(found, "C:\\Media\\Disk1\\README._");
+}
+
+TEST(NearlyNamedFolders, FindsTheFileInASiblingsSubfolder) {
+    writeMachineFile("C:\\Media\\Disk1\\Setup.inf", "");
+    writeMachineFile("C:\\Media\\Disk2\\Drivers\\QIVSGR.DLL", "");
+    writeMachineFile("C:\\Media\\Other\\QIVSGR.DLL", "");
+    CString found = "untouched";
+    EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "QIVSGR.DLL", found, 1));
+    EXPECT_STREQ(found, "C:\\Media\\Disk2\\Drivers\\QIVSGR.DLL");
+
+    // The compressed name differs in its last character only, so the "?" file pattern finds it.
+    writeMachineFile("C:\\Media\\Disk3\\QIVSUI.DL_", "");
+    EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "QIVSUI.DLL", found, 1));
+    EXPECT_STREQ(found, "C:\\Media\\Disk3\\QIVSUI.DL_");
+}
+
+TEST(NearlyNamedFolders, NothingFoundLeavesTheOutputAlone) {
+    writeMachineFile("C:\\Media\\Disk1\\Setup.inf", "");
+    CString found = "untouched";
+    EXPECT_FALSE(CCommonFunction::kStdAfxSearchFile("", "QIVSGR.DLL", found, 1));
+    EXPECT_FALSE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "QIVSGR.DLL", found, 1));
+    EXPECT_STREQ(found, "untouched");
+}
+
+}  // namespace
