@@ -135,11 +135,11 @@ struct DEVSTATE {
     DWORD band_info_count;
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
-    BYTE scan_convert;  // every Rect, PolyLine and PolyBezier is rasterised by the driver
+    BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver
     BYTE* current_color;  // the SetColor record in force in pass 1, and its BANDINFO
     BANDINFO* current_color_info;
-    BANDINFO* previous_fill;  // the last opaque fill of pass 1
-    DWORD two_color_value;  // set and cleared by Control records
+    BANDINFO* previous_fill;       // the last opaque fill of pass 1
+    DWORD two_color_value;         // set and cleared by Control records
     BYTE force_gray[CMM_OBJECTS];  // image, text, fill, line
 
     // device objects
@@ -224,7 +224,9 @@ struct DRIVERCTX {
     PPPAGE* logical_page;  // number, cell and geometry of the page being read
     HANDLE heap;
     IDLINPUT input;
-    IDLINPUT spill;
+    IDLINPUT spill;          // a record cut between writes, read once complete
+    IDLINPUT head_spill;     // a fixed head cut between writes
+    uint64_t spill_missing;  // bytes the spill still lacks; 0 once it is complete
     IDLDISPATCH* dispatch;
     uint64_t formlist_limit;  // the memory limit again, for the form list
     SDLBLOCK* formlist_head;  // the form list: a form's records, painted on each sheet

@@ -44,10 +44,6 @@ int drv_page_feed(DRIVERCTX*) {
 int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t) {
     return PENDING(), 0;
 }
-SDLBLOCK* dl_page_init(DEVSTATE*) {
-    return PENDING(), nullptr;
-}
-void dl_page_free(DEVSTATE*, SDLBLOCK*) {}
 
 #define PENDING_RECORD(name)                        \
     int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \

@@ -164,24 +164,6 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
 
 void drv_page_init_gstate(DEVSTATE*) {}
 
-SDLBLOCK* dl_page_init(DEVSTATE* dev) {
-    constexpr size_t kBlock = 65536;
-    auto* block = static_cast<SDLBLOCK*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, kBlock));
-    if (!block)
-        return nullptr;
-    block->free = reinterpret_cast<BYTE*>(block + 1);
-    block->end = reinterpret_cast<BYTE*>(block) + kBlock;
-    return block;
-}
-
-void dl_page_free(DEVSTATE* dev, SDLBLOCK* block) {
-    while (block) {
-        SDLBLOCK* next = block->next;
-        HeapFree(dev->heap, 0, block);
-        block = next;
-    }
-}
-
 // ---- record handlers: none does any work here ----
 
 #define NO_HANDLER(name)                            \
