@@ -190,6 +190,25 @@ struct DEVSTATE {
     // colour matching, in the order image, text, fill, line
     CMMCTRL cmm[CMM_OBJECTS];
 
+    // display-list reading
+    int32_t src_width;  // source printable width and length in device pixels (the rotation's)
+    int32_t src_height;
+    BYTE* idl_color;  // the current SetColor, raster-operation and brush objects of the list
+    BYTE* idl_rop;
+    BYTE* idl_brush;
+    BYTE* idl_font;         // the current font object
+    BYTE idl_color_state;   // IDL_COLOR_* of the current colour
+    BYTE skip_color_check;  // no colour check of the objects added
+    BYTE black_text;        // text forced to black
+    BYTE gray_snap;         // near-gray text colours snapped to gray
+
+    // character-cache control, filled at job start
+    BYTE char_mode;       // below 3 the device-font records are kept, else converted
+    BYTE char_bold;       // the driver may embolden
+    BYTE char_bold_mode;  // 1: emboldening proportional to the em size
+    BYTE char_outline_mode;
+    BYTE char_device_fonts;
+
     // watermarks
     void* image_watermark_buffer;  // left by the image watermark, freed at disable
 };

@@ -49,19 +49,7 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
     int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \
         return PENDING(), 0;                        \
     }
-PENDING_RECORD(idlRect)
-PENDING_RECORD(idlPolyBezier)
-PENDING_RECORD(idlPolyLine)
-PENDING_RECORD(idlScanline)
 PENDING_RECORD(idlStretchBlt)
-PENDING_RECORD(idlSetColor)
-PENDING_RECORD(idlSetRop)
-PENDING_RECORD(idlSetBackgroundMode)
-PENDING_RECORD(idlSetLineStyle)
-PENDING_RECORD(idlLineStyleShift)
-PENDING_RECORD(idlSetLineCap)
-PENDING_RECORD(idlSetLineJoin)
-PENDING_RECORD(idlResetClip)
 PENDING_RECORD(idlDefineBrush)
 PENDING_RECORD(idlDefineFont)
 PENDING_RECORD(idlPutChar)
@@ -71,9 +59,6 @@ PENDING_RECORD(idlRegistCharBitmap)
 PENDING_RECORD(idlPutStringEx)
 PENDING_RECORD(idlDefineFontEx)
 PENDING_RECORD(idlPutCharBitmapUnCache)
-PENDING_RECORD(idlPageStart)
-PENDING_RECORD(idlPageEnd)
-PENDING_RECORD(idlReadComment)
 
 int init_dither(DRIVERCTX*, DEVSTATE*, const char*) {
     return PENDING(), 0;
