@@ -19,6 +19,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/imgrotate.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
@@ -49,8 +50,6 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
     int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \
         return PENDING(), 0;                        \
     }
-PENDING_RECORD(idlStretchBlt)
-PENDING_RECORD(idlDefineBrush)
 PENDING_RECORD(idlDefineFont)
 PENDING_RECORD(idlPutChar)
 PENDING_RECORD(idlPutString)
@@ -59,6 +58,24 @@ PENDING_RECORD(idlRegistCharBitmap)
 PENDING_RECORD(idlPutStringEx)
 PENDING_RECORD(idlDefineFontEx)
 PENDING_RECORD(idlPutCharBitmapUnCache)
+
+// Image rotation: nothing is turned; the log tells why the image is wrong.
+#define PENDING_ROTATION(name)                                  \
+    void name(const BYTE*, BYTE*, DWORD, DWORD, DWORD, DWORD) { \
+        PENDING();                                              \
+    }
+PENDING_ROTATION(rotateImage90BPP1)
+PENDING_ROTATION(rotateImage180BPP1)
+PENDING_ROTATION(rotateImage270BPP1)
+PENDING_ROTATION(rotateImage90BPP4)
+PENDING_ROTATION(rotateImage180BPP4)
+PENDING_ROTATION(rotateImage270BPP4)
+PENDING_ROTATION(rotateImage90BPP8)
+PENDING_ROTATION(rotateImage180BPP8)
+PENDING_ROTATION(rotateImage270BPP8)
+PENDING_ROTATION(rotateImage90BPP24)
+PENDING_ROTATION(rotateImage180BPP24)
+PENDING_ROTATION(rotateImage270BPP24)
 
 int init_dither(DRIVERCTX*, DEVSTATE*, const char*) {
     return PENDING(), 0;

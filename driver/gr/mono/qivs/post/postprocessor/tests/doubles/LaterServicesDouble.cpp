@@ -170,8 +170,6 @@ void drv_page_init_gstate(DEVSTATE*) {}
     int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \
         return -1;                                  \
     }
-NO_HANDLER(idlStretchBlt)
-NO_HANDLER(idlDefineBrush)
 NO_HANDLER(idlDefineFont)
 NO_HANDLER(idlPutChar)
 NO_HANDLER(idlPutString)
