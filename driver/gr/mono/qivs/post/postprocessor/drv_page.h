@@ -11,6 +11,7 @@ struct DEVSTATE;
 struct PAGEQIJL;
 struct VSTOR;
 struct BANDINFO;
+struct CMMCTRL;
 
 // GSTATE dirty bits.
 constexpr DWORD GSTATE_DIRTY_LINESTYLE = 0x02;
@@ -54,3 +55,7 @@ int drv_page_read(DRIVERCTX* ctx, int32_t page_no, int32_t cell, PAGEQIJL* geome
 int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev);
 // Both graphics states to their start values.
 void drv_page_init_gstate(DEVSTATE* dev);
+// The device profile number of a colour-matching choice (0 for OFF and unknown choices).
+void drv_page_set_profile_id(CMMCTRL* control, BYTE choice);
+// The rendering intent of a driver colour-matching method; 0, logged, for an unknown method.
+int setICMParam(DRIVERCTX* ctx, DEVSTATE* dev, CMMCTRL* control, BYTE method);

@@ -162,7 +162,6 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
     return 1;
 }
 
-void drv_page_init_gstate(DEVSTATE*) {}
 
 // ---- record handlers: none does any work here ----
 
