@@ -33,3 +33,10 @@ struct FONTIDKEY {
     FONTKEYFIELDS key;
     BYTE* face_name;  // key.name_length bytes, owned by the entry
 };
+
+struct DRIVERCTX;
+struct DEVSTATE;
+
+// Registers a font object in the font table by its key and links the entry to it; non-zero on
+// success.
+int RegistFontToTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* fontObject);

@@ -18,6 +18,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/imgrotate.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
@@ -53,11 +54,6 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
 PENDING_RECORD(idlDefineFont)
 PENDING_RECORD(idlPutChar)
 PENDING_RECORD(idlPutString)
-PENDING_RECORD(idlPutCharBitmap)
-PENDING_RECORD(idlRegistCharBitmap)
-PENDING_RECORD(idlPutStringEx)
-PENDING_RECORD(idlDefineFontEx)
-PENDING_RECORD(idlPutCharBitmapUnCache)
 
 // Image rotation: nothing is turned; the log tells why the image is wrong.
 #define PENDING_ROTATION(name)                                  \
@@ -76,6 +72,14 @@ PENDING_ROTATION(rotateImage270BPP8)
 PENDING_ROTATION(rotateImage90BPP24)
 PENDING_ROTATION(rotateImage180BPP24)
 PENDING_ROTATION(rotateImage270BPP24)
+
+// Character and font caches.
+DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE*, BYTE*, const BYTE*, const BYTE*, int) {
+    return PENDING(), 8;
+}
+int RegistFontToTable(DRIVERCTX*, DEVSTATE*, BYTE*) {
+    return PENDING(), 0;
+}
 
 int init_dither(DRIVERCTX*, DEVSTATE*, const char*) {
     return PENDING(), 0;

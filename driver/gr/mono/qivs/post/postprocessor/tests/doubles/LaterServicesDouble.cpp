@@ -172,8 +172,3 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
 NO_HANDLER(idlDefineFont)
 NO_HANDLER(idlPutChar)
 NO_HANDLER(idlPutString)
-NO_HANDLER(idlPutCharBitmap)
-NO_HANDLER(idlRegistCharBitmap)
-NO_HANDLER(idlPutStringEx)
-NO_HANDLER(idlDefineFontEx)
-NO_HANDLER(idlPutCharBitmapUnCache)
