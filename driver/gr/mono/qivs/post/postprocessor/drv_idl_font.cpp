@@ -118,8 +118,10 @@ bool locateData(BYTE* object, GlyphData* data) {
 
 // The outline length and box of the object from its outline part.
 bool measureOutline(BYTE* object, const GlyphData& data) {
-    if (!data.outline)
+    if (!data.outline) {
+        std::memcpy(object + 88, object + 36, 16);
         return true;
+    }
     const uint32_t flags = u32At(data.outline);
     const size_t head = 4 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 16 : 0);
     const BYTE* end = data.bitmap ? data.bitmap : object + u32At(object + 4);
