@@ -243,9 +243,10 @@ struct DRIVERCTX {
     PPPAGE* logical_page;  // number, cell and geometry of the page being read
     HANDLE heap;
     IDLINPUT input;
-    IDLINPUT spill;          // a record cut between writes, read once complete
-    IDLINPUT head_spill;     // a fixed head cut between writes
-    uint64_t spill_missing;  // bytes the spill still lacks; 0 once it is complete
+    IDLINPUT spill;           // a record cut between writes, read once complete
+    IDLINPUT head_spill;      // a fixed head cut between writes
+    uint64_t spill_missing;   // bytes the spill still lacks; 0 once it is complete
+    uint64_t spill_capacity;  // bytes allocated for the spill so far
     IDLDISPATCH* dispatch;
     uint64_t formlist_limit;  // the memory limit again, for the form list
     SDLBLOCK* formlist_head;  // the form list: a form's records, painted on each sheet

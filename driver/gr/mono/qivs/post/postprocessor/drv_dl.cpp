@@ -144,6 +144,8 @@ void freeBuffer(HANDLE heap, IDLINPUT* buffer) {
 // Moves up to want bytes of the input into a buffer being filled; answers the bytes moved.
 uint64_t moveInput(IDLINPUT* input, IDLINPUT* buffer, uint64_t want) {
     const uint64_t n = want < input->left ? want : input->left;
+    if (n == 0)
+        return 0;
     std::memcpy(const_cast<BYTE*>(buffer->cursor), input->cursor, static_cast<size_t>(n));
     input->cursor += n;
     input->left -= n;
@@ -156,10 +158,42 @@ uint64_t filled(const IDLINPUT& buffer) {
     return static_cast<uint64_t>(buffer.cursor - buffer.start);
 }
 
+// The spill grows with the bytes that arrive, so that a length in a record's head claims no
+// more memory than the data that is really there.
+bool growSpill(DRIVERCTX* ctx, uint64_t want) {
+    IDLINPUT& spill = ctx->spill;
+    const uint64_t have = filled(spill);
+    if (have + want <= ctx->spill_capacity)
+        return true;
+    uint64_t capacity = ctx->spill_capacity * 2;
+    if (capacity < have + want)
+        capacity = have + want;
+    if (capacity > spill.total)
+        capacity = spill.total;
+    if (capacity > SIZE_MAX)
+        return false;
+    auto* grown = static_cast<BYTE*>(HeapAlloc(ctx->heap, 0, SIZE_T(capacity)));
+    if (!grown)
+        return false;
+    if (have != 0)
+        std::memcpy(grown, spill.start, static_cast<size_t>(have));
+    HeapFree(ctx->heap, 0, const_cast<BYTE*>(spill.start));
+    spill.start = grown;
+    spill.cursor = spill.start + have;
+    ctx->spill_capacity = capacity;
+    return true;
+}
+
 // The spill becomes readable from its start once it holds the whole record.
 int fillSpill(DRIVERCTX* ctx) {
     IDLINPUT& spill = ctx->spill;
-    ctx->spill_missing -= moveInput(&ctx->input, &spill, ctx->spill_missing);
+    const uint64_t want =
+        ctx->spill_missing < ctx->input.left ? ctx->spill_missing : ctx->input.left;
+    if (!growSpill(ctx, want)) {
+        POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return -1;
+    }
+    ctx->spill_missing -= moveInput(&ctx->input, &spill, want);
     if (ctx->spill_missing != 0)
         return 1;
     spill.cursor = spill.start;
@@ -169,12 +203,20 @@ int fillSpill(DRIVERCTX* ctx) {
 
 // A spill of the record's length, starting with the given head bytes.
 int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t length) {
-    ctx->spill = allocBuffer(ctx->heap, length);
+    constexpr uint64_t kFirstCapacity = 65536;
+    uint64_t capacity =
+        headBytes + (ctx->input.left > kFirstCapacity ? ctx->input.left : kFirstCapacity);
+    if (capacity > length)
+        capacity = length;
+    ctx->spill = allocBuffer(ctx->heap, capacity);
     if (!ctx->spill.start) {
         POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return -1;
     }
-    std::memcpy(const_cast<BYTE*>(ctx->spill.cursor), head, static_cast<size_t>(headBytes));
+    ctx->spill.total = length;
+    ctx->spill_capacity = capacity;
+    if (headBytes != 0)
+        std::memcpy(const_cast<BYTE*>(ctx->spill.cursor), head, static_cast<size_t>(headBytes));
     ctx->spill.cursor += headBytes;
     ctx->spill_missing = length - headBytes;
     return fillSpill(ctx);
@@ -475,4 +517,5 @@ void drv_idl_input_reset(DRIVERCTX* ctx) {
     freeBuffer(ctx->heap, &ctx->spill);
     freeBuffer(ctx->heap, &ctx->head_spill);
     ctx->spill_missing = 0;
+    ctx->spill_capacity = 0;
 }

@@ -614,31 +614,32 @@ class SpanBitmap {
     int64_t width_ = 0, height_ = 0;
 };
 
-// Reads the picture back row by row of the turned page; each run of set pixels is a span.
-std::vector<Span> turnedSpans(const SpanBitmap& bitmap, int32_t rotation, int32_t w, int32_t h) {
-    std::vector<Span> out;
+// Reads the picture back row by row of the turned page; each run of set pixels is a span,
+// handed to emit in order. False when emit refuses one.
+template <class Emit>
+bool turnedSpans(const SpanBitmap& bitmap, int32_t rotation, int32_t w, int32_t h, Emit emit) {
+    const int64_t height = bitmap.height();
+    auto turnedX = [&](int64_t k) {
+        const int64_t y = bitmap.top() + (rotation == 90 ? height - 1 - k : k);
+        return int32_t(rotation == 90 ? h - 1 - y : y);
+    };
     for (int64_t column = 0; column < bitmap.width(); ++column) {
         const int64_t x = rotation == 90 ? column : bitmap.width() - 1 - column;
         const int32_t row =
             rotation == 90 ? int32_t(bitmap.left() + x) : int32_t(w - 1 - (bitmap.left() + x));
         int64_t runStart = -1;
-        for (int64_t k = 0; k <= bitmap.height(); ++k) {
-            const int64_t y = rotation == 90 ? bitmap.height() - 1 - k : k;
-            const bool set = k < bitmap.height() && bitmap.at(x, y);
+        for (int64_t k = 0; k <= height; ++k) {
+            const bool set = k < height && bitmap.at(x, rotation == 90 ? height - 1 - k : k);
             if (set && runStart < 0)
                 runStart = k;
             if (!set && runStart >= 0) {
-                auto turnedX = [&](int64_t kk) {
-                    const int64_t yy = rotation == 90 ? bitmap.height() - 1 - kk : kk;
-                    const int64_t py = bitmap.top() + yy;
-                    return int32_t(rotation == 90 ? h - 1 - py : py);
-                };
-                out.push_back({row, turnedX(runStart), turnedX(k - 1)});
+                if (!emit(Span{row, turnedX(runStart), turnedX(k - 1)}))
+                    return false;
                 runStart = -1;
             }
         }
     }
-    return out;
+    return true;
 }
 
 BYTE* storeSpans(DRIVERCTX* ctx, const BYTE* head, const int32_t* bounds, const Span* spans,
@@ -675,17 +676,34 @@ int storeRuns(DRIVERCTX* ctx, const BYTE* head, const int32_t* bounds,
     return objects;
 }
 
-int storeChunks(DRIVERCTX* ctx, const BYTE* head, const int32_t* bounds,
-                const std::vector<Span>& spans) {
-    int objects = 0;
-    for (size_t from = 0; from < spans.size(); from += IDL_SCANLINE_OBJECT_SPANS) {
-        const size_t n = std::min<size_t>(IDL_SCANLINE_OBJECT_SPANS, spans.size() - from);
-        if (!storeSpans(ctx, head, bounds, spans.data() + from, n))
-            return -1;
-        ++objects;
+// Collects turned spans into objects of at most IDL_SCANLINE_OBJECT_SPANS spans, so that no
+// more than one object's spans are held outside the page list.
+class SpanChunks {
+  public:
+    SpanChunks(DRIVERCTX* ctx, const BYTE* head, const int32_t* bounds)
+        : ctx_(ctx), head_(head), bounds_(bounds) {}
+    bool add(const Span& span) {
+        spans_.push_back(span);
+        return spans_.size() < IDL_SCANLINE_OBJECT_SPANS || flush();
     }
-    return objects;
-}
+    bool flush() {
+        if (spans_.empty())
+            return true;
+        if (!storeSpans(ctx_, head_, bounds_, spans_.data(), spans_.size()))
+            return false;
+        ++objects_;
+        spans_.clear();
+        return true;
+    }
+    int objects() const { return objects_; }
+
+  private:
+    DRIVERCTX* ctx_;
+    const BYTE* head_;
+    const int32_t* bounds_;
+    std::vector<Span> spans_;
+    int objects_ = 0;
+};
 
 }  // namespace
 
@@ -704,14 +722,19 @@ int idlScanline(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         SpanBitmap bitmap(ctx->heap, bounds);
         if (!bitmap.ok())
             return IDL_FAIL(POSTLOG_NULL_EXCEPTION);
-        std::vector<Span> turned;
+        int32_t turnedBounds[4] = {bounds[0], bounds[1], bounds[2], bounds[3]};
+        idl_rotate_rect(rotation, dev->src_width, dev->src_height, turnedBounds);
+        SpanChunks chunks(ctx, head, turnedBounds);
         if (!bitmap.empty()) {
             for (const Span& s : spans)
                 bitmap.draw(s);
-            turned = turnedSpans(bitmap, rotation, dev->src_width, dev->src_height);
+            const bool stored = turnedSpans(bitmap, rotation, dev->src_width, dev->src_height,
+                                            [&](const Span& s) { return chunks.add(s); }) &&
+                                chunks.flush();
+            if (!stored)
+                return IDL_FAIL(POSTLOG_TRUE_EXCEPTION);
         }
-        idl_rotate_rect(rotation, dev->src_width, dev->src_height, bounds);
-        objects = storeChunks(ctx, head, bounds, turned);
+        objects = chunks.objects();
     } else {
         if (rotation == 180) {
             spans = mirrorSpans(spans, bounds, dev->src_width, dev->src_height);

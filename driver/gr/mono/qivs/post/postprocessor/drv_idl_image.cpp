@@ -41,6 +41,40 @@ void putI32(BYTE* p, int32_t v) {
     std::memcpy(p, &v, sizeof v);
 }
 
+// Pixel rows sized from an image's head come from the job heap, which answers a size it cannot
+// give with null rather than with the end of the process.
+class HeapBytes {
+  public:
+    explicit HeapBytes(HANDLE heap) : heap_(heap) {}
+    ~HeapBytes() {
+        if (bytes_)
+            HeapFree(heap_, 0, bytes_);
+    }
+    HeapBytes(const HeapBytes&) = delete;
+    HeapBytes& operator=(const HeapBytes&) = delete;
+
+    bool allocate(uint64_t size) {
+        if (size > SIZE_MAX)
+            return false;
+        bytes_ = static_cast<BYTE*>(HeapAlloc(heap_, HEAP_ZERO_MEMORY, SIZE_T(size ? size : 1)));
+        size_ = size;
+        return bytes_ != nullptr;
+    }
+    BYTE* data() const { return bytes_; }
+    uint64_t size() const { return size_; }
+
+  private:
+    HANDLE heap_;
+    BYTE* bytes_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+// memcpy of what may be an empty vector's bytes.
+void copyBytes(BYTE* to, const BYTE* from, size_t n) {
+    if (n != 0)
+        std::memcpy(to, from, n);
+}
+
 bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
     return n == 0 || Fread(ctx, to, 1, n) == n;
 }
@@ -256,8 +290,8 @@ void logRead(const char* what, const char* handler, int line) {
 
 // The rows of a coded image, decoded, and its tone table; false when the code does not fit
 // the record or does not decode.
-bool readCodedRows(DRIVERCTX* ctx, const ImageLayout& layout, uint64_t left,
-                   std::vector<BYTE>* pixels, uint64_t* consumed, const char* handler) {
+bool readCodedRows(DRIVERCTX* ctx, const ImageLayout& layout, uint64_t left, HeapBytes* pixels,
+                   uint64_t* consumed, const char* handler) {
     BYTE sizeBytes[4];
     if (left < 4 || !readRest(ctx, sizeBytes, 4)) {
         logRead("CompDataSize", handler, __LINE__);
@@ -270,7 +304,10 @@ bool readCodedRows(DRIVERCTX* ctx, const ImageLayout& layout, uint64_t left,
         return false;
     }
     std::vector<BYTE> code(static_cast<size_t>(padded));
-    pixels->assign(size_t(layout.pixels() + layout.tone), 0);
+    if (!pixels->allocate(layout.pixels() + layout.tone)) {
+        logError("Error : ZOZEzo.dll : can't get memory(StretchBlt/)", handler, __LINE__);
+        return false;
+    }
     if (!readRest(ctx, code.data(), code.size()) ||
         !decodeRows(code.data(), size_t(codeLength), pixels->data(), layout.rows,
                     layout.rowLength)) {
@@ -330,15 +367,16 @@ int readImage(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, const char* 
         return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
     }
     uint64_t consumed = kBltHead + layout.palette;
-    std::vector<BYTE> pixels;
+    HeapBytes pixels(ctx->heap);
     if (compressed) {
         uint64_t coded = 0;
         if (!readCodedRows(ctx, layout, length - consumed, &pixels, &coded, handler))
             return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
         consumed += coded;
     } else {
-        pixels.resize(size_t(layout.pixels() + layout.tone));
-        if (!readRest(ctx, pixels.data(), pixels.size())) {
+        if (!pixels.allocate(layout.pixels() + layout.tone))
+            return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
+        if (!readRest(ctx, pixels.data(), size_t(pixels.size()))) {
             logRead("", handler, __LINE__);
             return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
         }
@@ -364,20 +402,19 @@ int readImage(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, const char* 
             logError("Error : ZOZEzo.dll : can't get memory(StretchBlt/)", handler, __LINE__);
         return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
     }
-    std::memset(object, 0, size_t(objectLength));
     std::memcpy(object, head, kBltHead);
     putU32(object + 4, uint32_t(objectLength));
     object[1] &= static_cast<BYTE>(~kCompressed);
-    std::memcpy(object + kBltHead, palette.data(), palette.size());
+    copyBytes(object + kBltHead, palette.data(), palette.size());
     BYTE* rows = object + kBltHead + layout.palette;
     if (degrees != 0) {
         rotation(layout.bits, degrees)(pixels.data(), rows, DWORD(layout.rowLength),
                                        u32At(head + 32), u32At(head + 36), DWORD(turned.rowLength));
         turnGeometry(degrees, dev, object);
     } else {
-        std::memcpy(rows, pixels.data(), size_t(layout.pixels()));
+        copyBytes(rows, pixels.data(), size_t(layout.pixels()));
     }
-    std::memcpy(rows + turned.pixels(), pixels.data() + layout.pixels(), size_t(layout.tone));
+    copyBytes(rows + turned.pixels(), pixels.data() + layout.pixels(), size_t(layout.tone));
     imageColorTest(dev, object);
     return 1;
 }

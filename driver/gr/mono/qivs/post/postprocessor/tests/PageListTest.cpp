@@ -369,3 +369,20 @@ TEST_F(PageListBlocks, AllocatingWithoutAListFails) {
     EXPECT_EQ(_sdl_alloc_form(ctx_, 4), nullptr);
     EXPECT_EQ(_sdl_alloc(nullptr, 4), nullptr);
 }
+
+TEST_F(PageList, AClaimedLengthTakesNoMoreMemoryThanTheBytesThatCame) {
+    // A Rect head claiming almost 4 GiB, followed by 100 bytes of the record.
+    Bytes page = {0x10, 0, 1, 0};
+    page = page + u32le(0xFFFFFFF0u);
+    page.resize(124, 0x11);
+    EXPECT_EQ(write(page, 0, page.size()), 1);
+    EXPECT_NE(ctx_->spill.start, nullptr);
+    EXPECT_LE(ctx_->spill_capacity, 65536u + 124u);
+    EXPECT_EQ(ctx_->spill_missing, 0xFFFFFFF0u - 124u);
+    // More bytes grow it by what arrives.
+    const Bytes more(200000, 0x22);
+    EXPECT_EQ(write(more, 0, more.size()), 1);
+    EXPECT_GE(ctx_->spill_capacity, 124u + 200000u);
+    EXPECT_LE(ctx_->spill_capacity, 4u * (124u + 200000u));
+    EXPECT_EQ(ctx_->spill_missing, 0xFFFFFFF0u - 124u - 200000u);
+}

@@ -245,3 +245,14 @@ TEST_F(RecordHandlers, APageInThreeWritesGivesTheSamePageList) {
         }
     }
 }
+
+TEST_F(RecordHandlers, ATurnedScanlineIsStoredInObjectsOfAtMost6774Spans) {
+    rotate(90);
+    ASSERT_EQ(read(scanline(0x10, 0, 0, 6999, 0, {{0, 0, 6999}})), 1);
+    const auto list = objects();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(spansOf(list[0]).size(), 6774u);
+    EXPECT_EQ(spansOf(list[1]).size(), 7000u - 6774u);
+    EXPECT_EQ(spansOf(list[1]).back(), (Span{6999, 1999, 1999}));
+    EXPECT_EQ(dev_->sdl_count, 2u);
+}
