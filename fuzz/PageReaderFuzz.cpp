@@ -47,7 +47,7 @@ void installHandlers(IDLHANDLER* slot) {
 
 struct Reader {
     // A bounded heap: a size the data claims but cannot have fails as it would on a full machine.
-    HANDLE heap = HeapCreate(0, 0, 256u << 20);
+    HANDLE heap = HeapCreate(0, 0, 64u << 20);
     OPTIONDATA options = {};
     DRIVERCTX* ctx = nullptr;
     DEVSTATE* dev = nullptr;

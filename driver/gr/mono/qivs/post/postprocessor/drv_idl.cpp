@@ -347,16 +347,17 @@ int readPath(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, bool polyLine
 // ---- shared rules ----
 
 void idl_rotate_rect(int32_t rotation, int32_t w, int32_t h, int32_t* r) {
-    const int32_t l = r[0], t = r[1], rt = r[2], b = r[3];
+    const int64_t l = r[0], t = r[1], rt = r[2], b = r[3];
     switch (rotation) {
         case 90:
-            r[0] = h - b, r[1] = l, r[2] = h - t, r[3] = rt;
+            r[0] = idl_wrap(h - b), r[1] = int32_t(l), r[2] = idl_wrap(h - t), r[3] = int32_t(rt);
             break;
         case 180:
-            r[0] = w - rt, r[1] = h - b, r[2] = w - l, r[3] = h - t;
+            r[0] = idl_wrap(w - rt), r[1] = idl_wrap(h - b), r[2] = idl_wrap(w - l);
+            r[3] = idl_wrap(h - t);
             break;
         case 270:
-            r[0] = t, r[1] = w - rt, r[2] = b, r[3] = w - l;
+            r[0] = int32_t(t), r[1] = idl_wrap(w - rt), r[2] = int32_t(b), r[3] = idl_wrap(w - l);
             break;
         default:
             break;
@@ -364,16 +365,16 @@ void idl_rotate_rect(int32_t rotation, int32_t w, int32_t h, int32_t* r) {
 }
 
 void idl_rotate_point(int32_t rotation, int32_t w, int32_t h, bool oneDot, int32_t* x, int32_t* y) {
-    const int32_t px = *x, py = *y;
+    const int64_t px = *x, py = *y;
     switch (rotation) {
         case 90:
-            *x = 16 * h - (oneDot ? 16 : 0) - py, *y = px;
+            *x = idl_wrap(16 * int64_t(h) - (oneDot ? 16 : 0) - py), *y = int32_t(px);
             break;
         case 180:
-            *x = 16 * w - px, *y = 16 * h - py;
+            *x = idl_wrap(16 * int64_t(w) - px), *y = idl_wrap(16 * int64_t(h) - py);
             break;
         case 270:
-            *x = py, *y = 16 * w - px;
+            *x = int32_t(py), *y = idl_wrap(16 * int64_t(w) - px);
             break;
         default:
             break;
@@ -433,9 +434,9 @@ int idlRect(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     std::memcpy(object, head, kShapeHead);
     putU32(object + 4, length);
     if (i32At(object + 16) == i32At(object + 8))
-        putI32(object + 16, i32At(object + 8) + 1);
+        putI32(object + 16, idl_wrap(int64_t(i32At(object + 8)) + 1));
     if (i32At(object + 20) == i32At(object + 12))
-        putI32(object + 20, i32At(object + 12) + 1);
+        putI32(object + 20, idl_wrap(int64_t(i32At(object + 12)) + 1));
     rotateRectAt(dispatch, dev, object + 8);
     if (length == 40) {
         if (!readRest(ctx, object + 24, 16)) {
@@ -558,7 +559,8 @@ std::vector<Span> mirrorSpans(const std::vector<Span>& spans, const int32_t* bou
     for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
         if (it->y < bounds[1] || it->y >= bounds[3])
             continue;
-        out.push_back({h - it->y - 1, w - it->right - 1, w - it->left - 1});
+        out.push_back({idl_wrap(int64_t(h) - it->y - 1), idl_wrap(int64_t(w) - it->right - 1),
+                       idl_wrap(int64_t(w) - it->left - 1)});
     }
     return out;
 }
@@ -587,12 +589,13 @@ class SpanBitmap {
     bool empty() const { return width_ == 0; }
     bool ok() const { return empty() || bits_; }
     void draw(const Span& s) {
-        if (s.y < top_ || s.y - top_ >= height_)
+        const int64_t row = int64_t(s.y) - top_;
+        if (row < 0 || row >= height_)
             return;
-        const int64_t from = std::max<int64_t>(s.left - left_, 0);
+        const int64_t from = std::max<int64_t>(int64_t(s.left) - left_, 0);
         const int64_t to = std::min<int64_t>(int64_t(s.right) - left_, width_ - 1);
         for (int64_t x = from; x <= to; ++x)
-            set(x, s.y - top_);
+            set(x, row);
     }
     bool at(int64_t x, int64_t y) const {
         const uint64_t n = uint64_t(y) * uint64_t(width_) + uint64_t(x);
@@ -621,12 +624,12 @@ bool turnedSpans(const SpanBitmap& bitmap, int32_t rotation, int32_t w, int32_t 
     const int64_t height = bitmap.height();
     auto turnedX = [&](int64_t k) {
         const int64_t y = bitmap.top() + (rotation == 90 ? height - 1 - k : k);
-        return int32_t(rotation == 90 ? h - 1 - y : y);
+        return idl_wrap(rotation == 90 ? h - 1 - y : y);
     };
     for (int64_t column = 0; column < bitmap.width(); ++column) {
         const int64_t x = rotation == 90 ? column : bitmap.width() - 1 - column;
         const int32_t row =
-            rotation == 90 ? int32_t(bitmap.left() + x) : int32_t(w - 1 - (bitmap.left() + x));
+            rotation == 90 ? idl_wrap(bitmap.left() + x) : idl_wrap(w - 1 - (bitmap.left() + x));
         int64_t runStart = -1;
         for (int64_t k = 0; k <= height; ++k) {
             const bool set = k < height && bitmap.at(x, rotation == 90 ? height - 1 - k : k);

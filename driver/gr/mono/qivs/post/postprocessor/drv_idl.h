@@ -18,6 +18,12 @@ constexpr BYTE IDL_COLOR_GRAY_SNAPPED = 0x02;
 // Largest spans of one Scanline object the reader makes of a turned scanline.
 constexpr uint32_t IDL_SCANLINE_OBJECT_SPANS = 6774;
 
+// Coordinates of the stream are 32-bit; arithmetic on corrupt ones wraps as the device's
+// would instead of overflowing.
+inline int32_t idl_wrap(int64_t value) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
+}
+
 // Turns a rectangle (left, top, right, bottom) by the rotation on a page of width x height.
 void idl_rotate_rect(int32_t rotation, int32_t width, int32_t height, int32_t* rect);
 // Turns a 28.4 point; oneDot moves the 90-degree result one pixel left.

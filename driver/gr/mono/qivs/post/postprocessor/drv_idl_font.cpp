@@ -150,8 +150,8 @@ void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object) {
     const BYTE* font = dev->idl_font;
     if (font && (u16At(font + 4) & FONT_FLAG_EMBOLDEN)) {
         if (dev->char_bold_mode == 1) {
-            dx = static_cast<int32_t>(std::lround(i32At(object + 72) * kBoldShare));
-            dy = static_cast<int32_t>(std::lround(i32At(object + 76) * kBoldShare));
+            dx = static_cast<int32_t>(std::lround(u16At(font + 10) * kBoldShare));
+            dy = static_cast<int32_t>(std::lround(u16At(font + 12) * kBoldShare));
         } else {
             dx = dev->resolution / 200;
             if (dx > 1)
@@ -160,26 +160,27 @@ void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object) {
     }
     int32_t box[4];
     PUTCHARBITMAPV2OBJ_GetOutlineBBox(object, box);
-    putI32(object + 96, box[2] + dx);
-    putI32(object + 100, box[3] + dy);
+    putI32(object + 96, idl_wrap(int64_t(box[2]) + dx));
+    putI32(object + 100, idl_wrap(int64_t(box[3]) + dy));
     int32_t rect[4] = {i32At(object + 8), i32At(object + 12), 0, 0};
-    rect[2] = rect[0] + i32At(object + 64) + dx;
-    rect[3] = rect[1] + i32At(object + 68) + dy;
+    rect[2] = idl_wrap(int64_t(rect[0]) + i32At(object + 64) + dx);
+    rect[3] = idl_wrap(int64_t(rect[1]) + i32At(object + 68) + dy);
     const int32_t rotation = dispatch->rotation;
     const int32_t w = dev->src_width, h = dev->src_height;
     idl_rotate_rect(rotation, w, h, rect);
     std::memcpy(object + 8, rect, sizeof rect);
     putI32(object + 36, rect[0]);
     putI32(object + 40, rect[1]);
-    int32_t x = box[0], y = box[1];
+    int64_t x = box[0], y = box[1];
+    const int64_t bx = box[0], by = box[1], bw = box[2], bh = box[3];
     if (rotation == 90)
-        x = h - box[1] - box[3], y = box[0];
+        x = h - by - bh, y = bx;
     else if (rotation == 180)
-        x = w - box[0] - box[2], y = h - box[1] - box[3];
+        x = w - bx - bw, y = h - by - bh;
     else if (rotation == 270)
-        x = box[1], y = w - box[0] - box[2];
-    putI32(object + 88, x);
-    putI32(object + 92, y);
+        x = by, y = w - bx - bw;
+    putI32(object + 88, idl_wrap(x));
+    putI32(object + 92, idl_wrap(y));
 }
 
 // Steps shared by the three sub-ids: the head, the stored object and its data.
@@ -296,11 +297,11 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const int32_t right = i32At(head + 16), bottom = i32At(head + 20);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {
-        x += glyphs[i].dx;
-        y += glyphs[i].dy;
-        int32_t width = emX;
+        x = idl_wrap(int64_t(x) + glyphs[i].dx);
+        y = idl_wrap(int64_t(y) + glyphs[i].dy);
+        int64_t width = emX;
         if (!dev->idl_font)
-            width = i + 1 < count ? glyphs[i + 1].dx : right - x;
+            width = i + 1 < count ? glyphs[i + 1].dx : int64_t(right) - x;
         BYTE* object = _sdl_alloc(ctx, PUTCHARBITMAPV2OBJ_HEAD);
         if (!object)
             return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
@@ -310,7 +311,7 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         putU32(object + 4, PUTCHARBITMAPV2OBJ_HEAD);
         putI32(object + 8, x);
         putI32(object + 12, y);
-        putI32(object + 16, x + width);
+        putI32(object + 16, idl_wrap(x + width));
         putI32(object + 20, bottom);
         putI32(object + 36, x);
         putI32(object + 40, y);
@@ -355,9 +356,9 @@ void PUTCHARBITMAPV2OBJ_GetOutlineBBox(const BYTE* object, int32_t* box) {
 }
 
 void PUTCHARBITMAPV2OBJ_FixOutlineBBox(BYTE* object, WORD resolution) {
-    const int32_t grow = resolution <= 600 ? 5 : 5 * ((resolution + 599) / 600);
-    putI32(object + 96, i32At(object + 96) + grow);
-    putI32(object + 100, i32At(object + 100) + grow);
+    const int64_t grow = resolution <= 600 ? 5 : 5 * ((resolution + 599) / 600);
+    putI32(object + 96, idl_wrap(i32At(object + 96) + grow));
+    putI32(object + 100, idl_wrap(i32At(object + 100) + grow));
 }
 
 const BYTE* PUTCHARBITMAPV2OBJ_GetOutlineData(const BYTE* object) {

@@ -265,8 +265,8 @@ void rotateRectAt(int32_t degrees, const DEVSTATE* dev, BYTE* at) {
 void turnGeometry(int32_t degrees, const DEVSTATE* dev, BYTE* object) {
     rotateRectAt(degrees, dev, object + 8);
     int32_t dest[4] = {i32At(object + 40), i32At(object + 44),
-                       i32At(object + 40) + i32At(object + 48),
-                       i32At(object + 44) + i32At(object + 52)};
+                       idl_wrap(int64_t(i32At(object + 40)) + i32At(object + 48)),
+                       idl_wrap(int64_t(i32At(object + 44)) + i32At(object + 52))};
     idl_rotate_rect(degrees, dev->src_width, dev->src_height, dest);
     putI32(object + 40, dest[0]);
     putI32(object + 44, dest[1]);
