@@ -208,6 +208,7 @@ struct DEVSTATE {
     BYTE char_bold_mode;  // 1: emboldening proportional to the em size
     BYTE char_outline_mode;
     BYTE char_device_fonts;
+    char device_symbol_faces[2][LF_FACESIZE];  // the printer's own faces drawn as symbols
 
     // watermarks
     void* image_watermark_buffer;  // left by the image watermark, freed at disable

@@ -75,11 +75,6 @@ bool inputsGiven(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, const cha
     return false;
 }
 
-int32_t normalisedAngle(int32_t degrees) {
-    degrees %= 360;
-    return degrees < 0 ? degrees + 360 : degrees;
-}
-
 // ---- character objects ----
 
 // The em sizes of the current font, 0 without one.
@@ -144,8 +139,10 @@ bool measureOutline(BYTE* object, const GlyphData& data) {
     return true;
 }
 
+}  // namespace
+
 // Bold emulation, the character's rectangle and the page rotation.
-void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object) {
+void PUTCHARBITMAPV2OBJ_Place(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object) {
     int32_t dx = 0, dy = 0;
     const BYTE* font = dev->idl_font;
     if (font && (u16At(font + 4) & FONT_FLAG_EMBOLDEN)) {
@@ -182,6 +179,8 @@ void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object) {
     putI32(object + 88, idl_wrap(x));
     putI32(object + 92, idl_wrap(y));
 }
+
+namespace {
 
 // Steps shared by the three sub-ids: the head, the stored object and its data.
 BYTE* readCharacter(DRIVERCTX* ctx, DEVSTATE* dev, BYTE id, BYTE subId, bool cell,
@@ -249,7 +248,7 @@ int drawCharacter(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, bool cac
         return -1;
     if (cached && !cacheGlyph(ctx, dev, object, data, 0, handler))
         return -1;
-    placeCharacter(dispatch, dev, object);
+    PUTCHARBITMAPV2OBJ_Place(dispatch, dev, object);
     checkColorObject(ctx, dev);
     return 1;
 }
@@ -323,7 +322,7 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         if (!cacheGlyph(ctx, dev, object, GlyphData{}, 0, handler))
             return -1;
         std::memcpy(object + 64, object + 44, 8);
-        placeCharacter(dispatch, dev, object);
+        PUTCHARBITMAPV2OBJ_Place(dispatch, dev, object);
     }
     return stored;
 }
@@ -331,6 +330,17 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
 }  // namespace
 
 // ---- shared operations ----
+
+int32_t idl_normalised_angle(int32_t degrees) {
+    degrees %= 360;
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+WORD idl_font_bold_flags(const DEVSTATE* dev, WORD flags) {
+    if (dev->char_bold && (flags & 0x0002))
+        return static_cast<WORD>(flags | FONT_FLAG_EMBOLDEN);
+    return static_cast<WORD>(flags & ~FONT_FLAG_EMBOLDEN);
+}
 
 DWORD SDLAllocObject(DRIVERCTX* ctx, DWORD recordLength, const BYTE* head, BYTE** object) {
     *object = nullptr;
@@ -383,7 +393,7 @@ bool bNeedBoldEx(const BYTE* font) {
 }
 
 int32_t DEFINEFONTEXV2OBJ_Escapement(const BYTE* font) {
-    return normalisedAngle(int32_t(u16At(font + 8)) - int32_t(u16At(font + 32)));
+    return idl_normalised_angle(int32_t(u16At(font + 8)) - int32_t(u16At(font + 32)));
 }
 
 BYTE MakeFontIdKey(DRIVERCTX* ctx, const BYTE* font, FONTKEYFIELDS* key, BYTE* name,
@@ -438,13 +448,8 @@ int idlDefineFontEx(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const int32_t rotation = dispatch->rotation;
     putU16(font + 14, static_cast<uint16_t>(objectLength));
     putU16(font + 32, static_cast<uint16_t>(rotation));
-    putU16(font + 8, static_cast<uint16_t>(normalisedAngle(u16At(head + 8) - rotation)));
-    uint16_t flags = u16At(font + 4);
-    if (dev->char_bold && bNeedBoldEx(font))
-        flags |= FONT_FLAG_EMBOLDEN;
-    else
-        flags &= static_cast<uint16_t>(~FONT_FLAG_EMBOLDEN);
-    putU16(font + 4, flags);
+    putU16(font + 8, static_cast<uint16_t>(idl_normalised_angle(u16At(head + 8) - rotation)));
+    putU16(font + 4, idl_font_bold_flags(dev, u16At(font + 4)));
     if (i16At(font + 20) < 0)
         putU16(font + 20, 0);
     if (!RegistFontToTable(ctx, dev, font))

@@ -38,6 +38,15 @@ void PUTCHARBITMAPV2OBJ_FixOutlineBBox(BYTE* object, WORD resolution);
 // The outline data (size count and subpaths) of a character object, or null.
 const BYTE* PUTCHARBITMAPV2OBJ_GetOutlineData(const BYTE* object);
 
+struct IDLDISPATCH;
+// Places a character object: bold emulation, its rectangle from the cell, the page rotation.
+void PUTCHARBITMAPV2OBJ_Place(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object);
+// Driver emboldening (flag 0x0800) when the cache allows it and the font has simulated bold;
+// the flag word of a font object.
+WORD idl_font_bold_flags(const DEVSTATE* dev, WORD flags);
+// An angle within 0 to 359.
+int32_t idl_normalised_angle(int32_t degrees);
+
 // Equal when of equal length and bytes; a missing object is logged and unequal.
 bool DEFINEFONTEXV2OBJ_Compare(const BYTE* a, const BYTE* b);
 // The font's simulated bold.

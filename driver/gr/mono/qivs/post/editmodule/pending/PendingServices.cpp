@@ -47,14 +47,6 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
     return PENDING(), 0;
 }
 
-#define PENDING_RECORD(name)                        \
-    int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \
-        return PENDING(), 0;                        \
-    }
-PENDING_RECORD(idlDefineFont)
-PENDING_RECORD(idlPutChar)
-PENDING_RECORD(idlPutString)
-
 // Image rotation: nothing is turned; the log tells why the image is wrong.
 #define PENDING_ROTATION(name)                                  \
     void name(const BYTE*, BYTE*, DWORD, DWORD, DWORD, DWORD) { \
@@ -79,6 +71,18 @@ DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE*, BYTE*, const BYTE*, con
 }
 int RegistFontToTable(DRIVERCTX*, DEVSTATE*, BYTE*) {
     return PENDING(), 0;
+}
+const char* FontTransLookup(DEVSTATE*, const char*) {
+    return nullptr;  // no translation: the face keeps its name
+}
+bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
+    return false;
+}
+DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char*, FONTIDKEY**) {
+    return PENDING(), 8;
+}
+DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
+    return PENDING(), 8;
 }
 
 int init_dither(DRIVERCTX*, DEVSTATE*, const char*) {

@@ -67,7 +67,7 @@ class FontRecords : public ReaderFixture {
   protected:
     void SetUp() override {
         ReaderFixture::SetUp();
-        PostDoubles::fontCache() = PostDoubles::FontCacheDouble();
+        PostDoubles::resetFontCache();
         dev_->resolution = 600;
     }
 };

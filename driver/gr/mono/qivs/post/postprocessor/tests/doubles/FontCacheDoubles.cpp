@@ -13,6 +13,12 @@ FontCacheDouble& fontCache() {
     return d;
 }
 
+void resetFontCache() {
+    for (FONTIDKEY* entry : fontCache().faceEntries)
+        delete entry;
+    fontCache() = FontCacheDouble();
+}
+
 }  // namespace PostDoubles
 
 namespace {
@@ -55,4 +61,34 @@ int RegistFontToTable(DRIVERCTX*, DEVSTATE*, BYTE* font) {
     if (d.fontResult)
         d.fonts.push_back(font);
     return d.fontResult;
+}
+
+const char* FontTransLookup(DEVSTATE*, const char* name) {
+    auto& t = PostDoubles::fontCache().translations;
+    auto found = t.find(name);
+    return found == t.end() ? nullptr : found->second.c_str();
+}
+
+bool DeviceFontLookup(DEVSTATE*, const char* name, int16_t* number) {
+    auto& f = PostDoubles::fontCache().deviceFonts;
+    auto found = f.find(name);
+    if (found == f.end())
+        return false;
+    *number = found->second;
+    return true;
+}
+
+DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char* name, FONTIDKEY** entry) {
+    PostDoubles::FontCacheDouble& d = PostDoubles::fontCache();
+    if (d.faceResult != 0)
+        return d.faceResult;
+    d.registeredFaces.push_back(name);
+    d.faceEntries.push_back(new FONTIDKEY{});
+    *entry = d.faceEntries.back();
+    return 0;
+}
+
+DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
+    ++PostDoubles::fontCache().trueTypeChecks;
+    return PostDoubles::fontCache().trueTypeResult;
 }

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include <windows.h>
+
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
 
 namespace PostDoubles {
 
@@ -24,8 +27,18 @@ struct FontCacheDouble {
     unsigned lookups = 0;
     std::vector<const BYTE*> fonts;  // font objects registered in the font table
     int fontResult = 1;
+    // Device-font tables: translations and the printer's faces with their numbers.
+    std::map<std::string, std::string> translations;
+    std::map<std::string, int16_t> deviceFonts;
+    std::vector<std::string> registeredFaces;  // fontIdRegist, in order
+    std::vector<FONTIDKEY*> faceEntries;
+    DWORD faceResult = 0;
+    unsigned trueTypeChecks = 0;
+    DWORD trueTypeResult = 0;
 };
 
 FontCacheDouble& fontCache();
+// Back to the defaults, freeing the face entries made.
+void resetFontCache();
 
 }  // namespace PostDoubles

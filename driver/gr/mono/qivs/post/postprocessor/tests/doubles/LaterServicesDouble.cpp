@@ -161,14 +161,3 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
     pageControl().readLength += length;
     return 1;
 }
-
-
-// ---- record handlers: none does any work here ----
-
-#define NO_HANDLER(name)                            \
-    int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \
-        return -1;                                  \
-    }
-NO_HANDLER(idlDefineFont)
-NO_HANDLER(idlPutChar)
-NO_HANDLER(idlPutString)
