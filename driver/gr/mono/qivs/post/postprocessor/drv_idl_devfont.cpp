@@ -263,7 +263,17 @@ int readDefineFontToDefineFontEx(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE
 
 // ---- characters below mode 3 ----
 
-// Whether the device font can print the code: it survives the ANSI code page both ways.
+}  // namespace
+
+bool idl_char_representable(WCHAR c) {
+    char mb[4] = {};
+    const int n = WideCharToMultiByte(CP_ACP, 0, &c, 1, mb, 2, nullptr, nullptr);
+    if (n <= 0)
+        return false;
+    WCHAR back = 0;
+    return MultiByteToWideChar(CP_ACP, 0, mb, n, &back, 1) == 1 && back == c;
+}
+
 bool EnablePutCharCodeForDeviceFont(uint16_t code) {
     if (code == 0xFFFF)
         return false;
@@ -280,6 +290,8 @@ bool EnablePutCharCodeForDeviceFont(uint16_t code) {
     wchar_t back = 0;
     return MultiByteToWideChar(CP_ACP, 0, mb, n, &back, 1) == 1 && back == c;
 }
+
+namespace {
 
 bool isSymbolFont(const DEVSTATE* dev, const BYTE* font) {
     if (dev->char_outline_mode)

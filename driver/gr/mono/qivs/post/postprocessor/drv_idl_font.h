@@ -57,3 +57,8 @@ int32_t DEFINEFONTEXV2OBJ_Escapement(const BYTE* font);
 // answers the key's check value.
 BYTE MakeFontIdKey(DRIVERCTX* ctx, const BYTE* font, FONTKEYFIELDS* key, BYTE* name,
                    size_t nameSize);
+
+// Device fonts: whether a code survives the ANSI code page both ways and so can be printed
+// with the printer's face, and whether a character is representable in that code page.
+bool EnablePutCharCodeForDeviceFont(uint16_t code);
+bool idl_char_representable(WCHAR c);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
 
@@ -180,4 +181,10 @@ TEST_F(DeviceFontRecords, TheTrueTypeCacheRefusalFailsTheCharacter) {
     PostDoubles::fontCache().trueTypeResult = 9;
     EXPECT_EQ(read(defineFont(0, 40, "Courier") + putChar('a', 0, 0)), -1);
     EXPECT_NE(log().find("ERROR. Error code = 9"), std::string::npos);
+}
+
+TEST(DeviceFontCodes, CodesThatSurviveTheCodePage) {
+    EXPECT_TRUE(EnablePutCharCodeForDeviceFont('A'));
+    EXPECT_FALSE(EnablePutCharCodeForDeviceFont(0xFFFF));
+    EXPECT_TRUE(idl_char_representable(L'z'));
 }

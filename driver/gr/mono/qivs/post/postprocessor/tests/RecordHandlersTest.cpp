@@ -256,3 +256,14 @@ TEST_F(RecordHandlers, ATurnedScanlineIsStoredInObjectsOfAtMost6774Spans) {
     EXPECT_EQ(spansOf(list[1]).back(), (Span{6999, 1999, 1999}));
     EXPECT_EQ(dev_->sdl_count, 2u);
 }
+
+TEST_F(RecordHandlers, ExtremeCoordinatesWrapInsteadOfOverflowing) {
+    constexpr int32_t kMax = 0x7FFFFFFF, kMin = -0x7FFFFFFF - 1;
+    for (int32_t rotation : {0, 90, 180, 270}) {
+        rotate(rotation);
+        ASSERT_EQ(read(rect(1, kMax, kMin, kMax, kMin) + polyLine(0, {{kMin, kMax}, {kMax, kMin}}) +
+                       scanline(0x10, kMin, kMin, kMin + 1, kMin + 1, {{kMin, kMax, kMin}})),
+                  1)
+            << rotation;
+    }
+}
