@@ -3,8 +3,9 @@
 // with a memory limit low enough that the page list spills to mapped files. A malformed record
 // fails the page; nothing is read past the data and every object stays inside its block.
 //
-// Input: byte 0 picks the rotation (bits 0-1) and byte 1 the size of each write (1 to 256);
-// the rest is the page's drawing data.
+// Input: byte 0 picks the rotation (bits 0-1; at 270 degrees the device-font records are
+// converted) and byte 1 the size of each write (1 to 256); the rest is the page's drawing data.
+// The later services are the post-processor tests' doubles.
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +14,9 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/RotateDoubles.h"
 #include "fuzz/FuzzMachine.h"
 
 namespace {
@@ -47,7 +51,7 @@ void installHandlers(IDLHANDLER* slot) {
 
 struct Reader {
     // A bounded heap: a size the data claims but cannot have fails as it would on a full machine.
-    HANDLE heap = HeapCreate(0, 0, 64u << 20);
+    HANDLE heap = HeapCreate(0, 0, 16u << 20);
     OPTIONDATA options = {};
     DRIVERCTX* ctx = nullptr;
     DEVSTATE* dev = nullptr;
@@ -67,6 +71,8 @@ struct Reader {
         dev->resolution = 600;
         dev->check_page_mono = 1;
         dev->black_line = dev->black_fill = dev->black_text = dev->gray_snap = 1;
+        dev->char_bold = dev->char_device_fonts = 1;
+        dev->char_mode = static_cast<BYTE>(rotation == 270 ? 3 : 0);
         dispatch.ctx = ctx;
         dispatch.dev = dev;
         dispatch.rotation = rotation;
@@ -99,6 +105,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2)
         return 0;
+    PostDoubles::resetDoubles();
+    PostDoubles::resetFontCache();
+    PostDoubles::rotateCalls().clear();
     static const int32_t kRotations[4] = {0, 90, 180, 270};
     Reader reader(kRotations[data[0] & 3]);
     const size_t piece = size_t(data[1]) + 1;

@@ -617,6 +617,31 @@ class SpanBitmap {
     int64_t width_ = 0, height_ = 0;
 };
 
+// The part of the bounds (right and bottom inclusive) that the spans cover: the picture need
+// not be larger. Empty (right below left) when no span lies inside.
+void drawnExtent(const std::vector<Span>& spans, const int32_t* bounds, int32_t* extent) {
+    extent[0] = extent[1] = 0;
+    extent[2] = extent[3] = -1;
+    bool any = false;
+    for (const Span& s : spans) {
+        if (s.y < bounds[1] || s.y > bounds[3])
+            continue;
+        const int32_t left = std::max(s.left, bounds[0]);
+        const int32_t right = std::min(s.right, bounds[2]);
+        if (left > right)
+            continue;
+        if (!any) {
+            extent[0] = left, extent[1] = s.y, extent[2] = right, extent[3] = s.y;
+            any = true;
+            continue;
+        }
+        extent[0] = std::min(extent[0], left);
+        extent[1] = std::min(extent[1], s.y);
+        extent[2] = std::max(extent[2], right);
+        extent[3] = std::max(extent[3], s.y);
+    }
+}
+
 // Reads the picture back row by row of the turned page; each run of set pixels is a span,
 // handed to emit in order. False when emit refuses one.
 template <class Emit>
@@ -722,7 +747,9 @@ int idlScanline(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const int32_t rotation = dispatch->rotation;
     int objects = 0;
     if (rotation == 90 || rotation == 270) {
-        SpanBitmap bitmap(ctx->heap, bounds);
+        int32_t drawn[4];
+        drawnExtent(spans, bounds, drawn);
+        SpanBitmap bitmap(ctx->heap, drawn);
         if (!bitmap.ok())
             return IDL_FAIL(POSTLOG_NULL_EXCEPTION);
         int32_t turnedBounds[4] = {bounds[0], bounds[1], bounds[2], bounds[3]};
