@@ -119,7 +119,9 @@ bool measureOutline(BYTE* object, const GlyphData& data) {
     }
     const uint32_t flags = u32At(data.outline);
     const size_t head = 4 + ((flags & 1) ? 4 : 0) + ((flags & 2) ? 16 : 0);
-    const BYTE* end = data.bitmap ? data.bitmap : object + u32At(object + 4);
+    // The outline runs to the bitmap when the record places one, else to the object's end.
+    const BYTE* end =
+        (object[2] & kFlagBitmap) && data.bitmap ? data.bitmap : object + u32At(object + 4);
     if (data.outline + head > end)
         return false;
     const size_t box = 4 + ((flags & 1) ? 4 : 0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
@@ -254,4 +255,34 @@ TEST_F(FontRecords, TheOlderRegistrationRecordRegistersItsGlyph) {
     EXPECT_EQ(t[62], 2);
     EXPECT_EQ(t[112], 0xAA);
     EXPECT_EQ(PostDoubles::fontCache().registrations, 1u);
+}
+
+TEST_F(FontRecords, TheOutlinePartGivesTheOutlineLengthAndBox) {
+    // Flags 3: a length and a box; the bitmap follows the outline.
+    Bytes outline;
+    put32(outline, 3), put32(outline, 8);
+    for (int32_t v : {-2, -3, 20, 30})
+        put32(outline, static_cast<uint32_t>(v));
+    put32(outline, 3), put32(outline, 0);  // size count and an empty subpath head part
+    Bytes record = putCharBitmap('W', 0x03, 'o', 0, 0, 8, 9, outline + kBitmap);
+    // The bitmap lies behind the outline part.
+    const uint32_t bitmapAt = static_cast<uint32_t>(64 + outline.size());
+    const uint32_t bitmapLength = static_cast<uint32_t>(kBitmap.size());
+    std::memcpy(&record[32], &bitmapAt, 4);
+    std::memcpy(&record[52], &bitmapLength, 4);
+    ASSERT_EQ(read(record), 1);
+    const Bytes w = objects()[0];
+    EXPECT_EQ(get32(&w[84]), 8u);
+    EXPECT_EQ(geti32(&w[88]), -2);
+    EXPECT_EQ(geti32(&w[92]), -3);
+    EXPECT_EQ(geti32(&w[96]), 20 + 5);
+    EXPECT_EQ(geti32(&w[100]), 30 + 5);
+    EXPECT_EQ(PUTCHARBITMAPV2OBJ_GetOutlineData(w.data()), w.data() + 112 + 24);
+    // Without a length the outline runs to the end of the object.
+    Bytes bare;
+    put32(bare, 0), put32(bare, 3), put32(bare, 0), put32(bare, 0);
+    ASSERT_EQ(read(putCharBitmap('W', 0x02, 'p', 0, 0, 8, 9, bare)), 1);
+    const Bytes p = objects()[1];
+    EXPECT_EQ(get32(&p[84]), 16u - 4u);
+    EXPECT_EQ(geti32(&p[96]), 8 + 5);
 }
