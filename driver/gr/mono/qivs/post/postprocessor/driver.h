@@ -167,6 +167,13 @@ struct DEVSTATE {
     BYTE page_is_color;
     BYTE plane_select;  // 0x01 black, 0x02 cyan, 0x04 magenta, 0x08 yellow
     BYTE white_paper_suppress;
+    BYTE smoothing;
+    BYTE error_diffusion;
+    BYTE image_coder;  // CWACS
+    BYTE tone;
+    BYTE thickness;
+    BYTE enhance_bold;  // 0 off, 1 mode 1, 2 mode 2
+    BYTE tt_font_mode;
     BYTE paper_type_id;
     WORD media_type;
     char merged_profile[MAX_PATH];

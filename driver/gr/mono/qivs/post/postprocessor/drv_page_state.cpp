@@ -6,6 +6,8 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
 
@@ -33,7 +35,146 @@ const ProfileEntry kProfiles[] = {
     {26, 26, 55}, {28, 28, 5},  {29, 29, 6}, {30, 30, 7},  {31, 31, 8},  {32, 32, 9},
 };
 
+// Settings values.
+constexpr BYTE kColorSelectMono = 2;
+constexpr BYTE kIcmOff = 1;
+constexpr BYTE kIcmDriver = 3;
+constexpr BYTE kCmmEmulatePrinter = 2;
+constexpr BYTE kWhitePaperMode1 = 2;
+
+// A setting stored less 1; 0 leaves the value as it was.
+void lessOne(BYTE setting, BYTE* value) {
+    if (setting != 0)
+        *value = static_cast<BYTE>(setting - 1);
+}
+
+BYTE biased(BYTE value) {
+    return static_cast<BYTE>(value == 0 ? 50 : value + 50);
+}
+
+void copyPerObject(DEVSTATE* dev, const QIJLDATA* s) {
+    const BYTE gray[CMM_OBJECTS] = {s->IMAGEGRAYOBJ, s->TEXTGRAYOBJ, s->FILLGRAYOBJ,
+                                    s->LINEGRAYOBJ};
+    const BYTE dither[CMM_OBJECTS] = {s->IMAGEDITHEROBJ, s->TEXTDITHEROBJ, s->FILLDITHEROBJ,
+                                      s->LINEDITHEROBJ};
+    const BYTE overprint[CMM_OBJECTS] = {s->IMAGEBLACKOVERPRINT, s->TEXTBLACKOVERPRINT,
+                                         s->FILLBLACKOVERPRINT, s->LINEBLACKOVERPRINT};
+    const BYTE economy[CMM_OBJECTS] = {s->IMAGEECONOMODE, s->TEXTECONOMODE, s->FILLECONOMODE,
+                                       s->LINEECONOMODE};
+    for (int i = 0; i < CMM_OBJECTS; ++i) {
+        lessOne(gray[i], &dev->gray_mode[i]);
+        lessOne(dither[i], &dev->dither_mode[i]);
+        lessOne(overprint[i], &dev->black_overprint[i]);
+        dev->economy_level[i] = economy[i];
+    }
+}
+
+BYTE economyKind(const QIJLDATA* s) {
+    if (s->ECONOMODE == QIJL_OFF)
+        return 0;
+    const bool allOff = s->ECONOMODEFILL == QIJL_OFF && s->ECONOMODELINE == QIJL_OFF &&
+                        s->ECONOMODETEXT == QIJL_OFF && s->ECONOMODEIMAGE == QIJL_OFF;
+    return allOff ? 1 : 2;
+}
+
+// The page-start command's device memory: image, objects, fonts, brushes.
+void copyMemorySizes(DRIVERCTX* ctx, DEVSTATE* dev) {
+    const bool twoByte = !ctx->qijl || ctx->qijl->CDCCOORD == CDCCOORD_2BYTE;
+    const bool mode1 = ctx->qijl && ctx->qijl->QIVSMODE < 2;
+    dev->image_memory = 1024000;
+    dev->object_memory_budget = twoByte ? (mode1 ? 204800 : 307200) : (mode1 ? 409600 : 614400);
+    dev->font_memory = 512000;
+    dev->brush_memory = 16384;
+}
+
+void copyColorSelection(DRIVERCTX* ctx, DEVSTATE* dev, const QIJLDATA* s) {
+    dev->mono = s->COLORSELECT == kColorSelectMono;
+    dev->two_color = s->TWINCOLORMODE == QIJL_ON;
+    dev->check_page_mono = s->CHECKPAGEMONO == QIJL_ON;
+    // A coloured watermark makes every page coloured: no page is checked for monochrome.
+    if (dev->check_page_mono && s->WMKINFO.WATERMARK == QIJL_ON &&
+        (QWMK_CheckWaterMarkColor(ctx, &s->WMKINFO) & 0xFFFF) != 0)
+        dev->check_page_mono = 0;
+    dev->tone = dev->mono ? s->COLORMODE.MONOTONE : s->COLORMODE.COLORTONE;
+    dev->thickness = dev->mono ? s->COLORMODE.MTHICKNESS : s->COLORMODE.CTHICKNESS;
+}
+
+void copyAdjustments(DEVSTATE* dev, const QIJLDATA* s) {
+    for (int i = 0; i < CMM_OBJECTS; ++i) {
+        const CPARAM& p = s->COLORMODE.objects[i];
+        const BYTE raw[6] = {p.LUMIOBJ, p.CONTOBJ, p.SATUOBJ, p.CLBROBJ, p.CLBGOBJ, p.CLBBOBJ};
+        CMMCTRL& c = dev->cmm[i];
+        std::memcpy(c.raw, raw, sizeof raw);
+        // Luminosity and contrast are biased for colour output only.
+        for (int k = dev->mono ? 2 : 0; k < 6; ++k)
+            c.biased[k] = biased(raw[k]);
+    }
+}
+
+int copyColorMatching(DRIVERCTX* ctx, DEVSTATE* dev, const QIJLDATA* s) {
+    const ICMPARAM& icm = s->ICMPARAM;
+    for (int i = 0; i < CMM_OBJECTS; ++i) {
+        CMMCTRL& c = dev->cmm[i];
+        const ICM& o = icm.objects[i];
+        c.profile_name = o.COLORPROFILE[0] ? o.COLORPROFILE : nullptr;
+        if (dev->mono) {
+            c.mode = 0;
+            c.profile_name = nullptr;
+            continue;
+        }
+        if (icm.ICM20 == kIcmDriver) {
+            c.mode = 1;
+            if (!setICMParam(ctx, dev, &c, o.ICMMETHOD))
+                return 0;
+        } else if (icm.ICM20 == kIcmOff) {
+            c.printer_side = s->CMMEMULATE == kCmmEmulatePrinter;
+            c.mode = o.CMMOBJ == kIcmOff ? 0 : 2;
+            drv_page_set_profile_id(&c, o.CMMOBJ);
+            if (o.CMMINTERPOLATE == 1 || o.CMMINTERPOLATE == 2)
+                c.method = static_cast<BYTE>(o.CMMINTERPOLATE - 1);
+        } else {
+            c.mode = 0;  // the system or the application matches
+        }
+    }
+    const COLORMODEPARAM& m = s->COLORMODE;
+    dev->plane_select = 0;
+    if (!dev->mono) {
+        dev->plane_select |= m.PLANESELECTK == QIJL_ON ? 0x01 : 0;
+        dev->plane_select |= m.PLANESELECTC == QIJL_ON ? 0x02 : 0;
+        dev->plane_select |= m.PLANESELECTM == QIJL_ON ? 0x04 : 0;
+        dev->plane_select |= m.PLANESELECTY == QIJL_ON ? 0x08 : 0;
+    }
+    return 1;
+}
+
+void copyText(DEVSTATE* dev, const QIJLDATA* s) {
+    dev->black_text = s->BLACKTEXT == QIJL_ON;
+    dev->enhance_bold = s->ENHANCEBOLD >= 1 && s->ENHANCEBOLD <= 3 ? BYTE(s->ENHANCEBOLD - 1) : 0;
+    dev->white_paper_suppress = s->WHITEPAPERSUPPRESSMODE == kWhitePaperMode1;
+    dev->tt_font_mode = s->FONTPARAM.TTFONTMODE;
+}
+
 }  // namespace
+
+int drv_page_copy_settings(DRIVERCTX* ctx, DEVSTATE* dev, const QIJLDATA* s) {
+    if (!ctx || !dev || !s) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    dev->economy_kind = economyKind(s);
+    dev->smoothing = s->SMOOTHING;
+    copyPerObject(dev, s);
+    dev->error_diffusion = s->ERRORDIFFUSION == 1;
+    dev->image_coder = s->CWACS;
+    dev->min_line_width = s->MINLINEWIDTH;
+    copyMemorySizes(ctx, dev);
+    copyColorSelection(ctx, dev, s);
+    copyAdjustments(dev, s);
+    if (!copyColorMatching(ctx, dev, s))
+        return 0;
+    copyText(dev, s);
+    return 1;
+}
 
 void drv_page_init_gstate(DEVSTATE* dev) {
     initGstate(&dev->pending);

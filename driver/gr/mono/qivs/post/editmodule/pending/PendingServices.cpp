@@ -25,6 +25,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlconf.h"
 
 #define PENDING() POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION)
@@ -83,6 +84,11 @@ DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char*, FONTIDKEY**) {
 }
 DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
     return PENDING(), 8;
+}
+
+// Watermarks: taken as coloured, so that no page with a watermark is printed as monochrome.
+DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
+    return PENDING(), 1;
 }
 
 int init_dither(DRIVERCTX*, DEVSTATE*, const char*) {

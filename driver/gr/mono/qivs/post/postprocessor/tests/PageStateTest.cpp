@@ -1,4 +1,5 @@
-// The graphics states' start values and the colour-matching choices of page start.
+// The graphics states' start values, the colour-matching choices of page start and the copy
+// of a job's settings into the device state.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +8,8 @@
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 TEST(PageState, BothGraphicsStatesStartFromTheirDefaults) {
     auto dev = std::make_unique<DEVSTATE>();
@@ -61,4 +64,149 @@ TEST(PageState, RenderingIntentsOfTheMethods) {
             << "method " << int(c.method);
         EXPECT_EQ(control.icm_intent, c.intent) << "method " << int(c.method);
     }
+}
+
+namespace {
+
+struct SettingsCopy : ::testing::Test {
+    void SetUp() override {
+        PostDoubles::resetFontCache();
+        ctx.qijl = &global;
+        global.CDCCOORD = CDCCOORD_2BYTE;
+        global.QIVSMODE = QIVSMODE_MODE1;
+        s.ECONOMODE = s.ECONOMODEFILL = s.ECONOMODELINE = s.ECONOMODETEXT = s.ECONOMODEIMAGE =
+            QIJL_OFF;
+        s.ICMPARAM.ICM20 = 1;
+        for (ICM& o : s.ICMPARAM.objects)
+            o.CMMOBJ = 1;
+    }
+    int copy() { return drv_page_copy_settings(&ctx, dev.get(), &s); }
+
+    DRIVERCTX ctx = {};
+    GLOBALQIJL global = {};
+    QIJLDATA s = {};
+    std::unique_ptr<DEVSTATE> dev = std::make_unique<DEVSTATE>();
+};
+
+}  // namespace
+
+TEST_F(SettingsCopy, EconomyKinds) {
+    EXPECT_EQ(copy(), 1);
+    EXPECT_EQ(dev->economy_kind, 0);
+    s.ECONOMODE = QIJL_ON;
+    EXPECT_EQ(copy(), 1);
+    EXPECT_EQ(dev->economy_kind, 1);
+    s.ECONOMODETEXT = QIJL_ON;
+    EXPECT_EQ(copy(), 1);
+    EXPECT_EQ(dev->economy_kind, 2);
+}
+
+TEST_F(SettingsCopy, PerObjectValuesAreStoredLessOneAndZeroLeavesThem) {
+    dev->gray_mode[CMM_TEXT] = 7;
+    s.IMAGEGRAYOBJ = 3;
+    s.LINEDITHEROBJ = 2;
+    s.FILLBLACKOVERPRINT = 1;
+    s.TEXTECONOMODE = 4;
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(dev->gray_mode[CMM_IMAGE], 2);
+    EXPECT_EQ(dev->gray_mode[CMM_TEXT], 7);
+    EXPECT_EQ(dev->dither_mode[CMM_LINE], 1);
+    EXPECT_EQ(dev->black_overprint[CMM_FILL], 0);
+    EXPECT_EQ(dev->economy_level[CMM_TEXT], 4);
+}
+
+TEST_F(SettingsCopy, DeviceMemoryByCoordinateWidthAndMode) {
+    struct Case {
+        BYTE coord, mode;
+        DWORD objects;
+    };
+    for (const Case& c : {Case{CDCCOORD_2BYTE, 1, 204800}, Case{CDCCOORD_2BYTE, 3, 307200},
+                          Case{CDCCOORD_4BYTE, 1, 409600}, Case{CDCCOORD_4BYTE, 3, 614400}}) {
+        global.CDCCOORD = c.coord;
+        global.QIVSMODE = c.mode;
+        ASSERT_EQ(copy(), 1);
+        EXPECT_EQ(dev->image_memory, 1024000u);
+        EXPECT_EQ(dev->object_memory_budget, c.objects) << int(c.coord) << "/" << int(c.mode);
+        EXPECT_EQ(dev->font_memory, 512000u);
+        EXPECT_EQ(dev->brush_memory, 16384u);
+    }
+}
+
+TEST_F(SettingsCopy, AnUnknownDriverRenderingIntentFailsPageStart) {
+    s.ICMPARAM.ICM20 = 3;
+    for (ICM& o : s.ICMPARAM.objects)
+        o.ICMMETHOD = 2;
+    s.ICMPARAM.objects[CMM_TEXT].ICMMETHOD = 5;
+    EXPECT_EQ(copy(), 0);
+    s.ICMPARAM.objects[CMM_TEXT].ICMMETHOD = 3;
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(dev->cmm[CMM_TEXT].mode, 1);
+    EXPECT_EQ(dev->cmm[CMM_TEXT].icm_intent, 2);
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].icm_intent, 4);
+}
+
+TEST_F(SettingsCopy, BalanceIsBiasedBy50PerObject) {
+    s.COLORMODE.objects[CMM_LINE].CLBROBJ = 0;
+    s.COLORMODE.objects[CMM_LINE].CLBGOBJ = 10;
+    s.COLORMODE.objects[CMM_FILL].CLBROBJ = 30;
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(dev->cmm[CMM_LINE].biased[3], 50);
+    EXPECT_EQ(dev->cmm[CMM_LINE].biased[4], 60);
+    EXPECT_EQ(dev->cmm[CMM_LINE].raw[4], 10);
+    EXPECT_EQ(dev->cmm[CMM_FILL].biased[3], 80);
+}
+
+TEST_F(SettingsCopy, MonochromeClearsProfilesAndPlanes) {
+    s.COLORSELECT = 2;
+    for (ICM& o : s.ICMPARAM.objects)
+        std::strcpy(o.COLORPROFILE, "office.icc");
+    s.COLORMODE.PLANESELECTK = QIJL_ON;
+    s.COLORMODE.objects[CMM_IMAGE].LUMIOBJ = 5;
+    dev->cmm[CMM_IMAGE].biased[0] = 99;
+    ASSERT_EQ(copy(), 1);
+    EXPECT_TRUE(dev->mono);
+    for (const CMMCTRL& c : dev->cmm) {
+        EXPECT_EQ(c.profile_name, nullptr);
+        EXPECT_EQ(c.mode, 0);
+    }
+    EXPECT_EQ(dev->plane_select, 0);
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].raw[0], 5);
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].biased[0], 99) << "not written for monochrome output";
+}
+
+TEST_F(SettingsCopy, AUserProfileInPrinterEmulation) {
+    s.CMMEMULATE = 2;
+    s.ICMPARAM.objects[CMM_IMAGE].CMMOBJ = 13;  // USERDEFINE3
+    s.ICMPARAM.objects[CMM_IMAGE].CMMINTERPOLATE = 2;
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].profile_id, 35);
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].printer_side, 1);
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].mode, 2);
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].method, 1);
+    EXPECT_EQ(dev->cmm[CMM_TEXT].mode, 0);
+}
+
+TEST_F(SettingsCopy, AColouredWatermarkTurnsThePageCheckOff) {
+    s.CHECKPAGEMONO = QIJL_ON;
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(dev->check_page_mono, 1);
+    s.WMKINFO.WATERMARK = QIJL_ON;
+    PostDoubles::fontCache().watermarkColor = 0x10000;  // nothing in the low 16 bits
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(dev->check_page_mono, 1);
+    PostDoubles::fontCache().watermarkColor = 1;
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(dev->check_page_mono, 0);
+}
+
+TEST_F(SettingsCopy, TextSettings) {
+    s.BLACKTEXT = QIJL_ON;
+    s.ENHANCEBOLD = 3;
+    s.WHITEPAPERSUPPRESSMODE = 2;
+    s.FONTPARAM.TTFONTMODE = 4;
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(dev->black_text, 1);
+    EXPECT_EQ(dev->enhance_bold, 2);
+    EXPECT_EQ(dev->white_paper_suppress, 1);
+    EXPECT_EQ(dev->tt_font_mode, 4);
 }

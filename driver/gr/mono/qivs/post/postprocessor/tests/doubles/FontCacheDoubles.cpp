@@ -5,6 +5,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 
 namespace PostDoubles {
 
@@ -91,4 +92,8 @@ DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char* name, FONTIDKEY** entry) {
 DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
     ++PostDoubles::fontCache().trueTypeChecks;
     return PostDoubles::fontCache().trueTypeResult;
+}
+
+DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
+    return PostDoubles::fontCache().watermarkColor;
 }

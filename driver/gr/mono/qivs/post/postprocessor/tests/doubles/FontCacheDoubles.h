@@ -1,4 +1,5 @@
-// Test double of the character and font caches as the display-list reader uses them: glyphs
+// Test double of the character and font caches as the display-list reader uses them (and of
+// the watermark colour check of page start): glyphs
 // are kept by (current font, code) with the metrics of the object that registered them; fonts
 // are counted and refused when told.
 #pragma once
@@ -33,6 +34,7 @@ struct FontCacheDouble {
     std::vector<std::string> registeredFaces;  // fontIdRegist, in order
     std::vector<FONTIDKEY*> faceEntries;
     DWORD faceResult = 0;
+    DWORD watermarkColor = 0;  // what the watermark colour check answers
     unsigned trueTypeChecks = 0;
     DWORD trueTypeResult = 0;
 };
