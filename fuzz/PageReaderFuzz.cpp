@@ -110,13 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PostDoubles::rotateCalls().clear();
     static const int32_t kRotations[4] = {0, 90, 180, 270};
     Reader reader(kRotations[data[0] & 3]);
-    const size_t piece = size_t(data[1]) + 1;
+    const size_t writeSize = size_t(data[1]) + 1;
     data += 2;
     size -= 2;
     if (drv_dl_sheet_start(&reader.dispatch, reader.ctx) != 1)
         return 0;
     for (size_t at = 0; at < size;) {
-        const size_t n = size - at < piece ? size - at : piece;
+        const size_t n = size - at < writeSize ? size - at : writeSize;
         IDLINPUT& input = reader.ctx->input;
         input.start = input.cursor = data + at;
         input.total = input.left = n;

@@ -203,8 +203,8 @@ Bytes samplePage() {
     return page;
 }
 
-std::string seed(uint8_t rotation, uint8_t piece, const Bytes& page) {
-    std::string s = {char(rotation), char(piece)};
+std::string seed(uint8_t rotation, uint8_t writeSize, const Bytes& page) {
+    std::string s = {char(rotation), char(writeSize)};
     s.append(page.begin(), page.end());
     return s;
 }
