@@ -18,6 +18,7 @@
 #include "driver/capsdb/capsdb/SsdStream.h"
 #include "driver/capsdb/capsdb/tests/EveryKindModel.h"
 #include "fuzz/FuzzMachine.h"
+#include "fuzz/PageReaderSeeds.h"
 
 namespace fs = std::filesystem;
 
@@ -174,6 +175,8 @@ int main(int argc, char** argv) {
 
     seed("registry_store", "store.dat", registryStore());
     devmodeSeeds();
+    for (const auto& [name, bytes] : fuzz::pageReaderSeeds())
+        seed("page_reader", name, bytes);
     std::cout << "make_fuzz_seeds: " << g_count << " seeds in " << g_out.string() << "\n";
     return 0;
 }

@@ -91,3 +91,10 @@ struct CACHEDBITMAPOBJ {
 
 // Registers the page's glyphs used more than once in the printer; 0, or an error code.
 DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);
+
+// Registers the glyph of a character object for the current font when data is given, else
+// looks it up and, unless only registering, copies its metrics into the object and counts the
+// use; the entry is linked at +104 of the object. 0, or an error code (6: no data and not
+// registered).
+DWORD CreateCharAndFontCacheTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* charObject,
+                                  const BYTE* bitmap, const BYTE* outline, int registrationOnly);

@@ -135,11 +135,11 @@ struct DEVSTATE {
     DWORD band_info_count;
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
-    BYTE scan_convert;  // every Rect, PolyLine and PolyBezier is rasterised by the driver
+    BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver
     BYTE* current_color;  // the SetColor record in force in pass 1, and its BANDINFO
     BANDINFO* current_color_info;
-    BANDINFO* previous_fill;  // the last opaque fill of pass 1
-    DWORD two_color_value;  // set and cleared by Control records
+    BANDINFO* previous_fill;       // the last opaque fill of pass 1
+    DWORD two_color_value;         // set and cleared by Control records
     BYTE force_gray[CMM_OBJECTS];  // image, text, fill, line
 
     // device objects
@@ -149,7 +149,6 @@ struct DEVSTATE {
 
     // the page's device settings, sent by the page-start command
     WORD resolution;  // dots per inch
-    BYTE enhance_bold;  // the page's ENHANCEBOLD (1 OFF, 2 MODE1, 3 MODE2)
     DWORD bits_per_dot;
     DWORD bits_per_dot_v;
     DWORD depth_per_dots;
@@ -168,6 +167,13 @@ struct DEVSTATE {
     BYTE page_is_color;
     BYTE plane_select;  // 0x01 black, 0x02 cyan, 0x04 magenta, 0x08 yellow
     BYTE white_paper_suppress;
+    BYTE smoothing;
+    BYTE error_diffusion;
+    BYTE image_coder;  // CWACS
+    BYTE tone;
+    BYTE thickness;
+    BYTE enhance_bold;  // 0 off, 1 mode 1, 2 mode 2
+    BYTE tt_font_mode;
     BYTE paper_type_id;
     WORD media_type;
     char merged_profile[MAX_PATH];
@@ -190,6 +196,26 @@ struct DEVSTATE {
 
     // colour matching, in the order image, text, fill, line
     CMMCTRL cmm[CMM_OBJECTS];
+
+    // display-list reading
+    int32_t src_width;  // source printable width and length in device pixels (the rotation's)
+    int32_t src_height;
+    BYTE* idl_color;  // the current SetColor, raster-operation and brush objects of the list
+    BYTE* idl_rop;
+    BYTE* idl_brush;
+    BYTE* idl_font;         // the current font object
+    BYTE idl_color_state;   // IDL_COLOR_* of the current colour
+    BYTE skip_color_check;  // no colour check of the objects added
+    BYTE black_text;        // text forced to black
+    BYTE gray_snap;         // near-gray text colours snapped to gray
+
+    // character-cache control, filled at job start
+    BYTE char_mode;       // below 3 the device-font records are kept, else converted
+    BYTE char_bold;       // the driver may embolden
+    BYTE char_bold_mode;  // 1: emboldening proportional to the em size
+    BYTE char_outline_mode;
+    BYTE char_device_fonts;
+    char device_symbol_faces[2][LF_FACESIZE];  // the printer's own faces drawn as symbols
 
     // watermarks
     void* image_watermark_buffer;  // left by the image watermark, freed at disable
@@ -225,7 +251,10 @@ struct DRIVERCTX {
     PPPAGE* logical_page;  // number, cell and geometry of the page being read
     HANDLE heap;
     IDLINPUT input;
-    IDLINPUT spill;
+    IDLINPUT spill;           // a record cut between writes, read once complete
+    IDLINPUT head_spill;      // a fixed head cut between writes
+    uint64_t spill_missing;   // bytes the spill still lacks; 0 once it is complete
+    uint64_t spill_capacity;  // bytes allocated for the spill so far
     IDLDISPATCH* dispatch;
     uint64_t formlist_limit;  // the memory limit again, for the form list
     SDLBLOCK* formlist_head;  // the form list: a form's records, painted on each sheet

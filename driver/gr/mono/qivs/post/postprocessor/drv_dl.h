@@ -2,6 +2,9 @@
 // page reader hands each display-list record to its handler. Job start builds it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <windows.h>
 
 struct DRIVERCTX;
@@ -32,7 +35,42 @@ struct IDLDISPATCH {
     DRIVERCTX* ctx;
     DEVSTATE* dev;
     IDLHANDLER handlers[IDLDISPATCH_SLOTS];
+    int32_t rotation;  // 0, 90, 180 or 270: applied to the records of the logical page
 };
+
+// Bytes of a fresh page-list block.
+constexpr size_t SDLBLOCK_SIZE = 65536;
+
+// Opens the page list of a new sheet: one fresh block, published in DEVSTATE; 1 or 0.
+int drv_dl_sheet_start(IDLDISPATCH* dispatch, DRIVERCTX* ctx);
+// A fresh block linked behind block, so that the next logical page starts a block of its own;
+// the caller makes it the tail and counts its bytes. Null when the heap is exhausted.
+SDLBLOCK* drv_dl_new_page(IDLDISPATCH* dispatch, SDLBLOCK* block);
+// Reserves size bytes at the end of the page list (or of the form list); null on failure, the
+// list staying as it was.
+BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size);
+BYTE* _sdl_alloc_form(DRIVERCTX* ctx, size_t size);
+// Opens the form list; 0 when it is open already or its first block cannot be had.
+int drv_dl_form_start(DRIVERCTX* ctx);
+// Releases the form list; 0 when none is open.
+int drv_dl_form_end(DRIVERCTX* ctx);
+
+// Fixed head length of a record by its id, and the length of the whole record from that head;
+// false when the head's length is shorter than the head itself.
+size_t drv_idl_head_length(BYTE id);
+bool drv_idl_record_length(const BYTE* head, uint64_t* length);
+
+// Makes one whole record available to drv_idl_read: 0 when it is, 1 when the input is used up
+// and the next write must be awaited, -1 when a buffer cannot be had or a head is malformed.
+int drv_idl_assemble(DRIVERCTX* ctx);
+// Reads one record and dispatches it: 1 after an ordinary record, -1 after the page end record
+// or on failure, 0 when no data is left.
+int drv_idl_read(IDLDISPATCH* dispatch);
+// The read loop of one write: 1 when the write is used up, -1 at the end of the logical page
+// or on failure, 0 when no data was left for a record.
+int drv_page_read_records(DRIVERCTX* ctx);
+// Drops a record cut by the previous write (its head or its assembled part).
+void drv_idl_input_reset(DRIVERCTX* ctx);
 
 // The handlers of the record ids.
 int idlRect(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev);                  // 0x10

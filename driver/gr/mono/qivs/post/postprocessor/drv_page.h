@@ -11,6 +11,8 @@ struct DEVSTATE;
 struct PAGEQIJL;
 struct VSTOR;
 struct BANDINFO;
+struct CMMCTRL;
+struct QIJLDATA;
 
 // GSTATE dirty bits.
 constexpr DWORD GSTATE_DIRTY_LINESTYLE = 0x02;
@@ -54,3 +56,11 @@ int drv_page_read(DRIVERCTX* ctx, int32_t page_no, int32_t cell, PAGEQIJL* geome
 int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev);
 // Both graphics states to their start values.
 void drv_page_init_gstate(DEVSTATE* dev);
+// Copies the job's page-level settings into the device state at the first sheet of a job:
+// economy, gray, dither, overprint, device memory, colour selection, the colour-matching
+// controls and the text settings. 0, logged, for an unknown rendering intent.
+int drv_page_copy_settings(DRIVERCTX* ctx, DEVSTATE* dev, const QIJLDATA* settings);
+// The device profile number of a colour-matching choice (0 for OFF and unknown choices).
+void drv_page_set_profile_id(CMMCTRL* control, BYTE choice);
+// The rendering intent of a driver colour-matching method; 0, logged, for an unknown method.
+int setICMParam(DRIVERCTX* ctx, DEVSTATE* dev, CMMCTRL* control, BYTE method);

@@ -33,3 +33,20 @@ struct FONTIDKEY {
     FONTKEYFIELDS key;
     BYTE* face_name;  // key.name_length bytes, owned by the entry
 };
+
+struct DRIVERCTX;
+struct DEVSTATE;
+
+// Registers a font object in the font table by its key and links the entry to it; non-zero on
+// success.
+int RegistFontToTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* fontObject);
+
+// The device-font tables of the font cache: the substitute of a face name, or null; the device
+// font number of a face, false when the printer has no such face.
+const char* FontTransLookup(DEVSTATE* dev, const char* faceName);
+bool DeviceFontLookup(DEVSTATE* dev, const char* faceName, int16_t* number);
+// Registers the face name of a device-font object in the font cache and yields its entry,
+// which receives the device font number; 0, or an error code.
+DWORD fontIdRegist(DRIVERCTX* ctx, DEVSTATE* dev, const char* faceName, FONTIDKEY** entry);
+// Consults the TrueType glyph cache for a device-font character object; 0, or an error code.
+DWORD TTCacheControl(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* charObject);

@@ -10,8 +10,9 @@ struct DRIVERCTX;
 struct DEVSTATE;
 struct CACHEDBITMAPOBJ;
 
-// The page's ENHANCEBOLD value that widens glyphs by the font's size.
-constexpr BYTE ENHANCEBOLD_MODE1 = 2;
+// The device state's ENHANCEBOLD (0 off, 1 mode 1, 2 mode 2) that widens glyphs by the font's
+// size.
+constexpr BYTE ENHANCEBOLD_MODE1 = 1;
 
 // Results of ModifyCharBitmap.
 constexpr DWORD MODIFYCHAR_OK = 0;

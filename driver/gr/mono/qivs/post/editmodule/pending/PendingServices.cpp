@@ -12,11 +12,13 @@
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlconf.h"
 
 #define PENDING() POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION)
@@ -38,40 +40,31 @@ int drv_page_feed(DRIVERCTX*) {
 int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t) {
     return PENDING(), 0;
 }
-SDLBLOCK* dl_page_init(DEVSTATE*) {
-    return PENDING(), nullptr;
-}
-void dl_page_free(DEVSTATE*, SDLBLOCK*) {}
 
-#define PENDING_RECORD(name)                        \
-    int name(IDLDISPATCH*, DRIVERCTX*, DEVSTATE*) { \
-        return PENDING(), 0;                        \
-    }
-PENDING_RECORD(idlRect)
-PENDING_RECORD(idlPolyBezier)
-PENDING_RECORD(idlPolyLine)
-PENDING_RECORD(idlScanline)
-PENDING_RECORD(idlStretchBlt)
-PENDING_RECORD(idlSetColor)
-PENDING_RECORD(idlSetRop)
-PENDING_RECORD(idlSetBackgroundMode)
-PENDING_RECORD(idlSetLineStyle)
-PENDING_RECORD(idlLineStyleShift)
-PENDING_RECORD(idlSetLineCap)
-PENDING_RECORD(idlSetLineJoin)
-PENDING_RECORD(idlResetClip)
-PENDING_RECORD(idlDefineBrush)
-PENDING_RECORD(idlDefineFont)
-PENDING_RECORD(idlPutChar)
-PENDING_RECORD(idlPutString)
-PENDING_RECORD(idlPutCharBitmap)
-PENDING_RECORD(idlRegistCharBitmap)
-PENDING_RECORD(idlPutStringEx)
-PENDING_RECORD(idlDefineFontEx)
-PENDING_RECORD(idlPutCharBitmapUnCache)
-PENDING_RECORD(idlPageStart)
-PENDING_RECORD(idlPageEnd)
-PENDING_RECORD(idlReadComment)
+// Character and font caches.
+DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE*, BYTE*, const BYTE*, const BYTE*, int) {
+    return PENDING(), 8;
+}
+int RegistFontToTable(DRIVERCTX*, DEVSTATE*, BYTE*) {
+    return PENDING(), 0;
+}
+const char* FontTransLookup(DEVSTATE*, const char*) {
+    return nullptr;  // no translation: the face keeps its name
+}
+bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
+    return false;
+}
+DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char*, FONTIDKEY**) {
+    return PENDING(), 8;
+}
+DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
+    return PENDING(), 8;
+}
+
+// Watermarks: taken as coloured, so that no page with a watermark is printed as monochrome.
+DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
+    return PENDING(), 1;
+}
 
 int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE, BYTE, BYTE, BYTE) {
     return PENDING(), 0;

@@ -60,7 +60,7 @@ class CharBitmapPrepTest : public ::testing::Test {
         dev_.heap = HeapCreate(0, 4096, 0);
         ASSERT_NE(dev_.heap, nullptr);
         dev_.resolution = 600;
-        dev_.enhance_bold = 1;
+        dev_.enhance_bold = 0;
         dev_.charobj.info.raster_spec = 2;
     }
     void TearDown() override {
@@ -152,9 +152,9 @@ TEST_F(CharBitmapPrepTest, EmboldeningWidensByTheResolution) {
         int32_t fontWidth, fontHeight;
         int32_t bx, by;
     } cases[] = {
-        {600, 1, 20, 20, 2, 0},
-        {1200, 1, 20, 20, 5, 0},
-        {300, 1, 20, 20, 1, 0},
+        {600, 0, 20, 20, 2, 0},
+        {1200, 0, 20, 20, 5, 0},
+        {300, 0, 20, 20, 1, 0},
         {600, ENHANCEBOLD_MODE1, 106, 53, 2, 1},
         {600, ENHANCEBOLD_MODE1, 20, 20, 0, 0},
     };
@@ -168,7 +168,7 @@ TEST_F(CharBitmapPrepTest, EmboldeningWidensByTheResolution) {
     }
 
     dev_.resolution = 600;
-    dev_.enhance_bold = 1;
+    dev_.enhance_bold = 0;
     Glyph g(20, 3);
     for (int32_t y = 0; y < 3; ++y) {
         g.set(5, y);

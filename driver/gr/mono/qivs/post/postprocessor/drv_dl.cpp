@@ -1,0 +1,521 @@
+#include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+
+namespace {
+
+// ---- page-list blocks ----
+
+BYTE* firstByte(SDLBLOCK* block) {
+    return reinterpret_cast<BYTE*>(block + 1);
+}
+
+void setHeader(SDLBLOCK* block, MMAPFILE* mapping, size_t size) {
+    block->mapping = mapping;
+    block->next = nullptr;
+    block->free = firstByte(block);
+    block->end = reinterpret_cast<BYTE*>(block) + size;
+}
+
+// The byte counts are 32-bit; a list beyond them stays at the largest count instead of
+// wrapping into a small one.
+void addBytes(int32_t* bytes, uint64_t size) {
+    const uint64_t sum = static_cast<uint64_t>(*bytes < 0 ? 0 : *bytes) + size;
+    *bytes = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
+}
+
+// The fields of one of the two lists.
+struct ListFields {
+    SDLBLOCK** tail;
+    int32_t* bytes;
+    int32_t* files;
+    uint64_t limit;
+    bool form;
+};
+
+ListFields pageListFields(DRIVERCTX* ctx) {
+    return {&ctx->sdl_tail, &ctx->sdl_bytes, &ctx->sdl_files, ctx->memory_limit, false};
+}
+
+ListFields formListFields(DRIVERCTX* ctx) {
+    return {&ctx->formlist_tail, &ctx->formlist_bytes, &ctx->formlist_files, ctx->formlist_limit,
+            true};
+}
+
+// The form list numbers its files below zero, so that no name meets one of the page list's.
+bool mappedFileName(DRIVERCTX* ctx, const ListFields& list, MMAPFILE* map) {
+    const char* base = ctx->options ? ctx->options->temp_file_base : "";
+    const int number = list.form ? -1 - *list.files : *list.files;
+    const int n = std::snprintf(map->name, sizeof map->name, "%s.%d", base, number);
+    // A cut name could meet another file's; it is refused.
+    return n > 0 && static_cast<size_t>(n) < sizeof map->name;
+}
+
+SDLBLOCK* mappedBlock(DRIVERCTX* ctx, const ListFields& list, size_t size) {
+    HANDLE heap = ctx->dev->heap;
+    auto* map = static_cast<MMAPFILE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(MMAPFILE)));
+    if (!map)
+        return nullptr;
+    void* view = mappedFileName(ctx, list, map) ? Mmap(map, size) : nullptr;
+    if (!view) {
+        HeapFree(heap, 0, map);
+        return nullptr;
+    }
+    auto* block = static_cast<SDLBLOCK*>(view);
+    setHeader(block, map, size);
+    ++*list.files;
+    return block;
+}
+
+SDLBLOCK* heapBlock(HANDLE heap, size_t size) {
+    auto* block = static_cast<SDLBLOCK*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, size));
+    if (block)
+        setHeader(block, nullptr, size);
+    return block;
+}
+
+// A block of 64 KiB multiples that holds size bytes behind its header.
+bool newBlockSize(size_t size, size_t* blockSize) {
+    constexpr size_t kRoundUp = 0x10027;
+    if (size > SIZE_MAX - kRoundUp)
+        return false;
+    *blockSize = (size + kRoundUp) & ~(SDLBLOCK_SIZE - 1);
+    return true;
+}
+
+BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function) {
+    if (!ctx || !*list.tail || !ctx->dev) {
+        POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    SDLBLOCK* tail = *list.tail;
+    if (size < static_cast<size_t>(tail->end - tail->free)) {
+        BYTE* at = tail->free;
+        tail->free += size;
+        return at;
+    }
+    size_t blockSize = 0;
+    if (!newBlockSize(size, &blockSize)) {
+        POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    const bool toFile = *list.bytes > 0 && static_cast<uint64_t>(*list.bytes) > list.limit;
+    SDLBLOCK* block =
+        toFile ? mappedBlock(ctx, list, blockSize) : heapBlock(ctx->dev->heap, blockSize);
+    if (!block) {
+        POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    tail->next = block;
+    addBytes(list.bytes, blockSize);
+    *list.tail = block;
+    BYTE* at = block->free;
+    block->free += size;
+    return at;
+}
+
+// ---- record assembly ----
+
+IDLINPUT allocBuffer(HANDLE heap, uint64_t size) {
+    IDLINPUT buffer{};
+    if (size > SIZE_MAX)
+        return buffer;
+    auto* bytes = static_cast<BYTE*>(HeapAlloc(heap, 0, static_cast<SIZE_T>(size)));
+    if (!bytes)
+        return buffer;
+    buffer.start = bytes;
+    buffer.cursor = bytes;
+    buffer.total = size;
+    return buffer;
+}
+
+void freeBuffer(HANDLE heap, IDLINPUT* buffer) {
+    if (buffer->start)
+        HeapFree(heap, 0, const_cast<BYTE*>(buffer->start));
+    *buffer = IDLINPUT{};
+}
+
+// Moves up to want bytes of the input into a buffer being filled; answers the bytes moved.
+uint64_t moveInput(IDLINPUT* input, IDLINPUT* buffer, uint64_t want) {
+    const uint64_t n = want < input->left ? want : input->left;
+    if (n == 0)
+        return 0;
+    std::memcpy(const_cast<BYTE*>(buffer->cursor), input->cursor, static_cast<size_t>(n));
+    input->cursor += n;
+    input->left -= n;
+    buffer->cursor += n;
+    buffer->left += n;
+    return n;
+}
+
+uint64_t filled(const IDLINPUT& buffer) {
+    return static_cast<uint64_t>(buffer.cursor - buffer.start);
+}
+
+// The spill grows with the bytes that arrive, so that a length in a record's head claims no
+// more memory than the data that is really there.
+bool growSpill(DRIVERCTX* ctx, uint64_t want) {
+    IDLINPUT& spill = ctx->spill;
+    const uint64_t have = filled(spill);
+    if (have + want <= ctx->spill_capacity)
+        return true;
+    uint64_t capacity = ctx->spill_capacity * 2;
+    if (capacity < have + want)
+        capacity = have + want;
+    if (capacity > spill.total)
+        capacity = spill.total;
+    if (capacity > SIZE_MAX)
+        return false;
+    auto* grown = static_cast<BYTE*>(HeapAlloc(ctx->heap, 0, SIZE_T(capacity)));
+    if (!grown)
+        return false;
+    if (have != 0)
+        std::memcpy(grown, spill.start, static_cast<size_t>(have));
+    HeapFree(ctx->heap, 0, const_cast<BYTE*>(spill.start));
+    spill.start = grown;
+    spill.cursor = spill.start + have;
+    ctx->spill_capacity = capacity;
+    return true;
+}
+
+// The spill becomes readable from its start once it holds the whole record.
+int fillSpill(DRIVERCTX* ctx) {
+    IDLINPUT& spill = ctx->spill;
+    const uint64_t want =
+        ctx->spill_missing < ctx->input.left ? ctx->spill_missing : ctx->input.left;
+    if (!growSpill(ctx, want)) {
+        POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return -1;
+    }
+    ctx->spill_missing -= moveInput(&ctx->input, &spill, want);
+    if (ctx->spill_missing != 0)
+        return 1;
+    spill.cursor = spill.start;
+    spill.left = spill.total;
+    return 0;
+}
+
+// A spill of the record's length, starting with the given head bytes.
+int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t length) {
+    constexpr uint64_t kFirstCapacity = 65536;
+    uint64_t capacity =
+        headBytes + (ctx->input.left > kFirstCapacity ? ctx->input.left : kFirstCapacity);
+    if (capacity > length)
+        capacity = length;
+    ctx->spill = allocBuffer(ctx->heap, capacity);
+    if (!ctx->spill.start) {
+        POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return -1;
+    }
+    ctx->spill.total = length;
+    ctx->spill_capacity = capacity;
+    if (headBytes != 0)
+        std::memcpy(const_cast<BYTE*>(ctx->spill.cursor), head, static_cast<size_t>(headBytes));
+    ctx->spill.cursor += headBytes;
+    ctx->spill_missing = length - headBytes;
+    return fillSpill(ctx);
+}
+
+int malformedHead() {
+    POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+    return -1;
+}
+
+// The head buffer is complete: the record continues in a spill of its whole length.
+int headToSpill(DRIVERCTX* ctx) {
+    IDLINPUT head = ctx->head_spill;
+    uint64_t length = 0;
+    if (!drv_idl_record_length(head.start, &length)) {
+        freeBuffer(ctx->heap, &ctx->head_spill);
+        return malformedHead();
+    }
+    const int result = startSpill(ctx, head.start, head.total, length);
+    freeBuffer(ctx->heap, &ctx->head_spill);
+    return result;
+}
+
+int assembleFromHeadBuffer(DRIVERCTX* ctx) {
+    IDLINPUT& head = ctx->head_spill;
+    moveInput(&ctx->input, &head, head.total - filled(head));
+    if (filled(head) < head.total)
+        return 1;
+    return headToSpill(ctx);
+}
+
+int assembleFromInput(DRIVERCTX* ctx) {
+    IDLINPUT& input = ctx->input;
+    if (input.left == 0)
+        return 1;
+    const size_t headLength = drv_idl_head_length(input.cursor[0]);
+    if (input.left < headLength) {
+        ctx->head_spill = allocBuffer(ctx->heap, headLength);
+        if (!ctx->head_spill.start) {
+            POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+            return -1;
+        }
+        moveInput(&input, &ctx->head_spill, input.left);
+        return 1;
+    }
+    uint64_t length = 0;
+    if (!drv_idl_record_length(input.cursor, &length))
+        return malformedHead();
+    if (input.left >= length)
+        return 0;
+    return startSpill(ctx, nullptr, 0, length);
+}
+
+uint16_t u16At(const BYTE* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t u32At(const BYTE* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+// ---- blocks and lists ----
+
+SDLBLOCK* dl_page_init(DEVSTATE* dev) {
+    SDLBLOCK* block = dev ? heapBlock(dev->heap, SDLBLOCK_SIZE) : nullptr;
+    if (!block)
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+    return block;
+}
+
+void dl_page_free(DEVSTATE* dev, SDLBLOCK* block) {
+    while (block) {
+        SDLBLOCK* next = block->next;
+        if (MMAPFILE* map = block->mapping) {
+            Munmap(map, block);
+            HeapFree(dev->heap, 0, map);
+        } else {
+            HeapFree(dev->heap, 0, block);
+        }
+        block = next;
+    }
+}
+
+int drv_dl_sheet_start(IDLDISPATCH*, DRIVERCTX* ctx) {
+    if (!ctx || !ctx->dev) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (ctx->sdl_head) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    SDLBLOCK* block = dl_page_init(ctx->dev);
+    if (!block)
+        return 0;
+    ctx->sdl_head = ctx->sdl_tail = block;
+    ctx->sdl_bytes = static_cast<int32_t>(SDLBLOCK_SIZE);
+    ctx->sdl_files = 0;
+    ctx->dev->sdl = block;
+    return 1;
+}
+
+SDLBLOCK* drv_dl_new_page(IDLDISPATCH* dispatch, SDLBLOCK* block) {
+    if (!dispatch || !dispatch->dev || !block) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    SDLBLOCK* fresh = dl_page_init(dispatch->dev);
+    if (fresh) {
+        fresh->next = block->next;
+        block->next = fresh;
+    }
+    return fresh;
+}
+
+BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size) {
+    if (!ctx)
+        return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
+    return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc");
+}
+
+BYTE* _sdl_alloc_form(DRIVERCTX* ctx, size_t size) {
+    if (!ctx)
+        return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
+    return allocIn(ctx, formListFields(ctx), size, "_sdl_alloc_form");
+}
+
+int drv_dl_form_start(DRIVERCTX* ctx) {
+    if (!ctx || !ctx->dev) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (ctx->formlist_head)
+        return 0;
+    SDLBLOCK* block = dl_page_init(ctx->dev);
+    if (!block)
+        return 0;
+    ctx->formlist_head = ctx->formlist_tail = block;
+    ctx->formlist_bytes = static_cast<int32_t>(SDLBLOCK_SIZE);
+    ctx->formlist_files = 0;
+    ctx->dev->form_sdl = block;
+    return 1;
+}
+
+int drv_dl_form_end(DRIVERCTX* ctx) {
+    if (!ctx || !ctx->dev || !ctx->formlist_head)
+        return 0;
+    dl_page_free(ctx->dev, ctx->formlist_head);
+    ctx->formlist_head = ctx->formlist_tail = nullptr;
+    ctx->formlist_bytes = 0;
+    ctx->dev->form_sdl = nullptr;
+    return 1;
+}
+
+// ---- record lengths ----
+
+size_t drv_idl_head_length(BYTE id) {
+    switch (id) {
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x50:
+        case 0x51:
+        case 0x52:
+        case 0x53:
+        case 0x55:
+        case 0x57:
+            return 24;
+        case 0x20:
+            return 56;
+        case 0x54:
+            return 28;
+        case 0x56:
+            return 32;
+        case 0x60:
+            return 16;
+        case 0x40:
+            return 6;
+        case 0x30:
+        case 0x70:
+        case 0x31:
+        case 0x32:
+        case 0x34:
+        case 0x35:
+        case 0x37:
+        case 0x61:
+            return 4;
+        case 0x33:
+        case 0x36:
+        case 0xFF:
+            return 8;
+        default:
+            // Ids without a record of their own (the stream items 0xF0 to 0xF4 among them)
+            // are taken as the id byte alone; dispatching them fails the page.
+            return 0;
+    }
+}
+
+bool drv_idl_record_length(const BYTE* head, uint64_t* length) {
+    const BYTE id = head[0];
+    const uint64_t fixed = drv_idl_head_length(id);
+    uint64_t whole = fixed;
+    switch (id) {
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x51:
+        case 0x52:
+        case 0x53:
+        case 0x55:
+        case 0x57:
+        case 0x20:
+        case 0x54:
+            whole = u32At(head + 4);
+            break;
+        case 0x50:
+        case 0x56:
+            whole = u16At(head + 14);
+            break;
+        case 0x40:
+            whole = fixed + u16At(head + 4) + 2;
+            break;
+        case 0x30:
+            whole = head[1];
+            break;
+        case 0x70:
+            whole = head[2];
+            break;
+        default:
+            break;
+    }
+    // A record shorter than its own head would be read past its end.
+    if (whole < fixed)
+        return false;
+    *length = whole;
+    return true;
+}
+
+// ---- assembly and dispatch ----
+
+int drv_idl_assemble(DRIVERCTX* ctx) {
+    if (ctx->spill.start && ctx->spill_missing != 0)
+        return fillSpill(ctx);
+    if (ctx->spill.start)
+        return 0;
+    if (ctx->head_spill.start)
+        return assembleFromHeadBuffer(ctx);
+    return assembleFromInput(ctx);
+}
+
+int drv_idl_read(IDLDISPATCH* dispatch) {
+    DRIVERCTX* ctx = dispatch->ctx;
+    DEVSTATE* dev = dispatch->dev;
+    const int id = Fgetc(ctx);
+    if (id < 0)
+        return 0;
+    IDLHANDLER handler = dispatch->handlers[id];
+    if (!handler) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return -1;
+    }
+    const int added = handler(dispatch, ctx, dev);
+    if (added < 0) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return -1;
+    }
+    dev->sdl_count += static_cast<DWORD>(added);
+    return id == 0x61 ? -1 : 1;
+}
+
+int drv_page_read_records(DRIVERCTX* ctx) {
+    for (;;) {
+        const int assembled = drv_idl_assemble(ctx);
+        if (assembled == 1)
+            return 1;
+        if (assembled < 0) {
+            drv_idl_input_reset(ctx);
+            return -1;
+        }
+        const int read = drv_idl_read(ctx->dispatch);
+        if (read != 1) {
+            // What is left of a failed record belongs to no later one.
+            if (read < 0)
+                drv_idl_input_reset(ctx);
+            return read;
+        }
+        if (ctx->input.left == 0 && !ctx->spill.start)
+            return 1;
+    }
+}
+
+void drv_idl_input_reset(DRIVERCTX* ctx) {
+    freeBuffer(ctx->heap, &ctx->spill);
+    freeBuffer(ctx->heap, &ctx->head_spill);
+    ctx->spill_missing = 0;
+    ctx->spill_capacity = 0;
+}

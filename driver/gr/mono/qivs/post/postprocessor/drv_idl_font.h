@@ -1,0 +1,64 @@
+// The font and character records of the display list: font objects (DEFINEFONTEXV2OBJ) and
+// character objects (PUTCHARBITMAPV2OBJ) of the page list, and what the font table and the
+// watermark code take from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <windows.h>
+
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
+
+struct DRIVERCTX;
+struct DEVSTATE;
+
+// Character objects: a 112-byte head before the record's data.
+constexpr size_t PUTCHARBITMAPV2OBJ_HEAD = 112;
+// Font objects: 12 bytes more than their record; the face name from +44.
+constexpr size_t DEFINEFONTEXV2OBJ_EXTRA = 12;
+constexpr size_t DEFINEFONTEXV2OBJ_NAME = 44;
+// The font flag of driver emboldening.
+constexpr WORD FONT_FLAG_EMBOLDEN = 0x0800;
+
+// SDLAllocObject results.
+constexpr DWORD SDLALLOC_OK = 0;
+constexpr DWORD SDLALLOC_NO_INPUT = 6;
+constexpr DWORD SDLALLOC_EXHAUSTED = 8;
+constexpr DWORD SDLALLOC_SHORT_READ = 30;
+
+// Stores a character object of a record of the given length: the head, then the record's
+// data read from the stream.
+DWORD SDLAllocObject(DRIVERCTX* ctx, DWORD recordLength, const BYTE* head, BYTE** object);
+
+// The outline box (x, y, width, height) of a character object, and its widening for the
+// resolution.
+void PUTCHARBITMAPV2OBJ_GetOutlineBBox(const BYTE* object, int32_t* box);
+void PUTCHARBITMAPV2OBJ_FixOutlineBBox(BYTE* object, WORD resolution);
+// The outline data (size count and subpaths) of a character object, or null.
+const BYTE* PUTCHARBITMAPV2OBJ_GetOutlineData(const BYTE* object);
+
+struct IDLDISPATCH;
+// Places a character object: bold emulation, its rectangle from the cell, the page rotation.
+void PUTCHARBITMAPV2OBJ_Place(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object);
+// Driver emboldening (flag 0x0800) when the cache allows it and the font has simulated bold;
+// the flag word of a font object.
+WORD idl_font_bold_flags(const DEVSTATE* dev, WORD flags);
+// An angle within 0 to 359.
+int32_t idl_normalised_angle(int32_t degrees);
+
+// Equal when of equal length and bytes; a missing object is logged and unequal.
+bool DEFINEFONTEXV2OBJ_Compare(const BYTE* a, const BYTE* b);
+// The font's simulated bold.
+bool bNeedBoldEx(const BYTE* font);
+// The escapement of the font less the rotation it was defined under, within 0 to 359.
+int32_t DEFINEFONTEXV2OBJ_Escapement(const BYTE* font);
+// The key of the font table for a font object, with its face name (up to nameSize bytes);
+// answers the key's check value.
+BYTE MakeFontIdKey(DRIVERCTX* ctx, const BYTE* font, FONTKEYFIELDS* key, BYTE* name,
+                   size_t nameSize);
+
+// Device fonts: whether a code survives the ANSI code page both ways and so can be printed
+// with the printer's face, and whether a character is representable in that code page.
+bool EnablePutCharCodeForDeviceFont(uint16_t code);
+bool idl_char_representable(WCHAR c);

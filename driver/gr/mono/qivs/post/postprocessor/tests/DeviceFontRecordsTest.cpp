@@ -1,0 +1,190 @@
+// The device-font records below character mode 3 and their conversions from mode 3 on.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
+
+using namespace reader;
+
+namespace {
+
+Bytes defineFont(uint16_t flags, uint16_t em, const std::string& name, bool utf16 = false) {
+    Bytes r = {0x50, 0, 128, 0x31};
+    const size_t nameBytes = utf16 ? 2 * (name.size() + 1) : name.size() + 1;
+    put16(r, static_cast<uint16_t>(flags | (utf16 ? 0x0040 : 0)));
+    put16(r, 400), put16(r, 0), put16(r, em), put16(r, em);
+    put16(r, static_cast<uint16_t>(24 + nameBytes));
+    put32(r, 0);
+    put16(r, static_cast<uint16_t>(-4)), put16(r, 0);
+    for (char c : name) {
+        r.push_back(static_cast<uint8_t>(c));
+        if (utf16)
+            r.push_back(0);
+    }
+    r.push_back(0);
+    if (utf16)
+        r.push_back(0);
+    return r;
+}
+
+Bytes putChar(uint16_t code, int32_t x, int32_t y) {
+    Bytes r = {0x51, 0, 0, 0};
+    put32(r, 36);
+    for (int32_t v : {x, y, x + 10, y + 10, x, y})
+        put32(r, static_cast<uint32_t>(v));
+    put16(r, code), put16(r, 0);
+    return r;
+}
+
+Bytes putString(int32_t x, int32_t y, const std::u16string& text, int16_t advance) {
+    Bytes r = {0x52, 0, 0, 0};
+    Bytes body;
+    put16(body, static_cast<uint16_t>(advance));
+    for (char16_t c : text)
+        put16(body, c);
+    body.resize((body.size() + 3) & ~size_t(3), 0);
+    put32(r, static_cast<uint32_t>(36 + body.size()));
+    for (int32_t v : {x, y, x + 100, y + 10, x, y})
+        put32(r, static_cast<uint32_t>(v));
+    put16(r, static_cast<uint16_t>(text.size())), put16(r, 0);
+    r.insert(r.end(), body.begin(), body.end());
+    return r;
+}
+
+uint16_t u16(const Bytes& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+}  // namespace
+
+class DeviceFontRecords : public ReaderFixture {
+  protected:
+    void SetUp() override {
+        ReaderFixture::SetUp();
+        PostDoubles::resetFontCache();
+        dev_->resolution = 600;
+        dev_->char_device_fonts = 1;
+    }
+    void TearDown() override {
+        PostDoubles::resetFontCache();
+        ReaderFixture::TearDown();
+    }
+};
+
+TEST_F(DeviceFontRecords, ASpaceInAVeryLargeFontBecomesAComment) {
+    ASSERT_EQ(read(defineFont(0, 900, "Courier") + putString(100, 200, u"A B", 500)), 1);
+    const auto list = objects();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[1][0], 0x51);
+    EXPECT_EQ(list[2], (Bytes{0x70, 0, 4, 0}));
+    EXPECT_EQ(list[3][0], 0x51);
+    EXPECT_EQ(get32(&list[3][32]), uint32_t('B'));
+    // Each character advances by 500 along the text.
+    EXPECT_EQ(geti32(&list[1][24]), 100);
+    EXPECT_EQ(geti32(&list[3][24]), 1100);
+    EXPECT_EQ(geti32(&list[3][16]), 1100 + 900);
+}
+
+TEST_F(DeviceFontRecords, AFaceWithoutTranslationKeepsItsNameAndNoDeviceFont) {
+    ASSERT_EQ(read(defineFont(0x0008 | 0x0100, 600, "Gothic Sample")), 1);
+    const Bytes font = objects()[0];
+    ASSERT_EQ(font.size(), 24u + 14u + 12u);
+    EXPECT_EQ(u16(font, 4) & 0x0100, 0);
+    EXPECT_EQ(u16(font, 14), font.size());
+    EXPECT_EQ(u16(font, 20), 0) << "a negative internal leading is raised to 0";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&font[36])), "Gothic Sample");
+    ASSERT_EQ(PostDoubles::fontCache().registeredFaces.size(), 1u);
+    EXPECT_EQ(PostDoubles::fontCache().registeredFaces[0], "Gothic Sample");
+    EXPECT_EQ(PostDoubles::fontCache().faceEntries[0]->device_font_no, 0);
+}
+
+TEST_F(DeviceFontRecords, ATranslatedFaceTakesThePrintersFont) {
+    PostDoubles::fontCache().translations["Arial"] = "Helvetica";
+    PostDoubles::fontCache().deviceFonts["Helvetica"] = 17;
+    ASSERT_EQ(read(defineFont(0x0008, 100, "Arial", true)), 1);
+    const Bytes font = objects()[0];
+    EXPECT_EQ(u16(font, 4), 0x0108) << "device font selected, the name narrowed";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&font[36])), "Arial");
+    EXPECT_EQ(PostDoubles::fontCache().registeredFaces[0], "Helvetica");
+    EXPECT_EQ(PostDoubles::fontCache().faceEntries[0]->device_font_no, 17);
+}
+
+TEST_F(DeviceFontRecords, FontsThatMayNotUseADeviceFont) {
+    PostDoubles::fontCache().translations["Arial"] = "Helvetica";
+    PostDoubles::fontCache().deviceFonts["Helvetica"] = 17;
+    struct Case {
+        const char* name;
+        uint16_t flags, em;
+    };
+    for (const Case& c :
+         {Case{"simulated bold", 0x0002, 100}, Case{"glyph indexes", 0x0010, 100},
+          Case{"outline", 0x0200, 100}, Case{"never", 0x0400, 100}, Case{"em above 512", 0, 513}}) {
+        PostDoubles::resetFontCache();
+        PostDoubles::fontCache().translations["Arial"] = "Helvetica";
+        const size_t before = objects().size();
+        ASSERT_EQ(read(defineFont(c.flags, c.em, "Arial")), 1) << c.name;
+        EXPECT_EQ(u16(objects()[before], 4) & 0x0100, 0) << c.name;
+        EXPECT_EQ(PostDoubles::fontCache().registeredFaces.at(0), "Arial") << c.name;
+    }
+}
+
+TEST_F(DeviceFontRecords, FromMode3DefineFontAndPutCharAreConverted) {
+    dev_->char_mode = 3;
+    ASSERT_EQ(read(defineFont(0x0008, 40, "Courier") + putChar('Z', 50, 60)), 1);
+    const auto list = objects();
+    ASSERT_EQ(list.size(), 2u);
+    const Bytes& font = list[0];
+    EXPECT_EQ(font[0], 0x56);
+    EXPECT_EQ(font[1], 128);
+    EXPECT_EQ(font[2], 0x31);
+    EXPECT_EQ(font.size(), 24u + 8u + 20u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&font[44])), "Courier");
+    EXPECT_EQ(PostDoubles::fontCache().fonts.size(), 1u);
+    const Bytes& w = list[1];
+    ASSERT_EQ(w.size(), 36u + 80u);
+    EXPECT_EQ(w[0], 'W');
+    EXPECT_EQ(w[1], 'W');
+    EXPECT_EQ(w[2], 0x0A);
+    EXPECT_EQ(u16(w, 60), 'Z');
+    // The box of the 10 x 10 rectangle, widened by 5 at 600 dpi, is the glyph and cell size.
+    EXPECT_EQ(geti32(&w[44]), 15);
+    EXPECT_EQ(geti32(&w[64]), 15);
+    EXPECT_EQ(geti32(&w[8]), 50);
+    EXPECT_EQ(geti32(&w[16]), 65);
+    EXPECT_EQ(geti32(&w[72]), 40);
+}
+
+TEST_F(DeviceFontRecords, FromMode3APutStringFailsThePage) {
+    dev_->char_mode = 3;
+    EXPECT_EQ(read(defineFont(0, 40, "Courier") + putString(0, 0, u"AB", 10)), -1);
+    EXPECT_NE(log().find("idlPutString"), std::string::npos);
+}
+
+TEST_F(DeviceFontRecords, CodeZeroBecomesASpace) {
+    ASSERT_EQ(read(defineFont(0, 40, "Courier") + putChar(0, 1, 2) + defineFont(0x2000, 40, "X") +
+                   putChar(0, 1, 2)),
+              1);
+    const auto list = objects();
+    EXPECT_EQ(get32(&list[1][32]), 0x20u);
+    EXPECT_EQ(get32(&list[3][32]), 0u);
+}
+
+TEST_F(DeviceFontRecords, ASymbolFaceMarksItsCharacters) {
+    ASSERT_EQ(read(defineFont(0, 40, "Symbol") + putChar('a', 0, 0)), 1);
+    EXPECT_EQ(objects()[1][2] & 0x40, 0x40);
+}
+
+TEST_F(DeviceFontRecords, TheTrueTypeCacheRefusalFailsTheCharacter) {
+    PostDoubles::fontCache().trueTypeResult = 9;
+    EXPECT_EQ(read(defineFont(0, 40, "Courier") + putChar('a', 0, 0)), -1);
+    EXPECT_NE(log().find("ERROR. Error code = 9"), std::string::npos);
+}
+
+TEST(DeviceFontCodes, CodesThatSurviveTheCodePage) {
+    EXPECT_TRUE(EnablePutCharCodeForDeviceFont('A'));
+    EXPECT_FALSE(EnablePutCharCodeForDeviceFont(0xFFFF));
+    EXPECT_TRUE(idl_char_representable(L'z'));
+}

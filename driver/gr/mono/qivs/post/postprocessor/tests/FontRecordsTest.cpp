@@ -1,0 +1,288 @@
+// The font and character record handlers over the font-cache double.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
+
+using namespace reader;
+
+namespace {
+
+Bytes defineFontEx(uint16_t flags, uint16_t escapement, uint16_t emX, uint16_t emY,
+                   int16_t leading = 0, const std::u16string& name = u"Arial") {
+    Bytes r = {0x56, 0, 0, 0};
+    put16(r, flags), put16(r, 400), put16(r, escapement), put16(r, emX), put16(r, emY);
+    put16(r, static_cast<uint16_t>(32 + 2 * (name.size() + 1)));
+    put32(r, 0);
+    put16(r, static_cast<uint16_t>(leading)), put16(r, 0);
+    r.resize(32, 0);
+    for (char16_t c : name)
+        put16(r, c);
+    put16(r, 0);
+    return r;
+}
+
+// A PutCharBitmap of the sub-id: glyph w x h at (x, y), with its bitmap when given.
+Bytes putCharBitmap(uint8_t subId, uint8_t flags, uint16_t code, int32_t x, int32_t y, int32_t w,
+                    int32_t h, const Bytes& bitmap = {}) {
+    Bytes r = {0x53, subId, flags, 0};
+    put32(r, static_cast<uint32_t>(64 + bitmap.size()));
+    for (int32_t v : {x, y, x + w, y + h, x, y})
+        put32(r, static_cast<uint32_t>(v));
+    put32(r, bitmap.empty() ? 0 : 64);
+    for (int32_t v : {x, y, w, h})
+        put32(r, static_cast<uint32_t>(v));
+    put32(r, static_cast<uint32_t>(bitmap.size()));
+    put32(r, 0);
+    put16(r, code);
+    r.push_back(0), r.push_back(0);
+    r.insert(r.end(), bitmap.begin(), bitmap.end());
+    return r;
+}
+
+Bytes putStringEx(int32_t x, int32_t y, const std::vector<std::array<int16_t, 3>>& glyphs) {
+    Bytes r = {0x55, 0, 0x08, 0};
+    put32(r, static_cast<uint32_t>(36 + 6 * glyphs.size()));
+    for (int32_t v : {x, y - 20, x + 200, y + 10, x, y})
+        put32(r, static_cast<uint32_t>(v));
+    put16(r, static_cast<uint16_t>(glyphs.size())), put16(r, 0);
+    for (const auto& g : glyphs)
+        put16(r, uint16_t(g[0])), put16(r, uint16_t(g[1])), put16(r, uint16_t(g[2]));
+    return r;
+}
+
+uint16_t u16(const Bytes& b, size_t at) {
+    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+const Bytes kBitmap = Bytes(16, 0xF0);
+
+}  // namespace
+
+class FontRecords : public ReaderFixture {
+  protected:
+    void SetUp() override {
+        ReaderFixture::SetUp();
+        PostDoubles::resetFontCache();
+        dev_->resolution = 600;
+    }
+};
+
+TEST_F(FontRecords, AFontAndItsCharactersBecomeOneFontWithRegisteredGlyphs) {
+    const Bytes page = defineFontEx(0x0008, 0, 40, 40) +
+                       putCharBitmap('T', 0x09, 'A', 0, 0, 10, 12, kBitmap) +
+                       putCharBitmap('S', 0x48, 'A', 100, 200, 10, 12) +
+                       putStringEx(300, 400, {{0, 0, 'A'}, {20, 0, 'A'}});
+    ASSERT_EQ(read(page), 1);
+    const auto list = objects();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[0][0], 0x56);
+    EXPECT_EQ(list[0].size(), 32u + 12u + 12u);
+    EXPECT_EQ(PostDoubles::fontCache().fonts.size(), 1u);
+    EXPECT_EQ(PostDoubles::fontCache().registrations, 1u);
+    // The registration keeps its data; the draw takes its metrics from the cache.
+    EXPECT_EQ(list[1][0], 'T');
+    EXPECT_EQ(list[1].size(), 64u + 16u + 48u);
+    const Bytes& drawn = list[2];
+    ASSERT_EQ(drawn.size(), 112u);
+    EXPECT_EQ(drawn[0], 'S');
+    EXPECT_EQ(drawn[1], 'S');
+    EXPECT_EQ(geti32(&drawn[44]), 10);
+    EXPECT_EQ(geti32(&drawn[48]), 12);
+    EXPECT_EQ(geti32(&drawn[64]), 10);
+    EXPECT_EQ(geti32(&drawn[72]), 40);
+    // Rectangle: the cell from the glyph's top left.
+    EXPECT_EQ(geti32(&drawn[8]), 100);
+    EXPECT_EQ(geti32(&drawn[16]), 110);
+    EXPECT_EQ(geti32(&drawn[20]), 212);
+    // The string's glyphs: one object each, at the advanced positions.
+    EXPECT_EQ(list[3][0], 'S');
+    EXPECT_EQ(geti32(&list[3][8]), 300);
+    EXPECT_EQ(geti32(&list[4][8]), 320);
+    EXPECT_EQ(geti32(&list[4][16]), 330);
+    EXPECT_EQ(dev_->sdl_count, 5u);
+}
+
+TEST_F(FontRecords, AStringGlyphNeitherGivenNorRegisteredFailsTheRecord) {
+    ASSERT_EQ(read(defineFontEx(0, 0, 40, 40) + putCharBitmap('T', 0x09, 'A', 0, 0, 8, 8, kBitmap)),
+              1);
+    EXPECT_EQ(read(putStringEx(0, 50, {{0, 0, 'A'}, {10, 0, 'B'}})), -1);
+    EXPECT_NE(log().find("ERROR. Error code = 6"), std::string::npos);
+    EXPECT_NE(log().find("TRUE EXCEPTION"), std::string::npos);
+}
+
+TEST_F(FontRecords, EscapementIsStoredLessThePageRotation) {
+    struct Case {
+        int32_t rotation;
+        uint16_t escapement, stored;
+    };
+    for (const Case& c :
+         {Case{90, 30, 300}, Case{0, 30, 30}, Case{270, 300, 30}, Case{180, 180, 0}}) {
+        rotate(c.rotation);
+        const size_t before = objects().size();
+        ASSERT_EQ(read(defineFontEx(0, c.escapement, 40, 40)), 1);
+        const Bytes font = objects()[before];
+        EXPECT_EQ(u16(font, 8), c.stored) << c.rotation << "/" << c.escapement;
+        EXPECT_EQ(u16(font, 32), c.rotation);
+        EXPECT_EQ(DEFINEFONTEXV2OBJ_Escapement(font.data()), (c.stored - c.rotation + 720) % 360);
+    }
+}
+
+TEST_F(FontRecords, TheFontObjectsHeadIsAdjusted) {
+    dev_->char_bold = 1;
+    ASSERT_EQ(read(defineFontEx(0x0002 | 0x0800, 0, 40, 40, -3) + defineFontEx(0x0800, 0, 40, 40)),
+              1);
+    const auto list = objects();
+    EXPECT_EQ(u16(list[0], 4), 0x0802) << "simulated bold asks the driver to embolden";
+    EXPECT_EQ(u16(list[0], 20), 0) << "a negative internal leading is raised to 0";
+    EXPECT_EQ(u16(list[0], 14), list[0].size());
+    EXPECT_EQ(u16(list[1], 4), 0x0000);
+    EXPECT_EQ(Bytes(list[0].begin() + 44, list[0].begin() + 46), (Bytes{'A', 0}));
+    EXPECT_TRUE(DEFINEFONTEXV2OBJ_Compare(list[0].data(), list[0].data()));
+    EXPECT_FALSE(DEFINEFONTEXV2OBJ_Compare(list[0].data(), list[1].data()));
+    EXPECT_FALSE(DEFINEFONTEXV2OBJ_Compare(list[0].data(), nullptr));
+}
+
+TEST_F(FontRecords, AFailedFontRegistrationFailsThePage) {
+    PostDoubles::fontCache().fontResult = 0;
+    EXPECT_EQ(read(defineFontEx(0, 0, 40, 40)), -1);
+    EXPECT_EQ(dev_->idl_font, nullptr);
+}
+
+TEST_F(FontRecords, ARegistrationIsStoredWithItsDataAndNotColourChecked) {
+    dev_->check_page_mono = 1;
+    ASSERT_EQ(read(rgbColor(0xFF, 0, 0) + defineFontEx(0, 0, 40, 40) +
+                   putCharBitmap('T', 0x09, 'Q', 0, 0, 8, 8, kBitmap)),
+              1);
+    const Bytes t = objects()[2];
+    EXPECT_EQ(t[0], 'T');
+    EXPECT_EQ(t[1], 0);
+    EXPECT_EQ(t.size(), 64u + 16u + 48u);
+    EXPECT_EQ(get32(&t[4]), t.size());
+    EXPECT_EQ(get32(&t[32]), 112u) << "the bitmap offset counts the larger head";
+    EXPECT_EQ(geti32(&t[64]), 0) << "no cell size for a registration";
+    EXPECT_EQ(dev_->page_is_color, 0);
+    ASSERT_EQ(read(putCharBitmap('W', 0x09, 'Q', 0, 0, 8, 8, kBitmap)), 1);
+    EXPECT_EQ(objects()[3][0], 'W');
+    EXPECT_EQ(dev_->page_is_color, 1);
+}
+
+TEST_F(FontRecords, BoldEmulationWidensTheCharacterByTheResolution) {
+    dev_->char_bold = 1;
+    struct Case {
+        WORD resolution;
+        int32_t widening;
+    };
+    for (const Case& c : {Case{600, 2}, Case{300, 1}, Case{200, 1}, Case{1200, 5}}) {
+        dev_->resolution = c.resolution;
+        const size_t before = objects().size();
+        ASSERT_EQ(read(defineFontEx(0x0002, 0, 40, 40) +
+                       putCharBitmap('W', 0x01, 'b', 10, 10, 8, 9, kBitmap)),
+                  1)
+            << c.resolution;
+        const Bytes w = objects()[before + 1];
+        EXPECT_EQ(geti32(&w[16]) - geti32(&w[8]), 8 + c.widening) << c.resolution;
+        EXPECT_EQ(geti32(&w[20]) - geti32(&w[12]), 9) << c.resolution;
+    }
+}
+
+TEST_F(FontRecords, ProportionalBoldFollowsTheEmSize) {
+    dev_->char_bold = 1;
+    dev_->char_bold_mode = 1;
+    ASSERT_EQ(read(defineFontEx(0x0002, 0, 264, 528) +
+                   putCharBitmap('W', 0x01, 'b', 0, 0, 8, 9, kBitmap)),
+              1);
+    const Bytes w = objects()[1];
+    EXPECT_EQ(geti32(&w[16]), 8 + 5);   // 264 x 0.0189393 = 5.0
+    EXPECT_EQ(geti32(&w[20]), 9 + 10);  // 528 x 0.0189393 = 10.0
+}
+
+TEST_F(FontRecords, TheOutlineBoxGrowsWithTheResolution) {
+    struct Case {
+        WORD resolution;
+        int32_t growth;
+    };
+    for (const Case& c : {Case{600, 5}, Case{1200, 10}, Case{1800, 15}, Case{300, 5}}) {
+        dev_->resolution = c.resolution;
+        const size_t before = objects().size();
+        ASSERT_EQ(read(putCharBitmap('W', 0x01, 'o', 0, 0, 8, 9, kBitmap)), 1);
+        const Bytes w = objects()[before];
+        EXPECT_EQ(geti32(&w[96]), 8 + c.growth) << c.resolution;
+        EXPECT_EQ(geti32(&w[100]), 9 + c.growth) << c.resolution;
+    }
+}
+
+TEST_F(FontRecords, ACharacterTurnsWithThePage) {
+    rotate(90);
+    ASSERT_EQ(read(putCharBitmap('W', 0x01, 'r', 10, 20, 8, 9, kBitmap)), 1);
+    const Bytes w = objects()[0];
+    // (10, 20, 18, 29) on a page 1000 x 2000 turned by 90: (1971, 10, 1980, 18).
+    EXPECT_EQ(geti32(&w[8]), 1971);
+    EXPECT_EQ(geti32(&w[12]), 10);
+    EXPECT_EQ(geti32(&w[36]), 1971);
+    EXPECT_EQ(geti32(&w[40]), 10);
+}
+
+TEST_F(FontRecords, AGlyphWhoseBitmapExceedsItsRecordFails) {
+    Bytes record = putCharBitmap('W', 0x01, 'x', 0, 0, 8, 8, kBitmap);
+    record[52] = 200;  // data length beyond the record
+    EXPECT_EQ(read(record), -1);
+    Bytes shortRecord = putCharBitmap('S', 0x01, 'x', 0, 0, 8, 8, kBitmap);
+    shortRecord[4] = 40;  // shorter than the character head
+    EXPECT_EQ(read(shortRecord), -1);
+}
+
+TEST_F(FontRecords, TheOlderRegistrationRecordRegistersItsGlyph) {
+    Bytes r = {0x54, 0, 0x01, 0x07};
+    put32(r, 28 + 8);
+    put32(r, 8), put32(r, 6), put32(r, 7), put32(r, 0x1234);
+    put16(r, 'k'), r.push_back(2), r.push_back(0);
+    r.insert(r.end(), 8, 0xAA);
+    ASSERT_EQ(read(defineFontEx(0, 0, 30, 30) + r), 1);
+    const Bytes t = objects()[1];
+    ASSERT_EQ(t.size(), 28u + 8u + 84u);
+    EXPECT_EQ(t[0], 'T');
+    EXPECT_EQ(t[3], 0x07);
+    EXPECT_EQ(get32(&t[52]), 8u);
+    EXPECT_EQ(geti32(&t[44]), 6);
+    EXPECT_EQ(get32(&t[56]), 0x1234u);
+    EXPECT_EQ(u16(t, 60), 'k');
+    EXPECT_EQ(t[62], 2);
+    EXPECT_EQ(t[112], 0xAA);
+    EXPECT_EQ(PostDoubles::fontCache().registrations, 1u);
+}
+
+TEST_F(FontRecords, TheOutlinePartGivesTheOutlineLengthAndBox) {
+    // Flags 3: a length and a box; the bitmap follows the outline.
+    Bytes outline;
+    put32(outline, 3), put32(outline, 8);
+    for (int32_t v : {-2, -3, 20, 30})
+        put32(outline, static_cast<uint32_t>(v));
+    put32(outline, 3), put32(outline, 0);  // size count and an empty subpath head part
+    Bytes record = putCharBitmap('W', 0x03, 'o', 0, 0, 8, 9, outline + kBitmap);
+    // The bitmap lies behind the outline part.
+    const uint32_t bitmapAt = static_cast<uint32_t>(64 + outline.size());
+    const uint32_t bitmapLength = static_cast<uint32_t>(kBitmap.size());
+    std::memcpy(&record[32], &bitmapAt, 4);
+    std::memcpy(&record[52], &bitmapLength, 4);
+    ASSERT_EQ(read(record), 1);
+    const Bytes w = objects()[0];
+    EXPECT_EQ(get32(&w[84]), 8u);
+    EXPECT_EQ(geti32(&w[88]), -2);
+    EXPECT_EQ(geti32(&w[92]), -3);
+    EXPECT_EQ(geti32(&w[96]), 20 + 5);
+    EXPECT_EQ(geti32(&w[100]), 30 + 5);
+    EXPECT_EQ(PUTCHARBITMAPV2OBJ_GetOutlineData(w.data()), w.data() + 112 + 24);
+    // Without a length the outline runs to the end of the object.
+    Bytes bare;
+    put32(bare, 0), put32(bare, 3), put32(bare, 0), put32(bare, 0);
+    ASSERT_EQ(read(putCharBitmap('W', 0x02, 'p', 0, 0, 8, 9, bare)), 1);
+    const Bytes p = objects()[1];
+    EXPECT_EQ(get32(&p[84]), 16u - 4u);
+    EXPECT_EQ(geti32(&p[96]), 8 + 5);
+}

@@ -1,0 +1,172 @@
+// A started job with an open page list: display-list bytes go through the real read loop and
+// the job's dispatch block, and the page list's objects are read back by their length rules.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
+
+namespace reader {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void put32(Bytes& b, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+inline void put16(Bytes& b, uint16_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline uint32_t get32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline int32_t geti32(const uint8_t* p) {
+    return static_cast<int32_t>(get32(p));
+}
+
+inline Bytes rgbColor(uint8_t r, uint8_t g, uint8_t b) {
+    return {0x30, 8, 0x01, 0, r, g, b, 0};
+}
+inline Bytes grayColor(uint8_t v) {
+    return {0x30, 8, 0x00, 0, v, 0, 0, 0};
+}
+inline Bytes rop(uint8_t value) {
+    return {0x31, value, 0, 0};
+}
+inline Bytes rect(uint8_t kind, int32_t l, int32_t t, int32_t r, int32_t b) {
+    const bool clip = kind == 5 || kind == 6;
+    Bytes out = {0x10, 0, kind, 0};
+    put32(out, clip ? 24 : 40);
+    for (int32_t v : {l, t, r, b})
+        put32(out, static_cast<uint32_t>(v));
+    if (!clip)
+        for (int32_t v : {l, t, r, b})
+            put32(out, static_cast<uint32_t>(v));
+    return out;
+}
+// A PolyLine (or PolyBezier of lines) of one subpath: points in 28.4.
+inline Bytes polyLine(uint8_t kind, const std::vector<std::pair<int32_t, int32_t>>& points,
+                      uint8_t id = 0x12) {
+    Bytes out = {id, 0, kind, 0};
+    put32(out, static_cast<uint32_t>(40 + 12 * (points.size() - 1)));
+    for (int32_t v : {0, 0, 100, 100})
+        put32(out, static_cast<uint32_t>(v));
+    put32(out, 0);  // size count, recomputed by the reader
+    put32(out, static_cast<uint32_t>(points.size() - 1));
+    put32(out, static_cast<uint32_t>(points[0].first));
+    put32(out, static_cast<uint32_t>(points[0].second));
+    for (size_t i = 1; i < points.size(); ++i) {
+        put32(out, 0);
+        put32(out, static_cast<uint32_t>(points[i].first));
+        put32(out, static_cast<uint32_t>(points[i].second));
+    }
+    return out;
+}
+struct Span {
+    int32_t y, left, right;
+    bool operator==(const Span& o) const { return y == o.y && left == o.left && right == o.right; }
+};
+inline Bytes scanline(uint8_t flags, int32_t l, int32_t t, int32_t r, int32_t b,
+                      const std::vector<Span>& spans) {
+    const bool wide = flags & 0x10;
+    Bytes out = {0x13, 0, flags, 0};
+    put32(out, static_cast<uint32_t>(24 + spans.size() * (wide ? 12 : 6)));
+    for (int32_t v : {l, t, r, b})
+        put32(out, static_cast<uint32_t>(v));
+    for (const Span& s : spans)
+        for (int32_t v : {s.y, s.left, s.right})
+            wide ? put32(out, static_cast<uint32_t>(v)) : put16(out, static_cast<uint16_t>(v));
+    return out;
+}
+inline const Bytes kPageEnd = {0x61, 0, 0, 0};
+
+// Length of a page-list object by its id.
+inline size_t objectLength(const uint8_t* p) {
+    switch (p[0]) {
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x20:
+        case 0x51:
+        case 0x53:
+        case 0x54:
+        case 0x57:
+            return get32(p + 4);
+        case 0x30:
+            return p[1];
+        case 0x33:
+        case 0x36:
+            return 8;
+        case 0x40:
+            return size_t(p[4] | p[5] << 8) + 8;
+        case 0x50:
+        case 0x56:
+            return size_t(p[14] | p[15] << 8);
+        case 0x70:
+            return p[2];
+        default:
+            return 4;
+    }
+}
+
+}  // namespace reader
+
+class ReaderFixture : public PostInstance {
+  protected:
+    using Bytes = reader::Bytes;
+
+    void SetUp() override {
+        PostInstance::SetUp();
+        enable();
+        ASSERT_TRUE(startJob());
+        dispatch_ = ctx_->dispatch;
+        dev_ = ctx_->dev;
+        ASSERT_EQ(drv_dl_sheet_start(dispatch_, ctx_), 1);
+        dev_->src_width = 1000;
+        dev_->src_height = 2000;
+    }
+    void TearDown() override {
+        drv_idl_input_reset(ctx_);
+        dl_page_free(dev_, ctx_->sdl_head);
+        ctx_->sdl_head = ctx_->sdl_tail = nullptr;
+        dev_->sdl = nullptr;
+        dev_->idl_color = dev_->idl_rop = dev_->idl_brush = dev_->idl_font = nullptr;
+        PostInstance::TearDown();
+    }
+
+    int write(const Bytes& data, size_t from, size_t to) {
+        ctx_->input.start = data.data() + from;
+        ctx_->input.cursor = data.data() + from;
+        ctx_->input.total = ctx_->input.left = to - from;
+        return drv_page_read_records(ctx_);
+    }
+    int read(const Bytes& data) { return write(data, 0, data.size()); }
+
+    // The objects of the page list, each as its bytes.
+    std::vector<Bytes> objects() const {
+        std::vector<Bytes> out;
+        for (SDLBLOCK* b = ctx_->sdl_head; b; b = b->next) {
+            for (const uint8_t* p = reinterpret_cast<uint8_t*>(b + 1); p < b->free;) {
+                const size_t n = reader::objectLength(p);
+                if (n == 0 || n > static_cast<size_t>(b->free - p)) {
+                    ADD_FAILURE() << "object of length " << n << " leaves its block";
+                    return out;
+                }
+                out.emplace_back(p, p + n);
+                p += n;
+            }
+        }
+        return out;
+    }
+    void rotate(int32_t rotation) { dispatch_->rotation = rotation; }
+
+    IDLDISPATCH* dispatch_ = nullptr;
+    DEVSTATE* dev_ = nullptr;
+};
