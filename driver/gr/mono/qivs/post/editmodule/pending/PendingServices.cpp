@@ -87,10 +87,6 @@ int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE, BYTE, BYTE, BYT
     return PENDING(), 0;
 }
 void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {}
-DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*, DWORD,
-                          const BYTE**, BYTE*) {
-    return PENDING(), 8;
-}
 int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
     return PENDING(), -1;
 }

@@ -4,9 +4,9 @@
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
+#include "platform/testing/Faults.h"
 
 using namespace CommandTesting;
-using CoderDoubles::aligner;
 using CoderDoubles::mmrCoder;
 
 namespace {
@@ -137,10 +137,11 @@ TEST_F(CommandTest, RegistrationListUncompressed) {
     EXPECT_EQ(b, expected) << hexOf(b);
     EXPECT_EQ(mmrCoder().calls, 0u);
 
-    aligner().failWith = 8;
+    platform::faults::arm("HeapAlloc");
     EXPECT_EQ(PrnCharCTRLRegist(&ctx, dev.get(), 2, chain.first(), chain.end()), 0);
     EXPECT_TRUE(out().empty()) << "no list shorter than its count";
     EXPECT_NE(log().find("ERROR. Error code = 8"), std::string::npos) << log();
+    platform::faults::disarmAll();
 }
 
 TEST_F(CommandTest, RegistrationListCodedWithPlaceholder) {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 
@@ -13,14 +12,8 @@ MmrCoderDouble& mmrCoder() {
     return d;
 }
 
-AlignerDouble& aligner() {
-    static AlignerDouble d;
-    return d;
-}
-
 void resetCoderDoubles() {
     mmrCoder() = MmrCoderDouble{};
-    aligner() = AlignerDouble{};
 }
 
 }  // namespace CoderDoubles
@@ -39,30 +32,4 @@ int32_t bitmap_comp_ex(DEVSTATE*, const BYTE* bitmap, WORD width, WORD rows, DWO
     }
     std::memcpy(out, d.code.data(), d.code.size());
     return static_cast<int32_t>(d.code.size());
-}
-
-DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE* dev, WORD width, DWORD, DWORD rows,
-                          const BYTE* bits, DWORD, const BYTE** outBits, BYTE* outAllocated) {
-    AlignerDouble& d = aligner();
-    ++d.calls;
-    if (d.failWith != 0) {
-        return d.failWith;
-    }
-    const DWORD source = (width + 7u) / 8u;
-    const DWORD target = (width + 31u) / 32u * 4u;
-    if (source == target) {
-        *outBits = bits;
-        *outAllocated = 0;
-        return 0;
-    }
-    auto* copy = static_cast<BYTE*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, target * rows + 1));
-    if (copy == nullptr) {
-        return 8;
-    }
-    for (DWORD r = 0; r < rows; ++r) {
-        std::memcpy(copy + r * target, bits + r * source, source);
-    }
-    *outBits = copy;
-    *outAllocated = 1;
-    return 0;
 }

@@ -1,6 +1,5 @@
-// Test doubles of the glyph coders the command writers call: the MMR coder (bitmap_comp_ex)
-// answers a code the test sets, and the row aligner (CreateAlignedBitmap) pads rows to 32 bits
-// as the real one does, or fails when told. resetCoderDoubles() restores the defaults.
+// Test double of the glyph coder the command writers call: the MMR coder (bitmap_comp_ex)
+// answers a code the test sets. resetCoderDoubles() restores the defaults.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +17,7 @@ struct MmrCoderDouble {
     DWORD capacity = 0;
 };
 
-struct AlignerDouble {
-    DWORD failWith = 0;  // a non-zero result to answer instead of padding
-    unsigned calls = 0;
-};
-
 MmrCoderDouble& mmrCoder();
-AlignerDouble& aligner();
 void resetCoderDoubles();
 
 }  // namespace CoderDoubles
