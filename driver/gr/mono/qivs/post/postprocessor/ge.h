@@ -155,6 +155,8 @@ struct GERASTER {
     BYTE* edge_position;
     int32_t max_chain_blocks;
     GECHAIN** chain_blocks;
+    GECHAIN** initial_chain_blocks;
+    int32_t chain_table_capacity;
     int32_t chain_block_count;
     int32_t chains_per_block;
     int32_t representation;
@@ -169,6 +171,7 @@ struct GERASTER {
     GEACTIVE* active_alias;
     int32_t active_capacity;
     GECROSSING* crossings;
+    GECROSSING* initial_crossings;
     int32_t crossing_count;
     int32_t crossing_capacity;
     GEPOINT subpath_start;

@@ -91,16 +91,7 @@ int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
     return PENDING(), -1;
 }
 
-// Path engine: the rasteriser, the regions and the stroker.
-int ge_initraster(GECONTEXT*) {
-    return PENDING(), 0;
-}
-void ge_freeraster(GERASTER*) {}
-void ge_resetraster(GERASTER*, int32_t) {}
-int ge_fillpath(GECONTEXT*, GEELEMENT*, GEELEMENT*, int) {
-    return PENDING(), 0;
-}
-void rg_free(GERASTER*, GEREGIONLIST*) {}
+// Path engine: the stroker.
 int sk_create(GECONTEXT*) {
     return PENDING(), 0;
 }
