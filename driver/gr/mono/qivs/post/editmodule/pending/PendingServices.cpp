@@ -91,15 +91,6 @@ int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
     return PENDING(), -1;
 }
 
-// Path engine: the stroker.
-int sk_create(GECONTEXT*) {
-    return PENDING(), 0;
-}
-void sk_freedots(GESTROKE*) {}
-int ge_stroke(GECONTEXT*, int) {
-    return PENDING(), 0;
-}
-
 // Edit module: page store and output order.
 
 EDTPAGE* edt_page_add_page(EDITMODULE*) {

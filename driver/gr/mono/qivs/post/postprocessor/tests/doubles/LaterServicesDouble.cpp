@@ -9,7 +9,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/RasterDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
 
@@ -42,7 +41,6 @@ PageControlDouble& pageControl() {
 
 void resetDoubles() {
     pathEngine() = PathEngineDouble();
-    resetRasterDouble();
     characterCache() = CharacterCacheDouble();
     dither() = DitherDouble();
     jobLanguage() = JobLanguageDouble();
