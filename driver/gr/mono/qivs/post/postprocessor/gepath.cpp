@@ -61,7 +61,8 @@ int pb_grow(GERASTER* raster) {
 
 void pb_endsub(GERASTER* raster) {
     if (raster->points_length > raster->points_mark)
-        raster->points[raster->points_mark].head.count = raster->points_length - raster->points_mark;
+        raster->points[raster->points_mark].head.count =
+            raster->points_length - raster->points_mark;
 }
 
 int pb_moveto(GERASTER* raster, const GEPOINT* point) {
@@ -213,6 +214,12 @@ GESEGMENT* ge_flatten(GESTROKE* stroke, const GEPOINT* start, const GEPOINT d[3]
                               0.125f * f.a.y + 0.25f * f.b.y + 0.5f * f.c.y};
     const GEPOINT em = sub(e, m);
     const bool closed = std::fabs(e.x) < CLOSED_LIMIT && std::fabs(e.y) < CLOSED_LIMIT;
+    // A curve that stays within a pixel of its chord's ends is that chord alone.
+    if (!closed && norm2(e) <= 1.0f && norm2(m) <= 1.0f && norm2(em) <= 1.0f) {
+        if (!f.emit(GEPOINT{0, 0}, e))
+            return nullptr;
+        return f.first;
+    }
     const bool ok = f.range(0.0f, 0.5f, GEPOINT{0, 0}, m, norm2(m), closed && norm2(m) > 1.0f, 1) &&
                     f.range(0.5f, 1.0f, m, em, norm2(em), closed && norm2(em) > 1.0f, 1);
     if (!ok) {
@@ -252,9 +259,7 @@ struct Walk {
     }
 
     // A point with no subpath begun starts one at the current point.
-    bool ensureSubpath() {
-        return raster->points_length > 0 || pb_moveto(raster, &current);
-    }
+    bool ensureSubpath() { return raster->points_length > 0 || pb_moveto(raster, &current); }
 
     bool line(GEPOINT p) {
         if (!ensureSubpath() || !pb_addpoints(raster, &p, 1))
@@ -300,8 +305,7 @@ struct Walk {
         } else {
             d[0] = sub(pts[0], current), d[1] = sub(pts[1], pts[0]), d[2] = sub(pts[2], pts[1]);
         }
-        if (d[0].x == 0 && d[0].y == 0 && d[1].x == 0 && d[1].y == 0 && d[2].x == 0 &&
-            d[2].y == 0)
+        if (d[0].x == 0 && d[0].y == 0 && d[1].x == 0 && d[1].y == 0 && d[2].x == 0 && d[2].y == 0)
             return true;
         GEPOINT end;
         if (!appendFlattened(d, &end))

@@ -144,7 +144,6 @@ struct GECHAINROWS {
     }
 };
 
-
 // An active chain: its current row's extent and the means to step to the next row.
 struct GEACTIVE {
     int32_t x1, x2;
@@ -457,8 +456,6 @@ bool ge_buildchains(GERASTER* r, int rule) {
 
 // ---- the sweep ------------------------------------------------------------------------------
 
-
-
 bool growActive(GERASTER* r) {
     const int32_t capacity = r->active_capacity * 2;
     auto* grown = static_cast<GEACTIVE*>(poolAlloc(r, size_t(capacity + 1) * sizeof(GEACTIVE)));
@@ -689,8 +686,8 @@ bool sweepRow(GERASTER* r, SpanWriter& out, int32_t row, int rule) {
     const int32_t n = r->active_length;
     if (n == 2 && act[0].rowsLeft > 0 && act[1].rowsLeft > 0) {
         const int32_t x1 = std::min(act[0].x1, act[1].x1);
-        const int32_t x2 = exclusive ? std::max(act[0].x1, act[1].x1) - 1
-                                     : std::max(act[0].x2, act[1].x2);
+        const int32_t x2 =
+            exclusive ? std::max(act[0].x1, act[1].x1) - 1 : std::max(act[0].x2, act[1].x2);
         return out.span(row, x1, x2);
     }
     if (n == 1 && act[0].rowsLeft == 0)
@@ -698,10 +695,9 @@ bool sweepRow(GERASTER* r, SpanWriter& out, int32_t row, int rule) {
     r->crossing_count = 0;
     for (int32_t i = 0; i < n; ++i) {
         const GEACTIVE& a = act[i];
-        const bool ok = exclusive
-                            ? addCrossing(r, a.x1, a.x1, a.direction, true)
-                            : addCrossing(r, a.x1, a.x2, a.row == a.first_row ? 0 : a.direction,
-                                          false);
+        const bool ok =
+            exclusive ? addCrossing(r, a.x1, a.x1, a.direction, true)
+                      : addCrossing(r, a.x1, a.x2, a.row == a.first_row ? 0 : a.direction, false);
         if (!ok)
             return false;
     }

@@ -88,9 +88,10 @@ GEREGION* copyWhole(GERASTER* raster, const GEREGION* n) {
     GEREGION* copy = allocRecord(raster, bytes);
     if (!copy)
         return nullptr;
-    std::memcpy(copy, n, isRect(n) || (n->flags & GE_REGION_TRANSLATED)
-                             ? bytes
-                             : sizeof(GEREGION) + (n->count + 1) * sizeof(GESPAN));
+    std::memcpy(copy, n,
+                isRect(n) || (n->flags & GE_REGION_TRANSLATED)
+                    ? bytes
+                    : sizeof(GEREGION) + (n->count + 1) * sizeof(GESPAN));
     copy->flags &= ~GE_REGION_STATIC;
     return copy;
 }

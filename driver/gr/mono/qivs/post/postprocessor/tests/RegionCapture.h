@@ -53,13 +53,14 @@ inline std::string rows(const Pixels& p) {
     std::string s;
     int32_t row = INT32_MIN, runEnd = 0;
     for (const auto& [y, x] : byRow) {
-        if (y != row || x != runEnd + 1) {
+        if (y != row) {
             if (row != INT32_MIN)
-                s += "-" + std::to_string(runEnd) + (y != row ? "\n" : " ");
-            if (y != row)
-                s += std::to_string(y) + ":";
+                s += "-" + std::to_string(runEnd) + "\n";
+            s += std::to_string(y) + ":";
             s += " " + std::to_string(x);
             row = y;
+        } else if (x != runEnd + 1) {
+            s += "-" + std::to_string(runEnd) + " " + std::to_string(x);
         }
         runEnd = x;
     }
