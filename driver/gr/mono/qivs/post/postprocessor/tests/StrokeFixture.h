@@ -37,8 +37,8 @@ class StrokeFixture : public ::testing::Test {
         HeapDestroy(heap_);
     }
 
-    void device(int flags, int width = 96, int height = 96) {
-        ASSERT_EQ(ge_setdevice(ctx_, 0, 0, width, height, flags), 1);
+    void device(int flags, int width = 96, int height = 96, int left = 0, int top = 0) {
+        ASSERT_EQ(ge_setdevice(ctx_, left, top, width, height, flags), 1);
         ASSERT_EQ(ge_initclip(ctx_), 1);
         capture_.clear();
         capture_.install(ctx_->raster);

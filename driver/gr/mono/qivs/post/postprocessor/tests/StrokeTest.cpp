@@ -255,14 +255,16 @@ TEST_F(StrokeTest, RoundJoinsAndCapsUseOnePenPerHalfWidth) {
     EXPECT_LE(sk()->pen_count, SK_PEN_VERTICES);
     EXPECT_EQ(sk()->pen_half_width, 4.5f);
     // A pen too large for 149 vertices is flattened anew for every dot.
-    device(EXCLUSIVE, 2000, 2000);
+    // Seen through a raster around its left edge, at x = 250.
+    device(EXCLUSIVE, 100, 100, 200, 950);
     pen(1500, GE_CAP_ROUND, GE_JOIN_ROUND);
     polyline({{1000, 1000}, {1000, 1000}});
     ASSERT_NE(strokeIt(1), 0);
     EXPECT_EQ(sk()->pen_count, 0);
-    EXPECT_TRUE(pixels().count({1000, 1000}) && pixels().count({1000, 260}) &&
-                pixels().count({260, 1000}) && pixels().count({1740, 1000}));
-    EXPECT_EQ(pixels().count({300, 300}), 0u);
+    EXPECT_TRUE(pixels().count({251, 1000}) && pixels().count({299, 950}) &&
+                pixels().count({299, 1048}))
+        << rows(pixels());
+    EXPECT_FALSE(pixels().count({248, 1000}) || pixels().count({251, 950}));
 }
 
 // Dots at the same sub-pixel position inside a rectangular clip are reported as moved
