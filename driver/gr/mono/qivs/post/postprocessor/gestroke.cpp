@@ -89,11 +89,29 @@ int hairline(SKSTROKE* sk, const GEPOINT* start, const GEPOINT* end) {
     return rasterizePiece(sk);
 }
 
+// The normal of half a pixel of a hairline segment in an outline under the stroke edge rule:
+// a zero-width piece would leave out every pixel there, so the piece is one pixel wide.
+GEPOINT hairlineNormal(const GEPOINT* start, const GEPOINT* end) {
+    const GEPOINT v = sub(*end, *start);
+    const float length = ge_hypot(v.x, v.y);
+    if (length == 0.0f)
+        return GEPOINT{0.0f, 0.0f};
+    return GEPOINT{-v.y * 0.5f / length, v.x * 0.5f / length};
+}
+
 // The quadrilateral around start .. end, taking in a pending join when asked.
-int quad(SKSTROKE* sk, const GEPOINT* start, const GEPOINT* n, const GEPOINT* end,
+int quad(SKSTROKE* sk, const GEPOINT* start, const GEPOINT* normal, const GEPOINT* end,
          bool takePending) {
-    if (sk->attributes.no_normals && sk->direct)
-        return hairline(sk, start, end);
+    const GEPOINT* n = normal;
+    GEPOINT thin;
+    if (sk->attributes.no_normals) {
+        if (sk->direct)
+            return hairline(sk, start, end);
+        if (sk->stroke_rule) {
+            thin = hairlineNormal(start, end);
+            n = &thin;
+        }
+    }
     const GEPOINT q1 = sub(*start, *n), q2 = add(*start, *n);
     const GEPOINT q3 = add(*end, *n), q4 = sub(*end, *n);
     GEPOINT polygon[5];

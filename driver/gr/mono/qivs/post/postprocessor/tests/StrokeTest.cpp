@@ -163,6 +163,26 @@ TEST_F(StrokeTest, HairlinesHaveNoJoinsOrCaps) {
     EXPECT_EQ(pixels(), box(10, 10, 40, 10)) << rows(pixels());
 }
 
+TEST_F(StrokeTest, DiagonalHairlinesAreDrawnInEveryMode) {
+    for (int flags : {EXCLUSIVE, INCLUSIVE}) {
+        for (int direct : {1, 0}) {
+            device(flags);
+            pen(1, GE_CAP_FLAT);
+            polyline({{10, 10}, {40, 25}, {70, 12}});
+            ASSERT_NE(strokeIt(direct), 0);
+            // One pixel or two per column along both segments.
+            for (int x = 12; x <= 68; x += 4) {
+                int n = 0;
+                for (const auto& p : pixels())
+                    n += p.first == x;
+                EXPECT_TRUE(n >= 1 && n <= 3) << "column " << x << (flags ? " exclusive" : " inclusive")
+                                            << (direct ? " direct\n" : " outline\n")
+                                            << rows(pixels());
+            }
+        }
+    }
+}
+
 TEST_F(StrokeTest, DegenerateSubpathsMakeAtMostADot) {
     struct Case {
         const char* what;
