@@ -32,7 +32,7 @@ constexpr BYTE kCapTable[4] = {GE_CAP_ROUND, GE_CAP_FLAT, GE_CAP_SQUARE, GE_CAP_
 constexpr BYTE kJoinTable[4] = {1, 2, 0, 0};
 
 // The user values scTrans hands to the span callback.
-enum CollectUser { kUserInfo, kUserUnused, kUserPass, kUserDev, kUserCount };
+enum CollectUser { kUserInfo, kUserUnused, kUserPass, kUserDev, kUserGroup, kUserCount };
 
 void trace(const char* message, const char* function, int line) {
     if (POSTLOG_IsOn(POSTLOG_FLAG_ERROR))
@@ -348,10 +348,15 @@ int sc_collect_spans(int result, GEREGION* first, unsigned, void** user) {
     auto* info = static_cast<BANDINFO*>(user[kUserInfo]);
     auto* dev = static_cast<DEVSTATE*>(user[kUserDev]);
     const auto pass = int32_t(reinterpret_cast<intptr_t>(user[kUserPass]));
+    // A direct stroke reports piece by piece: all of a pass goes into the pass's one group.
     Copier copier{dev, false};
-    SPANGROUP* group = copier.appendGroup(info, pass);
-    if (!group)
-        return 0;
+    auto* group = static_cast<SPANGROUP*>(user[kUserGroup]);
+    if (!group) {
+        group = copier.appendGroup(info, pass);
+        if (!group)
+            return 0;
+        user[kUserGroup] = group;
+    }
     for (const GEREGION* r = first; r; r = r->next) {
         GEREGION* copy = copier.copy(r);
         if (!copy)
@@ -373,11 +378,12 @@ int scTrans(DRIVERCTX* ctx, BYTE* record, BANDINFO* info, DEVSTATE* dev) {
     else if (kind == 4)
         passes[0] = 2, passes[1] = 0;
     GERASTER* raster = dev->ge->raster;
-    void* user[kUserCount] = {info, nullptr, nullptr, dev};
+    void* user[kUserCount] = {info, nullptr, nullptr, dev, nullptr};
     for (int pass : passes) {
         if (pass < 0)
             break;
         user[kUserPass] = reinterpret_cast<void*>(intptr_t(pass));
+        user[kUserGroup] = nullptr;
         raster->callback = sc_collect_spans;
         std::memcpy(raster->user, user, sizeof user);
         raster->user_count = kUserCount;
