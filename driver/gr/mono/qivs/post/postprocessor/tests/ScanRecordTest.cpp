@@ -336,7 +336,8 @@ TEST_F(ScanRecordTest, SavedClipsGoOutAsMultiScanlineClipsOrRectangles) {
     const std::vector<Command> rect = decoded();
     ASSERT_EQ(rect.size(), 1u);
     EXPECT_EQ(rect[0].opcode, Op::kRect);
-    EXPECT_EQ(rect[0].args, (std::vector<int64_t>{5, 0, 100, 1000, 200}));
+    // The raster-rectangle clip's w is the raster's width, so its right edge lies one further.
+    EXPECT_EQ(rect[0].args, (std::vector<int64_t>{5, 0, 100, 1001, 200}));
     free_saved_clip(dev.get(), clip.spans);
 }
 
