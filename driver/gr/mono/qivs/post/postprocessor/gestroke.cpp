@@ -178,7 +178,8 @@ bool flattenCircle(SKSTROKE* sk, const GEPOINT& centre, Add addVertex) {
     return true;
 }
 
-void buildPen(SKSTROKE* sk) {
+// False when the pool cannot hold the flattening.
+bool buildPen(SKSTROKE* sk) {
     const float r = sk->attributes.half_width;
     sk->pen_half_width = r;
     sk->pen_start = GEPOINT{r, 0.0f};
@@ -198,8 +199,13 @@ void buildPen(SKSTROKE* sk) {
         ++count;
         return true;
     });
-    // Too many vertices (or no memory for the flattening): every dot is flattened anew.
-    sk->pen_count = (ok && count <= SK_PEN_VERTICES) ? count : 0;
+    if (!ok) {
+        sk->pen_count = -1;
+        return false;
+    }
+    // Too many vertices: every dot is flattened anew.
+    sk->pen_count = count <= SK_PEN_VERTICES ? count : 0;
+    return true;
 }
 
 // ---- round dots ---------------------------------------------------------------------------
@@ -445,8 +451,7 @@ int sk_begin(GESTROKE* stroke, int direct, int strokeRule) {
         return 1;
     if (sk->pen_count != -1 && sk->pen_half_width == stroke->half_width)
         return 1;
-    buildPen(sk);
-    return 1;
+    return buildPen(sk) ? 1 : 0;
 }
 
 // ---- pieces -------------------------------------------------------------------------------

@@ -240,6 +240,39 @@ TEST_F(StrokeTest, ZeroLengthSegmentsAddNothing) {
     }
 }
 
+// Joins between the pieces of a flattened curve are merged into the next quadrilateral (miter
+// or bevel) while their outer corners lie less than about 10 pixels apart; further apart they
+// are round wedges of their own.
+TEST_F(StrokeTest, CurvePiecesJoinByMergedBevelsOrRoundWedges) {
+    struct Case {
+        float width;
+        bool wedges;
+    };
+    for (const Case c : {Case{12, false}, Case{1000, true}}) {
+        device(EXCLUSIVE, 64, 64, 200, 200);
+        pen(c.width, GE_CAP_FLAT, GE_JOIN_MITER);
+        // The pieces the stroke will have.
+        ASSERT_EQ(sk_begin(stroke(), 1, ctx_->stroke_rule), 1);
+        const GEPOINT start = {100, 300};
+        const GEPOINT d[3] = {{0, -150}, {200, 0}, {0, 150}};
+        GESEGMENT* nodes = ge_flatten(stroke(), &start, d);
+        ASSERT_NE(nodes, nullptr);
+        int count = 0;
+        for (GESEGMENT* n = nodes; n; n = n->next)
+            ++count;
+        ge_freesegments(ctx_, nodes);
+
+        move(100, 300);
+        ASSERT_EQ(ge_curveto(ctx_, 100, 150, 300, 150, 300, 300), 1);
+        ASSERT_NE(strokeIt(1), 0);
+        if (c.wedges) {
+            EXPECT_GT(pieces(), count) << "wedge triangles besides the quadrilaterals";
+        } else {
+            EXPECT_EQ(pieces(), count) << "one quadrilateral a piece, joins merged";
+        }
+    }
+}
+
 TEST_F(StrokeTest, InvalidCapFailsAnOpenPath) {
     for (int direct : {1, 0}) {
         device(EXCLUSIVE);
