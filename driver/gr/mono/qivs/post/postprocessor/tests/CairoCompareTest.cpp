@@ -2,7 +2,9 @@
 // coverage; the inclusive mode paints every pixel the outline touches, so a pixel that cairo
 // covers fully must be painted and one it leaves empty must not be, except next to a pixel of
 // partial coverage or where a vertex lies (the outline touching a pixel by a sliver that 8-bit
-// coverage rounds to 0). Pixels of partial coverage may go either way.
+// coverage rounds to 0). The exclusive mode leaves out the pixels its right and bottom edges
+// cross; one of those may read as full coverage when the edge only clips its corner, so there a
+// full pixel next to a partial one may be left out. Pixels of partial coverage go either way.
 #include <cairo.h>
 
 #include <cmath>
@@ -103,7 +105,7 @@ class CairoCompareTest : public EngineFixture {
     }
     // Pixels that break the rule above, described.
     static std::string mismatches(const Figure& f, const RegionTest::Pixels& ours,
-                                  const std::vector<uint8_t>& cov) {
+                                  const std::vector<uint8_t>& cov, bool exclusive) {
         RegionTest::Pixels vertices;
         for (const Figure::Op& op : f.ops)
             if (op.kind != 'Z')
@@ -123,7 +125,8 @@ class CairoCompareTest : public EngineFixture {
                     for (int dx = -1; dx <= 1; ++dx)
                         edge |= at(x + dx, y + dy) > 0 && at(x + dx, y + dy) < 255;
                 edge |= vertices.count({x, y}) != 0;
-                const bool bad = (c == 255 && !painted) || (c == 0 && painted && !edge);
+                const bool bad =
+                    (c == 255 && !painted && !(exclusive && edge)) || (c == 0 && painted && !edge);
                 if (bad && n++ < 10)
                     out += " (" + std::to_string(x) + "," + std::to_string(y) + ") cov " +
                            std::to_string(c) + (painted ? " painted" : " not painted");
@@ -159,12 +162,17 @@ TEST_F(CairoCompareTest, FillsAgreeButForEdgePixels) {
                             .z()},
         {"thin sliver", Figure().m(5.5f, 5.2f).l(195.3f, 7.9f).l(195.3f, 9.1f).z()},
     };
+    // Both edge modes: the exclusive one leaves out only pixels that the right or bottom edge
+    // crosses, which cairo covers partly.
     for (const Case& c : cases) {
-        for (const bool nonzero : {true, false}) {
-            const RegionTest::Pixels got = ours(c.figure, nonzero ? GE_RULE_NONZERO : 0);
+        for (const int rule :
+             {GE_RULE_NONZERO, 0, GE_RULE_NONZERO | GE_RULE_EXCLUSIVE, GE_RULE_EXCLUSIVE}) {
+            const bool nonzero = (rule & GE_RULE_NONZERO) != 0;
+            const RegionTest::Pixels got = ours(c.figure, rule);
             const std::vector<uint8_t> cov = theirs(c.figure, nonzero);
-            EXPECT_EQ(mismatches(c.figure, got, cov), "")
-                << c.name << (nonzero ? " nonzero" : " even-odd") << "\n"
+            EXPECT_EQ(mismatches(c.figure, got, cov, (rule & GE_RULE_EXCLUSIVE) != 0), "")
+                << c.name << (nonzero ? " nonzero" : " even-odd")
+                << ((rule & GE_RULE_EXCLUSIVE) ? " exclusive" : " inclusive") << "\n"
                 << RegionTest::rows(got);
         }
     }
