@@ -46,8 +46,9 @@ bool drawEntries(GELP* dc, const BYTE* outline, DWORD size, DWORD* offset, int32
         }
         const BYTE* entry = outline + *offset;
         const int32_t type = readWord(entry);
-        const DWORD length =
-            type == OUTLINE_LINE ? LINE_ENTRY : type == OUTLINE_CURVE ? CURVE_ENTRY : 0;
+        const DWORD length = type == OUTLINE_LINE    ? LINE_ENTRY
+                             : type == OUTLINE_CURVE ? CURVE_ENTRY
+                                                     : 0;
         if (length == 0) {
             logOutline(__LINE__, "not type");
             return false;

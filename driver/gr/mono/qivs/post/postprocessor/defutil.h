@@ -44,5 +44,4 @@ DWORD CreateAlignedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, WORD width, DWORD ignor
 
 // Reads count bytes from pairs of hexadecimal digits of text (other characters are skipped)
 // into out; 0 when exactly count bytes were formed, else 13.
-DWORD ConvertTextToBitmap(void* ignored, void* ignored2, DWORD count, const char* text,
-                          BYTE* out);
+DWORD ConvertTextToBitmap(void* ignored, void* ignored2, DWORD count, const char* text, BYTE* out);

@@ -207,8 +207,8 @@ int sk_dashsegment(SKSTROKE* sk, const GEPOINT* start, int first, int last) {
             const float r = sk->run_left;
             const GEPOINT to = add(sk->piece.point, mul(u, r));
             if (onRun(sk)) {
-                const int opened = (first || began) ? dashCap(sk, nullptr)
-                                                    : sk_join(sk, start, SK_JOIN_VERTEX);
+                const int opened =
+                    (first || began) ? dashCap(sk, nullptr) : sk_join(sk, start, SK_JOIN_VERTEX);
                 // A dash of length 0 has no area of its own, only its caps.
                 if (!opened || (r > 0.0f && !sk_quad(sk, &sk->piece.point, &seg.normal, &to)) ||
                     !dashCap(sk, &to))

@@ -75,16 +75,14 @@ bool clipToBitmap(GECONTEXT* engine, float w, float h) {
 bool setUpEngine(GELPOBJ* bitmap, int32_t w, int32_t h) {
     bitmap->pool = mmInit(bitmap->heap, GELP_POOL_CHUNK);
     if (!bitmap->pool) {
-        POSTLOG_Exception("GELPOBJ_CreateDIBSection", __FILE__, __LINE__,
-                          POSTLOG_NULL_EXCEPTION);
+        POSTLOG_Exception("GELPOBJ_CreateDIBSection", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return false;
     }
     bitmap->engine = ge_create(mmAlloc, mmFree, bitmap->pool);
     if (!bitmap->engine ||
         ge_setdevice(bitmap->engine, 0, 0, w, h,
                      GE_DEVICE_EXCLUSIVE_FILL | GE_DEVICE_EXCLUSIVE_STROKE) != 1) {
-        POSTLOG_Exception("GELPOBJ_CreateDIBSection", __FILE__, __LINE__,
-                          POSTLOG_FALSE_EXCEPTION);
+        POSTLOG_Exception("GELPOBJ_CreateDIBSection", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return false;
     }
     GERASTER* raster = bitmap->engine->raster;
@@ -99,8 +97,7 @@ bool setUpEngine(GELPOBJ* bitmap, int32_t w, int32_t h) {
     stroke->dash_mask = GE_DASH_SOLID;
     stroke->dash_unit = 1;
     if (!clipToBitmap(bitmap->engine, float(w), float(h))) {
-        POSTLOG_Exception("GELPOBJ_CreateDIBSection", __FILE__, __LINE__,
-                          POSTLOG_FALSE_EXCEPTION);
+        POSTLOG_Exception("GELPOBJ_CreateDIBSection", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return false;
     }
     return true;
@@ -168,8 +165,8 @@ GELPOBJ* GELPOBJ_CreateDIBSection(void*, const BITMAPINFOHEADER* header, UINT, v
     }
     // Never fewer bytes than the rows the engine paints, whatever image size the header states.
     bitmap->pixels_size = std::max<size_t>(header->biSizeImage, rowBytes(w) * size_t(h));
-    bitmap->pixels = static_cast<BYTE*>(HeapAlloc(bitmap->heap, HEAP_ZERO_MEMORY,
-                                                  bitmap->pixels_size));
+    bitmap->pixels =
+        static_cast<BYTE*>(HeapAlloc(bitmap->heap, HEAP_ZERO_MEMORY, bitmap->pixels_size));
     if (!bitmap->pixels) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         GELPOBJ_DeleteBitmapObject(bitmap);
@@ -303,8 +300,8 @@ int GELPOBJ_FillPath(GELPOBJ* bitmap) {
     return 0;
 }
 
-int GELPOBJ_GetDIBits(GELPOBJ* selected, const GELPOBJ* bitmap, UINT, UINT rows,
-                      void* destination, const BITMAPINFOHEADER* header) {
+int GELPOBJ_GetDIBits(GELPOBJ* selected, const GELPOBJ* bitmap, UINT, UINT rows, void* destination,
+                      const BITMAPINFOHEADER* header) {
     if (!selected || !bitmap || !destination || !header) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;

@@ -284,8 +284,8 @@ int directDot(SKSTROKE* sk, const GEPOINT* centre) {
             ok = pb_addpoints(raster, &v, 1);
         }
     } else {
-        ok = flattenCircle(sk, *centre,
-                           [&](GEPOINT v) { return pb_addpoints(raster, &v, 1) != 0; });
+        ok =
+            flattenCircle(sk, *centre, [&](GEPOINT v) { return pb_addpoints(raster, &v, 1) != 0; });
     }
     if (!ok || !pb_closesub(raster) || !rasterizePiece(sk))
         return 0;
@@ -349,8 +349,7 @@ int roundJoin(SKSTROKE* sk, const GEPOINT* vertex, bool turn) {
 }
 
 // The outer corners of the join at vertex, and whether the path turns to the normals' side.
-bool outerCorners(const SKSTROKE* sk, const GEPOINT* vertex, GEPOINT* a, GEPOINT* b,
-                  bool* turn) {
+bool outerCorners(const SKSTROKE* sk, const GEPOINT* vertex, GEPOINT* a, GEPOINT* b, bool* turn) {
     const GESEGMENT& p = sk->previous;
     const GESEGMENT& c = sk->current;
     const float s = (c.vector.x * p.vector.y - p.vector.x * c.vector.y) / (p.length * c.length);
@@ -370,8 +369,7 @@ bool outerCorners(const SKSTROKE* sk, const GEPOINT* vertex, GEPOINT* a, GEPOINT
 }
 
 // The miter point, or b when the miter is longer than the limit allows (*bevel set).
-GEPOINT miterPoint(const SKSTROKE* sk, const GEPOINT* vertex, GEPOINT b, bool turn,
-                   bool* bevel) {
+GEPOINT miterPoint(const SKSTROKE* sk, const GEPOINT* vertex, GEPOINT b, bool turn, bool* bevel) {
     const GEPOINT np = sk->previous.normal, nc = sk->current.normal;
     const float nc2 = dot(nc, nc);
     const float denominator = dot(np, nc) + nc2;
@@ -478,30 +476,29 @@ int sk_cap(SKSTROKE* sk, const GEPOINT* normal, const GEPOINT* start, const GEPO
     if (sk->attributes.no_normals)
         return 1;
     switch (capOf(sk)) {
-    case GE_CAP_FLAT:
-        return 1;
-    case GE_CAP_ROUND:
-        return sk_dot(sk, end ? end : start);
-    case GE_CAP_SQUARE: {
-        if (sk->first_pending)
-            return 1;  // nothing stroked yet
-        const GEPOINT t = along(*normal);
-        if (end) {
-            const GEPOINT to = add(*end, t);
-            return quad(sk, end, normal, &to, false);
+        case GE_CAP_FLAT:
+            return 1;
+        case GE_CAP_ROUND:
+            return sk_dot(sk, end ? end : start);
+        case GE_CAP_SQUARE: {
+            if (sk->first_pending)
+                return 1;  // nothing stroked yet
+            const GEPOINT t = along(*normal);
+            if (end) {
+                const GEPOINT to = add(*end, t);
+                return quad(sk, end, normal, &to, false);
+            }
+            const GEPOINT from = sub(*start, t);
+            return quad(sk, &from, normal, start, false);
         }
-        const GEPOINT from = sub(*start, t);
-        return quad(sk, &from, normal, start, false);
-    }
-    default:
-        return 0;
+        default:
+            return 0;
     }
 }
 
 int sk_join(SKSTROKE* sk, const GEPOINT* vertex, int kind) {
     sk->pending_kind = SK_PENDING_NONE;
-    if (sk->attributes.no_normals || !(sk->previous.length > 0.0f) ||
-        !(sk->current.length > 0.0f))
+    if (sk->attributes.no_normals || !(sk->previous.length > 0.0f) || !(sk->current.length > 0.0f))
         return 1;
     GEPOINT a, b;
     bool turn;
@@ -776,22 +773,22 @@ int strokeCurve(StrokeState& s, const GEELEMENT* first) {
 
 int strokeElement(StrokeState& s, const GEELEMENT* e) {
     switch (e->opcode) {
-    case GE_MOVETO:
-        return strokeMoveto(s, e);
-    case GE_LINETO:
-        return strokeLine(s, GEPOINT{e->x, e->y});
-    case GE_RLINETO:
-        return strokeLine(s, add(s.current, GEPOINT{e->x, e->y}));
-    case GE_CURVETO:
-    case GE_RCURVETO:
-        return strokeCurve(s, e);
-    case GE_CLOSEPATH: {
-        const int ok = sk_close(&s.sk->attributes, &s.current);
-        s.current = s.sk->subpath_start;
-        return ok;
-    }
-    default:
-        return 0;
+        case GE_MOVETO:
+            return strokeMoveto(s, e);
+        case GE_LINETO:
+            return strokeLine(s, GEPOINT{e->x, e->y});
+        case GE_RLINETO:
+            return strokeLine(s, add(s.current, GEPOINT{e->x, e->y}));
+        case GE_CURVETO:
+        case GE_RCURVETO:
+            return strokeCurve(s, e);
+        case GE_CLOSEPATH: {
+            const int ok = sk_close(&s.sk->attributes, &s.current);
+            s.current = s.sk->subpath_start;
+            return ok;
+        }
+        default:
+            return 0;
     }
 }
 

@@ -69,7 +69,7 @@ struct SKSTROKE {
     int32_t run_count;
     int32_t start_index;  // where every subpath's walk starts
     float start_left;
-    float period;  // sum of the runs; 0 strokes the line solid
+    float period;       // sum of the runs; 0 strokes the line solid
     int32_t run_index;  // even: an on run
     float run_left;
     GEPOINTREC piece;       // walk position, last piece's vector, segment normal

@@ -71,8 +71,7 @@ TEST_F(DashTest, RunsUnitsAndPhase) {
          "0-255 512-767"},
         {"unit 0, pen 1, gap 2: times 4", 0xCCCCCCCC, 0, 0, 2, 40, INCLUSIVE, "0-8 16-24 32-40"},
         {"unit 0, gap 8 or more: pixels", 0xFF00FF00, 0, 0, 2, 40, EXCLUSIVE, "0-7 16-23 32-39"},
-        {"phase 5 of two runs is phase 1", 0xFFFF0000, 1, 5, 2, 64, EXCLUSIVE,
-         "0-14 31-46 63-63"},
+        {"phase 5 of two runs is phase 1", 0xFFFF0000, 1, 5, 2, 64, EXCLUSIVE, "0-14 31-46 63-63"},
         {"phase 2 of four runs", 0xFF00FF00, 1, 2, 2, 40, EXCLUSIVE, "0-5 14-21 30-37"},
     };
     for (const Case& c : cases) {
@@ -97,8 +96,8 @@ TEST_F(DashTest, PatternLongerThanThePathIsASolidLine) {
             dash(0xFFFF0000, 4);  // 64 on
             polyline({{20, 30}, {50, 30}});
             ASSERT_NE(strokeIt(direct), 0);
-            EXPECT_EQ(pixels(), solid) << int(cap) << (direct ? " direct\n" : " outline\n")
-                                       << rows(pixels());
+            EXPECT_EQ(pixels(), solid)
+                << int(cap) << (direct ? " direct\n" : " outline\n") << rows(pixels());
             dash(GE_DASH_SOLID, 1);
         }
     }

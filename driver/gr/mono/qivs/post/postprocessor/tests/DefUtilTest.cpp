@@ -52,10 +52,10 @@ TEST_F(DefUtilTest, HexTextBecomesBytes) {
     const Case cases[] = {
         {"0f A0", 2, 0, {0x0F, 0xA0}},
         {"0\nf\r\nA 0", 2, 0, {0x0F, 0xA0}},
-        {"0fa", 1, 0, {0x0F}},      // a lone trailing digit is ignored
-        {"0fa0", 1, 13, {0x0F}},    // more pairs than expected
-        {"0f", 2, 13, {0x0F, 0}},   // fewer
-        {"zz0Fxy", 1, 0, {0x0F}},   // other characters are skipped
+        {"0fa", 1, 0, {0x0F}},     // a lone trailing digit is ignored
+        {"0fa0", 1, 13, {0x0F}},   // more pairs than expected
+        {"0f", 2, 13, {0x0F, 0}},  // fewer
+        {"zz0Fxy", 1, 0, {0x0F}},  // other characters are skipped
         {"", 0, 0, {}},
     };
     for (const Case& c : cases) {
@@ -84,8 +84,7 @@ TEST_F(DefUtilTest, NarrowRowsArePaddedToFourBytes) {
     ASSERT_EQ(CreateAlignedBitmap(&ctx_, dev_.get(), 12, 0, 3, bits.data(), 0, &out, &allocated),
               0u);
     ASSERT_EQ(allocated, 1);
-    EXPECT_EQ(Bytes(out, out + 12),
-              (Bytes{0xAB, 0xC0, 0, 0, 0x12, 0x30, 0, 0, 0xFF, 0xF0, 0, 0}));
+    EXPECT_EQ(Bytes(out, out + 12), (Bytes{0xAB, 0xC0, 0, 0, 0x12, 0x30, 0, 0, 0xFF, 0xF0, 0, 0}));
     HeapFree(heap_, 0, const_cast<BYTE*>(out));
 
     platform::faults::arm("HeapAlloc");
@@ -133,8 +132,8 @@ TEST_F(DefUtilTest, ScalingRoundsHalvesAwayFromTheOrigin) {
                      .bytes();
     const OUTLINESCALE half = {5000, 5000};
     EXPECT_EQ(ScaleOutlineData(data.data(), DWORD(data.size()), &half), 1);
-    const std::vector<int32_t> expected = {0, 2, 8, 9, 0, -8, 16, 1, 1, 1, 2, 2, -2, -2,
-                                           0, 99, 99, 0, 99, 99};
+    const std::vector<int32_t> expected = {0, 2, 8,  9,  0, -8, 16, 1, 1,  1,
+                                           2, 2, -2, -2, 0, 99, 99, 0, 99, 99};
     EXPECT_EQ(wordsOf(data), expected);
 
     Bytes xy = Outline().contour(1, 100, 100).line(10, 10).bytes();

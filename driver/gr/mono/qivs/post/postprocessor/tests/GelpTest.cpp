@@ -107,11 +107,8 @@ TEST_F(GelpTest, SetBitsCoversPartialAndWholeBytes) {
     };
     const Case cases[] = {
         {3, 9, {0x1F, 0xC0, 0x00}},  // bits 4-0 of the first byte, 7-6 of the second
-        {0, 7, {0xFF, 0x00, 0x00}},
-        {2, 2, {0x20, 0x00, 0x00}},
-        {2, 5, {0x3C, 0x00, 0x00}},
-        {7, 8, {0x01, 0x80, 0x00}},
-        {1, 22, {0x7F, 0xFF, 0xFE}},
+        {0, 7, {0xFF, 0x00, 0x00}}, {2, 2, {0x20, 0x00, 0x00}},  {2, 5, {0x3C, 0x00, 0x00}},
+        {7, 8, {0x01, 0x80, 0x00}}, {1, 22, {0x7F, 0xFF, 0xFE}},
     };
     for (const Case& c : cases) {
         Bytes row(3, 0);
@@ -155,22 +152,24 @@ TEST_F(GelpTest, FillSetsExactlyTheCoveredPixels) {
 }
 
 TEST_F(GelpTest, FillRuleEvenOddLeavesTheOverlapEmpty) {
-    const std::string winding = "..........\n"
-                                ".######...\n"
-                                ".######...\n"
-                                ".########.\n"
-                                ".########.\n"
-                                "...######.\n"
-                                "...######.\n"
-                                "..........\n";
-    const std::string evenOdd = "..........\n"
-                                ".######...\n"
-                                ".######...\n"
-                                ".##....##.\n"
-                                ".##....##.\n"
-                                "...######.\n"
-                                "...######.\n"
-                                "..........\n";
+    const std::string winding =
+        "..........\n"
+        ".######...\n"
+        ".######...\n"
+        ".########.\n"
+        ".########.\n"
+        "...######.\n"
+        "...######.\n"
+        "..........\n";
+    const std::string evenOdd =
+        "..........\n"
+        ".######...\n"
+        ".######...\n"
+        ".##....##.\n"
+        ".##....##.\n"
+        "...######.\n"
+        "...######.\n"
+        "..........\n";
     for (int32_t rule : {GELP_WINDING, GELP_ALTERNATE}) {
         select(10, 8);
         const int32_t previous = GELP_SetPolyFillMode(dc_, rule);
@@ -335,18 +334,19 @@ TEST_F(OutlineTest, FilledGlyphHasExactBits) {
                         .line(7.5f, 4)
                         .bytes();
     ASSERT_EQ(draw(o, OUTLINE_FILL), 1);
-    EXPECT_EQ(drawn(), "............\n"
-                       "..#######...\n"
-                       "..#######...\n"
-                       "..#######...\n"
-                       "..##...##...\n"
-                       "..##...##...\n"
-                       "..##...##...\n"
-                       "..##...##...\n"
-                       "..#######...\n"
-                       "..#######...\n"
-                       "............\n"
-                       "............\n");
+    EXPECT_EQ(drawn(),
+              "............\n"
+              "..#######...\n"
+              "..#######...\n"
+              "..#######...\n"
+              "..##...##...\n"
+              "..##...##...\n"
+              "..##...##...\n"
+              "..##...##...\n"
+              "..#######...\n"
+              "..#######...\n"
+              "............\n"
+              "............\n");
 }
 
 TEST_F(OutlineTest, StrokeModeUsesTheDevicePenAndPutsThePenBack) {

@@ -118,9 +118,7 @@ std::vector<uint8_t> cairoCoverage(const Shape& s, const Pen& pen, float width, 
 // The pixels that break the rule of the file's head, the first ten described; pinholes are
 // counted in *pinholes when they are allowed.
 std::string mismatches(const Pixels& ours, const std::vector<uint8_t>& cov, int* pinholes) {
-    auto at = [&](int x, int y) {
-        return x < 0 || y < 0 || x >= W || y >= H ? 0 : cov[y * W + x];
-    };
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= W || y >= H ? 0 : cov[y * W + x]; };
     auto painted = [&](int x, int y) { return ours.count({x, y}) != 0; };
     std::string out;
     int n = 0;
@@ -134,8 +132,8 @@ std::string mismatches(const Pixels& ours, const std::vector<uint8_t>& cov, int*
                     empty &= at(x + dx, y + dy) == 0;
                 }
             const bool bad = (full && !painted(x, y)) || (empty && painted(x, y));
-            const int openSides = !painted(x - 1, y) + !painted(x + 1, y) + !painted(x, y - 1) +
-                                  !painted(x, y + 1);
+            const int openSides =
+                !painted(x - 1, y) + !painted(x + 1, y) + !painted(x, y - 1) + !painted(x, y + 1);
             if (bad && pinholes && full && openSides <= 1) {
                 ++*pinholes;
                 continue;
@@ -215,7 +213,8 @@ TEST_F(StrokeCairoTest, StrokesAgreeButForEdgePixels) {
         {"closed square, miter limit 1.3", square(), {10, GE_CAP_FLAT, GE_JOIN_MITER, 1.3f}},
         {"curve, width 6, round", curve(), {6, GE_CAP_ROUND, GE_JOIN_ROUND}},
         {"curve, width 9, miter", curve(), {9, GE_CAP_FLAT, GE_JOIN_MITER}},
-        {"zigzag dashed 11110000, square caps", zigzag(),
+        {"zigzag dashed 11110000, square caps",
+         zigzag(),
          {4, GE_CAP_SQUARE, GE_JOIN_MITER, 10, 0xFF00FF00}},
         {"zigzag dashed, round caps", zigzag(), {5, GE_CAP_ROUND, GE_JOIN_ROUND, 10, 0xFFFFF000}},
         {"square dashed, flat caps", square(), {6, GE_CAP_FLAT, GE_JOIN_MITER, 10, 0xFFFFFF00}},

@@ -63,9 +63,9 @@ TEST_F(StrokeTest, SegmentWithFlatAndSquareCaps) {
             device(c.flags);
             pen(c.width, c.cap);
             polyline({{20, 30}, {40, 30}});
-            const std::string what = std::string(c.flags ? "exclusive" : "inclusive") +
-                                     " width " + std::to_string(int(c.width)) + " " +
-                                     capName(c.cap) + (direct ? " direct" : " outline");
+            const std::string what = std::string(c.flags ? "exclusive" : "inclusive") + " width " +
+                                     std::to_string(int(c.width)) + " " + capName(c.cap) +
+                                     (direct ? " direct" : " outline");
             EXPECT_NE(strokeIt(direct), 0) << what;
             EXPECT_EQ(pixels(), direct ? c.direct : c.outline) << what << "\n" << rows(pixels());
             EXPECT_TRUE(ge_storeempty(&ctx_->path)) << what << ": a stroke clears the path";
@@ -105,14 +105,30 @@ TEST_F(StrokeTest, DirectStrokeReportsEveryPieceAndEndsWithAnEmptyCall) {
         int pieces;
     };
     const Case cases[] = {
-        {"closed square, miter joins", GE_CAP_FLAT, GE_JOIN_MITER,
-         {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, true, 8},
-        {"two collinear segments, no join", GE_CAP_FLAT, GE_JOIN_MITER,
-         {{10, 10}, {30, 10}, {50, 10}}, false, 2},
-        {"open corner, square caps", GE_CAP_SQUARE, GE_JOIN_BEVEL, {{10, 10}, {50, 10}, {50, 50}},
-         false, 5},
-        {"open corner, round caps and join", GE_CAP_ROUND, GE_JOIN_ROUND,
-         {{10, 10}, {50, 10}, {50, 50}}, false, 5},
+        {"closed square, miter joins",
+         GE_CAP_FLAT,
+         GE_JOIN_MITER,
+         {{10, 10}, {50, 10}, {50, 50}, {10, 50}},
+         true,
+         8},
+        {"two collinear segments, no join",
+         GE_CAP_FLAT,
+         GE_JOIN_MITER,
+         {{10, 10}, {30, 10}, {50, 10}},
+         false,
+         2},
+        {"open corner, square caps",
+         GE_CAP_SQUARE,
+         GE_JOIN_BEVEL,
+         {{10, 10}, {50, 10}, {50, 50}},
+         false,
+         5},
+        {"open corner, round caps and join",
+         GE_CAP_ROUND,
+         GE_JOIN_ROUND,
+         {{10, 10}, {50, 10}, {50, 50}},
+         false,
+         5},
     };
     for (const Case& c : cases) {
         device(EXCLUSIVE);
@@ -175,9 +191,9 @@ TEST_F(StrokeTest, DiagonalHairlinesAreDrawnInEveryMode) {
                 int n = 0;
                 for (const auto& p : pixels())
                     n += p.first == x;
-                EXPECT_TRUE(n >= 1 && n <= 3) << "column " << x << (flags ? " exclusive" : " inclusive")
-                                            << (direct ? " direct\n" : " outline\n")
-                                            << rows(pixels());
+                EXPECT_TRUE(n >= 1 && n <= 3)
+                    << "column " << x << (flags ? " exclusive" : " inclusive")
+                    << (direct ? " direct\n" : " outline\n") << rows(pixels());
             }
         }
     }
@@ -216,7 +232,8 @@ TEST_F(StrokeTest, DegenerateSubpathsMakeAtMostADot) {
             EXPECT_TRUE(pixels().count({30, 40}) && pixels().count({27, 40}) &&
                         pixels().count({32, 40}) && pixels().count({30, 37}) &&
                         pixels().count({30, 42}))
-                << c.what << "\n" << rows(pixels());
+                << c.what << "\n"
+                << rows(pixels());
             EXPECT_EQ(minus(pixels(), box(27, 37, 34, 44)), Pixels()) << c.what;
             EXPECT_EQ(pixels().count({27, 37}), 0u) << c.what;
         }
@@ -370,7 +387,8 @@ TEST_F(StrokeTest, OutlineStrokeFillsEveryPixelOnce) {
     // overlapping pieces may differ under the exclusive rule.
     const Pixels onlyDirect = minus(pixels(), outline), onlyOutline = minus(outline, pixels());
     EXPECT_LT(onlyDirect.size() + onlyOutline.size(), outline.size() / 20)
-        << rows(onlyDirect) << "\n--\n" << rows(onlyOutline);
+        << rows(onlyDirect) << "\n--\n"
+        << rows(onlyOutline);
 }
 
 TEST_F(StrokeTest, CreateFailsWhenThePoolIsExhausted) {
