@@ -4,6 +4,7 @@
 #include <set>
 
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/geregion.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
@@ -339,6 +340,76 @@ TEST_F(ScanRecordTest, SavedClipsGoOutAsMultiScanlineClipsOrRectangles) {
     // The raster-rectangle clip's w is the raster's width, so its right edge lies one further.
     EXPECT_EQ(rect[0].args, (std::vector<int64_t>{5, 0, 100, 1001, 200}));
     free_saved_clip(dev.get(), clip.spans);
+}
+
+TEST_F(ScanRecordTest, LineAttributesComeFromThePendingState) {
+    struct Case {
+        BYTE cap, join;
+        DWORD miter;
+        BYTE engineCapJoin;
+        float miterLimit;
+    } cases[] = {
+        {0, 0, 256, GE_CAP_ROUND | GE_JOIN_ROUND, 10},
+        {1, 1, 256, GE_CAP_FLAT | GE_JOIN_BEVEL, 10},
+        {2, 2, 0x0280, GE_CAP_SQUARE | GE_JOIN_MITER, 2.5f},
+        {3, 2, 0x0080, GE_CAP_FLAT | GE_JOIN_MITER, 10},  // a limit below 1 is not taken
+        {4, 3, 256, GE_CAP_FLAT | GE_JOIN_MITER, 10},     // cap 4 keeps the one before
+    };
+    GESTROKE* stroke = dev->ge->stroke;
+    stroke->cap_join = GE_CAP_SQUARE | GE_JOIN_BEVEL;
+    for (const Case& c : cases) {
+        stroke->miter_limit = 10;
+        dev->pending.line_cap = c.cap;
+        dev->pending.line_join = c.join;
+        dev->pending.miter_limit = c.miter;
+        sc_set_line_attr(&ctx, dev.get());
+        EXPECT_EQ(stroke->cap_join, c.engineCapJoin) << int(c.cap) << " " << int(c.join);
+        EXPECT_EQ(stroke->miter_limit, c.miterLimit) << int(c.cap) << " " << int(c.join);
+    }
+    // The line style only with its dirty bit: the wider of the pending and the page pen width.
+    dev->page_pen_width = 3;
+    dev->pending.line_width = 2;
+    dev->pending.style_shift = 40;
+    dev->pending.line_pattern = 0xF0F0F0F0;
+    dev->pending.style_unit = 7;
+    sc_set_line_attr(&ctx, dev.get());
+    EXPECT_EQ(stroke->dash_mask, GE_DASH_SOLID);
+    dev->pending.dirty |= GSTATE_DIRTY_LINESTYLE;
+    sc_set_line_attr(&ctx, dev.get());
+    EXPECT_EQ(stroke->width, 2.0f);  // 3, less the one the engine adds without exclusive strokes
+    EXPECT_EQ(stroke->dash_phase, 0);
+    EXPECT_EQ(stroke->dash_mask, 0xF0F0F0F0u);
+    EXPECT_EQ(stroke->dash_unit, 7);
+    dev->pending.style_shift = 31;
+    sc_set_line_attr(&ctx, dev.get());
+    EXPECT_EQ(stroke->dash_phase, 31);
+    // The page's start: round caps and joins, solid, the page pen width.
+    sc_init_line_attr(&ctx, dev.get());
+    EXPECT_EQ(stroke->cap_join, GE_CAP_ROUND | GE_JOIN_ROUND);
+    EXPECT_EQ(stroke->dash_mask, GE_DASH_SOLID);
+    EXPECT_EQ(stroke->dash_unit, 0);
+}
+
+TEST_F(ScanRecordTest, SpanOutputBringsClipRopAndBackgroundUpToDate) {
+    dev->sent.clip_kind = CLIP_PATH;
+    dev->pending.rop = 0x88;
+    dev->pending.bk_mode = 1;
+    dev->pending.dirty |= GSTATE_DIRTY_BKMODE;
+    ASSERT_EQ(prepare_span_output(&ctx, dev.get(), kFill, 0), 1);
+    std::vector<uint8_t> ops;
+    for (const Command& c : decoded())
+        ops.push_back(c.opcode);
+    EXPECT_EQ(ops, (std::vector<uint8_t>{Op::kClipReset, Op::kBackgroundMode, Op::kRop}));
+    EXPECT_EQ(dev->sent.clip_kind, CLIP_RESET);
+    EXPECT_EQ(dev->sent.rop, 0x88);
+    EXPECT_EQ(dev->sent.bk_mode, 1);
+    // Up to date: nothing more.
+    ASSERT_EQ(prepare_span_output(&ctx, dev.get(), kFill, 0), 1);
+    EXPECT_TRUE(decoded().empty());
+    // A refused write fails.
+    dev->pending.rop = 0xCC;
+    breakStream();
+    EXPECT_EQ(prepare_span_output(&ctx, dev.get(), kFill, 0), 0);
 }
 
 // ---- overdraw of span fills ----
