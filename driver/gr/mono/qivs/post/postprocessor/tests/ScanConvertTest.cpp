@@ -6,6 +6,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/gepath.h"
 #include "driver/gr/mono/qivs/post/postprocessor/geraster.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/EngineFixture.h"
+#include "platform/testing/Faults.h"
 
 namespace {
 
@@ -281,6 +282,33 @@ TEST_F(ScanConvertTest, ManySpansMakeSeveralBlocks) {
     EXPECT_EQ(got.count({80, 1300}), 1u);
     EXPECT_EQ(got.count({50, 1300}), 0u);
     EXPECT_EQ(got.count({100, 1399}), 1u);
+}
+
+TEST_F(ScanConvertTest, ShortOfMemoryTheSpansAreHandedOnBlockByBlock) {
+    device(0, 0, 200, 1500, 0);
+    const auto shape = [&] {
+        polygon({{10.5f, 0.5f}, {100.5f, 0.5f}, {100.5f, 1400.5f}, {10.5f, 1200.5f}});
+    };
+    shape();
+    const Pixels whole = paint(NONZERO);
+    ASSERT_EQ(capture_.calls, 1);
+    // Room for one block more and no further chunk: the first pass cannot keep two blocks and
+    // their clipped copies, the second hands each block on as it is finished.
+    ge_resetraster(ctx_->raster, GE_RASTER_PAINT);  // the first paint's records go
+    void* reserve = mmAlloc(pool_, 14000);
+    ASSERT_NE(reserve, nullptr);
+    while (pool_->free.next != &pool_->free)
+        ASSERT_NE(mmAlloc(pool_, pool_->free.next->size), nullptr);
+    platform::faults::Fault always;
+    always.count = 0;
+    platform::faults::arm("HeapAlloc", always);
+    mmFree(pool_, reserve);
+    shape();
+    const Pixels streamed = paint(NONZERO);
+    platform::faults::disarmAll();
+    EXPECT_EQ(capture_.calls, 3);  // two blocks, then the closing empty call
+    EXPECT_EQ(capture_.lastResult, 1);
+    EXPECT_EQ(streamed, whole);
 }
 
 TEST_F(ScanConvertTest, ClipModeSpecialCases) {
