@@ -192,6 +192,31 @@ TEST_F(ScanRecordTest, FillAndStrokeGivesTwoGroupsFillFirst) {
     EXPECT_EQ(out_span_groups(&ctx, dev.get(), &info), 1);  // nothing more to write
 }
 
+TEST_F(ScanRecordTest, FillAndStrokePassesTakeTheirOwnColours) {
+    // A two-colour record: fill 10 20 30, stroke 40 50 60.
+    const BYTE twoColours[10] = {0x30, 10, 0x11, 0, 10, 20, 30, 40, 50, 60};
+    std::memcpy(dev->pending.color, twoColours, sizeof twoColours);
+    Bytes rec = pathRecord(SDL_POLYLINE, kFillStroke, {{160, 160}, {800, 160}, {800, 640}});
+    BANDINFO info{};
+    info.record = rec.data();
+    ASSERT_EQ(scTrans(&ctx, rec.data(), &info, dev.get()), 0);
+    dev->band_top = 0;
+    dev->band_bottom = 100;
+    info.countdown = -1;
+    ASSERT_EQ(out_span_groups(&ctx, dev.get(), &info), 1);
+    std::vector<std::string> colours;
+    for (const Command& c : decoded())
+        if (c.opcode == Op::kColor)
+            colours.push_back(QivsStream::toString(c));
+    ASSERT_GE(colours.size(), 3u);
+    EXPECT_NE(colours.front().find("10 20 30"), std::string::npos) << colours.front();
+    EXPECT_EQ(colours.front().find("40 50 60"), std::string::npos) << colours.front();
+    EXPECT_NE(colours[colours.size() - 2].find("40 50 60"), std::string::npos);
+    // The whole record goes out again at the end, and the next colour is sent whatever it is.
+    EXPECT_NE(colours.back().find("10 20 30 40 50 60"), std::string::npos) << colours.back();
+    EXPECT_EQ(dev->force_color, 1);
+}
+
 TEST_F(ScanRecordTest, ARecordThePrinterCannotDrawReachesExactlyItsBandsAsSpans) {
     // A triangle over rows 150 to 260: bands 1 and 2 of five 100-row bands.
     const Bytes rec =
