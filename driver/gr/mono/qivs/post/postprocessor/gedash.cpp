@@ -173,12 +173,52 @@ void sk_dashprepare(SKSTROKE* sk) {
     startRun(sk);
 }
 
+namespace {
+
+// Steps the walk over every run that ends inside the segment (from start, direction u, *left
+// pixels of it ahead), stroking the on runs as dashes with their caps; *began tells whether a
+// run began inside the segment.
+int walkRuns(SKSTROKE* sk, const GEPOINT* start, GEPOINT u, int first, double* left, bool* began) {
+    const GEPOINT normal = sk->current.normal;
+    double lo, hi;
+    visibleRange(sk, start, u, sk->current.length, &lo, &hi);
+    double walked = 0.0;
+    while (*left > sk->run_left) {
+        const double skip = periodsToSkip(sk, walked, *left, lo, hi);
+        if (skip > 0.0) {
+            walked += skip;
+            *left -= skip;
+            sk->piece.point = add(*start, mul(u, float(walked)));
+            *began = true;
+            continue;
+        }
+        const float r = sk->run_left;
+        const GEPOINT to = add(sk->piece.point, mul(u, r));
+        if (onRun(sk)) {
+            const int opened =
+                (first || *began) ? dashCap(sk, nullptr) : sk_join(sk, start, SK_JOIN_VERTEX);
+            // A dash of length 0 has no area of its own, only its caps.
+            if (!opened || (r > 0.0f && !sk_quad(sk, &sk->piece.point, &normal, &to)) ||
+                !dashCap(sk, &to))
+                return 0;
+        }
+        sk->piece.point = to;
+        sk->piece.vector = mul(u, r);
+        walked += r;
+        *left -= r;
+        nextRun(sk);
+        *began = true;
+    }
+    return 1;
+}
+
+}  // namespace
+
 int sk_dashsegment(SKSTROKE* sk, const GEPOINT* start, int first, int last) {
     const GESEGMENT seg = sk->current;
     const GEPOINT end = add(*start, seg.vector);
     if (!(seg.length > 0.0f))
         return 1;
-    const GEPOINT u = mul(seg.vector, 1.0f / seg.length);
     if (first) {
         if (!dashBegin(sk, start, &seg.normal))
             return 0;
@@ -187,41 +227,15 @@ int sk_dashsegment(SKSTROKE* sk, const GEPOINT* start, int first, int last) {
     }
     sk->piece.point = *start;
     double left = seg.length;
-    double walked = 0.0;
     bool began = false;
     if (left <= sk->run_left) {
+        // The whole segment lies in the current run.
         if (onRun(sk) && !first && !sk_join(sk, start, SK_JOIN_VERTEX))
             return 0;
-    } else {
-        double lo, hi;
-        visibleRange(sk, start, u, seg.length, &lo, &hi);
-        while (left > sk->run_left) {
-            const double skip = periodsToSkip(sk, walked, left, lo, hi);
-            if (skip > 0.0) {
-                walked += skip;
-                left -= skip;
-                sk->piece.point = add(*start, mul(u, float(walked)));
-                began = true;
-                continue;
-            }
-            const float r = sk->run_left;
-            const GEPOINT to = add(sk->piece.point, mul(u, r));
-            if (onRun(sk)) {
-                const int opened =
-                    (first || began) ? dashCap(sk, nullptr) : sk_join(sk, start, SK_JOIN_VERTEX);
-                // A dash of length 0 has no area of its own, only its caps.
-                if (!opened || (r > 0.0f && !sk_quad(sk, &sk->piece.point, &seg.normal, &to)) ||
-                    !dashCap(sk, &to))
-                    return 0;
-            }
-            sk->piece.point = to;
-            sk->piece.vector = mul(u, r);
-            walked += r;
-            left -= r;
-            nextRun(sk);
-            began = true;
-        }
+    } else if (!walkRuns(sk, start, mul(seg.vector, 1.0f / seg.length), first, &left, &began)) {
+        return 0;
     }
+    // The rest of the segment lies in the current run.
     sk->run_left -= float(left);
     if (onRun(sk)) {
         if (began && !dashCap(sk, nullptr))
