@@ -175,15 +175,26 @@ void sk_dashprepare(SKSTROKE* sk) {
 
 namespace {
 
+// The most runs a walk can meet inside the visible range (with some to spare); more mean that
+// the segment's positions lie beyond what the floats can tell apart.
+double runBudget(const SKSTROKE* sk, double lo, double hi) {
+    const double visible = lo > hi ? 0.0 : hi - lo;
+    return (visible / sk->period + 4.0) * sk->run_count + 16.0;
+}
+
 // Steps the walk over every run that ends inside the segment (from start, direction u, *left
 // pixels of it ahead), stroking the on runs as dashes with their caps; *began tells whether a
-// run began inside the segment.
+// run began inside the segment. 1, 0 on failure, or -1 when the walk cannot move on at these
+// coordinates (the rest of the segment is then left undrawn).
 int walkRuns(SKSTROKE* sk, const GEPOINT* start, GEPOINT u, int first, double* left, bool* began) {
     const GEPOINT normal = sk->current.normal;
     double lo, hi;
     visibleRange(sk, start, u, sk->current.length, &lo, &hi);
+    double budget = runBudget(sk, lo, hi);
     double walked = 0.0;
     while (*left > sk->run_left) {
+        if (--budget < 0.0)
+            return -1;
         const double skip = periodsToSkip(sk, walked, *left, lo, hi);
         if (skip > 0.0) {
             walked += skip;
@@ -232,8 +243,15 @@ int sk_dashsegment(SKSTROKE* sk, const GEPOINT* start, int first, int last) {
         // The whole segment lies in the current run.
         if (onRun(sk) && !first && !sk_join(sk, start, SK_JOIN_VERTEX))
             return 0;
-    } else if (!walkRuns(sk, start, mul(seg.vector, 1.0f / seg.length), first, &left, &began)) {
-        return 0;
+    } else {
+        const GEPOINT u = mul(seg.vector, 1.0f / seg.length);
+        const int walk = walkRuns(sk, start, u, first, &left, &began);
+        if (walk == 0)
+            return 0;
+        if (walk < 0) {
+            sk->piece.point = end;
+            return last ? sk_dashfinish(sk, &end) : 1;
+        }
     }
     // The rest of the segment lies in the current run.
     sk->run_left -= float(left);

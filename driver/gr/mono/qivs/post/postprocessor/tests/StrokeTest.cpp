@@ -2,6 +2,7 @@
 // rasterised and reported on its own) and outline mode (the pieces filled together once).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "driver/gr/mono/qivs/post/postprocessor/tests/StrokeFixture.h"
@@ -287,6 +288,35 @@ TEST_F(StrokeTest, CurvePiecesJoinByMergedBevelsOrRoundWedges) {
         } else {
             EXPECT_EQ(pieces(), count) << "one quadrilateral a piece, joins merged";
         }
+    }
+}
+
+// Degenerate input ends in bounded time with what can be seen: a line across the page from
+// beyond the float range's far ends, dashed or not, a wide dot far away, and points that are
+// not numbers.
+TEST_F(StrokeTest, DegenerateCoordinatesEndInBoundedTime) {
+    const float huge = 1.0e30f;
+    for (int direct : {1, 0}) {
+        for (uint32_t mask : {GE_DASH_SOLID, 0xF0F0F0F0u}) {
+            pen(3, GE_CAP_ROUND, GE_JOIN_ROUND);
+            stroke()->dash_mask = mask;
+            stroke()->dash_unit = 1;
+            polyline({{-huge, 40}, {huge, 40}, {huge, 60}});
+            EXPECT_NE(strokeIt(direct), 0);
+            EXPECT_LT(capture_.calls, 400);
+            if (mask == GE_DASH_SOLID) {
+                EXPECT_TRUE(pixels().count({0, 40}) && pixels().count({95, 40}))
+                    << rows(pixels());
+            }
+        }
+        stroke()->dash_mask = GE_DASH_SOLID;
+        pen(9, GE_CAP_ROUND);
+        polyline({{huge, -huge}, {huge, -huge}});
+        EXPECT_NE(strokeIt(direct), 0);
+        EXPECT_TRUE(pixels().empty());
+        const float nan = std::nanf("");
+        polyline({{10, 10}, {nan, 20}, {30, nan}});
+        strokeIt(direct);  // any result, but an end
     }
 }
 
