@@ -314,6 +314,14 @@ TEST_F(StrokeTest, DegenerateCoordinatesEndInBoundedTime) {
         polyline({{huge, -huge}, {huge, -huge}});
         EXPECT_NE(strokeIt(direct), 0);
         EXPECT_TRUE(pixels().empty());
+        // A pen wider than any page: its dot is flattened anew (to the flattener's depth
+        // limit, which takes a while) and covers the raster.
+        if (direct) {
+            pen(huge, GE_CAP_ROUND, GE_JOIN_ROUND);
+            polyline({{50, 50}, {50, 50}});
+            EXPECT_NE(strokeIt(direct), 0);
+            EXPECT_TRUE(pixels().count({0, 0}) && pixels().count({95, 94})) << rows(pixels());
+        }
         const float nan = std::nanf("");
         polyline({{10, 10}, {nan, 20}, {30, nan}});
         strokeIt(direct);  // any result, but an end
