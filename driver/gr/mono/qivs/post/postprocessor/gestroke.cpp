@@ -803,6 +803,10 @@ int ge_stroke(GECONTEXT* ctx, int direct) {
     if (!sk_begin(stroke, direct, ctx->stroke_rule))
         return 0;
     StrokeState s{ctx, sk_state(stroke), StrokeWalk{}, GEPOINT{}};
+    // A path that does not begin with a moveto begins an open subpath at (0, 0).
+    s.sk->subpath_start = GEPOINT{0.0f, 0.0f};
+    s.sk->first_pending = 1;
+    s.sk->open_subpath = 1;
     if (direct) {
         s.walk.block = ctx->path.first;
         s.walk.position = ctx->head->path_start;

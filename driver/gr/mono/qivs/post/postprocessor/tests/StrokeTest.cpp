@@ -328,6 +328,17 @@ TEST_F(StrokeTest, DegenerateCoordinatesEndInBoundedTime) {
     }
 }
 
+TEST_F(StrokeTest, PathWithoutMovetoStartsAtTheOrigin) {
+    pen(4, GE_CAP_FLAT, GE_JOIN_MITER);
+    polyline({{10, 10}, {40, 10}});  // leaves an open subpath behind
+    ASSERT_NE(strokeIt(1), 0);
+    const GEPOINT p = {0, 30};
+    ASSERT_EQ(ge_lineto(ctx_, &p), 1);  // stored as it is, without a current point
+    ASSERT_NE(strokeIt(1), 0);
+    EXPECT_EQ(pieces(), 1) << "one quadrilateral, no join with the earlier stroke";
+    EXPECT_EQ(pixels(), box(0, 0, 1, 29)) << rows(pixels());
+}
+
 TEST_F(StrokeTest, InvalidCapFailsAnOpenPath) {
     for (int direct : {1, 0}) {
         device(EXCLUSIVE);
