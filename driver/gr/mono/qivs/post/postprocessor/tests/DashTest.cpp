@@ -2,6 +2,7 @@
 // vertices, subpaths and closed figures, and long lines of tiny dashes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "driver/gr/mono/qivs/post/postprocessor/tests/StrokeFixture.h"
@@ -163,6 +164,36 @@ TEST_F(DashTest, ClosedFigureJoinsTheLastDashToTheFirst) {
                 << c.what << (direct ? " direct\n" : " outline\n") << rows(pixels());
         }
     }
+}
+
+// A closed figure of 400 sides: its outline runs over several element blocks before the first
+// dash's start cap is taken out of it, and it still fills as the direct pieces paint.
+TEST_F(DashTest, FirstCapLeavesALongOutlineWhole) {
+    auto figure = [this] {
+        for (int i = 0; i <= 400; ++i) {
+            const double a = 2 * M_PI * i / 400;
+            const float x = float(48 + 38 * std::cos(a)), y = float(48 + 38 * std::sin(a));
+            if (i == 0)
+                move(x, y);
+            else if (i < 400)
+                line(x, y);
+        }
+        close();
+    };
+    pen(4, GE_CAP_SQUARE, GE_JOIN_BEVEL);
+    dash(0xFFFFFF00, 1);  // 24 on, 8 off: the perimeter of 238.8 ends 14.8 into a dash
+    figure();
+    ASSERT_EQ(strokeIt(1), 7);
+    const Pixels direct = pixels();
+    figure();
+    ASSERT_EQ(strokeIt(0), 7) << "the outline fills";
+    size_t differ = 0;
+    for (const auto& p : direct)
+        differ += pixels().count(p) == 0;
+    for (const auto& p : pixels())
+        differ += direct.count(p) == 0;
+    EXPECT_LT(differ, direct.size() / 20) << rows(pixels());
+    EXPECT_GT(pixels().size(), 600u);
 }
 
 TEST_F(DashTest, ClosedFigureEndingInAGapCapsBothEnds) {
