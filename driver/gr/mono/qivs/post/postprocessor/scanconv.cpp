@@ -368,8 +368,11 @@ int sc_collect_spans(int result, GEREGION* first, unsigned, void** user) {
 }
 
 int scTrans(DRIVERCTX* ctx, BYTE* record, BANDINFO* info, DEVSTATE* dev) {
-    info->spans = nullptr;
     const int kind = sdl_paint_kind(record);
+    // A clip record is converted again for every object under it; it makes no spans, and the
+    // clip saved from it stays valid, so it is kept rather than dropped unfreed.
+    if (!sdl_is_clip_kind(BYTE(kind)))
+        info->spans = nullptr;
     if (kind == 0 || kind == 3 || kind == 4)
         sc_set_line_attr(ctx, dev);
     int passes[2] = {kind, -1};
@@ -695,4 +698,8 @@ int sc_send_saved_clip(DRIVERCTX* ctx, BANDINFO* clip, DEVSTATE* dev) {
 
 void free_saved_clip(DEVSTATE* dev, void* chain) {
     Copier{dev, true}.freeGroups(static_cast<SPANGROUP*>(chain));
+}
+
+void free_span_groups(DEVSTATE* dev, void* chain) {
+    Copier{dev, false}.freeGroups(static_cast<SPANGROUP*>(chain));
 }

@@ -31,6 +31,8 @@ int out_simple_rect(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
 int sc_send_saved_clip(DRIVERCTX* ctx, BANDINFO* clip, DEVSTATE* dev);
 // Frees a saved clip chain.
 void free_saved_clip(DEVSTATE* dev, void* chain);
+// Returns the span groups of a drawn object and their region copies to the pool.
+void free_span_groups(DEVSTATE* dev, void* chain);
 // The engine's clip to the page rectangle (0, 0)-(width, height).
 void sc_clip_rect(DEVSTATE* dev, int32_t width, int32_t height);
 // The engine's line attributes of a page: round caps and joins, the page pen width, solid.

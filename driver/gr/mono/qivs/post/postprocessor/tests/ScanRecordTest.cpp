@@ -217,6 +217,35 @@ TEST_F(ScanRecordTest, FillAndStrokePassesTakeTheirOwnColours) {
     EXPECT_EQ(dev->force_color, 1);
 }
 
+TEST_F(ScanRecordTest, BandingEndReturnsWhatAFailedPageLeft) {
+    // A drawn object's groups that never reached their last band go back to the pool; a clip
+    // record converted again keeps the clip saved from it.
+    Bytes fill = pathRecord(SDL_POLYLINE, kFill | kClosed, {{160, 160}, {800, 160}, {800, 640}});
+    Bytes clipRecord = pathRecord(SDL_POLYLINE, 5, {{0, 0}, {8000, 0}, {8000, 8000}});
+    BANDINFO infos[2] = {};
+    infos[0].record = clipRecord.data();
+    infos[1].record = fill.data();
+    const uint64_t before = pool_->in_use;
+    ASSERT_EQ(scTrans(&ctx, clipRecord.data(), &infos[0], dev.get()), 0);
+    dev->pending.clip = &infos[0];
+    dev->pending.clip_kind = CLIP_PATH;
+    ASSERT_EQ(sc_save_clip(dev.get()), 1);
+    void* saved = infos[0].spans;
+    ASSERT_EQ(scTrans(&ctx, clipRecord.data(), &infos[0], dev.get()), 0);
+    EXPECT_EQ(infos[0].spans, saved);
+    ASSERT_EQ(scTrans(&ctx, fill.data(), &infos[1], dev.get()), 0);
+    ASSERT_NE(infos[1].spans, nullptr);
+    EXPECT_GT(pool_->in_use, before);
+    dev->band_infos = infos;
+    dev->band_info_count = 2;
+    end_dobanding(dev.get());
+    dev->band_infos = nullptr;
+    EXPECT_EQ(infos[0].spans, nullptr);
+    EXPECT_EQ(infos[1].spans, nullptr);
+    ASSERT_EQ(ge_initclip(dev->ge), 1);  // the engine's own records: the clip, the fill's
+    EXPECT_EQ(pool_->in_use, before);
+}
+
 TEST_F(ScanRecordTest, ARecordThePrinterCannotDrawReachesExactlyItsBandsAsSpans) {
     // A triangle over rows 150 to 260: bands 1 and 2 of five 100-row bands.
     const Bytes rec =
