@@ -246,6 +246,38 @@ TEST_F(ScanRecordTest, BandingEndReturnsWhatAFailedPageLeft) {
     EXPECT_EQ(pool_->in_use, before);
 }
 
+TEST_F(ScanRecordTest, PointsAtTheEndsOfTwentyEightFourAreConverted) {
+    // Raw values at the ends of the 32-bit range, on both grids, filled and stroked.
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    for (const uint8_t id : {SDL_POLYLINE, SDL_POLYBEZIER}) {
+        for (const uint8_t kind : {kFill, kStroke}) {
+            Bytes rec =
+                pathRecord(id, kind | kClosed, {{lo, lo}, {hi, lo}, {hi, hi}, {lo, 80 * 16}});
+            BANDINFO info{};
+            info.record = rec.data();
+            ASSERT_EQ(scTrans(&ctx, rec.data(), &info, dev.get()), 0) << int(id) << int(kind);
+            const Pixels got = [&] {
+                Pixels p;
+                for (auto* g = static_cast<SPANGROUP*>(info.spans); g; g = g->next)
+                    for (const GEREGION* r = g->regions; r; r = r->next)
+                        RegionTest::addRegion(p, r);
+                return p;
+            }();
+            if (kind == kFill) {
+                EXPECT_EQ(got.count({500, 10}), 1u) << int(id);
+                EXPECT_EQ(got.count({999, 499}), 1u) << int(id);
+            }
+            for (const auto& px : got) {
+                ASSERT_GE(px.first, 0);
+                ASSERT_LT(px.first, 1000);
+                ASSERT_GE(px.second, 0);
+                ASSERT_LT(px.second, 500);
+            }
+            free_span_groups(dev.get(), info.spans);
+        }
+    }
+}
+
 TEST_F(ScanRecordTest, ARecordThePrinterCannotDrawReachesExactlyItsBandsAsSpans) {
     // A triangle over rows 150 to 260: bands 1 and 2 of five 100-row bands.
     const Bytes rec =
