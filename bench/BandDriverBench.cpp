@@ -3,10 +3,10 @@
 // banded into 256-row bands and written as device objects. Figures: records per second and the
 // page's output bytes.
 //
-// The services of later subsystems that banding reaches (scan conversion, images, text, colour
-// adjustment and matching, the glyph caches' flush, the brush cache, the glyph coders) are
-// stand-ins here that do no work; the vector page uses none of them but the brush cache's "nothing
-// to realise".
+// The services of later subsystems that banding reaches (images, text, colour adjustment and
+// matching, the glyph caches' flush, the brush cache, the glyph coders) are stand-ins here that
+// do no work; the vector page uses none of them but the brush cache's "nothing to realise". The
+// driver's scan conversion is the real one, unused: every record goes out as a device object.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,20 +31,6 @@
 
 // ---- stand-ins of the later services ----
 
-int scTrans(DRIVERCTX*, BYTE*, BANDINFO*, DEVSTATE*) {
-    return -1;
-}
-int out_span_groups(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return 0;
-}
-int out_simple_rect(DRIVERCTX*, BANDINFO*, DEVSTATE*) {
-    return 0;
-}
-int sc_send_saved_clip(DRIVERCTX*, BANDINFO*, DEVSTATE*) {
-    return 0;
-}
-void free_saved_clip(DEVSTATE*, void*) {}
-void sc_clip_rect(DEVSTATE*, int32_t, int32_t) {}
 #define NO_RECORD(mk, out)                       \
     DWORD mk(DRIVERCTX*, DEVSTATE*, BANDINFO*) { \
         return 0;                                \

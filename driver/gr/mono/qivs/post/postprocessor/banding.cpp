@@ -413,11 +413,14 @@ void end_dobanding(DEVSTATE* dev) {
         if (!record || !info.spans) {
             continue;
         }
-        const bool path = record[0] == SDL_POLYLINE || record[0] == SDL_POLYBEZIER;
-        if (path && sdl_is_clip_kind(sdl_paint_kind(record))) {
+        // Saved clips come from the heap; span groups of drawn objects that a failed page left
+        // before their last band go back to the pool.
+        if (sdl_is_clip_kind(sdl_paint_kind(record))) {
             free_saved_clip(dev, info.spans);
-            info.spans = nullptr;
+        } else {
+            free_span_groups(dev, info.spans);
         }
+        info.spans = nullptr;
     }
 }
 

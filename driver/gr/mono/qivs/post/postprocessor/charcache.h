@@ -12,7 +12,7 @@ struct DRIVERCTX;
 struct DEVSTATE;
 struct CACHETABLE;
 struct FONTIDTABLE;
-struct GELPDC;
+struct GELP;
 struct FONTIDKEY;
 
 // CHARINFO registration modes: 2 sends plain rows padded to 32 bits, any other MMR-codes them.
@@ -31,7 +31,7 @@ struct CHARINFO {
     BYTE next_absolute;       // the next put-character command uses absolute coordinates
     DWORD compression_on;     // CHARCOMPRESSIONENABLE is ON
     DWORD emboldening_on;     // ENHANCEBOLDENABLE is ON
-    GELPDC* outline_dc;       // drawing layer context of the outlines
+    GELP* outline_dc;         // drawing layer context of the outlines
     DWORD outline_threshold;  // POSTBMPTHRESHOLD, default 90
 };
 

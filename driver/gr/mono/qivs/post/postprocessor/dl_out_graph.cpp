@@ -324,14 +324,83 @@ DWORD object_size(const DEVSTATE* dev, const BYTE* record) {
 
 // ---- overdraw ----
 
+namespace {
+
+// The spans of a list of span records, record after record.
+class SpanWalk {
+  public:
+    explicit SpanWalk(GEREGION* r) : r_(r) { settle(); }
+    bool ended() const { return r_ == nullptr; }
+    GESPAN& span() { return ge_regionspans(r_)[i_]; }
+    void advance() {
+        ++i_;
+        settle();
+    }
+
+  private:
+    void settle() {
+        while (r_ && i_ >= r_->count) {
+            r_ = r_->next;
+            i_ = 0;
+        }
+    }
+    GEREGION* r_;
+    int i_ = 0;
+};
+
+// A first group whose records are all span records of one span per row.
+bool plainSpanGroup(const SPANGROUP* group) {
+    if (!group || !group->regions) {
+        return false;
+    }
+    for (const GEREGION* r = group->regions; r; r = r->next) {
+        if (r->flags & (GE_REGION_RECT | GE_REGION_SPARSE | GE_REGION_TRANSLATED)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool is_opaque_fill(const DEVSTATE* dev, const BANDINFO* info) {
     const BYTE* record = info->record;
     const BYTE kind = sdl_paint_kind(record);
     if (dev->pending.rop != kRopCopy || (kind != 1 && kind != 2)) {
         return false;
     }
-    // Span groups of scan-converted fills are not compared yet: such a fill is never trimmed.
-    return isRect(record) && (record[3] & SDL_SIMPLE_RECT);
+    if (isRect(record) && (record[3] & SDL_SIMPLE_RECT)) {
+        return true;
+    }
+    return plainSpanGroup(static_cast<const SPANGROUP*>(info->spans));
+}
+
+// Shortens P's spans where N's spans of the same row cover them; N is drawn later, opaque.
+void trim_spans(GEREGION* p, GEREGION* n) {
+    SpanWalk pw(p), nw(n);
+    while (!pw.ended() && !nw.ended()) {
+        GESPAN& ps = pw.span();
+        const GESPAN& ns = nw.span();
+        if (ps.y < ns.y) {
+            pw.advance();
+            continue;
+        }
+        if (ps.y > ns.y) {
+            nw.advance();
+            continue;
+        }
+        if (ps.x1 >= ns.x1) {
+            if (ps.x2 <= ns.x2) {
+                ps.x1 = ps.x2 + 1;
+            } else if (ps.x1 <= ns.x2) {
+                ps.x1 = ns.x2 + 1;
+            }
+        } else if (ns.x1 <= ps.x2 && ps.x2 <= ns.x2) {
+            ps.x2 = ns.x1 - 1;
+        }
+        pw.advance();
+        nw.advance();
+    }
 }
 
 void trim_rect(int32_t* p, const int32_t* n) {
@@ -387,6 +456,13 @@ void trim_previous_fill(BANDINFO* previous, BANDINFO* next) {
             trim_rect(pr, nr);
             std::memcpy(p + kRectAt, pr, sizeof pr);
         }
+        return;
+    }
+    const auto* pg = static_cast<const SPANGROUP*>(previous->spans);
+    const auto* ng = static_cast<const SPANGROUP*>(next->spans);
+    if (plainSpanGroup(pg) && plainSpanGroup(ng) && pg->regions->count > 0 &&
+        ng->regions->count > 0) {
+        trim_spans(pg->regions, ng->regions);
     }
 }
 

@@ -12,6 +12,7 @@
 struct DRIVERCTX;
 struct DEVSTATE;
 struct BANDINFO;
+struct GEREGION;
 
 // dl_out_clip results.
 constexpr int CLIP_UP_TO_DATE = 1;
@@ -46,3 +47,5 @@ int out_scanline_record(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 bool is_opaque_fill(const DEVSTATE* dev, const BANDINFO* info);
 void trim_previous_fill(BANDINFO* previous, BANDINFO* next);
 void trim_rect(int32_t* previous, const int32_t* next);
+// Shortens the spans of the previous fill's region list where the next one's cover them.
+void trim_spans(GEREGION* previous, GEREGION* next);

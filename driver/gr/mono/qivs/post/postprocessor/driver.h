@@ -135,7 +135,8 @@ struct DEVSTATE {
     DWORD band_info_count;
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
-    BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver
+    BYTE scan_convert;     // every Rect, PolyLine and PolyBezier is rasterised by the driver
+    WORD page_pen_width;   // the narrowest stroke the engine draws on this page, in pixels
     BYTE* current_color;  // the SetColor record in force in pass 1, and its BANDINFO
     BANDINFO* current_color_info;
     BANDINFO* previous_fill;       // the last opaque fill of pass 1

@@ -10,6 +10,9 @@
 struct GECONTEXT;
 struct GERASTER;
 struct GESTROKE;
+struct GECHAIN;  // the scan converter's own records (geraster.cpp)
+struct GEACTIVE;
+struct GECROSSING;
 
 // ---- path elements ------------------------------------------------------------------------
 
@@ -121,6 +124,18 @@ constexpr int32_t GE_RASTER_CLIP = 1;
 constexpr int GE_RULE_NONZERO = 0x1;
 constexpr int GE_RULE_EXCLUSIVE = 0x2;
 constexpr int GE_RULE_STROKE = 0x4;  // points shifted by half a pixel
+constexpr int GE_RULE_RETRY = 0x100;  // internal: the low-memory pass that streams span blocks
+
+// One 8-byte entry of the point buffer: a subpath's header (its entry count, counting the
+// header) or a point.
+union GEPBENTRY {
+    struct {
+        int32_t count;
+        int32_t zero;
+    } head;
+    GEPOINT point;
+};
+static_assert(sizeof(GEPBENTRY) == 8, "GEPBENTRY");
 
 // The rasteriser state (one per context, from the pool). The scan converter owns the point
 // buffer, the chains and the sweep lists; the context sets the raster rectangle, the mode and
@@ -128,32 +143,37 @@ constexpr int GE_RULE_STROKE = 0x4;  // points shifted by half a pixel
 struct GERASTER {
     int32_t mode;
     // point buffer
-    uint64_t* points;
-    uint64_t* initial_points;
+    GEPBENTRY* points;
+    GEPBENTRY* initial_points;
     int32_t points_length;
     int32_t points_mark;
     int32_t points_capacity;
     int32_t points_growth;
     // chains, edges, deltas, the sorted chain table and the sweep lists
-    void* chain_block;
+    GECHAIN* chain_block;
     int32_t chains_used;
-    void* edge_position;
+    BYTE* edge_position;
     int32_t max_chain_blocks;
-    void** chain_blocks;
+    GECHAIN** chain_blocks;
+    GECHAIN** initial_chain_blocks;
+    int32_t chain_table_capacity;
     int32_t chain_block_count;
     int32_t chains_per_block;
     int32_t representation;
     BYTE* deltas;
     BYTE* delta_position;
-    void** sorted;
-    void** initial_sorted;
+    GECHAIN** sorted;
+    GECHAIN** initial_sorted;
     int32_t sorted_count;
-    void* active;
+    int32_t sorted_capacity;
+    GEACTIVE* active;
     int32_t active_length;
-    void* active_alias;
+    GEACTIVE* active_alias;
     int32_t active_capacity;
-    void* crossings;
+    GECROSSING* crossings;
+    GECROSSING* initial_crossings;
     int32_t crossing_count;
+    int32_t crossing_capacity;
     GEPOINT subpath_start;
     // raster rectangle, right and bottom exclusive
     int32_t left, top, right, bottom;
@@ -197,7 +217,10 @@ struct GESTROKE {
     void* first_segment;
     void* first_point;
     float width_copy;
-    float half_width;  // 0 below a width of 0.0001
+    float half_width;     // 0 below a width of 0.0001
+    float miter_length2;  // (half width x miter limit)^2
+    int32_t no_normals;   // hairline, or a fill flattening curves: no joins, caps or normals
+    float tolerance2;     // squared flattening tolerance (sk_flatness)
     // the stroker's working state follows
 };
 

@@ -70,29 +70,7 @@ int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE, BYTE, BYTE, BYT
     return PENDING(), 0;
 }
 void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {}
-DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*, DWORD,
-                          const BYTE**, BYTE*) {
-    return PENDING(), 8;
-}
 
 int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
-    return PENDING(), 0;
-}
-
-// Path engine: the rasteriser, the regions and the stroker.
-int ge_initraster(GECONTEXT*) {
-    return PENDING(), 0;
-}
-void ge_freeraster(GERASTER*) {}
-void ge_resetraster(GERASTER*, int32_t) {}
-int ge_fillpath(GECONTEXT*, GEELEMENT*, GEELEMENT*, int) {
-    return PENDING(), 0;
-}
-void rg_free(GERASTER*, GEREGIONLIST*) {}
-int sk_create(GECONTEXT*) {
-    return PENDING(), 0;
-}
-void sk_freedots(GESTROKE*) {}
-int ge_stroke(GECONTEXT*, int) {
     return PENDING(), 0;
 }

@@ -9,6 +9,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/BandingDoubles.h"
 
@@ -106,6 +107,14 @@ class BandingTest : public CommandTesting::CommandTest {
         dev->band_height = 100;
         dev->band_count = 5;
         dev->object_memory_budget = 614400;
+        // The path engine over the page, clipped to it, as the page code leaves it.
+        pool_ = mmInit(heap_, MMPOOL_ENGINE_CHUNK);
+        ASSERT_NE(pool_, nullptr);
+        dev->pool = pool_;
+        dev->ge = ge_create(mmAlloc, mmFree, pool_);
+        ASSERT_NE(dev->ge, nullptr);
+        ASSERT_EQ(ge_setdevice(dev->ge, 0, 0, dev->page_width, dev->page_height, 0), 1);
+        ASSERT_EQ(ge_initclip(dev->ge), 1);
         for (GSTATE* g : {&dev->pending, &dev->sent}) {
             *g = GSTATE{};
             g->bk_mode = 2;
@@ -117,6 +126,10 @@ class BandingTest : public CommandTesting::CommandTest {
     }
     void TearDown() override {
         dl_page_free(dev.get(), block_);
+        if (dev->ge)
+            ge_delete(dev->ge);
+        mmDestroy(pool_);
+        HeapFree(heap_, 0, pool_);
         CommandTest::TearDown();
     }
 
@@ -149,6 +162,7 @@ class BandingTest : public CommandTesting::CommandTest {
     }
 
     SDLBLOCK* block_ = nullptr;
+    MMPOOL* pool_ = nullptr;
 };
 
 inline std::string names(const std::vector<Command>& commands) {

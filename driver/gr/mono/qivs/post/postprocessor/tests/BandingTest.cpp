@@ -1,5 +1,6 @@
 // The band driver: the two walks of a page, band ranges, state replay, the device-object ids and
 // budget, failures, and the colour routing of the current colour record.
+#include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
 
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
@@ -161,11 +162,18 @@ TEST_F(BandingTest, AFailedWriteFailsThePage) {
 }
 
 TEST_F(BandingTest, SavedClipsOfClipPathsAreFreedWhenTheBandingEnds) {
-    bandingDouble().scTransSavesClip = true;
-    add(polylineRecord(kClip, 0, 0, 100, 100, SDL_SCAN_CONVERT));
-    add(polylineRecord(kFill, 0, 0, 100, 100));
-    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_EQ(bandingDouble().savedClipFrees, 1u);
+    Bytes clipRecord = polylineRecord(kClip, 0, 0, 100, 100, SDL_SCAN_CONVERT);
+    BANDINFO infos[1] = {};
+    infos[0].record = clipRecord.data();
+    dev->pending.clip = &infos[0];
+    dev->pending.clip_kind = CLIP_PATH;
+    ASSERT_EQ(sc_keep_clip(dev.get()), 0);
+    ASSERT_NE(infos[0].spans, nullptr);
+    dev->band_infos = infos;
+    dev->band_info_count = 1;
+    end_dobanding(dev.get());
+    EXPECT_EQ(infos[0].spans, nullptr);
+    dev->band_infos = nullptr;
 }
 
 // ---- band ranges ----

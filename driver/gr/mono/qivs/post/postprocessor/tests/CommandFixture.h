@@ -14,7 +14,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/CoderDoubles.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
@@ -45,7 +44,6 @@ inline BOOL recordBytes(HANDLE printer, LPVOID data, DWORD length, LPDWORD writt
 class CommandTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        CoderDoubles::resetCoderDoubles();
         POSTLOG_SetFilePath("C:\\qivs.log");
         POSTLOG_SetFlags(POSTLOG_FLAG_EXCEPTION);
         heap_ = HeapCreate(0, 1024, 0);

@@ -5,9 +5,9 @@
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
+#include "platform/testing/Faults.h"
 
 using namespace CommandTesting;
-using CoderDoubles::aligner;
 
 namespace {
 
@@ -136,10 +136,11 @@ TEST_F(CommandTest, RegistrationListUncompressed) {
                     {0x04, 0x03, 0x00, 0x20, 0x00, 0x01, 0, 0, 0, 4, 0xAA, 0xAA, 0xAA, 0xAA});
     EXPECT_EQ(b, expected) << hexOf(b) << " (plain padded rows, not coded ones)";
 
-    aligner().failWith = 8;
+    platform::faults::arm("HeapAlloc");
     EXPECT_EQ(PrnCharCTRLRegist(&ctx, dev.get(), 2, chain.first(), chain.end()), 0);
     EXPECT_TRUE(out().empty()) << "no list shorter than its count";
     EXPECT_NE(log().find("ERROR. Error code = 8"), std::string::npos) << log();
+    platform::faults::disarmAll();
 }
 
 // The MMR code of ten rows of 20 ink pixels: horizontal mode with 24 white and 8 black (the

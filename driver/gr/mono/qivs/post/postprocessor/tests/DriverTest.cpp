@@ -10,7 +10,6 @@
 namespace {
 
 using PostDoubles::pageControl;
-using PostDoubles::pathEngine;
 
 class DriverTest : public PostInstance {};
 
@@ -19,7 +18,6 @@ TEST_F(DriverTest, EnableNeedsPrinterOptionsAndJobLanguage) {
     EXPECT_EQ(ZOZEzoEnable(printer_.handle(), nullptr, &global_), DRIVERCTX_INVALID);
     EXPECT_EQ(ZOZEzoEnable(printer_.handle(), &options_, nullptr), DRIVERCTX_INVALID);
     EXPECT_NE(log().find("NULL EXCEPTION (ZOZEzoEnable()"), std::string::npos);
-    EXPECT_EQ(pathEngine().created, 0u);
 }
 
 TEST_F(DriverTest, EnabledInstanceOwnsItsPoolPathEngineAndWorkBuffer) {
@@ -51,7 +49,6 @@ TEST_F(DriverTest, EnabledInstanceOwnsItsPoolPathEngineAndWorkBuffer) {
     EXPECT_EQ(dev->work_buffer, ctx_->work_buffer);
     ASSERT_EQ(ZOZEzoDisable(ctx_), 1);
     ctx_ = nullptr;
-    EXPECT_EQ(pathEngine().deleted, 1u);
 }
 
 TEST_F(DriverTest, MemoryLimitIsAShareOfThePhysicalMemory) {
@@ -74,15 +71,11 @@ TEST_F(DriverTest, MemoryLimitIsAShareOfThePhysicalMemory) {
 }
 
 TEST_F(DriverTest, EnableFailureLeavesNothing) {
-    pathEngine().refuseCreate = true;
-    EXPECT_EQ(ZOZEzoEnable(printer_.handle(), &options_, &global_), DRIVERCTX_INVALID);
-    EXPECT_NE(log().find("NULL EXCEPTION (driver_enable()"), std::string::npos);
     platform::faults::Fault once;
     once.skip = 2;  // the device state and the instance, then the pool's chunk
     platform::faults::arm("HeapAlloc", once);
-    pathEngine().refuseCreate = false;
     EXPECT_EQ(ZOZEzoEnable(printer_.handle(), &options_, &global_), DRIVERCTX_INVALID);
-    EXPECT_EQ(pathEngine().created, 0u);
+    EXPECT_NE(log().find("NULL EXCEPTION (driver_enable()"), std::string::npos);
 }
 
 TEST_F(DriverTest, UntaggedInstancesAreRefused) {

@@ -1,6 +1,6 @@
 // The path-engine context over a real pool: creation and deletion, the element store and its
-// blocks, the path operations, the device and clip set-up, painting and the line width. The
-// scan converter and the stroker behind it are doubles that record what they are handed.
+// blocks, the path operations, the device and clip set-up, painting and the line width, over
+// the real scan converter and stroker.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -8,14 +8,13 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/RegionCapture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/RasterDoubles.h"
 #include "platform/testing/Faults.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
 
-using PostDoubles::rasterDouble;
 
 struct Element {
     int opcode, flag;
@@ -27,13 +26,6 @@ struct Element {
 
 std::ostream& operator<<(std::ostream& os, const Element& e) {
     return os << "{" << e.opcode << "," << e.flag << "," << e.x << "," << e.y << "}";
-}
-
-std::vector<Element> asElements(const std::vector<GEELEMENT>& in) {
-    std::vector<Element> out;
-    for (const GEELEMENT& e : in)
-        out.push_back({e.opcode, e.flag, e.x, e.y});
-    return out;
 }
 
 class GeContextTest : public ::testing::Test {
@@ -122,12 +114,6 @@ TEST_F(GeContextTest, CreateMakesEveryPartFromThePool) {
 
 TEST_F(GeContextTest, CreateFailsWithoutPoolOrAPart) {
     EXPECT_EQ(ge_create(mmAlloc, mmFree, nullptr), nullptr);
-    PostDoubles::pathEngine().refuseCreate = true;
-    EXPECT_EQ(ge_create(mmAlloc, mmFree, pool_), nullptr);
-    PostDoubles::pathEngine().refuseCreate = false;
-    rasterDouble().refuseStroke = true;
-    EXPECT_EQ(ge_create(mmAlloc, mmFree, pool_), nullptr);
-    rasterDouble().refuseStroke = false;
     exhaustPool();
     EXPECT_EQ(ge_create(mmAlloc, mmFree, pool_), nullptr);
 }
@@ -141,8 +127,6 @@ TEST_F(GeContextTest, DeleteReturnsEveryBlockToThePool) {
     EXPECT_EQ(ge_delete(ctx_), 1);
     ctx_ = nullptr;
     EXPECT_EQ(pool_->in_use, 0u);
-    EXPECT_EQ(rasterDouble().freedDots, 1u);
-    EXPECT_EQ(PostDoubles::pathEngine().deleted, 1u);
     EXPECT_EQ(ge_delete(nullptr), 0);
 }
 
@@ -232,13 +216,25 @@ TEST_F(GeContextTest, CurveAcrossTwoBlocksIsReadBackWhole) {
     ASSERT_EQ(ge_curveto(ctx_, 1, 2, 3, 4, 5, 6), 1);
     EXPECT_EQ(ctx_->path.first->area[999].opcode, GE_CURVETO);
     EXPECT_EQ(ctx_->path.first->next->area[1].x, 5);
-    const std::vector<Element> stored = elements(ctx_->path);
-    ASSERT_EQ(ge_fill(ctx_), 1);
-    ASSERT_EQ(rasterDouble().fills.size(), 1u);
-    const std::vector<Element> filled = asElements(rasterDouble().fills[0].elements);
-    ASSERT_EQ(filled.size(), 1002u);
-    EXPECT_EQ(filled, stored);
-    EXPECT_EQ(filled[1000], (Element{GE_CURVETO, 0, 3, 4}));
+    ASSERT_EQ(elements(ctx_->path).size(), 1002u);
+    RegionTest::Capture straddling;
+    straddling.install(ctx_->raster);
+    ASSERT_EQ(ge_initclip(ctx_), 1);
+    ASSERT_EQ(ge_fill(ctx_), 7);
+
+    // The same path with the curve wholly in the second block: a zero-area subpath at the
+    // path's own first point shifts it by three elements.
+    move(0, 0);
+    line(0, 0);
+    ASSERT_EQ(ge_closepath(ctx_), 1);
+    path(999);
+    ASSERT_EQ(ge_curveto(ctx_, 1, 2, 3, 4, 5, 6), 1);
+    EXPECT_EQ(ctx_->path.first->next->area[2].opcode, GE_CURVETO);
+    RegionTest::Capture whole;
+    whole.install(ctx_->raster);
+    ASSERT_EQ(ge_fill(ctx_), 7);
+    EXPECT_FALSE(whole.pixels.empty());
+    EXPECT_EQ(straddling.pixels, whole.pixels);
 }
 
 TEST_F(GeContextTest, PoolFailureLeavesThePathAsItWas) {
@@ -291,7 +287,6 @@ TEST_F(GeContextTest, SetdeviceResetsPathClipAndStroke) {
     stroke->dash_unit = 7;
     stroke->miter_limit = 2;
     stroke->flatness = 3;
-    const unsigned resets = rasterDouble().resets;
 
     ASSERT_EQ(ge_setdevice(ctx_, 10, 20, 300, 200, 1), 1);
     const GERASTER* r = ctx_->raster;
@@ -304,7 +299,7 @@ TEST_F(GeContextTest, SetdeviceResetsPathClipAndStroke) {
     EXPECT_EQ(r->clip_valid, 0);
     EXPECT_EQ(r->clip_region.head, nullptr);
     EXPECT_EQ(r->mode, GE_RASTER_PAINT);
-    EXPECT_GT(rasterDouble().resets, resets);
+    EXPECT_EQ(r->points_length, 0);
     EXPECT_EQ(ctx_->fill_rule, GE_RULE_EXCLUSIVE);
     EXPECT_EQ(ctx_->stroke_rule, 0);
     EXPECT_TRUE(ge_storeempty(&ctx_->path));
@@ -349,12 +344,14 @@ TEST_F(GeContextTest, ClipRasterisesACopyOfThePathAndKeepsThePath) {
     ge_closepath(ctx_);
     const std::vector<Element> stored = elements(ctx_->path);
     ASSERT_EQ(ge_clip(ctx_, 0xFF), 1);
-    ASSERT_EQ(rasterDouble().fills.size(), 1u);
-    const PostDoubles::FillPathCall& call = rasterDouble().fills[0];
-    EXPECT_EQ(call.mode, GE_RASTER_CLIP);
-    EXPECT_EQ(call.rule, GE_RULE_NONZERO | GE_RULE_EXCLUSIVE);
-    EXPECT_EQ(call.clipValid, 1);
-    EXPECT_EQ(asElements(call.elements), stored);
+    // The triangle with exclusive edges: rows 1 to 8, from the diagonal to column 8.
+    const RegionTest::Pixels clip = RegionTest::pixelsOf(ctx_->raster->clip_region.head);
+    EXPECT_EQ(ctx_->raster->clip_valid, 1);
+    EXPECT_EQ(clip.count({8, 1}), 1u);
+    EXPECT_EQ(clip.count({9, 1}), 0u) << RegionTest::rows(clip);
+    EXPECT_EQ(clip.count({8, 8}), 1u) << RegionTest::rows(clip);
+    EXPECT_EQ(clip.count({8, 9}), 0u) << RegionTest::rows(clip);
+    EXPECT_EQ(clip.count({2, 7}), 0u) << RegionTest::rows(clip);
     EXPECT_EQ(elements(ctx_->clip), stored);
     EXPECT_EQ(elements(ctx_->path), stored);
     EXPECT_EQ(ctx_->raster->mode, GE_RASTER_PAINT);
@@ -371,68 +368,79 @@ TEST_F(GeContextTest, ClipRasterisesACopyOfThePathAndKeepsThePath) {
     EXPECT_EQ(blocks(ctx_->clip), 1);
     EXPECT_EQ(elements(ctx_->clip).size(), 2u);
     ge_newpath(ctx_);
+    ASSERT_EQ(ge_initclip(ctx_), 1);  // the clip's own records go with it
     EXPECT_EQ(pool_->in_use, created_);
 }
 
 TEST_F(GeContextTest, ClipOfAnEmptyPathRasterisesNothing) {
     ASSERT_EQ(ge_clip(ctx_, 1), 1);
-    ASSERT_EQ(rasterDouble().fills.size(), 1u);
-    EXPECT_TRUE(rasterDouble().fills[0].elements.empty());
+    EXPECT_EQ(ctx_->raster->clip_valid, 0);
+    EXPECT_EQ(ctx_->raster->clip_region.head, nullptr);
     EXPECT_TRUE(ge_storeempty(&ctx_->clip));
+    // Every later paint is empty.
+    RegionTest::Capture capture;
+    capture.install(ctx_->raster);
+    path(4);
+    EXPECT_EQ(ge_fill(ctx_), 7);
+    EXPECT_EQ(capture.records, 0u);
 }
 
 TEST_F(GeContextTest, ClipThatCannotCopyKeepsTheOldClipPath) {
     path(3);
     ASSERT_EQ(ge_clip(ctx_, 1), 1);
     const std::vector<Element> old = elements(ctx_->clip);
+    const GEREGION* oldRegion = ctx_->raster->clip_region.head;
     ge_newpath(ctx_);
     path(1200);
     exhaustPool();
     EXPECT_EQ(ge_clip(ctx_, 1), 0);
     EXPECT_EQ(elements(ctx_->clip), old);
-    EXPECT_EQ(rasterDouble().fills.size(), 1u);
+    EXPECT_EQ(ctx_->raster->clip_region.head, oldRegion);
     EXPECT_EQ(elements(ctx_->path).size(), 1200u);
-}
-
-int recordCallback(int result, GEREGION*, unsigned userCount, void** user) {
-    EXPECT_EQ(userCount, 1u);
-    ++*static_cast<int*>(user[0]);
-    return result == 1 ? 7 : 0;
 }
 
 TEST_F(GeContextTest, FillsHandTheirRuleAndClearThePathOnSuccess) {
     EXPECT_EQ(ge_fill(ctx_), 1);  // empty: nothing is rasterised
-    EXPECT_TRUE(rasterDouble().fills.empty());
+    RegionTest::Capture capture;
+    capture.install(ctx_->raster);
+    EXPECT_EQ(capture.calls, 0);
+    const auto rect = [&] {
+        move(0.2f, 0.2f);
+        line(10.8f, 0.2f);
+        line(10.8f, 5.9f);
+        line(0.2f, 5.9f);
+        ASSERT_EQ(ge_closepath(ctx_), 1);
+    };
 
+    // No clip since the device was set: the callback gets an empty list.
     ASSERT_EQ(ge_setdevice(ctx_, 0, 0, 100, 50, GE_DEVICE_EXCLUSIVE_FILL), 1);
-    path(4);
-    EXPECT_EQ(ge_fill(ctx_), 1);
-    ASSERT_EQ(rasterDouble().fills.size(), 1u);
-    EXPECT_EQ(rasterDouble().fills[0].rule, GE_RULE_NONZERO | GE_RULE_EXCLUSIVE);
-    EXPECT_EQ(rasterDouble().fills[0].mode, GE_RASTER_PAINT);
-    EXPECT_EQ(rasterDouble().fills[0].clipValid, 0);  // no clip since the device was set
+    rect();
+    EXPECT_EQ(ge_fill(ctx_), 7);
+    EXPECT_EQ(capture.calls, 1);
+    EXPECT_EQ(capture.records, 0u);
     EXPECT_TRUE(ge_storeempty(&ctx_->path));
     EXPECT_EQ(ctx_->head->flags & GE_PATH_CURRENTPOINT, 0u);
 
-    path(4);
-    EXPECT_EQ(ge_eofill(ctx_), 1);
-    EXPECT_EQ(rasterDouble().fills[1].rule, GE_RULE_EXCLUSIVE);
+    // The fill edge rule reaches the rasteriser: exclusive leaves out the right and bottom.
+    ASSERT_EQ(ge_initclip(ctx_), 1);
+    rect();
+    capture.clear();
+    EXPECT_EQ(ge_fill(ctx_), 7);
+    EXPECT_EQ(capture.pixels, RegionTest::box(0, 0, 9, 4)) << RegionTest::rows(capture.pixels);
+    ASSERT_EQ(ge_setdevice(ctx_, 0, 0, 100, 50, 0), 1);
+    ASSERT_EQ(ge_initclip(ctx_), 1);
+    rect();
+    capture.clear();
+    EXPECT_EQ(ge_eofill(ctx_), 7);
+    EXPECT_EQ(capture.pixels, RegionTest::box(0, 0, 10, 5)) << RegionTest::rows(capture.pixels);
 
     // A failed paint keeps the path; the callback's answer is the paint's result.
-    path(4);
-    rasterDouble().fillResult = 0;
+    path(40);
+    exhaustPool();
+    capture.clear();
     EXPECT_EQ(ge_fill(ctx_), 0);
-    EXPECT_EQ(elements(ctx_->path).size(), 4u);
-    int calls = 0;
-    ctx_->raster->callback = recordCallback;
-    ctx_->raster->user[0] = &calls;
-    ctx_->raster->user_count = 1;
-    EXPECT_EQ(ge_fill(ctx_), 0);
-    EXPECT_EQ(elements(ctx_->path).size(), 4u);
-    rasterDouble().fillResult = 1;
-    EXPECT_EQ(ge_fill(ctx_), 7);
-    EXPECT_EQ(calls, 2);
-    EXPECT_TRUE(ge_storeempty(&ctx_->path));
+    EXPECT_EQ(capture.lastResult, 0);
+    EXPECT_EQ(elements(ctx_->path).size(), 40u);
 }
 
 TEST_F(GeContextTest, LineWidthFollowsTheStrokeEdgeRule) {

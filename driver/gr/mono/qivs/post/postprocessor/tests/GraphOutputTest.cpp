@@ -2,6 +2,7 @@
 // attributes, Scanline records, scan-converted records and overdraw trimming.
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 
+#include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsSpanBlock.h"
 
@@ -195,7 +196,12 @@ TEST_F(BandingTest, ResetClipWritesTheClipResetOnlyWhenThePrinterMayHoldAClip) {
     add(state(SDL_RESETCLIP, 0));
     add(rectRecord(kFill, 50, 10, 60, 20));
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_EQ(bandingDouble().clipRects, 3u);
+    // The engine's clip is the page again.
+    const GEREGION* engineClip = dev->ge->raster->clip_region.head;
+    ASSERT_NE(engineClip, nullptr);
+    EXPECT_EQ(engineClip->flags & GE_REGION_RECT, GE_REGION_RECT);
+    EXPECT_EQ(engineClip->w, 999);
+    EXPECT_EQ(engineClip->h, 499);
     const Banded b = band();
     ASSERT_EQ(opcodes(b.bands[0]),
               (std::vector<uint8_t>{Op::kClipReset, Op::kDefineObject, Op::kDrawObject,
@@ -219,12 +225,16 @@ TEST_F(BandingTest, AClipThatCannotBeSentFailsThePageInsteadOfDroppingTheObject)
 }
 
 TEST_F(BandingTest, ASavedClipThePrinterRefusesAnswersFailureAndIsNotTakenAsSent) {
-    bandingDouble().savedClipResult = 0;
-    Bytes clipRecord = polylineRecord(kClip, 0, 100, 500, 300);
+    // A saved clip of one rectangle, which a broken stream refuses.
+    Bytes clipRecord = polylineRecord(kClip, 0, 100, 500, 300, SDL_SCAN_CONVERT);
     BANDINFO clip{};
     clip.record = clipRecord.data();
-    int savedClip = 0;
-    clip.spans = &savedClip;
+    dev->pending.clip = &clip;
+    dev->pending.clip_kind = CLIP_PATH;
+    ASSERT_EQ(sc_save_clip(dev.get()), 1);
+    dev->band_top = 0;
+    dev->band_bottom = 100;
+    breakStream();
     Bytes rect = rectRecord(kFill, 10, 50, 20, 150);
     BANDINFO info{};
     info.record = rect.data();
@@ -232,10 +242,11 @@ TEST_F(BandingTest, ASavedClipThePrinterRefusesAnswersFailureAndIsNotTakenAsSent
     dev->pending.clip_kind = CLIP_PATH;
     EXPECT_EQ(dl_out_clip(&ctx, &info, dev.get()), CLIP_FAILED);
     EXPECT_EQ(dev->sent.clip, nullptr);
-    bandingDouble().savedClipResult = 1;
+    ctx.stream->flags &= ~PRNFILE_FLAG_ERROR;
     EXPECT_EQ(dl_out_clip(&ctx, &info, dev.get()), CLIP_UP_TO_DATE);
     EXPECT_EQ(dev->sent.clip, &clip);
     EXPECT_EQ(dev->sent.clip_kind, CLIP_PATH);
+    free_saved_clip(dev.get(), clip.spans);
 }
 
 TEST_F(BandingTest, ScanlineClipsAreRecordedButNeverSent) {
@@ -274,20 +285,25 @@ TEST_F(BandingTest, WithScanConversionFillsUnderNoClipAreSimpleAndPathsGoOutAsSp
     add(rectRecord(kStroke, 10, 10, 20, 20));
     add(polylineRecord(kStroke, 10, 10, 60, 30));
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_EQ(bandingDouble().scTransIds, (std::vector<BYTE>{SDL_RECT, SDL_POLYLINE}));
     const Banded b = band();
-    // The stroked Rect has no spans from the double and draws nothing; the path finds the
-    // printer's clip state unknown at the band start and resets it first.
-    ASSERT_EQ(opcodes(b.bands[0]),
-              (std::vector<uint8_t>{Op::kComment, Op::kClipReset, Op::kComment}))
+    // The printer's clip state is unknown at the band start: it is reset first. The simple fill
+    // goes out as a rectangle command; the stroked Rect and the path as the spans the engine
+    // made of them.
+    const std::vector<uint8_t> ops = opcodes(b.bands[0]);
+    ASSERT_GE(ops.size(), 3u) << names(b.bands[0]);
+    EXPECT_EQ(ops[0], Op::kClipReset) << names(b.bands[0]);
+    EXPECT_EQ(ops[1], Op::kRect) << names(b.bands[0]);
+    EXPECT_NE(std::find(ops.begin() + 1, ops.end(), Op::kSpans), ops.end())
         << names(b.bands[0]);
-    EXPECT_EQ(std::string(b.bands[0][0].data.begin(), b.bands[0][0].data.end()), "simple rect");
-    EXPECT_EQ(std::string(b.bands[0][2].data.begin(), b.bands[0][2].data.end()), "span groups");
+    EXPECT_TRUE(b.bands[1].empty()) << names(b.bands[1]);
 }
 
 TEST_F(BandingTest, AFailingScanConversionFailsTheRecord) {
-    bandingDouble().scTransResult = -1;
-    add(polylineRecord(kFill, 10, 10, 60, 30, SDL_SCAN_CONVERT));
+    // A path whose entries run past its record cannot be built.
+    Bytes path = polylineRecord(kFill, 10, 10, 60, 30, SDL_SCAN_CONVERT);
+    const uint32_t entries = 50;
+    std::memcpy(&path[28], &entries, 4);
+    add(path);
     EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
     EXPECT_NE(log().find("mkbandinfo_polybezier"), std::string::npos) << log();
 }

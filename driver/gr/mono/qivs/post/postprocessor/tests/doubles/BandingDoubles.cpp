@@ -31,9 +31,6 @@ using PostDoubles::ColorCall;
 
 namespace {
 
-// A saved clip stands for itself: a marker that only the double hands out.
-int savedClipMarker;
-
 DWORD bandedByBounds(DEVSTATE* dev, BANDINFO* info) {
     const BYTE* r = info->record;
     int32_t box[4];
@@ -53,37 +50,6 @@ void colorCall(const char* name, const CMMCTRL* first, const CMMCTRL* second, BY
 }
 
 }  // namespace
-
-// ---- scan conversion ----
-
-int scTrans(DRIVERCTX*, BYTE* record, BANDINFO* info, DEVSTATE*) {
-    auto& d = bandingDouble();
-    d.scTransIds.push_back(record[0]);
-    if (d.scTransResult == 0 && d.scTransSavesClip && sdl_is_clip_kind(sdl_paint_kind(record)))
-        info->spans = &savedClipMarker;
-    return d.scTransResult;
-}
-
-int out_span_groups(DRIVERCTX* ctx, DEVSTATE*, BANDINFO*) {
-    return bandingDouble().spanGroupsResult && comment(ctx, "span groups");
-}
-
-int out_simple_rect(DRIVERCTX* ctx, BANDINFO*, DEVSTATE*) {
-    return bandingDouble().simpleRectResult && comment(ctx, "simple rect");
-}
-
-int sc_send_saved_clip(DRIVERCTX* ctx, BANDINFO*, DEVSTATE*) {
-    return bandingDouble().savedClipResult && comment(ctx, "saved clip");
-}
-
-void free_saved_clip(DEVSTATE*, void* chain) {
-    if (chain == &savedClipMarker)
-        ++bandingDouble().savedClipFrees;
-}
-
-void sc_clip_rect(DEVSTATE*, int32_t, int32_t) {
-    ++bandingDouble().clipRects;
-}
 
 // ---- images and text: banded by their bounds, output as a comment ----
 

@@ -8,7 +8,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/RasterDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
 
@@ -37,7 +36,6 @@ PageControlDouble& pageControl() {
 
 void resetDoubles() {
     pathEngine() = PathEngineDouble();
-    resetRasterDouble();
     characterCache() = CharacterCacheDouble();
     jobLanguage() = JobLanguageDouble();
     pageControl() = PageControlDouble();

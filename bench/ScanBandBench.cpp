@@ -1,0 +1,273 @@
+// The vector page of the three benchmark pages at 600 dpi, rasterised by the driver: 1500
+// stroked lines, 300 filled closed Bezier shapes and 200 dashed rectangles, each with its gray
+// level, scan-converted by the path engine in pass 1 of banding and written into 256-row bands
+// as rectangles, rows and span blocks. Figures: records per second and the page's output bytes.
+//
+// The services of other subsystems that banding reaches (images, text, colour adjustment and
+// matching, the glyph caches' flush, the brush cache, the glyph coders) are stand-ins here that
+// do no work; the vector page uses none of them but the brush cache's "nothing to realise".
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
+#include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
+#include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mm.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
+
+// ---- stand-ins of the later services ----
+
+#define NO_RECORD(mk, out)                       \
+    DWORD mk(DRIVERCTX*, DEVSTATE*, BANDINFO*) { \
+        return 0;                                \
+    }                                            \
+    int out(DRIVERCTX*, DEVSTATE*, BANDINFO*) {  \
+        return 0;                                \
+    }
+NO_RECORD(mkbandinfo_stretchblt, dl_out_stretchblt)
+NO_RECORD(mkbandinfo_bitblt, dl_out_bitblt)
+NO_RECORD(mkbandinfo_definefont, dl_out_definefont)
+NO_RECORD(mkbandinfo_putchar, dl_out_putchar)
+NO_RECORD(mkbandinfo_putcharbitmap, dl_out_putcharbitmap)
+NO_RECORD(mkbandinfo_definefontex, dl_out_definefontex)
+NO_RECORD(mkbandinfo_putcharbitmapuncache, dl_out_putcharbitmapuncache)
+DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return 0;
+}
+void adjust_setcolor(BYTE, BYTE*, CMMCTRL*, DEVSTATE*, BYTE, WORD*) {}
+void adjust_setcolor_pair(DEVSTATE*, BYTE, BYTE*, CMMCTRL*, CMMCTRL*, BYTE, BYTE, WORD*) {}
+void adjust_brush_color(BYTE, BYTE*, CMMCTRL*, DEVSTATE*) {}
+void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {}
+void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL*) {}
+void CmmSetColor(DEVSTATE*, BYTE, BYTE, BYTE*, CMMCTRL*, WORD*) {}
+void CmmSetColorPair(BYTE, BYTE*, CMMCTRL*, CMMCTRL*, BYTE, BYTE, WORD*) {}
+void CmmBrushColor(BYTE, BYTE*, CMMCTRL*) {}
+DWORD TTCharCacheFlushEx(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {
+    return 0;
+}
+// The glyph writers of the command module; no glyph is written here.
+int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
+    return -1;
+}
+DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*, DWORD,
+                          const BYTE**, BYTE*) {
+    return 8;
+}
+int drv_realize_brush(DRIVERCTX*, DEVSTATE* dev) {
+    return dev->current_brush == nullptr;
+}
+
+namespace {
+
+constexpr double kDpi = 600.0;
+constexpr double kPageWidthPt = 595.0;
+constexpr double kPageHeightPt = 842.0;
+constexpr int32_t kBandHeight = 256;
+
+// The pseudo-random sequence of the benchmark pages.
+struct Random {
+    uint64_t seed = 12345;
+    double next() {
+        seed = (seed * 1103515245 + 12345) & 2147483647;
+        return static_cast<double>(seed) / 2147483647.0;
+    }
+};
+
+int32_t px(double pt) {
+    return static_cast<int32_t>(pt * kDpi / 72.0 + 0.5);
+}
+// Points from the bottom-left corner to device pixels, y downwards.
+int32_t pxY(double pt) {
+    return px(kPageHeightPt - pt);
+}
+
+class PageList {
+  public:
+    void put(const void* p, size_t n) {
+        const auto* b = static_cast<const BYTE*>(p);
+        bytes_.insert(bytes_.end(), b, b + n);
+    }
+    void u8(BYTE v) { put(&v, 1); }
+    void u16(uint16_t v) { put(&v, 2); }
+    void u32(uint32_t v) { put(&v, 4); }
+    void i32(int32_t v) { put(&v, 4); }
+    void head(BYTE id, BYTE flags, uint32_t length, int32_t l, int32_t t, int32_t r, int32_t b) {
+        u8(id), u8(0), u8(flags), u8(0), u32(length), i32(l), i32(t), i32(r), i32(b);
+        ++records_;
+    }
+
+    void gray(double level) {
+        const BYTE v = static_cast<BYTE>(level * 255.0 + 0.5);
+        const BYTE record[8] = {SDL_SETCOLOR, 8, 1, 0, v, v, v, 0};
+        put(record, sizeof record);
+        ++records_;
+    }
+    void lineStyle(uint16_t width, uint32_t pattern, BYTE unit) {
+        u8(SDL_SETLINESTYLE), u8(unit), u16(width), u32(pattern);
+        ++records_;
+    }
+    void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        head(SDL_POLYLINE, 0, 28 + 12 + 12, std::min(x0, x1), std::min(y0, y1), std::max(x0, x1),
+             std::max(y0, y1));
+        u32(5);
+        u32(1), i32(x0 * 16), i32(y0 * 16);
+        u32(0), i32(x1 * 16), i32(y1 * 16);
+    }
+    void closedCurve(const int32_t (&p)[8]) {
+        int32_t l = p[0], t = p[1], r = p[0], b = p[1];
+        for (int i = 2; i < 8; i += 2) {
+            l = std::min(l, p[i]), r = std::max(r, p[i]);
+            t = std::min(t, p[i + 1]), b = std::max(b, p[i + 1]);
+        }
+        head(SDL_POLYBEZIER, 0x02 | 0x08, 28 + 12 + 28, l, t, r, b);
+        u32(10);
+        u32(1), i32(p[0] * 16), i32(p[1] * 16);
+        u32(1);
+        for (int i = 2; i < 8; ++i)
+            i32(p[i] * 16);
+    }
+    void strokedRect(int32_t l, int32_t t, int32_t r, int32_t b) {
+        head(SDL_RECT, 0, 40, l, t, r, b);
+        i32(l), i32(t), i32(r), i32(b);
+    }
+
+    std::vector<BYTE> bytes_;
+    DWORD records_ = 0;
+};
+
+// Dash 6 on, 3 off, one pattern bit a point, first bit the most significant.
+uint32_t dashPattern() {
+    uint32_t pattern = 0;
+    for (int i = 0; i < 32; ++i)
+        pattern = pattern << 1 | (i % 9 < 6 ? 1u : 0u);
+    return pattern;
+}
+
+PageList vectorPage() {
+    Random rnd;
+    PageList page;
+    const uint16_t width = static_cast<uint16_t>(px(0.5));
+    page.lineStyle(width, 0xFFFFFFFF, 0);
+    for (int i = 0; i < 1500; ++i) {
+        const double x0 = rnd.next() * kPageWidthPt, y0 = rnd.next() * kPageHeightPt;
+        const double x1 = rnd.next() * kPageWidthPt, y1 = rnd.next() * kPageHeightPt;
+        page.gray(rnd.next());
+        page.line(px(x0), pxY(y0), px(x1), pxY(y1));
+    }
+    for (int i = 0; i < 300; ++i) {
+        int32_t p[8];
+        for (int k = 0; k < 8; k += 2) {
+            p[k] = px(rnd.next() * kPageWidthPt);
+            p[k + 1] = pxY(rnd.next() * kPageHeightPt);
+        }
+        page.gray(rnd.next());
+        page.closedCurve(p);
+    }
+    page.lineStyle(width, dashPattern(), static_cast<BYTE>(px(1.0)));
+    for (int i = 0; i < 200; ++i) {
+        const double x = rnd.next() * 500, y = rnd.next() * 780;
+        const double w = rnd.next() * 90, h = rnd.next() * 60;
+        page.strokedRect(px(x), pxY(y + h), px(x + w), pxY(y));
+    }
+    return page;
+}
+
+struct CountingSink {
+    uint64_t bytes = 0;
+};
+
+BOOL countWrite(HANDLE printer, LPVOID, DWORD length, LPDWORD written) {
+    reinterpret_cast<CountingSink*>(printer)->bytes += length;
+    *written = length;
+    return TRUE;
+}
+
+void BM_ScanConvertVectorPage(benchmark::State& state) {
+    POSTLOG_SetFlags(0);
+    const PageList page = vectorPage();
+    HANDLE heap = HeapCreate(0, 0, 0);
+    auto* block = static_cast<SDLBLOCK*>(
+        HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(SDLBLOCK) + page.bytes_.size()));
+    std::memcpy(block + 1, page.bytes_.data(), page.bytes_.size());
+    block->free = reinterpret_cast<BYTE*>(block + 1) + page.bytes_.size();
+    block->end = block->free;
+
+    CountingSink sink;
+    OPTIONDATA options = {};
+    options.write_proc = countWrite;
+    auto dev = std::make_unique<DEVSTATE>();
+    dev->heap = heap;
+    dev->coord_width = CDCCOORD_2BYTE;
+    dev->page_width = px(kPageWidthPt);
+    dev->page_height = px(kPageHeightPt);
+    dev->band_height = kBandHeight;
+    dev->band_count = (dev->page_height + kBandHeight - 1) / kBandHeight;
+    dev->object_memory_budget = 614400;
+    dev->scan_convert = 1;
+    dev->pool = mmInit(heap, MMPOOL_ENGINE_CHUNK);
+    dev->ge = ge_create(mmAlloc, mmFree, dev->pool);
+    if (!dev->ge) {
+        state.SkipWithError("no path engine");
+        return;
+    }
+    DRIVERCTX ctx = {};
+    ctx.tag = DRIVERCTX_TAG;
+    ctx.heap = heap;
+    ctx.printer = &sink;
+    ctx.options = &options;
+    ctx.dev = dev.get();
+    Fopen(&ctx);
+
+    uint64_t pageBytes = 0;
+    for (auto _ : state) {
+        // Each page starts from the state page start gives it: no objects, start graphics.
+        for (GSTATE* g : {&dev->pending, &dev->sent}) {
+            *g = GSTATE{};
+            g->bk_mode = 2;
+            g->rop = 0xCC;
+            g->miter_limit = 256;
+        }
+        dev->last_object_id = 0;
+        dev->object_memory_used = 0;
+        // The page set-up: the engine's raster is the page, clipped to it, with the edge rules.
+        ge_setdevice(dev->ge, 0, 0, dev->page_width, dev->page_height, 3);
+        sc_clip_rect(dev.get(), dev->page_width, dev->page_height);
+        sc_init_line_attr(&ctx, dev.get());
+        dev->sdl = block;
+        dev->sdl_count = page.records_;
+        const uint64_t before = sink.bytes;
+        if (!dobanding(&ctx, dev.get()) || Fflush(&ctx) != 0) {
+            state.SkipWithError("banding failed");
+            break;
+        }
+        pageBytes = sink.bytes - before;
+    }
+    Fclose(&ctx);
+    ge_delete(dev->ge);
+    mmDestroy(dev->pool);
+    HeapFree(heap, 0, dev->pool);
+    HeapDestroy(heap);
+    state.counters["records"] = benchmark::Counter(
+        static_cast<double>(page.records_) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["output_bytes"] = static_cast<double>(pageBytes);
+}
+BENCHMARK(BM_ScanConvertVectorPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
