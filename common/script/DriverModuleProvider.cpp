@@ -254,6 +254,7 @@ bool DriverModuleProvider::requireScript(const std::string& name) {
         std::pair<std::wstring, std::wstring> file =
             StringUtil::splitPath(StringUtil::replaceChar(wideName, L'.', L'\\') + L".lua");
         std::wstring current = currentFolder();
+        const std::wstring notFound = L"File is not found : ";
         for (const std::wstring& search : searchFolders_) {
             std::wstring folder = !search.empty() && search[0] == L'.'
                                       ? StringUtil::resolvePath(current, search) + file.first
@@ -262,7 +263,10 @@ bool DriverModuleProvider::requireScript(const std::string& name) {
                 loaded_.push_back(name);
                 return true;
             }
-            environment_->dropErrors(1);
+            // Only the attempt's not-found message goes: a module that was found but failed
+            // keeps its message for the caller.
+            if (environment_->lastError().compare(0, notFound.size(), notFound) == 0)
+                environment_->dropErrors(1);
         }
     }
     environment_->addError(kNotLoaded + wideName);
