@@ -27,6 +27,20 @@ const wchar_t kNotLoaded[] = L"Module cannot be loaded : ";
 
 using EntryPoint = int (*)(lua_State*);
 
+// The library's open function in a protected call: an error it raises must not unwind through
+// the host's frames. False when it fails or answers no value.
+bool callEntryPoint(lua_State* state, EntryPoint entryPoint) {
+    const int base = lua_gettop(state);
+    lua_pushcfunction(state, entryPoint);
+    if (lua_pcall(state, 0, LUA_MULTRET, 0) != LUA_OK) {
+        lua_settop(state, base);
+        return false;
+    }
+    const bool opened = lua_gettop(state) > base;
+    lua_settop(state, base);
+    return opened;
+}
+
 std::wstring driverNameFor(PrinterHandle* printer, const std::wstring& given) {
     return printer != nullptr ? WinSpool::driverNameOf(printer) : given;
 }
@@ -244,7 +258,7 @@ bool DriverModuleProvider::requireNative(const std::string& name, const std::str
         return true;
     }
     if (convention == nullptr || *convention == "stdcall")
-        failed = entryPoint(environment_->state()) == 0;  // "luaopen API is failed"
+        failed = !callEntryPoint(environment_->state(), entryPoint);  // "luaopen API is failed"
     return true;
 }
 

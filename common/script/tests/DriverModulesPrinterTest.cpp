@@ -22,6 +22,7 @@
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/tests/MetaDataMachine.h"
+#include "driver/ui/mono/ddi/interface/services/tests/DriverFolder.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
@@ -258,6 +259,35 @@ TEST_F(DriverModulesPrinter, PrinterDriverAnswersNamesPrinterDataAndFileVersions
     lua_getfield(L, -3, "special_build");
     EXPECT_EQ(std::string(lua_tostring(L, -1)), "");
     lua_pop(L, 5);
+
+    // The settings file has no version information: its date only. The module is also a
+    // dependent file, listed once.
+    const std::string ini = StringUtil::wideToAnsi(sampleprinter::driverFolder() + L"tonvexcl.ini");
+    EXPECT_EQ(eval("c['" + StringUtil::wideToAnsi(StringUtil::replaceChar(
+                               StringUtil::ansiToWide(ini), L'\\', L'/')) +
+                   "']"),
+              "nil:nil");
+    ASSERT_TRUE(env->runString("n = 0 for k in pairs(c) do n = n + 1 end"));
+    EXPECT_EQ(global(env->state(), "n"), "5");
+    lua_getglobal(L, "c");
+    lua_getfield(L, -1, ini.c_str());
+    ASSERT_TRUE(lua_istable(L, -1)) << ini;
+    lua_setglobal(L, "iniEntry");
+    lua_pop(L, 1);
+    EXPECT_EQ(eval("iniEntry"), "table:date");
+}
+
+TEST_F(DriverModulesPrinter, ExtensionInfoListsTheInstalledExtensions) {
+    services_test::writeText(besideModule(L"extension_info.json"),
+                             testsupport::sampleExtensionList());
+    writeSetting(L"Extension_Info_Filename", L"extension_info.json");
+    ASSERT_EQ(require("Mogu.ExtensionInfo"), "boolean:true");
+    EXPECT_EQ(eval("Mogu.ExtensionInfo.names()[1] .. ',' .. Mogu.ExtensionInfo.names()[2]"),
+              "string:finisher,booklet");
+    EXPECT_EQ(eval("#Mogu.ExtensionInfo.names()"), "number:2");
+    EXPECT_EQ(eval("Mogu.ExtensionInfo.get('finisher')"), "table:model,version");
+    EXPECT_EQ(eval("Mogu.ExtensionInfo.get('finisher').version"), "string:1.2");
+    EXPECT_EQ(eval("Mogu.ExtensionInfo.get('stapler')"), "table:");
 }
 
 TEST_F(DriverModulesPrinter, NativeLibrariesComeFromThePluginArchive) {
@@ -280,6 +310,8 @@ TEST_F(DriverModulesPrinter, NativeLibrariesComeFromThePluginArchive) {
     EXPECT_EQ(require("lib/util.dll::lua.open.fails"), "boolean:false");
     EXPECT_EQ(require("lib/util.dll::lua.open.fails"), "boolean:false");
     EXPECT_EQ(eval("utilCalls"), "number:6");
+    EXPECT_EQ(require("lib/util.dll::lua.open.raises"), "boolean:false");
+    EXPECT_EQ(eval("utilOpened"), "string:lua_open_raises");
     EXPECT_EQ(require("lib/util.dll::missing"), "boolean:false");
     EXPECT_EQ(env->takeErrors(), L"");
 
