@@ -55,7 +55,8 @@ void addPickOne(LuaTableBuilder& detail, const CDB_PickOne_S* options) {
     LuaTableBuilder& elements = detail.beginTable("elements", nullptr);
     for (const CDB_PickOne_S* option = options; option != nullptr; option = option->next) {
         LuaTableBuilder& entry = elements.beginTable(ansi(option->name).c_str(), nullptr);
-        entry.addBoolean("enabled", option->disabled == 0).addBoolean("locked", option->locked != 0);
+        entry.addBoolean("enabled", option->disabled == 0)
+            .addBoolean("locked", option->locked != 0);
         entry.endTable();
     }
     elements.endTable();
@@ -63,8 +64,7 @@ void addPickOne(LuaTableBuilder& detail, const CDB_PickOne_S* options) {
 
 void addTableColumns(LuaTableBuilder& detail, const CDB_Table_S& table) {
     LuaTableBuilder& columns = detail.beginTable("columns", nullptr);
-    for (const std::wstring& column :
-         splitListRow(table.columns != nullptr ? table.columns : L""))
+    for (const std::wstring& column : splitListRow(table.columns != nullptr ? table.columns : L""))
         columns.addString(nullptr, StringUtil::wideToAnsi(column).c_str());
     columns.endTable();
 }

@@ -225,11 +225,10 @@ HMODULE DriverModuleProvider::loadNativeLibrary(const std::wstring& libraryPart,
     auto known = libraries_.find(libraryPart);
     if (known != libraries_.end())
         return known->second;
-    std::wstring entry =
-        ModuleIni::getString(module_, place.first.c_str(), place.second.c_str());
-    DataFileLocator locator(
-        lock_, module_, printer_,
-        ModuleIni::getDataFilePath(module_, DataFileKind::pluginRepository), L"dlz");
+    std::wstring entry = ModuleIni::getString(module_, place.first.c_str(), place.second.c_str());
+    DataFileLocator locator(lock_, module_, printer_,
+                            ModuleIni::getDataFilePath(module_, DataFileKind::pluginRepository),
+                            L"dlz");
     std::wstring path = entry.empty() ? std::wstring() : locator.findFile(L"", entry);
     // An empty path would make the loader search the working folder.
     if (path.empty())
@@ -242,8 +241,7 @@ HMODULE DriverModuleProvider::loadNativeLibrary(const std::wstring& libraryPart,
 
 bool DriverModuleProvider::requireNative(const std::string& name, const std::string* convention,
                                          bool& failed) {
-    std::vector<std::wstring> pieces =
-        StringUtil::split(StringUtil::ansiToWide(name), L"::", true);
+    std::vector<std::wstring> pieces = StringUtil::split(StringUtil::ansiToWide(name), L"::", true);
     if (pieces.empty())
         return false;
     std::wstring entryName = pieces.size() >= 2 ? pieces[1] : L"";

@@ -123,8 +123,8 @@ int modulePath(lua_State* state) {
     TwoTexts texts = twoTexts(state);
     if (provider == nullptr)
         return 0;
-    return returnText(state, ModuleIni::getPath(provider->module(), texts.second.c_str(),
-                                                texts.first.c_str()));
+    return returnText(
+        state, ModuleIni::getPath(provider->module(), texts.second.c_str(), texts.first.c_str()));
 }
 
 // Driver path, data file, configuration file, help file, then the dependent files.
@@ -146,10 +146,9 @@ void addFileTable(LuaTableBuilder& outer, const std::wstring& path) {
             file.addString(key.scriptKey,
                            StringUtil::wideToAnsi(version->getString(key.resourceName)).c_str());
     }
-    file.addString("date",
-                   StringUtil::wideToAnsi(
-                       DateTime::format(StorageFileAccess::getFileTimeOf(path)))
-                       .c_str());
+    file.addString(
+        "date",
+        StringUtil::wideToAnsi(DateTime::format(StorageFileAccess::getFileTimeOf(path))).c_str());
     file.endTable();
 }
 
@@ -174,7 +173,8 @@ int configuration(lua_State* state) {
 
 void drivermodules::buildPrinterDriver(lua_State* state, DriverModuleProvider* provider) {
     LuaTableBuilder builder(state);
-    LuaTableBuilder& module = builder.beginTable("Mogu", nullptr).beginTable("PrinterDriver", provider);
+    LuaTableBuilder& module =
+        builder.beginTable("Mogu", nullptr).beginTable("PrinterDriver", provider);
     module.addFunction("driver_name", &driverName)
         .addFunction("printer_name", &printerName)
         .addFunction("get_printer_data", &getPrinterData)

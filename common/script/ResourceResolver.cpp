@@ -76,22 +76,23 @@ const Json::Value* ResourceResolver::readRoot(const Locator& locator, bool withI
     if (!storage_)
         return nullptr;
     switch (locator.kind) {
-    case LocalValue:
-        return storage_->getDocument(locator.folder, locator.name);
-    case Temporary:
-        return &storage_->getTempDocument();
-    case Layout:
-        return storage_->getDocument(layoutFolder, locator.name + L".dij");
-    case LayoutItem: {
-        if (!withItems)
+        case LocalValue:
+            return storage_->getDocument(locator.folder, locator.name);
+        case Temporary:
+            return &storage_->getTempDocument();
+        case Layout:
+            return storage_->getDocument(layoutFolder, locator.name + L".dij");
+        case LayoutItem: {
+            if (!withItems)
+                return nullptr;
+            const Json::Value* document =
+                storage_->getDocument(layoutFolder, locator.name + L".dij");
+            if (document == nullptr)
+                return nullptr;
+            return findObjectByName(*document, StringUtil::wideToUtf8(locator.item));
+        }
+        default:
             return nullptr;
-        const Json::Value* document = storage_->getDocument(layoutFolder, locator.name + L".dij");
-        if (document == nullptr)
-            return nullptr;
-        return findObjectByName(*document, StringUtil::wideToUtf8(locator.item));
-    }
-    default:
-        return nullptr;
     }
 }
 

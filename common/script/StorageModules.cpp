@@ -185,9 +185,9 @@ int archiveExtract(lua_State* state) {
 void drivermodules::buildLocalStorage(lua_State* state,
                                       const std::shared_ptr<LocalStorage>* storage) {
     LuaTableBuilder builder(state);
-    LuaTableBuilder& module = builder.beginTable("Mogu", nullptr)
-                                  .beginTable("LocalStorage",
-                                              const_cast<std::shared_ptr<LocalStorage>*>(storage));
+    LuaTableBuilder& module =
+        builder.beginTable("Mogu", nullptr)
+            .beginTable("LocalStorage", const_cast<std::shared_ptr<LocalStorage>*>(storage));
     module.addFunction("get", &storageGet)
         .addFunction("set", &storageSet)
         .addFunction("serialize", &storageSerialize);

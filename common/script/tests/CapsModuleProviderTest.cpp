@@ -147,8 +147,7 @@ TEST_F(CapsModules, MissingDatabasesAreNotServed) {
 TEST_F(CapsModules, DetailsOfTablesAndOtherKindsAndTheirRecordsGivenBack) {
     metaData.caps = &caps;
     ASSERT_TRUE(provider->load(env.state(), "Mogu.CapsDB"));
-    EXPECT_EQ(eval("Mogu.CapsDB.get_detail('columns').columns"),
-              "1=name,2=size:width,3=note\\x");
+    EXPECT_EQ(eval("Mogu.CapsDB.get_detail('columns').columns"), "1=name,2=size:width,3=note\\x");
     EXPECT_EQ(eval("Mogu.CapsDB.get_detail('columns').min"), "number:1");
     EXPECT_EQ(eval("Mogu.CapsDB.get_detail('columns').max"), "number:9");
     EXPECT_EQ(eval("Mogu.CapsDB.get_detail('oddkind')"),

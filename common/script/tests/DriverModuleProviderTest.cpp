@@ -122,15 +122,16 @@ TEST_F(DriverModules, DotFoldersAreTakenFromTheCallingModule) {
 }
 
 TEST_F(DriverModules, NamesLeavingTheSearchFoldersOrAbsentGiveOneMessage) {
-    for (const char* name : {"absent", "..\\\\x", "C:\\\\x", "a/../b", "x:stream", "..\\\\helper"}) {
+    for (const char* name :
+         {"absent", "..\\\\x", "C:\\\\x", "a/../b", "x:stream", "..\\\\helper"}) {
         const std::string text = std::string(name);
         EXPECT_EQ(eval("Mogu.require('" + text + "')"), "boolean:false") << name;
         std::string written;
         for (size_t i = 0; i < text.size(); ++i)
             if (!(text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\'))
                 written += text[i];
-        EXPECT_EQ(env->takeErrors(), L"Module cannot be loaded : " + StringUtil::ansiToWide(written) +
-                                         L"\n")
+        EXPECT_EQ(env->takeErrors(),
+                  L"Module cannot be loaded : " + StringUtil::ansiToWide(written) + L"\n")
             << name;
     }
     EXPECT_EQ(eval("Mogu.require(5)"), "boolean:false");
@@ -238,9 +239,12 @@ TEST(DriverModuleEntries, SplitAtTheLastSeparatorWithTextOnBothSides) {
         const wchar_t* folder;
         const wchar_t* name;
     } cases[] = {
-        {L"lib/util.dll", L"lib", L"util.dll"},  {L"lib\\util.dll", L"lib", L"util.dll"},
-        {L"a/b\\c.dll", L"a\\b", L"c.dll"},      {L"util.dll", L"", L"util.dll"},
-        {L"\\util.dll", L"", L"\\util.dll"},     {L"lib\\", L"", L"lib\\"},
+        {L"lib/util.dll", L"lib", L"util.dll"},
+        {L"lib\\util.dll", L"lib", L"util.dll"},
+        {L"a/b\\c.dll", L"a\\b", L"c.dll"},
+        {L"util.dll", L"", L"util.dll"},
+        {L"\\util.dll", L"", L"\\util.dll"},
+        {L"lib\\", L"", L"lib\\"},
         {L"", L"", L""},
     };
     for (const Case& c : cases) {

@@ -76,8 +76,8 @@ class DriverModulesPrinter : public datalayertest::MetaDataMachine {
     }
     std::string require(const std::string& name) { return eval("Mogu.require('" + name + "')"); }
 
-    // The plug-in archive (read when the provider is made) with the extension library, named in the module settings file and
-    // mapped from the folder "lib" of the section "util.dll".
+    // The plug-in archive (read when the provider is made) with the extension library, named in the
+    // module settings file and mapped from the folder "lib" of the section "util.dll".
     void installPlugins() {
         writeSetting(L"Plugin_Repository_Filename", L"plugins.dlz");
         testsupport::ZipBuilder zip;
@@ -90,10 +90,10 @@ class DriverModulesPrinter : public datalayertest::MetaDataMachine {
                                                besideModule(L"tonvexcl.ini").c_str()));
     }
     void setPrinterData(const std::wstring& name, DWORD type, const std::vector<BYTE>& bytes) {
-        ASSERT_EQ(SetPrinterDataW(printer->getPrinterHandle(), const_cast<LPWSTR>(name.c_str()),
-                                  type, const_cast<BYTE*>(bytes.data()),
-                                  static_cast<DWORD>(bytes.size())),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            SetPrinterDataW(printer->getPrinterHandle(), const_cast<LPWSTR>(name.c_str()), type,
+                            const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())),
+            ERROR_SUCCESS);
     }
 
     std::unique_ptr<MetaDataIF> metaData;
@@ -114,7 +114,8 @@ TEST_F(DriverModulesPrinter, CapsDBListsSetsAndShowsTheConstraintsOfTheSampleMod
         "function joined(list) local t = '' for i, v in ipairs(list) do t = t .. v .. ',' end "
         "return t end"));
     CapsDBIF* caps = metaData->getCapsDB();
-    EXPECT_EQ(eval("joined(Mogu.CapsDB.features())"), "string:" + joined(caps->getFeatureNameList()));
+    EXPECT_EQ(eval("joined(Mogu.CapsDB.features())"),
+              "string:" + joined(caps->getFeatureNameList()));
     EXPECT_EQ(eval("joined(Mogu.CapsDB.options())"), "string:" + joined(caps->getOptionNameList()));
     EXPECT_NE(eval("joined(Mogu.CapsDB.options())").find("option_finisher,"), std::string::npos);
 
@@ -136,8 +137,7 @@ TEST_F(DriverModulesPrinter, CapsDBListsSetsAndShowsTheConstraintsOfTheSampleMod
         {"Mogu.CapsDB.get_detail(7)", "none"},
         {"Mogu.CapsDB.get_detail('orientation')",
          "table:current,default,elements,enabled,locked,type,visible"},
-        {"Mogu.CapsDB.get_detail('orientation').elements.landscape",
-         "table:enabled,locked"},
+        {"Mogu.CapsDB.get_detail('orientation').elements.landscape", "table:enabled,locked"},
         {"Mogu.CapsDB.get_detail('orientation').elements.landscape.enabled", "boolean:true"},
         {"Mogu.CapsDB.get_detail('orientation').type", "string:pickone"},
         {"Mogu.CapsDB.get_detail('orientation').default", "string:portrait"},
@@ -192,9 +192,12 @@ TEST_F(DriverModulesPrinter, LangDBAndPaperDBAnswerWordingsAndSizesInEachUnit) {
         int unit;
         int16_t horizontal, vertical;
     } cases[] = {
-        {"'', 'a4', 'mm'", 0, -1, -1},           {"'', 'a4', 'inch'", 1, -1, -1},
-        {"'', 'a4', 'point'", 2, -1, -1},        {"'', 'a4', 'pixel', 300", 3, 300, -1},
-        {"'', 'letter', 'pixel', 600, 300", 3, 600, 300}, {"'', 'a4', 'pixel', 'x', 600", 3, 0, 600},
+        {"'', 'a4', 'mm'", 0, -1, -1},
+        {"'', 'a4', 'inch'", 1, -1, -1},
+        {"'', 'a4', 'point'", 2, -1, -1},
+        {"'', 'a4', 'pixel', 300", 3, 300, -1},
+        {"'', 'letter', 'pixel', 600, 300", 3, 600, 300},
+        {"'', 'a4', 'pixel', 'x', 600", 3, 0, 600},
         {"'', 'letter', 'furlong'", 0, -1, -1},
     };
     for (const Case& c : cases) {
@@ -244,8 +247,7 @@ TEST_F(DriverModulesPrinter, PrinterDriverAnswersNamesPrinterDataAndFileVersions
     const std::string folder = StringUtil::wideToAnsi(besideModule(L""));
     EXPECT_EQ(eval("Mogu.PrinterDriver.module_path('common_scope', 'Archive_FileName')"),
               "string:" + folder + "QIVSDRV.cfz");
-    EXPECT_EQ(eval("Mogu.PrinterDriver.module_path('common_scope', 'Absent')"),
-              "string:" + folder);
+    EXPECT_EQ(eval("Mogu.PrinterDriver.module_path('common_scope', 'Absent')"), "string:" + folder);
 
     // Every file of the driver is listed; the module carries version information.
     const std::wstring modulePath = sampleprinter::installedModulePath();
@@ -261,9 +263,9 @@ TEST_F(DriverModulesPrinter, PrinterDriverAnswersNamesPrinterDataAndFileVersions
     lua_getfield(L, -1, "file_version");
     EXPECT_EQ(std::string(lua_tostring(L, -1)), StringUtil::wideToAnsi(version->getFileVersion()));
     lua_getfield(L, -2, "date");
-    EXPECT_EQ(std::string(lua_tostring(L, -1)),
-              StringUtil::wideToAnsi(
-                  DateTime::format(StorageFileAccess::getFileTimeOf(modulePath))));
+    EXPECT_EQ(
+        std::string(lua_tostring(L, -1)),
+        StringUtil::wideToAnsi(DateTime::format(StorageFileAccess::getFileTimeOf(modulePath))));
     lua_getfield(L, -3, "special_build");
     EXPECT_EQ(std::string(lua_tostring(L, -1)), "");
     lua_pop(L, 5);
@@ -271,8 +273,9 @@ TEST_F(DriverModulesPrinter, PrinterDriverAnswersNamesPrinterDataAndFileVersions
     // The settings file has no version information: its date only. The module is also a
     // dependent file, listed once.
     const std::string ini = StringUtil::wideToAnsi(sampleprinter::driverFolder() + L"tonvexcl.ini");
-    EXPECT_EQ(eval("c['" + StringUtil::wideToAnsi(StringUtil::replaceChar(
-                               StringUtil::ansiToWide(ini), L'\\', L'/')) +
+    EXPECT_EQ(eval("c['" +
+                   StringUtil::wideToAnsi(
+                       StringUtil::replaceChar(StringUtil::ansiToWide(ini), L'\\', L'/')) +
                    "']"),
               "nil:nil");
     ASSERT_TRUE(env->runString("n = 0 for k in pairs(c) do n = n + 1 end"));
@@ -334,8 +337,9 @@ TEST_F(DriverModulesPrinter, NativeLibrariesComeFromThePluginArchive) {
 
 TEST_F(DriverModulesPrinter, ModuleArchiveExtractsEntriesAsLocalFiles) {
     ASSERT_EQ(require("Mogu.ModuleArchive"), "boolean:true");
-    ASSERT_TRUE(env->runString("a = Mogu.ModuleArchive.extract('notes/readme.txt')\n"
-                               "b = Mogu.ModuleArchive.extract('notes\\\\readme.txt')\n"));
+    ASSERT_TRUE(
+        env->runString("a = Mogu.ModuleArchive.extract('notes/readme.txt')\n"
+                       "b = Mogu.ModuleArchive.extract('notes\\\\readme.txt')\n"));
     const std::string path = global(env->state(), "a");
     EXPECT_EQ(global(env->state(), "b"), path);
     ASSERT_GT(path.size(), std::string("notes\\readme.txt").size());

@@ -71,9 +71,8 @@ TEST(ResourceResolverParse, ResolveGivesTheDocumentOfLocalFormsOnly) {
 class ResourceResolverStorage : public storagetest::SamplePackage {
   protected:
     void SetUp() override {
-        data.set("gui/main.json",
-                 R"({"copies": 3, "title": "Main", "duplex": true, "ratio": 1.5,)"
-                 R"( "digits": "12", "list": [1], "group": {}, "nothing": null})");
+        data.set("gui/main.json", R"({"copies": 3, "title": "Main", "duplex": true, "ratio": 1.5,)"
+                                  R"( "digits": "12", "list": [1], "group": {}, "nothing": null})");
         data.set("main.json", R"({"copies": 7})");
         data.set("gui/layout/basic.dij",
                  R"({"title": "Basic", "b": [{"name": "paper", "title": "First"}],)"
@@ -116,12 +115,18 @@ TEST_F(ResourceResolverStorage, TypesFollowTheJsonKinds) {
         const wchar_t* locator;
         int32_t type;
     } cases[] = {
-        {L"local:gui/main?path=.copies", 1}, {L"local:gui/main?path=.ratio", 1},
-        {L"local:gui/main?path=.title", 2},  {L"local:gui/main?path=.duplex", 3},
-        {L"local:gui/main?path=.list", 4},   {L"local:gui/main?path=.group", 5},
-        {L"local:gui/main?path=.nothing", 0}, {L"local:gui/main?path=.absent", 0},
-        {L"layout:basic?path=.title", 2},    {L"layout:basic/tray?path=.copies", 0},
-        {L"local:gui/main", 0},              {L"nothing", 0},
+        {L"local:gui/main?path=.copies", 1},
+        {L"local:gui/main?path=.ratio", 1},
+        {L"local:gui/main?path=.title", 2},
+        {L"local:gui/main?path=.duplex", 3},
+        {L"local:gui/main?path=.list", 4},
+        {L"local:gui/main?path=.group", 5},
+        {L"local:gui/main?path=.nothing", 0},
+        {L"local:gui/main?path=.absent", 0},
+        {L"layout:basic?path=.title", 2},
+        {L"layout:basic/tray?path=.copies", 0},
+        {L"local:gui/main", 0},
+        {L"nothing", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(resolver.getType(c.locator), c.type) << StringUtil::wideToUtf8(c.locator);
