@@ -72,24 +72,41 @@ ResourceResolver::Document ResourceResolver::resolve(const std::wstring& locator
     return {parsed.folder, parsed.name, parsed.path};
 }
 
+bool ResourceResolver::isStorageDocument(const std::wstring& folder, const std::wstring& name) {
+    if (folder.find(L':') != std::wstring::npos || name.find(L':') != std::wstring::npos)
+        return false;
+    if (!folder.empty() && (folder[0] == L'/' || folder[0] == L'\\'))
+        return false;
+    const std::wstring path = StringUtil::replaceChar(folder + L"/" + name, L'\\', L'/');
+    for (const std::wstring& piece : StringUtil::split(path, L"/", false)) {
+        if (piece == L"..")
+            return false;
+    }
+    return true;
+}
+
+Json::Value* ResourceResolver::document(const std::wstring& folder,
+                                        const std::wstring& name) const {
+    return isStorageDocument(folder, name) ? storage_->getDocument(folder, name) : nullptr;
+}
+
 const Json::Value* ResourceResolver::readRoot(const Locator& locator, bool withItems) const {
     if (!storage_)
         return nullptr;
     switch (locator.kind) {
         case LocalValue:
-            return storage_->getDocument(locator.folder, locator.name);
+            return document(locator.folder, locator.name);
         case Temporary:
             return &storage_->getTempDocument();
         case Layout:
-            return storage_->getDocument(layoutFolder, locator.name + L".dij");
+            return document(layoutFolder, locator.name + L".dij");
         case LayoutItem: {
             if (!withItems)
                 return nullptr;
-            const Json::Value* document =
-                storage_->getDocument(layoutFolder, locator.name + L".dij");
-            if (document == nullptr)
+            const Json::Value* layout = document(layoutFolder, locator.name + L".dij");
+            if (layout == nullptr)
                 return nullptr;
-            return findObjectByName(*document, StringUtil::wideToUtf8(locator.item));
+            return findObjectByName(*layout, StringUtil::wideToUtf8(locator.item));
         }
         default:
             return nullptr;
@@ -100,7 +117,7 @@ Json::Value* ResourceResolver::writableRoot(const Locator& locator) const {
     if (!storage_)
         return nullptr;
     if (locator.kind == LocalValue)
-        return storage_->getDocument(locator.folder, locator.name);
+        return document(locator.folder, locator.name);
     if (locator.kind == Temporary)
         return &storage_->getTempDocument();
     return nullptr;

@@ -47,6 +47,10 @@ class ResourceResolver {
     bool exists(const std::wstring& locator) const;
     // Folder, name and path of a "local:" locator; three empty texts for every other form.
     Document resolve(const std::wstring& locator) const;
+    // Whether folder and name address a document inside the storage: no ".." piece, no drive
+    // or stream name (':') and no leading separator. Other documents are neither read nor
+    // written.
+    static bool isStorageDocument(const std::wstring& folder, const std::wstring& name);
     // The JSON kind of the addressed value: 0 null or missing, 1 number, 2 string, 3 boolean,
     // 4 array, 5 object. Items of layouts and documents without a path give 0.
     int32_t getType(const std::wstring& locator) const;
@@ -60,6 +64,8 @@ class ResourceResolver {
     void setBool(const std::wstring& locator, bool value) const;
 
   private:
+    // The storage's document, or null for one outside it.
+    Json::Value* document(const std::wstring& folder, const std::wstring& name) const;
     // The value the locator's path starts from, or null (layout items only when asked).
     const Json::Value* readRoot(const Locator& locator, bool withItems) const;
     // The document a setter writes into, or null for the forms that are never written.

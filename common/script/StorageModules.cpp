@@ -126,7 +126,8 @@ int storageSerialize(lua_State* state) {
         ResourceResolver::Document document = resolver.resolve(locator);
         // Without a storage there is nothing to save.
         if (documents && resolver.exists(locator) && !document.folder.empty() &&
-            !document.name.empty()) {
+            !document.name.empty() &&
+            ResourceResolver::isStorageDocument(document.folder, document.name)) {
             // True once the document was handed over: a failed write is the storage's to tell.
             documents->saveDocument(document.folder, document.name, true);
             saved = true;

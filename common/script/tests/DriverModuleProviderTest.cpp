@@ -193,6 +193,9 @@ TEST_F(DriverModules, LocalStorageReadsAndWritesByLocator) {
         {"S.serialize('local:main')", "boolean:false"},
         {"S.serialize('temp:.duplex')", "boolean:false"},
         {"S.serialize()", "boolean:false"},
+        {"S.set('local:../../escape', 'copies', 1)", "boolean:true"},
+        {"S.get('local:../../escape', 'copies')", "none"},
+        {"S.serialize('local:../../escape')", "boolean:false"},
         {"S.serialize('local:gui/main')", "boolean:true"},
     };
     ASSERT_TRUE(env->runString("S = Mogu.LocalStorage"));

@@ -153,6 +153,27 @@ TEST_F(ResourceResolverStorage, WritesOnlyLocalValuesAndTheTemporaryDocument) {
     EXPECT_EQ(storage->getDocument(L"gui", L"main")->size(), 9u);
 }
 
+TEST_F(ResourceResolverStorage, DocumentsOutsideTheStorageAreNeitherReadNorWritten) {
+    ResourceResolver resolver(storage);
+    const wchar_t* outside[] = {
+        L"local:../../escape?path=.copies",  L"local:gui/../../escape?path=.copies",
+        L"local:..\\escape?path=.copies",    L"local:C:\\escape?path=.copies",
+        L"local:/abs/escape?path=.copies",   L"local:gui/main:stream?path=.copies",
+        L"layout:..\\..\\main?path=.copies",
+    };
+    for (const wchar_t* locator : outside) {
+        const std::string what = StringUtil::wideToUtf8(locator);
+        ASSERT_TRUE(resolver.exists(locator)) << what;
+        resolver.setInt(locator, 5);
+        EXPECT_EQ(resolver.getInt(locator), 0) << what;
+        EXPECT_EQ(resolver.getType(locator), 0) << what;
+    }
+    EXPECT_FALSE(ResourceResolver::isStorageDocument(L"..", L"main"));
+    EXPECT_FALSE(ResourceResolver::isStorageDocument(L"gui", L".."));
+    EXPECT_TRUE(ResourceResolver::isStorageDocument(L"gui/layout", L"basic..dij"));
+    EXPECT_TRUE(ResourceResolver::isStorageDocument(L"", L"main"));
+}
+
 TEST(ResourceResolverWithoutStorage, ReadsNothingAndWritesNothing) {
     ResourceResolver resolver(nullptr);
     resolver.setInt(L"temp:.copies", 2);
