@@ -8,6 +8,7 @@
 #include "common/include/CdbRecords.h"
 #include "common/script/CapsModuleProvider.h"
 #include "common/script/LuaArguments.h"
+#include "common/script/LuaGuard.h"
 #include "common/script/LuaTableBuilder.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 
@@ -191,13 +192,13 @@ int getDataItemList(lua_State* state) {
 void capsmodules::buildCapsDB(lua_State* state, void* database) {
     LuaTableBuilder builder(state);
     LuaTableBuilder& module = builder.beginTable("Mogu", nullptr).beginTable("CapsDB", database);
-    module.addFunction("features", &features)
-        .addFunction("options", &options)
-        .addFunction("get_detail", &getDetail)
-        .addFunction("get", &get)
-        .addFunction("set", &set)
-        .addFunction("set_multi", &setMulti)
-        .addFunction("model_name", &modelName)
-        .addFunction("get_data_item_list", &getDataItemList);
+    module.addFunction("features", &luaguard::noThrow<features>)
+        .addFunction("options", &luaguard::noThrow<options>)
+        .addFunction("get_detail", &luaguard::noThrow<getDetail>)
+        .addFunction("get", &luaguard::noThrow<get>)
+        .addFunction("set", &luaguard::noThrow<set>)
+        .addFunction("set_multi", &luaguard::noThrow<setMulti>)
+        .addFunction("model_name", &luaguard::noThrow<modelName>)
+        .addFunction("get_data_item_list", &luaguard::noThrow<getDataItemList>);
     module.endTable().endTable();
 }

@@ -14,6 +14,7 @@
 #include "common/foundation/WinSpool.h"
 #include "common/script/LuaArguments.h"
 #include "common/script/LuaEnv.h"
+#include "common/script/LuaGuard.h"
 #include "common/script/LuaTableBuilder.h"
 #include "driver/ui/mono/ddi/interface/services/DataFileLocator.h"
 
@@ -75,7 +76,7 @@ int requireModule(lua_State* state) {
             std::string conventionText = convention != nullptr ? convention : "";
             loaded = provider->require(name, convention != nullptr ? &conventionText : nullptr);
         }
-    } catch (const std::exception&) {
+    } catch (...) {
         loaded = false;
     }
     LuaArguments result(state);
@@ -137,7 +138,7 @@ DriverModuleProvider::~DriverModuleProvider() = default;
 void DriverModuleProvider::attach(lua_State* state) {
     LuaTableBuilder builder(state);
     builder.beginTable("Mogu", this).addFunction("require", &requireModule);
-    builder.addFunction("set_root", &setRootFunction);
+    builder.addFunction("set_root", &luaguard::noThrow<setRootFunction>);
     builder.endTable();
 }
 

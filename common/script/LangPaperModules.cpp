@@ -9,6 +9,7 @@
 #include "common/include/LangDB.h"
 #include "common/script/CapsModuleProvider.h"
 #include "common/script/LuaArguments.h"
+#include "common/script/LuaGuard.h"
 #include "common/script/LuaTableBuilder.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
 
@@ -106,13 +107,15 @@ int paperSize(lua_State* state) {
 void capsmodules::buildLangDB(lua_State* state, void* database) {
     LuaTableBuilder builder(state);
     LuaTableBuilder& module = builder.beginTable("Mogu", nullptr).beginTable("LangDB", database);
-    module.addFunction("language", &language).addFunction("get", &text);
+    module.addFunction("language", &luaguard::noThrow<language>)
+        .addFunction("get", &luaguard::noThrow<text>);
     module.endTable().endTable();
 }
 
 void capsmodules::buildPaperDB(lua_State* state, void* database) {
     LuaTableBuilder builder(state);
     LuaTableBuilder& module = builder.beginTable("Mogu", nullptr).beginTable("PaperDB", database);
-    module.addFunction("selector", &selector).addFunction("get", &paperSize);
+    module.addFunction("selector", &luaguard::noThrow<selector>)
+        .addFunction("get", &luaguard::noThrow<paperSize>);
     module.endTable().endTable();
 }

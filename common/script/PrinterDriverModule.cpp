@@ -17,6 +17,7 @@
 #include "common/foundation/WinSpool.h"
 #include "common/script/DriverModuleProvider.h"
 #include "common/script/LuaArguments.h"
+#include "common/script/LuaGuard.h"
 #include "common/script/LuaTableBuilder.h"
 
 namespace {
@@ -175,10 +176,10 @@ void drivermodules::buildPrinterDriver(lua_State* state, DriverModuleProvider* p
     LuaTableBuilder builder(state);
     LuaTableBuilder& module =
         builder.beginTable("Mogu", nullptr).beginTable("PrinterDriver", provider);
-    module.addFunction("driver_name", &driverName)
-        .addFunction("printer_name", &printerName)
-        .addFunction("get_printer_data", &getPrinterData)
-        .addFunction("module_path", &modulePath)
-        .addFunction("configuration", &configuration);
+    module.addFunction("driver_name", &luaguard::noThrow<driverName>)
+        .addFunction("printer_name", &luaguard::noThrow<printerName>)
+        .addFunction("get_printer_data", &luaguard::noThrow<getPrinterData>)
+        .addFunction("module_path", &luaguard::noThrow<modulePath>)
+        .addFunction("configuration", &luaguard::noThrow<configuration>);
     module.endTable().endTable();
 }

@@ -12,6 +12,7 @@
 #include "common/foundation/StringUtil.h"
 #include "common/script/DriverModuleProvider.h"
 #include "common/script/LuaArguments.h"
+#include "common/script/LuaGuard.h"
 #include "common/script/LuaTableBuilder.h"
 #include "common/script/ResourceResolver.h"
 #include "driver/ui/mono/ddi/interface/services/DataFileLocator.h"
@@ -189,9 +190,9 @@ void drivermodules::buildLocalStorage(lua_State* state,
     LuaTableBuilder& module =
         builder.beginTable("Mogu", nullptr)
             .beginTable("LocalStorage", const_cast<std::shared_ptr<LocalStorage>*>(storage));
-    module.addFunction("get", &storageGet)
-        .addFunction("set", &storageSet)
-        .addFunction("serialize", &storageSerialize);
+    module.addFunction("get", &luaguard::noThrow<storageGet>)
+        .addFunction("set", &luaguard::noThrow<storageSet>)
+        .addFunction("serialize", &luaguard::noThrow<storageSerialize>);
     module.endTable().endTable();
 }
 
@@ -199,7 +200,8 @@ void drivermodules::buildExtensionInfo(lua_State* state, ExtensionInfo* extensio
     LuaTableBuilder builder(state);
     LuaTableBuilder& module =
         builder.beginTable("Mogu", nullptr).beginTable("ExtensionInfo", extensions);
-    module.addFunction("names", &extensionNames).addFunction("get", &extensionGet);
+    module.addFunction("names", &luaguard::noThrow<extensionNames>)
+        .addFunction("get", &luaguard::noThrow<extensionGet>);
     module.endTable().endTable();
 }
 
@@ -207,6 +209,6 @@ void drivermodules::buildModuleArchive(lua_State* state, DataFileLocator* archiv
     LuaTableBuilder builder(state);
     LuaTableBuilder& module =
         builder.beginTable("Mogu", nullptr).beginTable("ModuleArchive", archive);
-    module.addFunction("extract", &archiveExtract);
+    module.addFunction("extract", &luaguard::noThrow<archiveExtract>);
     module.endTable().endTable();
 }

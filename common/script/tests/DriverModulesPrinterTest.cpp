@@ -270,8 +270,8 @@ TEST_F(DriverModulesPrinter, PrinterDriverAnswersNamesPrinterDataAndFileVersions
     EXPECT_EQ(std::string(lua_tostring(L, -1)), "");
     lua_pop(L, 5);
 
-    // The settings file has no version information: its date only. The module is also a
-    // dependent file, listed once.
+    // The settings file has no version information: its date only. Every one of the five
+    // files has its own table, keyed by the path the spooler gives.
     const std::string ini = StringUtil::wideToAnsi(sampleprinter::driverFolder() + L"tonvexcl.ini");
     EXPECT_EQ(eval("c['" +
                    StringUtil::wideToAnsi(
