@@ -91,6 +91,17 @@ TEST_F(DriverModules, RequireServesProviderModulesOnce) {
     EXPECT_EQ(env->takeErrors(), L"");
 }
 
+TEST_F(DriverModules, ServedModulesBuildTheSameTableAgain) {
+    ASSERT_TRUE(provider->load(env->state(), "Mogu.LocalStorage"));
+    ASSERT_TRUE(env->runString("first = Mogu.LocalStorage"));
+    ASSERT_TRUE(provider->load(env->state(), "Mogu.LocalStorage"));
+    EXPECT_EQ(eval("first == Mogu.LocalStorage"), "boolean:true");
+    EXPECT_EQ(eval("type(Mogu.require)"), "string:function");
+    EXPECT_FALSE(provider->load(env->state(), "Mogu.localstorage"));
+    EXPECT_FALSE(provider->load(env->state(), "Mogu.PrinterDriver"));
+    EXPECT_EQ(lua_gettop(env->state()), 0);
+}
+
 TEST_F(DriverModules, ScriptModulesAreFoundAlongTheSearchFolders) {
     EXPECT_EQ(eval("Mogu.require('util.text')"), "boolean:true");
     EXPECT_EQ(eval("Mogu.require('util.text')"), "boolean:true");

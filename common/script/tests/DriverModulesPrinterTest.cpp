@@ -314,13 +314,15 @@ TEST_F(DriverModulesPrinter, NativeLibrariesComeFromThePluginArchive) {
     EXPECT_EQ(p.nativeLibraries().size(), 2u);
     EXPECT_EQ(eval("utilCalls"), "number:4");
 
-    // Another convention records the name without calling.
+    // "stdcall" calls the entry point; another convention records the name without calling.
+    EXPECT_EQ(eval("Mogu.require('lib\\\\util.dll::open.ext', 'stdcall')"), "boolean:true");
+    EXPECT_EQ(eval("utilCalls"), "number:5");
     EXPECT_EQ(eval("Mogu.require('lib/util.dll::open_ext', 'cdecl')"), "boolean:true");
-    EXPECT_EQ(eval("utilCalls"), "number:4");
+    EXPECT_EQ(eval("utilCalls"), "number:5");
     // A failing or missing entry point: false without a message, tried again next time.
     EXPECT_EQ(require("lib/util.dll::lua.open.fails"), "boolean:false");
     EXPECT_EQ(require("lib/util.dll::lua.open.fails"), "boolean:false");
-    EXPECT_EQ(eval("utilCalls"), "number:6");
+    EXPECT_EQ(eval("utilCalls"), "number:7");
     EXPECT_EQ(require("lib/util.dll::lua.open.raises"), "boolean:false");
     EXPECT_EQ(eval("utilOpened"), "string:lua_open_raises");
     EXPECT_EQ(require("lib/util.dll::missing"), "boolean:false");
