@@ -52,6 +52,8 @@ class LuaEnv {
     // Every message, oldest first, each followed by "\n"; the list is empty afterwards.
     std::wstring takeErrors();
     void addError(const std::wstring& message);
+    // The newest message; empty when there is none.
+    std::wstring lastError() const { return errors_.empty() ? std::wstring() : errors_.back(); }
     // Removes up to count of the newest messages; allErrors removes them all.
     void dropErrors(uint32_t count);
 
