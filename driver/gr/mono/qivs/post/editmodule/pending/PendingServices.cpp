@@ -15,6 +15,7 @@
 #include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_printlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
@@ -88,6 +89,12 @@ DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*
 }
 int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
     return PENDING(), -1;
+}
+int init_color_adjust(CMMCTRL*, DEVSTATE*) {
+    return PENDING(), 0;
+}
+DWORD adjust_color(const int8_t*, DWORD color) {
+    return PENDING(), color;
 }
 
 // Path engine: the rasteriser, the regions and the stroker.
