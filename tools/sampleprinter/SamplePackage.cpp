@@ -114,11 +114,10 @@ bool writeSettings(const PackageFiles& files) {
 bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName) {
     const std::wstring folder = driverFolder();
     std::vector<std::wstring> colourFiles;
-    if (folder.empty() || !writeColourData(&colourFiles) ||
-        !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
+    if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
         !writeExtensionList() || !writeCustomisation() || !writePrinterDataSeed() ||
-        !writePluginRepository(files.renderHook))
+        !writePluginRepository(files.renderHook) || !writeColourData(&colourFiles))
         return false;
     DriverFiles driver{
         windowsPath(files.graphicsModule),
