@@ -4,10 +4,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/foundation/tests/support/SampleModelArchive.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
+#include "tools/sampleprinter/ColourData.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 namespace sampleprinter {
@@ -77,6 +79,20 @@ bool writePrinterDataSeed() {
     return !seed.empty() && writeText(driverFolder() + L"tonvexui.irj", seed);
 }
 
+// The dither file and the colour profiles that the jobs' settings name, made from their
+// sources; their names join the driver's files.
+bool writeColourData(std::vector<std::wstring>* names) {
+    const auto files = buildColourData();
+    if (files.empty())
+        return false;
+    for (const auto& f : files) {
+        if (!writeText(driverFolder() + f.first, f.second))
+            return false;
+        names->push_back(f.first);
+    }
+    return true;
+}
+
 bool writeSettings(const PackageFiles& files) {
     const std::string parameter(std::begin(kTranslationParameter),
                                 std::end(kTranslationParameter) - 1);
@@ -97,19 +113,21 @@ bool writeSettings(const PackageFiles& files) {
 
 bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName) {
     const std::wstring folder = driverFolder();
+    std::vector<std::wstring> colourFiles;
     if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
         !writeExtensionList() || !writeCustomisation() || !writePrinterDataSeed() ||
-        !writePluginRepository(files.renderHook))
+        !writePluginRepository(files.renderHook) || !writeColourData(&colourFiles))
         return false;
-    const DriverFiles driver{
+    DriverFiles driver{
         windowsPath(files.graphicsModule),
         windowsPath(files.interfaceModule),
         L"tonvexcl.ini",
         {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
          windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz", L"plugins.dlz",
-         L"qivscl.ini", L"qjcode64.ini", L"extension_info.json", L"tonvexui.rcf",
-         L"tonvexui.irj"}};
+         L"qivscl.ini", L"qjcode64.ini", L"extension_info.json", L"tonvexui.rcf", L"tonvexui.irj"}};
+    driver.dependentFiles.insert(driver.dependentFiles.end(), colourFiles.begin(),
+                                 colourFiles.end());
     // The printer's initialisation names its folder; the model name is what the printer data
     // seed of the installer gives.
     return addDriver(driver) && addPrinter(printerName) &&

@@ -2,10 +2,17 @@
 // kind, in place.
 #pragma once
 
+#include <cstdint>
+
 #include <windows.h>
 
 struct DEVSTATE;
 struct CMMCTRL;
+
+// The working adjustment values from the settings; 1.
+int init_color_adjust(CMMCTRL* control, DEVSTATE* dev);
+// One packed colour (0x00BBGGRR) through the six working values.
+DWORD adjust_color(const int8_t* adjust, DWORD color);
 
 void adjust_setcolor(BYTE flags, BYTE* colors, CMMCTRL* control, DEVSTATE* dev, BYTE force,
                      WORD* colorFlags);

@@ -104,10 +104,10 @@ void copyAdjustments(DEVSTATE* dev, const QIJLDATA* s) {
         const CPARAM& p = s->COLORMODE.objects[i];
         const BYTE raw[6] = {p.LUMIOBJ, p.CONTOBJ, p.SATUOBJ, p.CLBROBJ, p.CLBGOBJ, p.CLBBOBJ};
         CMMCTRL& c = dev->cmm[i];
-        std::memcpy(c.raw, raw, sizeof raw);
+        std::memcpy(c.adjust_setting, raw, sizeof raw);
         // Luminosity and contrast are biased for colour output only.
         for (int k = dev->mono ? 2 : 0; k < 6; ++k)
-            c.biased[k] = biased(raw[k]);
+            c.adjust[k] = static_cast<int8_t>(biased(raw[k]));
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
@@ -70,6 +71,12 @@ int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE, BYTE, BYTE, BYT
     return PENDING(), 0;
 }
 void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {}
+int init_color_adjust(CMMCTRL*, DEVSTATE*) {
+    return PENDING(), 0;
+}
+DWORD adjust_color(const int8_t*, DWORD color) {
+    return PENDING(), color;
+}
 
 int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     return PENDING(), 0;

@@ -3,6 +3,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
 
+#include "driver/gr/mono/qivs/post/postprocessor/cmm_sub_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 
 using namespace BandingTesting;
@@ -323,54 +324,71 @@ TEST_F(BandingTest, SetColorBecomesThePendingColourAndBrushTheCurrentBrush) {
 
 // ---- colour routing ----
 
+// Gives each control a table that turns every colour into (v, v + 1, v + 2), v being
+// 10 x (kind + 1), so that a matched colour names the control that matched it.
+void giveTables(DEVSTATE* dev) {
+    for (int k = 0; k < CMM_OBJECTS; ++k) {
+        CMMTABLE* t = CMM_AllocTable(dev, CMM_METHOD_TRIANGLE);
+        ASSERT_NE(t, nullptr);
+        for (int c = 0; c < 3; ++c)
+            std::memset(t->plane[c], 10 * (k + 1) + c, CMM_NODES);
+        dev->cmm[k].mode = CMM_MODE_PROFILE;
+        dev->cmm[k].profile = dev->cmm[k].table = t;
+    }
+}
+
+Bytes matchedBy(std::initializer_list<int> kinds) {
+    Bytes b;
+    for (int k : kinds)
+        for (int c = 0; c < 3; ++c)
+            b.push_back(static_cast<BYTE>(10 * (k + 1) + c));
+    return b;
+}
+
 struct RouteCase {
     BYTE kind, cls;
-    const char* call;
-    CMMOBJECT first;
-    int second;  // -1 none
+    Bytes colours;  // the four colours of the record after matching
 };
 
 TEST_F(BandingTest, GraphicColourPicksTheControlsByClassAndPaintKind) {
+    giveTables(dev.get());
     const RouteCase cases[] = {
-        {1, 0x20, "CmmSetColor", CMM_TEXT, -1},
-        {0, 0x40, "CmmSetColor", CMM_IMAGE, -1},
-        {0, 0x00, "CmmSetColor", CMM_LINE, -1},
-        {2, 0x80, "CmmSetColor", CMM_FILL, -1},
-        {3, 0x00, "CmmSetColorPair", CMM_FILL, CMM_LINE},
-        {4, 0x00, "CmmSetColorPair", CMM_FILL, CMM_LINE},
+        {1, 0x20, matchedBy({CMM_TEXT, CMM_TEXT, CMM_TEXT, CMM_TEXT})},
+        {0, 0x40, matchedBy({CMM_IMAGE, CMM_IMAGE, CMM_IMAGE, CMM_IMAGE})},
+        {0, 0x00, matchedBy({CMM_LINE, CMM_LINE, CMM_LINE, CMM_LINE})},
+        {2, 0x80, matchedBy({CMM_FILL, CMM_FILL, CMM_FILL, CMM_FILL})},
+        {3, 0x00, matchedBy({CMM_FILL, CMM_FILL, CMM_LINE, CMM_LINE})},
+        {4, 0x00, matchedBy({CMM_FILL, CMM_FILL, CMM_LINE, CMM_LINE})},
     };
-    for (CMMCTRL& c : dev->cmm)
-        c.mode = 2;
     dev->force_gray[CMM_LINE] = 3;
+    // Four colours (flag bits 3, 4 and 5), none of them gray.
+    const Bytes record = {0x30, 16, 0xB9, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     for (const RouteCase& c : cases) {
-        bandingDouble().colorCalls.clear();
-        BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
+        Bytes color = record;
         WORD flags = 0;
-        graphic_color(&ctx, dev.get(), color, c.kind, c.cls, &flags);
-        ASSERT_EQ(bandingDouble().colorCalls.size(), 1u) << int(c.kind) << "/" << int(c.cls);
-        const PostDoubles::ColorCall& call = bandingDouble().colorCalls[0];
-        EXPECT_EQ(call.name, c.call) << int(c.kind) << "/" << int(c.cls);
-        EXPECT_EQ(call.first, &dev->cmm[c.first]) << int(c.kind) << "/" << int(c.cls);
-        EXPECT_EQ(call.second, c.second < 0 ? nullptr : &dev->cmm[c.second]);
-        EXPECT_EQ(color[2], 0x81) << "bit 7 stays";
+        graphic_color(&ctx, dev.get(), color.data(), c.kind, c.cls, &flags);
+        EXPECT_EQ(Bytes(color.begin() + 4, color.end()), c.colours)
+            << int(c.kind) << "/" << int(c.cls);
+        EXPECT_EQ(color[2], 0xB9) << "bit 7 stays";
+        EXPECT_EQ(flags, 0x02) << "matched";
     }
-    bandingDouble().colorCalls.clear();
-    BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
-    graphic_color(&ctx, dev.get(), color, 5, 0, nullptr);
+    Bytes color = record;
+    graphic_color(&ctx, dev.get(), color.data(), 5, 0, nullptr);
     color[2] = 0x08;
-    graphic_color(&ctx, dev.get(), color, 1, 0, nullptr);
-    EXPECT_TRUE(bandingDouble().colorCalls.empty()) << "clip kinds and colourless records";
+    graphic_color(&ctx, dev.get(), color.data(), 1, 0, nullptr);
+    EXPECT_EQ(Bytes(color.begin() + 3, color.end()), Bytes(record.begin() + 3, record.end()))
+        << "clip kinds and colourless records";
 }
 
 TEST_F(BandingTest, TextColourClearsBitSevenAndOnAMonoPageConvertsOnlyToTwoColours) {
-    dev->cmm[CMM_TEXT].mode = 2;
+    giveTables(dev.get());
     dev->cmm[CMM_TEXT].adjust_on = 1;
     BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
     text_color(&ctx, dev.get(), color, nullptr);
     EXPECT_EQ(color[2], 0x01);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 2u);
+    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
     EXPECT_EQ(bandingDouble().colorCalls[0].name, "adjust_setcolor");
-    EXPECT_EQ(bandingDouble().colorCalls[1].name, "CmmSetColor");
+    EXPECT_EQ(Bytes(color + 4, color + 7), matchedBy({CMM_TEXT})) << "then matched";
 
     bandingDouble().colorCalls.clear();
     dev->mono = 1;
@@ -381,17 +399,16 @@ TEST_F(BandingTest, TextColourClearsBitSevenAndOnAMonoPageConvertsOnlyToTwoColou
     EXPECT_EQ(bandingDouble().colorCalls[0].name, "twin_color_setcolor");
 }
 
-TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOncePerRecord) {
-    for (CMMCTRL& c : dev->cmm)
-        c.mode = 2;
-    add(setColor(1, 9, 9, 9));
+TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOnce) {
+    giveTables(dev.get());
+    add(setColor(1, 9, 8, 7));
     add(rectRecord(kFill, 0, 0, 10, 10));
     add(rectRecord(kStroke, 0, 0, 10, 10));
     dev->band_count = 0;
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 2u);
-    EXPECT_EQ(bandingDouble().colorCalls[0].first, &dev->cmm[CMM_FILL]);
-    EXPECT_EQ(bandingDouble().colorCalls[1].first, &dev->cmm[CMM_LINE]);
+    const BYTE* color = reinterpret_cast<BYTE*>(block_ + 1);
+    EXPECT_EQ(Bytes(color + 4, color + 7), matchedBy({CMM_FILL}))
+        << "the fill matched it; the stroke found it matched";
 }
 
 }  // namespace
@@ -400,7 +417,7 @@ namespace {
 
 TEST_F(BandingTest, TheCurrentColourOfOnePageIsNotUsedOnTheNext) {
     for (CMMCTRL& c : dev->cmm)
-        c.mode = 2;
+        c.adjust_on = 1;
     add(setColor(1, 9, 9, 9));
     add(rectRecord(1, 0, 0, 10, 10));
     dev->band_count = 0;

@@ -150,10 +150,10 @@ TEST_F(SettingsCopy, BalanceIsBiasedBy50PerObject) {
     s.COLORMODE.objects[CMM_LINE].CLBGOBJ = 10;
     s.COLORMODE.objects[CMM_FILL].CLBROBJ = 30;
     ASSERT_EQ(copy(), 1);
-    EXPECT_EQ(dev->cmm[CMM_LINE].biased[3], 50);
-    EXPECT_EQ(dev->cmm[CMM_LINE].biased[4], 60);
-    EXPECT_EQ(dev->cmm[CMM_LINE].raw[4], 10);
-    EXPECT_EQ(dev->cmm[CMM_FILL].biased[3], 80);
+    EXPECT_EQ(dev->cmm[CMM_LINE].adjust[3], 50);
+    EXPECT_EQ(dev->cmm[CMM_LINE].adjust[4], 60);
+    EXPECT_EQ(dev->cmm[CMM_LINE].adjust_setting[4], 10);
+    EXPECT_EQ(dev->cmm[CMM_FILL].adjust[3], 80);
 }
 
 TEST_F(SettingsCopy, MonochromeClearsProfilesAndPlanes) {
@@ -162,7 +162,7 @@ TEST_F(SettingsCopy, MonochromeClearsProfilesAndPlanes) {
         std::strcpy(o.COLORPROFILE, "office.icc");
     s.COLORMODE.PLANESELECTK = QIJL_ON;
     s.COLORMODE.objects[CMM_IMAGE].LUMIOBJ = 5;
-    dev->cmm[CMM_IMAGE].biased[0] = 99;
+    dev->cmm[CMM_IMAGE].adjust[0] = 99;
     ASSERT_EQ(copy(), 1);
     EXPECT_TRUE(dev->mono);
     for (const CMMCTRL& c : dev->cmm) {
@@ -170,8 +170,8 @@ TEST_F(SettingsCopy, MonochromeClearsProfilesAndPlanes) {
         EXPECT_EQ(c.mode, 0);
     }
     EXPECT_EQ(dev->plane_select, 0);
-    EXPECT_EQ(dev->cmm[CMM_IMAGE].raw[0], 5);
-    EXPECT_EQ(dev->cmm[CMM_IMAGE].biased[0], 99) << "not written for monochrome output";
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].adjust_setting[0], 5);
+    EXPECT_EQ(dev->cmm[CMM_IMAGE].adjust[0], 99) << "not written for monochrome output";
 }
 
 TEST_F(SettingsCopy, AUserProfileInPrinterEmulation) {

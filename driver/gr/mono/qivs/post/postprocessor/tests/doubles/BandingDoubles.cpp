@@ -90,15 +90,6 @@ void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {
 void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL* control) {
     colorCall("gray_brush_pattern", control, nullptr, 0);
 }
-void CmmSetColor(DEVSTATE*, BYTE, BYTE force, BYTE*, CMMCTRL* control, WORD*) {
-    colorCall("CmmSetColor", control, nullptr, force);
-}
-void CmmSetColorPair(BYTE, BYTE*, CMMCTRL* first, CMMCTRL* second, BYTE force, BYTE, WORD*) {
-    colorCall("CmmSetColorPair", first, second, force);
-}
-void CmmBrushColor(BYTE, BYTE*, CMMCTRL* control) {
-    colorCall("CmmBrushColor", control, nullptr, 0);
-}
 
 // ---- glyph caches and brushes ----
 

@@ -1,5 +1,5 @@
 // Test doubles of the later services the band driver and the graphics output call: the image
-// and text handlers, colour adjustment and matching, the glyph caches'
+// and text handlers, colour adjustment, the glyph caches'
 // flush and the brush cache. Each records its calls; the output doubles write a comment command
 // naming themselves, so that a test sees in which band they ran.
 #pragma once

@@ -1,0 +1,73 @@
+// The run-length coder of image rows and pattern brushes.
+#include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
+
+namespace {
+
+constexpr uint32_t kMaxInput = 65535;
+
+// An extension value E as E / 255 bytes FF and one byte E mod 255.
+uint8_t* putExtension(uint8_t* out, uint32_t e) {
+    for (; e >= 255; e -= 255)
+        *out++ = 0xFF;
+    *out++ = static_cast<uint8_t>(e);
+    return out;
+}
+
+// The header of a run with z 00 bytes in front and count c, and its extensions.
+uint8_t* putHeader(uint8_t* out, bool repeat, uint32_t z, uint32_t c) {
+    const uint32_t zField = z < 15 ? z : 15;
+    const uint32_t cField = c < 8 ? c - 1 : 7;
+    *out++ = static_cast<uint8_t>((repeat ? 0x80 : 0) | (zField << 3) | cField);
+    if (z >= 15)
+        out = putExtension(out, z - 15);
+    if (c >= 8)
+        out = putExtension(out, c - 8);
+    return out;
+}
+
+// Where a literal run from start ends: before a 00 byte, before four equal bytes, or before
+// three equal bytes followed by a 00 byte.
+uint32_t literalEnd(const uint8_t* in, uint32_t length, uint32_t start) {
+    for (uint32_t i = start + 1; i < length; ++i) {
+        if (in[i] == 0)
+            return i;
+        if (i + 2 < length && in[i + 1] == in[i] && in[i + 2] == in[i]) {
+            if (i + 3 < length && (in[i + 3] == in[i] || in[i + 3] == 0))
+                return i;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
+int32_t compress_runlength(const uint8_t* input, uint32_t length, uint8_t* output) {
+    if (!input || !output || length > kMaxInput)
+        return length == 0 ? 0 : -1;
+    uint8_t* out = output;
+    uint32_t pos = 0;
+    while (pos < length) {
+        uint32_t z = 0;
+        while (pos < length && input[pos] == 0) {
+            ++z;
+            ++pos;
+        }
+        if (pos == length)
+            break;
+        const uint8_t x = input[pos];
+        uint32_t copies = 0;
+        while (pos + 1 + copies < length && input[pos + 1 + copies] == x)
+            ++copies;
+        if (copies >= 2) {
+            out = putHeader(out, true, z, copies);
+            *out++ = x;
+            pos += 1 + copies;
+            continue;
+        }
+        const uint32_t end = literalEnd(input, length, pos);
+        out = putHeader(out, false, z, end - pos);
+        for (; pos < end; ++pos)
+            *out++ = input[pos];
+    }
+    return static_cast<int32_t>(out - output);
+}
