@@ -13,6 +13,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 
 namespace {
@@ -59,17 +60,6 @@ constexpr BYTE kDeleteObjects[4] = {QIVS_DELETE_OBJECTS, 2, 0, 0};
 // Control record operations (byte 1).
 constexpr BYTE kControlTwoColorOn = 1;
 constexpr BYTE kControlTwoColorOff = 2;
-
-WORD u16At(const BYTE* p) {
-    WORD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-DWORD u32At(const BYTE* p) {
-    DWORD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 bool fail(const char* function, int line, const char* reason) {
     POSTLOG_Exception(function, __FILE__, line, reason);

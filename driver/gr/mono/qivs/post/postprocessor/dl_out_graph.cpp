@@ -10,6 +10,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanlinev2.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
@@ -43,17 +44,6 @@ constexpr BYTE QIVS_LINE_CAP = 0x67;
 // Trimming compares areas whose sides stay below this.
 constexpr int64_t kTrimSideLimit = 0xFFFF;
 constexpr float kTrimCoverShare = 0.8f;
-
-DWORD u32At(const BYTE* p) {
-    DWORD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-int32_t i32At(const BYTE* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
 
 struct Box {
     int32_t left, top, right, bottom;

@@ -7,6 +7,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 
 namespace {
 
@@ -268,15 +269,6 @@ int assembleFromInput(DRIVERCTX* ctx) {
     if (input.left >= length)
         return 0;
     return startSpill(ctx, nullptr, 0, length);
-}
-
-uint16_t u16At(const BYTE* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t u32At(const BYTE* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
 }  // namespace

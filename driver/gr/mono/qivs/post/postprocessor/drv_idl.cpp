@@ -12,6 +12,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
@@ -159,23 +160,6 @@ bool patternIsColor(const BYTE* brush) {
 
 bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
     return n == 0 || Fread(ctx, to, 1, n) == n;
-}
-
-int32_t i32At(const BYTE* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-uint32_t u32At(const BYTE* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void putI32(BYTE* p, int32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
-void putU32(BYTE* p, uint32_t v) {
-    std::memcpy(p, &v, sizeof v);
 }
 
 void rotateRectAt(const IDLDISPATCH* dispatch, const DEVSTATE* dev, BYTE* at) {

@@ -15,6 +15,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 
 namespace {
 
@@ -38,36 +39,6 @@ constexpr WORD kSwitchedToSubstitute = 0x1000;
 constexpr WORD kCodeZeroStays = 0x2000;
 constexpr BYTE kSymbolCharacter = 0x40;
 constexpr BYTE kAdvanceEach = 0x80;
-
-uint16_t u16At(const BYTE* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-int16_t i16At(const BYTE* p) {
-    int16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-uint32_t u32At(const BYTE* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-int32_t i32At(const BYTE* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void putU16(BYTE* p, uint16_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
-void putU32(BYTE* p, uint32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
-void putI32(BYTE* p, int32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
     return n == 0 || Fread(ctx, to, 1, n) == n;

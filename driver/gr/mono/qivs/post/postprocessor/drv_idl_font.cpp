@@ -14,6 +14,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
@@ -28,36 +29,6 @@ constexpr size_t kFontHead = 32;
 constexpr size_t kStringHead = 36;
 constexpr size_t kRegistHead = 28;
 constexpr double kBoldShare = 0.0189393;
-
-uint16_t u16At(const BYTE* p) {
-    uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-int16_t i16At(const BYTE* p) {
-    int16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-uint32_t u32At(const BYTE* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-int32_t i32At(const BYTE* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void putU16(BYTE* p, uint16_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
-void putU32(BYTE* p, uint32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
-void putI32(BYTE* p, int32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
     return n == 0 || Fread(ctx, to, 1, n) == n;

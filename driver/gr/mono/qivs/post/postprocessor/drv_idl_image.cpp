@@ -11,6 +11,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/imgrotate.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 
 namespace {
 
@@ -24,23 +25,6 @@ constexpr BYTE kGrayPalette = 0x10;
 constexpr BYTE kNoPalette = 0x20;
 constexpr BYTE kBrush24 = 0x01;
 constexpr BYTE kBrushPatterned = 0x80;
-
-uint32_t u32At(const BYTE* p) {
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-int32_t i32At(const BYTE* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void putU32(BYTE* p, uint32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
-void putI32(BYTE* p, int32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 // Pixel rows sized from an image's head come from the job heap, which answers a size it cannot
 // give with null rather than with the end of the process.

@@ -1,0 +1,31 @@
+// Fields of the display-list records as they lie in memory: little-endian, at any alignment.
+#pragma once
+
+#include <cstdint>
+
+#include <windows.h>
+
+inline uint16_t u16At(const BYTE* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+inline int16_t i16At(const BYTE* p) {
+    return static_cast<int16_t>(u16At(p));
+}
+inline uint32_t u32At(const BYTE* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline int32_t i32At(const BYTE* p) {
+    return static_cast<int32_t>(u32At(p));
+}
+inline void putU16(BYTE* p, uint16_t v) {
+    p[0] = static_cast<BYTE>(v);
+    p[1] = static_cast<BYTE>(v >> 8);
+}
+inline void putU32(BYTE* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(v >> (8 * i));
+}
+inline void putI32(BYTE* p, int32_t v) {
+    putU32(p, static_cast<uint32_t>(v));
+}
