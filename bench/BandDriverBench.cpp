@@ -1,12 +1,12 @@
 // The band driver over the vector page of the three benchmark pages at 600 dpi: 1500 stroked
 // lines, 300 filled closed Bezier shapes and 200 dashed rectangles, each with its gray level,
-// banded into 256-row bands and written as device objects. Figures: records per second and the
-// page's output bytes.
+// banded into 256-row bands, once written as device objects the printer draws and once
+// rasterised by the driver (scan-converted by the path engine in pass 1 and written as
+// rectangles, rows and span blocks). Figures: records per second and the page's output bytes.
 //
-// The services of later subsystems that banding reaches (images, text, colour adjustment and
+// The services of other subsystems that banding reaches (images, text, colour adjustment and
 // matching, the glyph caches' flush, the brush cache, the glyph coders) are stand-ins here that
-// do no work; the vector page uses none of them but the brush cache's "nothing to realise". The
-// driver's scan conversion is the real one, unused: every record goes out as a device object.
+// do no work; the vector page uses none of them but the brush cache's "nothing to realise".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +24,8 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
@@ -196,7 +198,8 @@ BOOL countWrite(HANDLE printer, LPVOID, DWORD length, LPDWORD written) {
     return TRUE;
 }
 
-void BM_BandVectorPage(benchmark::State& state) {
+// One page banded again and again; rasterise: the driver scan-converts every shape.
+void bandVectorPage(benchmark::State& state, bool rasterise) {
     POSTLOG_SetFlags(0);
     const PageList page = vectorPage();
     HANDLE heap = HeapCreate(0, 0, 0);
@@ -217,6 +220,13 @@ void BM_BandVectorPage(benchmark::State& state) {
     dev->band_height = kBandHeight;
     dev->band_count = (dev->page_height + kBandHeight - 1) / kBandHeight;
     dev->object_memory_budget = 614400;
+    dev->scan_convert = rasterise ? 1 : 0;
+    dev->pool = mmInit(heap, MMPOOL_ENGINE_CHUNK);
+    dev->ge = ge_create(mmAlloc, mmFree, dev->pool);
+    if (!dev->ge) {
+        state.SkipWithError("no path engine");
+        return;
+    }
     DRIVERCTX ctx = {};
     ctx.tag = DRIVERCTX_TAG;
     ctx.heap = heap;
@@ -236,6 +246,10 @@ void BM_BandVectorPage(benchmark::State& state) {
         }
         dev->last_object_id = 0;
         dev->object_memory_used = 0;
+        // The page set-up: the engine's raster is the page, clipped to it, with the edge rules.
+        ge_setdevice(dev->ge, 0, 0, dev->page_width, dev->page_height, 3);
+        sc_clip_rect(dev.get(), dev->page_width, dev->page_height);
+        sc_init_line_attr(&ctx, dev.get());
         dev->sdl = block;
         dev->sdl_count = page.records_;
         const uint64_t before = sink.bytes;
@@ -246,12 +260,24 @@ void BM_BandVectorPage(benchmark::State& state) {
         pageBytes = sink.bytes - before;
     }
     Fclose(&ctx);
+    ge_delete(dev->ge);
+    mmDestroy(dev->pool);
+    HeapFree(heap, 0, dev->pool);
     HeapDestroy(heap);
     state.counters["records"] = benchmark::Counter(
         static_cast<double>(page.records_) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["output_bytes"] = static_cast<double>(pageBytes);
 }
+
+void BM_BandVectorPage(benchmark::State& state) {
+    bandVectorPage(state, false);
+}
 BENCHMARK(BM_BandVectorPage)->Unit(benchmark::kMillisecond);
+
+void BM_ScanConvertVectorPage(benchmark::State& state) {
+    bandVectorPage(state, true);
+}
+BENCHMARK(BM_ScanConvertVectorPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
