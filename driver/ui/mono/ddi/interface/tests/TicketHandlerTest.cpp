@@ -7,6 +7,7 @@
 #include <oleauto.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/ui/mono/ddi/interface/BstrText.h"
@@ -137,6 +138,42 @@ TEST_F(TicketHandlerTest, EditsChangeTheCallersTicket) {
     EXPECT_TRUE(document.removeAll("//psf:Feature[@name='psk:PageOrientation']"));
     EXPECT_FALSE(handler_.hasRecordKey("//psf:Option", "text"));
     EXPECT_FALSE(document.save(""));
+}
+
+TEST_F(TicketHandlerTest, NamespacedAttributeIsDeclaredWhereItIsSet) {
+    DomDocument& document = handler_.document();
+    const std::string xsi = "http://www.w3.org/2001/XMLSchema-instance";
+    ASSERT_TRUE(document.setAttribute("//psf:Value", "xsi:type", "xsd:integer", xsi));
+    ComRef<IXMLDOMNode> value = document.selectSingleNode("//psf:Value");
+    BSTR text = nullptr;
+    value->get_xml(&text);
+    EXPECT_EQ(takeNarrow(text),
+              "<psf:Value xmlns:xsi=\"" + xsi + "\" xsi:type=\"xsd:integer\">210000</psf:Value>");
+    ComRef<IXMLDOMNode> type = document.selectSingleNode("//psf:Value/@*[local-name()='type']");
+    NodeRecord record = NodeCursor::makeRecord(type.get());
+    EXPECT_EQ(record["namespace"], xsi);
+    EXPECT_EQ(record["prefix"], "xsi");
+}
+
+// A thread in another apartment still gets its document; the holder leaves that apartment's
+// initialisation alone.
+TEST(DomDocumentApartmentTest, CreatesInAThreadOfAnotherApartment) {
+    bool created = false;
+    HRESULT again = E_FAIL;
+    std::thread worker([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        {
+            DomDocument document;
+            created = document.create() && document.appendElement("/", "root", "");
+            EXPECT_FALSE(document.create()) << "one document per holder";
+        }
+        again = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        CoUninitialize();
+        CoUninitialize();
+    });
+    worker.join();
+    EXPECT_TRUE(created);
+    EXPECT_EQ(again, S_FALSE) << "the thread's own initialisation is still there";
 }
 
 TEST_F(TicketHandlerTest, AnsiTextsCrossTheLayer) {
