@@ -15,8 +15,9 @@ HRESULT succeeded(bool ok) {
 }  // namespace
 
 IMonoPrintTicketProvider::IMonoPrintTicketProvider(HMODULE module, CriticalSectionLock* lock,
-                                                   CapsDBDll* capsDB)
-    : core_(module, lock, capsDB) {
+                                                   CapsDBDll* capsDB,
+                                                   TicketConversionRunner* runner)
+    : core_(module, lock, capsDB, runner) {
     InterlockedIncrement(&InterfaceModule::instance().objectCount);
 }
 
@@ -47,10 +48,10 @@ ULONG IMonoPrintTicketProvider::Release() {
     return static_cast<ULONG>(left);
 }
 
-// A null answer pointer is refused rather than written through.
+// A null answer pointer is an invalid argument, not written through.
 HRESULT IMonoPrintTicketProvider::GetSupportedVersions(HANDLE, INT* versions[], INT* count) {
     if (!versions || !count)
-        return E_POINTER;
+        return E_INVALIDARG;
     auto* list = static_cast<INT*>(CoTaskMemAlloc(sizeof(INT)));
     if (!list)
         return E_OUTOFMEMORY;

@@ -10,8 +10,9 @@
 
 class IMonoPrintTicketProvider final : public IPrintTicketProvider {
   public:
-    // With a reference count of 1.
-    IMonoPrintTicketProvider(HMODULE module, CriticalSectionLock* lock, CapsDBDll* capsDB);
+    // With a reference count of 1. Without a runner the module's own runs the conversions.
+    IMonoPrintTicketProvider(HMODULE module, CriticalSectionLock* lock, CapsDBDll* capsDB,
+                             TicketConversionRunner* runner = nullptr);
     IMonoPrintTicketProvider(const IMonoPrintTicketProvider&) = delete;
     IMonoPrintTicketProvider& operator=(const IMonoPrintTicketProvider&) = delete;
 

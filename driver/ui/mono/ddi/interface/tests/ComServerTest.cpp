@@ -108,7 +108,8 @@ TEST_F(ComServerTest, ProviderAnswersItsInterfacesAndVersionOne) {
     CoTaskMemFree(versions);
     platform::faults::arm("CoTaskMemAlloc");
     EXPECT_EQ(ticketProvider->GetSupportedVersions(nullptr, &versions, &count), E_OUTOFMEMORY);
-    EXPECT_EQ(ticketProvider->GetSupportedVersions(nullptr, nullptr, &count), E_POINTER);
+    EXPECT_EQ(ticketProvider->GetSupportedVersions(nullptr, nullptr, &count), E_INVALIDARG);
+    EXPECT_EQ(ticketProvider->GetSupportedVersions(nullptr, &versions, nullptr), E_INVALIDARG);
     ticketProvider->Release();
 }
 
