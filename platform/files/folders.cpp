@@ -68,3 +68,8 @@ extern "C" UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
     ensureFolder(kWindowsDirectory);
     return copyOut(kWindowsDirectory, buffer, size);
 }
+
+// One user per machine here: the shared Windows folder is the user's own.
+extern "C" UINT GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) {
+    return GetWindowsDirectoryW(buffer, size);
+}
