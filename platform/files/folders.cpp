@@ -95,3 +95,8 @@ extern "C" BOOL SetCurrentDirectoryW(LPCWSTR pathName) {
     }
     return TRUE;
 }
+
+// One user per machine here: the shared Windows folder is the user's own.
+extern "C" UINT GetSystemWindowsDirectoryW(LPWSTR buffer, UINT size) {
+    return GetWindowsDirectoryW(buffer, size);
+}

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/core/root.h"
+#include "platform/files/fonts.h"
 #include "platform/module/module.h"
 #include "platform/security/security.h"
 
@@ -67,6 +68,8 @@ extern "C" HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path
     // The machine's own folders are always there; others are made on request.
     if (perMachine || (folder & CSIDL_FLAG_CREATE))
         platform::makeHostDirectories(host);
+    if ((folder & ~CSIDL_FLAG_CREATE) == CSIDL_FONTS)
+        platform::provisionFontsFolder(host);
     if (text.size() >= MAX_PATH)
         return E_FAIL;
     std::copy(text.begin(), text.end(), path);

@@ -86,6 +86,36 @@ bool sameName(const std::wstring& a, const std::wstring& b) {
     return true;
 }
 
+const FontEntry* findEntry(const std::wstring& name, std::wstring& registered) {
+    for (const FontEntry& e : fontList())
+        for (const std::wstring& n : e.names)
+            if (sameName(n, name)) {
+                registered = n;
+                return &e;
+            }
+    return nullptr;
+}
+
+// The FontSubstitutes value of a face name ("Face,charset" gives Face); empty when none.
+std::wstring machineSubstitute(const std::wstring& name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes", 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+        return L"";
+    WCHAR value[LF_FACESIZE * 2] = {};
+    DWORD type = 0, bytes = sizeof(value) - sizeof(WCHAR);
+    std::wstring target;
+    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(value),
+                         &bytes) == ERROR_SUCCESS &&
+        type == REG_SZ) {
+        target = value;
+        target = target.substr(0, target.find(L','));
+    }
+    RegCloseKey(key);
+    return target;
+}
+
 FT_Library library() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
@@ -224,14 +254,15 @@ std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
     std::wstring name;
     for (size_t i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i)
         name.push_back(static_cast<wchar_t>(lf.lfFaceName[i]));
-    const FontEntry* entry = nullptr;
     std::wstring registered;
-    for (const FontEntry& e : fontList())
-        for (const std::wstring& n : e.names)
-            if (!entry && sameName(n, name)) {
-                entry = &e;
-                registered = n;
-            }
+    const FontEntry* entry = findEntry(name, registered);
+    // A face the list does not know goes by the machine's substitutes, as the text layer's
+    // face search does, so that both choose the same face.
+    if (!entry) {
+        const std::wstring target = machineSubstitute(name);
+        if (!target.empty())
+            entry = findEntry(target, registered);
+    }
     if (!entry) {
         entry = &fontList()[0];
         registered = entry->names[0];

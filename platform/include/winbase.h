@@ -55,3 +55,9 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size);
 BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value);
 DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size);
 }
+
+// Copies at most size - 1 characters and always ends the copy with a NUL (size > 0); null
+// when either pointer is null.
+extern "C" {
+LPWSTR lstrcpynW(LPWSTR destination, LPCWSTR source, int size);
+}
