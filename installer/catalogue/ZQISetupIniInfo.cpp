@@ -125,14 +125,18 @@ void readUntrimmed(const char* key, CString& stored) {
 
 }  // namespace
 
-CZQISetupIniInfo::CZQISetupIniInfo() { kReset(); }
+CZQISetupIniInfo::CZQISetupIniInfo() {
+    kReset();
+}
 
 void CZQISetupIniInfo::kReset() {
     m_work = SetupIniRecord();
     m_strErrorKeyName.Empty();
 }
 
-CString CZQISetupIniInfo::kGetErrorKeyName() { return m_strErrorKeyName; }
+CString CZQISetupIniInfo::kGetErrorKeyName() {
+    return m_strErrorKeyName;
+}
 
 BOOL CZQISetupIniInfo::kOpenRead(LPCSTR pIniFile) {
     kReset();
@@ -191,8 +195,9 @@ BOOL CZQISetupIniInfo::kOpenRead(LPCSTR pIniFile) {
             kWriteDetailLog("CZQISetupIniInfo::kOpenRead() return FALSE (%u) %s fail.\n", number,
                             step.method);
         else
-            kWriteDetailLog("CZQISetupIniInfo::kOpenRead() return FALSE (%u) LastError=%u %s fail.\n",
-                            number, GetLastError(), step.method);
+            kWriteDetailLog(
+                "CZQISetupIniInfo::kOpenRead() return FALSE (%u) LastError=%u %s fail.\n", number,
+                GetLastError(), step.method);
         kWriteDetailLog("  pIniFile=[%s]\n", pIniFile ? pIniFile : "");
         return FALSE;
     }

@@ -101,8 +101,7 @@ bool readOptional(const CString& section, const char* key, int exit, CString& va
 bool readPlugin(const CString& section, const CString& folder, CPluginInfo& plugin,
                 Refusal& refusal) {
     plugin.m_strSectionName = section;
-    if (setupini::readKey(section, "ComponentName", plugin.m_strComponentName) !=
-            KeyRead::kValue ||
+    if (setupini::readKey(section, "ComponentName", plugin.m_strComponentName) != KeyRead::kValue ||
         plugin.m_strComponentName.IsEmpty()) {
         refusal = {4, "ComponentName"};
         return false;
