@@ -211,11 +211,13 @@ BOOL EnumPortsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed
         tcp.push_back(port);
     std::vector<std::wstring> listed;
     std::vector<AnsiEntry<PORT_INFO_2A>> entries;
+    // A port the two places both keep is listed once; names are not folded, the spooler's
+    // callers compare them as they need.
     auto add = [&](const std::wstring& port, const char* monitor) {
-        const size_t before = listed.size();
-        addUnique(listed, port);
-        if (listed.size() == before)
-            return;
+        for (const std::wstring& known : listed)
+            if (known == port)
+                return;
+        listed.push_back(port);
         AnsiEntry<PORT_INFO_2A> e;
         e.rec.fPortType = PORT_TYPE_WRITE | PORT_TYPE_READ;
         e.texts = {{&PORT_INFO_2A::pPortName, ansiOf(port)},
