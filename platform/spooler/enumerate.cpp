@@ -90,12 +90,13 @@ DWORD number(const Key& k, const wchar_t* name) {
     return r;
 }
 
-// The names of a multi-string, each followed by its NUL.
+// The names of a multi-string, each followed by its NUL; packed with one more NUL, so an
+// empty list still ends with two.
 std::string names(const Key& k, const wchar_t* name) {
     std::string out;
     const platform::registry::Value* v = k.value(name);
     if (!v)
-        return out;
+        return std::string(1, '\0');
     const std::u16string u = platform::registry::utf16Units(v->data);
     for (size_t at = 0; at < u.size() && u[at] != 0;) {
         size_t nul = u.find(u'\0', at);
@@ -105,6 +106,8 @@ std::string names(const Key& k, const wchar_t* name) {
         out.push_back('\0');
         at = nul + 1;
     }
+    if (out.empty())
+        out.push_back('\0');
     return out;
 }
 
