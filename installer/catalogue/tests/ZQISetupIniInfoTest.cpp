@@ -295,3 +295,16 @@ TEST_F(ZQISetupIniInfoTest, SamplePackageOptionsRead) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZQISetupIniInfoTest, EmptyValuesReadTheSameWithoutTheDetailLog) {
+    kSetDetailLogSetting(FALSE, "", 0);
+    ASSERT_TRUE(read("[Setup]\r\nVendorID=\r\nShowLicenseDialog=\r\nIconType=\r\n"));
+    EXPECT_STREQ(CZQISetupIniInfo::SETUP_INI_INFO.m_strVendorID, "");
+    EXPECT_TRUE(CZQISetupIniInfo::SETUP_INI_INFO.m_bShowLicenseDialog);
+    EXPECT_EQ(CZQISetupIniInfo::SETUP_INI_INFO.m_nIconType, 1);
+    EXPECT_FALSE(read("[Setup]\r\nRebootLevel=\r\n"));
+}
+
+}  // namespace
