@@ -236,7 +236,9 @@ BOOL CSpoolerInfomation::kGetDrvInfoDependentFiles(LPCSTR pDependentFiles, char*
         kWriteDetailLogLevel("CSpoolerInfomation::kGetDrvInfoDependentFiles() return FALSE (2)\n");
         return FALSE;
     }
-    size_t used = std::strlen(pszBuffer);
+    if (!pszBuffer || size == 0)
+        return FALSE;
+    size_t used = strnlen(pszBuffer, size - 1);
     auto append = [&](const char* text, size_t length) {
         const size_t room = size > used + 1 ? size - used - 1 : 0;
         const size_t taken = length < room ? length : room;
