@@ -31,6 +31,8 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR returned, DWORD size, LPCS
 // A null key removes the section, a null value the key.
 BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName);
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+// The same in WIN.INI of the Windows folder.
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value);
 }
 
 // Local memory: the blocks some system calls hand out and the caller frees with LocalFree.

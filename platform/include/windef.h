@@ -27,6 +27,7 @@ typedef uint64_t ULONG_PTR;
 typedef int64_t INT_PTR;
 typedef uint64_t UINT_PTR;
 typedef uint64_t DWORD_PTR;
+typedef DWORD_PTR* PDWORD_PTR;
 typedef ULONG_PTR SIZE_T;
 typedef LONG_PTR SSIZE_T;
 typedef UINT_PTR WPARAM;

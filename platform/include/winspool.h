@@ -106,6 +106,41 @@ typedef struct _DRIVER_INFO_3W {
 } DRIVER_INFO_3W, *PDRIVER_INFO_3W, *LPDRIVER_INFO_3W;
 static_assert(sizeof(DRIVER_INFO_3W) == 80, "DRIVER_INFO_3W");
 
+// The ANSI level 3 of a driver; the dependent files end with an empty name.
+typedef struct _DRIVER_INFO_3A {
+    DWORD cVersion;
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDriverPath;
+    LPSTR pDataFile;
+    LPSTR pConfigFile;
+    LPSTR pHelpFile;
+    LPSTR pDependentFiles;
+    LPSTR pMonitorName;
+    LPSTR pDefaultDataType;
+} DRIVER_INFO_3A, *PDRIVER_INFO_3A, *LPDRIVER_INFO_3A;
+static_assert(sizeof(DRIVER_INFO_3A) == 80, "DRIVER_INFO_3A");
+
+typedef struct _PORT_INFO_2A {
+    LPSTR pPortName;
+    LPSTR pMonitorName;
+    LPSTR pDescription;
+    DWORD fPortType;
+    DWORD Reserved;
+} PORT_INFO_2A, *PPORT_INFO_2A, *LPPORT_INFO_2A;
+static_assert(sizeof(PORT_INFO_2A) == 32, "PORT_INFO_2A");
+
+constexpr DWORD PORT_TYPE_WRITE = 0x1;
+constexpr DWORD PORT_TYPE_READ = 0x2;
+
+typedef struct _MONITOR_INFO_1A {
+    LPSTR pName;
+} MONITOR_INFO_1A, *PMONITOR_INFO_1A, *LPMONITOR_INFO_1A;
+
+typedef struct _PRINTPROCESSOR_INFO_1A {
+    LPSTR pName;
+} PRINTPROCESSOR_INFO_1A, *PPRINTPROCESSOR_INFO_1A, *LPPRINTPROCESSOR_INFO_1A;
+
 typedef struct _PRINTER_ENUM_VALUESW {
     LPWSTR pValueName;
     DWORD cbValueName;  // bytes of the name with its NUL
@@ -234,6 +269,29 @@ BOOL EndPagePrinter(HANDLE printer);
 BOOL EndDocPrinter(HANDLE printer);
 BOOL AbortPrinter(HANDLE printer);
 BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, LPDWORD needed);
+
+// The ANSI enumerations, local only, with the two-call size protocol: a short buffer answers
+// FALSE with ERROR_INSUFFICIENT_BUFFER and the bytes needed; nothing to list answers TRUE with
+// 0 needed. Drivers: level 3 of an environment ("Windows x64" when none is given; "Windows NT
+// x86" and "Windows 4.0" list what the registry holds for them, usually nothing). Ports: level
+// 2, the local ports with the monitor "Local Port" and the TCP/IP ports with theirs. Monitors
+// and print processors: level 1 from the registry, "Local Port" and "Standard TCP/IP Port" and
+// "winprint" when it names none.
+BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
+                   LPDWORD returned);
+BOOL EnumPrinterDriversA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
+                         LPDWORD needed, LPDWORD returned);
+BOOL EnumPortsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
+                LPDWORD returned);
+BOOL EnumMonitorsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
+                   LPDWORD returned);
+BOOL EnumPrintProcessorsA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
+                          LPDWORD needed, LPDWORD returned);
+BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info,
+                                DWORD size, LPDWORD needed);
+// Keeps "printer,winspool,port" as the user's default printer; an unknown printer answers
+// ERROR_INVALID_PRINTER_NAME.
+BOOL SetDefaultPrinterA(LPCSTR printerName);
 }
 
 typedef struct _DOC_INFO_1W {

@@ -38,4 +38,12 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // The calling thread's active window; the stand-in machine has no windows yet, so null.
 HWND GetActiveWindow();
+// Messages to windows. The machine has no top-level windows, so a broadcast reaches nobody and
+// succeeds at once with a zero result.
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                            UINT timeout, PDWORD_PTR result);
 }
+
+#define HWND_BROADCAST (reinterpret_cast<HWND>(0xffff))
+constexpr UINT WM_WININICHANGE = 0x001A;
+constexpr UINT SMTO_NORMAL = 0x0000;

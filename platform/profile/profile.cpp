@@ -732,6 +732,13 @@ extern "C" QIVS_PLATFORM_API BOOL WritePrivateProfileStringA(LPCSTR section, LPC
     return writeString(s.get(), k.get(), v.get(), f.get());
 }
 
+extern "C" QIVS_PLATFORM_API BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return WritePrivateProfileStringA(section, key, value,
+                                      (std::string(windows) + "\\win.ini").c_str());
+}
+
 namespace {
 platform::SystemModuleRegistrar g_kernel32(
     L"kernel32.dll",
@@ -744,5 +751,6 @@ platform::SystemModuleRegistrar g_kernel32(
      {"GetPrivateProfileSectionW", reinterpret_cast<void*>(&GetPrivateProfileSectionW)},
      {"GetPrivateProfileSectionA", reinterpret_cast<void*>(&GetPrivateProfileSectionA)},
      {"WritePrivateProfileStringW", reinterpret_cast<void*>(&WritePrivateProfileStringW)},
-     {"WritePrivateProfileStringA", reinterpret_cast<void*>(&WritePrivateProfileStringA)}});
+     {"WritePrivateProfileStringA", reinterpret_cast<void*>(&WritePrivateProfileStringA)},
+     {"WriteProfileStringA", reinterpret_cast<void*>(&WriteProfileStringA)}});
 }  // namespace

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "platform/module/module.h"
+#include "platform/spooler/AnsiPack.h"
 
 namespace {
 
@@ -137,6 +138,49 @@ BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
     return TRUE;
 }
 
+// Level 2 of the printers the wide call lists, texts converted; no DEVMODE is given.
+BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
+                   LPDWORD returned) {
+    if (!needed || !returned) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *needed = 0;
+    *returned = 0;
+    std::wstring server;
+    if (!toWide(name, server)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    DWORD wideNeeded = 0, count = 0;
+    LPWSTR serverName = server.empty() ? nullptr : &server[0];
+    std::vector<BYTE> wide;
+    if (!EnumPrintersW(flags, serverName, level, nullptr, 0, &wideNeeded, &count)) {
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            return FALSE;
+        wide.assign(wideNeeded, 0);
+        if (!EnumPrintersW(flags, serverName, level, wide.data(), wideNeeded, &wideNeeded, &count))
+            return FALSE;
+    }
+    std::vector<platform::spooler::AnsiEntry<PRINTER_INFO_2A>> entries(count);
+    const auto* in = reinterpret_cast<const PRINTER_INFO_2W*>(wide.data());
+    for (DWORD n = 0; n < count; ++n) {
+        PRINTER_INFO_2A& out = entries[n].rec;
+        out.Attributes = in[n].Attributes;
+        out.Priority = in[n].Priority;
+        out.DefaultPriority = in[n].DefaultPriority;
+        out.StartTime = in[n].StartTime;
+        out.UntilTime = in[n].UntilTime;
+        out.Status = in[n].Status;
+        out.cJobs = in[n].cJobs;
+        out.AveragePPM = in[n].AveragePPM;
+        for (size_t i = 0; i < kTextCount; ++i)
+            if (in[n].*kWideTexts[i])
+                entries[n].texts.push_back({kAnsiTexts[i], toAnsi(in[n].*kWideTexts[i])});
+    }
+    return platform::spooler::packAnsi(entries, info, size, needed, returned);
+}
+
 DWORD GetPrinterDataA(HANDLE printer, LPSTR valueName, LPDWORD type, LPBYTE data, DWORD size,
                       LPDWORD needed) {
     std::wstring name;
@@ -182,3 +226,11 @@ platform::SystemModuleRegistrar g_winspool(
                       {"GetPrinterA", reinterpret_cast<void*>(&GetPrinterA)},
                       {"GetPrinterDataA", reinterpret_cast<void*>(&GetPrinterDataA)}});
 }  // namespace
+
+namespace platform::spooler {
+
+std::string ansiOf(const std::wstring& wide) {
+    return toAnsi(wide.c_str());
+}
+
+}  // namespace platform::spooler

@@ -1,0 +1,67 @@
+// The installer's snapshot of the print spooler before it installs: the present drivers (of
+// every environment the system serves), local printers, ports, shares and monitors, and the
+// questions asked of it. The present lists own copies of the spooler's texts; the derived lists
+// (lost drivers, printers to update, same-kind drivers) share those texts and stay valid only
+// until the snapshot is rebuilt. No locking: the snapshot is built and read on one thread at a
+// time.
+#pragma once
+
+#include <afx.h>
+#include <winspool.h>
+
+#include "installer/support/SpoolerFunction.h"
+
+typedef void (*PFN_INSTALLER_PROGRESS)(DWORD dwStep, LPCSTR pszText);
+
+class CSpoolerInfomation {
+  public:
+    CSpoolerInfomation();
+    virtual ~CSpoolerInfomation();
+    CSpoolerInfomation(const CSpoolerInfomation&) = delete;
+    CSpoolerInfomation& operator=(const CSpoolerInfomation&) = delete;
+
+    BOOL kMakePresentAllList(BOOL bConnections);
+    BOOL kMakePresentDriverList();
+    BOOL kSetDriverData(const DRIVER_INFO_3A& driver);
+    static BOOL kGetDrvInfoDependentFiles(LPCSTR pDependentFiles, char* pszBuffer, size_t size);
+    BOOL kMakePresentPrinterList(BOOL bConnections);
+    BOOL kMakePortList();
+    BOOL kEnumShareFolder();
+    void kMakeLDL();
+
+    CList<PRINTER_INFO_2A>* kGetUpdatePrinterList(LPCSTR pszDriverName, DWORD dwVersion,
+                                                  LPCSTR pszDriverFile, LPCSTR pszPlatform,
+                                                  BOOL bSameKind);
+    CList<DRIVER_INFO_3A>* kGetSameKindDriverList(LPCSTR pszDriverName, DWORD dwVersion,
+                                                  LPCSTR pszDriverFile, LPCSTR pszPlatform,
+                                                  BOOL bExistPrinter, BOOL bAddSameDrv);
+    // 0xFFFF when no such driver is installed.
+    DWORD kGetTopPresentDriverVersionNo(LPCSTR pszDriverName, DWORD dwSearchStartVersion);
+    BOOL kCheckSpoolerStatus();
+    BOOL kGetDefaultPrintProcessor(CString& pstrDefaultPrintProcessor);
+    BOOL kGetPrintProcessors(CStringList& lstPrintProcessors);
+
+    CSpoolerFunction* m_pSpoolerFunction;
+    CSpoolerUtility* m_pSpoolerUtility;
+    CStringList m_lstStoppedServiceNames;
+    CStringList m_lstStoppedServiceDisplayNames;
+    PFN_INSTALLER_PROGRESS m_pfnProgress;
+    CList<DRIVER_INFO_3A> m_lstPresentDrivers;
+    CList<PRINTER_INFO_2A> m_lstPresentPrinters;
+    CList<PORT_INFO_2A> m_lstPresentPorts;
+    CStringList m_lstMonitors;
+    BOOL m_bShareEnable;
+    CStringList m_lstShareNames;
+    CStringList m_lstShareNamePaths;
+    CList<DRIVER_INFO_3A> m_lstLDL;
+    CList<PRINTER_INFO_2A> m_lstUPL;
+    CList<DRIVER_INFO_3A> m_lstSameKindDriver;
+    DWORD m_dwLastError;
+
+  private:
+    void kFreePresentDrivers();
+    void kFreePresentPrinters();
+    void kFreePresentPorts();
+    BOOL kAddEnvironmentDrivers(LPCSTR pEnvironment, int nEnumExit, int nAddExit);
+    BOOL kIsDriverUsed(LPCSTR pszDriverName) const;
+};
