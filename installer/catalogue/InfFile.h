@@ -7,6 +7,7 @@
 
 #include <afx.h>
 
+#include "installer/catalogue/InfSpoolerFolders.h"
 #include "installer/support/SetupApi.h"
 
 // The [DrvInst] VendorSetup entry: its first two fields, and the display language when its
@@ -20,6 +21,11 @@ struct VendorSetupInfo {
 class CInfFile {
   public:
     explicit CInfFile(CSetupApi* pInfSetupApi);
+    // The spooler folders of the printer directory ids (not owned); without them those ids do
+    // not resolve.
+    void kSetSpoolerFolders(CInfSpoolerFolders* pSpoolerFolders) {
+        m_pSpoolerFolders = pSpoolerFolders;
+    }
     virtual ~CInfFile();
     CInfFile(const CInfFile&) = delete;
     CInfFile& operator=(const CInfFile&) = delete;
@@ -72,5 +78,9 @@ class CInfFile {
     HINF m_hInf;
 
   private:
+    CInfSpoolerFolders* m_pSpoolerFolders = nullptr;
+    BOOL kDefaultDestination(BOOL bNT4System, CString& strDestination);
+    BOOL kAppendFileList(const CString& strField, CStringList& lstFiles, BOOL bNT4System,
+                         CStringList& lstFlags);
     BOOL kReadField(PINFCONTEXT pContext, DWORD dwIndex, CString& pstrValue, BOOL& bMissing);
 };
