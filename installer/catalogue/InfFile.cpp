@@ -21,7 +21,8 @@ const char* shown(LPCSTR text) {
 
 }  // namespace
 
-CInfFile::CInfFile(CSetupApi* pInfSetupApi) : m_pInfSetupApi(pInfSetupApi), m_hInf(INVALID_HANDLE_VALUE) {}
+CInfFile::CInfFile(CSetupApi* pInfSetupApi)
+    : m_pInfSetupApi(pInfSetupApi), m_hInf(INVALID_HANDLE_VALUE) {}
 
 CInfFile::~CInfFile() {
     if (m_hInf != INVALID_HANDLE_VALUE && m_pInfSetupApi) {
@@ -91,11 +92,12 @@ BOOL CInfFile::kGetLineText(LPCSTR pszSectionName, LPCSTR pszKeyName, CString& p
     }
     pstrValue.Empty();
     DWORD dwSize = 0;
-    if (!m_pInfSetupApi->kSetupGetLineText(nullptr, m_hInf, pszSectionName, pszKeyName, nullptr,
-                                           0, &dwSize) ||
+    if (!m_pInfSetupApi->kSetupGetLineText(nullptr, m_hInf, pszSectionName, pszKeyName, nullptr, 0,
+                                           &dwSize) ||
         dwSize < 2) {
-        kWriteDetailLogDebug("CInfFile::kGetLineText() return TRUE (2) LastError=%u key not exist.\n",
-                             GetLastError());
+        kWriteDetailLogDebug(
+            "CInfFile::kGetLineText() return TRUE (2) LastError=%u key not exist.\n",
+            GetLastError());
         kWriteDetailLogDebug("  pszSectionName=[%s]\n", shown(pszSectionName));
         kWriteDetailLogDebug("  pszKeyName=[%s]\n", shown(pszKeyName));
         return TRUE;
@@ -105,8 +107,9 @@ BOOL CInfFile::kGetLineText(LPCSTR pszSectionName, LPCSTR pszKeyName, CString& p
     if (!m_pInfSetupApi->kSetupGetLineText(nullptr, m_hInf, pszSectionName, pszKeyName,
                                            buffer.data(), dwSize, &dwRead) ||
         dwRead < 2) {
-        kWriteDetailLog("CInfFile::kGetLineText() return FALSE (3) LastError=%u can not read key.\n",
-                        GetLastError());
+        kWriteDetailLog(
+            "CInfFile::kGetLineText() return FALSE (3) LastError=%u can not read key.\n",
+            GetLastError());
         kWriteDetailLog("  pszSectionName=[%s]\n", shown(pszSectionName));
         kWriteDetailLog("  pszKeyName=[%s]\n", shown(pszKeyName));
         return FALSE;
@@ -121,8 +124,7 @@ BOOL CInfFile::kGetLineText(LPCSTR pszSectionName, LPCSTR pszKeyName, CString& p
 }
 
 // One field of a found line; bMissing tells an absent field (TRUE with an empty value).
-BOOL CInfFile::kReadField(PINFCONTEXT pContext, DWORD dwIndex, CString& pstrValue,
-                          BOOL& bMissing) {
+BOOL CInfFile::kReadField(PINFCONTEXT pContext, DWORD dwIndex, CString& pstrValue, BOOL& bMissing) {
     bMissing = FALSE;
     pstrValue.Empty();
     DWORD dwSize = 0;

@@ -43,7 +43,8 @@ bool subfolderStaysInside(const CString& strValue) {
         return false;
     CString strSub = strValue.Mid(comma + 1);
     strSub.TrimLeft();
-    if (strSub.FindOneOf(":") >= 0 || (!strSub.IsEmpty() && (strSub[0] == '\\' || strSub[0] == '/')))
+    if (strSub.FindOneOf(":") >= 0 ||
+        (!strSub.IsEmpty() && (strSub[0] == '\\' || strSub[0] == '/')))
         return false;
     CString strParts = strSub;
     strParts.Replace("/", "\\");
@@ -104,7 +105,8 @@ BOOL CInfFile::kSetupGetTargetPath(CString& pstrTarget, LPCSTR pszSectionName) {
         kWriteDetailLog("  DestinationDirs\n");
         return FALSE;
     }
-    if (pstrTarget.IsEmpty() && !kGetLineText(kSectionDestinationDirs, kKeyDefaultDestDir, pstrTarget)) {
+    if (pstrTarget.IsEmpty() &&
+        !kGetLineText(kSectionDestinationDirs, kKeyDefaultDestDir, pstrTarget)) {
         failed(2, "kGetLineText returned FALSE.");
         kWriteDetailLog("  DefaultDestDir\n");
         return FALSE;
@@ -167,8 +169,8 @@ BOOL CInfFile::kSetupGetColorDirectry(CString& pstrColorDir) {
         return TRUE;
     }
     // Windows 7 takes the folder from the colour library as Vista does.
-    const DWORD kLibraryKinds = kOsKindWin98 | kOsKindWinMe | kOsKindWin2000 | kOsKindWinXP |
-                                kOsKindWinVista | kOsKindWin7;
+    const DWORD kLibraryKinds =
+        kOsKindWin98 | kOsKindWinMe | kOsKindWin2000 | kOsKindWinXP | kOsKindWinVista | kOsKindWin7;
     if (!(dwKind & kLibraryKinds) || (dwKind & (dwKind - 1)))
         return TRUE;
     const char strDLLPath[] = "mscms.dll";
@@ -339,8 +341,8 @@ BOOL CInfFile::kAppendFileList(const CString& strField, CStringList& lstFiles, B
     return TRUE;
 }
 
-BOOL CInfFile::kEnumCopyFilesDirNo(LPCSTR pszInstallSection, CStringList& lstFiles,
-                                   BOOL bNT4System, CStringList& lstFlags) {
+BOOL CInfFile::kEnumCopyFilesDirNo(LPCSTR pszInstallSection, CStringList& lstFiles, BOOL bNT4System,
+                                   CStringList& lstFlags) {
     lstFiles.RemoveAll();
     const CString strInstallSection = shown(pszInstallSection);
     auto failed = [&](int exitPoint, const char* reason, const CString& strSection) {

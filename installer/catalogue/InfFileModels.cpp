@@ -25,8 +25,7 @@ BOOL CInfFile::kCheckPlatform(CString& strPlatform) {
             return TRUE;
         }
     }
-    kWriteDetailLog("CInfFile::kCheckPlatform() return [%d] (1) LastError=%u\n", 0,
-                    GetLastError());
+    kWriteDetailLog("CInfFile::kCheckPlatform() return [%d] (1) LastError=%u\n", 0, GetLastError());
     kWriteDetailLog("  strPlatform=[%s]\n", strPlatform.GetString());
     return FALSE;
 }
@@ -82,8 +81,7 @@ BOOL CInfFile::kGetPlatform(CString& pstrPlatform) {
     pstrPlatform.Empty();
     INFCONTEXT context{};
     if (!m_pInfSetupApi->kSetupFindFirstLine(m_hInf, kSectionManufacturer, nullptr, &context)) {
-        kWriteDetailLog("CInfFile::kGetPlatform() return FALSE (6) LastError=%u\n",
-                        GetLastError());
+        kWriteDetailLog("CInfFile::kGetPlatform() return FALSE (6) LastError=%u\n", GetLastError());
         kWriteDetailLog("  DEF_SECTION_MANUFACTURER=[%s]\n", kSectionManufacturer);
         return FALSE;
     }
@@ -107,8 +105,9 @@ BOOL CInfFile::kGetPlatform(CString& pstrPlatform) {
     } else if (kCheckPlatform(strPlatform)) {
         pstrPlatform = strPlatform;
     } else {
-        kWriteDetailLog("CInfFile::kGetPlatform() return FALSE (9) LastError=%u not platform-name.\n",
-                        GetLastError());
+        kWriteDetailLog(
+            "CInfFile::kGetPlatform() return FALSE (9) LastError=%u not platform-name.\n",
+            GetLastError());
         return FALSE;
     }
     kWriteDetailLogLevel("CInfFile::kGetPlatform() return TRUE (10) LastError=%u\n",
@@ -279,13 +278,13 @@ BOOL CInfFile::kGetDiskName(LPCSTR pszFileName, UINT* pnDiskId, CString& pstrDis
     }
     pstrDiskName.Empty();
     DWORD dwNeeded = 0;
-    BOOL read = m_pInfSetupApi->kSetupGetSourceInfo(m_hInf, nSourceId, SRCINFO_DESCRIPTION,
-                                                    nullptr, 0, &dwNeeded);
+    BOOL read = m_pInfSetupApi->kSetupGetSourceInfo(m_hInf, nSourceId, SRCINFO_DESCRIPTION, nullptr,
+                                                    0, &dwNeeded);
     std::vector<char> buffer(dwNeeded ? dwNeeded : 1, '\0');
     if (read)
         read = m_pInfSetupApi->kSetupGetSourceInfo(m_hInf, nSourceId, SRCINFO_DESCRIPTION,
-                                                   buffer.data(),
-                                                   static_cast<DWORD>(buffer.size()), nullptr);
+                                                   buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   nullptr);
     if (!read) {
         kWriteDetailLog("CInfFile::kGetDiskName() return FALSE (2) LastError=%u\n", GetLastError());
         return FALSE;

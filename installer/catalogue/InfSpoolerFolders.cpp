@@ -14,10 +14,10 @@ BOOL askSpooler(const char* exportName, LPCSTR pszEnvironment, CString& strDir) 
         reinterpret_cast<void*>(GetProcAddress(winspool, exportName)));
     char buffer[MAX_PATH] = {};
     DWORD needed = 0;
-    const BOOL result =
-        ask && ask(nullptr, const_cast<LPSTR>(pszEnvironment), 1,
-                   reinterpret_cast<LPBYTE>(buffer), sizeof buffer, &needed) &&
-        needed > 1;
+    const BOOL result = ask &&
+                        ask(nullptr, const_cast<LPSTR>(pszEnvironment), 1,
+                            reinterpret_cast<LPBYTE>(buffer), sizeof buffer, &needed) &&
+                        needed > 1;
     const DWORD error = GetLastError();
     FreeLibrary(winspool);
     SetLastError(error);

@@ -82,8 +82,9 @@ bool bindOne(HMODULE module, Fn& slot, const BindRow& row) {
     FARPROC proc = GetProcAddress(module, row.exportName);
     if (!proc) {
         if (row.constantName) {
-            kWriteDetailLog("CSetupApi::CSetupApi() return (%d) LastError=%u GetProcAddress fail.\n",
-                            row.exitPoint, GetLastError());
+            kWriteDetailLog(
+                "CSetupApi::CSetupApi() return (%d) LastError=%u GetProcAddress fail.\n",
+                row.exitPoint, GetLastError());
             kWriteDetailLog("  %s=[%s]\n", row.constantName, row.exportName);
         } else {
             kWriteDetailLog(
@@ -275,8 +276,7 @@ BOOL CSetupApi::kBindFunctions() {
                : FALSE;
 }
 
-HINF CSetupApi::kSetupOpenInfFile(PCSTR FileName, PCSTR InfClass, DWORD InfStyle,
-                                  PUINT ErrorLine) {
+HINF CSetupApi::kSetupOpenInfFile(PCSTR FileName, PCSTR InfClass, DWORD InfStyle, PUINT ErrorLine) {
     if (!pfnSetupOpenInfFile) {
         kWriteDetailLog(
             "CSetupApi::kSetupOpenInfFile() return [%X] (1) LastError=%u pfnSetupOpenInfFile is "
@@ -338,8 +338,7 @@ BOOL CSetupApi::kSetupGetLineText(PINFCONTEXT Context, HINF InfHandle, PCSTR Sec
 
 // The caller tells a missing line by the last error, so the call's own error survives the
 // log line.
-BOOL CSetupApi::kSetupFindFirstLine(HINF InfHandle, PCSTR Section, PCSTR Key,
-                                    PINFCONTEXT Context) {
+BOOL CSetupApi::kSetupFindFirstLine(HINF InfHandle, PCSTR Section, PCSTR Key, PINFCONTEXT Context) {
     if (!pfnSetupFindFirstLine) {
         const DWORD error = GetLastError();
         writeUnbound("kSetupFindFirstLine", "FALSE", "pfnSetupFindFirstLine");
@@ -392,16 +391,15 @@ BOOL CSetupApi::kSetupFindNextLine(PINFCONTEXT ContextIn, PINFCONTEXT ContextOut
     return result;
 }
 
-BOOL CSetupApi::kSetupGetSourceFileLocation(HINF InfHandle, PINFCONTEXT InfContext,
-                                            PCSTR FileName, PUINT SourceId, PSTR ReturnBuffer,
+BOOL CSetupApi::kSetupGetSourceFileLocation(HINF InfHandle, PINFCONTEXT InfContext, PCSTR FileName,
+                                            PUINT SourceId, PSTR ReturnBuffer,
                                             DWORD ReturnBufferSize, PDWORD RequiredSize) {
     if (!pfnSetupGetSourceFileLocation) {
         writeUnbound("kSetupGetSourceFileLocation", "FALSE", "pfnSetupGetSourceFileLocation");
         return FALSE;
     }
     const BOOL result = pfnSetupGetSourceFileLocation(InfHandle, InfContext, FileName, SourceId,
-                                                      ReturnBuffer, ReturnBufferSize,
-                                                      RequiredSize);
+                                                      ReturnBuffer, ReturnBufferSize, RequiredSize);
     if (!result)
         writeResult("kSetupGetSourceFileLocation", result);
     return result;
@@ -420,8 +418,8 @@ BOOL CSetupApi::kSetupGetSourceInfo(HINF InfHandle, UINT SourceId, UINT InfoDesi
     return result;
 }
 
-HDEVINFO CSetupApi::kSetupDiGetClassDevs(const GUID* ClassGuid, PCSTR Enumerator,
-                                         HWND hwndParent, DWORD Flags) {
+HDEVINFO CSetupApi::kSetupDiGetClassDevs(const GUID* ClassGuid, PCSTR Enumerator, HWND hwndParent,
+                                         DWORD Flags) {
     if (!pfnSetupDiGetClassDevs) {
         kWriteDetailLog(
             "CSetupApi::kSetupDiGetClassDevs() return [%X] (1) LastError=%u "
@@ -454,10 +452,9 @@ BOOL CSetupApi::kSetupDiGetDeviceRegistryProperty(HDEVINFO DeviceInfoSet,
                      "pfnSetupDiGetDeviceRegistryProperty");
         return FALSE;
     }
-    const BOOL result =
-        pfnSetupDiGetDeviceRegistryProperty(DeviceInfoSet, DeviceInfoData, Property,
-                                            PropertyRegDataType, PropertyBuffer,
-                                            PropertyBufferSize, RequiredSize);
+    const BOOL result = pfnSetupDiGetDeviceRegistryProperty(DeviceInfoSet, DeviceInfoData, Property,
+                                                            PropertyRegDataType, PropertyBuffer,
+                                                            PropertyBufferSize, RequiredSize);
     writeResult("kSetupDiGetDeviceRegistryProperty", result);
     return result;
 }
@@ -482,9 +479,8 @@ DWORD CSetupApi::kSetupGetFileCompressionInfo(PCSTR SourceFileName, PSTR* Actual
             GetLastError());
         return 0;
     }
-    const DWORD result = pfnSetupGetFileCompressionInfo(SourceFileName, ActualSourceFileName,
-                                                        SourceFileSize, TargetFileSize,
-                                                        CompressionType);
+    const DWORD result = pfnSetupGetFileCompressionInfo(
+        SourceFileName, ActualSourceFileName, SourceFileSize, TargetFileSize, CompressionType);
     writeResult("kSetupGetFileCompressionInfo", static_cast<int>(result));
     return result;
 }

@@ -28,7 +28,8 @@ extern "C" QIVS_PLATFORM_API BOOL GetColorDirectoryA(LPCSTR machineName, LPSTR b
 
 namespace {
 
-platform::SystemModuleRegistrar g_colorDirectory(
-    L"MSCMS.DLL", {{"GetColorDirectoryA", reinterpret_cast<void*>(&GetColorDirectoryA)}});
+platform::SystemModuleRegistrar g_colorDirectory(L"MSCMS.DLL",
+                                                 {{"GetColorDirectoryA",
+                                                   reinterpret_cast<void*>(&GetColorDirectoryA)}});
 
 }  // namespace

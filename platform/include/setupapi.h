@@ -72,15 +72,14 @@ constexpr DWORD ERROR_CLASS_MISMATCH = 0xE0000203;
 extern "C" {
 HINF SetupOpenInfFileA(PCSTR fileName, PCSTR infClass, DWORD infStyle, PUINT errorLine);
 void SetupCloseInfFile(HINF inf);
-BOOL SetupGetInfInformationA(LPCVOID infSpec, DWORD searchControl,
-                             PSP_INF_INFORMATION returnBuffer, DWORD returnBufferSize,
-                             PDWORD requiredSize);
+BOOL SetupGetInfInformationA(LPCVOID infSpec, DWORD searchControl, PSP_INF_INFORMATION returnBuffer,
+                             DWORD returnBufferSize, PDWORD requiredSize);
 // A null file name appends the files named by [Version] LayoutFile, from the INF's folder.
 BOOL SetupOpenAppendInfFileA(PCSTR fileName, HINF inf, PUINT errorLine);
 // The fields after "=" joined by ",", substituted and unquoted; by context, or by the first
 // line of the section with the key.
-BOOL SetupGetLineTextA(PINFCONTEXT context, HINF inf, PCSTR section, PCSTR key,
-                       PSTR returnBuffer, DWORD returnBufferSize, PDWORD requiredSize);
+BOOL SetupGetLineTextA(PINFCONTEXT context, HINF inf, PCSTR section, PCSTR key, PSTR returnBuffer,
+                       DWORD returnBufferSize, PDWORD requiredSize);
 // A missing section or key fails with ERROR_LINE_NOT_FOUND; a null key finds the first line.
 BOOL SetupFindFirstLineA(HINF inf, PCSTR section, PCSTR key, PINFCONTEXT context);
 BOOL SetupFindNextLine(PINFCONTEXT contextIn, PINFCONTEXT contextOut);

@@ -366,7 +366,8 @@ QIVS_PLATFORM_API BOOL SetupOpenAppendInfFileA(PCSTR fileName, HINF inf, PUINT e
         if (!layout || layout->fields.empty())
             return fail(ERROR_LINE_NOT_FOUND);
         const size_t slash = first.path.find_last_of("\\/");
-        const std::string folder = slash == std::string::npos ? "" : first.path.substr(0, slash + 1);
+        const std::string folder =
+            slash == std::string::npos ? "" : first.path.substr(0, slash + 1);
         for (const std::string& name : layout->fields) {
             // A layout file is a name in the INF's folder.
             if (name.find_first_of("\\/:") != std::string::npos || name == "..")
@@ -538,12 +539,12 @@ QIVS_PLATFORM_API BOOL SetupGetSourceInfoA(HINF inf, UINT sourceId, UINT infoDes
     if (s < 0)
         return fail(ERROR_LINE_NOT_FOUND);
     UINT index = 0;
-    const InfLine* entry = findKeyed(h->sections[h->names[static_cast<size_t>(s)]],
-                                     std::to_string(sourceId), index);
+    const InfLine* entry =
+        findKeyed(h->sections[h->names[static_cast<size_t>(s)]], std::to_string(sourceId), index);
     if (!entry)
         return fail(ERROR_LINE_NOT_FOUND);
-    return answer(field < entry->fields.size() ? entry->fields[field] : std::string(),
-                  returnBuffer, returnBufferSize, requiredSize);
+    return answer(field < entry->fields.size() ? entry->fields[field] : std::string(), returnBuffer,
+                  returnBufferSize, requiredSize);
 }
 
 }  // extern "C"

@@ -103,8 +103,7 @@ QIVS_PLATFORM_API DWORD SetupGetFileCompressionInfoA(PCSTR sourceFileName,
     *sourceFileSize = static_cast<DWORD>(bytes.size());
     *targetFileSize = *sourceFileSize;
     *compressionType = FILE_COMPRESSION_NONE;
-    if (bytes.size() >= kSzddHeader && bytes.compare(0, 8, kSzddMagic, 8) == 0 &&
-        bytes[8] == 'A') {
+    if (bytes.size() >= kSzddHeader && bytes.compare(0, 8, kSzddMagic, 8) == 0 && bytes[8] == 'A') {
         *compressionType = FILE_COMPRESSION_WINLZA;
         *targetFileSize = 0;
         for (int i = 0; i < 4; ++i)
@@ -173,30 +172,41 @@ QIVS_PLATFORM_API BOOL SetupCopyOEMInfA(PCSTR sourceInfFileName, PCSTR, DWORD me
 
 namespace {
 
-#define QIVS_SETUP_EXPORT(name) {#name, reinterpret_cast<void*>(&name)}
-#define QIVS_SETUP_UNUSED(name) {#name, reinterpret_cast<void*>(&notImplemented)}
+#define QIVS_SETUP_EXPORT(name) \
+    { #name, reinterpret_cast < void*>(&name) }
+#define QIVS_SETUP_UNUSED(name) \
+    { #name, reinterpret_cast < void*>(&notImplemented) }
 
-platform::SystemModuleRegistrar g_setupapi(
-    L"SetupApi.DLL",
-    {QIVS_SETUP_EXPORT(SetupOpenInfFileA), QIVS_SETUP_EXPORT(SetupCloseInfFile),
-     QIVS_SETUP_EXPORT(SetupGetInfInformationA), QIVS_SETUP_EXPORT(SetupOpenAppendInfFileA),
-     QIVS_SETUP_UNUSED(SetupPromptForDiskA), QIVS_SETUP_EXPORT(SetupGetLineTextA),
-     QIVS_SETUP_EXPORT(SetupFindFirstLineA), QIVS_SETUP_EXPORT(SetupGetStringFieldA),
-     QIVS_SETUP_EXPORT(SetupGetTargetPathA), QIVS_SETUP_EXPORT(SetupCopyOEMInfA),
-     QIVS_SETUP_UNUSED(SetupOpenFileQueue), QIVS_SETUP_UNUSED(SetupCloseFileQueue),
-     QIVS_SETUP_UNUSED(SetupQueueCopyA), QIVS_SETUP_UNUSED(SetupCommitFileQueueA),
-     QIVS_SETUP_UNUSED(SetupDefaultQueueCallbackA),
-     QIVS_SETUP_UNUSED(SetupInitDefaultQueueCallback),
-     QIVS_SETUP_UNUSED(SetupTermDefaultQueueCallback), QIVS_SETUP_EXPORT(SetupFindNextLine),
-     QIVS_SETUP_EXPORT(SetupGetSourceFileLocationA), QIVS_SETUP_EXPORT(SetupGetSourceInfoA),
-     QIVS_SETUP_UNUSED(SetupInstallFromInfSectionA),
-     QIVS_SETUP_UNUSED(SetupDecompressOrCopyFileA), QIVS_SETUP_EXPORT(SetupDiGetClassDevsA),
-     QIVS_SETUP_EXPORT(SetupDiEnumDeviceInfo),
-     QIVS_SETUP_EXPORT(SetupDiGetDeviceRegistryPropertyA),
-     QIVS_SETUP_EXPORT(SetupDiDestroyDeviceInfoList),
-     QIVS_SETUP_EXPORT(SetupGetFileCompressionInfoA),
-     QIVS_SETUP_UNUSED(SetupDiCallClassInstaller),
-     QIVS_SETUP_UNUSED(SetupDiSetClassInstallParamsA),
-     QIVS_SETUP_UNUSED(SetupDiGetDeviceInstanceIdA)});
+platform::SystemModuleRegistrar g_setupapi(L"SetupApi.DLL",
+                                           {QIVS_SETUP_EXPORT(SetupOpenInfFileA),
+                                            QIVS_SETUP_EXPORT(SetupCloseInfFile),
+                                            QIVS_SETUP_EXPORT(SetupGetInfInformationA),
+                                            QIVS_SETUP_EXPORT(SetupOpenAppendInfFileA),
+                                            QIVS_SETUP_UNUSED(SetupPromptForDiskA),
+                                            QIVS_SETUP_EXPORT(SetupGetLineTextA),
+                                            QIVS_SETUP_EXPORT(SetupFindFirstLineA),
+                                            QIVS_SETUP_EXPORT(SetupGetStringFieldA),
+                                            QIVS_SETUP_EXPORT(SetupGetTargetPathA),
+                                            QIVS_SETUP_EXPORT(SetupCopyOEMInfA),
+                                            QIVS_SETUP_UNUSED(SetupOpenFileQueue),
+                                            QIVS_SETUP_UNUSED(SetupCloseFileQueue),
+                                            QIVS_SETUP_UNUSED(SetupQueueCopyA),
+                                            QIVS_SETUP_UNUSED(SetupCommitFileQueueA),
+                                            QIVS_SETUP_UNUSED(SetupDefaultQueueCallbackA),
+                                            QIVS_SETUP_UNUSED(SetupInitDefaultQueueCallback),
+                                            QIVS_SETUP_UNUSED(SetupTermDefaultQueueCallback),
+                                            QIVS_SETUP_EXPORT(SetupFindNextLine),
+                                            QIVS_SETUP_EXPORT(SetupGetSourceFileLocationA),
+                                            QIVS_SETUP_EXPORT(SetupGetSourceInfoA),
+                                            QIVS_SETUP_UNUSED(SetupInstallFromInfSectionA),
+                                            QIVS_SETUP_UNUSED(SetupDecompressOrCopyFileA),
+                                            QIVS_SETUP_EXPORT(SetupDiGetClassDevsA),
+                                            QIVS_SETUP_EXPORT(SetupDiEnumDeviceInfo),
+                                            QIVS_SETUP_EXPORT(SetupDiGetDeviceRegistryPropertyA),
+                                            QIVS_SETUP_EXPORT(SetupDiDestroyDeviceInfoList),
+                                            QIVS_SETUP_EXPORT(SetupGetFileCompressionInfoA),
+                                            QIVS_SETUP_UNUSED(SetupDiCallClassInstaller),
+                                            QIVS_SETUP_UNUSED(SetupDiSetClassInstallParamsA),
+                                            QIVS_SETUP_UNUSED(SetupDiGetDeviceInstanceIdA)});
 
 }  // namespace

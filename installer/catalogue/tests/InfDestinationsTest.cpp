@@ -117,8 +117,9 @@ TEST_F(InfDestinationsTest, CopyFilesListsSingleFilesAndFileLists) {
 }
 
 TEST_F(InfDestinationsTest, TheNtSectionGivesOnlyItsFirstEntry) {
-    writeInf("[Install.NT]\r\nCopyFiles=FILES,MORE\r\n[FILES]\r\nA.DLL\r\n[MORE]\r\nB.DLL\r\n"
-             "[DestinationDirs]\r\nDefaultDestDir=66000\r\n[Bare]\r\nDriverFile=A.DLL\r\n");
+    writeInf(
+        "[Install.NT]\r\nCopyFiles=FILES,MORE\r\n[FILES]\r\nA.DLL\r\n[MORE]\r\nB.DLL\r\n"
+        "[DestinationDirs]\r\nDefaultDestDir=66000\r\n[Bare]\r\nDriverFile=A.DLL\r\n");
     CStringList files, flags;
     EXPECT_TRUE(inf().kEnumCopyFilesDirNo("Install", files, FALSE, flags));
     EXPECT_EQ(joined(files), "66000\\A.DLL;");

@@ -117,10 +117,12 @@ TEST_F(SetupApiTest, EachMissingExportStopsTheBindingAtItsRow) {
         const char* name;
         const char* line;
     } cases[] = {
-        {"SetupOpenInfFileA", "return (7) LastError=127 GetProcAddress fail.\n"
-                              "  DEF_SETUP_OPEN_INF_FILE=[SetupOpenInfFileA]\n"},
-        {"SetupCopyOEMInfA", "return (16) LastError=127 GetProcAddress fail.\n"
-                             "  DEF_SETUP_COPY_OEM_INF=[SetupCopyOEMInfA]\n"},
+        {"SetupOpenInfFileA",
+         "return (7) LastError=127 GetProcAddress fail.\n"
+         "  DEF_SETUP_OPEN_INF_FILE=[SetupOpenInfFileA]\n"},
+        {"SetupCopyOEMInfA",
+         "return (16) LastError=127 GetProcAddress fail.\n"
+         "  DEF_SETUP_COPY_OEM_INF=[SetupCopyOEMInfA]\n"},
         {"SetupTermDefaultQueueCallback",
          "return (23) LastError=127 GetProcAddress(SetupTermDefaultQueueCallback) fail.\n"},
         {"SetupDiGetDeviceInstanceIdA",
@@ -173,8 +175,8 @@ TEST_F(SetupApiTest, APartlyBoundObjectCallsOnlyWhatItBound) {
         << log();
     platform::runResetHooks();
     char name[MAX_PATH] = {};
-    EXPECT_TRUE(api.kSetupCopyOEMInf(kInf, nullptr, SPOST_PATH, 0, name, MAX_PATH, nullptr,
-                                     nullptr, &apiError));
+    EXPECT_TRUE(api.kSetupCopyOEMInf(kInf, nullptr, SPOST_PATH, 0, name, MAX_PATH, nullptr, nullptr,
+                                     &apiError));
     EXPECT_FALSE(apiError);
     EXPECT_STREQ(name, "C:\\Windows\\INF\\oem0.inf");
     EXPECT_EQ(api.pfnSetupCopyOEMInf, nullptr);

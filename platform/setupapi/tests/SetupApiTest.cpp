@@ -59,9 +59,10 @@ class SetupApiStandInTest : public ::testing::Test {
   protected:
     void SetUp() override {
         writeInf("C:\\Media\\QIVS.INF", kInf);
-        writeInf("C:\\Media\\layout.inf",
-                 "[Version]\r\nSignature=$Windows NT$\r\n[SourceDisksNames]\r\n"
-                 "1=\"Driver disk\",disk1.tag,,\\x64\r\n[SourceDisksFiles]\r\nQIVSGR.DLL=1,sub\r\n");
+        writeInf(
+            "C:\\Media\\layout.inf",
+            "[Version]\r\nSignature=$Windows NT$\r\n[SourceDisksNames]\r\n"
+            "1=\"Driver disk\",disk1.tag,,\\x64\r\n[SourceDisksFiles]\r\nQIVSGR.DLL=1,sub\r\n");
         inf_ = SetupOpenInfFileA("C:\\Media\\QIVS.INF", nullptr, INF_STYLE_WIN4, nullptr);
         ASSERT_NE(inf_, INVALID_HANDLE_VALUE) << GetLastError();
     }
@@ -102,7 +103,8 @@ TEST_F(SetupApiStandInTest, TextAnswersFollowTheSizeProtocol) {
     EXPECT_TRUE(SetupGetLineTextA(nullptr, inf_, "Version", "Class", nullptr, 0, &needed));
     EXPECT_EQ(needed, 8u);
     char small[7] = {};
-    EXPECT_FALSE(SetupGetLineTextA(nullptr, inf_, "Version", "Class", small, sizeof small, &needed));
+    EXPECT_FALSE(
+        SetupGetLineTextA(nullptr, inf_, "Version", "Class", small, sizeof small, &needed));
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     char exact[8] = {};
     EXPECT_TRUE(SetupGetLineTextA(nullptr, inf_, "Version", "Class", exact, sizeof exact, &needed));
@@ -123,11 +125,11 @@ TEST_F(SetupApiStandInTest, DestinationFoldersResolveByDirectoryId) {
 TEST_F(SetupApiStandInTest, LayoutFilesAppendTheirSections) {
     UINT id = 0;
     char text[MAX_PATH] = {};
-    EXPECT_FALSE(SetupGetSourceFileLocationA(inf_, nullptr, "QIVSGR.DLL", &id, text, MAX_PATH,
-                                             nullptr));
+    EXPECT_FALSE(
+        SetupGetSourceFileLocationA(inf_, nullptr, "QIVSGR.DLL", &id, text, MAX_PATH, nullptr));
     ASSERT_TRUE(SetupOpenAppendInfFileA(nullptr, inf_, nullptr));
-    ASSERT_TRUE(SetupGetSourceFileLocationA(inf_, nullptr, "qivsgr.dll", &id, text, MAX_PATH,
-                                            nullptr));
+    ASSERT_TRUE(
+        SetupGetSourceFileLocationA(inf_, nullptr, "qivsgr.dll", &id, text, MAX_PATH, nullptr));
     EXPECT_EQ(id, 1u);
     EXPECT_STREQ(text, "sub");
     ASSERT_TRUE(SetupGetSourceInfoA(inf_, 1, SRCINFO_DESCRIPTION, text, MAX_PATH, nullptr));
@@ -151,8 +153,7 @@ TEST(SetupApiStandInSyntaxTest, BadFilesAreRefusedWithTheirLine) {
         {"key=value\r\n", INF_STYLE_WIN4, ERROR_EXPECTED_SECTION_NAME, 1},
         {"[Version]\r\nSignature=$Windows NT$\r\n[Broken\r\n", INF_STYLE_WIN4,
          ERROR_BAD_SECTION_NAME_LINE, 3},
-        {"[" + std::string(300, 'S') + "]\r\n", INF_STYLE_WIN4,
-         ERROR_SECTION_NAME_TOO_LONG, 1},
+        {"[" + std::string(300, 'S') + "]\r\n", INF_STYLE_WIN4, ERROR_SECTION_NAME_TOO_LONG, 1},
         {"[Version]\r\nSignature=$Windows NT$\r\n", INF_STYLE_WIN4, ERROR_SUCCESS, 0},
         {"[Version]\r\nSignature=$Other$\r\n", INF_STYLE_WIN4, ERROR_WRONG_INF_STYLE, 0},
     };
