@@ -128,6 +128,7 @@ BOOL CreateDirectoryW(LPCWSTR pathName, LPSECURITY_ATTRIBUTES securityAttributes
 BOOL RemoveDirectoryW(LPCWSTR pathName);
 BOOL DeleteFileW(LPCWSTR fileName);
 BOOL CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIfExists);
+BOOL CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists);
 BOOL MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags);
 BOOL MoveFileW(LPCWSTR existingFileName, LPCWSTR newFileName);
 DWORD GetFileAttributesW(LPCWSTR fileName);

@@ -62,4 +62,7 @@ BOOL DeleteColorTransform(HTRANSFORM transform);
 BOOL TranslateBitmapBits(HTRANSFORM transform, PVOID srcBits, BMFORMAT srcFormat, DWORD width,
                          DWORD height, DWORD srcStride, PVOID destBits, BMFORMAT destFormat,
                          DWORD destStride, PBMCALLBACKFN callback, LPARAM callbackData);
+// The folder of the colour profiles of the local machine (a null machine name); the size is in
+// bytes, with the NUL.
+BOOL GetColorDirectoryA(LPCSTR machineName, LPSTR buffer, PDWORD size);
 }
