@@ -11,7 +11,6 @@
 struct DRIVERCTX;
 struct DEVSTATE;
 struct CACHETABLE;
-struct FONTIDTABLE;
 struct GELP;
 struct FONTIDKEY;
 
@@ -35,12 +34,14 @@ struct CHARINFO {
     DWORD outline_threshold;  // POSTBMPTHRESHOLD, default 90
 };
 
+// The four tables live for one page; the two character tables count the bytes of the glyph
+// bitmaps they hold in the bytes_held of the font-id table of their kind.
 struct CHAROBJ {
-    CHARINFO info;  // first, so that the object's address is that of its CHARINFO
-    CACHETABLE* bitmap_table;
-    FONTIDTABLE* fontex_ids;
-    CACHETABLE* truetype_table;
-    FONTIDTABLE* font_ids;
+    CHARINFO info;              // first, so that the object's address is that of its CHARINFO
+    CACHETABLE bitmap_table;    // glyphs of DefineFontEx fonts
+    CACHETABLE fontex_ids;      // DefineFontEx fonts
+    CACHETABLE truetype_table;  // glyphs of DefineFont fonts, below raster specification 3
+    CACHETABLE font_ids;        // DefineFont fonts
 };
 
 // Prepares the character cache for a job; non-zero on success.

@@ -46,17 +46,11 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
 DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE*, BYTE*, const BYTE*, const BYTE*, int) {
     return PENDING(), 8;
 }
-int RegistFontToTable(DRIVERCTX*, DEVSTATE*, BYTE*) {
-    return PENDING(), 0;
-}
 const char* FontTransLookup(DEVSTATE*, const char*) {
     return nullptr;  // no translation: the face keeps its name
 }
 bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
     return false;
-}
-DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char*, FONTIDKEY**) {
-    return PENDING(), 8;
 }
 DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
     return PENDING(), 8;

@@ -83,7 +83,10 @@ TEST_F(FontRecords, AFontAndItsCharactersBecomeOneFontWithRegisteredGlyphs) {
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0][0], 0x56);
     EXPECT_EQ(list[0].size(), 32u + 12u + 12u);
-    EXPECT_EQ(PostDoubles::fontCache().fonts.size(), 1u);
+    const FONTIDKEY* entry = FontObjectEntry(list[0].data(), DEFINEFONTEX_FONTID_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->font_id, 1u);
+    EXPECT_EQ(dev_->font_id_counter, 1);
     EXPECT_EQ(PostDoubles::fontCache().registrations, 1u);
     // The registration keeps its data; the draw takes its metrics from the cache.
     EXPECT_EQ(list[1][0], 'T');
@@ -149,8 +152,8 @@ TEST_F(FontRecords, TheFontObjectsHeadIsAdjusted) {
 }
 
 TEST_F(FontRecords, AFailedFontRegistrationFailsThePage) {
-    PostDoubles::fontCache().fontResult = 0;
-    EXPECT_EQ(read(defineFontEx(0, 0, 40, 40)), -1);
+    // An empty ANSI face name does not convert.
+    EXPECT_EQ(read(defineFontEx(0, 0, 40, 40, 0, u"")), -1);
     EXPECT_EQ(dev_->idl_font, nullptr);
 }
 

@@ -9,6 +9,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 
 namespace reader {
@@ -131,13 +132,20 @@ class ReaderFixture : public PostInstance {
         ASSERT_EQ(drv_dl_sheet_start(dispatch_, ctx_), 1);
         dev_->src_width = 1000;
         dev_->src_height = 2000;
+        ASSERT_EQ(FontIDCacheInit(ctx_, dev_, &dev_->charobj.font_ids), 1);
+        ASSERT_EQ(FontIDCacheInit(ctx_, dev_, &dev_->charobj.fontex_ids), 1);
     }
     void TearDown() override {
+        for (CACHETABLE* t : {&dev_->charobj.font_ids, &dev_->charobj.fontex_ids}) {
+            fontidControlEnd(dev_, ctx_, t);
+            cacheEnd(dev_, ctx_, t);
+        }
         drv_idl_input_reset(ctx_);
         dl_page_free(dev_, ctx_->sdl_head);
         ctx_->sdl_head = ctx_->sdl_tail = nullptr;
         dev_->sdl = nullptr;
         dev_->idl_color = dev_->idl_rop = dev_->idl_brush = dev_->idl_font = nullptr;
+        dev_->define_font = dev_->define_fontex = nullptr;
         PostInstance::TearDown();
     }
 

@@ -15,8 +15,6 @@ FontCacheDouble& fontCache() {
 }
 
 void resetFontCache() {
-    for (FONTIDKEY* entry : fontCache().faceEntries)
-        delete entry;
     fontCache() = FontCacheDouble();
 }
 
@@ -57,13 +55,6 @@ DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE* dev, BYTE* object, const
     return 0;
 }
 
-int RegistFontToTable(DRIVERCTX*, DEVSTATE*, BYTE* font) {
-    PostDoubles::FontCacheDouble& d = PostDoubles::fontCache();
-    if (d.fontResult)
-        d.fonts.push_back(font);
-    return d.fontResult;
-}
-
 const char* FontTransLookup(DEVSTATE*, const char* name) {
     auto& t = PostDoubles::fontCache().translations;
     auto found = t.find(name);
@@ -77,16 +68,6 @@ bool DeviceFontLookup(DEVSTATE*, const char* name, int16_t* number) {
         return false;
     *number = found->second;
     return true;
-}
-
-DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char* name, FONTIDKEY** entry) {
-    PostDoubles::FontCacheDouble& d = PostDoubles::fontCache();
-    if (d.faceResult != 0)
-        return d.faceResult;
-    d.registeredFaces.push_back(name);
-    d.faceEntries.push_back(new FONTIDKEY{});
-    *entry = d.faceEntries.back();
-    return 0;
 }
 
 DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {

@@ -26,21 +26,16 @@ struct FontCacheDouble {
     std::map<std::pair<const BYTE*, uint16_t>, CachedGlyph> glyphs;
     unsigned registrations = 0;  // glyphs registered
     unsigned lookups = 0;
-    std::vector<const BYTE*> fonts;  // font objects registered in the font table
-    int fontResult = 1;
     // Device-font tables: translations and the printer's faces with their numbers.
     std::map<std::string, std::string> translations;
     std::map<std::string, int16_t> deviceFonts;
-    std::vector<std::string> registeredFaces;  // fontIdRegist, in order
-    std::vector<FONTIDKEY*> faceEntries;
-    DWORD faceResult = 0;
     DWORD watermarkColor = 0;  // what the watermark colour check answers
     unsigned trueTypeChecks = 0;
     DWORD trueTypeResult = 0;
 };
 
 FontCacheDouble& fontCache();
-// Back to the defaults, freeing the face entries made.
+// Back to the defaults.
 void resetFontCache();
 
 }  // namespace PostDoubles
