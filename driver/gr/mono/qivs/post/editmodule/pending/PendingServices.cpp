@@ -20,6 +20,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlconf.h"
 
 #define PENDING() POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION)
@@ -43,9 +44,6 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
 }
 
 // Character and font caches.
-DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE*, BYTE*, const BYTE*, const BYTE*, int) {
-    return PENDING(), 8;
-}
 const char* FontTransLookup(DEVSTATE*, const char*) {
     return nullptr;  // no translation: the face keeps its name
 }
@@ -53,6 +51,9 @@ bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
     return false;
 }
 DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
+    return PENDING(), 8;
+}
+DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     return PENDING(), 8;
 }
 

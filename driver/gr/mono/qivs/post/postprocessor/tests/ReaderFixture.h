@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
@@ -132,14 +133,10 @@ class ReaderFixture : public PostInstance {
         ASSERT_EQ(drv_dl_sheet_start(dispatch_, ctx_), 1);
         dev_->src_width = 1000;
         dev_->src_height = 2000;
-        ASSERT_EQ(FontIDCacheInit(ctx_, dev_, &dev_->charobj.font_ids), 1);
-        ASSERT_EQ(FontIDCacheInit(ctx_, dev_, &dev_->charobj.fontex_ids), 1);
+        ASSERT_EQ(CharAndFontCacheInit(ctx_, dev_), 1);
     }
     void TearDown() override {
-        for (CACHETABLE* t : {&dev_->charobj.font_ids, &dev_->charobj.fontex_ids}) {
-            fontidControlEnd(dev_, ctx_, t);
-            cacheEnd(dev_, ctx_, t);
-        }
+        CharAndFontCacheEnd(ctx_, dev_);
         drv_idl_input_reset(ctx_);
         dl_page_free(dev_, ctx_->sdl_head);
         ctx_->sdl_head = ctx_->sdl_tail = nullptr;
