@@ -12,6 +12,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/gelp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
@@ -87,6 +88,80 @@ void endTable(DRIVERCTX* ctx, DEVSTATE* dev, CACHETABLE* table, bool fontIds) {
 }
 
 }  // namespace
+
+// ---- job level ----
+
+namespace {
+
+constexpr DWORD kDefaultOutlineThreshold = 90;
+
+DWORD outlineThreshold(const DRIVERCTX* ctx) {
+    DWORD type = 0, needed = 0, value = 0;
+    wchar_t name[] = L"POSTBMPTHRESHOLD";
+    if (GetPrinterDataW(ctx->printer, name, &type, reinterpret_cast<LPBYTE>(&value), sizeof value,
+                        &needed) != ERROR_SUCCESS ||
+        type != REG_DWORD)
+        return kDefaultOutlineThreshold;
+    return value;
+}
+
+}  // namespace
+
+int CHARINFO_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info, BYTE compression,
+                           BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec) {
+    info->raster_spec = rasterSpec;
+    info->compression_on = compressionEnable == 1;
+    info->next_absolute = 0;
+    info->emboldening_on = boldEnable == 1;
+    info->regist_mode = compressionEnable == 1 ? compression : compression != 0 ? 3 : 2;
+    info->resolution = &dev->resolution;
+    if (rasterSpec < 3 && TTRasterInit(ctx, dev) != 0) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    info->outline_dc = GELP_CreateCompatibleDC(nullptr);
+    if (!info->outline_dc) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    info->outline_threshold = outlineThreshold(ctx);
+    return 1;
+}
+
+void CHARINFO_End(DRIVERCTX*, DEVSTATE*, CHARINFO* info) {
+    if (info->raster_spec <= 2) {
+        for (HDC* dc : {&info->memory_dc, &info->second_dc}) {
+            if (*dc)
+                DeleteDC(*dc);
+            *dc = nullptr;
+        }
+    }
+    if (info->outline_dc) {
+        if (!GELP_DeleteDC(info->outline_dc)) {
+            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+            return;
+        }
+        info->outline_dc = nullptr;
+    }
+}
+
+int CHAROBJ_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj, BYTE compression,
+                          BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec) {
+    if (!ctx || !dev || !charobj) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    return CHARINFO_InitWithParam(ctx, dev, CHAROBJ_GetCharInfoPtr(charobj), compression,
+                                  compressionEnable, boldEnable, rasterSpec);
+}
+
+void CHAROBJ_End(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj) {
+    if (!charobj) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return;
+    }
+    CHARINFO_End(ctx, dev, CHAROBJ_GetCharInfoPtr(charobj));
+}
 
 // ---- page level ----
 

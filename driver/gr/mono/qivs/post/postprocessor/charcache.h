@@ -45,6 +45,13 @@ struct CHAROBJ {
     CACHETABLE font_ids;        // DefineFont fonts
 };
 
+// The parameter block of a character object (its first member).
+inline CHARINFO* CHAROBJ_GetCharInfoPtr(CHAROBJ* charobj) {
+    return &charobj->info;
+}
+int CHARINFO_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info, BYTE compression,
+                           BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec);
+void CHARINFO_End(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info);
 // Prepares the character cache for a job; non-zero on success.
 int CHAROBJ_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj, BYTE compression,
                           BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec);

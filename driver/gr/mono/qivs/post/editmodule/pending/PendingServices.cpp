@@ -62,10 +62,9 @@ DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
     return PENDING(), 1;
 }
 
-int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE, BYTE, BYTE, BYTE) {
-    return PENDING(), 0;
+DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
+    return PENDING(), 6;
 }
-void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {}
 int init_color_adjust(CMMCTRL*, DEVSTATE*) {
     return PENDING(), 0;
 }
