@@ -217,3 +217,25 @@ TEST_F(CharCacheTest, AGlyphUsedOnceIsNeverRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CharCacheTest, AFontDefinedBeforeIsSelectedAndRegistersPlainRowsInMode2) {
+    dev->charobj.info.regist_mode = 2;
+    BYTE bitmap[2] = {0x80, 0x00};
+    auto a = charObject('a', 1, 2), use = charObject('a', 0, 0);
+    ASSERT_EQ(CreateCharAndFontCacheTable(&ctx, dev.get(), a.data(), bitmap, nullptr, 0), 0u);
+    ASSERT_EQ(CreateCharAndFontCacheTable(&ctx, dev.get(), use.data(), nullptr, nullptr, 0), 0u);
+    CACHEDBITMAPOBJ* e = entryOf(a);
+    e->bitmap = bitmap;
+    e->font->defined = 1;
+    ASSERT_EQ(TTCharCacheFlushEx(&ctx, dev.get(), &dev->charobj), 0u);
+    // Select font 1, register one plain glyph: code 'a', width field 32, 2 rows of 4 bytes.
+    EXPECT_EQ(CommandTesting::hexOf(out()),
+              "41 00 00 01 42 00 00 01 00 01 61 00 00 20 00 02 00 00 00 08 "
+              "80 00 00 00 00 00 00 00 ");
+    EXPECT_EQ(e->font->regist_count, 1);
+    EXPECT_EQ(e->font->definition_counted, 1);
+}
+
+}  // namespace
