@@ -2,6 +2,7 @@
 // writers see it. The character cache owns the tables behind it and fills it at job start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <windows.h>
@@ -11,7 +12,6 @@
 struct DRIVERCTX;
 struct DEVSTATE;
 struct CACHETABLE;
-struct FONTIDTABLE;
 struct GELP;
 struct FONTIDKEY;
 
@@ -35,14 +35,23 @@ struct CHARINFO {
     DWORD outline_threshold;  // POSTBMPTHRESHOLD, default 90
 };
 
+// The four tables live for one page; the two character tables count the bytes of the glyph
+// bitmaps they hold in the bytes_held of the font-id table of their kind.
 struct CHAROBJ {
-    CHARINFO info;  // first, so that the object's address is that of its CHARINFO
-    CACHETABLE* bitmap_table;
-    FONTIDTABLE* fontex_ids;
-    CACHETABLE* truetype_table;
-    FONTIDTABLE* font_ids;
+    CHARINFO info;              // first, so that the object's address is that of its CHARINFO
+    CACHETABLE bitmap_table;    // glyphs of DefineFontEx fonts
+    CACHETABLE fontex_ids;      // DefineFontEx fonts
+    CACHETABLE truetype_table;  // glyphs of DefineFont fonts, below raster specification 3
+    CACHETABLE font_ids;        // DefineFont fonts
 };
 
+// The parameter block of a character object (its first member).
+inline CHARINFO* CHAROBJ_GetCharInfoPtr(CHAROBJ* charobj) {
+    return &charobj->info;
+}
+int CHARINFO_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info, BYTE compression,
+                           BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec);
+void CHARINFO_End(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info);
 // Prepares the character cache for a job; non-zero on success.
 int CHAROBJ_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj, BYTE compression,
                           BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec);
@@ -89,12 +98,57 @@ struct CACHEDBITMAPOBJ {
     BYTE* bitmap;       // rows padded to bytes, top row first, bit 7 leftmost, 1 black
 };
 
+// What a character table gives each entry: the glyph and, behind it, room for the raster
+// values of a TrueType glyph.
+constexpr size_t CACHEDBITMAPOBJ_SIZE = 440;
+
+// Page level: makes the page's four tables (the TrueType ones below raster specification 3);
+// 1 or 0. Ends them with the bitmaps they still hold.
+int CharAndFontCacheInit(DRIVERCTX* ctx, DEVSTATE* dev);
+void CharAndFontCacheEnd(DRIVERCTX* ctx, DEVSTATE* dev);
+// Makes an empty character table; 1 or 0.
+int CharCacheInit(DRIVERCTX* ctx, DEVSTATE* dev, CACHETABLE* table);
+
+// Registers the glyph of a character object of the current DefineFontEx font when none is cached
+// and the object brings data; otherwise counts the use of the cached glyph and, unless the object
+// only registers, copies the glyph's geometry into it. The object keeps its entry at +104.
+// 0, 6 (no data and not cached, or no current font), or 1.
+DWORD CreateCharAndFontCacheTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* charObject,
+                                  const BYTE* bitmap, const BYTE* outline, int isRegistration);
+// A new character-bitmap entry for a character object; 1 or 0.
+int TTCharCacheRegist(DRIVERCTX* ctx, DEVSTATE* dev, CACHETABLE* table, int32_t bucket,
+                      uint64_t key, const BYTE* record, FONTIDKEY* font, const BYTE* bitmap,
+                      const BYTE* outline, int isRegistration, CACHEDBITMAPOBJ** made);
+void TTCharCacheDel(DRIVERCTX* ctx, DEVSTATE* dev, CACHETABLE* table, CACHEDBITMAPOBJ* entry);
+void TTCharCacheDeleteAll(DRIVERCTX* ctx, DEVSTATE* dev, CACHETABLE* table);
+
+// The cached glyph of a sub id of the current DefineFontEx font (null when none) and the font's
+// id; 0, or 6 without a current font.
+DWORD GetTTCharCache(DRIVERCTX* ctx, DEVSTATE* dev, WORD subId, CACHEDBITMAPOBJ** entry,
+                     DWORD* fontId);
+// The cached glyph of a character code of the current DefineFont font; 0 or 6 likewise.
+DWORD GetCharCache(DRIVERCTX* ctx, DEVSTATE* dev, WORD code, CACHEDBITMAPOBJ** entry);
+
+// Renders an entry's bitmap and counts its bytes; 0 or an error code. Frees it again.
+DWORD AllocCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
+void FreeCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
+
+// What registering a glyph takes of the device's memory: 48 bytes and 12 per black run; 0, or
+// 6 without a bitmap.
+DWORD GetFontCacheSizeForCDC(int32_t width, int32_t height, const BYTE* bitmap, DWORD* size);
+
+// The registration of a page's glyphs, once before its first band: marks the most used glyphs
+// that fit the limit (sum: what the page's registrations take so far) and answers the first
+// entry not marked; code is set when a glyph could not be rendered.
+CACHEDBITMAPOBJ* PreFlushCharCache(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* start,
+                                   CACHEDBITMAPOBJ* end, DWORD limit, DWORD* sum, DWORD* code);
+// Writes the marked entries from start up to stop, font by font; 1 or 0.
+int FlushCharCache(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* start, CACHEDBITMAPOBJ* stop);
+// Defines or selects the font of a run of entries and registers them; 1 or 0.
+int OutputCachedFontToCDC(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* first,
+                          CACHEDBITMAPOBJ* end, WORD count, DWORD fontId);
+// Deletes from the printer the registered glyphs from start on; 1 or 0.
+int DeleteCacheForCDC(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* start, CACHEDBITMAPOBJ* end);
+DWORD TTCharCacheFlush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD* sum, CACHETABLE* table);
 // Registers the page's glyphs used more than once in the printer; 0, or an error code.
 DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);
-
-// Registers the glyph of a character object for the current font when data is given, else
-// looks it up and, unless only registering, copies its metrics into the object and counts the
-// use; the entry is linked at +104 of the object. 0, or an error code (6: no data and not
-// registered).
-DWORD CreateCharAndFontCacheTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* charObject,
-                                  const BYTE* bitmap, const BYTE* outline, int registrationOnly);

@@ -135,8 +135,8 @@ struct DEVSTATE {
     DWORD band_info_count;
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
-    BYTE scan_convert;     // every Rect, PolyLine and PolyBezier is rasterised by the driver
-    WORD page_pen_width;   // the narrowest stroke the engine draws on this page, in pixels
+    BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver
+    WORD page_pen_width;  // the narrowest stroke the engine draws on this page, in pixels
     BYTE* current_color;  // the SetColor record in force in pass 1, and its BANDINFO
     BANDINFO* current_color_info;
     BANDINFO* previous_fill;       // the last opaque fill of pass 1
@@ -192,6 +192,16 @@ struct DEVSTATE {
 
     // text
     CHAROBJ charobj;
+    DWORD char_budget;       // device character memory of the page, in bytes
+    DWORD char_bytes_used;   // what the registered fonts and glyphs take of it
+    WORD font_id_counter;    // the last font id given on this page
+    WORD device_font_count;  // fonts registered with the device-font flag
+    WORD other_font_count;
+    int32_t selected_font;  // font id selected in the printer; -1 when unknown
+    WORD page_counter;      // 1 during the first page of a job
+    DWORD page_end_mark;    // 1 after a page end
+    BYTE* define_font;      // the current DefineFont and DefineFontEx objects
+    BYTE* define_fontex;
     int32_t last_char_x;  // position of the last character sent; (0, 0) after a page end
     int32_t last_char_y;
 

@@ -163,15 +163,12 @@ bool fontTrans(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* font, int32_t turn) {
         }
     }
     putU16(font + 4, flags);
-    FONTIDKEY* entry = nullptr;
-    const DWORD code = fontIdRegist(ctx, dev, name.c_str(), &entry);
-    if (code != 0 || !entry) {
-        char reason[48];
-        std::snprintf(reason, sizeof reason, "ERROR. Error code = %u", unsigned(code));
-        POSTLOG_Exception("fontTrans", __FILE__, __LINE__, reason);
+    dev->define_font = font;
+    if (!fontIdRegist(ctx, dev, name.c_str())) {
+        POSTLOG_Exception("fontTrans", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return false;
     }
-    entry->device_font_no = number;
+    FontObjectEntry(font, DEFINEFONT_FONTID_ENTRY)->device_font_no = number;
     return true;
 }
 

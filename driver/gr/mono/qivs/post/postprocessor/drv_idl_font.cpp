@@ -369,33 +369,44 @@ int32_t DEFINEFONTEXV2OBJ_Escapement(const BYTE* font) {
     return idl_normalised_angle(int32_t(u16At(font + 8)) - int32_t(u16At(font + 32)));
 }
 
-BYTE MakeFontIdKey(DRIVERCTX* ctx, const BYTE* font, FONTKEYFIELDS* key, BYTE* name,
-                   size_t nameSize) {
-    const size_t nameBytes = u16At(font + 14) - DEFINEFONTEXV2OBJ_NAME;
-    const BYTE* faceName = font + DEFINEFONTEXV2OBJ_NAME;
-    size_t units = 0;
-    while (2 * units + 1 < nameBytes && u16At(faceName + 2 * units) != 0)
-        ++units;
-    key->weight = u16At(font + 6);
-    key->width = u16At(font + 10);
-    key->height = u16At(font + 12);
-    key->angle = u16At(font + 8);
-    key->flags = u16At(font + 4);
-    key->name_length = static_cast<WORD>(2 * units);
+void idl_font_page_values(const DRIVERCTX* ctx, DWORD values[2]) {
     const PAGEQIJL* geometry = ctx->page && ctx->page->geometry ? ctx->page->geometry
                                : ctx->logical_page              ? ctx->logical_page->geometry
                                                                 : nullptr;
-    key->page_values[0] = geometry ? DWORD(geometry->pageWidth) : 0;
-    key->page_values[1] = geometry ? DWORD(geometry->pageLength) : 0;
-    const size_t copied = key->name_length < nameSize ? key->name_length : nameSize;
-    std::memcpy(name, faceName, copied);
-    unsigned sum =
-        key->weight + key->width + key->height + key->angle + key->flags + key->name_length;
-    for (DWORD v : key->page_values)
+    values[0] = geometry ? DWORD(geometry->pageWidth) : 0;
+    values[1] = geometry ? DWORD(geometry->pageLength) : 0;
+}
+
+int MakeFontIdKey(DRIVERCTX* ctx, DEVSTATE* dev, FONTIDKEY* probe, WORD* checksum,
+                  const char16_t* faceName) {
+    const BYTE* font = dev->define_fontex;
+    size_t units = 0;
+    while (faceName[units] != 0)
+        ++units;
+    // The key's length is 16 bits; a longer name cannot come from a 16-bit record length.
+    const size_t bytes = 2 * units;
+    if (bytes > 0xFFFF)
+        return 0;
+    auto* copy = static_cast<BYTE*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, bytes + 1));
+    if (!copy)
+        return 0;
+    std::memcpy(copy, faceName, bytes);
+    FONTKEYFIELDS& key = probe->key;
+    key.weight = u16At(font + 6);
+    key.width = u16At(font + 10);
+    key.height = u16At(font + 12);
+    key.angle = u16At(font + 8);
+    key.flags = u16At(font + 4);
+    key.name_length = static_cast<WORD>(bytes);
+    idl_font_page_values(ctx, key.page_values);
+    probe->face_name = copy;
+    unsigned sum = key.weight + key.width + key.height + key.angle + key.flags + key.name_length;
+    for (DWORD v : key.page_values)
         sum += (v & 0xFFFF) + (v >> 16);
     for (size_t i = 0; i < units / 2; ++i)
-        sum += u16At(faceName + 2 * i);
-    return static_cast<BYTE>(sum);
+        sum += faceName[i];
+    *checksum = static_cast<WORD>(sum & 0xFF);
+    return 1;
 }
 
 // ---- handlers ----

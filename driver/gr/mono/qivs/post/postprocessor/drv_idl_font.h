@@ -53,10 +53,13 @@ bool DEFINEFONTEXV2OBJ_Compare(const BYTE* a, const BYTE* b);
 bool bNeedBoldEx(const BYTE* font);
 // The escapement of the font less the rotation it was defined under, within 0 to 359.
 int32_t DEFINEFONTEXV2OBJ_Escapement(const BYTE* font);
-// The key of the font table for a font object, with its face name (up to nameSize bytes);
-// answers the key's check value.
-BYTE MakeFontIdKey(DRIVERCTX* ctx, const BYTE* font, FONTKEYFIELDS* key, BYTE* name,
-                   size_t nameSize);
+// The two values of the page description being read that enter a font's key: of the form page
+// when one is current, else of the page.
+void idl_font_page_values(const DRIVERCTX* ctx, DWORD values[2]);
+// Fills a probe for the current DefineFontEx object and a UTF-16 face name (the probe owns a
+// heap copy of the name) and its bucket, 0 to 255; 0 only when the copy cannot be made.
+int MakeFontIdKey(DRIVERCTX* ctx, DEVSTATE* dev, FONTIDKEY* probe, WORD* checksum,
+                  const char16_t* faceName);
 
 // Device fonts: whether a code survives the ANSI code page both ways and so can be printed
 // with the printer's face, and whether a character is representable in that code page.

@@ -20,6 +20,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlconf.h"
 
 #define PENDING() POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION)
@@ -43,22 +44,16 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
 }
 
 // Character and font caches.
-DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE*, BYTE*, const BYTE*, const BYTE*, int) {
-    return PENDING(), 8;
-}
-int RegistFontToTable(DRIVERCTX*, DEVSTATE*, BYTE*) {
-    return PENDING(), 0;
-}
 const char* FontTransLookup(DEVSTATE*, const char*) {
     return nullptr;  // no translation: the face keeps its name
 }
 bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
     return false;
 }
-DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char*, FONTIDKEY**) {
+DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
     return PENDING(), 8;
 }
-DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
+DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     return PENDING(), 8;
 }
 
@@ -67,10 +62,9 @@ DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
     return PENDING(), 1;
 }
 
-int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE, BYTE, BYTE, BYTE) {
-    return PENDING(), 0;
+DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
+    return PENDING(), 6;
 }
-void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {}
 int init_color_adjust(CMMCTRL*, DEVSTATE*) {
     return PENDING(), 0;
 }

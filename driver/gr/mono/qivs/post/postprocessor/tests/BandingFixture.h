@@ -2,6 +2,9 @@
 // and the band output is read back band by band with the reference decoder.
 #pragma once
 
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
+
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -125,12 +128,37 @@ class BandingTest : public CommandTesting::CommandTest {
         }
     }
     void TearDown() override {
+        CharAndFontCacheEnd(&ctx, dev.get());
         dl_page_free(dev.get(), block_);
         if (dev->ge)
             ge_delete(dev->ge);
         mmDestroy(pool_);
         HeapFree(heap_, 0, pool_);
         CommandTest::TearDown();
+    }
+
+    // A glyph of font 1 in the page's character-bitmap table, used refs times; the caches are
+    // made for the page on the first call.
+    CACHEDBITMAPOBJ* cacheGlyph(WORD code, DWORD refs, BYTE* bitmap, WORD w, WORD h) {
+        CHAROBJ& c = dev->charobj;
+        if (!c.bitmap_table.first_block) {
+            c.info.raster_spec = 3;
+            dev->char_budget = 512000;
+            EXPECT_EQ(CharAndFontCacheInit(&ctx, dev.get()), 1);
+            auto* font = reinterpret_cast<FONTIDKEY*>(cacheGet(&c.fontex_ids, 1));
+            font->font_id = 1;
+        }
+        auto* font = reinterpret_cast<FONTIDKEY*>(c.fontex_ids.first_in_use);
+        auto* e = reinterpret_cast<CACHEDBITMAPOBJ*>(cacheGet(&c.bitmap_table, (code + 1) & 0x3FF));
+        e->key = 0x10000u + code;
+        e->font = font;
+        e->ref_count = refs;
+        e->kind = 1;
+        e->bitmap = bitmap;
+        e->bitmap_width = w;
+        e->bitmap_height = h;
+        e->bitmap_size = DWORD((w + 7) / 8) * h;
+        return e;
     }
 
     void add(const Bytes& record) {

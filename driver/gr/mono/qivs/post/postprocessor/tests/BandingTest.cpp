@@ -32,8 +32,29 @@ TEST_F(BandingTest, NoBandsWritesOnlyTheBandOutputStart) {
     dev->band_count = 0;
     add(rectRecord(kFill, 10, 10, 20, 20));
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_EQ(hexOf(out()), "41 02 ");
-    EXPECT_EQ(bandingDouble().flushes, 1u);
+    EXPECT_EQ(hexOf(out()), "41 02 ") << "no glyph to register";
+}
+
+TEST_F(BandingTest, GlyphsUsedMoreThanOnceAreRegisteredBeforeTheFirstBand) {
+    dev->band_count = 1;
+    BYTE twice[8] = {0x18, 0x3C, 0x66, 0x66, 0x7E, 0x66, 0x66, 0x00};
+    BYTE once[8] = {0xFF};
+    CACHEDBITMAPOBJ* used = cacheGlyph('A', 2, twice, 8, 8);
+    CACHEDBITMAPOBJ* single = cacheGlyph('B', 1, once, 8, 8);
+    cacheReorder(&dev->charobj.bitmap_table, &used->link);
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const std::string bytes = hexOf(out());
+    // Band output start, define font 1, register one coded glyph 'A' (8 x 8, width field 32).
+    EXPECT_EQ(bytes.rfind("41 02 40 00 00 01 42 08 00 01 00 01 41 00 00 20 00 08 ", 0), 0u)
+        << bytes;
+    EXPECT_EQ(used->marked, 1);
+    EXPECT_EQ(used->coded_regist, 1);
+    EXPECT_EQ(used->bitmap, nullptr) << "released once registered";
+    EXPECT_EQ(single->marked, 0);
+    EXPECT_EQ(single->bitmap, once);
+    // 'A' has 11 black runs: 48 + 12 x 11 bytes, and the font's definition.
+    EXPECT_EQ(dev->char_bytes_used, 48u + 12u * 11u + 2076u);
+    EXPECT_EQ(dev->selected_font, 1);
 }
 
 TEST_F(BandingTest, RecordOverBandsTwoToFourIsDrawnOnlyThereAndStateIsReplayedInEveryBand) {
@@ -102,8 +123,10 @@ TEST_F(BandingTest, FormPagesWalkTheFormListAndLeaveTheGlyphCachesAlone) {
     dev->form_sdl = form;
     dev->form_sdl_count = 1;
     dev->form_render = 1;
+    BYTE glyph[1] = {0x80};
+    const CACHEDBITMAPOBJ* e = cacheGlyph('A', 2, glyph, 1, 1);
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_EQ(bandingDouble().flushes, 0u);
+    EXPECT_EQ(e->marked, 0) << "a form registers no glyph";
     const Banded b = band();
     EXPECT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
     EXPECT_EQ(dev->band_records_form, 0u);  // band 4 holds no record
@@ -148,11 +171,11 @@ TEST_F(BandingTest, APageFailsOnARecordItCannotBand) {
 }
 
 TEST_F(BandingTest, AGlyphFlushErrorFailsThePageBeforeAnyBand) {
-    bandingDouble().flushResult = 8;
+    cacheGlyph('A', 2, nullptr, 8, 8);  // nothing to render it from
     add(rectRecord(kFill, 10, 10, 20, 20));
     EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
     EXPECT_EQ(hexOf(out()), "41 02 ");
-    EXPECT_NE(log().find("ERROR. Error code = 8"), std::string::npos) << log();
+    EXPECT_NE(log().find("ERROR. Error code = 1"), std::string::npos) << log();
 }
 
 TEST_F(BandingTest, AFailedWriteFailsThePage) {

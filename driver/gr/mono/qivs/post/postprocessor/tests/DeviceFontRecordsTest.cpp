@@ -62,6 +62,9 @@ uint16_t u16(const Bytes& b, size_t at) {
 
 class DeviceFontRecords : public ReaderFixture {
   protected:
+    static std::string faceOf(const FONTIDKEY* entry) {
+        return std::string(reinterpret_cast<const char*>(entry->face_name), entry->key.name_length);
+    }
     void SetUp() override {
         ReaderFixture::SetUp();
         PostDoubles::resetFontCache();
@@ -96,9 +99,13 @@ TEST_F(DeviceFontRecords, AFaceWithoutTranslationKeepsItsNameAndNoDeviceFont) {
     EXPECT_EQ(u16(font, 14), font.size());
     EXPECT_EQ(u16(font, 20), 0) << "a negative internal leading is raised to 0";
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&font[36])), "Gothic Sample");
-    ASSERT_EQ(PostDoubles::fontCache().registeredFaces.size(), 1u);
-    EXPECT_EQ(PostDoubles::fontCache().registeredFaces[0], "Gothic Sample");
-    EXPECT_EQ(PostDoubles::fontCache().faceEntries[0]->device_font_no, 0);
+    const FONTIDKEY* entry = FontObjectEntry(font.data(), DEFINEFONT_FONTID_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(faceOf(entry), "Gothic Sample");
+    EXPECT_EQ(entry->device_font_no, 0);
+    EXPECT_EQ(entry->device_font, 0);
+    EXPECT_EQ(entry->font_id, 1u);
+    EXPECT_EQ(dev_->other_font_count, 1);
 }
 
 TEST_F(DeviceFontRecords, ATranslatedFaceTakesThePrintersFont) {
@@ -108,8 +115,12 @@ TEST_F(DeviceFontRecords, ATranslatedFaceTakesThePrintersFont) {
     const Bytes font = objects()[0];
     EXPECT_EQ(u16(font, 4), 0x0108) << "device font selected, the name narrowed";
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&font[36])), "Arial");
-    EXPECT_EQ(PostDoubles::fontCache().registeredFaces[0], "Helvetica");
-    EXPECT_EQ(PostDoubles::fontCache().faceEntries[0]->device_font_no, 17);
+    const FONTIDKEY* entry = FontObjectEntry(font.data(), DEFINEFONT_FONTID_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(faceOf(entry), "Helvetica");
+    EXPECT_EQ(entry->device_font_no, 17);
+    EXPECT_EQ(entry->device_font, 1);
+    EXPECT_EQ(dev_->device_font_count, 1);
 }
 
 TEST_F(DeviceFontRecords, FontsThatMayNotUseADeviceFont) {
@@ -127,7 +138,9 @@ TEST_F(DeviceFontRecords, FontsThatMayNotUseADeviceFont) {
         const size_t before = objects().size();
         ASSERT_EQ(read(defineFont(c.flags, c.em, "Arial")), 1) << c.name;
         EXPECT_EQ(u16(objects()[before], 4) & 0x0100, 0) << c.name;
-        EXPECT_EQ(PostDoubles::fontCache().registeredFaces.at(0), "Arial") << c.name;
+        const FONTIDKEY* entry = FontObjectEntry(objects()[before].data(), DEFINEFONT_FONTID_ENTRY);
+        ASSERT_NE(entry, nullptr) << c.name;
+        EXPECT_EQ(faceOf(entry), "Arial") << c.name;
     }
 }
 
@@ -142,7 +155,8 @@ TEST_F(DeviceFontRecords, FromMode3DefineFontAndPutCharAreConverted) {
     EXPECT_EQ(font[2], 0x31);
     EXPECT_EQ(font.size(), 24u + 8u + 20u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&font[44])), "Courier");
-    EXPECT_EQ(PostDoubles::fontCache().fonts.size(), 1u);
+    ASSERT_NE(FontObjectEntry(font.data(), DEFINEFONTEX_FONTID_ENTRY), nullptr);
+    EXPECT_EQ(FontObjectEntry(font.data(), DEFINEFONTEX_FONTID_ENTRY)->font_id, 1u);
     const Bytes& w = list[1];
     ASSERT_EQ(w.size(), 36u + 80u);
     EXPECT_EQ(w[0], 'W');

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
@@ -83,8 +84,20 @@ TEST_F(FontRecords, AFontAndItsCharactersBecomeOneFontWithRegisteredGlyphs) {
     ASSERT_EQ(list.size(), 5u);
     EXPECT_EQ(list[0][0], 0x56);
     EXPECT_EQ(list[0].size(), 32u + 12u + 12u);
-    EXPECT_EQ(PostDoubles::fontCache().fonts.size(), 1u);
-    EXPECT_EQ(PostDoubles::fontCache().registrations, 1u);
+    const FONTIDKEY* entry = FontObjectEntry(list[0].data(), DEFINEFONTEX_FONTID_ENTRY);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->font_id, 1u);
+    EXPECT_EQ(dev_->font_id_counter, 1);
+    // One glyph: registered by the 'T' record, used by the draw and the string's two glyphs.
+    ASSERT_EQ(dev_->charobj.bitmap_table.in_use, 1);
+    const auto* glyph =
+        reinterpret_cast<const CACHEDBITMAPOBJ*>(dev_->charobj.bitmap_table.first_in_use);
+    EXPECT_EQ(glyph->key, 0x10000u + 'A');
+    EXPECT_EQ(glyph->ref_count, 3u);
+    EXPECT_EQ(glyph->font, entry);
+    const CACHEDBITMAPOBJ* linked = nullptr;
+    std::memcpy(&linked, &list[2][104], sizeof linked);
+    EXPECT_EQ(linked, glyph);
     // The registration keeps its data; the draw takes its metrics from the cache.
     EXPECT_EQ(list[1][0], 'T');
     EXPECT_EQ(list[1].size(), 64u + 16u + 48u);
@@ -149,8 +162,8 @@ TEST_F(FontRecords, TheFontObjectsHeadIsAdjusted) {
 }
 
 TEST_F(FontRecords, AFailedFontRegistrationFailsThePage) {
-    PostDoubles::fontCache().fontResult = 0;
-    EXPECT_EQ(read(defineFontEx(0, 0, 40, 40)), -1);
+    // An empty ANSI face name does not convert.
+    EXPECT_EQ(read(defineFontEx(0, 0, 40, 40, 0, u"")), -1);
     EXPECT_EQ(dev_->idl_font, nullptr);
 }
 
@@ -254,7 +267,12 @@ TEST_F(FontRecords, TheOlderRegistrationRecordRegistersItsGlyph) {
     EXPECT_EQ(u16(t, 60), 'k');
     EXPECT_EQ(t[62], 2);
     EXPECT_EQ(t[112], 0xAA);
-    EXPECT_EQ(PostDoubles::fontCache().registrations, 1u);
+    ASSERT_EQ(dev_->charobj.bitmap_table.in_use, 1);
+    const auto* glyph =
+        reinterpret_cast<const CACHEDBITMAPOBJ*>(dev_->charobj.bitmap_table.first_in_use);
+    EXPECT_EQ(glyph->ref_count, 0u) << "a registration alone is no use";
+    EXPECT_EQ(glyph->compressed_size, 8u);
+    EXPECT_EQ(glyph->compression, 2);
 }
 
 TEST_F(FontRecords, TheOutlinePartGivesTheOutlineLengthAndBox) {

@@ -80,7 +80,7 @@ TEST_F(JobControlTest, JobWithoutPrintedPagesWritesNothing) {
     ASSERT_TRUE(startJob());
     ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
     EXPECT_TRUE(printer_.bytes().empty());
-    EXPECT_EQ(characterCache().ends, 1u);
+    EXPECT_EQ(ctx_->dev->charobj.info.outline_dc, nullptr) << "the character cache ended";
 }
 
 TEST_F(JobControlTest, NamelessJobEndsWithAPlainEndOfJobLine) {
@@ -234,7 +234,7 @@ TEST_F(JobControlTest, JobEndThatCannotWriteTheTrailerFails) {
     printer_.refuse = 1000;
     EXPECT_EQ(ZOZEzoJobEnd(ctx_), 0);
     EXPECT_EQ(ctx_->job, nullptr);
-    EXPECT_EQ(characterCache().ends, 1u);
+    EXPECT_EQ(ctx_->dev->charobj.info.outline_dc, nullptr) << "the character cache ended";
 }
 
 TEST_F(JobControlTest, SecondJobOfAnInstanceGetsOnlyItsJobLanguage) {
@@ -344,11 +344,14 @@ TEST_F(JobControlTest, CharacterCacheGetsTheJobsSwitches) {
     global_.CHARPROCESSSPEC = 2;
     enable();
     ASSERT_TRUE(startJob());
-    EXPECT_EQ(characterCache().inits, 1u);
-    EXPECT_EQ(characterCache().compression, 3);
-    EXPECT_EQ(characterCache().compressionEnable, QIJL_ON);
-    EXPECT_EQ(characterCache().boldEnable, QIJL_OFF);
-    EXPECT_EQ(characterCache().rasterSpec, 2);
+    EXPECT_EQ(characterCache().inits, 1u) << "the rasteriser starts below raster spec 3";
+    const CHARINFO& info = ctx_->dev->charobj.info;
+    EXPECT_EQ(info.regist_mode, 3);
+    EXPECT_EQ(info.compression_on, 1u);
+    EXPECT_EQ(info.emboldening_on, 0u);
+    EXPECT_EQ(info.raster_spec, 2);
+    EXPECT_NE(info.outline_dc, nullptr);
+    EXPECT_EQ(info.outline_threshold, 90u) << "no printer value";
 }
 
 TEST_F(JobControlTest, FailedCharacterCacheOpensNoJob) {

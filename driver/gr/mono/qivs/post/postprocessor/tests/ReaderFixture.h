@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 
 namespace reader {
@@ -131,13 +133,16 @@ class ReaderFixture : public PostInstance {
         ASSERT_EQ(drv_dl_sheet_start(dispatch_, ctx_), 1);
         dev_->src_width = 1000;
         dev_->src_height = 2000;
+        ASSERT_EQ(CharAndFontCacheInit(ctx_, dev_), 1);
     }
     void TearDown() override {
+        CharAndFontCacheEnd(ctx_, dev_);
         drv_idl_input_reset(ctx_);
         dl_page_free(dev_, ctx_->sdl_head);
         ctx_->sdl_head = ctx_->sdl_tail = nullptr;
         dev_->sdl = nullptr;
         dev_->idl_color = dev_->idl_rop = dev_->idl_brush = dev_->idl_font = nullptr;
+        dev_->define_font = dev_->define_fontex = nullptr;
         PostInstance::TearDown();
     }
 

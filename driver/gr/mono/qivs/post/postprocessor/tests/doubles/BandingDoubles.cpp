@@ -93,11 +93,6 @@ void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL* control) {
 
 // ---- glyph caches and brushes ----
 
-DWORD TTCharCacheFlushEx(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {
-    ++bandingDouble().flushes;
-    return bandingDouble().flushResult;
-}
-
 int drv_realize_brush(DRIVERCTX*, DEVSTATE*) {
     ++bandingDouble().brushRealized;
     return bandingDouble().realizeBrushResult;

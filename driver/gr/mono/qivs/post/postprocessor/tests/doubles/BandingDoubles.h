@@ -21,9 +21,7 @@ struct ColorCall {
 };
 
 struct BandingDouble {
-    DWORD flushResult = 0;
     int realizeBrushResult = 1;
-    unsigned flushes = 0;
     unsigned brushRealized = 0;
     std::vector<ColorCall> colorCalls;
 };

@@ -6,6 +6,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
 namespace PostDoubles {
 
@@ -15,54 +16,10 @@ FontCacheDouble& fontCache() {
 }
 
 void resetFontCache() {
-    for (FONTIDKEY* entry : fontCache().faceEntries)
-        delete entry;
     fontCache() = FontCacheDouble();
 }
 
 }  // namespace PostDoubles
-
-namespace {
-
-int32_t i32At(const BYTE* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-}  // namespace
-
-DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE* dev, BYTE* object, const BYTE* bitmap,
-                                  const BYTE* outline, int registrationOnly) {
-    PostDoubles::FontCacheDouble& d = PostDoubles::fontCache();
-    uint16_t code;
-    std::memcpy(&code, object + 60, sizeof code);
-    const auto key = std::make_pair(static_cast<const BYTE*>(dev->idl_font), code);
-    if (bitmap || outline) {
-        d.glyphs[key] = {i32At(object + 44), i32At(object + 48), i32At(object + 52),
-                         object[62],         bitmap != nullptr,  outline != nullptr};
-        ++d.registrations;
-        return 0;
-    }
-    auto found = d.glyphs.find(key);
-    if (found == d.glyphs.end())
-        return 6;
-    ++d.lookups;
-    if (!registrationOnly) {
-        std::memcpy(object + 44, &found->second.width, 4);
-        std::memcpy(object + 48, &found->second.height, 4);
-        std::memcpy(object + 52, &found->second.dataLength, 4);
-        object[62] = found->second.coding;
-    }
-    return 0;
-}
-
-int RegistFontToTable(DRIVERCTX*, DEVSTATE*, BYTE* font) {
-    PostDoubles::FontCacheDouble& d = PostDoubles::fontCache();
-    if (d.fontResult)
-        d.fonts.push_back(font);
-    return d.fontResult;
-}
 
 const char* FontTransLookup(DEVSTATE*, const char* name) {
     auto& t = PostDoubles::fontCache().translations;
@@ -79,16 +36,6 @@ bool DeviceFontLookup(DEVSTATE*, const char* name, int16_t* number) {
     return true;
 }
 
-DWORD fontIdRegist(DRIVERCTX*, DEVSTATE*, const char* name, FONTIDKEY** entry) {
-    PostDoubles::FontCacheDouble& d = PostDoubles::fontCache();
-    if (d.faceResult != 0)
-        return d.faceResult;
-    d.registeredFaces.push_back(name);
-    d.faceEntries.push_back(new FONTIDKEY{});
-    *entry = d.faceEntries.back();
-    return 0;
-}
-
 DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
     ++PostDoubles::fontCache().trueTypeChecks;
     return PostDoubles::fontCache().trueTypeResult;
@@ -96,4 +43,9 @@ DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
 
 DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
     return PostDoubles::fontCache().watermarkColor;
+}
+
+DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
+    ++PostDoubles::fontCache().trueTypeRenders;
+    return PostDoubles::fontCache().trueTypeRenderResult;
 }

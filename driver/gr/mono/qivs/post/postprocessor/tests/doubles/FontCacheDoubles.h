@@ -1,7 +1,5 @@
-// Test double of the character and font caches as the display-list reader uses them (and of
-// the watermark colour check of page start): glyphs
-// are kept by (current font, code) with the metrics of the object that registered them; fonts
-// are counted and refused when told.
+// Test doubles of the font services not built yet: the device-font tables, the TrueType glyph
+// cache and rasteriser, and the watermark colour check of page start.
 #pragma once
 
 #include <cstdint>
@@ -16,31 +14,19 @@
 
 namespace PostDoubles {
 
-struct CachedGlyph {
-    int32_t width, height, dataLength;
-    BYTE coding;
-    bool hadBitmap, hadOutline;
-};
-
 struct FontCacheDouble {
-    std::map<std::pair<const BYTE*, uint16_t>, CachedGlyph> glyphs;
-    unsigned registrations = 0;  // glyphs registered
-    unsigned lookups = 0;
-    std::vector<const BYTE*> fonts;  // font objects registered in the font table
-    int fontResult = 1;
     // Device-font tables: translations and the printer's faces with their numbers.
     std::map<std::string, std::string> translations;
     std::map<std::string, int16_t> deviceFonts;
-    std::vector<std::string> registeredFaces;  // fontIdRegist, in order
-    std::vector<FONTIDKEY*> faceEntries;
-    DWORD faceResult = 0;
     DWORD watermarkColor = 0;  // what the watermark colour check answers
     unsigned trueTypeChecks = 0;
     DWORD trueTypeResult = 0;
+    unsigned trueTypeRenders = 0;  // TrueType glyph bitmaps asked for
+    DWORD trueTypeRenderResult = 6;
 };
 
 FontCacheDouble& fontCache();
-// Back to the defaults, freeing the face entries made.
+// Back to the defaults.
 void resetFontCache();
 
 }  // namespace PostDoubles

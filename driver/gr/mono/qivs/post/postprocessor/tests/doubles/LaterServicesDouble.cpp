@@ -8,6 +8,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
 
@@ -45,19 +46,11 @@ void resetDoubles() {
 
 // ---- character cache ----
 
-int CHAROBJ_InitWithParam(DRIVERCTX*, DEVSTATE*, CHAROBJ*, BYTE compression, BYTE compressionEnable,
-                          BYTE boldEnable, BYTE rasterSpec) {
+// The glyph rasteriser's drawing context: counted, made or refused as the test says.
+DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
     CharacterCacheDouble& d = characterCache();
     ++d.inits;
-    d.compression = compression;
-    d.compressionEnable = compressionEnable;
-    d.boldEnable = boldEnable;
-    d.rasterSpec = rasterSpec;
-    return d.initResult;
-}
-
-void CHAROBJ_End(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {
-    ++characterCache().ends;
+    return d.initResult ? 0 : 6;
 }
 
 // ---- job language ----

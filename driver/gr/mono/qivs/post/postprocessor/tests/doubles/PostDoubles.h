@@ -46,11 +46,10 @@ struct PathEngineDouble {
     unsigned deleted = 0;
 };
 
+// The glyph rasteriser's start of a job (TTRasterInit).
 struct CharacterCacheDouble {
     int initResult = 1;
     unsigned inits = 0;
-    unsigned ends = 0;
-    BYTE compression = 0, compressionEnable = 0, boldEnable = 0, rasterSpec = 0;
 };
 
 struct JobLanguageDouble {
