@@ -98,3 +98,8 @@ DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);
 // registered).
 DWORD CreateCharAndFontCacheTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* charObject,
                                   const BYTE* bitmap, const BYTE* outline, int registrationOnly);
+
+// Prepares the character and font caches for a sheet; 1 or 0 (page start fails on 0).
+int CharAndFontCacheInit(DRIVERCTX* ctx, DEVSTATE* dev);
+// Ends them at the sheet's end.
+void CharAndFontCacheEnd(DRIVERCTX* ctx, DEVSTATE* dev);
