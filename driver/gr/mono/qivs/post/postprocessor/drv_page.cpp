@@ -7,6 +7,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_merge_qcm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
@@ -78,8 +79,7 @@ int layoutSheet(DRIVERCTX* ctx) {
     const QIJLDATA* s = ctx->job->settings;
     if (s->POSTERPRNTPARAM.POSTERPRINT != 0)
         return drv_page_layout_poster(ctx);
-    const BYTE nup = s->NUPPARAM.NUP;
-    if (nup != 0 && nup != kOff) {
+    if (idl_nup_on(s)) {
         if (ctx->qijl->BOOKLET == kOff && ctx->qijl->NUPLAYOUT == kNewPage)
             return drv_page_layout_nup_alt(ctx);
         return drv_page_layout_nup(ctx);

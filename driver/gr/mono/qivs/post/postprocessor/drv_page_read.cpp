@@ -5,6 +5,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/modify.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr BYTE kOff = 1;  // NUP
 constexpr BYTE kFormOrderPaper = 1;
 constexpr BYTE kFormPageValue = 2;
 constexpr BYTE kFormAlgBack = 2;
@@ -23,8 +23,7 @@ constexpr int kOrderPage = 2;  // decorations of the logical page
 #define READER_FAIL(reason) (POSTLOG_Exception(__func__, __FILE__, __LINE__, (reason)), 0)
 
 bool nupOn(const DRIVERCTX* ctx) {
-    const BYTE nup = ctx->job->settings->NUPPARAM.NUP;
-    return nup != 0 && nup != kOff;
+    return idl_nup_on(ctx->job->settings);
 }
 
 void freeLogicalPage(DRIVERCTX* ctx) {

@@ -241,3 +241,15 @@ TEST_F(PageReadingTest, AFittedFormFillsTheCell) {
     EXPECT_EQ(p.x, 100);
     EXPECT_EQ(p.y, 50);
 }
+
+TEST_F(PageReadingTest, ASinglePageKeepsTheLayoutsTurnAtItsPageStartRecord) {
+    geometry_.SRCPAPERWIDTHDOT = 7016;  // a landscape page on the portrait sheet
+    geometry_.SRCPAPERLENGTHDOT = 4960;
+    settings_.NUPPARAM.NUP = 1;  // OFF
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(ctx_->dispatch->rotation, 90);
+    Bytes start(16, 0);
+    start[0] = 0x60;
+    ASSERT_EQ(write(1, 0, start), 1);
+    EXPECT_EQ(ctx_->dispatch->rotation, 90);
+}
