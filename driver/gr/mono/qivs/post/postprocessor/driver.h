@@ -56,6 +56,13 @@ struct PPPAGE {
     VSTOR* page_text;
 };
 
+// The logical page being read: its number, its cell and its geometry.
+struct PPPAGEDATA {
+    int32_t page_no;
+    int32_t cell;
+    PAGEQIJL* geometry;
+};
+
 // One cell of the sheet layout; its last member is the geometry of the page placed in it.
 struct LAYOUTCELL {
     int32_t width, length;              // extent of the cell in dots
@@ -241,7 +248,7 @@ struct DRIVERCTX {
     BYTE* path_pool_chunk;
     BYTE* work_buffer;
     int32_t cell_count;
-    int32_t cells_placed;
+    int32_t cells_placed;  // logical pages placed on the open sheet
     int32_t header_job_no;  // job whose header has been written; 0 while none
     int32_t printed_pages;
     DWORD block_framing;
@@ -259,7 +266,7 @@ struct DRIVERCTX {
     OPTIONDATA* options;
     PPJOB* job;
     PPPAGE* page;
-    PPPAGE* logical_page;  // number, cell and geometry of the page being read
+    PPPAGEDATA* logical_page;  // number, cell and geometry of the page being read
     HANDLE heap;
     IDLINPUT input;
     IDLINPUT spill;           // a record cut between writes, read once complete

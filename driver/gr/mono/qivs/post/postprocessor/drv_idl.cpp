@@ -765,12 +765,17 @@ int idlScanline(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
 
 // ---- page start ----
 
+bool idl_nup_on(const QIJLDATA* page) {
+    // OFF is 1; 0 is a record that never named it.
+    return page->NUPPARAM.NUP > 1;
+}
+
 int32_t idl_page_rotation(DRIVERCTX* ctx, const PAGEQIJL* geometry) {
     const QIJLDATA* page = ctx->job ? ctx->job->settings : nullptr;
     const GLOBALQIJL* job = ctx->qijl;
     if (!page || !job || !geometry)
         return 0;
-    if (page->NUPPARAM.NUP != 0) {
+    if (idl_nup_on(page)) {
         const BYTE layout = job->BOOKLET == 1 ? job->NUPLAYOUT : job->BOOKLAYOUT;
         return layout == 2 ? job->sheetRotation : geometry->rotation;
     }
@@ -789,7 +794,7 @@ int idlPageStart(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         return IDL_FAIL(POSTLOG_FALSE_EXCEPTION);
     const QIJLDATA* page = ctx->job ? ctx->job->settings : nullptr;
     const PAGEQIJL* geometry = ctx->logical_page ? ctx->logical_page->geometry : nullptr;
-    const bool placed = page && (page->NUPPARAM.NUP != 0 || page->POSTERPRNTPARAM.POSTERPRINT != 0);
+    const bool placed = page && (idl_nup_on(page) || page->POSTERPRNTPARAM.POSTERPRINT != 0);
     if (placed && geometry) {
         dispatch->rotation = idl_page_rotation(ctx, geometry);
         dev->src_width = geometry->SRCPAPERPRNWIDTHDOT;

@@ -30,6 +30,10 @@ void idl_rotate_rect(int32_t rotation, int32_t width, int32_t height, int32_t* r
 void idl_rotate_point(int32_t rotation, int32_t width, int32_t height, bool oneDot, int32_t* x,
                       int32_t* y);
 
+struct QIJLDATA;
+// Whether the page's NUP names an N-up layout (neither OFF nor unset).
+bool idl_nup_on(const QIJLDATA* page);
+
 // The rotation of a logical page placed by the N-up or poster layout, from the geometry of the
 // logical page being read (first form) or of the sheet's first page (second form).
 int32_t idl_page_rotation(DRIVERCTX* ctx, const PAGEQIJL* geometry);

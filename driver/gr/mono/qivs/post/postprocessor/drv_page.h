@@ -13,6 +13,7 @@ struct VSTOR;
 struct BANDINFO;
 struct CMMCTRL;
 struct QIJLDATA;
+struct GLOBALQIJL;
 
 // GSTATE dirty bits.
 constexpr DWORD GSTATE_DIRTY_LINESTYLE = 0x02;
@@ -64,3 +65,42 @@ int drv_page_copy_settings(DRIVERCTX* ctx, DEVSTATE* dev, const QIJLDATA* settin
 void drv_page_set_profile_id(CMMCTRL* control, BYTE choice);
 // The rendering intent of a driver colour-matching method; 0, logged, for an unknown method.
 int setICMParam(DRIVERCTX* ctx, DEVSTATE* dev, CMMCTRL* control, BYTE method);
+
+// ---- sheet layout ----
+
+// Fill the cells of the open sheet and open its page list; 1 or 0. Page start chooses one.
+int drv_page_layout_normal(DRIVERCTX* ctx);
+int drv_page_layout_nup(DRIVERCTX* ctx);
+int drv_page_layout_nup_alt(DRIVERCTX* ctx);
+int drv_page_layout_poster(DRIVERCTX* ctx);
+// Refits the logical page being read into its N-up cell; 1.
+int drv_page_nup_fit(DRIVERCTX* ctx);
+// Shifts the form page being read in its N-up cell for its rotation; answers the rotation.
+int32_t drv_page_nup_rotate(DRIVERCTX* ctx);
+// Places a page of page_w x page_l inside a DOUBLE or SPEED cell of cell_w x cell_l.
+void drv_page_align_in_cell(DRIVERCTX* ctx, int32_t cell_w, int32_t cell_l, int32_t page_w,
+                            int32_t page_l, int32_t cell);
+// The alignment of a turned page in a DOUBLE or SPEED cell.
+void drv_page_turn_align(BYTE* out, BYTE orientation, int32_t cell, BYTE index);
+// The binding edge of the job: 0 none, 1 left, 2 right, 3 top.
+int drv_page_binding_edge(const GLOBALQIJL* job, const QIJLDATA* page);
+
+// ---- page reading ----
+
+int drv_page_read_normal(DRIVERCTX* ctx, int32_t cell);
+int drv_page_read_nup(DRIVERCTX* ctx, int32_t cell);
+int drv_page_read_poster(DRIVERCTX* ctx, int32_t cell);
+int drv_page_form_read_normal(DRIVERCTX* ctx, int32_t cell);
+int drv_page_form_read_nup(DRIVERCTX* ctx, int32_t cell);
+int drv_page_form_read_poster(DRIVERCTX* ctx, int32_t cell);
+
+// ---- page printing and decorations (the sheet print) ----
+
+// Prints the open sheet: decorations, header, page start, bands, form, page end; 1 or 0.
+int drv_page_print(DRIVERCTX* ctx);
+// Watermark of the sheet (order 1) or of the logical page being read (order 2); 1 or 0.
+int drv_page_watermark(DRIVERCTX* ctx, int order);
+// Captions of the sheet (order 1) or of the logical page in cell (order 2); 1.
+int drv_page_caption(DRIVERCTX* ctx, int32_t cell, int order);
+// Requests the crop marks of the logical page being read; 1.
+int drv_page_mark_request(DRIVERCTX* ctx);

@@ -246,6 +246,7 @@ struct GLOBALQIJL {
     BYTE PAGEPOSADJUST;
     BYTE PRNOFFSET;
     LONG bookletSideCount;  // twice the number of booklet sheets
+    BYTE nupTurnRule;       // 1: only the 2-up values count a landscape page as turned
     BYTE PRINTERTYPE;
     BYTE SPEEDPNUP;
     BYTE previewMark;

@@ -11,12 +11,15 @@
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
+#include "driver/gr/mono/qivs/post/postprocessor/modify.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
@@ -27,19 +30,78 @@
 
 // Post-processor: page control, display-list reading, rendering, fonts and images.
 
-int drv_page_init(DRIVERCTX*, int32_t, PAGEQIJL*, VSTOR*) {
-    return PENDING(), 0;
-}
-int drv_page_end(DRIVERCTX*) {
-    return PENDING(), 0;
-}
-int drv_page_release(DRIVERCTX*) {
-    return PENDING(), 0;
-}
 int drv_page_feed(DRIVERCTX*) {
     return PENDING(), 0;
 }
-int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t) {
+
+// Page printing and decorations.
+int drv_page_print(DRIVERCTX*) {
+    return PENDING(), 0;
+}
+int drv_page_watermark(DRIVERCTX*, int) {
+    return PENDING(), 0;
+}
+int drv_page_caption(DRIVERCTX*, int32_t, int) {
+    return PENDING(), 0;
+}
+int drv_page_mark_request(DRIVERCTX*) {
+    return PENDING(), 0;
+}
+
+// Band output of images and text: no band of a page with such objects is written.
+DWORD mkbandinfo_stretchblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+int dl_out_stretchblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+DWORD mkbandinfo_bitblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+int dl_out_bitblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+DWORD mkbandinfo_definefont(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+int dl_out_definefont(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+DWORD mkbandinfo_putchar(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+int dl_out_putchar(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+DWORD mkbandinfo_putcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+int dl_out_putcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+DWORD mkbandinfo_definefontex(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+int dl_out_definefontex(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+DWORD mkbandinfo_putcharbitmapuncache(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+int dl_out_putcharbitmapuncache(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 0;
+}
+
+// The brush cache.
+int drv_realize_brush(DRIVERCTX*, DEVSTATE*) {
+    return PENDING(), 0;
+}
+
+// Moving a logical page into its cell.
+int modifyiCDC(DRIVERCTX*, DEVSTATE*, SDLBLOCK*, const PLACEMENT*) {
     return PENDING(), 0;
 }
 
@@ -70,6 +132,21 @@ int init_color_adjust(CMMCTRL*, DEVSTATE*) {
 }
 DWORD adjust_color(const int8_t*, DWORD color) {
     return PENDING(), color;
+}
+void adjust_setcolor(BYTE, BYTE*, CMMCTRL*, DEVSTATE*, BYTE, WORD*) {
+    PENDING();
+}
+void adjust_setcolor_pair(DEVSTATE*, BYTE, BYTE*, CMMCTRL*, CMMCTRL*, BYTE, BYTE, WORD*) {
+    PENDING();
+}
+void adjust_brush_color(BYTE, BYTE*, CMMCTRL*, DEVSTATE*) {
+    PENDING();
+}
+void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {
+    PENDING();
+}
+void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL*) {
+    PENDING();
 }
 
 int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {

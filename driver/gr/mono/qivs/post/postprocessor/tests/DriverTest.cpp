@@ -91,11 +91,12 @@ TEST_F(DriverTest, UntaggedInstancesAreRefused) {
         EXPECT_EQ(ZOZEzoPageStart(bad, 1, geometry(), pageText_), 0);
         EXPECT_EQ(ZOZEzoPageEnd(bad), 0);
         EXPECT_EQ(ZOZEzoPageReset(bad, 0, 0, geometry()), 0);
-        EXPECT_EQ(ZOZEzoWrite(bad, 1, 0, geometry(), geometry_, 4), 0);
+        EXPECT_EQ(ZOZEzoWrite(bad, 1, 0, geometry(), reinterpret_cast<const BYTE*>(geometry()), 4),
+                  0);
         EXPECT_EQ(ZOZEzoPageFeed(bad), 0);
     }
     EXPECT_EQ(ctx_->job, nullptr);
-    EXPECT_EQ(pageControl().reads + pageControl().feeds + pageControl().inits, 0u);
+    EXPECT_EQ(pageControl().feeds, 0u);
 }
 
 TEST_F(DriverTest, SecondJobStartFailsAndKeepsTheOpenJob) {
@@ -130,10 +131,13 @@ TEST_F(DriverTest, PagesNeedAJobAndComeOneAtATime) {
     ASSERT_TRUE(startPage(1));
     EXPECT_FALSE(startPage(2));
     EXPECT_EQ(ctx_->page->sheet_no, 1);
-    EXPECT_EQ(pageControl().inits, 1u);
-    pageControl().initResult = 0;
+    EXPECT_NE(ctx_->dev->charobj.fontex_ids.first_block, nullptr) << "the sheet's caches";
     ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
+    platform::faults::Fault always;
+    always.count = 0;
+    platform::faults::arm("HeapAlloc", always);
     EXPECT_FALSE(startPage(2));
+    platform::faults::disarmAll();
     EXPECT_NE(log().find("FALSE EXCEPTION (driver_page_start()"), std::string::npos);
 }
 
@@ -145,10 +149,9 @@ TEST_F(DriverTest, WriteChecksItsPointersBeforeTheLength) {
     EXPECT_EQ(ZOZEzoWrite(ctx_, 1, 0, nullptr, data, 0), 0);
     EXPECT_EQ(ZOZEzoWrite(ctx_, 1, 0, geometry(), nullptr, 0), 0);
     EXPECT_EQ(ZOZEzoWrite(ctx_, 1, 0, geometry(), data, 0), 1);
-    EXPECT_EQ(pageControl().reads, 0u);
+    EXPECT_EQ(ctx_->cells_placed, 0);
     EXPECT_EQ(ZOZEzoWrite(ctx_, 1, 0, geometry(), data, 4), 1);
-    EXPECT_EQ(pageControl().reads, 1u);
-    EXPECT_EQ(pageControl().readLength, 4u);
+    EXPECT_EQ(ctx_->cells_placed, 1);
 }
 
 TEST_F(DriverTest, PageResetReplacesACellsGeometryOnlyBetweenLogicalPages) {
@@ -161,7 +164,7 @@ TEST_F(DriverTest, PageResetReplacesACellsGeometryOnlyBetweenLogicalPages) {
     ASSERT_TRUE(startPage());
     EXPECT_EQ(ZOZEzoPageReset(ctx_, 0, 3, geometry()), 1);
     EXPECT_EQ(ctx_->cells[3].geometry, geometry());
-    PPPAGE reading = {};
+    PPPAGEDATA reading = {};
     ctx_->logical_page = &reading;
     EXPECT_EQ(ZOZEzoPageReset(ctx_, 0, 3, second), 1);
     EXPECT_EQ(ctx_->cells[3].geometry, geometry());
@@ -182,7 +185,7 @@ TEST_F(DriverTest, DisableEndsAnOpenJobWithItsTrailer) {
     const std::string tail = "\x1B%-12345X@PJL EOJ NAME = \"report\"\r\n";
     ASSERT_GE(all.size(), tail.size());
     EXPECT_EQ(std::string(all.end() - tail.size(), all.end()), tail);
-    EXPECT_EQ(pageControl().ends, 2u);
+    EXPECT_EQ(pageControl().prints, 2u);
 }
 
 TEST_F(DriverTest, PageFeedGoesToPageOutput) {

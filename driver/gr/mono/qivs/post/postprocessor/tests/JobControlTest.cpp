@@ -192,7 +192,7 @@ TEST_F(JobControlTest, AbortAfterTheHeaderWritesTheAbortTrailer) {
               hex(header() + page() + Bytes{0x26} + text(kExit + "@PJL EOJ\n")));
     EXPECT_EQ(ctx_->job, nullptr);
     EXPECT_EQ(ctx_->stream, nullptr);
-    EXPECT_EQ(pageControl().releases, 1u);
+    EXPECT_EQ(ctx_->page, nullptr);
 }
 
 TEST_F(JobControlTest, AbortBeforeAnyOutputWritesNothing) {

@@ -64,7 +64,7 @@ class PostInstance : public ::testing::Test {
         ctx_ = ZOZEzoEnable(printer_.handle(), &options_, &global_);
         ASSERT_TRUE(driver_is_valid(ctx_));
     }
-    PAGEQIJL* geometry() { return reinterpret_cast<PAGEQIJL*>(geometry_); }
+    PAGEQIJL* geometry() { return &geometry_; }
     bool startJob(int32_t number = 1) {
         return ZOZEzoJobStart(ctx_, number, &settings_, storage_) == 1;
     }
@@ -101,7 +101,7 @@ class PostInstance : public ::testing::Test {
     QIJLDATA settings_ = {};
     VSTOR* storage_ = nullptr;
     VSTOR* pageText_ = nullptr;
-    alignas(8) BYTE geometry_[64] = {};
+    PAGEQIJL geometry_ = {};
     DRIVERCTX* ctx_ = nullptr;
 };
 

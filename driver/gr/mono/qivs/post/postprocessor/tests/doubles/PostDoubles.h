@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -62,15 +63,23 @@ struct JobLanguageDouble {
 // Page control: page start opens a page record; page end "prints" the sheet as page output
 // does (the job header before the first page of a job, then a comment command standing for
 // the page's commands) unless told not to.
+// The page printing, decorations and placement that the page control and the page reader call.
 struct PageControlDouble {
-    int initResult = 1;
     bool printOnEnd = true;
-    unsigned inits = 0;
-    unsigned ends = 0;
-    unsigned releases = 0;
-    unsigned reads = 0;
+    unsigned prints = 0;
     unsigned feeds = 0;
-    uint64_t readLength = 0;
+    int watermarkResult = 1;
+    std::vector<int> watermarkOrders;
+    std::vector<std::pair<int32_t, int>> captions;  // cell, order
+    std::vector<int32_t> markRequests;              // cell of the logical page
+    // modifyiCDC: each call's placement and the number of page-list objects it was given.
+    struct Placement {
+        int32_t x, y, xscale, yscale;
+        size_t objects;
+    };
+    std::vector<Placement> placements;
+    int modifyResult = 1;
+    // The character and font caches of a sheet.
 };
 
 PathEngineDouble& pathEngine();

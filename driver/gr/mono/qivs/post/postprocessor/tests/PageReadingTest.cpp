@@ -1,0 +1,255 @@
+// Page reading through the post-processor's write call: logical pages in any number of writes,
+// their decorations and their placement in the cells of single, N-up, poster and form sheets.
+#include <gtest/gtest.h>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
+
+using PostDoubles::pageControl;
+using reader::Bytes;
+
+class PageReadingTest : public PostInstance {
+  protected:
+    void SetUp() override {
+        PostInstance::SetUp();
+        PAGEQIJL& g = geometry_;
+        g.pageWidth = g.SRCPAPERWIDTHDOT = 4960;
+        g.pageLength = g.SRCPAPERLENGTHDOT = 7016;
+        g.printableWidth = g.SRCPAPERPRNWIDTHDOT = 4760;
+        g.printableLength = g.SRCPAPERPRNLENGTHDOT = 6816;
+        g.deviceResolutionV = g.deviceResolutionH = g.SRCRESOLUTIONH = g.SRCRESOLUTIONW = 600;
+        g.APLPAGELAYOUT = 1;
+        form_ = geometry_;
+        form_.formPage = 1;
+        global_.BOOKLET = 1;
+        global_.NUPLAYOUT = 2;
+        global_.firstPageLayout = 1;
+        settings_.SCALETYPE = 1;
+        settings_.PAPERSCALEMODE = 1;
+        for (ICM& o : settings_.ICMPARAM.objects)
+            o.CMMOBJ = 1;
+        enable();
+        ASSERT_TRUE(startJob());
+    }
+    void TearDown() override {
+        if (ctx_ && driver_is_valid(ctx_) && ctx_->page)
+            drv_page_release(ctx_);
+        PostInstance::TearDown();
+    }
+
+    static Bytes page(uint8_t gray) {
+        return reader::grayColor(gray) + reader::rect(1, 10, 20, 30, 40) + reader::kPageEnd;
+    }
+    int write(int32_t number, int32_t cell, const Bytes& data, PAGEQIJL* g = nullptr) {
+        return ZOZEzoWrite(ctx_, number, cell, g ? g : geometry(), data.data(), data.size());
+    }
+    // The page list's objects, each as its bytes.
+    std::vector<Bytes> objects() const {
+        std::vector<Bytes> out;
+        for (SDLBLOCK* b = ctx_->sdl_head; b; b = b->next) {
+            for (const uint8_t* p = reinterpret_cast<uint8_t*>(b + 1); p < b->free;) {
+                const size_t n = reader::objectLength(p);
+                if (n == 0 || n > static_cast<size_t>(b->free - p))
+                    return ADD_FAILURE() << "object leaves its block", out;
+                out.emplace_back(p, p + n);
+                p += n;
+            }
+        }
+        return out;
+    }
+    PAGEQIJL form_ = {};
+};
+
+TEST_F(PageReadingTest, APageInThreeWritesMatchesThePageInOne) {
+    const Bytes data = page(0x40) + Bytes{};
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(write(1, 0, data), 1);
+    const std::vector<Bytes> whole = objects();
+    ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
+    // The second write splits the rectangle record.
+    for (size_t cut1 = 1; cut1 + 1 < data.size(); ++cut1) {
+        const size_t cut2 = cut1 + (data.size() - cut1) / 2;
+        ASSERT_TRUE(startPage(2));
+        ASSERT_EQ(write(1, 0, Bytes(data.begin(), data.begin() + cut1)), 1) << cut1;
+        ASSERT_EQ(write(1, 0, Bytes(data.begin() + cut1, data.begin() + cut2)), 1) << cut1;
+        ASSERT_EQ(write(1, 0, Bytes(data.begin() + cut2, data.end())), 1) << cut1;
+        EXPECT_EQ(objects(), whole) << "cut at " << cut1 << " and " << cut2;
+        EXPECT_EQ(ctx_->cells_placed, 1) << cut1;
+        ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
+    }
+}
+
+TEST_F(PageReadingTest, AnIdentityCellIsNotPlacedAndAScaledOneIs) {
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(write(1, 0, page(0x10)), 1);
+    EXPECT_TRUE(pageControl().placements.empty());
+    ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
+    settings_.SCALETYPE = 2;
+    settings_.PAPERSCALEW = settings_.PAPERSCALEH = 5000;
+    ASSERT_TRUE(startPage(2));
+    ASSERT_EQ(write(1, 0, page(0x10)), 1);
+    ASSERT_EQ(pageControl().placements.size(), 1u);
+    const auto& p = pageControl().placements[0];
+    EXPECT_EQ(p.xscale, 5000);
+    EXPECT_EQ(p.yscale, 5000);
+    EXPECT_EQ(p.objects, 2u);  // the page's colour and rectangle
+}
+
+TEST_F(PageReadingTest, TheEndOfAPageRequestsItsDecorationsInOrder) {
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(write(1, 0, page(0x10)), 1);
+    ASSERT_EQ(pageControl().captions.size(), 1u);
+    EXPECT_EQ(pageControl().captions[0], (std::pair<int32_t, int>{0, 2}));
+    EXPECT_EQ(pageControl().watermarkOrders, std::vector<int>{2});
+    EXPECT_EQ(pageControl().markRequests, std::vector<int32_t>{0});
+    EXPECT_EQ(ctx_->logical_page, nullptr);
+    EXPECT_EQ(ctx_->cell_first[0], nullptr);
+}
+
+TEST_F(PageReadingTest, ASecondPageOnASingleSheetDropsTheSheet) {
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(write(1, 0, page(0x10)), 1);
+    EXPECT_EQ(write(2, 0, page(0x20)), 0);
+    EXPECT_EQ(ctx_->page, nullptr);
+    EXPECT_EQ(ctx_->sdl_head, nullptr);
+    EXPECT_EQ(ctx_->logical_page, nullptr);
+    const std::string text = log();
+    EXPECT_NE(text.find("FALSE EXCEPTION (drv_page_read_normal()"), std::string::npos);
+    EXPECT_NE(text.find("FALSE EXCEPTION (drv_page_read()"), std::string::npos);
+}
+
+TEST_F(PageReadingTest, AWriteWithoutASheetFails) {
+    EXPECT_EQ(write(1, 0, page(0x10)), 0);
+    EXPECT_NE(log().find("NULL EXCEPTION (drv_page_read()"), std::string::npos);
+}
+
+TEST_F(PageReadingTest, AFailedWatermarkDropsTheSheet) {
+    pageControl().watermarkResult = 0;
+    ASSERT_TRUE(startPage());
+    EXPECT_EQ(write(1, 0, page(0x10)), 0);
+    EXPECT_EQ(ctx_->page, nullptr);
+}
+
+TEST_F(PageReadingTest, NupPagesArePlacedInTheirOwnCells) {
+    settings_.NUPPARAM.NUP = 4;
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(ctx_->cell_count, 4);
+    ASSERT_EQ(write(0, 1, page(0x10)), 1);  // page 0 takes no cell
+    EXPECT_EQ(ctx_->cells_placed, 0);
+    for (int32_t cell : {2, 0, 1, 3})
+        ASSERT_EQ(write(cell + 1, cell, page(0x10)), 1) << cell;
+    EXPECT_EQ(ctx_->cells_placed, 4);
+    ASSERT_EQ(pageControl().placements.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const int32_t cell = std::vector<int32_t>{2, 0, 1, 3}[i];
+        const auto& p = pageControl().placements[i];
+        EXPECT_EQ(p.x, ctx_->cells[cell].x) << cell;
+        EXPECT_EQ(p.y, ctx_->cells[cell].y) << cell;
+        EXPECT_EQ(p.xscale, ctx_->cells[cell].xscale) << cell;
+        EXPECT_EQ(p.objects, 2u) << cell;  // only the page's own objects
+    }
+    EXPECT_EQ(write(5, 0, page(0x10)), 0);  // one more than the cells
+    EXPECT_EQ(ctx_->page, nullptr);
+}
+
+TEST_F(PageReadingTest, AnNupPageIsRefitIntoItsCell) {
+    settings_.NUPPARAM.NUP = 4;
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(write(1, 0, page(0x10)), 1);
+    ASSERT_EQ(pageControl().placements.size(), 1u);
+    // Half the paper each way is not the physical size: the page fits the 2380 x 3408 cell by
+    // min(479, 485) thousandths, its printable 2280 x 3264 centred there.
+    EXPECT_EQ(pageControl().placements[0].xscale, 4790);
+    EXPECT_EQ(pageControl().placements[0].yscale, 4790);
+    EXPECT_EQ(pageControl().placements[0].x, 50);
+    EXPECT_EQ(pageControl().placements[0].y, 72);
+}
+
+TEST_F(PageReadingTest, AWriteForACellOutsideTheSheetFails) {
+    settings_.NUPPARAM.NUP = 2;
+    ASSERT_TRUE(startPage());
+    EXPECT_EQ(write(1, 2, page(0x10)), 0);
+    EXPECT_EQ(ctx_->page, nullptr);
+}
+
+TEST_F(PageReadingTest, APosterPageIsPlacedOncePerTileSheet) {
+    settings_.POSTERPRNTPARAM.POSTERPRINT = 4;
+    settings_.POSTERPRNTPARAM.POSTERSTICKTAB = 100;
+    for (int32_t tile = 0; tile < 4; ++tile) {
+        ASSERT_TRUE(startPage(tile + 1));
+        ASSERT_EQ(write(1, tile, page(0x10)), 1) << tile;
+        EXPECT_EQ(ctx_->cells_placed, 0);
+        ASSERT_EQ(pageControl().placements.size(), size_t(tile + 1));
+        EXPECT_EQ(pageControl().placements.back().x, ctx_->cells[tile].x) << tile;
+        EXPECT_EQ(pageControl().placements.back().y, ctx_->cells[tile].y) << tile;
+        ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
+    }
+}
+
+TEST_F(PageReadingTest, AFormOutsideItsPageRangeLeavesThePageListAsItWas) {
+    global_.FORMPAGE = 2;   // VALUE
+    global_.FORMORDER = 2;  // PAGE
+    global_.FORMPAGESTART = 2;
+    global_.FORMPAGEEND = 3;
+    ASSERT_TRUE(startPage());
+    const std::vector<Bytes> before = objects();
+    EXPECT_EQ(write(1, 0, page(0x55), &form_), 1);
+    EXPECT_EQ(objects(), before);
+    EXPECT_EQ(ctx_->logical_page, nullptr);
+    EXPECT_EQ(write(2, 0, page(0x55), &form_), 1);
+    EXPECT_GT(objects().size(), before.size());
+}
+
+TEST_F(PageReadingTest, AFormBehindThePageComesFirstAndTakesNoCell) {
+    global_.FORMALG = 2;  // BACK
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(write(1, 0, page(0x10)), 1);
+    ASSERT_EQ(write(1, 0, page(0x77), &form_), 1);
+    EXPECT_EQ(ctx_->cells_placed, 1);
+    const std::vector<Bytes> list = objects();
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0], reader::grayColor(0x77));
+    EXPECT_EQ(list[1][0], 0x10);
+    EXPECT_EQ(list[2], reader::grayColor(0x10));
+    EXPECT_EQ(list[3][0], 0x10);
+    EXPECT_EQ(pageControl().captions.size(), 1u);  // none for the form
+}
+
+TEST_F(PageReadingTest, AFormWithoutRecordsBehindThePageAddsNothing) {
+    global_.FORMALG = 2;
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(write(1, 0, page(0x10)), 1);
+    const std::vector<Bytes> before = objects();
+    ASSERT_EQ(write(1, 0, reader::kPageEnd, &form_), 1);
+    EXPECT_EQ(objects(), before);
+}
+
+TEST_F(PageReadingTest, AFittedFormFillsTheCell) {
+    global_.FORMFITNESS = QIJL_ON;
+    form_.SRCPAPERPRNWIDTHDOT = 2380;  // half the area each way
+    form_.SRCPAPERPRNLENGTHDOT = 3408;
+    form_.xOffset = 100;
+    form_.yOffset = 50;
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(write(1, 0, page(0x77), &form_), 1);
+    ASSERT_EQ(pageControl().placements.size(), 1u);
+    const auto& p = pageControl().placements[0];
+    EXPECT_EQ(p.xscale, 20000);
+    EXPECT_EQ(p.yscale, 20000);
+    EXPECT_EQ(p.x, 100);
+    EXPECT_EQ(p.y, 50);
+}
+
+TEST_F(PageReadingTest, ASinglePageKeepsTheLayoutsTurnAtItsPageStartRecord) {
+    geometry_.SRCPAPERWIDTHDOT = 7016;  // a landscape page on the portrait sheet
+    geometry_.SRCPAPERLENGTHDOT = 4960;
+    settings_.NUPPARAM.NUP = 1;  // OFF
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(ctx_->dispatch->rotation, 90);
+    Bytes start(16, 0);
+    start[0] = 0x60;
+    ASSERT_EQ(write(1, 0, start), 1);
+    EXPECT_EQ(ctx_->dispatch->rotation, 90);
+}
