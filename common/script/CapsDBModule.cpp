@@ -1,6 +1,7 @@
 // Mogu.CapsDB: features, options, item details and current values of the capability database.
 #include <lua.hpp>
 
+#include <initializer_list>
 #include <string>
 
 #include "common/foundation/StringUtil.h"
@@ -26,6 +27,18 @@ bool wideArgument(const LuaValue& value, std::wstring& out) {
     if (text == nullptr)
         return false;
     out = StringUtil::ansiToWide(text);
+    return true;
+}
+
+// Reads the call's first texts into out, one each; false when one is missing or not a text.
+bool wideArguments(lua_State* state, std::initializer_list<std::wstring*> out) {
+    LuaArguments arguments(state);
+    arguments.read(static_cast<int>(out.size()));
+    int i = 0;
+    for (std::wstring* text : out) {
+        if (!wideArgument(arguments.at(i++), *text))
+            return false;
+    }
     return true;
 }
 
@@ -96,10 +109,8 @@ void addKindRecord(LuaTableBuilder& detail, const CDB_Item_S& item) {
 
 int getDetail(lua_State* state) {
     CapsDBIF* database = databaseOf(state);
-    LuaArguments arguments(state);
-    arguments.read(1);
     std::wstring feature;
-    if (database == nullptr || !wideArgument(arguments.at(0), feature))
+    if (!wideArguments(state, {&feature}) || database == nullptr)
         return 0;
     CDB_Item_S* item = database->getItem(feature.c_str());
     if (item == nullptr)
@@ -120,10 +131,8 @@ int getDetail(lua_State* state) {
 
 int get(lua_State* state) {
     CapsDBIF* database = databaseOf(state);
-    LuaArguments arguments(state);
-    arguments.read(1);
     std::wstring feature;
-    if (database == nullptr || !wideArgument(arguments.at(0), feature))
+    if (!wideArguments(state, {&feature}) || database == nullptr)
         return 0;
     wchar_t* value = database->getItemCurrentValue(feature.c_str());
     if (value == nullptr)
@@ -138,11 +147,8 @@ int get(lua_State* state) {
 
 int set(lua_State* state) {
     CapsDBIF* database = databaseOf(state);
-    LuaArguments arguments(state);
-    arguments.read(2);
     std::wstring feature, value;
-    bool done = database != nullptr && wideArgument(arguments.at(0), feature) &&
-                wideArgument(arguments.at(1), value) &&
+    bool done = wideArguments(state, {&feature, &value}) && database != nullptr &&
                 database->setItemCurrentValue(feature.c_str(), value.c_str(), 0);
     lua_pushboolean(state, done);
     return 1;
@@ -150,10 +156,8 @@ int set(lua_State* state) {
 
 int setMulti(lua_State* state) {
     CapsDBIF* database = databaseOf(state);
-    LuaArguments arguments(state);
-    arguments.read(1);
     std::wstring settings;
-    bool handed = database != nullptr && wideArgument(arguments.at(0), settings);
+    bool handed = wideArguments(state, {&settings}) && database != nullptr;
     if (handed)
         database->setMultiItemCurrentValue(settings.c_str());
     lua_pushboolean(state, handed);
@@ -171,10 +175,8 @@ int modelName(lua_State* state) {
 
 int getDataItemList(lua_State* state) {
     CapsDBIF* database = databaseOf(state);
-    LuaArguments arguments(state);
-    arguments.read(1);
     std::wstring itemName;
-    CDB_DataItem_S* items = database != nullptr && wideArgument(arguments.at(0), itemName)
+    CDB_DataItem_S* items = wideArguments(state, {&itemName}) && database != nullptr
                                 ? database->getDataItemList(itemName.c_str())
                                 : nullptr;
     LuaTableBuilder builder(state);
