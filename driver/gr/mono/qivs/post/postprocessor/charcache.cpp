@@ -108,14 +108,14 @@ DWORD outlineThreshold(const DRIVERCTX* ctx) {
 }  // namespace
 
 int CHARINFO_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info, BYTE compression,
-                           BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec) {
-    info->raster_spec = rasterSpec;
+                           BYTE compressionEnable, BYTE boldEnable, BYTE processMode) {
+    info->process_mode = processMode;
     info->compression_on = compressionEnable == 1;
     info->next_absolute = 0;
     info->emboldening_on = boldEnable == 1;
     info->regist_mode = compressionEnable == 1 ? compression : compression != 0 ? 3 : 2;
     info->resolution = &dev->resolution;
-    if (rasterSpec < 3 && TTRasterInit(ctx, dev) != 0) {
+    if (processMode < 3 && TTRasterInit(ctx, dev) != 0) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
@@ -129,7 +129,7 @@ int CHARINFO_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info, BYTE c
 }
 
 void CHARINFO_End(DRIVERCTX*, DEVSTATE*, CHARINFO* info) {
-    if (info->raster_spec <= 2) {
+    if (info->process_mode <= 2) {
         for (HDC* dc : {&info->memory_dc, &info->second_dc}) {
             if (*dc)
                 DeleteDC(*dc);
@@ -146,13 +146,13 @@ void CHARINFO_End(DRIVERCTX*, DEVSTATE*, CHARINFO* info) {
 }
 
 int CHAROBJ_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj, BYTE compression,
-                          BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec) {
+                          BYTE compressionEnable, BYTE boldEnable, BYTE processMode) {
     if (!ctx || !dev || !charobj) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
     return CHARINFO_InitWithParam(ctx, dev, CHAROBJ_GetCharInfoPtr(charobj), compression,
-                                  compressionEnable, boldEnable, rasterSpec);
+                                  compressionEnable, boldEnable, processMode);
 }
 
 void CHAROBJ_End(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj) {
@@ -183,7 +183,7 @@ int CharAndFontCacheInit(DRIVERCTX* ctx, DEVSTATE* dev) {
     CHAROBJ& c = dev->charobj;
     c.info.next_absolute = 1;
     bool ok = true;
-    if (c.info.raster_spec <= 2)
+    if (c.info.process_mode <= 2)
         ok = FontIDCacheInit(ctx, dev, &c.font_ids) && CharCacheInit(ctx, dev, &c.truetype_table);
     ok = ok && FontIDCacheInit(ctx, dev, &c.fontex_ids) && CharCacheInit(ctx, dev, &c.bitmap_table);
     if (!ok) {
@@ -635,7 +635,7 @@ DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj) {
         if (code != 0)
             return code;
     }
-    if (charobj->info.raster_spec < 3 && hasEntries(&charobj->truetype_table))
+    if (charobj->info.process_mode < 3 && hasEntries(&charobj->truetype_table))
         return TTCharCacheFlush(ctx, dev, &sum, &charobj->truetype_table);
     return 0;
 }

@@ -27,7 +27,7 @@ struct CHARINFO {
     const WORD* resolution;
     const BYTE* tt_font_mode;
     BYTE regist_mode;         // 1, 2 or 3
-    BYTE raster_spec;         // CHARPROCESSSPEC
+    BYTE process_mode;        // character processing mode (CHARPROCESSSPEC)
     BYTE next_absolute;       // the next put-character command uses absolute coordinates
     DWORD compression_on;     // CHARCOMPRESSIONENABLE is ON
     DWORD emboldening_on;     // ENHANCEBOLDENABLE is ON
@@ -41,7 +41,7 @@ struct CHAROBJ {
     CHARINFO info;              // first, so that the object's address is that of its CHARINFO
     CACHETABLE bitmap_table;    // glyphs of DefineFontEx fonts
     CACHETABLE fontex_ids;      // DefineFontEx fonts
-    CACHETABLE truetype_table;  // glyphs of DefineFont fonts, below raster specification 3
+    CACHETABLE truetype_table;  // glyphs of DefineFont fonts, below processing mode 3
     CACHETABLE font_ids;        // DefineFont fonts
 };
 
@@ -50,11 +50,11 @@ inline CHARINFO* CHAROBJ_GetCharInfoPtr(CHAROBJ* charobj) {
     return &charobj->info;
 }
 int CHARINFO_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info, BYTE compression,
-                           BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec);
+                           BYTE compressionEnable, BYTE boldEnable, BYTE processMode);
 void CHARINFO_End(DRIVERCTX* ctx, DEVSTATE* dev, CHARINFO* info);
 // Prepares the character cache for a job; non-zero on success.
 int CHAROBJ_InitWithParam(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj, BYTE compression,
-                          BYTE compressionEnable, BYTE boldEnable, BYTE rasterSpec);
+                          BYTE compressionEnable, BYTE boldEnable, BYTE processMode);
 // Ends the character cache of a job.
 void CHAROBJ_End(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);
 
@@ -102,7 +102,7 @@ struct CACHEDBITMAPOBJ {
 // values of a TrueType glyph.
 constexpr size_t CACHEDBITMAPOBJ_SIZE = 440;
 
-// Page level: makes the page's four tables (the TrueType ones below raster specification 3);
+// Page level: makes the page's four tables (the TrueType ones below processing mode 3);
 // 1 or 0. Ends them with the bitmaps they still hold.
 int CharAndFontCacheInit(DRIVERCTX* ctx, DEVSTATE* dev);
 void CharAndFontCacheEnd(DRIVERCTX* ctx, DEVSTATE* dev);

@@ -110,7 +110,7 @@ constexpr BYTE kPageColor = 0x80;
 constexpr BYTE kGrayModeFour = 4;
 constexpr BYTE kTwoColorPlanes = 3;
 constexpr BYTE kLastResidentProfile = 32;
-constexpr BYTE kRasterSpecConvert = 3;
+constexpr BYTE kProcessModeConvert = 3;
 
 }  // namespace
 
@@ -280,7 +280,7 @@ void pageOptions(DEVSTATE* dev, CommandBytes& o) {
     if (dev->gray_mode[CMM_IMAGE] == 3) {
         o.u8('U');
     }
-    if (dev->charobj.info.raster_spec == kRasterSpecConvert) {
+    if (dev->charobj.info.process_mode == kProcessModeConvert) {
         o.u8('W');
     }
 }

@@ -243,7 +243,7 @@ DWORD ModifyCharBitmap(DRIVERCTX*, DEVSTATE* dev, int32_t sw, int32_t sh, const 
     BLTBITMAP to = {dst.get(), static_cast<WORD>(tw), static_cast<WORD>(th), 1, 1};
     BLTREQUEST r{};
     r.rop = 0xCC;
-    r.mode = dev->charobj.info.raster_spec < 3 ? BLT_MODE_SAMPLE : BLT_MODE_DROPOUT;
+    r.mode = dev->charobj.info.process_mode < 3 ? BLT_MODE_SAMPLE : BLT_MODE_DROPOUT;
     r.src_width = static_cast<WORD>(sw);
     r.src_height = static_cast<WORD>(sh);
     r.dst_width = static_cast<WORD>(tw);

@@ -142,7 +142,7 @@ class BandingTest : public CommandTesting::CommandTest {
     CACHEDBITMAPOBJ* cacheGlyph(WORD code, DWORD refs, BYTE* bitmap, WORD w, WORD h) {
         CHAROBJ& c = dev->charobj;
         if (!c.bitmap_table.first_block) {
-            c.info.raster_spec = 3;
+            c.info.process_mode = 3;
             dev->char_budget = 512000;
             EXPECT_EQ(CharAndFontCacheInit(&ctx, dev.get()), 1);
             auto* font = reinterpret_cast<FONTIDKEY*>(cacheGet(&c.fontex_ids, 1));

@@ -61,7 +61,7 @@ class CharBitmapPrepTest : public ::testing::Test {
         ASSERT_NE(dev_.heap, nullptr);
         dev_.resolution = 600;
         dev_.enhance_bold = 0;
-        dev_.charobj.info.raster_spec = 2;
+        dev_.charobj.info.process_mode = 2;
     }
     void TearDown() override {
         platform::faults::disarmAll();
@@ -122,10 +122,10 @@ TEST_F(CharBitmapPrepTest, StretchedToTheTargetSize) {
             }
         }
     }
-    for (BYTE spec : {2, 3}) {
-        dev_.charobj.info.raster_spec = spec;
+    for (BYTE mode : {2, 3}) {
+        dev_.charobj.info.process_mode = mode;
         CACHEDBITMAPOBJ& e = entry(g, 20, 20);
-        ASSERT_EQ(AllocCDCBitmap(&ctx_, &dev_, &e), 1) << "raster spec " << int(spec);
+        ASSERT_EQ(AllocCDCBitmap(&ctx_, &dev_, &e), 1) << "processing mode " << int(mode);
         ASSERT_EQ(e.bitmap_width, 20);
         ASSERT_EQ(e.bitmap_height, 20);
         EXPECT_EQ(e.bitmap_size, 60u);
@@ -135,7 +135,7 @@ TEST_F(CharBitmapPrepTest, StretchedToTheTargetSize) {
             for (int32_t x = 0; x < 20; ++x) {
                 expected += (x / 2 + y / 2) % 2 == 0 ? '#' : '.';
             }
-            EXPECT_EQ(rowOf(e, y), expected) << "row " << y << ", raster spec " << int(spec);
+            EXPECT_EQ(rowOf(e, y), expected) << "row " << y << ", processing mode " << int(mode);
         }
     }
     const Glyph dot({"#"});

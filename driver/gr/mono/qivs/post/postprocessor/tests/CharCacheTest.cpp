@@ -49,7 +49,7 @@ class CharCacheTest : public CommandTesting::CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        dev->charobj.info.raster_spec = 3;
+        dev->charobj.info.process_mode = 3;
         dev->charobj.info.regist_mode = 3;
         dev->char_budget = 512000;
         dev->page_counter = 1;

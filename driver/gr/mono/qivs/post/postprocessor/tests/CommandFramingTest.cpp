@@ -189,7 +189,7 @@ TEST_F(CommandTest, PageStartColourBitAndOptions) {
              d.economy_kind = 2;
              d.plane_select = 0x05;
              d.white_paper_suppress = 1;
-             d.charobj.info.raster_spec = 3;
+             d.charobj.info.process_mode = 3;
          },
          true,
          {{'e', {}},

@@ -344,12 +344,12 @@ TEST_F(JobControlTest, CharacterCacheGetsTheJobsSwitches) {
     global_.CHARPROCESSSPEC = 2;
     enable();
     ASSERT_TRUE(startJob());
-    EXPECT_EQ(characterCache().inits, 1u) << "the rasteriser starts below raster spec 3";
+    EXPECT_EQ(characterCache().inits, 1u) << "the rasteriser starts below processing mode 3";
     const CHARINFO& info = ctx_->dev->charobj.info;
     EXPECT_EQ(info.regist_mode, 3);
     EXPECT_EQ(info.compression_on, 1u);
     EXPECT_EQ(info.emboldening_on, 0u);
-    EXPECT_EQ(info.raster_spec, 2);
+    EXPECT_EQ(info.process_mode, 2);
     EXPECT_NE(info.outline_dc, nullptr);
     EXPECT_EQ(info.outline_threshold, 90u) << "no printer value";
 }
