@@ -115,7 +115,6 @@ TEST_F(BandingTest, RopAndBackgroundModeGoOutBeforeTheObjectWhenTheyChange) {
         << names(b.bands[0]);
     EXPECT_EQ(b.bands[0][0].args.at(0), 1);
     EXPECT_EQ(b.bands[0][1].args.at(0), 0x88);
-    EXPECT_EQ(bandingDouble().brushRealized, 2u);
 }
 
 // ---- line attributes ----

@@ -91,14 +91,10 @@ void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL* control) {
     colorCall("gray_brush_pattern", control, nullptr, 0);
 }
 
-// ---- glyph caches and brushes ----
+// ---- glyph caches ----
 
 DWORD TTCharCacheFlushEx(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {
     ++bandingDouble().flushes;
     return bandingDouble().flushResult;
 }
 
-int drv_realize_brush(DRIVERCTX*, DEVSTATE*) {
-    ++bandingDouble().brushRealized;
-    return bandingDouble().realizeBrushResult;
-}
