@@ -98,3 +98,11 @@ DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);
 // registered).
 DWORD CreateCharAndFontCacheTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* charObject,
                                   const BYTE* bitmap, const BYTE* outline, int registrationOnly);
+
+struct PLACEMENT;
+// Moves and scales a character object (0x53, or 0x57 for an uncached one) for its page's
+// placement on the sheet; 1 or 0.
+int ModifyIDLPutCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object,
+                           const PLACEMENT* placement);
+int ModifyIDLPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object,
+                                  const PLACEMENT* placement);

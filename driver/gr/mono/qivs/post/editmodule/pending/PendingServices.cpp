@@ -43,6 +43,12 @@ int drv_page_read(DRIVERCTX*, int32_t, int32_t, PAGEQIJL*, const BYTE*, uint64_t
 }
 
 // Character and font caches.
+int ModifyIDLPutCharBitmap(DRIVERCTX*, DEVSTATE*, BYTE*, const PLACEMENT*) {
+    return PENDING(), 0;
+}
+int ModifyIDLPutCharBitmapUnCache(DRIVERCTX*, DEVSTATE*, BYTE*, const PLACEMENT*) {
+    return PENDING(), 0;
+}
 DWORD CreateCharAndFontCacheTable(DRIVERCTX*, DEVSTATE*, BYTE*, const BYTE*, const BYTE*, int) {
     return PENDING(), 8;
 }
