@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <memory>
+#include <utility>
 
 namespace renderhook {
 
@@ -276,6 +277,79 @@ const Mapping kMappings[] = {
     {"orientation", "SET", "APLPAGELAYOUT", TextScope::Page, orientationRule},
 };
 
+// ---- the job selection and the source page ----
+
+// The page geometry the graphics module adds to the settings: the page in its orientation, in
+// device dots and 0.1 mm, and the device resolution. Present only as a whole.
+struct PageGeometry {
+    std::string widthDot, lengthDot, widthMm10, lengthMm10, printableWidthDot, printableLengthDot,
+        offsetXDot, offsetYDot, resolution;
+};
+
+bool pageGeometry(const Json::Value& root, PageGeometry& g) {
+    const std::pair<const char*, std::string*> members[] = {
+        {"paperwidthdot", &g.widthDot},
+        {"paperlengthdot", &g.lengthDot},
+        {"paperwidthmm10", &g.widthMm10},
+        {"paperlengthmm10", &g.lengthMm10},
+        {"printablewidthdot", &g.printableWidthDot},
+        {"printablelengthdot", &g.printableLengthDot},
+        {"printoffsetxdot", &g.offsetXDot},
+        {"printoffsetydot", &g.offsetYDot},
+        {"deviceresolution", &g.resolution},
+    };
+    for (const auto& [name, value] : members) {
+        *value = memberText(root, name);
+        if (!allDigits(*value))
+            return false;
+    }
+    return true;
+}
+
+std::string setLine(const char* variable, const std::string& value) {
+    return std::string("@PJL SET ") + variable + " = " + value + "\r\n";
+}
+
+// The paper as it is fed (short edge first, so in portrait), its printable area and the
+// resolutions; the versions of the drawing data and of this text.
+std::string jobSelectionLines(const Json::Value& root, const PageGeometry& page) {
+    PageGeometry paper = page;
+    if (memberText(root, "orientation") == "landscape") {
+        std::swap(paper.widthDot, paper.lengthDot);
+        std::swap(paper.widthMm10, paper.lengthMm10);
+        std::swap(paper.printableWidthDot, paper.printableLengthDot);
+        std::swap(paper.offsetXDot, paper.offsetYDot);
+    }
+    std::string text;
+    if (resolution(memberText(root, "resolution"), false).empty())
+        text += setLine("DSTRESOLUTIONW", paper.resolution) +
+                setLine("DSTRESOLUTIONH", paper.resolution);
+    text += setLine("DSTPAPERRESOLUTIONW", paper.resolution) +
+            setLine("DSTPAPERRESOLUTIONH", paper.resolution) +
+            setLine("DSTPAPERWIDTHDOT", paper.widthDot) +
+            setLine("DSTPAPERLENGTHDOT", paper.lengthDot) +
+            setLine("DSTPAPERWIDTHMM", paper.widthMm10) +
+            setLine("DSTPAPERLENGTHMM", paper.lengthMm10) +
+            setLine("DSTPAPERPRNWIDTHDOT", paper.printableWidthDot) +
+            setLine("DSTPAPERPRNLENGTHDOT", paper.printableLengthDot) +
+            setLine("DSTPRNXOFFSET", paper.offsetXDot) +
+            setLine("DSTPRNYOFFSET", paper.offsetYDot) + setLine("ICDCVER", "\"02.00\"") +
+            setLine("IQIJLVER", "\"02.00\"") + setLine("DEFAULTPAPERFEED", "SEF");
+    return text;
+}
+
+// The application's page as the graphics module drew it.
+std::string sourcePageLines(const PageGeometry& page) {
+    return setLine("SRCPAPERWIDTHDOT", page.widthDot) +
+           setLine("SRCPAPERLENGTHDOT", page.lengthDot) +
+           setLine("SRCPAPERWIDTHMM", page.widthMm10) +
+           setLine("SRCPAPERLENGTHMM", page.lengthMm10) +
+           setLine("SRCPAPERPRNWIDTHDOT", page.printableWidthDot) +
+           setLine("SRCPAPERPRNLENGTHDOT", page.printableLengthDot) +
+           setLine("SRCPRNXOFFSET", page.offsetXDot) + setLine("SRCPRNYOFFSET", page.offsetYDot) +
+           setLine("SRCRESOLUTIONW", page.resolution) + setLine("SRCRESOLUTIONH", page.resolution);
+}
+
 }  // namespace
 
 std::string lineSafe(const std::string& value) {
@@ -300,6 +374,10 @@ std::string jobLanguageText(const std::string& settingsJson, TextScope scope) {
         if (!value.empty())
             text += std::string("@PJL ") + m.command + " " + m.variable + " = " + value + "\r\n";
     }
+    PageGeometry geometry;
+    if (pageGeometry(root, geometry))
+        text +=
+            scope == TextScope::Job ? jobSelectionLines(root, geometry) : sourcePageLines(geometry);
     return text;
 }
 

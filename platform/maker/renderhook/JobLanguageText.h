@@ -10,7 +10,11 @@ enum class TextScope { Job, Page };
 
 // The lines ("\r\n" after each) for the settings of a JSON object text; empty when the text is
 // no JSON object or holds none of the settings. An option without a keyword gives no line. The
-// page text holds only what lands in the page's own record (its size and orientation).
+// page text holds only what lands in the page's own record (its size and orientation). With the
+// page geometry the graphics module adds (paperwidthdot, paperlengthdot, paperwidthmm10,
+// paperlengthmm10, printablewidthdot, printablelengthdot, printoffsetxdot, printoffsetydot,
+// deviceresolution, all of them), the job text also holds the job selection (the paper as fed,
+// its resolution, the versions, the feed direction) and the page text the source page.
 std::string jobLanguageText(const std::string& settingsJson, TextScope scope);
 
 // The value with every byte that could end a line or a quoted value (CR, LF, quotation mark,

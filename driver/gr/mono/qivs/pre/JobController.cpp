@@ -2,18 +2,19 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/DrvDevmode.h"
-#include "common/include/HookDispatcherIF.h"
 #include "common/foundation/ModuleIni.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
-#include "common/include/RenderHookRecords.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/Utf16.h"
 #include "common/foundation/WinSpool.h"
+#include "common/include/HookDispatcherIF.h"
+#include "common/include/RenderHookRecords.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
@@ -214,6 +215,7 @@ bool JobController::actSetSettingData(PDEV* pdev, int phase, std::ostringstream&
         SettingsCollection collection;
         if (!actGetDevmodeData(pdev, collection))
             throw GrException("actGetDevmodeData() is failed.\n");
+        addPageGeometry(pdev, collection);
         if (phase == kJobPhase) {
             addRegistrySettings(pdev, collection);
             addJobName(pdev, collection);
@@ -301,6 +303,32 @@ bool JobController::addJobName(PDEV* pdev, SettingsCollection& collection) {
         if (!pdev || !pdev->jobName)
             throw GrException("bad Access.\n");
         return collection.addPair(L"jobname", StringUtil::ansiToWide(pdev->jobName));
+    } catch (...) {
+        return false;
+    }
+}
+
+bool JobController::addPageGeometry(PDEV* pdev, SettingsCollection& collection) {
+    try {
+        if (!pdev || pdev->paper.paperWidthPx <= 0 || pdev->paper.paperHeightPx <= 0 ||
+            pdev->settings.resolution == 0)
+            return false;  // no geometry yet: the job text goes without a selection
+        const PaperGeometry& g = pdev->paper;
+        const std::pair<const wchar_t*, LONG> pairs[] = {
+            {L"paperwidthdot", g.paperWidthPx},
+            {L"paperlengthdot", g.paperHeightPx},
+            {L"paperwidthmm10", g.paperWidthMm10},
+            {L"paperlengthmm10", g.paperHeightMm10},
+            {L"printablewidthdot", g.printableWidthPx},
+            {L"printablelengthdot", g.printableHeightPx},
+            {L"printoffsetxdot", g.offsetX},
+            {L"printoffsetydot", g.offsetY},
+            {L"deviceresolution", static_cast<LONG>(pdev->settings.resolution)},
+        };
+        bool added = true;
+        for (const auto& [key, value] : pairs)
+            added = collection.addPair(key, std::to_wstring(value)) && added;
+        return added;
     } catch (...) {
         return false;
     }

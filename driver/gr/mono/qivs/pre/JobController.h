@@ -35,6 +35,9 @@ class JobController {
     virtual bool actGetDevmodeData(PDEV* pdev, SettingsCollection& collection);
     virtual bool addRegistrySettings(PDEV* pdev, SettingsCollection& collection);
     virtual bool addJobName(PDEV* pdev, SettingsCollection& collection);
+    // The page as drawn (in its orientation, device dots and 0.1 mm) and the device resolution,
+    // from which the render hook writes the job selection and the source page.
+    virtual bool addPageGeometry(PDEV* pdev, SettingsCollection& collection);
     virtual bool addDriverInfo(PDEV* pdev, SettingsCollection& collection);
     virtual bool addLoggingSettings(PDEV* pdev, SettingsCollection& collection);
     // The data files of the model that exist, as full paths; false when none does.

@@ -140,11 +140,17 @@ TEST_F(DocumentFlow, TheRenderHookWritesJobTextOnceAndPageTextBeforeEveryPage) {
     const std::string page = "F4 F0 F5 F1 ";
     EXPECT_EQ(itemTypes(stream), "F3 " + page + page + page);
     const std::string jobText = textOf(stream.items[0]);
-    for (const char* line : {"@PJL SET PAPER = A4\r\n", "@PJL SET JOBNAME = \"report\"\r\n"})
+    // With the job selection from the page geometry: A4 at 600 dpi.
+    for (const char* line :
+         {"@PJL SET PAPER = A4\r\n", "@PJL SET JOBNAME = \"report\"\r\n",
+          "@PJL SET DSTPAPERWIDTHDOT = 4961\r\n", "@PJL SET DSTPAPERLENGTHDOT = 7016\r\n",
+          "@PJL SET DSTPAPERRESOLUTIONW = 600\r\n", "@PJL SET ICDCVER = \"02.00\"\r\n"})
         EXPECT_NE(jobText.find(line), std::string::npos) << line << " in\n" << jobText;
     const std::string pageText = textOf(stream.items[1]);
     for (const char* line :
-         {"@PJL SET APLPAGESIZE = A4\r\n", "@PJL SET APLPAGELAYOUT = PORTRAIT\r\n"})
+         {"@PJL SET APLPAGESIZE = A4\r\n", "@PJL SET APLPAGELAYOUT = PORTRAIT\r\n",
+          "@PJL SET SRCPAPERWIDTHDOT = 4961\r\n", "@PJL SET SRCPAPERLENGTHDOT = 7016\r\n",
+          "@PJL SET SRCRESOLUTIONH = 600\r\n"})
         EXPECT_NE(pageText.find(line), std::string::npos) << line << " in\n" << pageText;
     EXPECT_EQ(pageText.find("JOBNAME"), std::string::npos) << "job settings stay in the job text";
 }

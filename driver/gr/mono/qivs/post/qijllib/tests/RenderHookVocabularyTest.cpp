@@ -403,4 +403,60 @@ TEST_F(RenderHookVocabulary, EveryValueOfTheSampleModelIsReadIntoTheFieldItNames
         checkRow(hook, row);
 }
 
+// The page geometry the graphics module adds for an A4 page at 600 dpi with 4 mm margins, in
+// the page's orientation.
+std::string withGeometry(const std::string& members, bool landscape = false) {
+    const std::string across[] = {"4960", "2100", "4770", "95"};
+    const std::string down[] = {"7016", "2970", "6826", "95"};
+    const std::string* w = landscape ? down : across;
+    const std::string* l = landscape ? across : down;
+    return "{ " + members + ", \"paperwidthdot\":\"" + w[0] + "\", \"paperlengthdot\":\"" + l[0] +
+           "\", \"paperwidthmm10\":\"" + w[1] + "\", \"paperlengthmm10\":\"" + l[1] +
+           "\", \"printablewidthdot\":\"" + w[2] + "\", \"printablelengthdot\":\"" + l[2] +
+           "\", \"printoffsetxdot\":\"" + w[3] + "\", \"printoffsetydot\":\"" + l[3] +
+           "\", \"deviceresolution\":\"600\" }";
+}
+
+// With the geometry the hook's texts alone pass the reader's checks: the paper as fed is A4
+// portrait whatever the page's orientation; the source page is the page as drawn.
+TEST_F(RenderHookVocabulary, TheGraphicsModulesGeometryMakesACompleteJobSelection) {
+    RenderHook hook;
+    ASSERT_TRUE(hook.ready()) << QIVS_RENDERHOOK_MODULE;
+    for (const bool landscape : {false, true}) {
+        SCOPED_TRACE(landscape ? "landscape" : "portrait");
+        const std::string settings = withGeometry(
+            std::string("\"documentsize\":\"a4\", \"standardpages_inputtray\":\"tray1\","
+                        " \"standardpages_mediatype\":\"plain\","
+                        " \"resolution\":\"600x600dpi\", \"orientation\":\"") +
+                (landscape ? "landscape" : "portrait") + "\"",
+            landscape);
+        freshReader();
+        const size_t logged = log().size();
+        ASSERT_EQ(readBareJob(hook.text(kRenderEventStartJob, settings)), 0)
+            << log().substr(logged);
+        ASSERT_EQ(PJL_ReadPageIQIJL(parser, text(hook.text(kRenderEventStartPage, settings)),
+                                    text(""), &page),
+                  0)
+            << log().substr(logged);
+        const PJLJOBSELECTION& sel = parser->selection;
+        EXPECT_EQ(sel.DSTPAPERWIDTHDOT, 4960);
+        EXPECT_EQ(sel.DSTPAPERLENGTHDOT, 7016);
+        EXPECT_EQ(sel.DSTPAPERPRNWIDTHDOT, 4770);
+        EXPECT_EQ(sel.DSTPAPERRESOLUTIONH, 600);
+        EXPECT_EQ(std::string(parser->global.ICDCVER), "02.00");
+        EXPECT_EQ(parser->page.SRCPAPERWIDTHDOT, landscape ? 7016 : 4960);
+        EXPECT_EQ(parser->page.SRCPAPERLENGTHDOT, landscape ? 4960 : 7016);
+        EXPECT_EQ(parser->page.SRCRESOLUTIONW, 600);
+    }
+}
+
+TEST_F(RenderHookVocabulary, APartialGeometryWritesNoSelection) {
+    RenderHook hook;
+    ASSERT_TRUE(hook.ready()) << QIVS_RENDERHOOK_MODULE;
+    std::string settings = withGeometry("\"documentsize\":\"a4\"");
+    settings.replace(settings.find("\"600\""), 5, "\"6x0\"");
+    EXPECT_EQ(hook.text(kRenderEventStartJob, settings), "@PJL SET PAPER = A4\r\n");
+    EXPECT_EQ(hook.text(kRenderEventStartPage, settings), "@PJL SET APLPAGESIZE = A4\r\n");
+}
+
 }  // namespace
