@@ -677,7 +677,9 @@ int sc_send_clip_group(DRIVERCTX* ctx, DEVSTATE* dev, SPANGROUP* group) {
         }
         kept.push_back({block, sc_spanblock_length(block), flag});
     }
-    DWORD size = 4;
+    // The size counts each part with its length word; the four closing zero bytes are not
+    // counted, as the stream format defines the command.
+    DWORD size = 0;
     for (const KeptBlock& k : kept)
         size += 4 + ((k.length + 3) & ~DWORD(3));
     int ok = PrnScanManyHeader(ctx, nullptr, size);

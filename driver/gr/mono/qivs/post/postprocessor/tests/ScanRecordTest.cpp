@@ -385,7 +385,7 @@ TEST_F(ScanRecordTest, SavedClipsGoOutAsMultiScanlineClipsOrRectangles) {
     dev->band_top = 100;
     dev->band_bottom = 200;
     ASSERT_EQ(sc_send_saved_clip(&ctx, &clip, dev.get()), 1);
-    // '3' 0x0D, the size (4 and each part's 4 + padded length), the parts, four zero bytes.
+    // '3' 0x0D, the size (each part's 4 + padded length), the parts, four zero bytes.
     const std::vector<uint8_t> bytes = out();
     ASSERT_GE(bytes.size(), 14u);
     auto be32 = [&](size_t i) {
@@ -396,9 +396,13 @@ TEST_F(ScanRecordTest, SavedClipsGoOutAsMultiScanlineClipsOrRectangles) {
     EXPECT_EQ(bytes[1], 0x0D);
     const uint32_t part = be32(6);
     EXPECT_EQ(part % 4, 0u);
-    EXPECT_EQ(be32(2), 4 + 4 + part);
+    EXPECT_EQ(be32(2), 4 + part);
     ASSERT_EQ(bytes.size(), 10 + part + 4);
     EXPECT_EQ(be32(10 + part), 0u);
+    const QivsStream::DecodedCommands whole = QivsStream::decodeCommands(bytes);
+    ASSERT_TRUE(whole.ok()) << whole.error << " at " << whole.errorOffset;
+    ASSERT_EQ(whole.commands.size(), 1u);
+    EXPECT_EQ(whole.commands[0].parts.size(), 1u) << "the reference decoder reads the one part";
     const size_t length = size_t(bytes[16]) << 8 | bytes[17];  // the block's own, unpadded
     ASSERT_LE(length, part);
     EXPECT_GT(length + 4, part);
@@ -411,7 +415,7 @@ TEST_F(ScanRecordTest, SavedClipsGoOutAsMultiScanlineClipsOrRectangles) {
     dev->band_top = 300;
     dev->band_bottom = 400;
     ASSERT_EQ(sc_send_saved_clip(&ctx, &clip, dev.get()), 1);
-    EXPECT_EQ(out(), (std::vector<uint8_t>{0x33, 0x0D, 0, 0, 0, 4, 0, 0, 0, 0}));
+    EXPECT_EQ(out(), (std::vector<uint8_t>{0x33, 0x0D, 0, 0, 0, 0, 0, 0, 0, 0}));
     free_saved_clip(dev.get(), clip.spans);
     clip.spans = nullptr;
     // A rectangular clip goes out as a rectangle of code 5.
