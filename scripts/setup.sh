@@ -10,7 +10,7 @@ packages=(
   libluabind-dev liblua5.2-dev
   libsodium-dev libsimpleini-dev
   libsnmp-dev snmpsim
-  liblcms2-dev libtiff-dev
+  liblcms2-dev libtiff-dev libpng-dev
   libcairo2-dev fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic fonts-ipafont-mincho
 )
 # "setup.sh --fuzz" (make fuzz) adds clang and its libFuzzer runtime; the tests do not need them.

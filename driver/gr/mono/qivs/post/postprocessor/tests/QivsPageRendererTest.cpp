@@ -1,0 +1,377 @@
+// The reference decoder's page pictures: commands written by hand in the stream format, read
+// back by the decoder and drawn; MMR glyphs against the T.6 vectors and the glyph coder.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsMmrDecoder.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPagePng.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPageRenderer.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/glyphpages/GlyphPages.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using QivsStream::PagePicture;
+using QivsStream::RenderedJob;
+
+// Commands in the stream's byte format, 2-byte coordinates.
+class Stream {
+  public:
+    Stream& u8(uint32_t v) {
+        b_.push_back(static_cast<uint8_t>(v));
+        return *this;
+    }
+    Stream& u16(uint32_t v) { return u8(v >> 8).u8(v); }
+    Stream& u32(uint32_t v) { return u16(v >> 16).u16(v); }
+    Stream& bytes(const Bytes& data) {
+        b_.insert(b_.end(), data.begin(), data.end());
+        return *this;
+    }
+
+    Stream& jobStart() { return u8(0x20).u8(0).u8(1).u8(0).u8(1).u8(0).u8(0).u8(0).u8(0); }
+    // One band of the page's height unless told.
+    Stream& page(uint32_t w, uint32_t h, uint32_t bandHeight = 0) {
+        u8(0x22).u16(w).u16(h).u8(0).u8(60).u8(60).u16(bandHeight ? bandHeight : h);
+        return u16(1000).u16(200).u16(500).u16(16).u16(0);
+    }
+    Stream& band(uint32_t n) { return u8(0x24).u16(n); }
+    Stream& bandEnd(uint32_t n) { return u8(0x25).u16(n); }
+    Stream& pageEnd() { return u8(0x23); }
+    Stream& gray(uint8_t level) { return u8(0x66).u8(0).u8(level); }
+    Stream& rect(uint8_t kind, int l, int t, int r, int b) {
+        return u8(0x30).u8(kind).u16(l).u16(t).u16(r).u16(b);
+    }
+    // A line path of one subpath in whole pixels.
+    Stream& line(uint8_t kind, const std::vector<std::pair<int, int>>& points) {
+        u8(0x31).u8(kind).u16(3 + 2 * static_cast<uint32_t>(points.size() - 1));
+        u16(static_cast<uint32_t>(points.size() - 1));
+        for (const auto& [x, y] : points)
+            u16(x).u16(y);
+        return *this;
+    }
+    // Two subpaths, each its own ring of points.
+    Stream& rings(uint8_t kind, const std::vector<std::vector<std::pair<int, int>>>& subpaths) {
+        uint32_t size = 1;
+        for (const auto& s : subpaths)
+            size += 3 + 2 * static_cast<uint32_t>(s.size() - 1);
+        u8(0x31).u8(kind).u16(size);
+        for (const auto& s : subpaths) {
+            u16(static_cast<uint32_t>(s.size() - 1));
+            for (const auto& [x, y] : s)
+                u16(x).u16(y);
+        }
+        return u16(0);
+    }
+    Stream& span(uint8_t mode, int y, int x1, int x2) {
+        return u8(0x33).u8(mode).u32(6).u16(y).u16(x1).u16(x2);
+    }
+    Stream& clipReset() { return u8(0x64); }
+    Stream& glyph(uint8_t flags, int x, int y, uint32_t w, uint32_t h, const Bytes& data) {
+        u8(0x43).u8(flags);
+        if (flags & 0x04)
+            u8(x).u8(y);
+        else
+            u16(x).u16(y);
+        return u16(w).u16(h).u32(static_cast<uint32_t>(data.size())).bytes(data);
+    }
+    Bytes take() { return std::move(b_); }
+
+  private:
+    Bytes b_;
+};
+
+RenderedJob render(Stream& s) {
+    const Bytes bytes = s.take();
+    const QivsStream::DecodedCommands decoded = QivsStream::decodeCommands(bytes);
+    EXPECT_TRUE(decoded.ok()) << decoded.error << " at " << decoded.errorOffset;
+    return QivsStream::renderPages(decoded.commands);
+}
+
+// The picture of one page drawn by the commands between its band start and band end.
+PagePicture onePage(Stream& s, uint32_t w = 100, uint32_t h = 100) {
+    Stream framed;
+    framed.jobStart().page(w, h).band(0).bytes(s.take()).bandEnd(0).pageEnd().u8(0x04);
+    const RenderedJob job = render(framed);
+    EXPECT_TRUE(job.ok()) << job.error;
+    return job.pages.empty() ? PagePicture(w, h) : job.pages.front();
+}
+
+size_t marked(const PagePicture& p) {
+    return p.markedIn(0, 0, p.width - 1, p.height - 1);
+}
+
+TEST(QivsPageRenderer, RectanglesFillTheirBoxWithBothEdgesIncluded) {
+    Stream s;
+    s.gray(0).rect(1, 10, 20, 30, 40);
+    const PagePicture p = onePage(s);
+    EXPECT_EQ(p.markedIn(10, 20, 30, 40), 21u * 21u);
+    EXPECT_EQ(marked(p), 21u * 21u);
+    EXPECT_FALSE(p.marked(31, 20));
+}
+
+TEST(QivsPageRenderer, GrayLevelsMarkByTheirDensity) {
+    struct Case {
+        uint8_t level;
+        double density;
+    };
+    for (const Case c :
+         {Case{0, 1.0}, Case{64, 0.75}, Case{128, 0.5}, Case{192, 0.25}, Case{255, 0.0}}) {
+        Stream s;
+        s.gray(c.level).rect(1, 0, 0, 63, 63);
+        const double density = marked(onePage(s)) / 4096.0;
+        EXPECT_NEAR(density, c.density, 0.07) << "level " << int(c.level);
+    }
+}
+
+// Raster operations work on colour values, white all ones: a white pattern XOR the page
+// inverts it, a black one leaves it.
+TEST(QivsPageRenderer, WhitePaintsOverBlackAndAnInvertingOperationInverts) {
+    Stream s;
+    s.gray(0).rect(1, 0, 0, 49, 49).gray(255).rect(1, 10, 10, 19, 19);
+    s.u8(0x60).u8(0x5A).rect(1, 40, 40, 59, 59);  // pattern XOR destination
+    s.gray(0).rect(1, 0, 60, 9, 69);
+    const PagePicture p = onePage(s);
+    EXPECT_EQ(p.markedIn(10, 10, 19, 19), 0u);
+    EXPECT_EQ(p.markedIn(40, 40, 49, 49), 0u) << "black inverted";
+    EXPECT_EQ(p.markedIn(50, 50, 59, 59), 100u) << "white inverted";
+    EXPECT_EQ(p.markedIn(0, 60, 9, 69), 0u) << "black XOR white stays white";
+}
+
+TEST(QivsPageRenderer, PathsFillByTheirRule) {
+    const std::vector<std::vector<std::pair<int, int>>> square = {
+        {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, {{20, 20}, {40, 20}, {40, 40}, {20, 40}}};
+    Stream evenOdd, winding;
+    evenOdd.rings(1, square);
+    winding.rings(2, square);
+    const PagePicture e = onePage(evenOdd), w = onePage(winding);
+    EXPECT_FALSE(e.marked(30, 30)) << "the hole of the even-odd rule";
+    EXPECT_TRUE(e.marked(15, 15));
+    EXPECT_TRUE(w.marked(30, 30)) << "both rings turn the same way";
+    EXPECT_EQ(marked(w), 40u * 40u) << "the right and lower edges lie outside";
+    // A triangle: its inside marked, its outside not.
+    Stream triangle;
+    triangle.line(1, {{10, 10}, {90, 10}, {10, 90}});
+    const PagePicture t = onePage(triangle);
+    EXPECT_TRUE(t.marked(20, 20));
+    EXPECT_FALSE(t.marked(80, 80));
+}
+
+TEST(QivsPageRenderer, StrokesFollowTheLineWidth) {
+    Stream hair, wide;
+    hair.line(0, {{10, 50}, {90, 50}});
+    wide.u8(0x61).u16(9).u32(0).u8(0).u8(0).line(0, {{10, 50}, {90, 50}});
+    const PagePicture h = onePage(hair), w = onePage(wide);
+    EXPECT_EQ(h.markedIn(0, 0, 99, 99), 81u) << "a one-pixel line from 10 to 90";
+    EXPECT_TRUE(w.marked(50, 46));
+    EXPECT_TRUE(w.marked(50, 54));
+    EXPECT_FALSE(w.marked(50, 57));
+}
+
+TEST(QivsPageRenderer, ClipsLimitWhatFollowsUntilTheyAreReset) {
+    Stream s;
+    s.rect(5, 0, 0, 49, 99).rect(1, 0, 0, 99, 9).clipReset().rect(1, 0, 90, 99, 99);
+    const PagePicture p = onePage(s);
+    EXPECT_EQ(p.markedIn(0, 0, 99, 9), 50u * 10u);
+    EXPECT_EQ(p.markedIn(0, 90, 99, 99), 100u * 10u);
+}
+
+TEST(QivsPageRenderer, SpansSingleAndEncodedAndAsClip) {
+    Stream s;
+    s.span(0, 3, 10, 19);
+    // The block of one span {y 10, x1 5, x2 5}.
+    s.u8(0x33).u8(0x04).u32(13).bytes({0, 0, 0, 0, 0, 0x0C, 0, 0x0D, 0x0A, 0x50, 0, 0, 0});
+    const PagePicture p = onePage(s);
+    EXPECT_EQ(p.markedIn(10, 3, 19, 3), 10u);
+    EXPECT_TRUE(p.marked(5, 10));
+    EXPECT_EQ(marked(p), 11u);
+
+    Stream clipped;
+    clipped.span(1, 50, 0, 99).rect(1, 0, 0, 99, 99);
+    EXPECT_EQ(marked(onePage(clipped)), 100u) << "a single-span clip leaves one row";
+}
+
+TEST(QivsPageRenderer, StoredObjectsAreDrawnByNumber) {
+    Stream s;
+    s.u8(0x70).u16(1).rect(1, 0, 0, 9, 9).u8(0x72).u16(1);
+    EXPECT_EQ(marked(onePage(s)), 100u);
+    Stream undefined;
+    undefined.jobStart().page(10, 10).band(0).u8(0x72).u16(7);
+    EXPECT_NE(render(undefined).error.find("object 7"), std::string::npos);
+}
+
+TEST(QivsPageRenderer, GlyphsTakeTheirPlaceAbsoluteAndRelative) {
+    // Two rows of 32 pixels: the first 8 pixels of row 0 and the last pixel of row 1.
+    const Bytes rows = {0xFF, 0, 0, 0, 0, 0, 0, 0x01};
+    Stream s;
+    s.glyph(0x00, 10, 20, 32, 2, rows).glyph(0x04, -5, 0, 32, 2, rows);  // 5 to the right
+    const PagePicture p = onePage(s);
+    EXPECT_EQ(p.markedIn(10, 20, 17, 20), 8u);
+    EXPECT_TRUE(p.marked(41, 21));
+    EXPECT_EQ(p.markedIn(15, 20, 22, 20), 8u);
+    EXPECT_TRUE(p.marked(46, 21));
+    EXPECT_EQ(marked(p), 13u + 2u) << "the first rows overlap in three pixels";
+}
+
+TEST(QivsPageRenderer, RegisteredCharactersArePlacedByIdInTheirFont) {
+    Stream s;
+    // Register character 0x0102 in font 3: 32 x 1, the first 4 pixels marked; select font 3.
+    s.u8(0x42).u8(0x00).u16(3).u16(1).u8(0x02).u8(0x01).u16(32).u16(1).u32(4).bytes(
+        {0xF0, 0, 0, 0});
+    s.u8(0x41).u8(0x00).u16(3);
+    s.u8(0x43).u8(0x02).u16(50).u16(60).u8(0x02).u8(0x01);
+    const PagePicture p = onePage(s);
+    EXPECT_EQ(p.markedIn(50, 60, 53, 60), 4u);
+    EXPECT_EQ(marked(p), 4u);
+
+    Stream other;
+    other.jobStart().page(100, 100).band(0).u8(0x41).u8(0x00).u16(4);
+    other.u8(0x43).u8(0x02).u16(50).u16(60).u8(0x02).u8(0x01);
+    EXPECT_NE(render(other).error.find("not registered"), std::string::npos);
+}
+
+TEST(QivsPageRenderer, AFormIsPaintedOntoThePage) {
+    Stream form;
+    form.jobStart().page(100, 100).band(0).rect(1, 0, 0, 9, 9).bandEnd(0).pageEnd().u8(0x04);
+    const Bytes formBytes = form.take();
+    Stream s;
+    s.u8(0x90).u8(0).u16(1).u32(static_cast<uint32_t>(formBytes.size())).bytes(formBytes);
+    s.u8(0x92).u16(1);
+    EXPECT_EQ(marked(onePage(s)), 100u);
+}
+
+TEST(QivsPageRenderer, FramingFaultsEndTheRenderingAndKeepTheEarlierPages) {
+    struct Case {
+        const char* name;
+        Bytes tail;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"a band out of order", {0x24, 0, 1}, "band 1 starts"},
+        {"a page end inside a band", {0x24, 0, 0, 0x23}, "inside band"},
+        {"a page inside a page",
+         {0x22, 0, 10, 0, 10, 0, 60, 60, 0, 10, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0,
+          0x22, 0, 10, 0, 10, 0, 60, 60, 0, 10, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0},
+         "inside a page"},
+        {"a band height of 0",
+         {0x22, 0, 10, 0, 10, 0, 60, 60, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0},
+         "band height"},
+    };
+    for (const Case& c : cases) {
+        Stream s;
+        s.jobStart().page(10, 10).band(0).bandEnd(0).pageEnd();
+        if (c.tail.front() != 0x22)
+            s.page(10, 10);
+        s.bytes(c.tail);
+        const RenderedJob job = render(s);
+        EXPECT_NE(job.error.find(c.error), std::string::npos) << c.name << ": " << job.error;
+        EXPECT_EQ(job.pages.size(), 1u) << c.name;
+    }
+}
+
+TEST(QivsPageRenderer, WhatThePictureCannotShowIsNamedOnce) {
+    Stream s;
+    s.u8(0x43).u8(0x01).u16(1).u16(1).u8(0x41).u8(0x42);
+    s.u8(0x43).u8(0x01).u16(1).u16(1).u8(0x41).u8(0x43);
+    Stream framed;
+    framed.jobStart().page(10, 10).band(0).bytes(s.take()).bandEnd(0).pageEnd();
+    const RenderedJob job = render(framed);
+    ASSERT_TRUE(job.ok()) << job.error;
+    EXPECT_EQ(job.warnings.size(), 1u);
+}
+
+TEST(QivsPagePng, APictureComesBackFromItsFile) {
+    const platform::testing::TempRoot root;
+    Stream s;
+    s.rect(1, 3, 5, 40, 6).line(0, {{0, 0}, {99, 99}});
+    const PagePicture page = onePage(s, 101, 100);
+    const std::string path = root.path() + "/page.png";
+    std::string error;
+    ASSERT_TRUE(QivsStream::writePagePng(page, path, &error)) << error;
+    PagePicture back;
+    ASSERT_TRUE(QivsStream::readPagePng(path, back, &error)) << error;
+    EXPECT_EQ(back.width, 101);
+    EXPECT_EQ(back.height, 100);
+    EXPECT_EQ(back.bits, page.bits);
+    platform::testing::writeFile(path, "not a picture");
+    EXPECT_FALSE(QivsStream::readPagePng(path, back, &error));
+    EXPECT_FALSE(QivsStream::writePagePng(page, root.path() + "/no/folder.png", &error));
+}
+
+// ---- MMR ----
+
+struct MmrCase {
+    Bytes code;
+    int width, height;
+    Bytes rows;
+};
+
+TEST(QivsMmrDecoder, TheGlyphCodersVectorsDecodeToTheirRows) {
+    const std::vector<MmrCase> cases = {
+        {{0x26, 0xA0, 0xD4}, 32, 1, {0, 0, 0, 0}},
+        {{0x33, 0x02, 0xE0}, 8, 1, {0xFF}},
+        {{0xFF}, 32, 8, Bytes(32, 0xFF)},
+        {{0x26, 0xAA}, 32, 1, {0x7F, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const MmrCase& c : cases) {
+        Bytes rows;
+        std::string error;
+        ASSERT_TRUE(QivsStream::decodeMmr(c.code, c.width, c.height, rows, &error)) << error;
+        EXPECT_EQ(rows, c.rows) << c.width << " x " << c.height;
+    }
+}
+
+TEST(QivsMmrDecoder, DataEndingInsideARowOrNoCodeFails) {
+    Bytes rows;
+    std::string error;
+    EXPECT_FALSE(QivsStream::decodeMmr({0x26, 0xA0}, 32, 1, rows, &error));
+    EXPECT_NE(error.find("ends"), std::string::npos) << error;
+    EXPECT_FALSE(QivsStream::decodeMmr({0x00, 0x00, 0x00}, 32, 1, rows, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+class MmrRoundTrip : public ::testing::Test {
+  protected:
+    void SetUp() override { dev_.heap = HeapCreate(0, 4096, 0); }
+    void TearDown() override { HeapDestroy(dev_.heap); }
+    void check(const GlyphPages::Bitmap& b, const std::string& what) {
+        Bytes code(b.bits.size() * 3 + 1024);
+        const int32_t n = bitmap_comp_ex(&dev_, b.bits.data(), static_cast<WORD>(b.width),
+                                         static_cast<WORD>(b.height),
+                                         static_cast<DWORD>(code.size()), code.data());
+        ASSERT_GE(n, 0) << what;
+        code.resize(static_cast<size_t>(n));
+        Bytes rows;
+        std::string error;
+        ASSERT_TRUE(QivsStream::decodeMmr(code, b.width, b.height, rows, &error))
+            << what << ": " << error;
+        EXPECT_EQ(rows, b.bits) << what;
+    }
+    DEVSTATE dev_{};
+};
+
+TEST_F(MmrRoundTrip, GlyphsTextLinesAndRandomBitmapsComeBackAsCoded) {
+    for (char c : std::string("AgW@%&j|"))
+        for (unsigned size : {9u, 33u, 120u})
+            check(GlyphPages::glyph(c, size), std::string(1, c) + " at " + std::to_string(size));
+    check(GlyphPages::textLine("The quick brown fox jumps over the lazy dog", 50), "a line");
+    std::mt19937 random(7);
+    for (int i = 0; i < 40; ++i) {
+        GlyphPages::Bitmap b(1 + random() % 300, 1 + random() % 40);
+        const unsigned density = random() % 8;
+        for (uint8_t& byte : b.bits)
+            byte = static_cast<uint8_t>(density == 0                    ? random()
+                                        : random() % (density + 1) == 0 ? 0xFF
+                                                                        : 0);
+        check(b, "random bitmap " + std::to_string(i));
+    }
+}
+
+}  // namespace

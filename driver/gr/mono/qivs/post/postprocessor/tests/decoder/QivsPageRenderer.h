@@ -1,0 +1,48 @@
+// Renders the pages of a decoded QIVS job into 1-bit page pictures, as the printer would mark
+// the paper: rectangles, line and Bezier paths (filled by their rule or stroked at the line
+// width), span lists and span blocks, clips (rectangles, paths, spans and multi-scanline
+// clips), stored objects, cached and direct glyph bitmaps (plain or MMR-coded) and forms.
+// Gray and colour levels are marked through a 4 x 4 ordered dither, so a region's mean density
+// follows its level. What the picture cannot show (printer-resident fonts, images, pattern
+// brushes) is drawn as nothing and named once in the warnings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
+
+namespace QivsStream {
+
+// One page: width x height pixels, rows of (width + 7) / 8 bytes, bit 7 the leftmost pixel,
+// a set bit a marked pixel.
+struct PagePicture {
+    int64_t width = 0;
+    int64_t height = 0;
+    std::vector<uint8_t> bits;
+
+    PagePicture() = default;
+    PagePicture(int64_t w, int64_t h);
+    size_t rowBytes() const { return static_cast<size_t>((width + 7) / 8); }
+    bool marked(int64_t x, int64_t y) const;
+    void set(int64_t x, int64_t y, bool mark);
+    // Marked pixels in the rectangle (clipped to the page).
+    size_t markedIn(int64_t left, int64_t top, int64_t right, int64_t bottom) const;
+};
+
+struct RenderedJob {
+    std::vector<PagePicture> pages;
+    std::vector<std::string> warnings;  // each kind once
+    std::string error;                  // a command the picture cannot follow; pages before it stay
+    bool ok() const { return error.empty(); }
+};
+
+// The largest page the renderer makes (pixels each way): far above any paper at 1200 dpi.
+constexpr int64_t kLargestPageSide = 60000;
+
+// The commands of one job as decodeStream or decodeCommands gives them.
+RenderedJob renderPages(const std::vector<Command>& commands);
+
+}  // namespace QivsStream
