@@ -355,22 +355,25 @@ TEST_F(BandingTest, GraphicColourPicksTheControlsByClassAndPaintKind) {
 }
 
 TEST_F(BandingTest, TextColourClearsBitSevenAndOnAMonoPageConvertsOnlyToTwoColours) {
-    dev->cmm[CMM_TEXT].mode = 2;
-    dev->cmm[CMM_TEXT].adjust_on = 1;
-    BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
+    CMMCTRL& text = dev->cmm[CMM_TEXT];
+    text.mode = 2;
+    text.adjust_on = 1;
+    const int8_t working[6] = {60, 50, 50, 50, 50, 50};
+    std::memcpy(text.adjust, working, sizeof working);
+    BYTE color[8] = {0x30, 8, 0x81, 0, 64, 64, 64, 0};
     text_color(&ctx, dev.get(), color, nullptr);
     EXPECT_EQ(color[2], 0x01);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 2u);
-    EXPECT_EQ(bandingDouble().colorCalls[0].name, "adjust_setcolor");
-    EXPECT_EQ(bandingDouble().colorCalls[1].name, "CmmSetColor");
+    EXPECT_EQ(Bytes(color + 4, color + 7), (Bytes{71, 71, 71})) << "adjusted before matching";
+    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
+    EXPECT_EQ(bandingDouble().colorCalls[0].name, "CmmSetColor");
 
     bandingDouble().colorCalls.clear();
     dev->mono = 1;
     dev->two_color = 1;
     dev->two_color_value = 1;
     text_color(&ctx, dev.get(), color, nullptr);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
-    EXPECT_EQ(bandingDouble().colorCalls[0].name, "twin_color_setcolor");
+    EXPECT_TRUE(bandingDouble().colorCalls.empty());
+    EXPECT_EQ(Bytes(color + 4, color + 7), (Bytes{184, 0, 0})) << "two-colour form only";
 }
 
 TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOncePerRecord) {

@@ -108,22 +108,6 @@ DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
 
 // ---- colour ----
 
-void adjust_setcolor(BYTE, BYTE*, CMMCTRL* control, DEVSTATE*, BYTE force, WORD*) {
-    colorCall("adjust_setcolor", control, nullptr, force);
-}
-void adjust_setcolor_pair(DEVSTATE*, BYTE, BYTE*, CMMCTRL* first, CMMCTRL* second, BYTE force, BYTE,
-                          WORD*) {
-    colorCall("adjust_setcolor_pair", first, second, force);
-}
-void adjust_brush_color(BYTE, BYTE*, CMMCTRL* control, DEVSTATE*) {
-    colorCall("adjust_brush_color", control, nullptr, 0);
-}
-void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {
-    colorCall("twin_color_setcolor", nullptr, nullptr, 0);
-}
-void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL* control) {
-    colorCall("gray_brush_pattern", control, nullptr, 0);
-}
 void CmmSetColor(DEVSTATE*, BYTE, BYTE force, BYTE*, CMMCTRL* control, WORD*) {
     colorCall("CmmSetColor", control, nullptr, force);
 }
