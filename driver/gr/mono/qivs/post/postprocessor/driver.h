@@ -135,11 +135,11 @@ struct DEVSTATE {
     DWORD band_info_count;
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
-    BYTE scan_convert;  // every Rect, PolyLine and PolyBezier is rasterised by the driver
+    BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver
     BYTE* current_color;  // the SetColor record in force in pass 1, and its BANDINFO
     BANDINFO* current_color_info;
-    BANDINFO* previous_fill;  // the last opaque fill of pass 1
-    DWORD two_color_value;  // set and cleared by Control records
+    BANDINFO* previous_fill;       // the last opaque fill of pass 1
+    DWORD two_color_value;         // set and cleared by Control records
     BYTE force_gray[CMM_OBJECTS];  // image, text, fill, line
 
     // device objects
@@ -148,7 +148,7 @@ struct DEVSTATE {
     DWORD object_memory_budget;
 
     // the page's device settings, sent by the page-start command
-    WORD resolution;  // dots per inch
+    WORD resolution;    // dots per inch
     BYTE enhance_bold;  // the page's ENHANCEBOLD (1 OFF, 2 MODE1, 3 MODE2)
     DWORD bits_per_dot;
     DWORD bits_per_dot_v;
@@ -176,6 +176,17 @@ struct DEVSTATE {
     GSTATE pending;
     GSTATE sent;
     BYTE force_color;  // the next PrnSetColor sends whatever was sent before
+
+    // images
+    BYTE codec_method;       // block codec: 1 to 4 colour, 11 to 13 gray, 0 none
+    BYTE gray_codec_enable;  // lets the gray methods be used
+    BYTE halftone_disable;   // 0: images may be halftoned by the driver
+    DWORD align_flag;        // device rows of halftoned images placed by the device's 32-bit grid
+    DWORD density;           // percentage of fixed-density images, 0 to 100
+    BYTE palette[768];       // the generated gray palette of 8-bit images without one
+    DWORD palette_present;
+    DWORD palette_matched;
+    DWORD palette_adjusted;
 
     // dither
     const char* dither_file;

@@ -13,6 +13,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -103,3 +104,27 @@ void sk_freedots(GESTROKE*) {}
 int ge_stroke(GECONTEXT*, int) {
     return PENDING(), 0;
 }
+
+// Image processing: the block line coders.
+
+#define PENDING_BLOCK_CODERS(m)                                                                  \
+    WORD cwacs##m##_code_line_pair(const BYTE*, WORD, BYTE*, BYTE, WORD) {                       \
+        return PENDING(), 0;                                                                     \
+    }                                                                                            \
+    WORD cwacs##m##_code_line(const BYTE*, WORD, BYTE*, BYTE, WORD) {                            \
+        return PENDING(), 0;                                                                     \
+    }
+PENDING_BLOCK_CODERS(1)
+PENDING_BLOCK_CODERS(2)
+PENDING_BLOCK_CODERS(3)
+PENDING_BLOCK_CODERS(4)
+#define PENDING_GRAY_CODERS(m)                                                                   \
+    int32_t mwacs##m##_code_line_pair(const BYTE*, WORD, BYTE*, BYTE, WORD) {                    \
+        return PENDING(), MWACS_TOO_LONG;                                                        \
+    }                                                                                            \
+    int32_t mwacs##m##_code_line(const BYTE*, WORD, BYTE*, BYTE, WORD) {                         \
+        return PENDING(), MWACS_TOO_LONG;                                                        \
+    }
+PENDING_GRAY_CODERS(11)
+PENDING_GRAY_CODERS(12)
+PENDING_GRAY_CODERS(13)
