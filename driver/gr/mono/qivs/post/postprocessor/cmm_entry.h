@@ -47,7 +47,11 @@ struct CMMCTRL {
     BYTE icm_intent;  // rendering intent of mode 1: 1, 2, 4 or 8
 };
 
+struct DRIVERCTX;
 struct DEVSTATE;
+// The StretchBlt record (0x20): a 56-byte head, then the rows and, with image flag 0x10, a
+// 256-byte tone curve.
+struct IDLStretchBltOBJ;
 
 // Colour matching in place through one control or a pair (fill first, line second).
 void CmmSetColor(DEVSTATE* dev, BYTE flags, BYTE force, BYTE* colors, CMMCTRL* control,
@@ -55,3 +59,13 @@ void CmmSetColor(DEVSTATE* dev, BYTE flags, BYTE force, BYTE* colors, CMMCTRL* c
 void CmmSetColorPair(BYTE flags, BYTE* colors, CMMCTRL* first, CMMCTRL* second, BYTE forceFirst,
                      BYTE forceSecond, WORD* colorFlags);
 void CmmBrushColor(BYTE flags, BYTE* color, CMMCTRL* control);
+
+// Blue-green-red pixels in place through the control's result cache: adjusted (by adjust_on,
+// always in the keep-black forms) and then matched when match is set. The keep-black forms
+// leave black pixels to the matching alone.
+void CmmPalette(BYTE* palette, CMMCTRL* control);  // 256 entries, matched only
+void CmmImageColor(bool match, BYTE* pixels, DWORD count, CMMCTRL* control);
+void CmmImageColorKeepBlack(bool match, BYTE* pixels, DWORD count, CMMCTRL* control);
+// The pixels of a 24-bit image record, with its tone curve composed into the table for the time
+// of the image; 0 when the curve could not be composed or the record cannot hold its pixels.
+int CmmStretchBlt_24BPP(DEVSTATE* dev, CMMCTRL* control, IDLStretchBltOBJ* record, bool match);

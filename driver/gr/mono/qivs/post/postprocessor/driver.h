@@ -141,6 +141,7 @@ struct DEVSTATE {
     BANDINFO* previous_fill;       // the last opaque fill of pass 1
     DWORD two_color_value;         // set and cleared by Control records
     BYTE force_gray[CMM_OBJECTS];  // image, text, fill, line
+    DWORD control_select;          // images drawn as text use the text control unless it is 1
 
     // device objects
     WORD last_object_id;

@@ -9,6 +9,7 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
@@ -107,24 +108,39 @@ int ge_stroke(GECONTEXT*, int) {
 
 // Image processing: the block line coders.
 
-#define PENDING_BLOCK_CODERS(m)                                                                  \
-    WORD cwacs##m##_code_line_pair(const BYTE*, WORD, BYTE*, BYTE, WORD) {                       \
-        return PENDING(), 0;                                                                     \
-    }                                                                                            \
-    WORD cwacs##m##_code_line(const BYTE*, WORD, BYTE*, BYTE, WORD) {                            \
-        return PENDING(), 0;                                                                     \
+#define PENDING_BLOCK_CODERS(m)                                            \
+    WORD cwacs##m##_code_line_pair(const BYTE*, WORD, BYTE*, BYTE, WORD) { \
+        return PENDING(), 0;                                               \
+    }                                                                      \
+    WORD cwacs##m##_code_line(const BYTE*, WORD, BYTE*, BYTE, WORD) {      \
+        return PENDING(), 0;                                               \
     }
 PENDING_BLOCK_CODERS(1)
 PENDING_BLOCK_CODERS(2)
 PENDING_BLOCK_CODERS(3)
 PENDING_BLOCK_CODERS(4)
-#define PENDING_GRAY_CODERS(m)                                                                   \
-    int32_t mwacs##m##_code_line_pair(const BYTE*, WORD, BYTE*, BYTE, WORD) {                    \
-        return PENDING(), MWACS_TOO_LONG;                                                        \
-    }                                                                                            \
-    int32_t mwacs##m##_code_line(const BYTE*, WORD, BYTE*, BYTE, WORD) {                         \
-        return PENDING(), MWACS_TOO_LONG;                                                        \
+#define PENDING_GRAY_CODERS(m)                                                \
+    int32_t mwacs##m##_code_line_pair(const BYTE*, WORD, BYTE*, BYTE, WORD) { \
+        return PENDING(), MWACS_TOO_LONG;                                     \
+    }                                                                         \
+    int32_t mwacs##m##_code_line(const BYTE*, WORD, BYTE*, BYTE, WORD) {      \
+        return PENDING(), MWACS_TOO_LONG;                                     \
     }
 PENDING_GRAY_CODERS(11)
 PENDING_GRAY_CODERS(12)
 PENDING_GRAY_CODERS(13)
+
+// Image processing: colour matching of image palettes and pixels.
+
+void CmmPalette(BYTE*, CMMCTRL*) {
+    PENDING();
+}
+void CmmImageColor(bool, BYTE*, DWORD, CMMCTRL*) {
+    PENDING();
+}
+void CmmImageColorKeepBlack(bool, BYTE*, DWORD, CMMCTRL*) {
+    PENDING();
+}
+int CmmStretchBlt_24BPP(DEVSTATE*, CMMCTRL*, IDLStretchBltOBJ*, bool) {
+    return PENDING(), 0;
+}
