@@ -118,6 +118,54 @@ TEST_F(ImageOutputTest, MonoBitImagesPlaceTheRowsAtTheirOffsetAndCancelAnInkPale
     }
 }
 
+TEST_F(ImageOutputTest, DeviceRowsLieOnTheDevicesGrid) {
+    struct Case {
+        DWORD align, depth;
+        int32_t x, width;
+        uint32_t start, rowBytes;
+    };
+    const Case cases[] = {
+        {1, 1, 33, 100, 1, 16}, {0, 1, 33, 100, 1, 16},  {1, 2, 33, 100, 2, 28},
+        {0, 2, 33, 100, 2, 28}, {1, 1, -5, 100, 27, 16}, {0, 4, -5, 3, 108, 16},
+        {1, 4, 7, 9, 28, 8},
+    };
+    for (const Case& c : cases) {
+        dev->align_flag = c.align;
+        dev->bits_per_dot = c.depth;
+        const Bytes head = ImageTesting::stretchHead({0x22, 0, 1, 1, c.x, 0, c.width, 3});
+        IMGDEVICE g{};
+        ASSERT_EQ(img_device_rows(dev.get(), head.data(), &g), 1);
+        EXPECT_EQ(g.start_bit, c.start) << "x " << c.x << " align " << c.align << " D " << c.depth;
+        EXPECT_EQ(g.row_bytes, c.rowBytes)
+            << "x " << c.x << " align " << c.align << " D " << c.depth;
+        EXPECT_EQ(g.size, 3u * c.rowBytes);
+    }
+}
+
+TEST_F(ImageOutputTest, MultiBitDevicePixelsTakeTheLevelOfTheDensity) {
+    dev->mono = 1;
+    dev->bits_per_dot = 2;
+    struct Case {
+        BYTE flags;
+        DWORD density;
+        Bytes row;
+    };
+    const Case cases[] = {{0x00, 0, {0x00, 0xFF, 0, 0}},
+                          {0x40, 50, {0x00, 0xAA, 0, 0}},
+                          {0x40, 0, {0x00, 0x00, 0, 0}}};
+    for (const Case& c : cases) {
+        dev->density = c.density;
+        const Bytes rec = record({0x20, c.flags, 8, 1, 0, 0, 8, 1}, {}, {0xF0, 0, 0, 0});
+        Bytes head = headOf(rec);
+        ASSERT_EQ(do_bpp1(&ctx, dev.get(), rec.data(), head.data(), 0, 1, 1), 1);
+        const QivsStream::Command cmd = one();
+        EXPECT_EQ(cmd.args[0] & 0x03, 1) << "depth code of 2-bit device pixels";
+        const QivsStream::ImageData d = QivsStream::decodeImageData(cmd, 4);
+        ASSERT_TRUE(d.ok()) << d.error;
+        EXPECT_EQ(d.bytes, c.row) << "density " << c.density;
+    }
+}
+
 TEST_F(ImageOutputTest, AOneBitScaledImageIsOneBitStream) {
     const Bytes rec = record({0x20, 0, 10, 3, 5, 6, 20, 6}, {},
                              {0xFF, 0xC0, 0, 0, 0x00, 0x00, 0, 0, 0xFF, 0xFF, 0, 0});
