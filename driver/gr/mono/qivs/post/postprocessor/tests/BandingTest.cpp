@@ -404,22 +404,26 @@ TEST_F(BandingTest, GraphicColourPicksTheControlsByClassAndPaintKind) {
 }
 
 TEST_F(BandingTest, TextColourClearsBitSevenAndOnAMonoPageConvertsOnlyToTwoColours) {
-    giveTables(dev.get());
-    dev->cmm[CMM_TEXT].adjust_on = 1;
-    BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
+    CMMCTRL& text = dev->cmm[CMM_TEXT];
+    text.adjust_on = 1;
+    const int8_t working[6] = {60, 50, 50, 50, 50, 50};
+    std::memcpy(text.adjust, working, sizeof working);
+    BYTE color[8] = {0x30, 8, 0x81, 0, 64, 64, 64, 0};
     text_color(&ctx, dev.get(), color, nullptr);
     EXPECT_EQ(color[2], 0x01);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
-    EXPECT_EQ(bandingDouble().colorCalls[0].name, "adjust_setcolor");
-    EXPECT_EQ(Bytes(color + 4, color + 7), matchedBy({CMM_TEXT})) << "then matched";
+    EXPECT_EQ(Bytes(color + 4, color + 7), (Bytes{71, 71, 71})) << "adjusted; no table yet";
 
-    bandingDouble().colorCalls.clear();
+    giveTables(dev.get());
+    const BYTE again[8] = {0x30, 8, 0x81, 0, 64, 64, 64, 0};
+    std::memcpy(color, again, sizeof color);
+    text_color(&ctx, dev.get(), color, nullptr);
+    EXPECT_EQ(Bytes(color + 4, color + 7), matchedBy({CMM_TEXT})) << "adjusted, then matched";
+
     dev->mono = 1;
     dev->two_color = 1;
     dev->two_color_value = 1;
     text_color(&ctx, dev.get(), color, nullptr);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
-    EXPECT_EQ(bandingDouble().colorCalls[0].name, "twin_color_setcolor");
+    EXPECT_EQ(Bytes(color + 4, color + 7), (Bytes{184, 0, 0})) << "two-colour form only";
 }
 
 TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOnce) {
@@ -439,21 +443,23 @@ TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOnce) {
 namespace {
 
 TEST_F(BandingTest, TheCurrentColourOfOnePageIsNotUsedOnTheNext) {
-    for (CMMCTRL& c : dev->cmm)
-        c.adjust_on = 1;
+    giveTables(dev.get());
     add(setColor(1, 9, 9, 9));
     add(rectRecord(1, 0, 0, 10, 10));
     dev->band_count = 0;
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     EXPECT_EQ(dev->current_color, nullptr);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
+    const BYTE* first = reinterpret_cast<BYTE*>(block_ + 1);
+    EXPECT_NE(Bytes(first + 4, first + 7), (Bytes{9, 9, 9})) << "page 1 matched its colour";
 
-    bandingDouble().colorCalls.clear();
+    // The next page's records reuse the memory of the last; a colour kept from page 1 would be
+    // matched into the rectangle now lying where it was.
     dev->sdl_count = 0;
     block_->free = reinterpret_cast<BYTE*>(block_ + 1);
-    add(rectRecord(1, 0, 0, 10, 10));
+    const Bytes rect = rectRecord(1, 0, 0, 10, 10);
+    add(rect);
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_TRUE(bandingDouble().colorCalls.empty());
+    EXPECT_EQ(Bytes(first, first + rect.size()), rect);
 }
 
 TEST_F(BandingTest, ExtremeBoundsOfACorruptRecordAreBandedWithoutOverflow) {

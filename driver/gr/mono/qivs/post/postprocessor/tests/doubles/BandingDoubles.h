@@ -1,6 +1,5 @@
 // Test doubles of the later services the band driver and the graphics output call: the image
-// and text handlers, colour adjustment, the glyph caches'
-// flush and the brush cache. Each records its calls; the output doubles write a comment command
+// and text handlers, the glyph caches' flush and the brush cache. Each records its calls; the output doubles write a comment command
 // naming themselves, so that a test sees in which band they ran.
 #pragma once
 
@@ -9,21 +8,11 @@
 
 #include <windows.h>
 
-struct CMMCTRL;
-
 namespace PostDoubles {
-
-struct ColorCall {
-    std::string name;  // the routine called
-    const CMMCTRL* first = nullptr;
-    const CMMCTRL* second = nullptr;
-    BYTE force = 0;
-};
 
 struct BandingDouble {
     int realizeBrushResult = 1;
     unsigned brushRealized = 0;
-    std::vector<ColorCall> colorCalls;
 };
 
 BandingDouble& bandingDouble();
