@@ -5,6 +5,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_sub_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/MatchTables.h"
 
 using namespace BandingTesting;
 using PostDoubles::bandingDouble;
@@ -347,26 +348,8 @@ TEST_F(BandingTest, SetColorBecomesThePendingColourAndBrushTheCurrentBrush) {
 
 // ---- colour routing ----
 
-// Gives each control a table that turns every colour into (v, v + 1, v + 2), v being
-// 10 x (kind + 1), so that a matched colour names the control that matched it.
-void giveTables(DEVSTATE* dev) {
-    for (int k = 0; k < CMM_OBJECTS; ++k) {
-        CMMTABLE* t = CMM_AllocTable(dev, CMM_METHOD_TRIANGLE);
-        ASSERT_NE(t, nullptr);
-        for (int c = 0; c < 3; ++c)
-            std::memset(t->plane[c], 10 * (k + 1) + c, CMM_NODES);
-        dev->cmm[k].mode = CMM_MODE_PROFILE;
-        dev->cmm[k].profile = dev->cmm[k].table = t;
-    }
-}
-
-Bytes matchedBy(std::initializer_list<int> kinds) {
-    Bytes b;
-    for (int k : kinds)
-        for (int c = 0; c < 3; ++c)
-            b.push_back(static_cast<BYTE>(10 * (k + 1) + c));
-    return b;
-}
+using MatchTables::giveTables;
+using MatchTables::matchedBy;
 
 struct RouteCase {
     BYTE kind, cls;
@@ -414,7 +397,8 @@ TEST_F(BandingTest, TextColourClearsBitSevenAndOnAMonoPageConvertsOnlyToTwoColou
     EXPECT_EQ(Bytes(color + 4, color + 7), (Bytes{71, 71, 71})) << "adjusted; no table yet";
 
     giveTables(dev.get());
-    const BYTE again[8] = {0x30, 8, 0x81, 0, 64, 64, 64, 0};
+    // not a gray: a gray of a set-colour record is never matched
+    const BYTE again[8] = {0x30, 8, 0x81, 0, 64, 64, 65, 0};
     std::memcpy(color, again, sizeof color);
     text_color(&ctx, dev.get(), color, nullptr);
     EXPECT_EQ(Bytes(color + 4, color + 7), matchedBy({CMM_TEXT})) << "adjusted, then matched";
@@ -422,6 +406,8 @@ TEST_F(BandingTest, TextColourClearsBitSevenAndOnAMonoPageConvertsOnlyToTwoColou
     dev->mono = 1;
     dev->two_color = 1;
     dev->two_color_value = 1;
+    const BYTE gray[8] = {0x30, 8, 0x81, 0, 71, 71, 71, 0};
+    std::memcpy(color, gray, sizeof color);
     text_color(&ctx, dev.get(), color, nullptr);
     EXPECT_EQ(Bytes(color + 4, color + 7), (Bytes{184, 0, 0})) << "two-colour form only";
 }
@@ -444,13 +430,13 @@ namespace {
 
 TEST_F(BandingTest, TheCurrentColourOfOnePageIsNotUsedOnTheNext) {
     giveTables(dev.get());
-    add(setColor(1, 9, 9, 9));
+    add(setColor(1, 9, 8, 7));
     add(rectRecord(1, 0, 0, 10, 10));
     dev->band_count = 0;
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     EXPECT_EQ(dev->current_color, nullptr);
     const BYTE* first = reinterpret_cast<BYTE*>(block_ + 1);
-    EXPECT_NE(Bytes(first + 4, first + 7), (Bytes{9, 9, 9})) << "page 1 matched its colour";
+    EXPECT_EQ(Bytes(first + 4, first + 7), matchedBy({CMM_FILL})) << "page 1 matched its colour";
 
     // The next page's records reuse the memory of the last; a colour kept from page 1 would be
     // matched into the rectangle now lying where it was.

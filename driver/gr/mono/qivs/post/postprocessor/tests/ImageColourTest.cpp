@@ -2,18 +2,20 @@
 // palette or pixels get, in place, and the generated gray palette.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
+#include "driver/gr/mono/qivs/post/postprocessor/cmm_sub_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/IccProfile.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ImageRecords.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/ImageMatchDouble.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/MatchTables.h"
 
 namespace {
 
-using ImageMatchDouble::state;
 using ImageTesting::Bytes;
 using ImageTesting::Stretch;
 
@@ -29,15 +31,36 @@ IDLStretchBltOBJ* obj(Bytes& r) {
     return reinterpret_cast<IDLStretchBltOBJ*>(r.data());
 }
 
+// Blue-green-red bytes of a pixel whose red was r, matched by the image table below.
+Bytes matched(BYTE r) {
+    return {77, 100, r};
+}
+
 class ImageColourTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ImageMatchDouble::resetImageMatchDouble();
         dev = std::make_unique<DEVSTATE>();
+        dev->heap = HeapCreate(0, 4096, 0);
+        ASSERT_NE(dev->heap, nullptr);
         dev->pending.rop = 0xCC;
         ctx.dev = dev.get();
         for (CMMCTRL& c : dev->cmm)
             std::memset(c.adjust, 50, sizeof c.adjust);
+    }
+    void TearDown() override { HeapDestroy(dev->heap); }
+    // The image control matches through a table that keeps red and makes green 100 and blue
+    // 77, so a matched pixel shows, and so does the adjustment before it.
+    void matchImage() {
+        const Bytes p = iccprofile::rgbProfile(iccprofile::Lut8([](int r, int, int, uint8_t o[3]) {
+            o[0] = static_cast<uint8_t>(std::min(16 * r, 255));
+            o[1] = 100;
+            o[2] = 77;
+        }));
+        CMMCTRL& image = dev->cmm[CMM_IMAGE];
+        image.table = image.profile = CMM_OpenProfile(
+            CMM_METHOD_TRIANGLE, p.data(), static_cast<DWORD>(p.size()), nullptr, dev.get());
+        ASSERT_NE(image.table, nullptr);
+        image.mode = CMM_MODE_PROFILE;
     }
     void red(CMMCTRL& c, int8_t setting) {  // a red balance, adjustment on
         c.adjust_setting[3] = setting;
@@ -49,13 +72,12 @@ class ImageColourTest : public ::testing::Test {
 };
 
 TEST_F(ImageColourTest, ForceGrayFourLeavesTheImageUnmatchedAndTheControlOff) {
+    matchImage();
     CMMCTRL& image = dev->cmm[CMM_IMAGE];
-    image.mode = CMM_MODE_PROFILE;
     red(image, 20);
     dev->force_gray[CMM_IMAGE] = 4;
     Bytes rec = record({0x04, 0x06, 1, 1, 0, 0, 1, 1}, {}, {10, 10, 10, 0});
     EXPECT_EQ(image_color(&ctx, dev.get(), obj(rec)), 1);
-    EXPECT_TRUE(state().calls.empty());
     EXPECT_EQ(Bytes(rec.end() - 4, rec.end()), (Bytes{10, 10, 10, 0}));
     EXPECT_EQ(image.mode, 0);
     EXPECT_EQ(image.adjust_on, 0);
@@ -75,18 +97,21 @@ TEST_F(ImageColourTest, TwentyFourBitPixelsAreMatchedOnlyWhenAskedAndOtherwiseAd
     };
     const Case cases[] = {
         {0x00, 0, false}, {0x02, 0, true}, {0x04, 0, true}, {0x00, 1, true}, {0x86, 1, false}};
+    matchImage();
     for (const Case& c : cases) {
-        ImageMatchDouble::resetImageMatchDouble();
-        dev->cmm[CMM_IMAGE].mode = CMM_MODE_PROFILE;
         dev->force_gray[CMM_IMAGE] = c.force;
         Bytes rec = record({0x04, c.flags, 1, 1, 0, 0, 1, 1}, {}, {10, 10, 10, 0});
         EXPECT_EQ(image_color(&ctx, dev.get(), obj(rec)), 1);
-        ASSERT_EQ(state().calls.size(), 1u);
-        EXPECT_EQ(state().calls[0].match, c.match) << "flags " << int(c.flags);
+        Bytes expected = c.match ? matched(10) : Bytes{10, 10, 10};
+        expected.push_back(0);
+        EXPECT_EQ(Bytes(rec.end() - 4, rec.end()), expected)
+            << "flags " << int(c.flags) << " force " << int(c.force);
     }
-    state().stretchResult = 0;
-    Bytes rec = record({0x04, 0, 1, 1, 0, 0, 1, 1}, {}, {10, 10, 10, 0});
+    // a tone curve that the record does not hold: the matching refuses it
+    dev->force_gray[CMM_IMAGE] = 0;
+    Bytes rec = record({0x04, 0x10, 1, 1, 0, 0, 1, 1}, {}, {10, 10, 10, 0});
     EXPECT_EQ(image_color(&ctx, dev.get(), obj(rec)), -1);
+    EXPECT_EQ(Bytes(rec.end() - 4, rec.end()), (Bytes{10, 10, 10, 0}));
 
     dev->cmm[CMM_IMAGE].mode = CMM_MODE_NONE;
     red(dev->cmm[CMM_IMAGE], 20);
@@ -98,24 +123,27 @@ TEST_F(ImageColourTest, TwentyFourBitPixelsAreMatchedOnlyWhenAskedAndOtherwiseAd
 }
 
 TEST_F(ImageColourTest, AColourPaletteIsMatchedWithoutTheHintsButNotWhenNotMatching) {
-    dev->cmm[CMM_IMAGE].mode = CMM_MODE_PROFILE;
+    MatchTables::giveTables(dev.get());
+    matchImage();
     Bytes rec = record({0x00, 0x00, 8, 1, 0, 0, 8, 1}, Bytes(6, 7), {0, 0, 0, 0});
     EXPECT_EQ(image_color(&ctx, dev.get(), obj(rec)), 1);
-    ASSERT_EQ(state().calls.size(), 1u);
-    EXPECT_EQ(state().calls[0].name, "CmmImageColor");
-    EXPECT_TRUE(state().calls[0].match);
-    EXPECT_EQ(state().calls[0].count, 2u);
+    Bytes both = matched(7);
+    both.insert(both.end(), both.begin(), both.end());
+    EXPECT_EQ(Bytes(rec.begin() + 56, rec.begin() + 62), both) << "both entries matched";
+    EXPECT_EQ(Bytes(rec.end() - 4, rec.end()), Bytes(4, 0)) << "and nothing beyond them";
 
-    ImageMatchDouble::resetImageMatchDouble();
-    Bytes text = record({0x80, 0x80, 8, 1, 0, 0, 8, 1}, Bytes(6, 7), {0, 0, 0, 0});
-    dev->cmm[CMM_TEXT].mode = CMM_MODE_PROFILE;
-    EXPECT_EQ(image_color(&ctx, dev.get(), obj(text)), 1);
-    ASSERT_EQ(state().calls.size(), 1u);
-    EXPECT_FALSE(state().calls[0].match);
-    EXPECT_EQ(state().calls[0].control, &dev->cmm[CMM_TEXT]) << "drawn as text";
+    // Not matched, only adjusted: red + 20 by the text control, red + 40 by the image's.
+    red(dev->cmm[CMM_TEXT], 20);
+    red(dev->cmm[CMM_IMAGE], 40);
+    const Bytes text = record({0x80, 0x80, 8, 1, 0, 0, 8, 1}, Bytes(6, 7), {0, 0, 0, 0});
+    Bytes asText = text;
+    EXPECT_EQ(image_color(&ctx, dev.get(), obj(asText)), 1);
+    EXPECT_EQ(Bytes(asText.begin() + 56, asText.begin() + 62), (Bytes{7, 7, 27, 7, 7, 27}))
+        << "drawn as text";
     dev->control_select = 1;
-    EXPECT_EQ(image_color(&ctx, dev.get(), obj(text)), 1);
-    EXPECT_EQ(state().calls[1].control, &dev->cmm[CMM_IMAGE]);
+    Bytes asImage = text;
+    EXPECT_EQ(image_color(&ctx, dev.get(), obj(asImage)), 1);
+    EXPECT_EQ(Bytes(asImage.begin() + 56, asImage.begin() + 62), (Bytes{7, 7, 47, 7, 7, 47}));
 }
 
 TEST_F(ImageColourTest, PalettesWithoutProfileMatchingAreAdjusted) {
@@ -143,23 +171,21 @@ TEST_F(ImageColourTest, EightBitGrayRowsOnAMonoPageGoThroughTheGrayCurve) {
 }
 
 TEST_F(ImageColourTest, TheGeneratedPaletteIsBuiltOnceForTheDeviceState) {
+    matchImage();
     CMMCTRL& image = dev->cmm[CMM_IMAGE];
     red(image, 20);
-    image.mode = CMM_MODE_PROFILE;
     dev->force_gray[CMM_IMAGE] = 1;
     Bytes rec = record({0x22, 0, 4, 1, 0, 0, 4, 1}, {}, {1, 2, 3, 4});
     EXPECT_EQ(image_color(&ctx, dev.get(), obj(rec)), 1);
     EXPECT_EQ(dev->palette_present, 1u);
     EXPECT_EQ(dev->palette_adjusted, 1u);
-    EXPECT_EQ(Bytes(dev->palette + 3, dev->palette + 6), (Bytes{0x4D, 1, 21}))
+    EXPECT_EQ(Bytes(dev->palette + 3, dev->palette + 6), matched(21))
         << "red + 20 once, then matched";
     EXPECT_EQ(dev->palette_matched, 1u);
     EXPECT_EQ(Bytes(rec.end() - 4, rec.end()), (Bytes{1, 2, 3, 4})) << "pixels stay";
     red(image, 40);
-    ImageMatchDouble::resetImageMatchDouble();
     EXPECT_EQ(image_color(&ctx, dev.get(), obj(rec)), 1);
-    EXPECT_TRUE(state().calls.empty()) << "reused, not rebuilt";
-    EXPECT_EQ(dev->palette[5], 21);
+    EXPECT_EQ(Bytes(dev->palette + 3, dev->palette + 6), matched(21)) << "reused, not rebuilt";
     EXPECT_EQ(image.adjust[0], 50);
 }
 

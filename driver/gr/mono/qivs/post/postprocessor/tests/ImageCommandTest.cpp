@@ -5,10 +5,10 @@
 #include <random>
 
 #include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/BlockUnits.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ImageRecords.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsImageData.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/BlockCoderDouble.h"
 
 namespace {
 
@@ -101,13 +101,14 @@ TEST(BilevelCodeTest, RandomImagesDecodeBack) {
     }
 }
 
-class ImageCommandTest : public CommandTesting::CommandTest {
-  protected:
-    void SetUp() override {
-        CommandTest::SetUp();
-        BlockCoderDouble::resetBlockCoderDouble();
-    }
-};
+class ImageCommandTest : public CommandTesting::CommandTest {};
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
 
 TEST_F(ImageCommandTest, RowRunLengthGivesUpAtNinetyPercentEvenInTheFirstRow) {
     Bytes rows(2 * 20);
@@ -346,35 +347,41 @@ TEST_F(ImageCommandTest, BlockCodecIsTriedOnlyWhereEveryConditionHolds) {
 }
 
 TEST_F(ImageCommandTest, BlockCodecCodesRowPairsWithOddWidthsPadded) {
-    using BlockCoderDouble::state;
+    using BlockUnits::coded;
     dev->codec_method = 12;
-    // three gray rows of 5 pixels in a stride of 8
-    const Bytes rows = {1,  2, 3, 4, 5,  0,  0,  0,  6,  7, 8, 9,
-                        10, 0, 0, 0, 11, 12, 13, 14, 15, 0, 0, 0};
-    Bytes out(static_cast<size_t>(block_codec_room(15, 3)), 0xEE);
-    ASSERT_EQ(compress_mwacs(&ctx, dev.get(), rows.data(), out.data(), 5, 8, 3), 9);
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + 9), (Bytes{12, 12, 0, 1, 5, 12, 1, 11, 15}));
-    ASSERT_EQ(state().calls.size(), 2u);
-    EXPECT_TRUE(state().calls[0].pair);
-    EXPECT_EQ(state().calls[0].rowBytes, 6);
-    EXPECT_EQ(state().calls[0].padded, 1);
-    EXPECT_EQ(state().calls[0].pixels, 6);
-    EXPECT_EQ(state().calls[0].unit, (Bytes{1, 2, 3, 4, 5, 5, 6, 7, 8, 9, 10, 10}));
-    EXPECT_FALSE(state().calls[1].pair);
-    EXPECT_EQ(state().calls[1].unit, (Bytes{11, 12, 13, 14, 15, 15}));
+    // three gray rows of 31 pixels in a stride of 40, each padded with its last pixel
+    const uint32_t w = 31, stride = 40;
+    Bytes rows(stride * 3, 0);
+    Bytes padded[3];
+    for (uint32_t r = 0; r < 3; ++r) {
+        for (uint32_t i = 0; i < w; ++i)
+            rows[r * stride + i] = static_cast<uint8_t>(40 + 2 * i + r);
+        padded[r].assign(rows.begin() + r * stride, rows.begin() + r * stride + w);
+        padded[r].push_back(padded[r].back());
+    }
+    const Bytes pair = coded(12, joined({padded[0], padded[1]}), 32, 1, 32);
+    const Bytes last = coded(12, padded[2], 32, 1, 32);
+    ASSERT_FALSE(pair.empty());
+    ASSERT_FALSE(last.empty());
+    const Bytes expected = joined({{12}, pair, last});
+    Bytes out(static_cast<size_t>(block_codec_room(w * 3, 3)), 0xEE);
+    ASSERT_EQ(compress_mwacs(&ctx, dev.get(), rows.data(), out.data(), w, stride, 3),
+              static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + expected.size()), expected);
 
-    BlockCoderDouble::resetBlockCoderDouble();
     dev->codec_method = 2;
     // two colour rows of 2 pixels: even, not padded
     const Bytes colour = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0};
-    ASSERT_EQ(compress_cwacs(&ctx, dev.get(), colour.data(), out.data(), 6, 8, 2), 5);
-    EXPECT_EQ(Bytes(out.begin(), out.begin() + 5), (Bytes{2, 2, 0, 1, 6}));
-    EXPECT_EQ(state().calls[0].padded, 0);
-    EXPECT_EQ(state().calls[0].pixels, 2);
+    const Bytes unit = coded(2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 6, 0, 2);
+    ASSERT_FALSE(unit.empty());
+    const int32_t n = compress_cwacs(&ctx, dev.get(), colour.data(), out.data(), 6, 8, 2);
+    ASSERT_EQ(n, static_cast<int32_t>(1 + unit.size()));
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + n), joined({{2}, unit}));
 }
 
 TEST_F(ImageCommandTest, BlockCodecGivesUpOnAFailingUnitAWrongMethodOrTheRoom) {
-    using BlockCoderDouble::state;
+    using BlockUnits::coded;
+    using BlockUnits::noise;
     Bytes rows(8 * 4, 9);
     Bytes out(static_cast<size_t>(block_codec_room(8 * 4, 4)) + 64, 0xEE);
     dev->codec_method = 3;
@@ -382,21 +389,36 @@ TEST_F(ImageCommandTest, BlockCodecGivesUpOnAFailingUnitAWrongMethodOrTheRoom) {
         << "a colour method for gray rows";
     dev->codec_method = 11;
     EXPECT_EQ(compress_cwacs(&ctx, dev.get(), rows.data(), out.data(), 6, 8, 4), IMG_CODER_GAVE_UP);
-    state().failAt = 1;
-    EXPECT_EQ(compress_mwacs(&ctx, dev.get(), rows.data(), out.data(), 8, 8, 4), IMG_CODER_GAVE_UP);
-    BlockCoderDouble::resetBlockCoderDouble();
-    dev->codec_method = 1;
-    state().failAt = 0;
-    EXPECT_EQ(compress_cwacs(&ctx, dev.get(), rows.data(), out.data(), 6, 8, 4), IMG_CODER_GAVE_UP);
-    // units longer than the room: (32 + 16) x 12 / 10 + 32 = 89 bytes
-    BlockCoderDouble::resetBlockCoderDouble();
-    dev->codec_method = 11;
-    state().unitBytes = 48;
-    EXPECT_EQ(compress_mwacs(&ctx, dev.get(), rows.data(), out.data(), 8, 8, 4), IMG_CODER_GAVE_UP);
-    for (size_t i = 89; i < out.size(); ++i)
-        ASSERT_EQ(out[i], 0xEE) << "written past the room at " << i;
-    state().unitBytes = 44;
-    EXPECT_EQ(compress_mwacs(&ctx, dev.get(), rows.data(), out.data(), 8, 8, 4), 89);
+
+    // gray: a first pair of flat rows codes, a second pair of noise is as long as its rows
+    const Bytes gray = joined({Bytes(2 * 64, 9), noise(2 * 64, 1)});
+    ASSERT_FALSE(coded(11, Bytes(gray.begin(), gray.begin() + 128), 64, 0, 64).empty());
+    ASSERT_TRUE(coded(11, Bytes(gray.begin() + 128, gray.end()), 64, 0, 64).empty());
+    Bytes grayOut(static_cast<size_t>(block_codec_room(gray.size(), 4)), 0xEE);
+    EXPECT_EQ(compress_mwacs(&ctx, dev.get(), gray.data(), grayOut.data(), 64, 64, 4),
+              IMG_CODER_GAVE_UP);
+
+    // colour: a pair of rows of noise whose unit cannot be reported in 16 bits
+    dev->codec_method = 3;
+    const WORD wide = 3 * 21844;
+    const Bytes big = noise(2u * wide, 2);
+    ASSERT_TRUE(coded(3, big, wide, 0, 21844).empty());
+    Bytes bigOut(static_cast<size_t>(block_codec_room(big.size(), 2)), 0xEE);
+    EXPECT_EQ(compress_cwacs(&ctx, dev.get(), big.data(), bigOut.data(), wide, wide, 2),
+              IMG_CODER_GAVE_UP);
+
+    // colour noise that codes longer than the room: nothing is written past it
+    dev->codec_method = 4;
+    const Bytes busy = noise(4 * 192, 3);
+    const size_t room = static_cast<size_t>(block_codec_room(busy.size(), 4));
+    const Bytes first = coded(4, Bytes(busy.begin(), busy.begin() + 384), 192, 0, 64);
+    const Bytes second = coded(4, Bytes(busy.begin() + 384, busy.end()), 192, 0, 64);
+    ASSERT_GT(1 + first.size() + second.size(), room);
+    Bytes busyOut(room + 64, 0xEE);
+    EXPECT_EQ(compress_cwacs(&ctx, dev.get(), busy.data(), busyOut.data(), 192, 192, 4),
+              IMG_CODER_GAVE_UP);
+    for (size_t i = room; i < busyOut.size(); ++i)
+        ASSERT_EQ(busyOut[i], 0xEE) << "written past the room at " << i;
 }
 
 }  // namespace

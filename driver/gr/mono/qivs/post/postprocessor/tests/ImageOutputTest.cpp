@@ -6,10 +6,10 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/BlockUnits.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ImageRecords.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsImageData.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/BlockCoderDouble.h"
 
 namespace {
 
@@ -34,7 +34,6 @@ class ImageOutputTest : public CommandTesting::CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        BlockCoderDouble::resetBlockCoderDouble();
         dev->pending.rop = 0xCC;
         dev->resolution = 600;
     }
@@ -311,16 +310,22 @@ TEST_F(ImageOutputTest, TheBlockCodecIsUsedWhereItMayBeAndItsFailureSendsRaw) {
     ASSERT_EQ(do_bpp24(&ctx, dev.get(), rec.data(), head.data(), 0, h), 1);
     QivsStream::Command c = one();
     EXPECT_EQ(c.args[0], 0x67) << "block-coded 24 bits";
-    EXPECT_EQ(c.data.size(), 1u + 2 * 4);
-    EXPECT_EQ(c.data[0], 4);
+    const Bytes unit = BlockUnits::coded(4, Bytes(2 * stride, 0x20), stride, 0, w);
+    ASSERT_FALSE(unit.empty());
+    Bytes expected = {4};
+    for (int pair = 0; pair < 2; ++pair)
+        expected.insert(expected.end(), unit.begin(), unit.end());
+    EXPECT_EQ(c.data, expected);
 
-    BlockCoderDouble::resetBlockCoderDouble();
-    BlockCoderDouble::state().failAt = 1;
-    head = headOf(rec);
-    ASSERT_EQ(do_bpp24(&ctx, dev.get(), rec.data(), head.data(), 0, h), 1);
+    // noise codes longer than the codec's room: the rows go raw, not through another coder
+    const Bytes busy = BlockUnits::noise(stride * h, 5);
+    const Bytes noisy =
+        record({0x24, 0, int32_t(w), int32_t(h), 0, 0, int32_t(w), int32_t(h)}, {}, busy);
+    head = headOf(noisy);
+    ASSERT_EQ(do_bpp24(&ctx, dev.get(), noisy.data(), head.data(), 0, h), 1);
     c = one();
     EXPECT_EQ(c.args[0], 0x07) << "raw after a failed unit, no other coder";
-    EXPECT_EQ(c.data.size(), 3u * w * h);
+    EXPECT_EQ(c.data, busy);
 }
 
 TEST_F(ImageOutputTest, ARecordTooShortForItsStripIsRefusedUnwritten) {
