@@ -11,21 +11,6 @@ namespace {
 // No strip buffer is sized beyond this; larger strips are refused before anything is allocated.
 constexpr uint64_t kMaxBuffer = 0x7FFFFFFF;
 
-uint32_t bitsOfDepth(BYTE code) {
-    switch (code) {
-        case 0:
-            return 1;
-        case 1:
-            return 4;
-        case 2:
-            return 8;
-        case 4:
-            return 24;
-        default:
-            return 0;
-    }
-}
-
 int64_t floorMod(int64_t v, int64_t m) {
     const int64_t r = v % m;
     return r < 0 ? r + m : r;
@@ -40,7 +25,7 @@ int img_strip(const BYTE* record, const BYTE* head, uint32_t first, IMGSTRIP* st
     const uint32_t length = static_cast<uint32_t>(IMG_Field(record, 4));
     const int32_t w = IMG_Field(head, IMG_SRC_W), h = IMG_Field(head, IMG_SRC_H);
     const BYTE depth = IMG_Depth(record);
-    const uint32_t bits = bitsOfDepth(depth);
+    const uint32_t bits = IMG_BitsOfDepth(depth);
     if (w <= 0 || h <= 0 || bits == 0 || length < IMG_STRETCHBLT_HEAD) {
         POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
         return 0;

@@ -49,6 +49,21 @@ enum IMG_BITBLT_FIELD { IMG_BLT_X = 24, IMG_BLT_Y = 28, IMG_BLT_W = 32, IMG_BLT_
 inline BYTE IMG_Depth(const BYTE* head) {
     return head[2] & IMG_FMT_DEPTH;
 }
+// Bits per pixel of a depth code (1, 4, 8 or 24); 0 for a code no writer knows.
+inline uint32_t IMG_BitsOfDepth(BYTE code) {
+    switch (code) {
+        case 0:
+            return 1;
+        case 1:
+            return 4;
+        case 2:
+            return 8;
+        case 4:
+            return 24;
+        default:
+            return 0;
+    }
+}
 inline bool IMG_HasPalette(const BYTE* head) {
     return (head[2] & IMG_FMT_NOPALETTE) == 0;
 }

@@ -20,11 +20,7 @@ using ImageTesting::Bytes;
 using ImageTesting::Stretch;
 
 Bytes record(const Stretch& s, const Bytes& palette, const Bytes& rows) {
-    Bytes r = ImageTesting::stretchHead(s);
-    r.insert(r.end(), palette.begin(), palette.end());
-    r.insert(r.end(), rows.begin(), rows.end());
-    IMG_SetField(r.data(), 4, static_cast<int32_t>(r.size()));
-    return r;
+    return ImageTesting::stretchRecord(s, palette, rows);
 }
 
 IDLStretchBltOBJ* obj(Bytes& r) {
@@ -128,7 +124,8 @@ TEST_F(ImageColourTest, AColourPaletteIsMatchedWithoutTheHintsButNotWhenNotMatch
     Bytes rec = record({0x00, 0x00, 8, 1, 0, 0, 8, 1}, Bytes(6, 7), {0, 0, 0, 0});
     EXPECT_EQ(image_color(&ctx, dev.get(), obj(rec)), 1);
     Bytes both = matched(7);
-    both.insert(both.end(), both.begin(), both.end());
+    const Bytes one = both;
+    both.insert(both.end(), one.begin(), one.end());
     EXPECT_EQ(Bytes(rec.begin() + 56, rec.begin() + 62), both) << "both entries matched";
     EXPECT_EQ(Bytes(rec.end() - 4, rec.end()), Bytes(4, 0)) << "and nothing beyond them";
 

@@ -17,13 +17,8 @@ using CommandTesting::Bytes;
 using CommandTesting::hexOf;
 using ImageTesting::Stretch;
 
-// A whole StretchBlt record: head, palette, rows of the given stride.
 Bytes record(const Stretch& s, const Bytes& palette, const Bytes& rows) {
-    Bytes r = ImageTesting::stretchHead(s);
-    r.insert(r.end(), palette.begin(), palette.end());
-    r.insert(r.end(), rows.begin(), rows.end());
-    IMG_SetField(r.data(), 4, static_cast<int32_t>(r.size()));
-    return r;
+    return ImageTesting::stretchRecord(s, palette, rows);
 }
 
 Bytes headOf(const Bytes& rec) {

@@ -32,6 +32,15 @@ inline Bytes stretchHead(const Stretch& s) {
     return h;
 }
 
+// A whole StretchBlt record: head, palette, rows; its length field set.
+inline Bytes stretchRecord(const Stretch& s, const Bytes& palette, const Bytes& rows) {
+    Bytes r = stretchHead(s);
+    r.insert(r.end(), palette.begin(), palette.end());
+    r.insert(r.end(), rows.begin(), rows.end());
+    IMG_SetField(r.data(), 4, static_cast<int32_t>(r.size()));
+    return r;
+}
+
 inline Bytes bitbltHead(uint8_t format, int32_t x, int32_t y, int32_t w, int32_t h) {
     Bytes b(IMG_BITBLT_HEAD, 0);
     b[0] = 0x21;
