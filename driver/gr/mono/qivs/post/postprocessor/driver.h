@@ -149,6 +149,7 @@ struct DEVSTATE {
     BANDINFO* previous_fill;       // the last opaque fill of pass 1
     DWORD two_color_value;         // set and cleared by Control records
     BYTE force_gray[CMM_OBJECTS];  // image, text, fill, line
+    DWORD control_select;          // images drawn as text use the text control unless it is 1
 
     // device objects
     WORD last_object_id;
@@ -190,6 +191,17 @@ struct DEVSTATE {
     GSTATE pending;
     GSTATE sent;
     BYTE force_color;  // the next PrnSetColor sends whatever was sent before
+
+    // images
+    BYTE codec_method;       // block codec: 1 to 4 colour, 11 to 13 gray, 0 none
+    BYTE gray_codec_enable;  // lets the gray methods be used
+    BYTE halftone_disable;   // 0: images may be halftoned by the driver
+    DWORD align_flag;        // device rows of halftoned images placed by the device's 32-bit grid
+    DWORD density;           // percentage of fixed-density images, 0 to 100
+    BYTE palette[768];       // the generated gray palette of 8-bit images without one
+    DWORD palette_present;
+    DWORD palette_matched;
+    DWORD palette_adjusted;
 
     // dither
     const char* dither_file;

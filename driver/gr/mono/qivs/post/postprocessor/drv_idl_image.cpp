@@ -9,6 +9,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
 #include "driver/gr/mono/qivs/post/postprocessor/imgrotate.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
@@ -86,18 +87,7 @@ int fail(const char* handler, int line, const char* reason) {
 }
 
 uint32_t bitsPerPixel(BYTE format) {
-    switch (format & 0x0F) {
-        case 0:
-            return 1;
-        case 1:
-            return 4;
-        case 2:
-            return 8;
-        case 4:
-            return 24;
-        default:
-            return 0;
-    }
+    return IMG_BitsOfDepth(format & 0x0F);
 }
 
 uint64_t rowBytes(uint64_t width, uint32_t bits) {

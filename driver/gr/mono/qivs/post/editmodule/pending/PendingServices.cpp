@@ -9,7 +9,6 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
-#include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
@@ -17,6 +16,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/modify.h"
@@ -122,27 +122,6 @@ DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
 
 DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
     return PENDING(), 6;
-}
-int init_color_adjust(CMMCTRL*, DEVSTATE*) {
-    return PENDING(), 0;
-}
-DWORD adjust_color(const int8_t*, DWORD color) {
-    return PENDING(), color;
-}
-void adjust_setcolor(BYTE, BYTE*, CMMCTRL*, DEVSTATE*, BYTE, WORD*) {
-    PENDING();
-}
-void adjust_setcolor_pair(DEVSTATE*, BYTE, BYTE*, CMMCTRL*, CMMCTRL*, BYTE, BYTE, WORD*) {
-    PENDING();
-}
-void adjust_brush_color(BYTE, BYTE*, CMMCTRL*, DEVSTATE*) {
-    PENDING();
-}
-void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {
-    PENDING();
-}
-void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL*) {
-    PENDING();
 }
 
 int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {

@@ -14,7 +14,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/BandingDoubles.h"
 
 namespace BandingTesting {
 
@@ -101,7 +100,6 @@ class BandingTest : public CommandTesting::CommandTest {
   protected:
     void SetUp() override {
         CommandTest::SetUp();
-        PostDoubles::resetBandingDouble();
         block_ = dl_page_init(dev.get());
         ASSERT_NE(block_, nullptr);
         dev->sdl = block_;

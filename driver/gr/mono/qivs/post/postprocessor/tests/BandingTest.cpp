@@ -5,9 +5,9 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_sub_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/MatchTables.h"
 
 using namespace BandingTesting;
-using PostDoubles::bandingDouble;
 
 namespace {
 
@@ -347,26 +347,8 @@ TEST_F(BandingTest, SetColorBecomesThePendingColourAndBrushTheCurrentBrush) {
 
 // ---- colour routing ----
 
-// Gives each control a table that turns every colour into (v, v + 1, v + 2), v being
-// 10 x (kind + 1), so that a matched colour names the control that matched it.
-void giveTables(DEVSTATE* dev) {
-    for (int k = 0; k < CMM_OBJECTS; ++k) {
-        CMMTABLE* t = CMM_AllocTable(dev, CMM_METHOD_TRIANGLE);
-        ASSERT_NE(t, nullptr);
-        for (int c = 0; c < 3; ++c)
-            std::memset(t->plane[c], 10 * (k + 1) + c, CMM_NODES);
-        dev->cmm[k].mode = CMM_MODE_PROFILE;
-        dev->cmm[k].profile = dev->cmm[k].table = t;
-    }
-}
-
-Bytes matchedBy(std::initializer_list<int> kinds) {
-    Bytes b;
-    for (int k : kinds)
-        for (int c = 0; c < 3; ++c)
-            b.push_back(static_cast<BYTE>(10 * (k + 1) + c));
-    return b;
-}
+using MatchTables::giveTables;
+using MatchTables::matchedBy;
 
 struct RouteCase {
     BYTE kind, cls;
@@ -404,22 +386,29 @@ TEST_F(BandingTest, GraphicColourPicksTheControlsByClassAndPaintKind) {
 }
 
 TEST_F(BandingTest, TextColourClearsBitSevenAndOnAMonoPageConvertsOnlyToTwoColours) {
-    giveTables(dev.get());
-    dev->cmm[CMM_TEXT].adjust_on = 1;
-    BYTE color[8] = {0x30, 8, 0x81, 0, 1, 2, 3, 0};
+    CMMCTRL& text = dev->cmm[CMM_TEXT];
+    text.adjust_on = 1;
+    const int8_t working[6] = {60, 50, 50, 50, 50, 50};
+    std::memcpy(text.adjust, working, sizeof working);
+    BYTE color[8] = {0x30, 8, 0x81, 0, 64, 64, 64, 0};
     text_color(&ctx, dev.get(), color, nullptr);
     EXPECT_EQ(color[2], 0x01);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
-    EXPECT_EQ(bandingDouble().colorCalls[0].name, "adjust_setcolor");
-    EXPECT_EQ(Bytes(color + 4, color + 7), matchedBy({CMM_TEXT})) << "then matched";
+    EXPECT_EQ(Bytes(color + 4, color + 7), (Bytes{71, 71, 71})) << "adjusted; no table yet";
 
-    bandingDouble().colorCalls.clear();
+    giveTables(dev.get());
+    // not a gray: a gray of a set-colour record is never matched
+    const BYTE again[8] = {0x30, 8, 0x81, 0, 64, 64, 65, 0};
+    std::memcpy(color, again, sizeof color);
+    text_color(&ctx, dev.get(), color, nullptr);
+    EXPECT_EQ(Bytes(color + 4, color + 7), matchedBy({CMM_TEXT})) << "adjusted, then matched";
+
     dev->mono = 1;
     dev->two_color = 1;
     dev->two_color_value = 1;
+    const BYTE gray[8] = {0x30, 8, 0x81, 0, 71, 71, 71, 0};
+    std::memcpy(color, gray, sizeof color);
     text_color(&ctx, dev.get(), color, nullptr);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
-    EXPECT_EQ(bandingDouble().colorCalls[0].name, "twin_color_setcolor");
+    EXPECT_EQ(Bytes(color + 4, color + 7), (Bytes{184, 0, 0})) << "two-colour form only";
 }
 
 TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOnce) {
@@ -439,21 +428,23 @@ TEST_F(BandingTest, DrawingRecordsColourMatchTheCurrentColourOnce) {
 namespace {
 
 TEST_F(BandingTest, TheCurrentColourOfOnePageIsNotUsedOnTheNext) {
-    for (CMMCTRL& c : dev->cmm)
-        c.adjust_on = 1;
-    add(setColor(1, 9, 9, 9));
+    giveTables(dev.get());
+    add(setColor(1, 9, 8, 7));
     add(rectRecord(1, 0, 0, 10, 10));
     dev->band_count = 0;
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     EXPECT_EQ(dev->current_color, nullptr);
-    ASSERT_EQ(bandingDouble().colorCalls.size(), 1u);
+    const BYTE* first = reinterpret_cast<BYTE*>(block_ + 1);
+    EXPECT_EQ(Bytes(first + 4, first + 7), matchedBy({CMM_FILL})) << "page 1 matched its colour";
 
-    bandingDouble().colorCalls.clear();
+    // The next page's records reuse the memory of the last; a colour kept from page 1 would be
+    // matched into the rectangle now lying where it was.
     dev->sdl_count = 0;
     block_->free = reinterpret_cast<BYTE*>(block_ + 1);
-    add(rectRecord(1, 0, 0, 10, 10));
+    const Bytes rect = rectRecord(1, 0, 0, 10, 10);
+    add(rect);
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_TRUE(bandingDouble().colorCalls.empty());
+    EXPECT_EQ(Bytes(first, first + rect.size()), rect);
 }
 
 TEST_F(BandingTest, ExtremeBoundsOfACorruptRecordAreBandedWithoutOverflow) {

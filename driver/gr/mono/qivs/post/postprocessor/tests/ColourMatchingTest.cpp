@@ -13,14 +13,12 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/IccProfile.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/ColourAdjustDouble.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
 
 using Bytes = std::vector<BYTE>;
-using ColourAdjustDouble::calls;
 
 // Every node: red = 255 - red input, green = 100, blue = blue input; black becomes (255, 100, 0).
 void invertRed(int r, int, int b, uint8_t out[3]) {
@@ -32,7 +30,6 @@ void invertRed(int r, int, int b, uint8_t out[3]) {
 class ColourMatchingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ColourAdjustDouble::resetColourAdjustDouble();
         POSTLOG_SetFilePath("C:\\match.log");
         POSTLOG_SetFlags(POSTLOG_FLAG_EXCEPTION);
         dev_.heap = HeapCreate(0, 4096, 0);
@@ -127,9 +124,15 @@ TEST_F(ColourMatchingTest, AMonoPageOnlySetsUpTheAdjustment) {
         c.profile_name = "C:\\invert.icc";
     }
     init_CmmCtrl_Obj(&ctx_, &dev_);
-    EXPECT_EQ(calls().init, 1u);
-    EXPECT_EQ(calls().lastInit, &dev_.cmm[CMM_TEXT]);
-    EXPECT_EQ(dev_.cmm[CMM_TEXT].adjust[0], 60);
+    // Only the text control has working values: a mono page keeps luminance and contrast as
+    // set, the others plus 50.
+    const CMMCTRL& text = dev_.cmm[CMM_TEXT];
+    EXPECT_EQ(text.adjust[0], 10);
+    for (int i = 2; i < 6; ++i)
+        EXPECT_EQ(text.adjust[i], 50) << i;
+    for (int k : {CMM_IMAGE, CMM_FILL, CMM_LINE})
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(dev_.cmm[k].adjust[i], 0) << "control " << k << " value " << i;
     for (const CMMCTRL& c : dev_.cmm) {
         EXPECT_EQ(c.result_cache, nullptr);
         EXPECT_EQ(c.table, nullptr);
@@ -264,17 +267,30 @@ TEST_F(ColourMatchingTest, ColoursSharingASlotReplaceEachOther) {
     for (int8_t& a : image().adjust)
         a = 50;
     const DWORD first = 0x000102, second = first + CMM_CACHE_SLOTS;  // one slot
-    auto pixel = [](DWORD v) { return Bytes{BYTE(v >> 16), BYTE(v >> 8), BYTE(v)}; };
-    Bytes a = pixel(first), b = pixel(second), again = pixel(first);
+    auto pixel = [](DWORD v, int plus) {
+        return Bytes{BYTE((v >> 16) + plus), BYTE((v >> 8) + plus), BYTE(v + plus)};
+    };
+    // A changed colour balance shows whether a result was computed again or read back.
+    auto balance = [this](int8_t v) {
+        image().adjust[3] = image().adjust[4] = image().adjust[5] = v;
+    };
+    Bytes a = pixel(first, 0);
     CmmImageColor(false, a.data(), 1, &image());
-    EXPECT_EQ(calls().adjust, 1u);
+    EXPECT_EQ(a, pixel(first, 0)) << "neutral";
+    balance(80);
+    Bytes cached = pixel(first, 0);
+    CmmImageColor(false, cached.data(), 1, &image());
+    EXPECT_EQ(cached, pixel(first, 0)) << "the same colour is read back";
+    Bytes b = pixel(second, 0);
     CmmImageColor(false, b.data(), 1, &image());
-    EXPECT_EQ(calls().adjust, 2u) << "a different colour in the slot is no hit";
+    EXPECT_EQ(b, pixel(second, 30)) << "a different colour in the slot is no hit";
+    Bytes again = pixel(first, 0);
     CmmImageColor(false, again.data(), 1, &image());
-    EXPECT_EQ(calls().adjust, 3u) << "the first was replaced and is computed again";
-    Bytes hit = pixel(first);
+    EXPECT_EQ(again, pixel(first, 30)) << "the first was replaced and is computed again";
+    balance(50);
+    Bytes hit = pixel(first, 0);
     CmmImageColor(false, hit.data(), 1, &image());
-    EXPECT_EQ(calls().adjust, 3u) << "now it is cached";
+    EXPECT_EQ(hit, pixel(first, 30)) << "now it is cached";
 }
 
 TEST_F(ColourMatchingTest, RowsStartOnFourByteBoundaries) {

@@ -8,7 +8,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsSpanBlock.h"
 
 using namespace BandingTesting;
-using PostDoubles::bandingDouble;
 
 namespace {
 

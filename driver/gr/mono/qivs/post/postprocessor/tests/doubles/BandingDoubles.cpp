@@ -1,33 +1,15 @@
-// Stand-ins for the services of later subsystems that banding calls.
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/BandingDoubles.h"
-
+// Test doubles of the later services the band driver and the graphics output call: the image
+// and text handlers and the glyph caches' flush. The output doubles write a comment command
+// naming themselves, so that a test sees in which band they ran.
 #include <cstring>
 
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
-#include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
-#include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
-
-namespace PostDoubles {
-
-BandingDouble& bandingDouble() {
-    static BandingDouble d;
-    return d;
-}
-
-void resetBandingDouble() {
-    bandingDouble() = BandingDouble();
-}
-
-}  // namespace PostDoubles
-
-using PostDoubles::bandingDouble;
-using PostDoubles::ColorCall;
 
 namespace {
 
@@ -43,10 +25,6 @@ DWORD bandedByBounds(DEVSTATE* dev, BANDINFO* info) {
 
 int comment(DRIVERCTX* ctx, const char* name) {
     return PrnComment(ctx, name);
-}
-
-void colorCall(const char* name, const CMMCTRL* first, const CMMCTRL* second, BYTE force) {
-    bandingDouble().colorCalls.push_back(ColorCall{name, first, second, force});
 }
 
 }  // namespace
@@ -70,25 +48,6 @@ BANDED_RECORD(mkbandinfo_putcharbitmapuncache, dl_out_putcharbitmapuncache)
 
 DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
     return bandedByBounds(dev, info);
-}
-
-// ---- colour ----
-
-void adjust_setcolor(BYTE, BYTE*, CMMCTRL* control, DEVSTATE*, BYTE force, WORD*) {
-    colorCall("adjust_setcolor", control, nullptr, force);
-}
-void adjust_setcolor_pair(DEVSTATE*, BYTE, BYTE*, CMMCTRL* first, CMMCTRL* second, BYTE force, BYTE,
-                          WORD*) {
-    colorCall("adjust_setcolor_pair", first, second, force);
-}
-void adjust_brush_color(BYTE, BYTE*, CMMCTRL* control, DEVSTATE*) {
-    colorCall("adjust_brush_color", control, nullptr, 0);
-}
-void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {
-    colorCall("twin_color_setcolor", nullptr, nullptr, 0);
-}
-void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL* control) {
-    colorCall("gray_brush_pattern", control, nullptr, 0);
 }
 
 // ---- glyph caches ----
