@@ -287,6 +287,26 @@ TEST(QivsPageRenderer, WhatThePictureCannotShowIsNamedOnce) {
     EXPECT_EQ(job.warnings.size(), 1u);
 }
 
+TEST(QivsPageRenderer, ImagesMarkTheirPixelsInPlaceOrScaled) {
+    Stream s;
+    // A 1-bit bit-block of 16 x 2 at (10, 10): the left half of row 0 and the last pixel of row 1.
+    s.u8(0x50).u8(0x00).u16(10).u16(10).u16(16).u16(2).u32(4).bytes({0xFF, 0x00, 0x00, 0x01});
+    // An 8-bit gray image of 2 x 1 (black, white) scaled to 20 x 10 at (40, 40).
+    s.u8(0x51).u8(0x02).u8(0).u16(2).u16(1).u16(40).u16(40).u16(20).u16(10).u32(2).bytes({0, 255});
+    // A 1-bit image with a gray palette (white, black): 8 x 1 scaled to 8 x 4 at (80, 80).
+    s.u8(0x51).u8(0x00).u8(1).u16(8).u16(1).u16(80).u16(80).u16(8).u16(4).bytes({255, 0});
+    s.u32(1).u8(0x0F);
+    const PagePicture p = onePage(s);
+    EXPECT_EQ(p.markedIn(10, 10, 25, 10), 8u);
+    EXPECT_EQ(p.markedIn(10, 10, 17, 10), 8u);
+    EXPECT_TRUE(p.marked(25, 11));
+    EXPECT_EQ(p.markedIn(40, 40, 49, 49), 100u) << "the black source pixel";
+    EXPECT_EQ(p.markedIn(50, 40, 59, 49), 0u) << "the white one";
+    EXPECT_EQ(p.markedIn(80, 80, 83, 83), 0u);
+    EXPECT_EQ(p.markedIn(84, 80, 87, 83), 16u);
+    EXPECT_EQ(marked(p), 8u + 1u + 100u + 16u);
+}
+
 TEST(QivsPagePng, APictureComesBackFromItsFile) {
     const platform::testing::TempRoot root;
     Stream s;

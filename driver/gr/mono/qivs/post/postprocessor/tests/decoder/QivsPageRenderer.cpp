@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsImageData.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsMmrDecoder.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsSpanBlock.h"
 
@@ -314,8 +315,9 @@ class Renderer {
             case Op::kPutChar:
                 return putChar(c);
             case Op::kBitBlock:
+                return bitBlock(c);
             case Op::kStretchImage:
-                return warn("images are not drawn");
+                return stretchedImage(c);
             case Op::kDefineBrush:
                 return;
             case Op::kBrushControl:
@@ -576,6 +578,103 @@ class Renderer {
             for (int64_t col = 0; col < g.width; ++col)
                 if (g.marked(col, row))
                     paint(x + col, y + row);
+    }
+
+    // ---- images ----
+
+    // Sets a pixel to the level's mark, as an opaque image does, inside the clip.
+    void markLevel(int64_t x, int64_t y, int level) {
+        PagePicture& p = *page_;
+        if (x < 0 || y < 0 || x >= p.width || y >= p.height || !inClip(x, y))
+            return;
+        p.set(x, y, inkAt(level, x, y));
+    }
+    static unsigned sample(const uint8_t* rows, size_t rowBytes, int64_t x, int64_t y, int bits) {
+        const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(bits);
+        const uint8_t byte = rows[static_cast<size_t>(y) * rowBytes + bit / 8];
+        return (byte >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    }
+
+    // Halftoned device pixels at their place, one to four planes; a pixel's value is its ink.
+    void bitBlock(const Command& c) {
+        page();
+        const int64_t flags = c.args.at(0), x0 = c.args.at(1), y0 = c.args.at(2);
+        const int64_t w = c.args.at(3), h = c.args.at(4);
+        if (w <= 0 || h <= 0 || w > kLargestPageSide || h > kLargestPageSide)
+            throw RenderError{"a bit-block image of " + std::to_string(w) + " x " +
+                              std::to_string(h)};
+        const int bits = 1 << (flags & 0x03);
+        const size_t planes = (flags & 0x04) ? 4 : 1;
+        // Rows of whole bytes, or on the device's 32-bit grid.
+        const size_t tight = static_cast<size_t>((w * bits + 7) / 8);
+        const size_t grid = static_cast<size_t>((w * bits + 31) / 32 * 4);
+        size_t rowBytes = tight;
+        ImageData data = decodeImageData(c, tight);
+        if (!data.ok() && grid != tight) {
+            rowBytes = grid;
+            data = decodeImageData(c, grid);
+        }
+        if (!data.ok())
+            throw RenderError{"bit-block image: " + data.error};
+        const size_t planeBytes = rowBytes * static_cast<size_t>(h);
+        const unsigned full = (1u << bits) - 1;
+        for (int64_t y = 0; y < h; ++y)
+            for (int64_t x = 0; x < w; ++x) {
+                unsigned ink = 0;
+                for (size_t k = 0; k < planes; ++k)
+                    ink = std::max(ink, sample(&data.bytes[k * planeBytes], rowBytes, x, y, bits));
+                markLevel(x0 + x, y0 + y, static_cast<int>(255 - ink * 255 / full));
+            }
+    }
+
+    // The level of a source pixel: through the palette, as blue-green-red, or as gray.
+    int sourceLevel(const Command& c, const std::vector<uint8_t>& rows, size_t rowBytes, int bits,
+                    int64_t x, int64_t y) const {
+        auto luminance = [](unsigned b, unsigned g, unsigned r) {
+            return static_cast<int>((306 * r + 601 * g + 117 * b) / 1024);
+        };
+        if (bits == 24) {
+            const uint8_t* p =
+                &rows[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 3];
+            return luminance(p[0], p[1], p[2]);
+        }
+        const unsigned v = sample(rows.data(), rowBytes, x, y, bits);
+        if (!c.palette.empty()) {
+            const size_t entry = c.palette.size() / (size_t{1} << bits);
+            if (entry == 3 && (v + 1) * 3 <= c.palette.size())
+                return luminance(c.palette[v * 3], c.palette[v * 3 + 1], c.palette[v * 3 + 2]);
+            if (v < c.palette.size())
+                return c.palette[v];
+        }
+        return static_cast<int>(v * 255 / ((1u << bits) - 1));
+    }
+    // Source pixels scaled to the destination box, nearest first; a negative extent mirrors.
+    void stretchedImage(const Command& c) {
+        page();
+        const int64_t flags = c.args.at(0);
+        const int64_t sw = c.args.at(2), sh = c.args.at(3);
+        const int64_t dx = c.args.at(4), dy = c.args.at(5), dw = c.args.at(6), dh = c.args.at(7);
+        if (sw <= 0 || sh <= 0 || dw == 0 || dh == 0 || std::llabs(dw) > kLargestPageSide ||
+            std::llabs(dh) > kLargestPageSide)
+            throw RenderError{"a stretched image of " + std::to_string(sw) + " x " +
+                              std::to_string(sh) + " into " + std::to_string(dw) + " x " +
+                              std::to_string(dh)};
+        if (((flags >> 5) & 0x03) == 3)
+            return warn("block-coded images are not drawn");
+        const int bits = (flags & 0x07) == 7   ? 24
+                         : (flags & 0x03) == 0 ? 1
+                         : (flags & 0x03) == 1 ? 4
+                                               : 8;
+        const ImageData data = decodeImageData(c);
+        if (!data.ok())
+            throw RenderError{"stretched image: " + data.error};
+        const size_t rowBytes = static_cast<size_t>((sw * bits + 7) / 8);
+        for (int64_t j = 0; j < std::llabs(dh); ++j)
+            for (int64_t i = 0; i < std::llabs(dw); ++i) {
+                const int64_t sx = i * sw / std::llabs(dw), sy = j * sh / std::llabs(dh);
+                markLevel(dw > 0 ? dx + i : dx - i, dh > 0 ? dy + j : dy - j,
+                          sourceLevel(c, data.bytes, rowBytes, bits, sx, sy));
+            }
     }
 
     // ---- forms ----
