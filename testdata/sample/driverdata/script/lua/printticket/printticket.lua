@@ -119,10 +119,18 @@ local function option_keyword(entry, option, names)
   return names.private .. ":" .. keyword_part(option)
 end
 
+-- Media types named "+..." take their names from the device and print as plain paper: the
+-- database keeps them as plain, so a ticket can neither ask for nor offer them.
+local function is_mapped_option(option)
+  return string.sub(option, 1, 1) ~= "+"
+end
+
 -- The driver option a ticket's option name stands for; nil for a name the model lacks.
 local function driver_option(entry, keyword, names)
   for option in pairs(entry.detail.elements or {}) do
-    if option_keyword(entry, option, names) == keyword then return option end
+    if is_mapped_option(option) and option_keyword(entry, option, names) == keyword then
+      return option
+    end
   end
   return nil
 end
@@ -237,7 +245,8 @@ local function allowed_options(entry)
   local detail = M.caps.get_detail(entry.feature)
   local options = {}
   for option, state in pairs(detail.elements or {}) do
-    if state.enabled and (detail.enabled or option == detail.current) then
+    if is_mapped_option(option) and state.enabled and
+        (detail.enabled or option == detail.current) then
       options[#options + 1] = option
     end
   end
