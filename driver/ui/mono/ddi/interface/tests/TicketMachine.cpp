@@ -25,8 +25,9 @@ void TicketMachine::SetUp() {
 void TicketMachine::TearDown() {
     for (IXMLDOMDocument2* each : documents)
         each->Release();
-    if (provider)
+    if (provider) {
         EXPECT_EQ(provider->Release(), 0u);
+    }
     CoUninitialize();
     MetaDataMachine::TearDown();
 }
@@ -101,47 +102,55 @@ std::vector<unsigned char> TicketMachine::factoryDevmode() {
     return bytes;
 }
 
+namespace {
+
+// The data layer's objects of one call over the printer: the capability database and the
+// validation object that loads settings into it, with the printer's device settings.
+struct CallSettings {
+    CallSettings(HMODULE module, CriticalSectionLock& lock, PrinterHandle* printer)
+        : metaData(MetaData::create(module, &lock, printer, &context, nullptr)),
+          translator(Encrypt::create(module)),
+          validation(Validation::create(module, &lock, translator.get(), printer,
+                                        printer->getPrinterName(), printer->getDriverName(),
+                                        metaData.get(), &context)) {
+        if (validation)
+            validation->enableRegistry();
+    }
+    CapsDBIF* caps() const { return metaData->getCapsDB(); }
+
+    DriverContext context{46};
+    std::unique_ptr<MetaDataIF> metaData;
+    std::unique_ptr<Encrypt> translator;
+    std::unique_ptr<ValidationIF> validation;
+};
+
+}  // namespace
+
 std::map<std::string, std::string> TicketMachine::settingsOf(
     const void* devMode, const std::vector<std::string>& features) {
     std::map<std::string, std::string> values;
-    DriverContext call(46);
-    std::unique_ptr<MetaDataIF> metaData(
-        MetaData::create(module, &lock, printer.get(), &call, nullptr));
-    std::unique_ptr<Encrypt> translator(Encrypt::create(module));
-    std::unique_ptr<ValidationIF> validation(Validation::create(
-        module, &lock, translator.get(), printer.get(), printer->getPrinterName(),
-        printer->getDriverName(), metaData.get(), &call));
-    if (!validation)
+    CallSettings call(module, lock, printer.get());
+    if (!call.validation)
         return values;
-    validation->enableRegistry();
-    EXPECT_TRUE(validation->load(static_cast<const DEVMODEW*>(devMode), nullptr, 0));
-    CapsDBIF* caps = metaData->getCapsDB();
+    EXPECT_TRUE(call.validation->load(static_cast<const DEVMODEW*>(devMode), nullptr, 0));
     for (const std::string& feature : features) {
-        wchar_t* value = caps->getItemCurrentValue(StringUtil::ansiToWide(feature).c_str());
+        wchar_t* value = call.caps()->getItemCurrentValue(StringUtil::ansiToWide(feature).c_str());
         values[feature] = value ? StringUtil::wideToAnsi(value) : std::string("(none)");
         if (value)
-            caps->releaseStream(value);
+            call.caps()->releaseStream(value);
     }
     return values;
 }
 
 void TicketMachine::storeDeviceSettings(const std::map<std::string, std::string>& settings) {
-    DriverContext call(46);
-    std::unique_ptr<MetaDataIF> metaData(
-        MetaData::create(module, &lock, printer.get(), &call, nullptr));
-    std::unique_ptr<Encrypt> translator(Encrypt::create(module));
-    std::unique_ptr<ValidationIF> validation(Validation::create(
-        module, &lock, translator.get(), printer.get(), printer->getPrinterName(),
-        printer->getDriverName(), metaData.get(), &call));
-    ASSERT_NE(validation, nullptr);
-    validation->enableRegistry();
-    ASSERT_TRUE(validation->load(nullptr, nullptr, 0));
-    CapsDBIF* caps = metaData->getCapsDB();
+    CallSettings call(module, lock, printer.get());
+    ASSERT_NE(call.validation, nullptr);
+    ASSERT_TRUE(call.validation->load(nullptr, nullptr, 0));
     for (const auto& [feature, value] : settings)
-        EXPECT_TRUE(caps->setItemCurrentValue(StringUtil::ansiToWide(feature).c_str(),
-                                              StringUtil::ansiToWide(value).c_str(), 0))
+        EXPECT_TRUE(call.caps()->setItemCurrentValue(StringUtil::ansiToWide(feature).c_str(),
+                                                     StringUtil::ansiToWide(value).c_str(), 0))
             << feature << "=" << value;
-    EXPECT_TRUE(validation->store());
+    EXPECT_TRUE(call.validation->store());
 }
 
 }  // namespace interface_test

@@ -151,19 +151,29 @@ local function feature_path(root, keyword)
   return root .. "/psf:Feature[@name='" .. keyword .. "']"
 end
 
+
+-- A psf:Value child of the parent with its XML Schema type and text.
+local function write_value(document, parent, type_name, text)
+  document.set_element(parent, "psf:Value", PSF_URI)
+  document.set_attribute(parent .. "/psf:Value", "xsi:type", type_name, XSI_URI)
+  document.set_text(parent .. "/psf:Value", text, "")
+end
+
+-- A child element of the parent carrying a name, and the path that selects it.
+local function write_named(document, parent, element, name)
+  document.set_element(parent, element, "name", name, PSF_URI)
+  return parent .. "/" .. element .. "[@name='" .. name .. "']"
+end
+
 local function write_feature(document, root, keyword, option)
   document.delete_node(feature_path(root, keyword))
-  document.set_element(root, "psf:Feature", "name", keyword, PSF_URI)
-  document.set_element(feature_path(root, keyword), "psf:Option", "name", option, PSF_URI)
+  write_named(document, write_named(document, root, "psf:Feature", keyword), "psf:Option", option)
 end
 
 local function write_copies(document, root, keyword, copies)
-  local path = root .. "/psf:ParameterInit[@name='" .. keyword .. "']"
-  document.delete_node(path)
-  document.set_element(root, "psf:ParameterInit", "name", keyword, PSF_URI)
-  document.set_element(path, "psf:Value", PSF_URI)
-  document.set_attribute(path .. "/psf:Value", "xsi:type", "xsd:integer", XSI_URI)
-  document.set_text(path .. "/psf:Value", copies, "")
+  document.delete_node(root .. "/psf:ParameterInit[@name='" .. keyword .. "']")
+  write_value(document, write_named(document, root, "psf:ParameterInit", keyword), "xsd:integer",
+              copies)
 end
 
 local function ensure_root(document, root_name)
@@ -199,12 +209,19 @@ local function apply_asked(asked, copies)
   end
 end
 
-function printticket_to_devmode(kind)
-  require_modules(true)
-  if M.caps == nil or M.ticket == nil then return "failed" end
+-- The caller's ticket set into the capability database: the ticket's prefixes, what it asked
+-- for and its copies; nil without the database or the ticket.
+local function set_from_ticket()
+  if M.caps == nil or M.ticket == nil then return nil end
   local names = set_namespace(M.ticket)
   local asked, copies = read_ticket(names, mapped_features(names))
   apply_asked(asked, copies)
+  return names, asked, copies
+end
+
+function printticket_to_devmode(kind)
+  require_modules(true)
+  if set_from_ticket() == nil then return "failed" end
   if M.devmode ~= nil then set_public_fields() end
   return kind
 end
@@ -233,11 +250,8 @@ local function display_name(key, fallback)
 end
 
 local function write_display_name(document, parent, text)
-  local property = parent .. "/psf:Property[@name='psk:DisplayName']"
-  document.set_element(parent, "psf:Property", "name", "psk:DisplayName", PSF_URI)
-  document.set_element(property, "psf:Value", PSF_URI)
-  document.set_attribute(property .. "/psf:Value", "xsi:type", "xsd:string", XSI_URI)
-  document.set_text(property .. "/psf:Value", text, "")
+  write_value(document, write_named(document, parent, "psf:Property", "psk:DisplayName"),
+              "xsd:string", text)
 end
 
 -- An option the installed options leave open: enabled, and the feature not fixed to another.
@@ -255,13 +269,12 @@ local function allowed_options(entry)
 end
 
 local function write_capability_feature(document, root, entry, names)
-  local path = feature_path(root, entry.keyword)
-  document.set_element(root, "psf:Feature", "name", entry.keyword, PSF_URI)
+  local path = write_named(document, root, "psf:Feature", entry.keyword)
   write_display_name(document, path, display_name(entry.feature, entry.feature))
   for _, option in ipairs(allowed_options(entry)) do
-    local keyword = option_keyword(entry, option, names)
-    document.set_element(path, "psf:Option", "name", keyword, PSF_URI)
-    write_display_name(document, path .. "/psf:Option[@name='" .. keyword .. "']",
+    local option_path = write_named(document, path, "psf:Option",
+                                    option_keyword(entry, option, names))
+    write_display_name(document, option_path,
                        display_name(entry.feature .. "_" .. option, display_name(option, option)))
   end
 end
@@ -269,16 +282,12 @@ end
 local function write_copies_definition(document, root, keyword)
   local detail = M.caps.get_detail("copies")
   if detail == nil then return end
-  local path = root .. "/psf:ParameterDef[@name='" .. keyword .. "']"
-  document.set_element(root, "psf:ParameterDef", "name", keyword, PSF_URI)
+  local path = write_named(document, root, "psf:ParameterDef", keyword)
   write_display_name(document, path, display_name("copies", "copies"))
   for _, bound in ipairs({ { "psf:MinValue", detail.min }, { "psf:MaxValue", detail.max },
                            { "psf:DefaultValue", detail.default } }) do
-    local property = path .. "/psf:Property[@name='" .. bound[1] .. "']"
-    document.set_element(path, "psf:Property", "name", bound[1], PSF_URI)
-    document.set_element(property, "psf:Value", PSF_URI)
-    document.set_attribute(property .. "/psf:Value", "xsi:type", "xsd:integer", XSI_URI)
-    document.set_text(property .. "/psf:Value", tostring(bound[2]), "")
+    write_value(document, write_named(document, path, "psf:Property", bound[1]), "xsd:integer",
+                tostring(bound[2]))
   end
 end
 
@@ -287,11 +296,7 @@ function get_print_capabilities(kind)
   if M.caps == nil or not Mogu.require("Mogu.PrintCapabilities") then return "failed" end
   local capabilities = Mogu.PrintCapabilities
   local names = { psk = "psk", private = "vlm" }
-  if M.ticket ~= nil then
-    names = set_namespace(M.ticket)
-    local asked, copies = read_ticket(names, mapped_features(names))
-    apply_asked(asked, copies)
-  end
+  if M.ticket ~= nil then names = set_from_ticket() end
   capabilities.set_processiong_instruction()
   capabilities.set_element("/", "psf:PrintCapabilities", "version", "1", PSF_URI)
   capabilities.set_namespace(declarations(names.private))
@@ -307,10 +312,8 @@ end
 -- ticket is corrected to that option.
 function validate_printticket(kind)
   require_modules(true)
-  if M.caps == nil or M.ticket == nil then return "failed" end
-  local names = set_namespace(M.ticket)
-  local asked, copies = read_ticket(names, mapped_features(names))
-  apply_asked(asked, copies)
+  local names, asked, copies = set_from_ticket()
+  if names == nil then return "failed" end
   local changed = false
   local root = "/psf:PrintTicket"
   for _, setting in ipairs(asked) do
