@@ -192,6 +192,24 @@ TEST_F(TicketConversionRunnerTest, DevmodeFieldsSetDuringConversionReachTheOutpu
               S_OK);
 }
 
+// The settings store runs after the script whether or not it succeeded: a failed DEVMODE-to-
+// PrintTicket conversion still writes the printer's device settings.
+TEST_F(TicketConversionRunnerTest, FailingScriptStillStoresThePrinterData) {
+    ASSERT_EQ(bind(), S_OK);
+    useScript(
+        "function devmode_to_printticket(kind)\n"
+        "  Mogu.require('Mogu.CapsDB')\n"
+        "  Mogu.CapsDB.set('option_finisher', 'internalfinisher')\n"
+        "  error('after the change')\n"
+        "end\n");
+    std::vector<unsigned char> input = factoryDevmode();
+    EXPECT_EQ(provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(input.size()),
+                                                    reinterpret_cast<PDEVMODEW>(input.data()),
+                                                    document(ticketXml({}))),
+              E_FAIL);
+    EXPECT_EQ(settingsOf(nullptr, {"option_finisher"})["option_finisher"], "internalfinisher");
+}
+
 // A DEVMODE too short to hold its own size fields is refused before any script runs.
 TEST_F(TicketConversionRunnerTest, DevmodeSizeBelowThePublicPartIsRefused) {
     ASSERT_EQ(bind(), S_OK);
