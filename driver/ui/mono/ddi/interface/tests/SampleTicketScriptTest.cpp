@@ -151,8 +151,9 @@ class SampleTicketScriptTest : public TicketMachine {
   protected:
     void SetUp() override {
         TicketMachine::SetUp();
-        if (!HasFatalFailure())
-            ASSERT_EQ(bind(), S_OK);
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(bind(), S_OK);
     }
 
     // The option names of the feature in a document, through the namespaces the sample uses.
@@ -232,6 +233,20 @@ TEST_F(SampleTicketScriptTest, EveryMappedOptionRoundTripsThroughTheDevmode) {
     storeDeviceSettings(kOtherInstalled);
     for (const MappedOption& mapped : kMappedOtherwise)
         expectRoundTrip(mapped);
+}
+
+// A caller's document without an element gets the ticket's element and every feature.
+TEST_F(SampleTicketScriptTest, EmptyDocumentBecomesAWholeTicket) {
+    std::vector<unsigned char> devmode =
+        convert(ticketXml({{"psk:PageOrientation", "psk:Landscape"}}));
+    IXMLDOMDocument2* ticket = document();
+    ASSERT_EQ(
+        provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(devmode.size()),
+                                              reinterpret_cast<PDEVMODEW>(devmode.data()), ticket),
+        S_OK);
+    EXPECT_EQ(xmlOf(ticket).rfind("<psf:PrintTicket", 0), 0u) << xmlOf(ticket);
+    EXPECT_EQ(optionsOf(ticket, "psk:PageOrientation"), std::vector<std::string>{"psk:Landscape"});
+    EXPECT_EQ(copiesOf(ticket), "1");
 }
 
 TEST_F(SampleTicketScriptTest, CopiesRoundTripAsParameterAndPublicField) {
