@@ -40,6 +40,29 @@ class TicketHandler {
                                              const std::string& attributeName,
                                              const std::string& valueKey);
 
+    // The Print Schema queries (PrintSchemaQueries.cpp): the "name" attributes of the elements
+    // the prefix psf selects, as the script's selection namespaces bind it. A name holding an
+    // apostrophe gives the empty result: it would end the quoted name early.
+    std::vector<std::string> parameterInitNames();
+    std::vector<std::string> featureNames();
+    std::vector<std::string> allOptionNames();
+    std::vector<std::string> propertyNames();
+    std::vector<std::string> optionNames(const std::string& feature);
+    std::vector<std::string> scoredPropertyNames(const std::string& feature,
+                                                 const std::string& option);
+    // The text of the psf:Value; empty when none is selected.
+    std::string parameterValue(const std::string& parameter);
+    std::string scoredPropertyValue(const std::string& feature, const std::string& option,
+                                    const std::string& scoredProperty);
+    // Of the script's own XPath.
+    std::string text(const std::string& xpath);
+    bool hasText(const std::string& xpath);
+    std::vector<std::string> attributeValuesOf(const std::string& xpath,
+                                               const std::string& attributeName);
+    // The public DEVMODE fields of a Base64 DEVMODE snapshot; empty when the text is empty,
+    // does not decode or holds less than the public part.
+    static std::map<std::string, std::string> devmodeSnapshot(const std::string& base64);
+
   private:
     // Visits each node the XPath selects once, in document order.
     template <typename Visit>

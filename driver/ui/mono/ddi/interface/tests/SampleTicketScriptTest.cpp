@@ -1,0 +1,370 @@
+// The sample package's printticket.lua through the provider on a printer of the sample
+// driver: every mapped feature and option round trip, the capabilities document, conflicts
+// corrected in place, and hostile tickets and DEVMODEs.
+#include <gtest/gtest.h>
+
+#include <combaseapi.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/foundation/StringUtil.h"
+#include "driver/ui/mono/ddi/interface/TicketHandler.h"
+#include "driver/ui/mono/ddi/interface/tests/TicketMachine.h"
+
+namespace interface_test {
+namespace {
+
+// One option of a mapped feature: its ticket keywords and the setting it stands for.
+struct MappedOption {
+    const char* feature;  // ticket keyword
+    const char* option;   // ticket keyword
+    const char* item;     // capability database item
+    const char* value;
+};
+
+// Every mapped feature and option of the sample model with all its options installed (the
+// punch unit with 2 and 3 holes). Media types named by the device ("+custom1" ...) are kept
+// as plain paper by the database and are not mapped.
+const MappedOption kMapped[] = {
+    {"psk:PageMediaSize", "psk:ISOA3", "documentsize", "a3"},
+    {"psk:PageMediaSize", "psk:ISOA4", "documentsize", "a4"},
+    {"psk:PageMediaSize", "psk:ISOA5", "documentsize", "a5"},
+    {"psk:PageMediaSize", "psk:JISB4", "documentsize", "b4jis"},
+    {"psk:PageMediaSize", "psk:JISB5", "documentsize", "b5jis"},
+    {"psk:PageMediaSize", "psk:NorthAmericaTabloid", "documentsize", "11x17"},
+    {"psk:PageMediaSize", "psk:NorthAmericaLegal", "documentsize", "legal"},
+    {"psk:PageMediaSize", "psk:NorthAmericaLetter", "documentsize", "letter"},
+    {"psk:PageMediaSize", "psk:NorthAmericaExecutive", "documentsize", "executive"},
+    {"psk:PageMediaSize", "psk:NorthAmericaStatement", "documentsize", "5.5x8.5"},
+    {"psk:PageMediaSize", "vlm:v8.5x13", "documentsize", "8.5x13"},
+    {"psk:PageMediaSize", "vlm:v12x18", "documentsize", "12x18"},
+    {"psk:PageMediaSize", "psk:ISOSRA3", "documentsize", "sra3"},
+    {"psk:PageMediaSize", "psk:NorthAmericaNumber10Envelope", "documentsize", "com10env"},
+    {"psk:PageMediaSize", "psk:NorthAmericaMonarchEnvelope", "documentsize", "monarchenv"},
+    {"psk:PageMediaSize", "psk:ISODLEnvelope", "documentsize", "dlenv"},
+    {"psk:PageMediaSize", "psk:ISOC5Envelope", "documentsize", "c5env"},
+    {"psk:PageMediaSize", "psk:ISOC6Envelope", "documentsize", "c6env"},
+    {"psk:PageMediaSize", "psk:JapanHagakiPostcard", "documentsize", "postcard"},
+    {"psk:PageMediaSize", "vlm:custompapersize", "documentsize", "custompapersize"},
+    {"psk:PageMediaSize", "vlm:custompapersize1", "documentsize", "custompapersize1"},
+    {"psk:PageMediaSize", "vlm:custompapersize2", "documentsize", "custompapersize2"},
+    {"psk:PageMediaSize", "vlm:custompapersize3", "documentsize", "custompapersize3"},
+    {"psk:PageOrientation", "psk:Portrait", "orientation", "portrait"},
+    {"psk:PageOrientation", "psk:Landscape", "orientation", "landscape"},
+    {"psk:PageMediaType", "psk:Plain", "standardpages_mediatype", "plain"},
+    {"psk:PageMediaType", "vlm:recycled", "standardpages_mediatype", "recycled"},
+    {"psk:PageMediaType", "vlm:thin", "standardpages_mediatype", "thin"},
+    {"psk:PageMediaType", "vlm:thick", "standardpages_mediatype", "thick"},
+    {"psk:PageMediaType", "vlm:thick2", "standardpages_mediatype", "thick2"},
+    {"psk:PageMediaType", "vlm:thick3", "standardpages_mediatype", "thick3"},
+    {"psk:PageMediaType", "psk:Bond", "standardpages_mediatype", "bond"},
+    {"psk:PageMediaType", "psk:CardStock", "standardpages_mediatype", "cardstock"},
+    {"psk:PageMediaType", "psk:Stationery", "standardpages_mediatype", "letterhead"},
+    {"psk:PageMediaType", "vlm:preprinted", "standardpages_mediatype", "preprinted"},
+    {"psk:PageMediaType", "psk:TabStockPreCut", "standardpages_mediatype", "prepunchedtab"},
+    {"psk:PageMediaType", "vlm:color", "standardpages_mediatype", "color"},
+    {"psk:PageMediaType", "psk:Label", "standardpages_mediatype", "labels"},
+    {"psk:PageMediaType", "psk:Transparency", "standardpages_mediatype", "transparency"},
+    {"psk:PageMediaType", "psk:EnvelopePlain", "standardpages_mediatype", "envelope"},
+    {"psk:JobInputBin", "psk:AutoSelect", "standardpages_inputtray", "autotray"},
+    {"psk:JobInputBin", "vlm:tray1", "standardpages_inputtray", "tray1"},
+    {"psk:JobInputBin", "vlm:tray2", "standardpages_inputtray", "tray2"},
+    {"psk:JobInputBin", "vlm:tray3", "standardpages_inputtray", "tray3"},
+    {"psk:JobInputBin", "vlm:tray4", "standardpages_inputtray", "tray4"},
+    {"psk:JobInputBin", "vlm:largecapacitytray", "standardpages_inputtray", "largecapacitytray"},
+    {"psk:JobInputBin", "psk:Manual", "standardpages_inputtray", "bypasstray"},
+    {"psk:JobDuplexAllDocumentsContiguously", "psk:OneSided", "duplex", "off"},
+    {"psk:JobDuplexAllDocumentsContiguously", "psk:TwoSidedLongEdge", "duplex",
+     "longedgeleftortop"},
+    {"psk:JobDuplexAllDocumentsContiguously", "vlm:longedgerightortop", "duplex",
+     "longedgerightortop"},
+    {"psk:JobDuplexAllDocumentsContiguously", "psk:TwoSidedShortEdge", "duplex",
+     "shortedgetoporleft"},
+    {"psk:JobDuplexAllDocumentsContiguously", "vlm:shortedgetoporright", "duplex",
+     "shortedgetoporright"},
+    {"psk:DocumentCollate", "psk:Collated", "collate", "on"},
+    {"psk:DocumentCollate", "psk:Uncollated", "collate", "off"},
+    {"psk:JobStapleAllDocuments", "psk:None", "staple", "off"},
+    {"psk:JobStapleAllDocuments", "psk:StapleTopLeft", "staple", "topleft"},
+    {"psk:JobStapleAllDocuments", "psk:StapleTopRight", "staple", "topright"},
+    {"psk:JobStapleAllDocuments", "psk:StapleDualLeft", "staple", "dualleft"},
+    {"psk:JobStapleAllDocuments", "psk:StapleDualTop", "staple", "dualtop"},
+    {"psk:JobStapleAllDocuments", "psk:StapleDualRight", "staple", "dualright"},
+    {"psk:JobOutputBin", "vlm:internaltray", "outputtray", "internaltray"},
+    {"psk:JobOutputBin", "vlm:finishershifttray", "outputtray", "finishershifttray"},
+    {"psk:JobOutputBin", "vlm:finisherprooftray", "outputtray", "finisherprooftray"},
+    {"psk:PageResolution", "vlm:v600x600dpi", "resolution", "600x600dpi"},
+    {"psk:PageResolution", "vlm:v1200x1200dpi", "resolution", "1200x1200dpi"},
+    {"psk:PageOutputColor", "psk:Monochrome", "colorbw", "blackandwhite"},
+    {"vlm:memory", "vlm:v256mb", "memory", "256mb"},
+    {"vlm:memory", "vlm:v512mb", "memory", "512mb"},
+    {"vlm:memory", "vlm:v1024mb", "memory", "1024mb"},
+    {"vlm:memory", "vlm:v2048mb", "memory", "2048mb"},
+    {"vlm:layout", "vlm:v1pagepersheet", "layout", "1pagepersheet"},
+    {"vlm:layout", "vlm:v2pagespersheet", "layout", "2pagespersheet"},
+    {"vlm:layout", "vlm:v4pagespersheet", "layout", "4pagespersheet"},
+    {"vlm:layout", "vlm:v6pagespersheet", "layout", "6pagespersheet"},
+    {"vlm:layout", "vlm:v9pagespersheet", "layout", "9pagespersheet"},
+    {"vlm:layout", "vlm:v16pagespersheet", "layout", "16pagespersheet"},
+    {"vlm:applicationzoom", "vlm:off", "applicationzoom", "off"},
+    {"vlm:applicationzoom", "vlm:on", "applicationzoom", "on"},
+    {"vlm:printquality", "vlm:standard", "printquality", "standard"},
+    {"vlm:printquality", "vlm:text", "printquality", "text"},
+    {"vlm:printquality", "vlm:photo", "printquality", "photo"},
+    {"vlm:tonersaving", "vlm:off", "tonersaving", "off"},
+    {"vlm:tonersaving", "vlm:on", "tonersaving", "on"},
+    {"vlm:punch", "vlm:off", "punch", "off"},
+    {"vlm:punch", "vlm:v2holes", "punch", "2holes"},
+    {"vlm:punch", "vlm:v3holes", "punch", "3holes"},
+    {"vlm:reverseorder", "vlm:off", "reverseorder", "off"},
+    {"vlm:reverseorder", "vlm:on", "reverseorder", "on"},
+    {"vlm:jobtype", "vlm:normal", "jobtype", "normal"},
+    {"vlm:jobtype", "vlm:sampleprint", "jobtype", "sampleprint"},
+    {"vlm:jobtype", "vlm:lockedprint", "jobtype", "lockedprint"},
+    {"vlm:jobtype", "vlm:holdprint", "jobtype", "holdprint"},
+    {"vlm:jobtype", "vlm:storedprint", "jobtype", "storedprint"},
+    {"vlm:chapterpages", "vlm:off", "chapterpages", "off"},
+    {"vlm:chapterpages", "vlm:on", "chapterpages", "on"},
+};
+
+// What only another configuration holds: A6 picks the large-capacity tray when that is
+// installed, which A6 cannot feed from; four holes need the 2/4-hole punch unit.
+const MappedOption kMappedOtherwise[] = {
+    {"psk:PageMediaSize", "psk:ISOA6", "documentsize", "a6"},
+    {"vlm:punch", "vlm:v4holes", "punch", "4holes"},
+};
+
+const std::map<std::string, std::string> kAllInstalled = {{"option_papertray", "installed"},
+                                                          {"option_lct", "installed"},
+                                                          {"option_finisher", "finisher1000"},
+                                                          {"option_punchunit", "punch2_3"}};
+const std::map<std::string, std::string> kOtherInstalled = {{"option_papertray", "notinstalled"},
+                                                            {"option_lct", "notinstalled"},
+                                                            {"option_finisher", "internalfinisher"},
+                                                            {"option_punchunit", "punch2_4"}};
+
+class SampleTicketScriptTest : public TicketMachine {
+  protected:
+    void SetUp() override {
+        TicketMachine::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(bind(), S_OK);
+    }
+
+    // The option names of the feature in a document, through the namespaces the sample uses.
+    static std::vector<std::string> optionsOf(IXMLDOMDocument2* document,
+                                              const std::string& feature) {
+        TicketHandler handler;
+        if (!handler.attach(document))
+            return {};
+        handler.setSelectionNamespaces(std::string("xmlns:psf=\"") + kPsfUri + "\"");
+        return handler.optionNames(feature);
+    }
+    static std::string copiesOf(IXMLDOMDocument2* document) {
+        TicketHandler handler;
+        handler.attach(document);
+        handler.setSelectionNamespaces(std::string("xmlns:psf=\"") + kPsfUri + "\"");
+        return handler.parameterValue("psk:JobCopiesAllDocuments");
+    }
+
+    // The DEVMODE the ticket converts to; empty when the conversion fails.
+    std::vector<unsigned char> convert(const std::string& ticketText) {
+        std::vector<unsigned char> input = factoryDevmode();
+        IXMLDOMDocument2* ticket = document(ticketText);
+        EXPECT_NE(ticket, nullptr);
+        ULONG size = 0;
+        PDEVMODEW out = nullptr;
+        if (provider->ConvertPrintTicketToDevMode(ticket, static_cast<ULONG>(input.size()),
+                                                  reinterpret_cast<PDEVMODEW>(input.data()), &size,
+                                                  &out) != S_OK)
+            return {};
+        const auto* bytes = reinterpret_cast<const unsigned char*>(out);
+        std::vector<unsigned char> devmode(bytes, bytes + size);
+        CoTaskMemFree(out);
+        return devmode;
+    }
+    IXMLDOMDocument2* ticketOf(std::vector<unsigned char>& devmode) {
+        IXMLDOMDocument2* ticket = document(ticketXml({}));
+        EXPECT_EQ(provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(devmode.size()),
+                                                        reinterpret_cast<PDEVMODEW>(devmode.data()),
+                                                        ticket),
+                  S_OK);
+        return ticket;
+    }
+    // A ticket asking for the option converts to a DEVMODE holding it, which converts back to
+    // a ticket asking for it.
+    void expectRoundTrip(const MappedOption& mapped) {
+        std::vector<unsigned char> devmode = convert(ticketXml({{mapped.feature, mapped.option}}));
+        ASSERT_FALSE(devmode.empty()) << mapped.option;
+        EXPECT_EQ(settingsOf(devmode.data(), {mapped.item})[mapped.item], mapped.value)
+            << mapped.feature << " " << mapped.option;
+        EXPECT_EQ(optionsOf(ticketOf(devmode), mapped.feature),
+                  std::vector<std::string>{mapped.option})
+            << mapped.feature << " " << mapped.option;
+    }
+    // Feature keyword to its listed option keywords.
+    std::map<std::string, std::set<std::string>> capabilities(IXMLDOMDocument2* ticket) {
+        IXMLDOMDocument2* document = nullptr;
+        EXPECT_EQ(provider->GetPrintCapabilities(ticket, &document), S_OK);
+        std::map<std::string, std::set<std::string>> listed;
+        if (!document)
+            return listed;
+        documents.push_back(document);
+        TicketHandler handler;
+        handler.attach(document);
+        handler.setSelectionNamespaces(std::string("xmlns:psf=\"") + kPsfUri + "\"");
+        for (const std::string& feature : handler.featureNames()) {
+            for (const std::string& option : handler.optionNames(feature))
+                listed[feature].insert(option);
+        }
+        return listed;
+    }
+};
+
+TEST_F(SampleTicketScriptTest, EveryMappedOptionRoundTripsThroughTheDevmode) {
+    storeDeviceSettings(kAllInstalled);
+    for (const MappedOption& mapped : kMapped)
+        expectRoundTrip(mapped);
+    storeDeviceSettings(kOtherInstalled);
+    for (const MappedOption& mapped : kMappedOtherwise)
+        expectRoundTrip(mapped);
+}
+
+// A caller's document without an element gets the ticket's element and every feature.
+TEST_F(SampleTicketScriptTest, EmptyDocumentBecomesAWholeTicket) {
+    std::vector<unsigned char> devmode =
+        convert(ticketXml({{"psk:PageOrientation", "psk:Landscape"}}));
+    IXMLDOMDocument2* ticket = document();
+    ASSERT_EQ(
+        provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(devmode.size()),
+                                              reinterpret_cast<PDEVMODEW>(devmode.data()), ticket),
+        S_OK);
+    EXPECT_EQ(xmlOf(ticket).rfind("<psf:PrintTicket", 0), 0u) << xmlOf(ticket);
+    EXPECT_EQ(optionsOf(ticket, "psk:PageOrientation"), std::vector<std::string>{"psk:Landscape"});
+    EXPECT_EQ(copiesOf(ticket), "1");
+}
+
+TEST_F(SampleTicketScriptTest, CopiesRoundTripAsParameterAndPublicField) {
+    for (const char* copies : {"1", "2", "999"}) {
+        std::vector<unsigned char> devmode = convert(ticketXml({}, copies));
+        ASSERT_FALSE(devmode.empty());
+        EXPECT_EQ(settingsOf(devmode.data(), {"copies"})["copies"], copies);
+        EXPECT_EQ(std::to_string(devmode[86] | (devmode[87] << 8)), copies);
+        EXPECT_EQ(copiesOf(ticketOf(devmode)), copies);
+    }
+}
+
+TEST_F(SampleTicketScriptTest, CapabilitiesListEveryOptionTheInstalledOptionsAllow) {
+    storeDeviceSettings(kAllInstalled);
+    std::map<std::string, std::set<std::string>> expected;
+    for (const MappedOption& mapped : kMapped)
+        expected[mapped.feature].insert(mapped.option);
+    // Offered, though asking for it moves the tray to one it cannot feed from.
+    expected["psk:PageMediaSize"].insert("psk:ISOA6");
+    EXPECT_EQ(capabilities(nullptr), expected);
+}
+
+TEST_F(SampleTicketScriptTest, CapabilitiesLeaveOutWhatMissingOptionsRuleOut) {
+    std::map<std::string, std::set<std::string>> listed = capabilities(nullptr);
+    EXPECT_EQ(listed["psk:JobStapleAllDocuments"], std::set<std::string>{"psk:None"});
+    EXPECT_EQ(listed["psk:JobOutputBin"], std::set<std::string>{"vlm:internaltray"});
+    EXPECT_EQ(listed["vlm:punch"], std::set<std::string>{"vlm:off"});
+    EXPECT_EQ(listed["psk:JobInputBin"],
+              (std::set<std::string>{"psk:AutoSelect", "vlm:tray1", "vlm:tray2", "psk:Manual"}));
+    EXPECT_EQ(listed["psk:PageMediaSize"].size(), 24u);
+}
+
+TEST_F(SampleTicketScriptTest, CapabilitiesFollowTheTicketGiven) {
+    storeDeviceSettings(kAllInstalled);
+    IXMLDOMDocument2* ticket = document(ticketXml({{"psk:JobInputBin", "vlm:largecapacitytray"}}));
+    std::map<std::string, std::set<std::string>> listed = capabilities(ticket);
+    EXPECT_EQ(listed["psk:PageMediaSize"].count("psk:ISOA6"), 0u);
+    EXPECT_EQ(listed["psk:PageMediaType"].count("psk:Transparency"), 0u);
+    EXPECT_EQ(listed["psk:PageMediaType"].count("psk:Plain"), 1u);
+}
+
+// Stapling envelopes is ruled out: the ticket's staple option is corrected to none.
+TEST_F(SampleTicketScriptTest, ImpossiblePairIsCorrectedInPlace) {
+    storeDeviceSettings(kAllInstalled);
+    IXMLDOMDocument2* ticket =
+        document(ticketXml({{"psk:PageMediaType", "psk:EnvelopePlain"},
+                            {"psk:JobStapleAllDocuments", "psk:StapleTopLeft"}}));
+    EXPECT_EQ(provider->ValidatePrintTicket(ticket), S_PT_CONFLICT_RESOLVED);
+    EXPECT_EQ(optionsOf(ticket, "psk:JobStapleAllDocuments"), std::vector<std::string>{"psk:None"});
+    EXPECT_EQ(optionsOf(ticket, "psk:PageMediaType"),
+              std::vector<std::string>{"psk:EnvelopePlain"});
+}
+
+TEST_F(SampleTicketScriptTest, StaplingWithoutFinisherIsCorrected) {
+    IXMLDOMDocument2* ticket =
+        document(ticketXml({{"psk:JobStapleAllDocuments", "psk:StapleDualTop"}}));
+    EXPECT_EQ(provider->ValidatePrintTicket(ticket), S_PT_CONFLICT_RESOLVED);
+    EXPECT_EQ(optionsOf(ticket, "psk:JobStapleAllDocuments"), std::vector<std::string>{"psk:None"});
+}
+
+TEST_F(SampleTicketScriptTest, PossibleTicketIsLeftUnchanged) {
+    storeDeviceSettings(kAllInstalled);
+    const std::string text = ticketXml({{"psk:PageMediaSize", "psk:ISOA3"},
+                                        {"psk:JobStapleAllDocuments", "psk:StapleTopLeft"},
+                                        {"psk:JobOutputBin", "vlm:finishershifttray"}},
+                                       "5");
+    IXMLDOMDocument2* ticket = document(text);
+    const std::string before = xmlOf(ticket);
+    EXPECT_EQ(provider->ValidatePrintTicket(ticket), S_PT_NO_CONFLICT);
+    EXPECT_EQ(xmlOf(ticket), before);
+}
+
+// Unknown or quoted names ask for nothing; the rest of the ticket still converts.
+TEST_F(SampleTicketScriptTest, HostileNamesAreIgnored) {
+    std::vector<unsigned char> devmode =
+        convert(ticketXml({{"psk:PageMediaSize", "psk:ISO'A3"},
+                           {"psk:PageOrientation' or @name='psk:PageMediaSize", "psk:ISOA5"},
+                           {"psk:PageOrientation", "psk:Landscape"},
+                           {"vlm:memory", "vlm:v9999mb"}},
+                          "abc"));
+    ASSERT_FALSE(devmode.empty());
+    auto settings = settingsOf(devmode.data(), {"documentsize", "orientation", "memory", "copies"});
+    EXPECT_NE(settings["documentsize"], "a3");
+    EXPECT_NE(settings["documentsize"], "a5");
+    EXPECT_EQ(settings["orientation"], "landscape");
+    EXPECT_EQ(settings["memory"], "512mb");
+    EXPECT_EQ(settings["copies"], "1");
+}
+
+TEST_F(SampleTicketScriptTest, EntityExpansionTicketIsRefusedBeforeTheProvider) {
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE t [<!ENTITY a \"aaaaaaaaaa\">"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]>" +
+        ticketXml({{"psk:PageOrientation", "psk:Landscape"}})
+            .insert(ticketXml({}).find("version=\"1\">") + 12, "<psf:Property name=\"&c;\"/>");
+    EXPECT_EQ(document(laughs), nullptr);
+    // The document that refused the text stays empty; validating it changes nothing.
+    IXMLDOMDocument2* empty = documents.back();
+    EXPECT_EQ(provider->ValidatePrintTicket(empty), S_PT_NO_CONFLICT);
+    EXPECT_EQ(xmlOf(empty), "");
+}
+
+TEST_F(SampleTicketScriptTest, GarbageDevmodeGivesAValidTicketOrFails) {
+    std::vector<unsigned char> garbage(PrintTicketProviderCore::kDevmodeSize);
+    for (size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<unsigned char>(i * 131 + 17);
+    IXMLDOMDocument2* ticket = document(ticketXml({}));
+    const HRESULT result = provider->ConvertDevModeToPrintTicket(
+        static_cast<ULONG>(garbage.size()), reinterpret_cast<PDEVMODEW>(garbage.data()), ticket);
+    EXPECT_TRUE(result == S_OK || result == E_FAIL) << std::hex << result;
+    if (result == S_OK) {
+        std::set<std::string> allowed;
+        for (const MappedOption& mapped : kMapped)
+            allowed.insert(mapped.option);
+        for (const std::string& option : optionsOf(ticket, "psk:PageMediaSize"))
+            EXPECT_EQ(allowed.count(option), 1u) << option;
+    }
+}
+
+}  // namespace
+}  // namespace interface_test
