@@ -2,6 +2,7 @@
 // records from document to device orientation, and the comparison of watermark blocks.
 #include "driver/gr/mono/qivs/post/postprocessor/watermark.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
@@ -63,6 +64,17 @@ void mapPoint(BYTE* p, const WMKWORK* work, int32_t d) {
 }
 
 }  // namespace
+
+double QWMK_Sin(int32_t degrees) {
+    const int32_t a = ((degrees % 360) + 360) % 360;
+    if (a % 90 == 0)
+        return a == 90 ? 1.0 : a == 270 ? -1.0 : 0.0;
+    return std::sin(a * 3.14159265358979323846 / 180.0);
+}
+
+double QWMK_Cos(int32_t degrees) {
+    return QWMK_Sin(degrees + 90);
+}
 
 BYTE* QWMK_AllocRecord(DRIVERCTX* ctx, DEVSTATE* dev, size_t size) {
     BYTE* record = _sdl_alloc(ctx, size);

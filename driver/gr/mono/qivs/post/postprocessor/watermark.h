@@ -55,6 +55,10 @@ struct WMKLAYOUT {
     int32_t column;      // running column reference of the tiling
 };
 
+// Sine and cosine of whole degrees, exact at the quarter turns.
+double QWMK_Sin(int32_t degrees);
+double QWMK_Cos(int32_t degrees);
+
 // ---- shared record writers (watermark.cpp) ----
 
 // Appends size zeroed bytes to the page list (or the form list) and counts the record.

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr size_t kFontFaceAt = 44;
-constexpr double kPi = 3.14159265358979323846;
 // The code of a character record mapped without its record or page record.
 constexpr DWORD kMissingInput = 6;
 
@@ -237,7 +236,7 @@ int QWMK_MakeRotateBBox(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
     const double R = widths->c < 0 ? -widths->c : 0;
     const double W = x1 + R + L - x0, H = y1 - y0;
     const int32_t a = watermark->WMKANGLE;
-    const double s = std::sin(a * kPi / 180.0), k = std::cos(a * kPi / 180.0);
+    const double s = QWMK_Sin(a), k = QWMK_Cos(a);
     auto T = [](double v) { return static_cast<int32_t>(v); };
     int32_t& left = out[0];
     int32_t& top = out[1];
