@@ -159,6 +159,10 @@ struct MARKBOX {
 };
 static_assert(sizeof(MARKBOX) == 32, "MARKBOX is eight 32-bit fields");
 
+// The line width, mark length and gap of a slot at the resolution; the length in 1/100 mm
+// (CROPMARKSLENGTHMM).
+void MARKBOX_SetSizes(MARKBOX* box, int32_t resolution, int32_t lengthHundredthsMm);
+
 // A text watermark without background pattern.
 int QWMK_AddStringWaterMarkForFreeType(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* watermark,
                                        WMKWORK* work);
