@@ -170,6 +170,31 @@ POINT QWMK_OffsetAcross(int32_t angle, int32_t distance, int32_t x, int32_t y);
 int QWMK_IsCellOnPage(int32_t height, int32_t advance, int32_t angle, int32_t x, int32_t y,
                       int32_t pageWidth, int32_t pageHeight);
 
+// ---- captions (watermark_caption.cpp) ----
+
+int QCAP_FixCapinfo(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work);
+int QCAP_MakeFormatString(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
+int QCAP_CreateDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
+int QCAP_AddDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
+int QCAP_DisposeDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
+// A's, B's and C's sum with the context's font, or 0.
+int QCAP_GetCellWidth(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, WCHAR character,
+                      WMKCELL* cell);
+int QCAP_GetWidth(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
+int QCAP_GetPosition(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
+int QCAP_AddSetColor(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
+int QCAP_AddString(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
+int QCAP_AddPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry,
+                                 WCHAR character, const int32_t* cell, const WMKCELL* widths);
+int QCAP_MakeRotateBBox(const int32_t* cell, const WMKCELL* widths, int32_t* out);
+VSTOR* QCAP_CreateCharOutlineData(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work,
+                                  WCHAR character, const POINT* origin);
+int QCAP_RasterizeCharBmpFromBmp(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, WCHAR character,
+                                 const POINT* origin, const SIZE* size, BYTE* destination);
+// 0: the record's box and origins are mapped to the device.
+DWORD DirectCoordinatePutCharBmpUnCacheForCP(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* record,
+                                             const CAPWORK* work);
+
 // ---- crop marks (watermark_mark.cpp) ----
 
 int AddMarkLine(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
