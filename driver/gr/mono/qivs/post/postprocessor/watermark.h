@@ -170,6 +170,25 @@ POINT QWMK_OffsetAcross(int32_t angle, int32_t distance, int32_t x, int32_t y);
 int QWMK_IsCellOnPage(int32_t height, int32_t advance, int32_t angle, int32_t x, int32_t y,
                       int32_t pageWidth, int32_t pageHeight);
 
+// ---- image watermark (watermark_image.cpp) ----
+
+// Places the record at the position (the document box moved by the shifts, mapped to the
+// device); another code gives an empty box at the origin.
+int QWMK_ImagePosition(BYTE position, BYTE* record, const WMKWORK* work, int32_t margin,
+                       LONG shiftX, LONG shiftY);
+// One more copy of the record with its document corner at (x, y).
+int QWMK_AddImageTile(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, size_t size,
+                      const WMKWORK* work, int32_t x, int32_t y);
+// The record of the prepared image (null: the cached record) with its tiles, for rotation 0
+// and for the turned pages.
+int QWMK_AddImage(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, const WMKWORK* work,
+                  WMKIMAGECACHE* cache, const void* image);
+int QWMK_AddImageRotated(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
+                         const WMKWORK* work, WMKIMAGECACHE* cache, const void* image);
+// 1 when the BMP's bytes hold colour, 0 when not or the depth is not checked, -1 for a file
+// that cannot be read.
+int chk_bmpcolor(DRIVERCTX* ctx, const BYTE* data, size_t size);
+
 // ---- captions (watermark_caption.cpp) ----
 
 int QCAP_FixCapinfo(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work);
