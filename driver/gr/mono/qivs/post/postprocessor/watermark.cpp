@@ -28,8 +28,8 @@ void fillPattern(BYTE* rows) {
 
 // Thickness toward white: c + trunc((255 - c) * x).
 BYTE thinned(BYTE c, BYTE thickness, int scale) {
-    const double x = scale == WMK_SCALE_BYTE ? (255.0 - thickness) / 255.0
-                                             : (100.0 - thickness) / 100.0;
+    const double x =
+        scale == WMK_SCALE_BYTE ? (255.0 - thickness) / 255.0 : (100.0 - thickness) / 100.0;
     return static_cast<BYTE>(c + static_cast<int>((255 - c) * x));
 }
 
@@ -44,20 +44,20 @@ void mapPoint(BYTE* p, const WMKWORK* work, int32_t d) {
     const int32_t w16 = 16 * work->document_width, h16 = 16 * work->document_height;
     int32_t nx = x, ny = y;
     switch (work->rotation) {
-    case 90:
-        nx = h16 - y - d;
-        ny = x;
-        break;
-    case 180:
-        nx = w16 - x;
-        ny = h16 - y;
-        break;
-    case 270:
-        nx = y;
-        ny = w16 - x;
-        break;
-    default:
-        break;
+        case 90:
+            nx = h16 - y - d;
+            ny = x;
+            break;
+        case 180:
+            nx = w16 - x;
+            ny = h16 - y;
+            break;
+        case 270:
+            nx = y;
+            ny = w16 - x;
+            break;
+        default:
+            break;
     }
     putI32(p, nx);
     putI32(p + 4, ny);
@@ -103,8 +103,8 @@ int QWMK_AddSetRop(DRIVERCTX* ctx, DEVSTATE* dev, BYTE rop) {
     return 1;
 }
 
-int QWMK_AddSetColor(DRIVERCTX* ctx, DEVSTATE* dev, BYTE red, BYTE green, BYTE blue,
-                     BYTE thickness, int scale) {
+int QWMK_AddSetColor(DRIVERCTX* ctx, DEVSTATE* dev, BYTE red, BYTE green, BYTE blue, BYTE thickness,
+                     int scale) {
     BYTE* r = QWMK_AllocRecord(ctx, dev, WMK_SETCOLOR_SIZE);
     if (!r)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
@@ -162,8 +162,7 @@ int QWMK_AddCtrlCmd(DRIVERCTX* ctx, DEVSTATE* dev, BYTE phase) {
     return 1;
 }
 
-int QWMK_AddLineAttr(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
-                     const WMKWORK* work) {
+int QWMK_AddLineAttr(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, const WMKWORK* work) {
     BYTE* join = QWMK_AllocRecord(ctx, dev, 8);
     BYTE* style = join ? QWMK_AllocRecord(ctx, dev, 8) : nullptr;
     BYTE* cap = style ? QWMK_AllocRecord(ctx, dev, 4) : nullptr;
@@ -242,23 +241,23 @@ int QCAP_AddCtrlPreCmd(DRIVERCTX* ctx, DEVSTATE* dev, const CAPWORK* work) {
 void QWMK_RotateBox(int32_t* b, int32_t w, int32_t h, WORD rotation) {
     const int32_t l = b[0], t = b[1], r = b[2], bo = b[3];
     switch (rotation) {
-    case 90: {
-        const int32_t out[4] = {h - bo, l, h - t, r};
-        std::memcpy(b, out, sizeof out);
-        break;
-    }
-    case 180: {
-        const int32_t out[4] = {w - r, h - bo, w - l, h - t};
-        std::memcpy(b, out, sizeof out);
-        break;
-    }
-    case 270: {
-        const int32_t out[4] = {t, w - r, bo, w - l};
-        std::memcpy(b, out, sizeof out);
-        break;
-    }
-    default:
-        break;
+        case 90: {
+            const int32_t out[4] = {h - bo, l, h - t, r};
+            std::memcpy(b, out, sizeof out);
+            break;
+        }
+        case 180: {
+            const int32_t out[4] = {w - r, h - bo, w - l, h - t};
+            std::memcpy(b, out, sizeof out);
+            break;
+        }
+        case 270: {
+            const int32_t out[4] = {t, w - r, bo, w - l};
+            std::memcpy(b, out, sizeof out);
+            break;
+        }
+        default:
+            break;
     }
 }
 
@@ -344,9 +343,8 @@ int WMKINFO_IsEqual(const WMKINFO* a, const WMKINFO* b) {
         a->WMKPOSITION == b->WMKPOSITION && a->WMKTILEROTATE == b->WMKTILEROTATE &&
         a->WMKLINEPITCH == b->WMKLINEPITCH && a->WMKANGLE == b->WMKANGLE &&
         a->WMKIMAGESIZE == b->WMKIMAGESIZE && a->WMKPAGE == b->WMKPAGE &&
-        a->WMKTEXT == b->WMKTEXT && a->WMKSHIFTX == b->WMKSHIFTX &&
-        a->WMKSHIFTY == b->WMKSHIFTY && a->WMKINITNUM == b->WMKINITNUM &&
-        a->WMKFONTCOLORRED == b->WMKFONTCOLORRED &&
+        a->WMKTEXT == b->WMKTEXT && a->WMKSHIFTX == b->WMKSHIFTX && a->WMKSHIFTY == b->WMKSHIFTY &&
+        a->WMKINITNUM == b->WMKINITNUM && a->WMKFONTCOLORRED == b->WMKFONTCOLORRED &&
         a->WMKFONTCOLORGREEN == b->WMKFONTCOLORGREEN &&
         a->WMKFONTCOLORBLUE == b->WMKFONTCOLORBLUE &&
         a->WMKBACKGROUNDCOLORRED == b->WMKBACKGROUNDCOLORRED &&

@@ -65,14 +65,13 @@ double QWMK_Cos(int32_t degrees);
 BYTE* QWMK_AllocRecord(DRIVERCTX* ctx, DEVSTATE* dev, size_t size);
 BYTE* QWMK_AllocFormRecord(DRIVERCTX* ctx, DEVSTATE* dev, size_t size);
 int QWMK_AddSetRop(DRIVERCTX* ctx, DEVSTATE* dev, BYTE rop);
-int QWMK_AddSetColor(DRIVERCTX* ctx, DEVSTATE* dev, BYTE red, BYTE green, BYTE blue,
-                     BYTE thickness, int scale);
+int QWMK_AddSetColor(DRIVERCTX* ctx, DEVSTATE* dev, BYTE red, BYTE green, BYTE blue, BYTE thickness,
+                     int scale);
 int QWMK_AddSolidBrush(DRIVERCTX* ctx, DEVSTATE* dev);
 int QWMK_AddPatternBrush(DRIVERCTX* ctx, DEVSTATE* dev);
 int QWMK_AddClipRect(DRIVERCTX* ctx, DEVSTATE* dev, int32_t width, int32_t height);
 int QWMK_AddCtrlCmd(DRIVERCTX* ctx, DEVSTATE* dev, BYTE phase);
-int QWMK_AddLineAttr(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
-                     const WMKWORK* work);
+int QWMK_AddLineAttr(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, const WMKWORK* work);
 int QWMK_AddCtrlPreCmd(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
                        const WMKWORK* work);
 int QWMK_AddCtrlPostCmd(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
@@ -93,8 +92,7 @@ int QWMK_RotatePathRecord(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* record, const WMK
 // ---- text watermark fonts and characters (watermark_font.cpp) ----
 
 int QWMK_FixWmkData(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* watermark, WMKWORK* work);
-int QWMK_AddDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
-                         WMKWORK* work);
+int QWMK_AddDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work);
 // Lays out a DefineFontEx record of the given values into record (of QWMK_DefineFontExSize).
 size_t QWMK_DefineFontExSize(const WCHAR* faceName);
 void QWMK_FillDefineFontEx(BYTE* record, size_t size, WORD flags, WORD weight, WORD angle,
@@ -116,14 +114,13 @@ int QWMK_MakeRotateBBox(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
 int QWMK_AddPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
                                  WMKWORK* work, WCHAR character, const int32_t* cellBox,
                                  const WMKCELL* widths);
-int QWMK_RasterizeCharBmp(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
-                          WMKWORK* work, WCHAR character, const POINT* origin, const SIZE* size,
+int QWMK_RasterizeCharBmp(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                          WCHAR character, const POINT* origin, const SIZE* size,
                           BYTE* destination);
 int QWMK_RasterizeCharBmpFromBmp(DRIVERCTX* ctx, DEVSTATE* dev, FTGDIDC* dc, WCHAR character,
                                  const POINT* origin, const SIZE* size, BYTE* destination);
-int QWMK_RasterizeCharBmpFromOutline(DRIVERCTX* ctx, DEVSTATE* dev, FTGDIDC* dc,
-                                     WCHAR character, const POINT* origin, const SIZE* size,
-                                     BYTE* destination);
+int QWMK_RasterizeCharBmpFromOutline(DRIVERCTX* ctx, DEVSTATE* dev, FTGDIDC* dc, WCHAR character,
+                                     const POINT* origin, const SIZE* size, BYTE* destination);
 // The outline storage of a character, or null (no outline or a failure).
 VSTOR* QWMK_CreateCharOutlineData(DRIVERCTX* ctx, DEVSTATE* dev, FTGDIDC* dc, WCHAR character,
                                   const POINT* origin);
@@ -147,10 +144,10 @@ int QWMK_GetPosition(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WM
                      WMKLAYOUT* layout, WMKBOX* box);
 int QWMK_AddRect(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, const WMKWORK* work,
                  const WMKLAYOUT* layout);
-int QWMK_AddRectLine(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
-                     const WMKWORK* work, const WMKLAYOUT* layout, const WMKBOX* box);
-int QWMK_AddUnderLine(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
-                      const WMKWORK* work, const WMKLAYOUT* layout, const WMKBOX* box);
+int QWMK_AddRectLine(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, const WMKWORK* work,
+                     const WMKLAYOUT* layout, const WMKBOX* box);
+int QWMK_AddUnderLine(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, const WMKWORK* work,
+                      const WMKLAYOUT* layout, const WMKBOX* box);
 int QWMK_AddCircle(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, const WMKWORK* work,
                    const WMKBOX* box, int32_t diameter);
 int QWMK_AddRepeat(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
@@ -197,8 +194,7 @@ int QCAP_CreateDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENT
 int QCAP_AddDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
 int QCAP_DisposeDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
 // A's, B's and C's sum with the context's font, or 0.
-int QCAP_GetCellWidth(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, WCHAR character,
-                      WMKCELL* cell);
+int QCAP_GetCellWidth(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, WCHAR character, WMKCELL* cell);
 int QCAP_GetWidth(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
 int QCAP_GetPosition(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
 int QCAP_AddSetColor(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry);
@@ -206,8 +202,8 @@ int QCAP_AddString(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry
 int QCAP_AddPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* entry,
                                  WCHAR character, const int32_t* cell, const WMKCELL* widths);
 int QCAP_MakeRotateBBox(const int32_t* cell, const WMKCELL* widths, int32_t* out);
-VSTOR* QCAP_CreateCharOutlineData(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work,
-                                  WCHAR character, const POINT* origin);
+VSTOR* QCAP_CreateCharOutlineData(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, WCHAR character,
+                                  const POINT* origin);
 int QCAP_RasterizeCharBmpFromBmp(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, WCHAR character,
                                  const POINT* origin, const SIZE* size, BYTE* destination);
 // 0: the record's box and origins are mapped to the device.

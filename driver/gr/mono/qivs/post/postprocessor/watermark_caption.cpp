@@ -23,8 +23,8 @@ constexpr size_t kMaxExpanded = 255;
 const wchar_t* const kWeekdays[] = {L"Sunday",   L"Monday", L"Tuesday", L"Wednesday",
                                     L"Thursday", L"Friday", L"Saturday"};
 const wchar_t* const kWeekdaysShort[] = {L"Sun", L"Mon", L"Tue", L"Wed", L"Thu", L"Fri", L"Sat"};
-const wchar_t* const kMonths[] = {L"January", L"Februry",  L"March",     L"April",
-                                  L"May",     L"June",     L"July",      L"August",
+const wchar_t* const kMonths[] = {L"January",   L"Februry", L"March",    L"April",
+                                  L"May",       L"June",    L"July",     L"August",
                                   L"September", L"October", L"November", L"December"};
 const wchar_t* const kMonthsShort[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
                                        L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
@@ -98,26 +98,63 @@ std::wstring numberText(int v) {
 // The replacement of one code; false when the code stands for itself.
 bool codeText(wchar_t code, const CAPWORK* work, const CaptionClock& c, std::wstring* out) {
     switch (code) {
-    case L'%': *out = L"%"; return true;
-    case L'A': *out = c.weekday >= 0 ? kWeekdays[c.weekday] : L""; return true;
-    case L'a': *out = c.weekday >= 0 ? kWeekdaysShort[c.weekday] : L""; return true;
-    case L'B': *out = c.month > 0 ? kMonths[c.month - 1] : L""; return true;
-    case L'b': *out = c.month > 0 ? kMonthsShort[c.month - 1] : L""; return true;
-    case L'Y': *out = unitsOf(c.date, 0, 4); return true;
-    case L'y': *out = unitsOf(c.date, 2, 2); return true;
-    case L'm': *out = unitsOf(c.date, 5, 2); return true;
-    case L'd': *out = unitsOf(c.date, 8, 2); return true;
-    case L'H': *out = unitsOf(c.time, 0, 2); return true;
-    case L'M': *out = unitsOf(c.time, 3, 2); return true;
-    // A 12-hour clock: noon and midnight are 12, the afternoon PM.
-    case L'I': *out = c.hour >= 0 ? numberText(c.hour % 12 == 0 ? 12 : c.hour % 12) : L""; return true;
-    case L'p': *out = c.hour >= 12 ? L"PM" : L"AM"; return true;
-    case L'P': *out = numberText(work->page_number); return true;
-    case L'J': *out = wideOf(work->job_name); return true;
-    case L'N': *out = wideOf(work->user_name); return true;
-    case L'C': *out = wideOf(work->computer_name); return true;
-    case L'v': *out = wideOf(work->address); return true;
-    default: return false;
+        case L'%':
+            *out = L"%";
+            return true;
+        case L'A':
+            *out = c.weekday >= 0 ? kWeekdays[c.weekday] : L"";
+            return true;
+        case L'a':
+            *out = c.weekday >= 0 ? kWeekdaysShort[c.weekday] : L"";
+            return true;
+        case L'B':
+            *out = c.month > 0 ? kMonths[c.month - 1] : L"";
+            return true;
+        case L'b':
+            *out = c.month > 0 ? kMonthsShort[c.month - 1] : L"";
+            return true;
+        case L'Y':
+            *out = unitsOf(c.date, 0, 4);
+            return true;
+        case L'y':
+            *out = unitsOf(c.date, 2, 2);
+            return true;
+        case L'm':
+            *out = unitsOf(c.date, 5, 2);
+            return true;
+        case L'd':
+            *out = unitsOf(c.date, 8, 2);
+            return true;
+        case L'H':
+            *out = unitsOf(c.time, 0, 2);
+            return true;
+        case L'M':
+            *out = unitsOf(c.time, 3, 2);
+            return true;
+        // A 12-hour clock: noon and midnight are 12, the afternoon PM.
+        case L'I':
+            *out = c.hour >= 0 ? numberText(c.hour % 12 == 0 ? 12 : c.hour % 12) : L"";
+            return true;
+        case L'p':
+            *out = c.hour >= 12 ? L"PM" : L"AM";
+            return true;
+        case L'P':
+            *out = numberText(work->page_number);
+            return true;
+        case L'J':
+            *out = wideOf(work->job_name);
+            return true;
+        case L'N':
+            *out = wideOf(work->user_name);
+            return true;
+        case L'C':
+            *out = wideOf(work->computer_name);
+            return true;
+        case L'v':
+            *out = wideOf(work->address);
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -145,8 +182,8 @@ int QCAP_MakeFormatString(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY
         if (++i == text.size())
             break;  // a trailing % stands for nothing
         std::wstring replacement;
-        out += codeText(text[i], work, clock, &replacement) ? replacement
-                                                             : std::wstring(1, text[i]);
+        out +=
+            codeText(text[i], work, clock, &replacement) ? replacement : std::wstring(1, text[i]);
     }
     out.resize(std::min(out.size(), kMaxExpanded));
     std::copy(out.begin(), out.end(), entry->expanded);
@@ -278,8 +315,8 @@ int QCAP_GetPosition(DRIVERCTX*, DEVSTATE*, CAPWORK* work, CAPENTRY* e) {
 
 int QCAP_AddSetColor(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK*, CAPENTRY* e) {
     const CAPSTYLE* s = styleOf(e);
-    return QWMK_AddSetColor(ctx, dev, s->CAPFONTCOLORRED, s->CAPFONTCOLORGREEN,
-                            s->CAPFONTCOLORBLUE, s->CAPFONTTHICKNESS, WMK_SCALE_BYTE);
+    return QWMK_AddSetColor(ctx, dev, s->CAPFONTCOLORRED, s->CAPFONTCOLORGREEN, s->CAPFONTCOLORBLUE,
+                            s->CAPFONTTHICKNESS, WMK_SCALE_BYTE);
 }
 
 int QCAP_MakeRotateBBox(const int32_t* cell, const WMKCELL* widths, int32_t* out) {
@@ -310,16 +347,16 @@ DWORD DirectCoordinatePutCharBmpUnCacheForCP(DRIVERCTX* ctx, DEVSTATE* dev, BYTE
     return 0;
 }
 
-int QCAP_AddPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* e,
-                                 WCHAR c, const int32_t* cell, const WMKCELL* widths) {
+int QCAP_AddPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work, CAPENTRY* e, WCHAR c,
+                                 const int32_t* cell, const WMKCELL* widths) {
     int32_t box[4];
     QCAP_MakeRotateBBox(cell, widths, box);
     const POINT origin = {cell[0] - box[0], 0};
     const SIZE size = {box[2] - box[0], box[3] - box[1]};
     if (size.cx < 0 || size.cy < 0)
         return POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION), 0;
-    VSTOR* outline = work->level == 2 ? QCAP_CreateCharOutlineData(ctx, dev, work, c, &origin)
-                                      : nullptr;
+    VSTOR* outline =
+        work->level == 2 ? QCAP_CreateCharOutlineData(ctx, dev, work, c, &origin) : nullptr;
     const DWORD d = outline ? VSTOR_GetDataSize(outline) : 0;
     const uint64_t bytes = (uint64_t((size.cx + 7) / 8) * size.cy + d + 115) & ~uint64_t(3);
     BYTE* r = bytes < 0x7FFFFFFF ? QWMK_AllocRecord(ctx, dev, size_t(bytes)) : nullptr;
@@ -369,8 +406,8 @@ bool prepareFonts(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work) {
             e.owns_font = 0;
         } else {
             const BYTE* r = e.font_record;
-            e.font = QWMK_CreateFontWithFallback(-static_cast<int>(u16At(r + 12)), 0,
-                                                 u16At(r + 6), u16At(r + 4) & 1, e.face_name);
+            e.font = QWMK_CreateFontWithFallback(-static_cast<int>(u16At(r + 12)), 0, u16At(r + 6),
+                                                 u16At(r + 4) & 1, e.face_name);
             if (!e.font)
                 return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), false;
             e.owns_font = 1;
@@ -392,10 +429,9 @@ bool drawCaptions(DRIVERCTX* ctx, DEVSTATE* dev, CAPWORK* work) {
         if (!enabled(e))
             continue;
         FTGDIOBJ* kept = FTGDI_SelectObject(work->dc, e.font);
-        const bool ok = kept && QCAP_GetPosition(ctx, dev, work, &e) &&
-                        QCAP_AddSetColor(ctx, dev, work, &e) &&
-                        QCAP_AddDefineFontEx(ctx, dev, work, &e) &&
-                        QCAP_AddString(ctx, dev, work, &e);
+        const bool ok =
+            kept && QCAP_GetPosition(ctx, dev, work, &e) && QCAP_AddSetColor(ctx, dev, work, &e) &&
+            QCAP_AddDefineFontEx(ctx, dev, work, &e) && QCAP_AddString(ctx, dev, work, &e);
         if (kept)
             FTGDI_SelectObject(work->dc, kept);
         if (!ok)

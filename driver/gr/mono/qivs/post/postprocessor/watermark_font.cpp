@@ -29,8 +29,8 @@ bool ansiToWide(const char* text, size_t bytes, WCHAR* out, size_t units) {
     out[0] = L'\0';
     if (n == 0)
         return true;
-    const INT made = MultiByteToWideChar(CP_ACP, 0, text, static_cast<INT>(n), out,
-                                         static_cast<INT>(units - 1));
+    const INT made =
+        MultiByteToWideChar(CP_ACP, 0, text, static_cast<INT>(n), out, static_cast<INT>(units - 1));
     if (made <= 0)
         return false;
     out[made] = L'\0';
@@ -44,14 +44,14 @@ int32_t awayFromZero(double v) {
 
 WORD styleFlags(BYTE style) {
     switch (style) {
-    case WMKFONTSTYLE_ITALIC:
-        return 1;
-    case WMKFONTSTYLE_BOLD:
-        return 2;
-    case WMKFONTSTYLE_ITALICBOLD:
-        return 3;
-    default:
-        return 0;
+        case WMKFONTSTYLE_ITALIC:
+            return 1;
+        case WMKFONTSTYLE_BOLD:
+            return 2;
+        case WMKFONTSTYLE_ITALICBOLD:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -99,10 +99,10 @@ int QWMK_FixWmkData(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* watermark, WMKWORK* 
     const size_t n = strnlen(watermark->WMKCHAR, sizeof watermark->WMKCHAR);
     if (n >= WMK_TEXT_UNITS)
         return POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION), 0;
-    if (n != 0 && (!ansiToWide(watermark->WMKFONTNAME, sizeof watermark->WMKFONTNAME,
-                               work->face_name, WMK_FACE_UNITS) ||
-                   !ansiToWide(watermark->WMKCHAR, sizeof watermark->WMKCHAR, work->text,
-                               WMK_TEXT_UNITS)))
+    if (n != 0 &&
+        (!ansiToWide(watermark->WMKFONTNAME, sizeof watermark->WMKFONTNAME, work->face_name,
+                     WMK_FACE_UNITS) ||
+         !ansiToWide(watermark->WMKCHAR, sizeof watermark->WMKCHAR, work->text, WMK_TEXT_UNITS)))
         return POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION), 0;
     work->margin = work->no_offset == 1 ? 100 : 50;
     if (watermark->WMKPOSITION == WMKPOSITION_TILE)
@@ -131,8 +131,7 @@ void QWMK_FillDefineFontEx(BYTE* r, size_t size, WORD flags, WORD weight, WORD a
         putU16(r + kFontFaceAt + 2 * i, static_cast<uint16_t>(faceName[i]));
 }
 
-int QWMK_AddDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
-                         WMKWORK* work) {
+int QWMK_AddDefineFontEx(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work) {
     if (!ctx || !dev || !watermark || !work)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
     const size_t size = QWMK_DefineFontExSize(work->face_name);
@@ -176,9 +175,9 @@ int QWMK_CreateFont(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMK
     if (!ctx || !dev || !watermark || !work || !work->dc || !work->font_record || !kept)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
     const BYTE* r = work->font_record;
-    FTGDIFONT* font = QWMK_CreateFontWithFallback(-static_cast<int>(u16At(r + 12)),
-                                                  watermark->WMKANGLE * 10, u16At(r + 6),
-                                                  u16At(r + 4) & 1, work->face_name);
+    FTGDIFONT* font =
+        QWMK_CreateFontWithFallback(-static_cast<int>(u16At(r + 12)), watermark->WMKANGLE * 10,
+                                    u16At(r + 6), u16At(r + 4) & 1, work->face_name);
     if (!font)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
     FTGDIOBJ* old = FTGDI_SelectObject(work->dc, font);
@@ -272,8 +271,8 @@ int QWMK_RasterizeCharBmpFromBmp(DRIVERCTX*, DEVSTATE* dev, FTGDIDC* dc, WCHAR c
                                  const POINT* origin, const SIZE* size, BYTE* destination) {
     BITMAPINFO* header = QWMK_CreateBitmapInfo(dev, size->cx, size->cy);
     void* bits = nullptr;
-    FTGDIBITMAP* bitmap = header ? FTGDI_CreateDIBSection(&header->bmiHeader, &bits, nullptr, 0)
-                                 : nullptr;
+    FTGDIBITMAP* bitmap =
+        header ? FTGDI_CreateDIBSection(&header->bmiHeader, &bits, nullptr, 0) : nullptr;
     if (!bitmap) {
         if (header)
             HeapFree(dev->heap, 0, header);
@@ -341,27 +340,27 @@ bool replayPath(GELP* dc, const std::vector<FTGDIPOINTD>& points, const std::vec
     for (size_t i = 0; i < n; ++i) {
         const FTGDIPOINTD& p = points[i];
         switch (types[i] & ~BYTE(1)) {
-        case PT_MOVETO:
-            if (!GELP_MoveToExFloat(dc, float(p.x), float(p.y), nullptr))
-                return false;
-            break;
-        case PT_LINETO:
-            if (!GELP_LineToFloat(dc, float(p.x), float(p.y)))
-                return false;
-            break;
-        case PT_BEZIERTO: {
-            if (n - i < 3)
-                return false;
-            const GEPOINT three[3] = {{float(p.x), float(p.y)},
-                                      {float(points[i + 1].x), float(points[i + 1].y)},
-                                      {float(points[i + 2].x), float(points[i + 2].y)}};
-            if (!GELP_PolyBezierToFloat(dc, three, 3))
-                return false;
-            i += 2;
-            break;
-        }
-        default:
-            break;
+            case PT_MOVETO:
+                if (!GELP_MoveToExFloat(dc, float(p.x), float(p.y), nullptr))
+                    return false;
+                break;
+            case PT_LINETO:
+                if (!GELP_LineToFloat(dc, float(p.x), float(p.y)))
+                    return false;
+                break;
+            case PT_BEZIERTO: {
+                if (n - i < 3)
+                    return false;
+                const GEPOINT three[3] = {{float(p.x), float(p.y)},
+                                          {float(points[i + 1].x), float(points[i + 1].y)},
+                                          {float(points[i + 2].x), float(points[i + 2].y)}};
+                if (!GELP_PolyBezierToFloat(dc, three, 3))
+                    return false;
+                i += 2;
+                break;
+            }
+            default:
+                break;
         }
     }
     return true;
@@ -377,9 +376,8 @@ bool pathOf(FTGDIDC* dc, std::vector<FTGDIPOINTD>* points, std::vector<BYTE>* ty
 
 }  // namespace
 
-int QWMK_RasterizeCharBmpFromOutline(DRIVERCTX* ctx, DEVSTATE* dev, FTGDIDC* dc,
-                                     WCHAR character, const POINT* origin, const SIZE* size,
-                                     BYTE* destination) {
+int QWMK_RasterizeCharBmpFromOutline(DRIVERCTX* ctx, DEVSTATE* dev, FTGDIDC* dc, WCHAR character,
+                                     const POINT* origin, const SIZE* size, BYTE* destination) {
     DWORD penWidth = 0;
     if (!VSPP_GetPenWidth(ctx, dev, &penWidth) || !outlineOf(dc, origin, character))
         return POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION), 0;
@@ -400,14 +398,14 @@ int QWMK_RasterizeCharBmpFromOutline(DRIVERCTX* ctx, DEVSTATE* dev, FTGDIDC* dc,
     return 1;
 }
 
-int QWMK_RasterizeCharBmp(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
-                          WMKWORK* work, WCHAR character, const POINT* origin, const SIZE* size,
+int QWMK_RasterizeCharBmp(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                          WCHAR character, const POINT* origin, const SIZE* size,
                           BYTE* destination) {
     const int ok = watermark->WMKEFFECT == WMKEFFECT_OUTLINE
                        ? QWMK_RasterizeCharBmpFromOutline(ctx, dev, work->dc, character, origin,
                                                           size, destination)
-                       : QWMK_RasterizeCharBmpFromBmp(ctx, dev, work->dc, character, origin,
-                                                      size, destination);
+                       : QWMK_RasterizeCharBmpFromBmp(ctx, dev, work->dc, character, origin, size,
+                                                      destination);
     if (!ok)
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
     return ok;
@@ -456,8 +454,8 @@ class OutlineWriter {
                word(contour_, static_cast<int32_t>(static_cast<float>(p.y) * 16.0f));
     }
     bool flush() {
-        const bool ok = word(result_, count_) && VSTOR_Append(result_, contour_) &&
-                        VSTOR_ClearData(contour_);
+        const bool ok =
+            word(result_, count_) && VSTOR_Append(result_, contour_) && VSTOR_ClearData(contour_);
         count_ = 0;
         return ok;
     }
@@ -555,8 +553,8 @@ int QWMK_AddPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* w
                          : nullptr;
     const DWORD d = outline ? VSTOR_GetDataSize(outline) : 0;
     const uint64_t bytes = uint64_t((size.cx + 7) / 8) * size.cy + d + 115;
-    BYTE* r = bytes < 0x7FFFFFFF ? QWMK_AllocRecord(ctx, dev, size_t(bytes & ~uint64_t(3)))
-                                 : nullptr;
+    BYTE* r =
+        bytes < 0x7FFFFFFF ? QWMK_AllocRecord(ctx, dev, size_t(bytes & ~uint64_t(3))) : nullptr;
     if (!r) {
         VSTOR_DeleteObj(outline);
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;

@@ -117,8 +117,7 @@ bool decodeRle(const BYTE* in, size_t size, bool nibbles, BmpImage* img) {
             if (size - i < bytes)
                 return false;
             for (BYTE k = 0; k < value; ++k)
-                put(nibbles ? (k % 2 == 0 ? in[i + k / 2] >> 4 : in[i + k / 2] & 0x0F)
-                            : in[i + k]);
+                put(nibbles ? (k % 2 == 0 ? in[i + k / 2] >> 4 : in[i + k / 2] & 0x0F) : in[i + k]);
             i += bytes + (bytes % 2);
         }
     }
@@ -207,26 +206,29 @@ BmpImage turned(const BmpImage& src, WORD rotation) {
     const BYTE* s = src.rows.data();
     const DWORD w = src.width, h = src.height;
     switch (src.bits) {
-    case 1:
-        if (rotation == 90)
-            rotateImage90BPP1(s, DWORD(src.rowBytes), d, DWORD(out.rowBytes), w, h);
-        else if (rotation == 180)
-            rotateImage180BPP1(s, DWORD(src.rowBytes), d, DWORD(out.rowBytes), w, h);
-        else
-            rotateImage270BPP1(s, DWORD(src.rowBytes), d, DWORD(out.rowBytes), w, h);
-        break;
-    case 4:
-        (rotation == 90 ? rotateImage90BPP4 : rotation == 180 ? rotateImage180BPP4
-                                                              : rotateImage270BPP4)(d, s, w, h);
-        break;
-    case 8:
-        (rotation == 90 ? rotateImage90BPP8 : rotation == 180 ? rotateImage180BPP8
-                                                              : rotateImage270BPP8)(d, s, w, h);
-        break;
-    default:
-        (rotation == 90 ? rotateImage90BPP24 : rotation == 180 ? rotateImage180BPP24
-                                                               : rotateImage270BPP24)(d, s, w, h);
-        break;
+        case 1:
+            if (rotation == 90)
+                rotateImage90BPP1(s, DWORD(src.rowBytes), d, DWORD(out.rowBytes), w, h);
+            else if (rotation == 180)
+                rotateImage180BPP1(s, DWORD(src.rowBytes), d, DWORD(out.rowBytes), w, h);
+            else
+                rotateImage270BPP1(s, DWORD(src.rowBytes), d, DWORD(out.rowBytes), w, h);
+            break;
+        case 4:
+            (rotation == 90    ? rotateImage90BPP4
+             : rotation == 180 ? rotateImage180BPP4
+                               : rotateImage270BPP4)(d, s, w, h);
+            break;
+        case 8:
+            (rotation == 90    ? rotateImage90BPP8
+             : rotation == 180 ? rotateImage180BPP8
+                               : rotateImage270BPP8)(d, s, w, h);
+            break;
+        default:
+            (rotation == 90    ? rotateImage90BPP24
+             : rotation == 180 ? rotateImage180BPP24
+                               : rotateImage270BPP24)(d, s, w, h);
+            break;
     }
     return out;
 }
@@ -262,8 +264,8 @@ int32_t scaled(DWORD pixels, int32_t resolution, LONG size) {
 }
 
 int32_t imageMargin(const DRIVERCTX* ctx, const WMKWORK* work) {
-    const bool nupOff = !ctx->job || !ctx->job->settings ||
-                        ctx->job->settings->NUPPARAM.NUP == QIJL_OFF;
+    const bool nupOff =
+        !ctx->job || !ctx->job->settings || ctx->job->settings->NUPPARAM.NUP == QIJL_OFF;
     return work->no_offset == 0 && nupOff ? 50 : 100;
 }
 
@@ -307,23 +309,37 @@ int QWMK_ImagePosition(BYTE position, BYTE* r, const WMKWORK* work, int32_t d, L
     documentSize(r, work->rotation, &w, &h);
     int32_t x = 0, y = 0;
     switch (position) {
-    case WMKPOSITION_CENTER: x = PW / 2 - w / 2, y = PH / 2 - h / 2; break;
-    case WMKPOSITION_LEFTTOP:
-    case WMKPOSITION_TILE: x = d, y = d; break;
-    case WMKPOSITION_CENTERTOP: x = PW / 2 - w / 2, y = d; break;
-    case WMKPOSITION_RIGHTTOP: x = PW - w - d, y = d; break;
-    case WMKPOSITION_LEFTBOTTOM: x = d, y = PH - h - d; break;
-    case WMKPOSITION_CENTERBOTTOM: x = PW / 2 - w / 2, y = PH - h - d; break;
-    case WMKPOSITION_RIGHTBOTTOM: x = PW - w - d, y = PH - h - d; break;
-    default: {
-        // No place: an empty box at the origin.
-        const int32_t zero[4] = {0, 0, 0, 0};
-        for (int i = 0; i < 4; ++i)
-            putI32(r + 8 + 4 * i, zero[i]);
-        putI32(r + 40, 0);
-        putI32(r + 44, 0);
-        return 1;
-    }
+        case WMKPOSITION_CENTER:
+            x = PW / 2 - w / 2, y = PH / 2 - h / 2;
+            break;
+        case WMKPOSITION_LEFTTOP:
+        case WMKPOSITION_TILE:
+            x = d, y = d;
+            break;
+        case WMKPOSITION_CENTERTOP:
+            x = PW / 2 - w / 2, y = d;
+            break;
+        case WMKPOSITION_RIGHTTOP:
+            x = PW - w - d, y = d;
+            break;
+        case WMKPOSITION_LEFTBOTTOM:
+            x = d, y = PH - h - d;
+            break;
+        case WMKPOSITION_CENTERBOTTOM:
+            x = PW / 2 - w / 2, y = PH - h - d;
+            break;
+        case WMKPOSITION_RIGHTBOTTOM:
+            x = PW - w - d, y = PH - h - d;
+            break;
+        default: {
+            // No place: an empty box at the origin.
+            const int32_t zero[4] = {0, 0, 0, 0};
+            for (int i = 0; i < 4; ++i)
+                putI32(r + 8 + 4 * i, zero[i]);
+            putI32(r + 40, 0);
+            putI32(r + 44, 0);
+            return 1;
+        }
     }
     placeAt(r, work, x + shiftX, y + shiftY);
     return 1;
@@ -404,8 +420,7 @@ int QWMK_AddImageRotated(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* wmk, cons
     return addImage(ctx, dev, wmk, work, cache, static_cast<const BmpImage*>(image));
 }
 
-int QWMK_AddImageWaterMark(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* wmk, DRIVERCTX*,
-                           WMKWORK* work) {
+int QWMK_AddImageWaterMark(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* wmk, DRIVERCTX*, WMKWORK* work) {
     if (!ctx || !dev || !wmk || !work)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
     WMKIMAGECACHE* cache = work->image_cache ? work->image_cache : &dev->wmk_image;
@@ -495,7 +510,8 @@ int chk_bmpcolor(DRIVERCTX*, const BYTE* data, size_t size) {
     WMKIMAGECACHE scratch = {};
     BmpImage img;
     if (decodeBmp(std::vector<BYTE>(data, data + size), &scratch, &img) != BmpResult::Ok) {
-        logError(bits == 24 ? "chk_bmpcolor(): bmp read error." : "chk_bmpcolor(): bmp format error.");
+        logError(bits == 24 ? "chk_bmpcolor(): bmp read error."
+                            : "chk_bmpcolor(): bmp format error.");
         return -1;
     }
     const bool gray = bits == 24 ? pixelsGray(img) : usedEntriesGray(img);

@@ -32,37 +32,37 @@ enum class Row { Top, Middle, Bottom, None };
 
 Column columnOf(BYTE position) {
     switch (position) {
-    case WMKPOSITION_LEFTTOP:
-    case WMKPOSITION_LEFTBOTTOM:
-    case WMKPOSITION_TILE:
-        return Column::Left;
-    case WMKPOSITION_CENTER:
-    case WMKPOSITION_CENTERTOP:
-    case WMKPOSITION_CENTERBOTTOM:
-        return Column::Centre;
-    case WMKPOSITION_RIGHTTOP:
-    case WMKPOSITION_RIGHTBOTTOM:
-        return Column::Right;
-    default:
-        return Column::None;
+        case WMKPOSITION_LEFTTOP:
+        case WMKPOSITION_LEFTBOTTOM:
+        case WMKPOSITION_TILE:
+            return Column::Left;
+        case WMKPOSITION_CENTER:
+        case WMKPOSITION_CENTERTOP:
+        case WMKPOSITION_CENTERBOTTOM:
+            return Column::Centre;
+        case WMKPOSITION_RIGHTTOP:
+        case WMKPOSITION_RIGHTBOTTOM:
+            return Column::Right;
+        default:
+            return Column::None;
     }
 }
 
 Row rowOf(BYTE position) {
     switch (position) {
-    case WMKPOSITION_LEFTTOP:
-    case WMKPOSITION_CENTERTOP:
-    case WMKPOSITION_RIGHTTOP:
-    case WMKPOSITION_TILE:
-        return Row::Top;
-    case WMKPOSITION_CENTER:
-        return Row::Middle;
-    case WMKPOSITION_LEFTBOTTOM:
-    case WMKPOSITION_CENTERBOTTOM:
-    case WMKPOSITION_RIGHTBOTTOM:
-        return Row::Bottom;
-    default:
-        return Row::None;
+        case WMKPOSITION_LEFTTOP:
+        case WMKPOSITION_CENTERTOP:
+        case WMKPOSITION_RIGHTTOP:
+        case WMKPOSITION_TILE:
+            return Row::Top;
+        case WMKPOSITION_CENTER:
+            return Row::Middle;
+        case WMKPOSITION_LEFTBOTTOM:
+        case WMKPOSITION_CENTERBOTTOM:
+        case WMKPOSITION_RIGHTBOTTOM:
+            return Row::Bottom;
+        default:
+            return Row::None;
     }
 }
 
@@ -111,49 +111,49 @@ int32_t cornerY(Row r, int32_t a, int32_t d, const WMKBOX* b) {
 POINT circleCentre(BYTE position, int32_t d, int32_t D, const WMKBOX* b) {
     const int32_t PW = b->pageWidth, PH = b->pageHeight, r = D / 2;
     switch (position) {
-    case WMKPOSITION_CENTER:
-        return {PW / 2, PH / 2};
-    case WMKPOSITION_CENTERTOP:
-        return {PW / 2, d + r};
-    case WMKPOSITION_RIGHTTOP:
-        return {PW - d - r, d + r};
-    case WMKPOSITION_LEFTBOTTOM:
-        return {d + r, PH - d - r};
-    case WMKPOSITION_CENTERBOTTOM:
-        return {PW / 2, PH - d - r};
-    case WMKPOSITION_RIGHTBOTTOM:
-        return {PW - d - r, PH - d - r};
-    default:  // LEFTTOP and TILE
-        return {d + r, d + r};
+        case WMKPOSITION_CENTER:
+            return {PW / 2, PH / 2};
+        case WMKPOSITION_CENTERTOP:
+            return {PW / 2, d + r};
+        case WMKPOSITION_RIGHTTOP:
+            return {PW - d - r, d + r};
+        case WMKPOSITION_LEFTBOTTOM:
+            return {d + r, PH - d - r};
+        case WMKPOSITION_CENTERBOTTOM:
+            return {PW / 2, PH - d - r};
+        case WMKPOSITION_RIGHTBOTTOM:
+            return {PW - d - r, PH - d - r};
+        default:  // LEFTTOP and TILE
+            return {d + r, d + r};
     }
 }
 
 // The top-left corner of the circle's box at a position, or false for a code without one.
 bool circleCorner(BYTE position, int32_t d, int32_t D, int32_t PW, int32_t PH, POINT* out) {
     switch (position) {
-    case WMKPOSITION_CENTER:
-        *out = {PW / 2 - D / 2, PH / 2 - D / 2};
-        return true;
-    case WMKPOSITION_LEFTTOP:
-        *out = {d, d};
-        return true;
-    case WMKPOSITION_CENTERTOP:
-        *out = {PW / 2 - D / 2, d};
-        return true;
-    case WMKPOSITION_RIGHTTOP:
-        *out = {PW - d - D, d};
-        return true;
-    case WMKPOSITION_LEFTBOTTOM:
-        *out = {d, PH - d - D};
-        return true;
-    case WMKPOSITION_CENTERBOTTOM:
-        *out = {PW / 2 - D / 2, PH - d - D};
-        return true;
-    case WMKPOSITION_RIGHTBOTTOM:
-        *out = {PW - d - D, PH - d - D};
-        return true;
-    default:
-        return false;
+        case WMKPOSITION_CENTER:
+            *out = {PW / 2 - D / 2, PH / 2 - D / 2};
+            return true;
+        case WMKPOSITION_LEFTTOP:
+            *out = {d, d};
+            return true;
+        case WMKPOSITION_CENTERTOP:
+            *out = {PW / 2 - D / 2, d};
+            return true;
+        case WMKPOSITION_RIGHTTOP:
+            *out = {PW - d - D, d};
+            return true;
+        case WMKPOSITION_LEFTBOTTOM:
+            *out = {d, PH - d - D};
+            return true;
+        case WMKPOSITION_CENTERBOTTOM:
+            *out = {PW / 2 - D / 2, PH - d - D};
+            return true;
+        case WMKPOSITION_RIGHTBOTTOM:
+            *out = {PW - d - D, PH - d - D};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -280,8 +280,8 @@ POINT QWMK_OffsetAcross(int32_t a, int32_t t, int32_t x, int32_t y) {
     return {x + T(t * QWMK_Sin(a)), y + T(t * QWMK_Cos(a))};
 }
 
-int QWMK_IsCellOnPage(int32_t height, int32_t advance, int32_t a, int32_t x, int32_t y,
-                      int32_t PW, int32_t PH) {
+int QWMK_IsCellOnPage(int32_t height, int32_t advance, int32_t a, int32_t x, int32_t y, int32_t PW,
+                      int32_t PH) {
     const double s = QWMK_Sin(a), k = QWMK_Cos(a);
     const int32_t ax = T(advance * k), ay = -T(advance * s);
     const int32_t hx = T(height * s), hy = T(height * k);
@@ -430,8 +430,8 @@ int QWMK_AddUnderLine(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* w, const WMK
 int QWMK_AddCircle(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* w, const WMKWORK* work,
                    const WMKBOX*, int32_t D) {
     POINT corner;
-    if (!circleCorner(w->WMKPOSITION, work->margin, D, work->document_width,
-                      work->document_height, &corner))
+    if (!circleCorner(w->WMKPOSITION, work->margin, D, work->document_width, work->document_height,
+                      &corner))
         return POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION), 0;
     BYTE* r = beginEffect(ctx, dev, w, work, 152);
     if (!r)
@@ -529,8 +529,8 @@ void nextTileRow(int32_t a, int32_t d, const WMKBOX* b, TileState* t) {
 }
 
 // One copy with its corner at (x, y), and its frame or underline.
-int addCopy(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* w, WMKWORK* work,
-            const WMKLAYOUT* first, const WMKBOX* box, int32_t x, int32_t y) {
+int addCopy(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* w, WMKWORK* work, const WMKLAYOUT* first,
+            const WMKBOX* box, int32_t x, int32_t y) {
     const int32_t p = padOf(w, work), d = work->margin, a = w->WMKANGLE;
     WMKLAYOUT copy = *first;
     copy.box_x = x;
@@ -601,17 +601,17 @@ namespace {
 int addEffect(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* w, WMKWORK* work,
               const WMKLAYOUT* layout, const WMKBOX* box) {
     switch (w->WMKEFFECT) {
-    case WMKEFFECT_RECT:
-        return w->WMKANGLE != 0 ? QWMK_AddRectLine(ctx, dev, w, work, layout, box)
-                                : QWMK_AddRect(ctx, dev, w, work, layout);
-    case WMKEFFECT_UNDERLINE:
-        return QWMK_AddUnderLine(ctx, dev, w, work, layout, box);
-    case WMKEFFECT_CIRCLE:
-        return w->WMKPOSITION == WMKPOSITION_TILE
-                   ? 1
-                   : QWMK_AddCircle(ctx, dev, w, work, box, layout->diameter);
-    default:
-        return 1;
+        case WMKEFFECT_RECT:
+            return w->WMKANGLE != 0 ? QWMK_AddRectLine(ctx, dev, w, work, layout, box)
+                                    : QWMK_AddRect(ctx, dev, w, work, layout);
+        case WMKEFFECT_UNDERLINE:
+            return QWMK_AddUnderLine(ctx, dev, w, work, layout, box);
+        case WMKEFFECT_CIRCLE:
+            return w->WMKPOSITION == WMKPOSITION_TILE
+                       ? 1
+                       : QWMK_AddCircle(ctx, dev, w, work, box, layout->diameter);
+        default:
+            return 1;
     }
 }
 
@@ -629,8 +629,7 @@ int drawText(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* w, WMKWORK* work, WMKBOX* b
 
 }  // namespace
 
-int QWMK_AddStringWaterMarkForFreeType(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* w,
-                                       WMKWORK* work) {
+int QWMK_AddStringWaterMarkForFreeType(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* w, WMKWORK* work) {
     if (!ctx || !dev || !w || !work)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
     if (w->WMKCHAR[0] == '\0')

@@ -187,19 +187,19 @@ TEST_F(Captions, PlacementsKeepCaptionsOnThePage) {
         const CAPENTRY& e = cap_.entries[0];
         const int32_t eM = static_cast<int32_t>(600 * 0.1181102);
         switch (c.position) {
-        case CAPPOSITION_UPPERRIGHT:
-            EXPECT_EQ(e.x + e.text_width, 4800) << c.name;
-            break;
-        case CAPPOSITION_UPPERLEFT:
-            EXPECT_EQ(e.x, 0) << c.name;
-            EXPECT_EQ(e.y, 0) << c.name;
-            break;
-        case CAPPOSITION_LOWERCENTER:
-            EXPECT_EQ(e.y, 6600 - e.extent_height) << c.name;
-            break;
-        default:
-            EXPECT_EQ(e.x, 4800 - eM - e.text_width) << c.name;
-            EXPECT_EQ(e.y, 6600 - eM - e.extent_height) << c.name;
+            case CAPPOSITION_UPPERRIGHT:
+                EXPECT_EQ(e.x + e.text_width, 4800) << c.name;
+                break;
+            case CAPPOSITION_UPPERLEFT:
+                EXPECT_EQ(e.x, 0) << c.name;
+                EXPECT_EQ(e.y, 0) << c.name;
+                break;
+            case CAPPOSITION_LOWERCENTER:
+                EXPECT_EQ(e.y, 6600 - e.extent_height) << c.name;
+                break;
+            default:
+                EXPECT_EQ(e.x, 4800 - eM - e.text_width) << c.name;
+                EXPECT_EQ(e.y, 6600 - eM - e.extent_height) << c.name;
         }
     }
 }

@@ -49,14 +49,14 @@ TEST_F(CropMarks, OneSlotGivesStateRecordsAndEightLines) {
     EXPECT_EQ(hex(all[0]), hex(Bytes{0x31, 0xCC, 0, 0}));
     const int32_t reach = 2 * 47 + 2 * 236 + 2;
     EXPECT_EQ(hex(all[1]), hex(Bytes{0x10, 0, 5, 0} + le({40, 0, 0, 1100 + reach, 1600 + reach, 0,
-                                                           0, 1100 + reach, 1600 + reach})));
+                                                          0, 1100 + reach, 1600 + reach})));
     EXPECT_EQ(hex(all[2]), hex(Bytes{0x33, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_EQ(hex(all[3]), hex(Bytes{0x30, 8, 1, 0, 0, 0, 0, 0}));
     // Line 1: left of the top-left corner.
-    EXPECT_EQ(hex(all[4]), hex(Bytes{0x12, 0, 0, 0} + le({52, 100 - 47 - 236, 200, 100 - 47 + 1,
-                                                           201, 5, 1, (100 - 47 - 236) * 16,
-                                                           200 * 16, 0, (100 - 47) * 16,
-                                                           200 * 16})));
+    EXPECT_EQ(hex(all[4]),
+              hex(Bytes{0x12, 0, 0, 0} +
+                  le({52, 100 - 47 - 236, 200, 100 - 47 + 1, 201, 5, 1, (100 - 47 - 236) * 16,
+                      200 * 16, 0, (100 - 47) * 16, 200 * 16})));
     const int32_t G = 47, L = 236;
     const int32_t lines[8][4] = {
         {100 - G - L, 200, 100 - G, 200},   {100 - G - L, 1600, 100 - G, 1600},
@@ -81,10 +81,10 @@ TEST_F(CropMarks, AnUnusedSlotAddsNothingAndAPageAtTheCornerStillGetsItsLines) {
     ASSERT_EQ(AddMark(ctx_, dev_, &corner), 1);
     const std::vector<Bytes> all = records();
     ASSERT_EQ(all.size(), 12u);
-    EXPECT_LT(at32(all[4], 8), 0);   // line 1
-    EXPECT_LT(at32(all[5], 8), 0);   // line 2
-    EXPECT_LT(at32(all[8], 12), 0);  // line 5
-    EXPECT_LT(at32(all[10], 12), 0); // line 7
+    EXPECT_LT(at32(all[4], 8), 0);    // line 1
+    EXPECT_LT(at32(all[5], 8), 0);    // line 2
+    EXPECT_LT(at32(all[8], 12), 0);   // line 5
+    EXPECT_LT(at32(all[10], 12), 0);  // line 7
 }
 
 }  // namespace

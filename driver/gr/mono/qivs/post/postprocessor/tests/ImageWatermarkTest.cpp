@@ -95,8 +95,9 @@ class ImageWatermark : public WatermarkFixture {
         setFile(bmpFile(100, 50, 8, 0, kGrays, rows8(100, 50, true, stripes)));
     }
     void setFile(const Bytes& bytes, const std::string& name = "wm.bmp") {
-        platform::testing::writeFile(platform::hostPath(L"C:\\" + std::wstring(name.begin(), name.end())),
-                                     std::string(bytes.begin(), bytes.end()));
+        platform::testing::writeFile(
+            platform::hostPath(L"C:\\" + std::wstring(name.begin(), name.end())),
+            std::string(bytes.begin(), bytes.end()));
         copy(wmk_.WMKIMAGE, "C:\\" + name);
     }
     int draw() { return QWMK_AddImageWaterMark(ctx_, dev_, &wmk_, ctx_, &work_); }
@@ -229,9 +230,9 @@ TEST_F(ImageWatermark, OnATurnedPageTheRowsTurnAndTheSizesExchange) {
     ASSERT_EQ(draw(), 1);
     const Bytes r = image();
     EXPECT_EQ(r[2], 36);
-    EXPECT_EQ(at32(r, 32), 1);   // source width and height exchanged
+    EXPECT_EQ(at32(r, 32), 1);  // source width and height exchanged
     EXPECT_EQ(at32(r, 36), 2);
-    EXPECT_EQ(at32(r, 48), 6);   // destination 12 x 6 dots in the document
+    EXPECT_EQ(at32(r, 48), 6);  // destination 12 x 6 dots in the document
     EXPECT_EQ(at32(r, 52), 12);
     EXPECT_EQ(hex(Bytes(r.begin() + 56, r.end())), hex(Bytes{1, 2, 3, 0, 4, 5, 6, 0}));
     // Document box (50, 50)-(62, 56) on the turned page.
@@ -274,8 +275,8 @@ TEST_F(ImageWatermark, DamagedFilesDrawNothing) {
         {"pixel offset past the end", [](Bytes& b) { b[10] = 0xFF, b[11] = 0xFF, b[12] = 0xFF; }},
         {"huge width", [](Bytes& b) { b[18] = b[19] = b[20] = 0xFF, b[21] = 0x7F; }},
         {"zero width", [](Bytes& b) { b[18] = b[19] = b[20] = b[21] = 0; }},
-        {"absolute run past the end", [](Bytes& b) { b.resize(b.size() - 2), b.back() = 200,
-                                                      b[b.size() - 2] = 0; }},
+        {"absolute run past the end",
+         [](Bytes& b) { b.resize(b.size() - 2), b.back() = 200, b[b.size() - 2] = 0; }},
     };
     for (const Case& c : cases) {
         Bytes bad = good;

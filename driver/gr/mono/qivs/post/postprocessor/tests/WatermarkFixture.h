@@ -10,6 +10,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ftgdi.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 #include "driver/gr/mono/qivs/post/postprocessor/watermark.h"
@@ -42,12 +43,31 @@ class WatermarkFixture : public PostInstance {
         setPage(4800, 6600, 0);
     }
     void TearDown() override {
+        releaseFont();
         if (ctx_->sdl_head)
             dl_page_free(ctx_->dev, ctx_->sdl_head);
         ctx_->sdl_head = ctx_->sdl_tail = nullptr;
         ctx_->dev->sdl = nullptr;
         drv_dl_form_end(ctx_);
         PostInstance::TearDown();
+    }
+
+    // The watermark's texts, its font record and its font selected into a new context.
+    void selectFont() {
+        ASSERT_EQ(QWMK_FixWmkData(ctx_, dev_, &wmk_, &work_), 1);
+        work_.dc = FTGDI_CreateCompatibleDC(nullptr);
+        ASSERT_NE(work_.dc, nullptr);
+        ASSERT_EQ(QWMK_AddDefineFontEx(ctx_, dev_, &wmk_, &work_), 1);
+        ASSERT_EQ(QWMK_CreateFont(ctx_, dev_, &wmk_, &work_, &kept_), 1);
+    }
+    void releaseFont() {
+        if (work_.dc) {
+            if (kept_)
+                delete static_cast<FTGDIFONT*>(FTGDI_SelectObject(work_.dc, kept_));
+            delete work_.dc;
+        }
+        work_.dc = nullptr;
+        kept_ = nullptr;
     }
 
     // A page of the document size turned by the rotation.
@@ -67,20 +87,20 @@ class WatermarkFixture : public PostInstance {
     // The length of a record of the page list, from its id.
     static size_t recordLength(const BYTE* r) {
         switch (r[0]) {
-        case 0x31:
-        case 0x35:
-        case 0x62:
-            return 4;
-        case 0x30:
-        case 0x33:
-        case 0x36:
-            return 8;
-        case 0x40:
-            return r[1] == 0x80 ? 8 + u16At(r + 4) : 8;
-        case 0x56:
-            return u16At(r + 14);
-        default:
-            return u32At(r + 4);
+            case 0x31:
+            case 0x35:
+            case 0x62:
+                return 4;
+            case 0x30:
+            case 0x33:
+            case 0x36:
+                return 8;
+            case 0x40:
+                return r[1] == 0x80 ? 8 + u16At(r + 4) : 8;
+            case 0x56:
+                return u16At(r + 14);
+            default:
+                return u32At(r + 4);
         }
     }
     static std::vector<Bytes> recordsOf(const SDLBLOCK* block) {
@@ -120,4 +140,5 @@ class WatermarkFixture : public PostInstance {
     DEVSTATE* dev_ = nullptr;
     WMKINFO wmk_ = {};
     WMKWORK work_ = {};
+    FTGDIFONT* kept_ = nullptr;  // the context's own font while the watermark's is selected
 };

@@ -16,22 +16,6 @@ using Bytes = std::vector<uint8_t>;
 
 class WatermarkFont : public WatermarkFixture {
   protected:
-    void TearDown() override {
-        if (work_.dc) {
-            if (kept_)
-                delete static_cast<FTGDIFONT*>(FTGDI_SelectObject(work_.dc, kept_));
-            delete work_.dc;
-        }
-        WatermarkFixture::TearDown();
-    }
-    // The font record and the selected font of the watermark block.
-    void makeFont() {
-        ASSERT_EQ(QWMK_FixWmkData(ctx_, dev_, &wmk_, &work_), 1);
-        work_.dc = FTGDI_CreateCompatibleDC(nullptr);
-        ASSERT_NE(work_.dc, nullptr);
-        ASSERT_EQ(QWMK_AddDefineFontEx(ctx_, dev_, &wmk_, &work_), 1);
-        ASSERT_EQ(QWMK_CreateFont(ctx_, dev_, &wmk_, &work_, &kept_), 1);
-    }
     // The record of one character drawn with its pen at (x, y).
     Bytes putChar(WCHAR c, int32_t x, int32_t y) {
         WMKCELL widths = {};
@@ -50,8 +34,6 @@ class WatermarkFont : public WatermarkFixture {
             ink += __builtin_popcount(r[i]);
         return ink;
     }
-
-    FTGDIFONT* kept_ = nullptr;
 };
 
 TEST_F(WatermarkFont, TheTextIsLimitedTo255Bytes) {
@@ -96,8 +78,8 @@ TEST_F(WatermarkFont, DefineFontExRecordBytes) {
     ASSERT_EQ(QWMK_AddDefineFontEx(ctx_, dev_, &wmk_, &work_), 1);
     const Bytes r = records().back();
     Bytes expected(56);
-    const Bytes head = {0x56, 1,    0, 0, 0x4A, 0, 0xBC, 0x02, 0x2C, 0x01,
-                        0x58, 0x02, 0x58, 0x02, 56, 0};  // flags, 700, 300 degrees, 600 dots
+    const Bytes head = {0x56, 1,    0,    0,    0x4A, 0,  0xBC, 0x02, 0x2C,
+                        0x01, 0x58, 0x02, 0x58, 0x02, 56, 0};  // flags, 700, 300 degrees, 600 dots
     std::copy(head.begin(), head.end(), expected.begin());
     expected[32] = 90;
     const std::string face = "Arial";
@@ -140,7 +122,7 @@ TEST_F(WatermarkFont, FontFlagsAngleAndLengthFollowTheSettings) {
 
 TEST_F(WatermarkFont, AFaceThatCannotBeOpenedFallsBackAndTheRecordKeepsItsName) {
     copy(wmk_.WMKFONTNAME, "No Such Face");
-    makeFont();
+    selectFont();
     EXPECT_NE(work_.font, nullptr);
     const Bytes r = records().back();
     ASSERT_EQ(r[0], 0x56);
@@ -174,7 +156,7 @@ TEST_F(WatermarkFont, TheTurnedCellBox) {
 }
 
 TEST_F(WatermarkFont, ACharacterRecordHoldsItsBitmapAndItsDeviceBox) {
-    makeFont();
+    selectFont();
     const Bytes r = putChar(L'H', 1000, 2000);
     const int32_t w = at32(r, 44), h = at32(r, 48);
     EXPECT_EQ(r[0], 0x57);
@@ -208,7 +190,7 @@ TEST_F(WatermarkFont, ACharacterRecordHoldsItsBitmapAndItsDeviceBox) {
 
 TEST_F(WatermarkFont, HollowCharactersAreStrokedAndASpaceIsBlank) {
     wmk_.WMKEFFECT = WMKEFFECT_OUTLINE;
-    makeFont();
+    selectFont();
     const Bytes hollow = putChar(L'O', 500, 500);
     const size_t strokeInk = inkOf(hollow);
     EXPECT_GT(strokeInk, 100u);
@@ -256,7 +238,7 @@ std::vector<Contour> contoursOf(const Bytes& r) {
 
 TEST_F(WatermarkFont, PageOrderCharactersCarryTheirOutline) {
     wmk_.WMKORDER = WMKORDER_PAGE;
-    makeFont();
+    selectFont();
     const Bytes o = putChar(L'O', 500, 500);
     EXPECT_EQ(o[2], 11);
     const uint32_t d = u32At(o.data() + 84);

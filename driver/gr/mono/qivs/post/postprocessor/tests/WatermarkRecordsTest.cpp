@@ -42,9 +42,9 @@ TEST_F(WatermarkRecords, SetColorThinsEachComponentTowardWhite) {
 }
 
 TEST_F(WatermarkRecords, OpeningSequenceOrdersWithAndWithoutTwoColours) {
-    const Bytes clip = {0x10, 0, 5, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x12, 0, 0,
-                        0xC8, 0x19, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0x12, 0, 0, 0xC8, 0x19,
-                        0, 0};
+    const Bytes clip = {0x10, 0, 5,    0,    40,   0,    0,    0,    0,    0,    0, 0, 0, 0,
+                        0,    0, 0xC0, 0x12, 0,    0,    0xC8, 0x19, 0,    0,    0, 0, 0, 0,
+                        0,    0, 0,    0,    0xC0, 0x12, 0,    0,    0xC8, 0x19, 0, 0};
     const Bytes rop = {0x31, 0xCC, 0, 0};
     const Bytes brush = {0x40, 0, 0, 0, 0, 0, 0, 0};
     const Bytes red = {0x30, 8, 0x41, 0, 255, 0, 0, 0};
@@ -90,9 +90,9 @@ TEST_F(WatermarkRecords, TheAlgorithmChoosesRasterOperationAndBrush) {
     EXPECT_EQ(hex(Bytes(pattern.begin(), pattern.begin() + 8)),
               hex(Bytes{0x40, 0x80, 0x20, 1, 128, 0, 0, 0}));
     for (int row = 0; row < 32; ++row) {
-        const BYTE expected = row % 2 ? 0xFF : (row == 0 || row == 8 || row == 18 || row == 28)
-                                                   ? 0x01
-                                                   : 0x00;
+        const BYTE expected = row % 2                                            ? 0xFF
+                              : (row == 0 || row == 8 || row == 18 || row == 28) ? 0x01
+                                                                                 : 0x00;
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(pattern[8 + 4 * row + k], expected) << "row " << row << " byte " << k;
     }
@@ -166,8 +166,8 @@ TEST_F(WatermarkRecords, PathPointsMapOverEverySubPathOfTheRecord) {
     setPage(100, 200, 90);
     ASSERT_EQ(QWMK_RotatePathRecord(ctx_, dev_, record.data(), &work_), 1);
     // 90: (x, y) -> (3200 - y - 16, x).
-    const std::vector<int32_t> expected = {1,    3152, 16, 0,    3120, 48, 1,    3184,
-                                           0,    1,    3182, 1,  3180, 3,  3178, 5};
+    const std::vector<int32_t> expected = {1, 3152, 16,   0, 3120, 48, 1,    3184,
+                                           0, 1,    3182, 1, 3180, 3,  3178, 5};
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(i32At(record.data() + 28 + 4 * i), expected[i]) << "word " << i;
 

@@ -14,21 +14,10 @@ using Bytes = std::vector<uint8_t>;
 
 class WatermarkText : public WatermarkFixture {
   protected:
-    void TearDown() override {
-        if (work_.dc) {
-            if (kept_)
-                delete static_cast<FTGDIFONT*>(FTGDI_SelectObject(work_.dc, kept_));
-            delete work_.dc;
-        }
-        WatermarkFixture::TearDown();
-    }
     int draw() { return QWMK_AddStringWaterMarkForFreeType(ctx_, dev_, &wmk_, &work_); }
     // The layout of the watermark as the driver computes it, its font left selected.
     WMKLAYOUT layout(WMKBOX* box) {
-        EXPECT_EQ(QWMK_FixWmkData(ctx_, dev_, &wmk_, &work_), 1);
-        work_.dc = FTGDI_CreateCompatibleDC(nullptr);
-        EXPECT_EQ(QWMK_AddDefineFontEx(ctx_, dev_, &wmk_, &work_), 1);
-        EXPECT_EQ(QWMK_CreateFont(ctx_, dev_, &wmk_, &work_, &kept_), 1);
+        selectFont();
         *box = WMKBOX{};
         box->pageWidth = work_.document_width;
         box->pageHeight = work_.document_height;
@@ -37,8 +26,6 @@ class WatermarkText : public WatermarkFixture {
         return out;
     }
     size_t count(BYTE id) const { return withId(records(), id).size(); }
-
-    FTGDIFONT* kept_ = nullptr;
 };
 
 TEST_F(WatermarkText, RecordsOfAPlainWatermarkInOrder) {
@@ -83,8 +70,10 @@ TEST_F(WatermarkText, PositionsPlaceTheTurnedBoxAtTheMargin) {
         const char* name;
     };
     const Case cases[] = {
-        {WMKPOSITION_LEFTTOP, 90, "LEFTTOP 90"},    {WMKPOSITION_LEFTTOP, 0, "LEFTTOP 0"},
-        {WMKPOSITION_RIGHTBOTTOM, 0, "RIGHTBOTTOM 0"}, {WMKPOSITION_CENTERTOP, 180, "CENTERTOP 180"},
+        {WMKPOSITION_LEFTTOP, 90, "LEFTTOP 90"},
+        {WMKPOSITION_LEFTTOP, 0, "LEFTTOP 0"},
+        {WMKPOSITION_RIGHTBOTTOM, 0, "RIGHTBOTTOM 0"},
+        {WMKPOSITION_CENTERTOP, 180, "CENTERTOP 180"},
     };
     for (const Case& c : cases) {
         wmk_.WMKPOSITION = c.position;
@@ -106,19 +95,14 @@ TEST_F(WatermarkText, PositionsPlaceTheTurnedBoxAtTheMargin) {
             EXPECT_EQ(at.box_x, l / 2 + 4800 / 2) << c.name;  // upside down: corner at the right
             EXPECT_EQ(at.box_y, d + m) << c.name;
         }
-        delete static_cast<FTGDIFONT*>(FTGDI_SelectObject(work_.dc, kept_));
-        delete work_.dc;
-        work_.dc = nullptr;
-        kept_ = nullptr;
+        releaseFont();
     }
 }
 
 TEST_F(WatermarkText, ShiftsMoveTheBoxUnlessTiled) {
     WMKBOX box;
     const WMKLAYOUT plain = layout(&box);
-    delete static_cast<FTGDIFONT*>(FTGDI_SelectObject(work_.dc, kept_));
-    delete work_.dc;
-    kept_ = nullptr;
+    releaseFont();
     wmk_.WMKSHIFTX = 120;
     wmk_.WMKSHIFTY = -40;
     const WMKLAYOUT moved = layout(&box);
@@ -135,9 +119,9 @@ TEST_F(WatermarkText, ACellOnThePageOrTouchingItIsDrawn) {
     };
     // A cell 100 high and 50 wide on a 1000 x 2000 page.
     const Case cases[] = {
-        {10, 10, 0, 1},     {-50, 10, 0, 1},   {-51, 10, 0, 0},  {1000, 10, 0, 1},
-        {1001, 10, 0, 0},   {10, -100, 0, 1},  {10, -101, 0, 0}, {10, 2000, 0, 1},
-        {10, 2001, 0, 0},   {-10, 2050, 90, 1}, {-101, 500, 90, 0}, {-5000, -5000, 45, 0},
+        {10, 10, 0, 1},   {-50, 10, 0, 1},    {-51, 10, 0, 0},    {1000, 10, 0, 1},
+        {1001, 10, 0, 0}, {10, -100, 0, 1},   {10, -101, 0, 0},   {10, 2000, 0, 1},
+        {10, 2001, 0, 0}, {-10, 2050, 90, 1}, {-101, 500, 90, 0}, {-5000, -5000, 45, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(QWMK_IsCellOnPage(100, 50, c.angle, c.x, c.y, 1000, 2000), c.expected)
@@ -157,10 +141,7 @@ TEST_F(WatermarkText, CharactersOffThePageAreLeftOut) {
 
 TEST_F(WatermarkText, ACharacterOfZeroAdvanceFailsTheWatermark) {
     WMKBOX box = {};
-    ASSERT_EQ(QWMK_FixWmkData(ctx_, dev_, &wmk_, &work_), 1);
-    work_.dc = FTGDI_CreateCompatibleDC(nullptr);
-    ASSERT_EQ(QWMK_AddDefineFontEx(ctx_, dev_, &wmk_, &work_), 1);
-    ASSERT_EQ(QWMK_CreateFont(ctx_, dev_, &wmk_, &work_, &kept_), 1);
+    selectFont();
     std::wcscpy(work_.text, L"A\u0301B");  // a combining accent does not advance
     WMKLAYOUT at = {};
     EXPECT_EQ(QWMK_GetPosition(ctx_, dev_, &wmk_, &work_, &at, &box), 0);
@@ -283,7 +264,8 @@ TEST_F(WatermarkText, ACircleTileDrawsTheWholeGridWithTextInEachCircle) {
             continue;
         bool holds = false;
         for (const Bytes& ch : chars) {
-            const int32_t cx = (at32(ch, 8) + at32(ch, 16)) / 2, cy = (at32(ch, 12) + at32(ch, 20)) / 2;
+            const int32_t cx = (at32(ch, 8) + at32(ch, 16)) / 2,
+                          cy = (at32(ch, 12) + at32(ch, 20)) / 2;
             holds |= at16(ch, 60) == 'A' && cx > at32(c, 8) && cx < at32(c, 16) &&
                      cy > at32(c, 12) && cy < at32(c, 20);
         }
