@@ -252,7 +252,8 @@ std::vector<BYTE> buildRecord(const BmpImage& img, WORD rotation) {
     putU32(r.data() + 4, static_cast<uint32_t>(length));
     putU32(r.data() + 32, t.width);
     putU32(r.data() + 36, t.height);
-    std::memcpy(r.data() + WMK_STRETCHBLT_HEAD, t.palette.data(), t.palette.size());
+    if (!t.palette.empty())
+        std::memcpy(r.data() + WMK_STRETCHBLT_HEAD, t.palette.data(), t.palette.size());
     std::memcpy(r.data() + WMK_STRETCHBLT_HEAD + t.palette.size(), t.rows.data(), t.rows.size());
     return r;
 }
