@@ -2,7 +2,9 @@
 // the visibility of characters, the frame, underline and circle, and the tilings.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/ftgdi.h"
@@ -26,6 +28,11 @@ class WatermarkText : public WatermarkFixture {
         return out;
     }
     size_t count(BYTE id) const { return withId(records(), id).size(); }
+    void clearList() {
+        dl_page_free(dev_, ctx_->sdl_head);
+        ctx_->sdl_head = ctx_->sdl_tail = nullptr;
+        ASSERT_EQ(drv_dl_sheet_start(&dispatch_, ctx_), 1);
+    }
 };
 
 TEST_F(WatermarkText, RecordsOfAPlainWatermarkInOrder) {
@@ -210,6 +217,34 @@ TEST_F(WatermarkText, TilingDrawsCopiesInRowsUnlessTheCopiesAreTurned) {
     EXPECT_GT(rowStarts.size(), 4u);
     for (const Bytes& r : chars)
         EXPECT_LT(at32(r, 8), 4800);
+}
+
+TEST_F(WatermarkText, UprightTilesStandInAGridFiftyDotsApart) {
+    wmk_.WMKPOSITION = WMKPOSITION_TILE;
+    wmk_.WMKFONTPOINT = 36;
+    copy(wmk_.WMKCHAR, "SO");
+    WMKBOX box;
+    layout(&box);
+    releaseFont();
+    const int32_t p = 36 * 600 / 2000 / 2, pitchX = box.width + 50, pitchY = box.height + 50;
+    clearList();
+    ASSERT_EQ(draw(), 1);
+    // The first character of each copy starts at its corner plus the pad.
+    std::set<std::pair<int32_t, int32_t>> corners;
+    for (const Bytes& r : withId(records(), 0x57)) {
+        if (at16(r, 60) != 'S')
+            continue;
+        const int32_t x = at32(r, 8) - p - 50, y = at32(r, 12) - p - 50;
+        EXPECT_EQ(x % pitchX, 0) << "copy at " << at32(r, 8) << "," << at32(r, 12);
+        EXPECT_EQ(y % pitchY, 0) << "copy at " << at32(r, 8) << "," << at32(r, 12);
+        corners.insert({x / pitchX, y / pitchY});
+    }
+    int columns = 0, rows = 0;
+    for (int32_t x = 50; x < 4800; x += pitchX)
+        ++columns;
+    for (int32_t y = 50; y < 6600; y += pitchY)
+        ++rows;
+    EXPECT_EQ(corners.size(), size_t(columns * rows));
 }
 
 TEST_F(WatermarkText, UnderlineRecord) {
