@@ -12,6 +12,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 
 struct VSTOR;
 struct MMPOOL;
@@ -248,7 +249,8 @@ struct DEVSTATE {
     char device_symbol_faces[2][LF_FACESIZE];  // the printer's own faces drawn as symbols
 
     // watermarks
-    void* image_watermark_buffer;  // left by the image watermark, freed at disable
+    WORD form_recording;        // while set, the watermark's SetRop and clip go to the form list
+    WMKIMAGECACHE wmk_image;    // the image watermark's record, freed at disable
 };
 
 // The post-processor instance.

@@ -361,6 +361,15 @@ bool DEFINEFONTEXV2OBJ_Compare(const BYTE* a, const BYTE* b) {
     return length == u16At(b + 14) && std::memcmp(a, b, length) == 0;
 }
 
+void NormalizeEscapement(BYTE* font) {
+    int32_t angle = int32_t(u16At(font + 8)) - int32_t(u16At(font + 32));
+    if (angle < 0)
+        angle += 360;
+    else if (angle > 360)
+        angle -= 360;
+    putU16(font + 8, static_cast<uint16_t>(angle));
+}
+
 bool bNeedBoldEx(const BYTE* font) {
     return (u16At(font + 4) & 0x0002) != 0;
 }

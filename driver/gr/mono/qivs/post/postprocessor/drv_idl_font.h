@@ -49,6 +49,9 @@ int32_t idl_normalised_angle(int32_t degrees);
 
 // Equal when of equal length and bytes; a missing object is logged and unequal.
 bool DEFINEFONTEXV2OBJ_Compare(const BYTE* a, const BYTE* b);
+// Turns the font's angle (offset 8) into the angle less its rotation (offset 32), within 0 to
+// 360.
+void NormalizeEscapement(BYTE* font);
 // The font's simulated bold.
 bool bNeedBoldEx(const BYTE* font);
 // The escapement of the font less the rotation it was defined under, within 0 to 359.

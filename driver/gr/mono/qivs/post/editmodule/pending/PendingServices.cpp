@@ -9,6 +9,7 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/copyguardpattern.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
@@ -115,15 +116,15 @@ DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     return PENDING(), 8;
 }
 
-// Watermarks: taken as coloured, so that no page with a watermark is printed as monochrome.
-DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
-    return PENDING(), 1;
-}
-
 DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
     return PENDING(), 6;
 }
 
 int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
+    return PENDING(), 0;
+}
+
+// Background text patterns and copy-guard images.
+int QJIM_AddJimonForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
     return PENDING(), 0;
 }

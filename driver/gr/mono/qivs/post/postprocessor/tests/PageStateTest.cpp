@@ -191,10 +191,11 @@ TEST_F(SettingsCopy, AColouredWatermarkTurnsThePageCheckOff) {
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(dev->check_page_mono, 1);
     s.WMKINFO.WATERMARK = QIJL_ON;
-    PostDoubles::fontCache().watermarkColor = 0x10000;  // nothing in the low 16 bits
-    ASSERT_EQ(copy(), 1);
+    s.WMKINFO.WMKKIND = WMKKIND_TEXT;
+    s.WMKINFO.WMKFONTCOLORRED = s.WMKINFO.WMKFONTCOLORGREEN = s.WMKINFO.WMKFONTCOLORBLUE = 128;
+    ASSERT_EQ(copy(), 1);  // gray text
     EXPECT_EQ(dev->check_page_mono, 1);
-    PostDoubles::fontCache().watermarkColor = 1;
+    s.WMKINFO.WMKFONTCOLORRED = 255;
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(dev->check_page_mono, 0);
 }

@@ -5,7 +5,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
-#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
 namespace PostDoubles {
@@ -39,10 +38,6 @@ bool DeviceFontLookup(DEVSTATE*, const char* name, int16_t* number) {
 DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
     ++PostDoubles::fontCache().trueTypeChecks;
     return PostDoubles::fontCache().trueTypeResult;
-}
-
-DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
-    return PostDoubles::fontCache().watermarkColor;
 }
 
 DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
