@@ -152,3 +152,8 @@ int DeleteCacheForCDC(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* start, CAC
 DWORD TTCharCacheFlush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD* sum, CACHETABLE* table);
 // Registers the page's glyphs used more than once in the printer; 0, or an error code.
 DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);
+
+struct BANDINFO;
+// The band output of one cached glyph of a text record: by its code when it is registered in
+// the printer, else as a bitmap sent with the put-character command; 0 or an error code.
+DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* entry);

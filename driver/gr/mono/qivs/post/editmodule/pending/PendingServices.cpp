@@ -112,11 +112,10 @@ const char* FontTransLookup(DEVSTATE*, const char*) {
 bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
     return false;
 }
-DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
-    return PENDING(), 8;
-}
-DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
-    return PENDING(), 8;
+
+// Band output of the cached glyphs.
+DWORD OutputCachedBitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*, CACHEDBITMAPOBJ*) {
+    return PENDING(), 1;
 }
 
 // Watermarks: taken as coloured, so that no page with a watermark is printed as monochrome.
@@ -124,9 +123,6 @@ DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
     return PENDING(), 1;
 }
 
-DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
-    return PENDING(), 6;
-}
 int init_color_adjust(CMMCTRL*, DEVSTATE*) {
     return PENDING(), 0;
 }

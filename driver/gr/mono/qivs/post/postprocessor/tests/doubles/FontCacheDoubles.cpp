@@ -6,7 +6,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
-#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
 namespace PostDoubles {
 
@@ -36,16 +35,6 @@ bool DeviceFontLookup(DEVSTATE*, const char* name, int16_t* number) {
     return true;
 }
 
-DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
-    ++PostDoubles::fontCache().trueTypeChecks;
-    return PostDoubles::fontCache().trueTypeResult;
-}
-
 DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
     return PostDoubles::fontCache().watermarkColor;
-}
-
-DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
-    ++PostDoubles::fontCache().trueTypeRenders;
-    return PostDoubles::fontCache().trueTypeRenderResult;
 }

@@ -1,5 +1,5 @@
-// Test doubles of the font services not built yet: the device-font tables, the TrueType glyph
-// cache and rasteriser, and the watermark colour check of page start.
+// Test doubles of the font services not built yet: the device-font tables and the watermark
+// colour check of page start.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +19,6 @@ struct FontCacheDouble {
     std::map<std::string, std::string> translations;
     std::map<std::string, int16_t> deviceFonts;
     DWORD watermarkColor = 0;  // what the watermark colour check answers
-    unsigned trueTypeChecks = 0;
-    DWORD trueTypeResult = 0;
-    unsigned trueTypeRenders = 0;  // TrueType glyph bitmaps asked for
-    DWORD trueTypeRenderResult = 6;
 };
 
 FontCacheDouble& fontCache();
