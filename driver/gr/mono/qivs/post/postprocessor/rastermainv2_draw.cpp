@@ -109,11 +109,11 @@ private:
 // Draws every contour with MoveToEx, LineTo and PolyBezierTo; false on a bad segment.
 bool walkOutline(HDC dc, const OutlineWords& w) {
     size_t i = 1;
-    while (i + 3 <= w.size()) {
+    while (i < w.size()) {
         const int32_t segments = w.at(i);
         if (segments == 0)
             break;
-        if (segments < 0 || !MoveToEx(dc, w.coordinate(i + 1), w.coordinate(i + 2), nullptr))
+        if (segments < 0 || i + 3 > w.size() || !MoveToEx(dc, w.coordinate(i + 1), w.coordinate(i + 2), nullptr))
             return false;
         i += 3;
         for (int32_t s = 0; s < segments; ++s) {
