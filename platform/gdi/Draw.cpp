@@ -753,11 +753,13 @@ static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const 
                 b = RECTL{rect->left, rect->top, rect->right, rect->bottom};
             auto fix = [&](LONG x, LONG y) {
                 inRange = inRange && fitsFix(int64_t(x) * 16) && fitsFix(int64_t(y) * 16);
-                return POINTFIX{static_cast<FIX>(int64_t(x) * 16), static_cast<FIX>(int64_t(y) * 16)};
+                return POINTFIX{static_cast<FIX>(int64_t(x) * 16),
+                                static_cast<FIX>(int64_t(y) * 16)};
             };
             PathFigure box;
             box.start = fix(b.left, b.top);
-            box.runs.push_back({false, {fix(b.right, b.top), fix(b.right, b.bottom), fix(b.left, b.bottom)}});
+            box.runs.push_back(
+                {false, {fix(b.right, b.top), fix(b.right, b.bottom), fix(b.left, b.bottom)}});
             box.closed = true;
             figures.push_back(std::move(box));
         }

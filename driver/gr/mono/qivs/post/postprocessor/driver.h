@@ -212,7 +212,7 @@ struct DEVSTATE {
     BYTE* define_font;      // the current DefineFont and DefineFontEx objects
     BYTE* define_fontex;
     BYTE* last_char_font;  // the DefineFont object of the last character sent
-    int32_t last_char_x;  // position of the last character sent; (0, 0) after a page end
+    int32_t last_char_x;   // position of the last character sent; (0, 0) after a page end
     int32_t last_char_y;
 
     // colour matching, in the order image, text, fill, line

@@ -43,8 +43,7 @@ const DeviceFace kDeviceFaces[] = {
     {"P\x96\xbe\x92\xa9", "\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9"},
     {"P\x83\x53\x83\x56\x83\x62\x83\x4e",
      "\x82\x6c\x82\x72\x20\x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e"},
-    {"\x83\x53\x83\x56\x83\x62\x83\x4e",
-     "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e"},
+    {"\x83\x53\x83\x56\x83\x62\x83\x4e", "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e"},
     {"\x96\xbe\x92\xa9", "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9"},
     {"Times New Roman", "Times New Roman"},
     {"Arial", "Arial"},
@@ -122,11 +121,11 @@ HFONT createFont(const TTRVALUES* r, int height, int width, int escapement, int 
     if (utf16) {
         const std::wstring w = wideFace(face, faceBytes);
         return CreateFontW(height, width, escapement, escapement, weight, italic, 0, 0, r->charset,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
-                           r->pitch_family, w.c_str());
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, r->pitch_family,
+                           w.c_str());
     }
-    std::string a(reinterpret_cast<const char*>(face), strnlen(reinterpret_cast<const char*>(face),
-                                                               faceBytes));
+    std::string a(reinterpret_cast<const char*>(face),
+                  strnlen(reinterpret_cast<const char*>(face), faceBytes));
     return CreateFontA(height, width, escapement, escapement, weight, italic, 0, 0, r->charset,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY, r->pitch_family,
                        a.c_str());
@@ -150,8 +149,8 @@ bool outlineMetrics(HDC dc, std::vector<BYTE>* buffer) {
     if (size < sizeof(OUTLINETEXTMETRICA))
         return false;
     buffer->assign(size, 0);
-    return GetOutlineTextMetricsA(dc, size, reinterpret_cast<OUTLINETEXTMETRICA*>(buffer->data())) !=
-           0;
+    return GetOutlineTextMetricsA(dc, size,
+                                  reinterpret_cast<OUTLINETEXTMETRICA*>(buffer->data())) != 0;
 }
 
 const OUTLINETEXTMETRICA& metricsIn(const std::vector<BYTE>& buffer) {
@@ -160,7 +159,7 @@ const OUTLINETEXTMETRICA& metricsIn(const std::vector<BYTE>& buffer) {
 
 // Fonts made for one measurement, deselected and deleted on every path.
 class SelectedFonts {
-public:
+  public:
     explicit SelectedFonts(HDC dc) : dc_(dc) {}
     ~SelectedFonts() {
         if (previous_)
@@ -183,7 +182,7 @@ public:
         return true;
     }
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ previous_ = nullptr;
     std::vector<HFONT> fonts_;
@@ -598,9 +597,9 @@ BOOL bNeedBold(const BYTE* defineFont, const OSVERSIONINFOA*) {
                 return TRUE;
             const size_t at = reinterpret_cast<size_t>(metricsIn(buffer).otmpFamilyName);
             if (at < buffer.size())
-                family.assign(reinterpret_cast<const char*>(buffer.data() + at),
-                              strnlen(reinterpret_cast<const char*>(buffer.data() + at),
-                                      buffer.size() - at));
+                family.assign(
+                    reinterpret_cast<const char*>(buffer.data() + at),
+                    strnlen(reinterpret_cast<const char*>(buffer.data() + at), buffer.size() - at));
         }
     }
     if (!made)

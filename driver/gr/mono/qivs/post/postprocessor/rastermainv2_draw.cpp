@@ -60,7 +60,7 @@ DWORD fail(const char* function, int line, const char* reason, DWORD code) {
 // A GDI object selected into a device context for one step: the previous object comes back and
 // the made one is deleted on every path.
 class Selection {
-public:
+  public:
     Selection(HDC dc, HGDIOBJ object) : dc_(dc), object_(object) {
         previous_ = object ? SelectObject(dc, object) : nullptr;
     }
@@ -74,7 +74,7 @@ public:
     Selection& operator=(const Selection&) = delete;
     bool ok() const { return previous_ != nullptr; }
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ object_;
     HGDIOBJ previous_ = nullptr;
@@ -88,9 +88,10 @@ int pixel(double value) {
 
 // The outline words of a PutChar record, within both its own count and the record.
 class OutlineWords {
-public:
+  public:
     explicit OutlineWords(const TTRVALUES* r)
-        : data_(r->outline), count_(r->outline && r->outline_length >= 4 ? size_t(r->outline_length) / 4 : 0) {
+        : data_(r->outline),
+          count_(r->outline && r->outline_length >= 4 ? size_t(r->outline_length) / 4 : 0) {
         if (count_ > 0) {
             const int32_t declared = i32At(data_);
             count_ = declared > 0 && size_t(declared) < count_ ? size_t(declared) : count_;
@@ -101,7 +102,7 @@ public:
     // A 28.4 coordinate as a pixel.
     int coordinate(size_t i) const { return pixel(double(at(i)) / 16); }
 
-private:
+  private:
     const BYTE* data_;
     size_t count_;
 };
@@ -113,7 +114,8 @@ bool walkOutline(HDC dc, const OutlineWords& w) {
         const int32_t segments = w.at(i);
         if (segments == 0)
             break;
-        if (segments < 0 || i + 3 > w.size() || !MoveToEx(dc, w.coordinate(i + 1), w.coordinate(i + 2), nullptr))
+        if (segments < 0 || i + 3 > w.size() ||
+            !MoveToEx(dc, w.coordinate(i + 1), w.coordinate(i + 2), nullptr))
             return false;
         i += 3;
         for (int32_t s = 0; s < segments; ++s) {
@@ -319,8 +321,8 @@ DWORD CreateRemoveInsideFontBitmap(TTRVALUES* r) {
     if (!EndPath(dc))
         return fail(__func__, __LINE__, POSTLOG_FALSE_EXCEPTION, kGdiFailure);
     const int width = registrationModeOf(r) == kPlainRegistration ? 0
-                      : resolutionOf(r) <= 600                   ? 3
-                                                                 : 6;
+                      : resolutionOf(r) <= 600                    ? 3
+                                                                  : 6;
     Selection pen(dc, CreatePen(PS_SOLID, width, RGB(0, 0, 0)));
     if (!pen.ok())
         return fail(__func__, __LINE__, POSTLOG_NULL_EXCEPTION, kGdiFailure);
@@ -372,9 +374,9 @@ int CopyRasterizedFontData(DRIVERCTX* ctx, DEVSTATE* dev, HBITMAP dib, BITMAPINF
                     std::min(rowBytes, dibStride));
     embolden(r, destination, rowBytes, height);
     if (r->scale) {
-        const DWORD code = ModifyCharBitmap(ctx, dev, r->width, int32_t(height), destination,
-                                            int32_t(r->target_width), int32_t(r->target_height),
-                                            r->bits);
+        const DWORD code =
+            ModifyCharBitmap(ctx, dev, r->width, int32_t(height), destination,
+                             int32_t(r->target_width), int32_t(r->target_height), r->bits);
         r->scale_buffer = nullptr;
         if (code != 0) {
             POSTLOG_ErrorCode(__func__, __FILE__, __LINE__, code);
@@ -384,8 +386,7 @@ int CopyRasterizedFontData(DRIVERCTX* ctx, DEVSTATE* dev, HBITMAP dib, BITMAPINF
     return 1;
 }
 
-int CreateFontBitmap(DRIVERCTX* ctx, DEVSTATE* dev, TTRVALUES* r, HBITMAP dib,
-                     BITMAPINFO* header) {
+int CreateFontBitmap(DRIVERCTX* ctx, DEVSTATE* dev, TTRVALUES* r, HBITMAP dib, BITMAPINFO* header) {
     DWORD code;
     if (r->flags & TTR_OUTLINE)
         code = CreateFontBitmapFromOutline(r);
@@ -410,7 +411,8 @@ DWORD CreateTTrBitmap(DRIVERCTX* ctx, DEVSTATE* dev, TTRVALUES* r) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return kGdiFailure;
     }
-    auto* header = static_cast<DibHeader*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, sizeof(DibHeader)));
+    auto* header =
+        static_cast<DibHeader*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, sizeof(DibHeader)));
     if (!header)
         return fail(__func__, __LINE__, POSTLOG_NULL_EXCEPTION, kNoMemory);
     fillHeader(header, r);
@@ -423,7 +425,8 @@ DWORD CreateTTrBitmap(DRIVERCTX* ctx, DEVSTATE* dev, TTRVALUES* r) {
     if (!previous) {
         code = fail(__func__, __LINE__, POSTLOG_NULL_EXCEPTION, kGdiFailure);
     } else if (!PatBlt(dc, 0, 0, r->dib_width, r->height, BLACKNESS)) {
-        code = fail(__func__, __LINE__, POSTLOG_FALSE_EXCEPTION, kGdiFailure);  // FillBitmapWithWhite
+        code =
+            fail(__func__, __LINE__, POSTLOG_FALSE_EXCEPTION, kGdiFailure);  // FillBitmapWithWhite
     } else if ((code = CreateFontBitmapEx(ctx, dev, r, dib, info)) != 0) {
         POSTLOG_ERRORCODE(code);
     }

@@ -205,7 +205,8 @@ DWORD AllocCDCTTBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry) {
     if (!dev || !entry)
         return fail(__func__, __LINE__, POSTLOG_NULL_EXCEPTION, kNoContext);
     TTRVALUES* r = CACHEDBITMAPOBJ_GetTTrValues(entry);
-    r->bits = static_cast<BYTE*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, r->buffer_size ? r->buffer_size : 1));
+    r->bits = static_cast<BYTE*>(
+        HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, r->buffer_size ? r->buffer_size : 1));
     if (!r->bits)
         return fail(__func__, __LINE__, POSTLOG_NULL_EXCEPTION, kNoMemory);
     DWORD code = CreateTTrBitmap(ctx, dev, r);

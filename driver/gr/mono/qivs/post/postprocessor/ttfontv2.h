@@ -36,7 +36,8 @@ DWORD AllocCDCTTBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
 DWORD dl_out_ttfont(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 
 // Steps of the cache, for its callers' tests.
-DWORD SetCachedBitmapObj(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry, const BYTE* putChar);
+DWORD SetCachedBitmapObj(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
+                         const BYTE* putChar);
 DWORD SetNoRotateValueToCacheEntry(CACHEDBITMAPOBJ* entry);
 DWORD SetCachedCharPosition(BYTE* putChar, CACHEDBITMAPOBJ* entry);
 DWORD GetRotatedTTrBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);

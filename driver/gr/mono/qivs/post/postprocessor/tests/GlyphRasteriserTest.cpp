@@ -73,13 +73,28 @@ int pixel(int32_t origin) {
 }
 
 std::string bytesOf(const BYTE* p, size_t n) {
-    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n));
+    return std::string(reinterpret_cast<const char*>(p),
+                       strnlen(reinterpret_cast<const char*>(p), n));
 }
 
 // A square contour of side s (pixels) from (x, y), in the outline words of a PutChar record.
 std::vector<int32_t> squareOutline(int32_t x, int32_t y, int32_t s) {
-    std::vector<int32_t> w = {0, 4, 16 * x, 16 * y, 0, 16 * (x + s), 16 * y, 0, 16 * (x + s),
-                              16 * (y + s), 0, 16 * x, 16 * (y + s), 0, 16 * x, 16 * y};
+    std::vector<int32_t> w = {0,
+                              4,
+                              16 * x,
+                              16 * y,
+                              0,
+                              16 * (x + s),
+                              16 * y,
+                              0,
+                              16 * (x + s),
+                              16 * (y + s),
+                              0,
+                              16 * x,
+                              16 * (y + s),
+                              0,
+                              16 * x,
+                              16 * y};
     w[0] = int32_t(w.size());
     return w;
 }
@@ -93,8 +108,9 @@ class GlyphRasteriser : public GlyphFixture {
                      int32_t boxH = 10) {
         defineFont(s);
         TTRVALUES r{};
-        EXPECT_EQ(SetTTrValues(ctx_, dev_, &r, putChar(code, 100, 200, charFlags, outline, boxW, boxH)),
-                  0u);
+        EXPECT_EQ(
+            SetTTrValues(ctx_, dev_, &r, putChar(code, 100, 200, charFlags, outline, boxW, boxH)),
+            0u);
         return r;
     }
 };
@@ -172,7 +188,8 @@ TEST_F(GlyphRasteriser, TheVariationFontIsUsedOnlyWhenWidthAndHeightDifferEnough
     struct Case {
         WORD width, height;
         bool varied;
-    } cases[] = {{40, 40, false}, {38, 40, true}, {100, 102, false}, {100, 103, true}, {41, 40, true}};
+    } cases[] = {
+        {40, 40, false}, {38, 40, true}, {100, 102, false}, {100, 103, true}, {41, 40, true}};
     for (const Case& c : cases) {
         FontSpec s;
         s.width = c.width;
@@ -192,7 +209,8 @@ TEST_F(GlyphRasteriser, TheVariationFontIsUsedOnlyWhenWidthAndHeightDifferEnough
         }
         DeleteObject(probe);
         HFONT expected = plainFont(c.height, width, L"Arial");
-        const Rows engine = engineDrawing(expected, r.width, r.height, pixel(r.origin_x), pixel(r.origin_y), L"H");
+        const Rows engine =
+            engineDrawing(expected, r.width, r.height, pixel(r.origin_x), pixel(r.origin_y), L"H");
         DeleteObject(expected);
         EXPECT_EQ(drawn.bits, engine.bits) << c.width << " x " << c.height;
         EXPECT_GT(drawn.ink(), 0);
@@ -202,7 +220,8 @@ TEST_F(GlyphRasteriser, TheVariationFontIsUsedOnlyWhenWidthAndHeightDifferEnough
 TEST_F(GlyphRasteriser, SubstitutionsChooseTheFaceAndTheStyle) {
     SUBFONTTABLE none{const_cast<char*>("Nothing"), nullptr, nullptr};
     SUBFONTTABLE mono{const_cast<char*>("Typewriter"), const_cast<char*>("Courier"), &none};
-    SUBFONTTABLE gothic{const_cast<char*>("Gothic"), const_cast<char*>(glyph::kPGothic.c_str()), &mono};
+    SUBFONTTABLE gothic{const_cast<char*>("Gothic"), const_cast<char*>(glyph::kPGothic.c_str()),
+                        &mono};
     dev_->font_substitutes = &gothic;
     struct Case {
         std::string requested;
@@ -293,9 +312,8 @@ TEST_F(GlyphRasteriser, BoldModeFollowsEnhanceBoldThenTheCodePage) {
         FontSpec s;
         s.flags = c.flags;
         TTRVALUES r = values(s, 'A');
-        EXPECT_EQ(r.bold_mode, c.expected)
-            << "flags " << c.flags << " enhance " << int(c.enhance) << " page " << c.page
-            << " mode " << int(c.mode);
+        EXPECT_EQ(r.bold_mode, c.expected) << "flags " << c.flags << " enhance " << int(c.enhance)
+                                           << " page " << c.page << " mode " << int(c.mode);
     }
 }
 
@@ -377,9 +395,14 @@ TEST(GlyphRotatedOrigin, CornersOfTheTurnedBox) {
     struct Case {
         double w, h, angle, x, y;
     } cases[] = {
-        {20, 40, 0, 0, 0},       {20, 40, 90, 0, 20},  {20, 40, 30, 0, 10},
-        {20, 40, 180, 20, 40},   {20, 40, 270, 40, 0}, {20, 40, -90, 40, 0},
-        {20, 40, 450, 0, 20},    {20, 40, 120, 20 * std::sin(M_PI / 6), 20 * std::cos(M_PI / 6) + 40 * 0.5},
+        {20, 40, 0, 0, 0},
+        {20, 40, 90, 0, 20},
+        {20, 40, 30, 0, 10},
+        {20, 40, 180, 20, 40},
+        {20, 40, 270, 40, 0},
+        {20, 40, -90, 40, 0},
+        {20, 40, 450, 0, 20},
+        {20, 40, 120, 20 * std::sin(M_PI / 6), 20 * std::cos(M_PI / 6) + 40 * 0.5},
     };
     for (const Case& c : cases) {
         double o[2] = {-1, -1};
@@ -463,8 +486,8 @@ TEST_F(GlyphRasteriser, TheGreekQuestionMarkIsASemicolonUnderChineseCodePages) {
         TTRVALUES r = values(s, 0x037E);
         const Rows drawn = draw(r);
         HFONT f = plainFont(30, 0, L"MS Gothic");
-        const Rows engine = engineDrawing(f, r.width, r.height, pixel(r.origin_x), pixel(r.origin_y),
-                                          std::wstring(1, c.drawnAs));
+        const Rows engine = engineDrawing(f, r.width, r.height, pixel(r.origin_x),
+                                          pixel(r.origin_y), std::wstring(1, c.drawnAs));
         DeleteObject(f);
         EXPECT_EQ(drawn.bits, engine.bits) << "code page " << c.page;
     }
@@ -497,10 +520,10 @@ TEST_F(GlyphRasteriser, BadOutlineDataFailsTheGlyph) {
     s.flags = TTR_OUTLINE;
     std::vector<int32_t> words = squareOutline(2, 2, 8);
     const std::vector<std::vector<int32_t>> bad = {
-        {3, 1, 0},                                  // a contour cut in its head
-        {7, 1, 0, 0, 1, 16, 16, 16},                // a curve cut short
-        {6, 1, 0, 0, 9, 16, 16},                    // a segment of no known kind
-        {words.begin(), words.begin() + 8},         // the count promises more than there is
+        {3, 1, 0},                           // a contour cut in its head
+        {7, 1, 0, 0, 1, 16, 16, 16},         // a curve cut short
+        {6, 1, 0, 0, 9, 16, 16},             // a segment of no known kind
+        {words.begin(), words.begin() + 8},  // the count promises more than there is
     };
     for (size_t i = 0; i < bad.size(); ++i) {
         TTRVALUES r = values(s, 'A', 0, bad[i], 20, 20);
@@ -561,7 +584,9 @@ Rows smearedRight(Rows r, int n) {
         Rows next = r;
         for (int y = 1; y < r.height; ++y)
             for (int x = 0; x < r.stride() * 8; ++x) {
-                const int left = x > 0 ? (r.bits[size_t(y) * r.stride() + (x - 1) / 8] >> (7 - (x - 1) % 8)) & 1 : 0;
+                const int left =
+                    x > 0 ? (r.bits[size_t(y) * r.stride() + (x - 1) / 8] >> (7 - (x - 1) % 8)) & 1
+                          : 0;
                 if (left)
                     next.bits[size_t(y) * r.stride() + x / 8] |= BYTE(0x80 >> (x % 8));
             }

@@ -18,9 +18,9 @@ namespace {
 // An L-shaped outline inside a w x h box (28.4 words), so that turns are told apart.
 std::vector<int32_t> lShape(int32_t w, int32_t h) {
     auto p = [](int32_t v) { return 16 * v; };
-    std::vector<int32_t> words = {0,    6,    p(1), p(1),     0, p(3),     p(1),     0,
-                                  p(3), p(h - 3), 0, p(w - 1), p(h - 3), 0, p(w - 1), p(h - 1),
-                                  0,    p(1), p(h - 1), 0, p(1), p(1)};
+    std::vector<int32_t> words = {0,        6, p(1),     p(1),     0, p(3),     p(1),     0, p(3),
+                                  p(h - 3), 0, p(w - 1), p(h - 3), 0, p(w - 1), p(h - 1), 0, p(1),
+                                  p(h - 1), 0, p(1),     p(1)};
     words[0] = int32_t(words.size());
     return words;
 }
@@ -89,7 +89,7 @@ TEST_F(TrueTypeRasterCache, PlacementFollowsRotationAndRotationMode) {
         int32_t dx, dy;
         bool quarterBox;
     } cases[] = {
-        {2, 90, false, -3, -4, true},     {1, 90, false, -4, 3 - 10, true},
+        {2, 90, false, -3, -4, true},      {1, 90, false, -4, 3 - 10, true},
         {1, 270, false, 4 - 20, -3, true}, {1, 90, true, -4, -3, true},
         {1, 270, true, -4, -3, true},      {1, 180, false, 3 - 10, 4 - 20, false},
         {1, 0, false, -3, -4, false},
@@ -205,7 +205,8 @@ TEST_F(TrueTypeRasterCache, AFullTableGrowsAndKeepsCaching) {
     defineFont(s);
     const std::vector<int32_t> outline = lShape(8, 8);
     for (WORD code = 0; code < 1024; ++code)
-        ASSERT_EQ(TTCacheControl(ctx_, dev_, putChar(WORD(0x4E00 + code), 0, 0, 0, outline, 3, 3)), 0u)
+        ASSERT_EQ(TTCacheControl(ctx_, dev_, putChar(WORD(0x4E00 + code), 0, 0, 0, outline, 3, 3)),
+                  0u)
             << code;
     ASSERT_TRUE(cacheIsFull(&table()));
     ASSERT_EQ(TTCacheControl(ctx_, dev_, putChar(0x5E00, 0, 0, 0, outline, 3, 3)), 0u);
