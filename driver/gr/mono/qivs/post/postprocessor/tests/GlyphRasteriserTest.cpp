@@ -481,16 +481,19 @@ TEST_F(GlyphRasteriser, TheGreekQuestionMarkIsASemicolonUnderChineseCodePages) {
         WORD page;
         wchar_t drawnAs;
     } cases[] = {{936, L';'}, {950, L';'}, {932, 0x037E}};
+    std::vector<std::vector<BYTE>> drawings;
     for (const Case& c : cases) {
         info().ansi_code_page = c.page;
         TTRVALUES r = values(s, 0x037E);
         const Rows drawn = draw(r);
+        drawings.push_back(drawn.bits);
         HFONT f = plainFont(30, 0, L"MS Gothic");
         const Rows engine = engineDrawing(f, r.width, r.height, pixel(r.origin_x),
                                           pixel(r.origin_y), std::wstring(1, c.drawnAs));
         DeleteObject(f);
         EXPECT_EQ(drawn.bits, engine.bits) << "code page " << c.page;
     }
+    EXPECT_NE(drawings[0], drawings[2]) << "the face's own glyph is not the semicolon";
 }
 
 TEST_F(GlyphRasteriser, OutlineGlyphsArePrivateUseStrokedOtherwiseFilled) {
