@@ -676,3 +676,25 @@ TEST_F(GlyphRasteriser, DrawingFailuresAnswerTheirCodes) {
     EXPECT_EQ(code, 6u) << "no drawing context";
     info().memory_dc = dc;
 }
+
+// The box and origin of a turned glyph hold all of it: as much ink as the upright glyph, and none
+// of it cut at the box's edges.
+TEST_F(GlyphRasteriser, TurnedGlyphsStayInsideTheirBox) {
+    FontSpec s;
+    s.width = s.height = 48;
+    TTRVALUES upright = values(s, 'R');
+    const int ink = draw(upright).ink();
+    ASSERT_GT(ink, 100);
+    for (WORD angle : {WORD(90), WORD(180), WORD(270), WORD(30)}) {
+        s.angle = angle;
+        TTRVALUES r = values(s, 'R');
+        const Rows turned = draw(r);
+        EXPECT_NEAR(turned.ink(), ink, ink / 10) << angle << " degrees";
+        int edge = 0;
+        for (int x = 0; x < turned.width; ++x)
+            edge += turned.at(x, 0) + turned.at(x, turned.height - 1);
+        for (int y = 0; y < turned.height; ++y)
+            edge += turned.at(0, y) + turned.at(turned.width - 1, y);
+        EXPECT_EQ(edge, 0) << angle << " degrees: the glyph touches its box";
+    }
+}
