@@ -80,6 +80,21 @@ class Selection {
     HGDIOBJ previous_ = nullptr;
 };
 
+// A zero-filled block of the private heap for one step; none for a size of 0.
+struct HeapBlock {
+    HeapBlock(HANDLE heap, size_t size)
+        : heap(heap),
+          data(size ? static_cast<BYTE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, size)) : nullptr) {}
+    ~HeapBlock() {
+        if (data)
+            HeapFree(heap, 0, data);
+    }
+    HeapBlock(const HeapBlock&) = delete;
+    HeapBlock& operator=(const HeapBlock&) = delete;
+    HANDLE heap;
+    BYTE* data;
+};
+
 int pixel(double value) {
     return static_cast<int>(value + 0.5);
 }
@@ -344,8 +359,8 @@ int CopyRasterizedFontData(DRIVERCTX* ctx, DEVSTATE* dev, HBITMAP dib, BITMAPINF
     const size_t height = size_t(header->bmiHeader.biHeight);
     // A scaled page may have shrunk the DIB's rows below the record's width.
     const size_t dibStride = 4 * ((size_t(bitCount) * size_t(header->bmiHeader.biWidth) + 31) / 32);
-    std::vector<BYTE> rows(height * std::max(stride, dibStride));
-    if (!r->bits) {
+    HeapBlock rows(dev->heap, height * std::max(stride, dibStride));
+    if (!rows.data || !r->bits) {
         POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return 0;
     }
@@ -357,20 +372,23 @@ int CopyRasterizedFontData(DRIVERCTX* ctx, DEVSTATE* dev, HBITMAP dib, BITMAPINF
         POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
         return 0;
     }
-    if (GetDIBits(dcOf(r), dib, 0, UINT(height), rows.data(), header, DIB_RGB_COLORS) !=
+    if (GetDIBits(dcOf(r), dib, 0, UINT(height), rows.data, header, DIB_RGB_COLORS) !=
         int(height)) {
         POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
         return 0;
     }
-    std::vector<BYTE> scaled;
+    HeapBlock scaled(dev->heap, r->scale ? height * rowBytes : 0);
     BYTE* destination = r->bits;
     if (r->scale) {
-        scaled.assign(height * rowBytes, 0);
-        r->scale_buffer = scaled.data();
-        destination = scaled.data();
+        if (!scaled.data) {
+            POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+            return 0;
+        }
+        r->scale_buffer = scaled.data;
+        destination = scaled.data;
     }
     for (size_t i = 0; i < height; ++i)
-        std::memcpy(destination + i * rowBytes, rows.data() + (height - 1 - i) * dibStride,
+        std::memcpy(destination + i * rowBytes, rows.data + (height - 1 - i) * dibStride,
                     std::min(rowBytes, dibStride));
     embolden(r, destination, rowBytes, height);
     if (r->scale) {

@@ -669,6 +669,11 @@ TEST_F(GlyphRasteriser, DrawingFailuresAnswerTheirCodes) {
     DWORD code = 0;
     draw(r, &code);
     EXPECT_EQ(code, 8u) << "no header block";
+    platform::faults::Fault later;
+    later.skip = 1;
+    platform::faults::arm("HeapAlloc", later);
+    draw(r, &code);
+    EXPECT_EQ(code, 1u) << "no buffer for the rows read back";
     platform::faults::disarmAll();
     HDC dc = info().memory_dc;
     info().memory_dc = nullptr;
