@@ -703,3 +703,23 @@ TEST_F(GlyphRasteriser, TurnedGlyphsStayInsideTheirBox) {
         EXPECT_EQ(edge, 0) << angle << " degrees: the glyph touches its box";
     }
 }
+
+// The style a suffixed substitution gives the font shapes the box of the character that found
+// it, not only of those after it.
+TEST_F(GlyphRasteriser, ASuffixedSubstitutionSlantsTheFirstCharactersBox) {
+    SUBFONTTABLE pair{const_cast<char*>("Grotesk"), const_cast<char*>("Arial"), nullptr};
+    dev_->font_substitutes = &pair;
+    FontSpec s;
+    s.face = "Grotesk Italic";
+    s.flags = TTR_OUTLINE;
+    s.weight = 700;
+    TTRVALUES first = values(s, 'A', 0, squareOutline(1, 1, 8), 15, 35);
+    EXPECT_EQ(first.width, 34);
+    EXPECT_EQ(first.flags & TTR_ITALIC, TTR_ITALIC);
+    EXPECT_EQ(first.weight, 700u);
+    TTRVALUES next{};
+    ASSERT_EQ(
+        SetTTrValues(ctx_, dev_, &next, putChar('B', 0, 0, 0, squareOutline(1, 1, 8), 15, 35)), 0u);
+    EXPECT_EQ(next.width, first.width);
+    dev_->font_substitutes = nullptr;
+}
