@@ -327,6 +327,26 @@ TEST(MemoryDc, RestoreDcBringsBackASavedState) {
     DeleteObject(red);
 }
 
+TEST(MemoryDc, UpsideDownTextRunsLeftwards) {
+    // Its advances are negative.
+    GlyphDib dib(64, 32);
+    PatBlt(dib.dc, 0, 0, 64, 32, BLACKNESS);
+    HFONT f = arial(20, 1800);
+    SelectObject(dib.dc, f);
+    SetBkMode(dib.dc, TRANSPARENT);
+    ASSERT_TRUE(TextOutW(dib.dc, 60, 30, L"HHH", 3));
+    std::vector<BYTE> rows = dib.rows();
+    int left = 0, right = 0;
+    for (LONG y = 0; y < 32; ++y)
+        for (LONG x = 0; x < 64; ++x) {
+            const int ink = (rows[size_t(y) * dib.stride() + x / 8] >> (7 - x % 8)) & 1;
+            (x < 32 ? left : right) += ink;
+        }
+    EXPECT_GT(left, 20) << "the run goes to the left of its start";
+    EXPECT_GT(right, 20);
+    DeleteObject(f);
+}
+
 TEST(MemoryDc, OpaqueTextInAPathRecordsItsBackgroundBoxFirst) {
     GlyphDib dib(48, 48);
     HFONT f = arial(40);
