@@ -742,10 +742,27 @@ static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const 
                         const std::vector<ULONG>& codes, bool glyphIndexes,
                         const std::vector<INT>& advances) {
     if (dc->inPath) {
-        // Text in a path bracket adds the glyph outlines at their places, all or none.
+        // Text in a path bracket adds the glyph outlines at their places, all or none; opaque
+        // text first records its background box, as a closed rectangle of four points.
         auto s = layoutString(*font, codes, glyphIndexes, base, advances);
         std::vector<PathFigure> figures;
         bool inRange = true;
+        if (dc->bkMode == OPAQUE || (options & ETO_OPAQUE)) {
+            RECTL b = s->so.rclBkGround;
+            if ((options & ETO_OPAQUE) && rect)
+                b = RECTL{rect->left, rect->top, rect->right, rect->bottom};
+            auto fix = [&](LONG x, LONG y) {
+                inRange = inRange && fitsFix(int64_t(x) * 16) && fitsFix(int64_t(y) * 16);
+                return POINTFIX{static_cast<FIX>(int64_t(x) * 16),
+                                static_cast<FIX>(int64_t(y) * 16)};
+            };
+            PathFigure box;
+            box.start = fix(b.left, b.top);
+            box.runs.push_back(
+                {false, {fix(b.right, b.top), fix(b.right, b.bottom), fix(b.left, b.bottom)}});
+            box.closed = true;
+            figures.push_back(std::move(box));
+        }
         for (const GLYPHPOS& gp : s->glyphs) {
             GlyphEntry* e = font->glyph(gp.hg, FO_PATHOBJ);
             if (!e)

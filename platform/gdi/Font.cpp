@@ -388,8 +388,9 @@ GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
         e.gd.hg = hg;
         e.gd.fxD = FIX(slot->advance.x >> 2);
         // The advance in pixels as 32.32 fixed point; FreeType's is 26.6.
-        e.gd.ptqD.x.QuadPart = LONGLONG(slot->advance.x) << 26;
-        e.gd.ptqD.y.QuadPart = -(LONGLONG(slot->advance.y) << 26);
+        // Multiplied, not shifted: a turned font's advance may be negative.
+        e.gd.ptqD.x.QuadPart = LONGLONG(slot->advance.x) * (LONGLONG(1) << 26);
+        e.gd.ptqD.y.QuadPart = -(LONGLONG(slot->advance.y) * (LONGLONG(1) << 26));
         if (mode == FO_PATHOBJ) {
             e.path = newPath();
             OutlineSink sink{e.path.get()};

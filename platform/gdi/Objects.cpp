@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/core/export.h"
+#include "platform/core/faults.h"
 #include "platform/gdi/Dc.h"
 
 namespace platform::gdi {
@@ -198,6 +199,10 @@ using namespace platform::gdi;
 extern "C" {
 
 QIVS_PLATFORM_API HDC CreateCompatibleDC(HDC) {
+    if (platform::faults::hit("CreateCompatibleDC", L"")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     auto* dc = new Dc;
     return addDc(dc);
 }

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include "platform/testing/Faults.h"
+
 namespace {
 
 // A DIB section of the glyph rasteriser's form: bottom-up, 1 bit, index 0 white, 1 black.
@@ -126,6 +128,7 @@ TEST(MemoryDc, TextPathsAreRecordedAndFilled) {
     HFONT f = arial(40);
     SelectObject(dib.dc, f);
     PatBlt(dib.dc, 0, 0, 48, 48, BLACKNESS);
+    SetBkMode(dib.dc, TRANSPARENT);  // no background box in the path
     ASSERT_TRUE(BeginPath(dib.dc));
     ASSERT_TRUE(TextOutW(dib.dc, 2, 0, L"O", 1));
     ASSERT_TRUE(EndPath(dib.dc));
@@ -322,4 +325,57 @@ TEST(MemoryDc, RestoreDcBringsBackASavedState) {
     EXPECT_FALSE(RestoreDC(dc, 1)) << "that level was used up";
     DeleteDC(dc);
     DeleteObject(red);
+}
+
+TEST(MemoryDc, UpsideDownTextRunsLeftwards) {
+    // Its advances are negative.
+    GlyphDib dib(64, 32);
+    PatBlt(dib.dc, 0, 0, 64, 32, BLACKNESS);
+    HFONT f = arial(20, 1800);
+    SelectObject(dib.dc, f);
+    SetBkMode(dib.dc, TRANSPARENT);
+    ASSERT_TRUE(TextOutW(dib.dc, 60, 30, L"HHH", 3));
+    std::vector<BYTE> rows = dib.rows();
+    int left = 0, right = 0;
+    for (LONG y = 0; y < 32; ++y)
+        for (LONG x = 0; x < 64; ++x) {
+            const int ink = (rows[size_t(y) * dib.stride() + x / 8] >> (7 - x % 8)) & 1;
+            (x < 32 ? left : right) += ink;
+        }
+    EXPECT_GT(left, 20) << "the run goes to the left of its start";
+    EXPECT_GT(right, 20);
+    DeleteObject(f);
+}
+
+TEST(MemoryDc, OpaqueTextInAPathRecordsItsBackgroundBoxFirst) {
+    GlyphDib dib(48, 48);
+    HFONT f = arial(40);
+    SelectObject(dib.dc, f);
+    ASSERT_TRUE(BeginPath(dib.dc));
+    ASSERT_TRUE(TextOutW(dib.dc, 2, 0, L"O", 1));
+    ASSERT_TRUE(EndPath(dib.dc));
+    const int n = GetPath(dib.dc, nullptr, nullptr, 0);
+    ASSERT_GT(n, 4);
+    std::vector<POINT> pts(static_cast<size_t>(n));
+    std::vector<BYTE> types(static_cast<size_t>(n));
+    ASSERT_EQ(GetPath(dib.dc, pts.data(), types.data(), n), n);
+    EXPECT_EQ(types[0], PT_MOVETO);
+    EXPECT_EQ(types[3], PT_LINETO | PT_CLOSEFIGURE) << "a closed box of four points";
+    EXPECT_EQ(pts[0].x, 2);
+    EXPECT_EQ(pts[0].y, 0);
+    EXPECT_EQ(pts[1].y, 0);
+    EXPECT_EQ(pts[2].x, pts[1].x);
+    EXPECT_GT(pts[2].y, 30) << "the box spans the line's height";
+    EXPECT_EQ(types[4] & ~PT_CLOSEFIGURE, PT_MOVETO) << "the glyph's outline follows";
+    AbortPath(dib.dc);
+    DeleteObject(f);
+}
+
+TEST(MemoryDc, ACompatibleDcCanBeRefused) {
+    platform::faults::arm("CreateCompatibleDC");
+    EXPECT_EQ(CreateCompatibleDC(nullptr), nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_NE(dc, nullptr) << "only the armed call fails";
+    DeleteDC(dc);
+    platform::faults::disarmAll();
 }

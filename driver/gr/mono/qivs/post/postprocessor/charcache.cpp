@@ -240,7 +240,8 @@ DWORD GetCharCache(DRIVERCTX*, DEVSTATE* dev, WORD code, CACHEDBITMAPOBJ** entry
         return 6;
     }
     CACHELINK* found = nullptr;
-    if (!cacheSearch(&dev->charobj.truetype_table, code,
+    // TrueType entries are keyed by font id and code, as the raster cache makes them.
+    if (!cacheSearch(&dev->charobj.truetype_table, uint64_t(key->font_id) * 65536 + code,
                      static_cast<int32_t>((code + key->font_id) & kBucketMask), &found)) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 6;

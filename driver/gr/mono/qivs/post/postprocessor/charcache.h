@@ -160,3 +160,8 @@ int ModifyIDLPutCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object,
                            const PLACEMENT* placement);
 int ModifyIDLPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object,
                                   const PLACEMENT* placement);
+
+struct BANDINFO;
+// The band output of one cached glyph of a text record: by its code when it is registered in
+// the printer, else as a bitmap sent with the put-character command; 0 or an error code.
+DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* entry);

@@ -18,6 +18,7 @@ struct VSTOR;
 struct MMPOOL;
 struct GECONTEXT;
 struct GLOBALQIJL;
+struct SUBFONTTABLE;
 struct QIJLDATA;
 struct PAGEQIJL;
 struct IDLDISPATCH;
@@ -184,6 +185,7 @@ struct DEVSTATE {
     BYTE thickness;
     BYTE enhance_bold;  // 0 off, 1 mode 1, 2 mode 2
     BYTE tt_font_mode;
+    const SUBFONTTABLE* font_substitutes;  // the page's face substitutions; null when none
     BYTE paper_type_id;
     WORD media_type;
     char merged_profile[MAX_PATH];
@@ -222,7 +224,8 @@ struct DEVSTATE {
     DWORD page_end_mark;    // 1 after a page end
     BYTE* define_font;      // the current DefineFont and DefineFontEx objects
     BYTE* define_fontex;
-    int32_t last_char_x;  // position of the last character sent; (0, 0) after a page end
+    BYTE* last_char_font;  // the DefineFont object of the last character sent
+    int32_t last_char_x;   // position of the last character sent; (0, 0) after a page end
     int32_t last_char_y;
 
     // colour matching, in the order image, text, fill, line

@@ -152,6 +152,7 @@ void copyText(DEVSTATE* dev, const QIJLDATA* s) {
     dev->enhance_bold = s->ENHANCEBOLD >= 1 && s->ENHANCEBOLD <= 3 ? BYTE(s->ENHANCEBOLD - 1) : 0;
     dev->white_paper_suppress = s->WHITEPAPERSUPPRESSMODE == kWhitePaperMode1;
     dev->tt_font_mode = s->FONTPARAM.TTFONTMODE;
+    dev->font_substitutes = s->FONTPARAM.SUBFONTTABLE;
 }
 
 }  // namespace

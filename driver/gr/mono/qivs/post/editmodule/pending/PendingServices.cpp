@@ -109,15 +109,10 @@ const char* FontTransLookup(DEVSTATE*, const char*) {
 bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
     return false;
 }
-DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
-    return PENDING(), 8;
-}
-DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
-    return PENDING(), 8;
-}
 
-DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
-    return PENDING(), 6;
+// Band output of the cached glyphs.
+DWORD OutputCachedBitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*, CACHEDBITMAPOBJ*) {
+    return PENDING(), 1;
 }
 
 int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {

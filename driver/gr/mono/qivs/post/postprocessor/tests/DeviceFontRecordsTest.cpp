@@ -192,9 +192,10 @@ TEST_F(DeviceFontRecords, ASymbolFaceMarksItsCharacters) {
 }
 
 TEST_F(DeviceFontRecords, TheTrueTypeCacheRefusalFailsTheCharacter) {
-    PostDoubles::fontCache().trueTypeResult = 9;
+    // Without its table the TrueType cache cannot look the character up.
+    cacheEnd(dev_, ctx_, &dev_->charobj.truetype_table);
     EXPECT_EQ(read(defineFont(0, 40, "Courier") + putChar('a', 0, 0)), -1);
-    EXPECT_NE(log().find("ERROR. Error code = 9"), std::string::npos);
+    EXPECT_NE(log().find("ERROR. Error code = 1"), std::string::npos);
 }
 
 TEST(DeviceFontCodes, CodesThatSurviveTheCodePage) {

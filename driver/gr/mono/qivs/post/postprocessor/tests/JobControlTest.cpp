@@ -8,12 +8,12 @@
 #include "driver/gr/mono/qivs/post/postprocessor/tests/DitherFile.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
+#include "platform/testing/Faults.h"
 #include "platform/testing/PrinterSetup.h"
 #include "platform/testing/Utf16Bytes.h"
 
 namespace {
 
-using PostDoubles::characterCache;
 using PostDoubles::jobLanguage;
 using PostDoubles::pageControl;
 
@@ -344,8 +344,8 @@ TEST_F(JobControlTest, CharacterCacheGetsTheJobsSwitches) {
     global_.CHARPROCESSSPEC = 2;
     enable();
     ASSERT_TRUE(startJob());
-    EXPECT_EQ(characterCache().inits, 1u) << "the rasteriser starts below processing mode 3";
     const CHARINFO& info = ctx_->dev->charobj.info;
+    EXPECT_NE(info.memory_dc, nullptr) << "the rasteriser starts below processing mode 3";
     EXPECT_EQ(info.regist_mode, 3);
     EXPECT_EQ(info.compression_on, 1u);
     EXPECT_EQ(info.emboldening_on, 0u);
@@ -355,14 +355,13 @@ TEST_F(JobControlTest, CharacterCacheGetsTheJobsSwitches) {
 }
 
 TEST_F(JobControlTest, FailedCharacterCacheOpensNoJob) {
-    characterCache().initResult = 0;
     enable();
+    platform::faults::arm("CreateCompatibleDC");  // the rasteriser gets no drawing context
     EXPECT_FALSE(startJob());
     EXPECT_EQ(ctx_->job, nullptr);
     EXPECT_EQ(ctx_->stream, nullptr);
     EXPECT_EQ(ctx_->dev->job_pool, nullptr);
     EXPECT_EQ(ctx_->dispatch, nullptr);
-    characterCache().initResult = 1;
     EXPECT_TRUE(startJob());
 }
 

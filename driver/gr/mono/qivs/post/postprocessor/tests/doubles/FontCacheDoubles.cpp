@@ -5,7 +5,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
-#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
 namespace PostDoubles {
 
@@ -33,14 +32,4 @@ bool DeviceFontLookup(DEVSTATE*, const char* name, int16_t* number) {
         return false;
     *number = found->second;
     return true;
-}
-
-DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
-    ++PostDoubles::fontCache().trueTypeChecks;
-    return PostDoubles::fontCache().trueTypeResult;
-}
-
-DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
-    ++PostDoubles::fontCache().trueTypeRenders;
-    return PostDoubles::fontCache().trueTypeRenderResult;
 }

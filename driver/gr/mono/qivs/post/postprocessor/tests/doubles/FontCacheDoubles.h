@@ -1,5 +1,4 @@
-// Test doubles of the font services not built yet: the device-font tables, the TrueType glyph
-// cache and rasteriser.
+// Test doubles of the font services not built yet: the device-font tables.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +17,6 @@ struct FontCacheDouble {
     // Device-font tables: translations and the printer's faces with their numbers.
     std::map<std::string, std::string> translations;
     std::map<std::string, int16_t> deviceFonts;
-    unsigned trueTypeChecks = 0;
-    DWORD trueTypeResult = 0;
-    unsigned trueTypeRenders = 0;  // TrueType glyph bitmaps asked for
-    DWORD trueTypeRenderResult = 6;
 };
 
 FontCacheDouble& fontCache();

@@ -8,7 +8,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
-#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
 
@@ -22,10 +21,6 @@ PathEngineDouble& pathEngine() {
     static PathEngineDouble d;
     return d;
 }
-CharacterCacheDouble& characterCache() {
-    static CharacterCacheDouble d;
-    return d;
-}
 JobLanguageDouble& jobLanguage() {
     static JobLanguageDouble d;
     return d;
@@ -37,21 +32,11 @@ PageControlDouble& pageControl() {
 
 void resetDoubles() {
     pathEngine() = PathEngineDouble();
-    characterCache() = CharacterCacheDouble();
     jobLanguage() = JobLanguageDouble();
     pageControl() = PageControlDouble();
 }
 
 }  // namespace PostDoubles
-
-// ---- character cache ----
-
-// The glyph rasteriser's drawing context: counted, made or refused as the test says.
-DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
-    CharacterCacheDouble& d = characterCache();
-    ++d.inits;
-    return d.initResult ? 0 : 6;
-}
 
 // ---- job language ----
 

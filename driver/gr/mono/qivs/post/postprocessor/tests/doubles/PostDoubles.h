@@ -47,12 +47,6 @@ struct PathEngineDouble {
     unsigned deleted = 0;
 };
 
-// The glyph rasteriser's start of a job (TTRasterInit).
-struct CharacterCacheDouble {
-    int initResult = 1;
-    unsigned inits = 0;
-};
-
 struct JobLanguageDouble {
     std::string text = "@PJL SET RESOLUTION = 600\r\n";  // what the writer puts in the storage
     int result = 0;
@@ -76,7 +70,6 @@ struct PageControlDouble {
 };
 
 PathEngineDouble& pathEngine();
-CharacterCacheDouble& characterCache();
 JobLanguageDouble& jobLanguage();
 PageControlDouble& pageControl();
 void resetDoubles();
