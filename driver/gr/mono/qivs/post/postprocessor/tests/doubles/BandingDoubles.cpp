@@ -44,7 +44,7 @@ int comment(DRIVERCTX* ctx, const char* name) {
 
 }  // namespace
 
-// ---- images and text: banded by their bounds, output as a comment ----
+// ---- text: banded by its bounds, output as a comment ----
 
 #define BANDED_RECORD(mk, out)                            \
     DWORD mk(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) { \
@@ -53,8 +53,6 @@ int comment(DRIVERCTX* ctx, const char* name) {
     int out(DRIVERCTX* ctx, DEVSTATE*, BANDINFO*) {       \
         return comment(ctx, #out);                        \
     }
-BANDED_RECORD(mkbandinfo_stretchblt, dl_out_stretchblt)
-BANDED_RECORD(mkbandinfo_bitblt, dl_out_bitblt)
 BANDED_RECORD(mkbandinfo_definefont, dl_out_definefont)
 BANDED_RECORD(mkbandinfo_putchar, dl_out_putchar)
 BANDED_RECORD(mkbandinfo_putcharbitmap, dl_out_putcharbitmap)
