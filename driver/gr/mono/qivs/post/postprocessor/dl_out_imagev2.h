@@ -25,6 +25,9 @@ int image_previous_output(DRIVERCTX* ctx, DEVSTATE* dev);
 // failed), and the band range of the record's bounding box (the record length, 0 for a record
 // shorter than its head).
 int image_keep_clip(DEVSTATE* dev);
+// Pass 2 of both records before any strip: the state before an image, then the clip; 1 to
+// draw, 0 when the image lies outside the clip, -1 on failure.
+int image_begin_output(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 DWORD image_band_range(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, uint32_t headBytes);
 
 // One strip of a BitBlt record: the rows [first, first + height of the working head).

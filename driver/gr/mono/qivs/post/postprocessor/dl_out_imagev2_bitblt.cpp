@@ -232,6 +232,21 @@ DWORD image_band_range(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info, uint32_t headB
     return length;
 }
 
+int image_begin_output(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    if (!image_previous_output(ctx, dev)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return -1;
+    }
+    switch (dl_out_clip(ctx, info, dev)) {
+        case CLIP_OUTSIDE:
+            return 0;
+        case CLIP_FAILED:
+            return -1;
+        default:
+            return 1;
+    }
+}
+
 int image_keep_clip(DEVSTATE* dev) {
     if (sc_keep_clip(dev)) {
         POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
@@ -264,15 +279,9 @@ int dl_out_bitblt(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     }
     if (emptyBitBlt(record))
         return 1;
-    if (!image_previous_output(ctx, dev)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    const int clip = dl_out_clip(ctx, info, dev);
-    if (clip == CLIP_OUTSIDE)
-        return 1;
-    if (clip == CLIP_FAILED)
-        return 0;
+    const int begun = image_begin_output(ctx, dev, info);
+    if (begun != 1)
+        return begun == 0 ? 1 : 0;
     BYTE head[IMG_BITBLT_HEAD];
     std::memcpy(head, record, sizeof head);
     int64_t start, first, rows;

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
-#include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
@@ -379,15 +378,9 @@ int dl_out_stretchblt(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     }
     if (emptyStretchBlt(record))
         return 1;
-    if (!image_previous_output(ctx, dev)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    const int clip = dl_out_clip(ctx, info, dev);
-    if (clip == CLIP_OUTSIDE)
-        return 1;
-    if (clip == CLIP_FAILED)
-        return 0;
+    const int begun = image_begin_output(ctx, dev, info);
+    if (begun != 1)
+        return begun == 0 ? 1 : 0;
     BYTE head[IMG_STRETCHBLT_HEAD];
     std::memcpy(head, record, sizeof head);
     const RowTable table(ctx, dev, record);

@@ -353,6 +353,22 @@ TEST_F(ImageBandTest, NeighbouringBandsOfAnEnlargedImageLeaveNoGap) {
         EXPECT_TRUE(only(b.bands[k], QivsStream::Op::kStretchImage).empty()) << k;
 }
 
+TEST_F(ImageBandTest, ATwentyFourBitImageOnAMonoPagePrintsAsGrayRows) {
+    dev->mono = 1;
+    // 2 x 2 pixels, blue-green-red: pure red, white; black, (10, 20, 30); rows of 8 bytes
+    const Bytes rows = {0, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 30, 20, 10, 0, 0};
+    add(stretchblt({0x24, 0x80, 2, 2, 0, 120, 20, 20}, {}, rows));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_GE(b.bands.size(), 2u);
+    EXPECT_TRUE(only(b.bands[0], QivsStream::Op::kStretchImage).empty());
+    const auto cmds = only(b.bands[1], QivsStream::Op::kStretchImage);
+    ASSERT_EQ(cmds.size(), 1u);
+    const QivsStream::ImageData d = QivsStream::decodeImageData(cmds[0]);
+    ASSERT_TRUE(d.ok()) << d.error;
+    EXPECT_EQ(d.bytes, (Bytes{76, 255, 0, 18})) << "one gray byte a pixel";
+}
+
 TEST_F(ImageBandTest, ALargeTwentyFourBitImageGoesOutInStripsEachRowOnce) {
     const int32_t w = 2000, h = 1000;
     Bytes rows(static_cast<size_t>(w) * 3 * h);
