@@ -353,6 +353,18 @@ TEST_F(ImageBandTest, NeighbouringBandsOfAnEnlargedImageLeaveNoGap) {
         EXPECT_TRUE(only(b.bands[k], QivsStream::Op::kStretchImage).empty()) << k;
 }
 
+TEST_F(ImageBandTest, ABandWhollyInsideOneSourceRowStillGetsItsStrip) {
+    // two gray rows of 4 pixels shown 250 rows high each; the band sees only the first
+    Bytes rec = stretchblt({0x22, 0x80, 4, 2, 0, 0, 4, 500}, {}, Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+    bandAt(100, 200);
+    ASSERT_EQ(stretchOut(rec), 1);
+    const auto cmds = images(QivsStream::Op::kStretchImage);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].args[3], 1) << "the one source row";
+    EXPECT_EQ(cmds[0].args[5], 0) << "from its first destination row, above the band";
+    EXPECT_EQ(cmds[0].args[7], 250);
+}
+
 TEST_F(ImageBandTest, ATwentyFourBitImageOnAMonoPagePrintsAsGrayRows) {
     dev->mono = 1;
     // 2 x 2 pixels, blue-green-red: pure red, white; black, (10, 20, 30); rows of 8 bytes
