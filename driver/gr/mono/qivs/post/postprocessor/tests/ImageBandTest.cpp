@@ -3,6 +3,7 @@
 // reference decoder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
@@ -425,6 +426,66 @@ TEST_F(ImageBandTest, StripsOfAnEnlargedImageFollowTheRowTable) {
         EXPECT_EQ(cmds[k].args[7], 3 * n) << k;
         y += 3 * n;
     }
+}
+
+// Without a row table (a heap too small for it) the whole record is divided by proportion.
+class ImageWithoutRowTableTest : public ImageBandTest {
+  protected:
+    void SetUp() override {
+        ImageBandTest::SetUp();
+        dev->mono = 1;
+        small_ = HeapCreate(0, 0, 64 * 1024);
+        ASSERT_NE(small_, nullptr);
+    }
+    void TearDown() override {
+        HeapDestroy(small_);
+        ImageBandTest::TearDown();
+    }
+    // The strips of the band as (source rows, destination y, destination rows).
+    std::vector<std::array<int64_t, 3>> strips(Bytes& record) {
+        HANDLE own = dev->heap;
+        dev->heap = small_;
+        EXPECT_EQ(stretchOut(record), 1);
+        dev->heap = own;
+        std::vector<std::array<int64_t, 3>> s;
+        for (const Command& c : images(QivsStream::Op::kStretchImage))
+            s.push_back({c.args[3], c.args[5], c.args[7]});
+        return s;
+    }
+    HANDLE small_ = nullptr;
+};
+
+TEST_F(ImageWithoutRowTableTest, StripsOfEqualCountsTakeTheirShareOfTheDestination) {
+    // 10 rows shown 30000 high, 2 rows a strip: 5 strips of 6000 destination rows
+    Bytes rec = stretchblt({0x22, 0x80, 4, 10, 0, 0, 4, 30000}, {}, pattern(40, 1));
+    dev->image_memory = 256 + 12;
+    bandAt(0, 30000);
+    using Strip = std::array<int64_t, 3>;
+    EXPECT_EQ(
+        strips(rec),
+        (std::vector<Strip>{
+            {2, 0, 6000}, {2, 6000, 6000}, {2, 12000, 6000}, {2, 18000, 6000}, {2, 24000, 6000}}));
+    // 1 row a strip: strips above the band are skipped, the walk ends below it
+    dev->image_memory = 256 + 8;
+    bandAt(7000, 13000);
+    EXPECT_EQ(strips(rec),
+              (std::vector<Strip>{{1, 6000, 3000}, {1, 9000, 3000}, {1, 12000, 3000}}));
+}
+
+TEST_F(ImageWithoutRowTableTest, StripsOfUnequalCountsMeetAndDrawEveryRowOnce) {
+    // 9 rows shown 27001 high: 1 source row a strip, its destination rows by proportion
+    Bytes rec = stretchblt({0x22, 0x80, 4, 9, 0, 0, 4, 27001}, {}, pattern(36, 2));
+    dev->image_memory = 256 + 12;
+    bandAt(0, 30000);
+    const auto s = strips(rec);
+    ASSERT_EQ(s.size(), 9u);
+    int64_t y = 0;
+    for (size_t k = 0; k < s.size(); ++k) {
+        EXPECT_EQ(s[k][0], 1) << k;
+        EXPECT_EQ(s[k][1], y) << "strip " << k << " meets the one before";
+        y += s[k][2];
+    }
+    EXPECT_EQ(y, 27001);
 }
 
 // ---- halftoning here ----
