@@ -569,6 +569,22 @@ TEST_F(ImageHalftoneTest, OnlyImagesThePrinterNeedNotScaleDownAreHalftonedHere) 
     EXPECT_EQ(select(scaled), 0) << "a 1-bit image on a mono page is not enlarged here";
 }
 
+TEST_F(ImageHalftoneTest, AHalftonedImageGoesOutAsABitImageOfDevicePixels) {
+    dev->mono = 1;
+    for (int level = 0; level < 256; ++level)
+        params_[level] = static_cast<BYTE>(level);
+    // level patterns: ink everywhere for level 0, nowhere above
+    std::memset(patterns_, 0xFF, 8 * 4);
+    Bytes rec = stretchblt({0x22, 0, 4, 4, 0, 0, 8, 8}, {}, Bytes(16, 0));
+    ASSERT_EQ(stretchOut(rec), 1);
+    const auto all = decoded();
+    EXPECT_TRUE(only(all, QivsStream::Op::kStretchImage).empty());
+    const auto bits = only(all, QivsStream::Op::kBitBlock);
+    ASSERT_EQ(bits.size(), 1u);
+    EXPECT_EQ(bits[0].args[3], 8);
+    EXPECT_EQ(bits[0].args[4], 8);
+}
+
 TEST_F(ImageBandTest, AnUnknownDepthFailsTheWrite) {
     Bytes rec = stretchblt({0x03, 0, 4, 4, 0, 0, 4, 4}, {}, Bytes(16, 1));
     Bytes head(rec.begin(), rec.begin() + IMG_STRETCHBLT_HEAD);
