@@ -4,9 +4,13 @@
 // rasterised by the driver (scan-converted by the path engine in pass 1 and written as
 // rectangles, rows and span blocks). Figures: records per second and the page's output bytes.
 //
-// The services of other subsystems that banding reaches (images, text, colour adjustment and
-// matching, the glyph caches' flush, the brush cache, the glyph coders) are stand-ins here that
-// do no work; the vector page uses none of them but the brush cache's "nothing to realise".
+// The image page of the benchmark pages (one 1200 x 1600 RGB image scaled to the page) is banded
+// the same way, in colour and on a mono page: its strips go through the image band output and
+// the image writers. Figures: pages per second and the page's output bytes.
+//
+// The services of other subsystems that banding reaches (text, the glyph caches' flush, the
+// brush cache, the glyph coders) are stand-ins here that do no work; the pages use none of them
+// but the brush cache's "nothing to realise".
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/ImagePage.h"
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
@@ -40,8 +45,6 @@
     int out(DRIVERCTX*, DEVSTATE*, BANDINFO*) {  \
         return 0;                                \
     }
-NO_RECORD(mkbandinfo_stretchblt, dl_out_stretchblt)
-NO_RECORD(mkbandinfo_bitblt, dl_out_bitblt)
 NO_RECORD(mkbandinfo_definefont, dl_out_definefont)
 NO_RECORD(mkbandinfo_putchar, dl_out_putchar)
 NO_RECORD(mkbandinfo_putcharbitmap, dl_out_putcharbitmap)
@@ -50,14 +53,6 @@ NO_RECORD(mkbandinfo_putcharbitmapuncache, dl_out_putcharbitmapuncache)
 DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
     return 0;
 }
-void adjust_setcolor(BYTE, BYTE*, CMMCTRL*, DEVSTATE*, BYTE, WORD*) {}
-void adjust_setcolor_pair(DEVSTATE*, BYTE, BYTE*, CMMCTRL*, CMMCTRL*, BYTE, BYTE, WORD*) {}
-void adjust_brush_color(BYTE, BYTE*, CMMCTRL*, DEVSTATE*) {}
-void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {}
-void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL*) {}
-void CmmSetColor(DEVSTATE*, BYTE, BYTE, BYTE*, CMMCTRL*, WORD*) {}
-void CmmSetColorPair(BYTE, BYTE*, CMMCTRL*, CMMCTRL*, BYTE, BYTE, WORD*) {}
-void CmmBrushColor(BYTE, BYTE*, CMMCTRL*) {}
 DWORD TTCharCacheFlushEx(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {
     return 0;
 }
@@ -195,10 +190,18 @@ BOOL countWrite(HANDLE printer, LPVOID, DWORD length, LPDWORD written) {
     return TRUE;
 }
 
+PageList imagePage() {
+    PageList page;
+    const std::vector<BYTE> record =
+        benchpages::imagePageRecord(px(kPageWidthPt), px(kPageHeightPt));
+    page.put(record.data(), record.size());
+    page.records_ = 1;
+    return page;
+}
+
 // One page banded again and again; rasterise: the driver scan-converts every shape.
-void bandVectorPage(benchmark::State& state, bool rasterise) {
+void bandPage(benchmark::State& state, const PageList& page, bool rasterise, bool mono) {
     POSTLOG_SetFlags(0);
-    const PageList page = vectorPage();
     HANDLE heap = HeapCreate(0, 0, 0);
     auto* block = static_cast<SDLBLOCK*>(
         HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(SDLBLOCK) + page.bytes_.size()));
@@ -218,6 +221,9 @@ void bandVectorPage(benchmark::State& state, bool rasterise) {
     dev->band_count = (dev->page_height + kBandHeight - 1) / kBandHeight;
     dev->object_memory_budget = 614400;
     dev->scan_convert = rasterise ? 1 : 0;
+    dev->mono = mono ? 1 : 0;
+    dev->resolution = static_cast<WORD>(kDpi);
+    dev->image_memory = 1024000;
     dev->pool = mmInit(heap, MMPOOL_ENGINE_CHUNK);
     dev->ge = ge_create(mmAlloc, mmFree, dev->pool);
     if (!dev->ge) {
@@ -263,18 +269,26 @@ void bandVectorPage(benchmark::State& state, bool rasterise) {
     HeapDestroy(heap);
     state.counters["records"] = benchmark::Counter(
         static_cast<double>(page.records_) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["output_bytes"] = static_cast<double>(pageBytes);
 }
 
 void BM_BandVectorPage(benchmark::State& state) {
-    bandVectorPage(state, false);
+    bandPage(state, vectorPage(), false, false);
 }
 BENCHMARK(BM_BandVectorPage)->Unit(benchmark::kMillisecond);
 
 void BM_ScanConvertVectorPage(benchmark::State& state) {
-    bandVectorPage(state, true);
+    bandPage(state, vectorPage(), true, false);
 }
 BENCHMARK(BM_ScanConvertVectorPage)->Unit(benchmark::kMillisecond);
+
+// Arg: 1 for a mono page.
+void BM_BandImagePage(benchmark::State& state) {
+    bandPage(state, imagePage(), false, state.range(0) != 0);
+}
+BENCHMARK(BM_BandImagePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

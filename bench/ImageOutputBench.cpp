@@ -3,9 +3,9 @@
 // colour (row run-length code in line order) and on a mono page (gray rows).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
+#include "bench/ImagePage.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1200, kHeight = 1600;
+constexpr int32_t kHeight = benchpages::kImageHeight;
 constexpr int32_t kPageWidth = 4960, kPageHeight = 7014;  // A4 at 600 dpi
 constexpr uint32_t kStripRows = 64;
 
@@ -27,24 +27,7 @@ BOOL countWrite(HANDLE, LPVOID, DWORD length, LPDWORD written) {
 }
 
 std::vector<BYTE> imageRecord() {
-    const uint32_t stride = ((kWidth * 24 + 31) >> 5) * 4;
-    std::vector<BYTE> r(IMG_STRETCHBLT_HEAD + uint64_t(stride) * kHeight, 0);
-    r[0] = 0x20;
-    r[2] = 0x24;  // 24 bits, no palette
-    IMG_SetField(r.data(), 4, static_cast<int32_t>(r.size()));
-    IMG_SetField(r.data(), IMG_SRC_W, kWidth);
-    IMG_SetField(r.data(), IMG_SRC_H, kHeight);
-    IMG_SetField(r.data(), IMG_DST_W, kPageWidth);
-    IMG_SetField(r.data(), IMG_DST_H, kPageHeight);
-    for (int y = 0; y < kHeight; ++y) {
-        BYTE* row = r.data() + IMG_STRETCHBLT_HEAD + uint64_t(y) * stride;
-        for (int x = 0; x < kWidth; ++x) {
-            row[3 * x + 2] = BYTE(int(127 + 127 * std::sin(x / 37.0) * std::cos(y / 53.0)));
-            row[3 * x + 1] = BYTE(int(127 + 127 * std::sin((x + y) / 71.0)));
-            row[3 * x] = BYTE((x * y) % 256);
-        }
-    }
-    return r;
+    return benchpages::imagePageRecord(kPageWidth, kPageHeight);
 }
 
 void printPage(DRIVERCTX* ctx, DEVSTATE* dev, const std::vector<BYTE>& rec) {
@@ -88,30 +71,5 @@ void BM_ImagePage(benchmark::State& state) {
 BENCHMARK(BM_ImagePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-// The page uses no block codec; where the block line coders are not linked in, these weak
-// stand-ins let the program link and are never called.
-#define WEAK_BLOCK_CODERS(m)                                                                     \
-    __attribute__((weak)) WORD cwacs##m##_code_line_pair(const BYTE*, WORD, BYTE*, BYTE, WORD) { \
-        return 0;                                                                                \
-    }                                                                                            \
-    __attribute__((weak)) WORD cwacs##m##_code_line(const BYTE*, WORD, BYTE*, BYTE, WORD) {      \
-        return 0;                                                                                \
-    }
-#define WEAK_GRAY_CODERS(m)                                                                    \
-    __attribute__((weak))                                                                      \
-    int32_t mwacs##m##_code_line_pair(const BYTE*, WORD, BYTE*, BYTE, WORD) {                  \
-        return MWACS_TOO_LONG;                                                                 \
-    }                                                                                          \
-    __attribute__((weak)) int32_t mwacs##m##_code_line(const BYTE*, WORD, BYTE*, BYTE, WORD) { \
-        return MWACS_TOO_LONG;                                                                 \
-    }
-WEAK_BLOCK_CODERS(1)
-WEAK_BLOCK_CODERS(2)
-WEAK_BLOCK_CODERS(3)
-WEAK_BLOCK_CODERS(4)
-WEAK_GRAY_CODERS(11)
-WEAK_GRAY_CODERS(12)
-WEAK_GRAY_CODERS(13)
 
 BENCHMARK_MAIN();

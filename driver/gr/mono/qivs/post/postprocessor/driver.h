@@ -211,6 +211,9 @@ struct DEVSTATE {
     DITHERTABLE* dither_tables;
     int16_t dither_count;  // -1 after a failed read
     int16_t dither_index;  // the image output's last table; -1 when none
+    WORD dither_resolution;  // what dither_index was found for
+    WORD dither_depth;
+    WORD dither_type;
 
     // text
     CHAROBJ charobj;

@@ -49,19 +49,7 @@ int drv_page_mark_request(DRIVERCTX*) {
     return PENDING(), 0;
 }
 
-// Band output of images and text: no band of a page with such objects is written.
-DWORD mkbandinfo_stretchblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_stretchblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_bitblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_bitblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
+// Band output of text: no band of a page with such objects is written.
 DWORD mkbandinfo_definefont(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
     return PENDING(), 0;
 }

@@ -1,4 +1,4 @@
-// Test doubles of the later services the band driver and the graphics output call: the image
+// Test doubles of the later services the band driver and the graphics output call: the text
 // and text handlers and the glyph caches' flush. The output doubles write a comment command
 // naming themselves, so that a test sees in which band they ran.
 #include <cstring>
@@ -29,7 +29,7 @@ int comment(DRIVERCTX* ctx, const char* name) {
 
 }  // namespace
 
-// ---- images and text: banded by their bounds, output as a comment ----
+// ---- text: banded by its bounds, output as a comment ----
 
 #define BANDED_RECORD(mk, out)                            \
     DWORD mk(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) { \
@@ -38,8 +38,6 @@ int comment(DRIVERCTX* ctx, const char* name) {
     int out(DRIVERCTX* ctx, DEVSTATE*, BANDINFO*) {       \
         return comment(ctx, #out);                        \
     }
-BANDED_RECORD(mkbandinfo_stretchblt, dl_out_stretchblt)
-BANDED_RECORD(mkbandinfo_bitblt, dl_out_bitblt)
 BANDED_RECORD(mkbandinfo_definefont, dl_out_definefont)
 BANDED_RECORD(mkbandinfo_putchar, dl_out_putchar)
 BANDED_RECORD(mkbandinfo_putcharbitmap, dl_out_putcharbitmap)
