@@ -1,5 +1,5 @@
 // Test doubles of the later services the band driver and the graphics output call: the text
-// and text handlers and the glyph caches' flush. The output doubles write a comment command
+// handlers and the glyph caches' flush. The output doubles write a comment command
 // naming themselves, so that a test sees in which band they ran.
 #include <cstring>
 
