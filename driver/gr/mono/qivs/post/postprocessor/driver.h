@@ -211,6 +211,8 @@ struct DEVSTATE {
     BYTE* define_fontex;
     int32_t last_char_x;  // position of the last character sent; (0, 0) after a page end
     int32_t last_char_y;
+    BYTE* last_char_font;    // the DefineFont and DefineFontEx objects of the last character sent
+    BYTE* last_char_fontex;
 
     // colour matching, in the order image, text, fill, line
     CMMCTRL cmm[CMM_OBJECTS];

@@ -48,7 +48,7 @@ int drv_page_mark_request(DRIVERCTX*) {
     return PENDING(), 0;
 }
 
-// Band output of images and text: no band of a page with such objects is written.
+// Band output of images: no band of a page with such objects is written.
 DWORD mkbandinfo_stretchblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
     return PENDING(), 0;
 }
@@ -61,47 +61,8 @@ DWORD mkbandinfo_bitblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
 int dl_out_bitblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
     return PENDING(), 0;
 }
-DWORD mkbandinfo_definefont(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_definefont(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_putchar(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_putchar(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_putcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_putcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_definefontex(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_definefontex(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_putcharbitmapuncache(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_putcharbitmapuncache(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
 
 // Character and font caches.
-int ModifyIDLPutCharBitmap(DRIVERCTX*, DEVSTATE*, BYTE*, const PLACEMENT*) {
-    return PENDING(), 0;
-}
-int ModifyIDLPutCharBitmapUnCache(DRIVERCTX*, DEVSTATE*, BYTE*, const PLACEMENT*) {
-    return PENDING(), 0;
-}
 const char* FontTransLookup(DEVSTATE*, const char*) {
     return nullptr;  // no translation: the face keeps its name
 }
@@ -113,6 +74,9 @@ DWORD TTCacheControl(DRIVERCTX*, DEVSTATE*, BYTE*) {
 }
 DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     return PENDING(), 8;
+}
+DWORD dl_out_ttfont(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
+    return PENDING(), 1;
 }
 
 // Watermarks: taken as coloured, so that no page with a watermark is printed as monochrome.
@@ -143,8 +107,4 @@ void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {
 }
 void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL*) {
     PENDING();
-}
-
-int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
-    return PENDING(), 0;
 }

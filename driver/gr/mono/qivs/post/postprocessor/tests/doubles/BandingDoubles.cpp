@@ -51,7 +51,7 @@ void colorCall(const char* name, const CMMCTRL* first, const CMMCTRL* second, BY
 
 }  // namespace
 
-// ---- images and text: banded by their bounds, output as a comment ----
+// ---- images: banded by their bounds, output as a comment ----
 
 #define BANDED_RECORD(mk, out)                            \
     DWORD mk(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) { \
@@ -62,15 +62,6 @@ void colorCall(const char* name, const CMMCTRL* first, const CMMCTRL* second, BY
     }
 BANDED_RECORD(mkbandinfo_stretchblt, dl_out_stretchblt)
 BANDED_RECORD(mkbandinfo_bitblt, dl_out_bitblt)
-BANDED_RECORD(mkbandinfo_definefont, dl_out_definefont)
-BANDED_RECORD(mkbandinfo_putchar, dl_out_putchar)
-BANDED_RECORD(mkbandinfo_putcharbitmap, dl_out_putcharbitmap)
-BANDED_RECORD(mkbandinfo_definefontex, dl_out_definefontex)
-BANDED_RECORD(mkbandinfo_putcharbitmapuncache, dl_out_putcharbitmapuncache)
-
-DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
-    return bandedByBounds(dev, info);
-}
 
 // ---- colour ----
 
@@ -90,6 +81,3 @@ void twin_color_setcolor(DEVSTATE*, BYTE, BYTE*, WORD*) {
 void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL* control) {
     colorCall("gray_brush_pattern", control, nullptr, 0);
 }
-
-// ---- glyph caches ----
-

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
@@ -48,4 +49,11 @@ DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
 DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     ++PostDoubles::fontCache().trueTypeRenders;
     return PostDoubles::fontCache().trueTypeRenderResult;
+}
+
+// The band output of a TrueType character does what the raster cache's own does: it prints the
+// cached glyph the record's band info holds.
+DWORD dl_out_ttfont(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    ++PostDoubles::fontCache().trueTypeOutputs;
+    return OutputCachedBitmap(ctx, dev, info, static_cast<CACHEDBITMAPOBJ*>(info->spans));
 }

@@ -23,6 +23,7 @@ struct FontCacheDouble {
     DWORD trueTypeResult = 0;
     unsigned trueTypeRenders = 0;  // TrueType glyph bitmaps asked for
     DWORD trueTypeRenderResult = 6;
+    unsigned trueTypeOutputs = 0;  // band outputs of TrueType characters
 };
 
 FontCacheDouble& fontCache();
