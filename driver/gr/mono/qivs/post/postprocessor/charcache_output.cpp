@@ -31,8 +31,11 @@ DWORD heldBytes(const DEVSTATE* dev, const CACHEDBITMAPOBJ* e) {
                                       : dev->charobj.font_ids.bytes_held;
 }
 
-bool registeredInPrinter(const CACHEDBITMAPOBJ* e) {
-    return e->coded_regist && e->marked;
+// Registered with its bitmap: MMR-coded (not the placeholder that stands for a glyph the coder
+// gave up on), or in plain rows in registration mode 2, which has no placeholder.
+bool registeredInPrinter(const DEVSTATE* dev, const CACHEDBITMAPOBJ* e) {
+    const bool plainRows = dev->charobj.info.regist_mode == CHARINFO_REGIST_UNCOMPRESSED;
+    return e->marked && (e->coded_regist || plainRows);
 }
 
 void glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e, int32_t position[2]) {
@@ -44,7 +47,7 @@ void glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e, int32_t positio
 // Counts the output in the record's last band and releases the bitmap when the page is done
 // with it, or when the glyphs of its kind hold too much memory.
 void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CACHEDBITMAPOBJ* e) {
-    if (registeredInPrinter(e)) {
+    if (registeredInPrinter(dev, e)) {
         return;
     }
     bool lastUse = false;
@@ -82,7 +85,7 @@ DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOB
     if (!visible) {
         return 0;
     }
-    if (registeredInPrinter(e)) {
+    if (registeredInPrinter(dev, e)) {
         return OutputPutChar(ctx, dev, e, &coord);
     }
     coord.y = std::max(coord.y, coord.band_top);
@@ -185,7 +188,7 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
     if (OutputSetRop(ctx, dev) != 0) {
         return failOutput(ctx, dev, entry, 1);
     }
-    if (!registeredInPrinter(entry) && !entry->bitmap) {
+    if (!registeredInPrinter(dev, entry) && !entry->bitmap) {
         const DWORD code = AllocCachedBitmap(ctx, dev, entry);
         if (code != 0) {
             POSTLOG_ERRORCODE(code);
