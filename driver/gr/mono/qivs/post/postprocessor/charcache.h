@@ -163,6 +163,8 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
 // Sends the pending raster operation when it is not the one last sent; 0, or 1 when the write
 // fails.
 DWORD OutputSetRop(DRIVERCTX* ctx, DEVSTATE* dev);
+// Selects the font in the printer when it is not the selected one; 0, or 1 when the write fails.
+DWORD OutputSelectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId);
 
 // Where a glyph goes in the current band: where it is placed (y moves to the band top when the
 // glyph begins above it), the band's rows, and the glyph's own first row.

@@ -94,6 +94,20 @@ DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOB
 
 }  // namespace
 
+DWORD OutputSelectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId) {
+    if (static_cast<int32_t>(fontId) == dev->selected_font) {
+        return 0;
+    }
+    const BYTE select[4] = {kFontControl, kSelectFont, static_cast<BYTE>(fontId >> 8),
+                            static_cast<BYTE>(fontId)};
+    if (!dorwcwrite(ctx, select, sizeof select)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 1;
+    }
+    dev->selected_font = fontId;
+    return 0;
+}
+
 DWORD OutputSetRop(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (dev->pending.rop == dev->sent.rop) {
         return 0;
@@ -133,15 +147,8 @@ DWORD OutputPutChar(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
     } else {
         dev->last_char_font = dev->define_font;
     }
-    const DWORD fontId = static_cast<DWORD>(entry->key >> 16) & 0xFFFF;
-    if (static_cast<int32_t>(fontId) != dev->selected_font) {
-        const BYTE select[4] = {kFontControl, kSelectFont, static_cast<BYTE>(fontId >> 8),
-                                static_cast<BYTE>(fontId)};
-        if (!dorwcwrite(ctx, select, sizeof select)) {
-            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-            return 1;
-        }
-        dev->selected_font = static_cast<int32_t>(fontId);
+    if (OutputSelectFont(ctx, dev, static_cast<WORD>(entry->key >> 16)) != 0) {
+        return 1;
     }
     BYTE flags = PRN_CHAR_CACHED_ID;
     int32_t x = 0, y = 0;

@@ -155,8 +155,6 @@ constexpr double kItalicSlant = 0.3443;
 // Device character memory kept free of font definitions.
 constexpr DWORD kFontMemoryReserve = 30720;
 constexpr BYTE kShiftJisCharSet = 128;
-constexpr BYTE kFontControl = 0x41;
-constexpr BYTE kSelectFont = 0x00;
 // What a device character answers when its clip cannot be sent.
 constexpr DWORD kDeviceCharClipFailed = 13;
 
@@ -275,16 +273,7 @@ int defineDeviceFont(DRIVERCTX* ctx, DEVSTATE* dev, FONTIDKEY* entry, WORD rotat
         dev->char_bytes_used += FONT_DEFINITION_BYTES;
         entry->defined = 1;
     }
-    if (static_cast<int32_t>(id) != dev->selected_font) {
-        const BYTE select[4] = {kFontControl, kSelectFont, static_cast<BYTE>(id >> 8),
-                                static_cast<BYTE>(id)};
-        if (!dorwcwrite(ctx, select, sizeof select)) {
-            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-            return 0;
-        }
-    }
-    dev->selected_font = id;
-    return 1;
+    return OutputSelectFont(ctx, dev, id) == 0 ? 1 : 0;
 }
 
 // The character of a printer-resident face at its reference point; 0 or an error code.
