@@ -239,6 +239,32 @@ TEST_F(TextBandTest, AFontRecordAppliesInEveryBandToTheCharactersAfterIt) {
 
 // ---- cached glyphs ----
 
+TEST_F(TextBandTest, ATrueTypeCharacterPrintsItsCachedGlyphAtItsPlacedPosition) {
+    auto* font = reinterpret_cast<FONTIDKEY*>(cacheGet(&dev->charobj.font_ids, 5));
+    font->font_id = 5;
+    bitmaps_.emplace_back(10, BYTE(0xF0));
+    auto* e = reinterpret_cast<CACHEDBITMAPOBJ*>(
+        cacheGet(&dev->charobj.truetype_table, ('A' + 5) & 0x3FF));
+    e->key = 'A';
+    e->font = font;
+    e->ref_count = 2;
+    e->rotation_mode = 1;
+    e->bitmap = bitmaps_.back().data();
+    e->bitmap_width = 4;
+    e->bitmap_height = 10;
+    e->bitmap_size = 10;
+    add(defineFont(font, 0));
+    add(putChar(0, 0, 0, 0, 'A', 40, 30));
+    add(putChar(0, 0, 0, 0, 'A', 40, -80));  // wholly above the page
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1) << log();
+    const std::vector<Command> chars = only(band().bands[0], Op::kPutChar);
+    // Used twice, so registered before the first band and printed by its code.
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0].args, (std::vector<int64_t>{2, 40, 30, 'A'}));
+    EXPECT_EQ(PostDoubles::fontCache().trueTypeOutputs, 1u);
+    EXPECT_EQ(e->output_count, 1u) << "the one above the page counted in the first pass";
+}
+
 TEST_F(TextBandTest, AGlyphUsedOnceIsSentAsBitmapInEveryBandItTouches) {
     glyphFont();
     CACHEDBITMAPOBJ* e = glyph('A', 1, 16, 20);
@@ -413,6 +439,17 @@ TEST_F(TextBandTest, AnUncachedRecordWhoseBitmapLiesPastItsEndDrawsNothing) {
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1) << log();
     EXPECT_TRUE(only(band().bands[0], Op::kPutChar).empty());
     EXPECT_NE(log().find("TRUE EXCEPTION"), std::string::npos) << log();
+}
+
+TEST_F(TextBandTest, AGlyphThatCannotBeRenderedFailsThePageWithItsCode) {
+    glyphFont();
+    CACHEDBITMAPOBJ* e = glyph('A', 1, 8, 8);
+    e->bitmap = nullptr;  // to be rendered, from a record that brought nothing
+    add(defineFontEx(e->font));
+    add(putCharBitmap(0, 10, e));
+    EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
+    EXPECT_NE(log().find("ERROR. Error code = 1"), std::string::npos) << log();
+    EXPECT_EQ(e->bitmap, nullptr);
 }
 
 TEST_F(TextBandTest, ACharacterBitmapWithoutItsFontFailsThePage) {
