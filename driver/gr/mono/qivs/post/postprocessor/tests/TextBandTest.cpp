@@ -422,6 +422,17 @@ TEST_F(TextBandTest, AnUncachedRecordMakesItsGlyphForItsBandsAlone) {
     EXPECT_EQ(dev->charobj.fontex_ids.bytes_held, 0u) << "the private glyph is gone";
 }
 
+TEST_F(TextBandTest, APageFailingBeforeAnUncachedRecordsLastBandReleasesItsGlyph) {
+    FONTIDKEY* font = glyphFont();
+    add(defineFontEx(font));
+    add(putCharBitmapUnCache(8, 95, 10, 0x81));  // bands 0 and 1
+    CACHEDBITMAPOBJ* broken = glyph('B', 1, 8, 8);
+    broken->bitmap = nullptr;  // cannot be rendered: fails band 0 after the uncached glyph
+    add(putCharBitmap(0, 10, broken));
+    EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
+    EXPECT_EQ(dev->charobj.fontex_ids.bytes_held, 0u) << "the private glyph went with the page";
+}
+
 TEST_F(TextBandTest, AnUncachedCodeThatExpandsPastTheGlyphFailsThePage) {
     add(defineFontEx(glyphFont()));
     // 0x78 0xFF: 280 zero bytes, far more than the 4 bytes of an 8 x 4 glyph.
