@@ -150,6 +150,9 @@ constexpr WORD kFontDoubleByteCodes = 0x0004;
 constexpr WORD kFontDevice = 0x0100;
 // PutChar and character-bitmap records.
 constexpr size_t kRecordLength = 4, kBox = 8, kCharCode = 32;
+// flags2 of a PutChar record: its code is the device code already.
+constexpr size_t kCharFlags2 = 3;
+constexpr BYTE kCodeConverted = 0x08;
 // The slant of an italic device face: the tangent of its angle.
 constexpr double kItalicSlant = 0.3443;
 // Device character memory kept free of font definitions.
@@ -199,6 +202,11 @@ void countNeverOutput(BANDINFO* info) {
 }
 
 void ConvertCharCodeForDeviceFont(const BYTE* font, BYTE* record) {
+    // A form page is banded more than once: its codes are converted the first time only.
+    if (record[kCharFlags2] & kCodeConverted) {
+        return;
+    }
+    record[kCharFlags2] |= kCodeConverted;
     BYTE charSet = font[kFontCharSet];
     if (charSet != 0 && charSet != 2) {
         charSet = kShiftJisCharSet;

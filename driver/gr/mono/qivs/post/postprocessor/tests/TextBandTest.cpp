@@ -172,6 +172,18 @@ TEST_F(TextBandTest, DeviceCodesFollowTheFontsCharacterSetUnlessAlreadyDoubleByt
     }
 }
 
+TEST_F(TextBandTest, APageBandedTwiceSendsTheSameDeviceCode) {
+    // A form page is banded to count its bytes and again to write them.
+    add(defineFont(deviceFace(3), kDeviceFont));
+    add(putChar(10, 10, 20, 20, 0x00E9));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const std::string first = hexOf(out());
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const std::string second = hexOf(out());
+    EXPECT_NE(first.find("43 01 00 0A 00 0A 00 E9"), std::string::npos) << first;
+    EXPECT_NE(second.find("43 01 00 0A 00 0A 00 E9"), std::string::npos) << second;
+}
+
 TEST_F(TextBandTest, TheBoxOfAnItalicDeviceCharacterIsWidenedByItsSlant) {
     // 100 rows high: 34 columns more, which bring a character ending 20 left of the page in.
     for (WORD flags : {WORD(kDeviceFont), WORD(kDeviceFont | kItalic)}) {
