@@ -13,6 +13,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 
@@ -79,6 +80,10 @@ void neverOutput(BANDINFO* info) {
     info->countdown = -1;
     info->first_band = -1;
     info->band_count = 0;
+}
+
+bool isTextRecord(BYTE id) {
+    return id == SDL_PUTCHAR || id == SDL_PUTCHARBITMAP || id == SDL_PUTCHARBITMAPUNCACHE;
 }
 
 bool isObjectRecord(BYTE id) {
@@ -401,6 +406,15 @@ void end_dobanding(DEVSTATE* dev) {
         BANDINFO& info = dev->band_infos[i];
         const BYTE* record = info.record;
         if (!record || !info.spans) {
+            continue;
+        }
+        // Text records hold glyph entries of the character cache there, not span groups; an
+        // uncached character's private entry goes with it.
+        if (isTextRecord(record[0])) {
+            if (record[0] == SDL_PUTCHARBITMAPUNCACHE) {
+                ReleasePutCharBmpUnCacheEntry(dev, &info);
+            }
+            info.spans = nullptr;
             continue;
         }
         // Saved clips come from the heap; span groups of drawn objects that a failed page left

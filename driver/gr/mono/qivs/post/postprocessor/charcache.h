@@ -153,11 +153,41 @@ DWORD TTCharCacheFlush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD* sum, CACHETABLE* ta
 // Registers the page's glyphs used more than once in the printer; 0, or an error code.
 DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);
 
+// ---- band output ----
+
+struct BANDINFO;
+// Prints the cached glyph of a text record in the current band: by its code when it is
+// registered in the printer, else as a bitmap with the put-character command (rendered when
+// first needed, released after its last use). 0, or an error code.
+DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* entry);
+// Sends the pending raster operation when it is not the one last sent; 0, or 1 when the write
+// fails.
+DWORD OutputSetRop(DRIVERCTX* ctx, DEVSTATE* dev);
+// Selects the font in the printer when it is not the selected one; 0, or 1 when the write fails.
+DWORD OutputSelectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId);
+
+// Where a glyph goes in the current band: where it is placed (y moves to the band top when the
+// glyph begins above it), the band's rows, and the glyph's own first row.
+struct CACHEDCOORD {
+    int32_t x, y;
+    int32_t band_top, band_bottom;
+    int32_t glyph_y;
+};
+// The glyph's coordinates in the current band and whether any of it shows there; 1 or 0.
+int GetCoordinateCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDCOORD* coord,
+                              const CACHEDBITMAPOBJ* entry, const int32_t position[2],
+                              int* visible);
+// The registered glyph by its code; 0, or 1 when a write fails.
+DWORD OutputPutChar(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
+                    const CACHEDCOORD* coord);
+// The glyph's rows inside the band as a bitmap with the command; 0, or an error code.
+DWORD OutputPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
+                          const CACHEDCOORD* coord);
+
 struct PLACEMENT;
 // Moves and scales a character object (0x53, or 0x57 for an uncached one) for its page's
 // placement on the sheet; 1 or 0.
-int ModifyIDLPutCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object,
-                           const PLACEMENT* placement);
+int ModifyIDLPutCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object, const PLACEMENT* placement);
 int ModifyIDLPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object,
                                   const PLACEMENT* placement);
 

@@ -1,6 +1,23 @@
+// The band handlers of the text records, and the device codes of printer-resident faces.
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
 
+#include <algorithm>
+
 #include <windows.h>
+
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/command.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
+#include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
 namespace {
 
@@ -119,4 +136,332 @@ int32_t convert_devfont_text(uint8_t* output, const uint16_t* text, int32_t leng
                                              : putSingleByte(output + written, text[i]);
     }
     return written;
+}
+
+// ---- band handlers of the text records ----
+
+namespace {
+
+// DefineFont objects.
+constexpr size_t kFontFlags = 4, kFontCharSet = 2, kFontLength = 14;
+constexpr size_t kFontExtraHeight = 20, kFontRotation = 24;
+constexpr WORD kFontItalic = 0x0001;
+constexpr WORD kFontDoubleByteCodes = 0x0004;
+constexpr WORD kFontDevice = 0x0100;
+// PutChar and character-bitmap records.
+constexpr size_t kRecordLength = 4, kBox = 8, kCharCode = 32;
+// flags2 of a PutChar record: its code is the device code already.
+constexpr size_t kCharFlags2 = 3;
+constexpr BYTE kCodeConverted = 0x08;
+// The slant of an italic device face: the tangent of its angle.
+constexpr double kItalicSlant = 0.3443;
+// Device character memory kept free of font definitions.
+constexpr DWORD kFontMemoryReserve = 30720;
+constexpr BYTE kShiftJisCharSet = 128;
+// What a device character answers when its clip cannot be sent.
+constexpr DWORD kDeviceCharClipFailed = 13;
+
+struct Box {
+    int32_t x0, y0, x1, y1;
+};
+
+Box recordBox(const BYTE* record) {
+    return {i32At(record + kBox), i32At(record + kBox + 4), i32At(record + kBox + 8),
+            i32At(record + kBox + 12)};
+}
+
+WORD fontFlags(const BYTE* font) {
+    return u16At(font + kFontFlags);
+}
+
+bool isDeviceFont(const BYTE* font) {
+    return (fontFlags(font) & kFontDevice) != 0;
+}
+
+// A font record is replayed in every band, so that each band's characters see the font that
+// was current at their place in the page.
+void replayInEveryBand(DEVSTATE* dev, BANDINFO* info) {
+    info->countdown = dev->page_height;
+    info->first_band = -1;
+    info->band_count = 0;
+}
+
+void matchTextColor(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev->current_color) {
+        text_color(ctx, dev, dev->current_color,
+                   dev->current_color_info ? &dev->current_color_info->color_flags : nullptr);
+    }
+}
+
+// A glyph outside the page is never output: counted as used once, so that its bitmap can go
+// after its other uses.
+void countNeverOutput(BANDINFO* info) {
+    if (info->first_band == -1 && info->spans) {
+        ++static_cast<CACHEDBITMAPOBJ*>(info->spans)->output_count;
+    }
+}
+
+void ConvertCharCodeForDeviceFont(const BYTE* font, BYTE* record) {
+    // A form page is banded more than once: its codes are converted the first time only.
+    if (record[kCharFlags2] & kCodeConverted) {
+        return;
+    }
+    record[kCharFlags2] |= kCodeConverted;
+    BYTE charSet = font[kFontCharSet];
+    if (charSet != 0 && charSet != 2) {
+        charSet = kShiftJisCharSet;
+    }
+    const uint16_t code = u16At(record + kCharCode);
+    uint8_t bytes[4] = {};
+    const int32_t n = convert_devfont_text(bytes, &code, sizeof code, static_cast<int8_t>(charSet));
+    putU16(record + kCharCode,
+           static_cast<uint16_t>(n == 2 ? bytes[0] << 8 | bytes[1] : bytes[0] << 8));
+}
+
+int SetBandInfoForDeviceFont(DEVSTATE* dev, BANDINFO* info, int32_t box[4]) {
+    const BYTE* font = dev->define_font;
+    BYTE* record = info->record;
+    if (!(fontFlags(font) & kFontDoubleByteCodes)) {
+        ConvertCharCodeForDeviceFont(font, record);
+    }
+    const Box b = recordBox(record);
+    int64_t w = int64_t{b.x1} - b.x0, h = int64_t{b.y1} - b.y0;
+    if (fontFlags(font) & kFontItalic) {
+        const WORD rotation = u16At(font + kFontRotation);
+        if (rotation == 90 || rotation == 270) {
+            h += static_cast<int64_t>((w * kItalicSlant * 10 + 5) / 10);
+        } else {
+            w += static_cast<int64_t>((h * kItalicSlant * 10 + 5) / 10);
+        }
+    }
+    box[0] = b.x0;
+    box[1] = static_cast<int32_t>(int64_t{b.y0} + i16At(font + kFontExtraHeight));
+    box[2] = static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX));
+    box[3] = static_cast<int32_t>(std::min<int64_t>(h, INT32_MAX));
+    return 1;
+}
+
+int SetBandInfoForTTFont(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, int32_t box[4]) {
+    CACHEDBITMAPOBJ* entry = nullptr;
+    const BYTE* record = info->record;
+    if (GetCharCache(ctx, dev, u16At(record + kCharCode), &entry) != 0 || !entry) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    info->spans = entry;
+    box[0] = i32At(record + 24);
+    box[1] = i32At(record + 28);
+    box[2] = entry->bitmap_width;
+    box[3] = entry->bitmap_height;
+    return 1;
+}
+
+int CheckCurrentSetting(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return 1;
+}
+
+// The font's definition in the printer, when it is not there yet, and its selection.
+int defineDeviceFont(DRIVERCTX* ctx, DEVSTATE* dev, FONTIDKEY* entry, WORD rotation) {
+    const WORD id = static_cast<WORD>(entry->font_id);
+    if (!entry->defined) {
+        const bool fits = int64_t{dev->char_bytes_used} + FONT_DEFINITION_BYTES <
+                          int64_t{dev->char_budget} - kFontMemoryReserve;
+        if (!fits && !fontIdDelete(ctx, dev)) {
+            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+            return 0;
+        }
+        if (!PrnSetFont(ctx, dev, entry, id, rotation)) {
+            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+            return 0;
+        }
+        dev->char_bytes_used += FONT_DEFINITION_BYTES;
+        entry->defined = 1;
+    }
+    return OutputSelectFont(ctx, dev, id) == 0 ? 1 : 0;
+}
+
+// The character of a printer-resident face at its reference point; 0 or an error code.
+DWORD OutputDeviceFontChar(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    const int clip = dl_out_clip(ctx, info, dev);
+    if (clip == CLIP_OUTSIDE) {
+        return 0;
+    }
+    if (clip == CLIP_FAILED) {
+        return kDeviceCharClipFailed;
+    }
+    if (OutputSetRop(ctx, dev) != 0) {
+        return 1;
+    }
+    const BYTE* font = dev->define_font;
+    const Box b = recordBox(info->record);
+    const int32_t a = i16At(font + kFontExtraHeight);
+    int32_t x = b.x0, y = b.y0 + a;
+    switch (u16At(font + kFontRotation)) {
+        case 90:
+            x = b.x1 - a, y = b.y0;
+            break;
+        case 180:
+            x = b.x1, y = b.y1 - a;
+            break;
+        case 270:
+            x = b.x0 + a, y = b.y1;
+            break;
+        default:
+            break;
+    }
+    dev->last_char_x = x;
+    dev->last_char_y = y;
+    if (!PrnPutChar(ctx, dev, PRN_CHAR_DEVICE_CODE, x, y, u16At(info->record + kCharCode), 0)) {
+        return 1;
+    }
+    return 0;
+}
+
+// A character of a printer-resident face; 0 or an error code.
+DWORD dl_out_devfont(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    const BYTE* font = dev->define_font;
+    FONTIDKEY* entry = FontObjectEntry(font, DEFINEFONT_FONTID_ENTRY);
+    if (!entry) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 6;
+    }
+    if (!defineDeviceFont(ctx, dev, entry, u16At(font + kFontRotation))) {
+        return 1;
+    }
+    dev->last_char_font = dev->define_font;
+    const DWORD code = OutputDeviceFontChar(ctx, dev, info);
+    if (code != 0) {
+        POSTLOG_ERRORCODE(code);
+    }
+    return code;
+}
+
+DWORD recordLength32(const BANDINFO* info) {
+    return u32At(info->record + kRecordLength);
+}
+
+}  // namespace
+
+DWORD mkbandinfo_definefont(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    replayInEveryBand(dev, info);
+    dev->define_font = info->record;
+    return u16At(info->record + kFontLength);
+}
+
+int dl_out_definefont(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->define_font = info->record;
+    return 1;
+}
+
+DWORD mkbandinfo_definefontex(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    replayInEveryBand(dev, info);
+    dev->define_fontex = info->record;
+    return u16At(info->record + kFontLength);
+}
+
+int dl_out_definefontex(DRIVERCTX*, DEVSTATE* dev, BANDINFO* info) {
+    dev->define_fontex = info->record;
+    return 1;
+}
+
+DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO* info) {
+    // The registration did its work when the record was read.
+    return recordLength32(info);
+}
+
+DWORD mkbandinfo_putchar(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    if (!dev->define_font || !info->record) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    matchTextColor(ctx, dev);
+    if (sc_keep_clip(dev)) {
+        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
+        return 0;
+    }
+    const bool device = isDeviceFont(dev->define_font);
+    int32_t box[4] = {};
+    if (device ? !SetBandInfoForDeviceFont(dev, info, box)
+               : !SetBandInfoForTTFont(ctx, dev, info, box)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    set_band_range(box[0], box[1], box[2], box[3], info, dev);
+    if (!device) {
+        countNeverOutput(info);
+    }
+    return recordLength32(info);
+}
+
+int dl_out_putchar(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    if (!dev->define_font) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (!CheckCurrentSetting(ctx, dev)) {
+        return 0;
+    }
+    const DWORD code = isDeviceFont(dev->define_font) ? dl_out_devfont(ctx, dev, info)
+                                                      : dl_out_ttfont(ctx, dev, info);
+    if (code != 0) {
+        POSTLOG_ERRORCODE(code);
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+using MakeBoxProc = int (*)(DEVSTATE*, BANDINFO*, const BYTE*, int32_t*);
+
+DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, MakeBoxProc makeBox) {
+    if (!info->record) {
+        POSTLOG_Exception("mkbandinfo_putcharbitmap", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    matchTextColor(ctx, dev);
+    int32_t box[4] = {};
+    if (!makeBox(dev, info, info->record, box)) {
+        POSTLOG_Exception("mkbandinfo_putcharbitmap", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    set_band_range(box[0], box[1], box[2], box[3], info, dev);
+    countNeverOutput(info);
+    return recordLength32(info);
+}
+
+using OutputProc = DWORD (*)(DRIVERCTX*, DEVSTATE*, BANDINFO*);
+
+int outCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc output) {
+    if (!CheckCurrentSetting(ctx, dev)) {
+        return 0;
+    }
+    const DWORD code = output(ctx, dev, info);
+    if (code != 0) {
+        POSTLOG_Exception("dl_out_putcharbitmap", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    return bandCharBitmap(ctx, dev, info, MakeBandInfoForPutCharBitmapObj);
+}
+
+int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    return outCharBitmap(ctx, dev, info, OutputPutCharBmpObj);
+}
+
+DWORD mkbandinfo_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    return bandCharBitmap(ctx, dev, info, MakeBandInfoForPutCharBitmapUnCacheObj);
+}
+
+int dl_out_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    return outCharBitmap(ctx, dev, info, OutputPutCharBmpUnCacheObj);
 }

@@ -227,9 +227,10 @@ struct DEVSTATE {
     DWORD page_end_mark;    // 1 after a page end
     BYTE* define_font;      // the current DefineFont and DefineFontEx objects
     BYTE* define_fontex;
-    BYTE* last_char_font;  // the DefineFont object of the last character sent
     int32_t last_char_x;   // position of the last character sent; (0, 0) after a page end
     int32_t last_char_y;
+    BYTE* last_char_font;    // the DefineFont and DefineFontEx objects of the last character sent
+    BYTE* last_char_fontex;
 
     // colour matching, in the order image, text, fill, line
     CMMCTRL cmm[CMM_OBJECTS];

@@ -259,6 +259,7 @@ int modifyObject(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* at, const PLACEMENT* p) {
             if (!modify_font_ex(at, p))
                 return 0;
             dev->idl_font = at;
+            dev->define_fontex = at;  // the font of the character objects that follow
             return 1;
         case 0x57:
             return ModifyIDLPutCharBitmapUnCache(ctx, dev, at, p);

@@ -5,13 +5,20 @@
 #include "driver/gr/mono/qivs/post/postprocessor/bitblt.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charbmprun.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/gelp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/imgrotate.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 
 namespace {
 
 constexpr WORD FONT_FLAG_EMBOLDEN = 0x800;
+constexpr WORD FONT_FLAG_HOLLOW = 0x400;
+// The bitmap information of an outline's DIB: the header (its size field as the drawing layer
+// is given it) and two palette entries.
+constexpr DWORD kBitmapInfoHeaderSize = 44;
+constexpr SIZE_T kBitmapInfoBytes = 48;
 constexpr BYTE CHARBMP_RUN_LENGTH = 2;
 constexpr int32_t kMaxSide = 0xFFFF;
 
@@ -176,6 +183,50 @@ bool rotateStep(DEVSTATE* dev, const CACHEDBITMAPOBJ* e, CurrentBitmap& cur) {
     return true;
 }
 
+// Step 6: the current bitmap becomes the entry's (owned when a step made it).
+void finishEntry(CACHEDBITMAPOBJ* entry, CurrentBitmap& cur) {
+    entry->cur_width = cur.width();
+    entry->cur_height = cur.height();
+    entry->prepared_size = bitmapBytes(cur.width(), cur.height());
+    entry->bitmap_width = static_cast<WORD>(cur.width());
+    entry->bitmap_height = static_cast<WORD>(cur.height());
+    entry->bitmap_size = entry->prepared_size;
+    BYTE* owned = cur.releaseOwned();
+    entry->owned_buffer = owned;
+    entry->buffer_owned = owned != nullptr ? 1 : 0;
+    entry->bitmap = owned != nullptr ? owned : const_cast<BYTE*>(entry->record_bitmap);
+}
+
+// The outline filled (or, for a hollow font, stroked with the device pen) into a DIB section
+// of the drawing context, whose rows are copied into bits.
+bool drawOutline(DRIVERCTX* ctx, DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, BYTE* bits) {
+    const int32_t w = entry->outline_width, h = entry->outline_height;
+    BYTE* info = CreateCDCBitmapInfo(dev, w, h);
+    if (info == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return false;
+    }
+    const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info);
+    GELP* dc = dev->charobj.info.outline_dc;
+    void* pixels = nullptr;
+    GELPOBJ* bitmap = GELPOBJ_CreateDIBSection(nullptr, header, 0, &pixels);
+    bool ok = bitmap != nullptr;
+    if (ok) {
+        GELPOBJ* previous = GELP_SelectObject(dc, bitmap);
+        const int mode =
+            (entry->font_flags & FONT_FLAG_HOLLOW) ? OUTLINE_STROKE_DEVICE_PEN : OUTLINE_FILL;
+        ok = DrawOutlineToGelp(ctx, dev, dc, entry->outline, entry->outline_size, mode) &&
+             GELP_GetDIBits(dc, bitmap, 0, static_cast<UINT>(h), bits, header);
+        GELP_SelectObject(dc, previous);
+        GELPOBJ_DeleteObject(bitmap);
+    }
+    HeapFree(dev->heap, 0, info);
+    if (!ok) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+    }
+    return ok;
+}
+
 }  // namespace
 
 int AllocCDCBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry) {
@@ -206,16 +257,50 @@ int AllocCDCBitmapFromBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* ent
         !boldStep(dev, entry, cur) || !rotateStep(dev, entry, cur)) {
         return 0;
     }
-    entry->cur_width = cur.width();
-    entry->cur_height = cur.height();
-    entry->prepared_size = bitmapBytes(cur.width(), cur.height());
-    entry->bitmap_width = static_cast<WORD>(cur.width());
-    entry->bitmap_height = static_cast<WORD>(cur.height());
-    entry->bitmap_size = entry->prepared_size;
-    BYTE* owned = cur.releaseOwned();
-    entry->owned_buffer = owned;
-    entry->buffer_owned = owned != nullptr ? 1 : 0;
-    entry->bitmap = owned != nullptr ? owned : const_cast<BYTE*>(entry->record_bitmap);
+    finishEntry(entry, cur);
+    return 1;
+}
+
+BYTE* CreateCDCBitmapInfo(DEVSTATE* dev, int32_t w, int32_t h) {
+    auto* info = static_cast<BYTE*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, kBitmapInfoBytes));
+    if (info == nullptr) {
+        return nullptr;
+    }
+    BITMAPINFOHEADER header{};
+    header.biSize = kBitmapInfoHeaderSize;
+    header.biWidth = w;
+    header.biHeight = -h;  // rows top-down
+    header.biPlanes = 1;
+    header.biBitCount = 1;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = bitmapBytes(w, h);
+    std::memcpy(info, &header, sizeof header);
+    const BYTE palette[8] = {255, 255, 255, 0, 0, 0, 0, 0};  // 0 white, 1 black
+    std::memcpy(info + sizeof header, palette, sizeof palette);
+    return info;
+}
+
+int AllocCDCBitmapFromOutline(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry) {
+    if (dev == nullptr || entry == nullptr || dev->charobj.info.outline_dc == nullptr ||
+        entry->outline == nullptr) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    const int32_t w = entry->outline_width, h = entry->outline_height;
+    if (!validSize(w, h)) {
+        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
+        return 0;
+    }
+    HeapBuffer drawn(dev->heap, bitmapBytes(w, h));
+    if (drawn.get() == nullptr || !drawOutline(ctx, dev, entry, drawn.get())) {
+        return 0;
+    }
+    CurrentBitmap cur(dev->heap, nullptr, w, h);
+    cur.replace(drawn, w, h);
+    if (!boldStep(dev, entry, cur) || !rotateStep(dev, entry, cur)) {
+        return 0;
+    }
+    finishEntry(entry, cur);
     return 1;
 }
 

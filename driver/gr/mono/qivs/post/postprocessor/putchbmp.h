@@ -9,6 +9,8 @@
 struct DRIVERCTX;
 struct DEVSTATE;
 struct CACHEDBITMAPOBJ;
+struct BANDINFO;
+struct PLACEMENT;
 
 // The device state's ENHANCEBOLD (0 off, 1 mode 1, 2 mode 2) that widens glyphs by the font's
 // size.
@@ -50,3 +52,28 @@ int EnhBoldByDriver(const BYTE* source, int32_t sw, int32_t sh, BYTE* target, in
 // bytes. 1, or 0 for another rotation.
 int RotateCharBitmap(WORD rotation, int32_t w, int32_t h, const BYTE* source, BYTE* target);
 DWORD RotatedCharBitmapSize(WORD rotation, int32_t w, int32_t h);
+
+// ---- character-bitmap records (PutCharBitmap 0x53, PutCharBitmapUnCache 0x57) ----
+
+// The record moved and scaled by the page layout (origin and scales in 1/10000).
+void ScaleIDLPutCharBitmapRecord(DEVSTATE* dev, BYTE* record, const PLACEMENT* placement);
+// Band boxes (x, y, width, height) of the records; the cached variant keeps the record's glyph
+// entry in the spans pointer of info. 1 or 0.
+int GetBandInfoForPutCharBitmapObj(DEVSTATE* dev, const BYTE* record, int32_t* box);
+int MakeBandInfoForPutCharBitmapObj(DEVSTATE* dev, BANDINFO* info, const BYTE* record,
+                                    int32_t* box);
+int MakeBandInfoForPutCharBitmapUnCacheObj(DEVSTATE* dev, BANDINFO* info, const BYTE* record,
+                                           int32_t* box);
+// Band output of the records; 0 or an error code.
+DWORD OutputPutCharBmpObj(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+DWORD OutputPutCharBmpUnCacheObj(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+// Fills the private entry of an uncached record; 1, or 0 when the record has neither bitmap
+// nor outline.
+int SetCachedBitmapForPutCharBmpUnCache(DEVSTATE* dev, const BYTE* record, CACHEDBITMAPOBJ* entry);
+// Releases the private entry an uncached record holds in info (a page that failed before the
+// record's last band).
+void ReleasePutCharBmpUnCacheEntry(DEVSTATE* dev, BANDINFO* info);
+
+// The 48-byte bitmap information block of a w x h top-down 1-bit DIB (white 0, black 1), from
+// the device's heap; null without memory.
+BYTE* CreateCDCBitmapInfo(DEVSTATE* dev, int32_t w, int32_t h);

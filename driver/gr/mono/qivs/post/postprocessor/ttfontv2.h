@@ -11,6 +11,7 @@
 
 struct DRIVERCTX;
 struct DEVSTATE;
+struct CACHEDBITMAPOBJ;
 struct BANDINFO;
 
 // The raster values of a TrueType entry lie behind the entry's own fields, in its 440 bytes.

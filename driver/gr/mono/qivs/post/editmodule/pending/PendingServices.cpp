@@ -49,62 +49,12 @@ int drv_page_mark_request(DRIVERCTX*) {
     return PENDING(), 0;
 }
 
-// Band output of text: no band of a page with such objects is written.
-DWORD mkbandinfo_definefont(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_definefont(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_putchar(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_putchar(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_putcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_putcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_definefontex(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_definefontex(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_putcharbitmapuncache(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-int dl_out_putcharbitmapuncache(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return PENDING(), 0;
-}
-
 // Character and font caches.
-int ModifyIDLPutCharBitmap(DRIVERCTX*, DEVSTATE*, BYTE*, const PLACEMENT*) {
-    return PENDING(), 0;
-}
-int ModifyIDLPutCharBitmapUnCache(DRIVERCTX*, DEVSTATE*, BYTE*, const PLACEMENT*) {
-    return PENDING(), 0;
-}
 const char* FontTransLookup(DEVSTATE*, const char*) {
     return nullptr;  // no translation: the face keeps its name
 }
 bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
     return false;
-}
-
-// Band output of the cached glyphs.
-DWORD OutputCachedBitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*, CACHEDBITMAPOBJ*) {
-    return PENDING(), 1;
-}
-
-int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
-    return PENDING(), 0;
 }
 
 // Background text patterns and copy-guard images.

@@ -2,15 +2,16 @@
 // emboldening and turning, the buffers each step leaves, and the failures of each step.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/gelp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/GlyphDoubles.h"
 #include "platform/testing/Faults.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
@@ -54,7 +55,6 @@ std::string rowOf(const CACHEDBITMAPOBJ& e, int32_t y) {
 class CharBitmapPrepTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        GlyphDoubles::resetGlyphDoubles();
         POSTLOG_SetFilePath("C:\\glyph.log");
         POSTLOG_SetFlags(POSTLOG_FLAG_EXCEPTION);
         dev_.heap = HeapCreate(0, 4096, 0);
@@ -110,7 +110,6 @@ TEST_F(CharBitmapPrepTest, PlainGlyphIsTheRecordsBitmap) {
     EXPECT_EQ(e.bitmap_height, 3);
     EXPECT_EQ(e.bitmap_size, 3u);
     EXPECT_EQ(e.prepared_size, 3u);
-    EXPECT_EQ(GlyphDoubles::outline().calls, 0u);
 }
 
 TEST_F(CharBitmapPrepTest, StretchedToTheTargetSize) {
@@ -267,15 +266,92 @@ TEST_F(CharBitmapPrepTest, RunLengthCodedGlyphs) {
     EXPECT_NE(log().find("TRUE EXCEPTION"), std::string::npos) << log();
 }
 
-TEST_F(CharBitmapPrepTest, OutlineGlyphsGoToTheOutlineDrawing) {
-    const Glyph g({"##"});
-    CACHEDBITMAPOBJ& e = entry(g);
-    e.use_outline = 1;
-    EXPECT_EQ(AllocCDCBitmap(&ctx_, &dev_, &e), 1);
-    EXPECT_EQ(GlyphDoubles::outline().calls, 1u);
-    GlyphDoubles::outline().result = 0;
+// The outline of a w x h box in 28.4 fixed point: a 4-byte head, one contour of four lines.
+Bytes boxOutline(int32_t w, int32_t h) {
+    const std::vector<int32_t> words = {0,      4,      0, 0, 0,      w * 16, 0, 0,
+                                        w * 16, h * 16, 0, 0, h * 16, 0,      0, 0};
+    Bytes b(words.size() * 4);
+    std::memcpy(b.data(), words.data(), b.size());
+    return b;
+}
+
+class OutlineGlyphTest : public CharBitmapPrepTest {
+  protected:
+    void SetUp() override {
+        CharBitmapPrepTest::SetUp();
+        dc_ = GELP_CreateCompatibleDC(nullptr);
+        ASSERT_NE(dc_, nullptr);
+        dev_.charobj.info.outline_dc = dc_;
+    }
+    void TearDown() override {
+        GELP_DeleteDC(dc_);
+        CharBitmapPrepTest::TearDown();
+    }
+    // An entry drawn from the outline of a w x h box.
+    CACHEDBITMAPOBJ& outlineEntry(int32_t w, int32_t h) {
+        outlines_.push_back(boxOutline(w, h));
+        CACHEDBITMAPOBJ& e = entry(Glyph(1, 1));
+        e.record_bitmap = nullptr;
+        e.use_outline = 1;
+        e.outline = outlines_.back().data();
+        e.outline_size = static_cast<DWORD>(outlines_.back().size());
+        e.outline_width = w;
+        e.outline_height = h;
+        return e;
+    }
+    GELP* dc_ = nullptr;
+    std::deque<Bytes> outlines_;
+};
+
+TEST_F(OutlineGlyphTest, TheOutlineIsFilledIntoTheGlyphsOwnBuffer) {
+    CACHEDBITMAPOBJ& e = outlineEntry(8, 4);
+    ASSERT_EQ(AllocCDCBitmap(&ctx_, &dev_, &e), 1) << log();
+    ASSERT_EQ(e.buffer_owned, 1u);
+    EXPECT_EQ(e.bitmap, e.owned_buffer);
+    EXPECT_EQ(e.bitmap_width, 8);
+    EXPECT_EQ(e.bitmap_height, 4);
+    EXPECT_EQ(e.bitmap_size, 4u);
+    for (int32_t y = 0; y < 4; ++y) {
+        EXPECT_EQ(rowOf(e, y), "########") << "row " << y;
+    }
+}
+
+TEST_F(OutlineGlyphTest, AHollowFontIsStrokedNotFilled) {
+    CACHEDBITMAPOBJ& e = outlineEntry(12, 12);
+    e.font_flags = 0x400;
+    ASSERT_EQ(AllocCDCBitmap(&ctx_, &dev_, &e), 1) << log();
+    EXPECT_TRUE(inkAt(e.bitmap, 12, 0, 6));
+    EXPECT_FALSE(inkAt(e.bitmap, 12, 6, 6)) << rowOf(e, 6);
+}
+
+TEST_F(OutlineGlyphTest, DrawnGlyphsAreEmboldenedAndTurnedLikeBitmaps) {
+    CACHEDBITMAPOBJ& e = outlineEntry(20, 10);
+    e.font_flags = 0x800;
+    e.rotation = 90;
+    ASSERT_EQ(AllocCDCBitmap(&ctx_, &dev_, &e), 1) << log();
+    EXPECT_EQ(e.bitmap_width, 10);  // 20 + 2 wide before the quarter turn
+    EXPECT_EQ(e.bitmap_height, 22);
+}
+
+TEST_F(OutlineGlyphTest, NoDrawingContextOrNoOutlineFailsTheGlyph) {
+    CACHEDBITMAPOBJ& e = outlineEntry(8, 4);
+    dev_.charobj.info.outline_dc = nullptr;
     EXPECT_EQ(AllocCDCBitmap(&ctx_, &dev_, &e), 0);
-    EXPECT_NE(log().find("FALSE EXCEPTION"), std::string::npos) << log();
+    EXPECT_NE(log().find("NULL EXCEPTION"), std::string::npos) << log();
+    dev_.charobj.info.outline_dc = dc_;
+    e.outline = nullptr;
+    EXPECT_EQ(AllocCDCBitmap(&ctx_, &dev_, &e), 0);
+    EXPECT_EQ(e.bitmap, nullptr);
+}
+
+TEST_F(OutlineGlyphTest, TheBitmapInformationBlockDescribesATopDownOneBitDib) {
+    BYTE* info = CreateCDCBitmapInfo(&dev_, 20, 3);
+    ASSERT_NE(info, nullptr);
+    const Bytes expected = {44, 0, 0, 0, 20, 0, 0, 0, 0xFD, 0xFF, 0xFF, 0xFF, 1, 0, 1, 0,
+                            0,  0, 0, 0, 9,  0, 0, 0, 0,    0,    0,    0,    0, 0, 0, 0,
+                            0,  0, 0, 0, 0,  0, 0, 0, 255,  255,  255,  0,    0, 0, 0, 0};
+    EXPECT_EQ(Bytes(info, info + 48), expected);
+    HeapFree(dev_.heap, 0, info);
 }
 
 TEST_F(CharBitmapPrepTest, EveryFailedAllocationFailsTheGlyphAndKeepsNothing) {

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/modify.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/ModifyCharDoubles.h"
 
 namespace {
 
@@ -81,10 +82,7 @@ Bytes fontObject(uint8_t id, size_t nameAt, const char* face, uint16_t escapemen
 
 class ModifyTest : public ReaderFixture {
   protected:
-    void SetUp() override {
-        ReaderFixture::SetUp();
-        PostDoubles::modifyCharDouble() = PostDoubles::ModifyCharDouble();
-    }
+    void SetUp() override { ReaderFixture::SetUp(); }
     void add(const Bytes& object) {
         BYTE* at = _sdl_alloc(ctx_, object.size());
         ASSERT_NE(at, nullptr);
@@ -245,19 +243,51 @@ TEST_F(ModifyTest, FontEmSizesFollowTheirAxisAndSwapForVerticalFaces) {
     }
 }
 
-TEST_F(ModifyTest, CharacterObjectsGoToTheCharacterCache) {
-    Bytes ch(112, 0);
-    ch[0] = 0x53, ch[4] = 112;
-    add(ch);
-    ch[0] = 0x57;
-    add(ch);
-    ASSERT_EQ(modify(5, 6, 7000, 8000), 1);
-    const auto& calls = PostDoubles::modifyCharDouble().calls;
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].id, 0x53);
-    EXPECT_EQ(calls[1].id, 0x57);
-    EXPECT_EQ(calls[1].xscale, 7000);
-    EXPECT_EQ(calls[1].y, 6);
+// A character object of a 40 x 40 glyph at (10, 20) whose glyph entry is e (none for 0x57).
+Bytes characterObject(uint8_t id, CACHEDBITMAPOBJ* e) {
+    Bytes o(112, 0);
+    o[0] = id, o[4] = 112;
+    for (auto [at, v] : {std::pair<size_t, int32_t>{8, 10},
+                         {12, 20},
+                         {16, 50},
+                         {20, 60},
+                         {44, 40},
+                         {48, 40},
+                         {64, 40},
+                         {68, 40},
+                         {72, 40},
+                         {76, 40}})
+        std::memcpy(o.data() + at, &v, 4);
+    std::memcpy(o.data() + 104, &e, sizeof e);
+    return o;
+}
+
+TEST_F(ModifyTest, CharacterObjectsAreScaledWithTheirGlyphOnce) {
+    CACHEDBITMAPOBJ glyph{};
+    add(fontObject(0x56, 44, "Arial", 0, 40, 40, 0));
+    add(characterObject(0x53, &glyph));
+    add(characterObject(0x53, &glyph));
+    add(characterObject(0x57, nullptr));
+    ASSERT_EQ(modify(5, 6, 5000, 5000), 1);
+    EXPECT_EQ(glyph.layout_applied, 1);
+    EXPECT_EQ(glyph.dst_width, 20);
+    EXPECT_EQ(glyph.dst_height, 20);
+    EXPECT_EQ(glyph.font_width, 20);
+    for (size_t i : {1, 2, 3}) {
+        const Bytes o = objects()[i];
+        EXPECT_EQ(i32(o, 8), 10) << "object " << i;   // 5 + 10 / 2
+        EXPECT_EQ(i32(o, 12), 16) << "object " << i;  // 6 + 20 / 2
+        EXPECT_EQ(i32(o, 16), 30) << "object " << i;
+        EXPECT_EQ(i32(o, 64), 20) << "object " << i;
+        EXPECT_EQ(i32(o, 80), 1) << "object " << i;
+    }
+}
+
+TEST_F(ModifyTest, ACharacterObjectWithoutItsFontFailsTheWalk) {
+    CACHEDBITMAPOBJ glyph{};
+    add(characterObject(0x53, &glyph));
+    EXPECT_EQ(modify(0, 0, 10000, 10000), 0);
+    EXPECT_EQ(glyph.layout_applied, 0);
 }
 
 TEST_F(ModifyTest, AWalkFailsOnUnknownTruncatedOrRefusedObjects) {

@@ -7,7 +7,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/imgrotate.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/GlyphFixture.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/CachedGlyphOutputDouble.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 #include "platform/testing/Faults.h"
 
@@ -31,7 +30,6 @@ class TrueTypeRasterCache : public GlyphFixture {
   protected:
     void SetUp() override {
         GlyphFixture::SetUp();
-        PostDoubles::resetCachedGlyphOutput();
     }
     CACHETABLE& table() { return dev_->charobj.truetype_table; }
     CACHEDBITMAPOBJ* entryOf(WORD code) {
@@ -264,17 +262,12 @@ TEST_F(TrueTypeRasterCache, RasterInitMakesATextModeContext) {
     ASSERT_EQ(TTRasterInit(ctx_, dev_), 0u);
 }
 
-TEST_F(TrueTypeRasterCache, BandOutputHandsTheEntryToTheCachedGlyphOutput) {
+// The printing of the entry is the cached glyph output's (TextBandTest prints one this way).
+TEST_F(TrueTypeRasterCache, BandOutputWithoutItsEntryFails) {
     defineFont(FontSpec{});
     BYTE* p = putChar('A');
     ASSERT_EQ(TTCacheControl(ctx_, dev_, p), 0u);
     BANDINFO band{};
     band.record = p;
-    band.spans = entryOf('A');
-    PostDoubles::cachedGlyphOutput().result = 8;
-    EXPECT_EQ(dl_out_ttfont(ctx_, dev_, &band), 8u);
-    ASSERT_EQ(PostDoubles::cachedGlyphOutput().entries.size(), 1u);
-    EXPECT_EQ(PostDoubles::cachedGlyphOutput().entries[0], band.spans);
-    band.spans = nullptr;
     EXPECT_EQ(dl_out_ttfont(ctx_, dev_, &band), 1u);
 }

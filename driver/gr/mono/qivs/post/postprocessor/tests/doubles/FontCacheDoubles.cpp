@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
