@@ -16,12 +16,13 @@ namespace {
 
 constexpr char kSectionDrvInst[] = "DrvInst";
 
-// A key of the description file; no description file reads as an absent key.
+// A key of the description file; an absent key, an empty value and no description file all
+// read as empty (the INI reading answers FALSE for them, which is no failure here).
 BOOL dscValue(const CString& strDscPath, LPCSTR pszKey, CString& strValue) {
     strValue.Empty();
-    if (strDscPath.IsEmpty())
-        return TRUE;
-    return CCommonFunction::kStdAfxGetPrivateProfile(strDscPath, kSectionDrvInst, pszKey, strValue);
+    if (!strDscPath.IsEmpty())
+        CCommonFunction::kStdAfxGetPrivateProfile(strDscPath, kSectionDrvInst, pszKey, strValue);
+    return TRUE;
 }
 
 // Fields split at any of ",:|^", each trimmed; empty fields are skipped.
