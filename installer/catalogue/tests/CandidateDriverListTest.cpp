@@ -374,3 +374,31 @@ TEST_F(CandidateDriverListTest, WindowsNineXTimeOuts) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cataloguetest;
+
+// The builder hands a reader without folders the installer's spooler functions; a reader
+// given folders of its own (the tests' double) keeps them.
+TEST_F(CatalogueTest, TheReaderAsksTheInstallersSpoolerUnlessGivenFolders) {
+    {
+        CCandidateDriverInfomation builder(&inf());
+        EXPECT_EQ(inf().kGetSpoolerFolders(), &folders_);
+    }
+    inf().kSetSpoolerFolders(nullptr);
+    CEnvironment::m_bAMD64 = TRUE;
+    struct Reset {
+        ~Reset() { CEnvironment::m_bAMD64 = FALSE; }
+    } reset;
+    CCandidateDriverInfomation builder(&inf());
+    CInfSpoolerFolders* folders = inf().kGetSpoolerFolders();
+    ASSERT_NE(folders, nullptr);
+    CString dir;
+    EXPECT_TRUE(folders->kGetPrinterDriverDirectory(nullptr, dir));
+    EXPECT_STREQ(dir, "C:\\Windows\\System32\\spool\\drivers\\x64\\3");
+    EXPECT_TRUE(folders->kGetPrinterDriverDirectory("Windows NT x86", dir));
+    EXPECT_STREQ(dir, "C:\\Windows\\System32\\spool\\drivers\\W32X86");
+}
+
+}  // namespace
