@@ -244,6 +244,24 @@ bool startsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
            platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+// The block into the caller's buffer: a short buffer gets what fits, as Windows does; the
+// header says how much is whole.
+BOOL copyBlock(LPCWSTR fileName, DWORD length, LPVOID data, bool narrow) {
+    if (!data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<BYTE> block;
+    if (!blockOf(fileName, block, narrow))
+        return FALSE;
+    std::memcpy(data, block.data(), std::min<size_t>(length, block.size()));
+    if (length < block.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 extern "C" DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle) {
@@ -256,20 +274,7 @@ extern "C" DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle) {
 }
 
 extern "C" BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD length, LPVOID data) {
-    if (!data) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::vector<BYTE> block;
-    if (!blockOf(fileName, block))
-        return FALSE;
-    // A short buffer gets what fits, as Windows does; the header says how much is whole.
-    std::memcpy(data, block.data(), std::min<size_t>(length, block.size()));
-    if (length < block.size()) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    return TRUE;
+    return copyBlock(fileName, length, data, false);
 }
 
 extern "C" BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) {
@@ -341,19 +346,11 @@ extern "C" DWORD GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle) {
 
 extern "C" BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD length, LPVOID data) {
     std::wstring wide;
-    if (!data || !wideOf(fileName, wide)) {
+    if (!wideOf(fileName, wide)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::vector<BYTE> block;
-    if (!blockOf(wide.c_str(), block, true))
-        return FALSE;
-    std::memcpy(data, block.data(), std::min<size_t>(length, block.size()));
-    if (length < block.size()) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    return TRUE;
+    return copyBlock(wide.c_str(), length, data, true);
 }
 
 // The wide answer, then for a string its narrow copy: the index-th text after the wide part.
