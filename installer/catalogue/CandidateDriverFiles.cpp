@@ -71,14 +71,7 @@ DWORD versionFromResource(LPCSTR pszFile) {
 
 // Expands (or copies) the source into the target; FALSE on any failure.
 BOOL expandInto(CSetupApi* pSetupApi, const CString& strSource, LPCSTR pszTarget) {
-    PSTR pszActual = nullptr;
-    DWORD dwSourceSize = 0, dwTargetSize = 0;
-    UINT uType = 0;
-    const DWORD dwInfo = pSetupApi->kSetupGetFileCompressionInfo(
-        strSource, &pszActual, &dwSourceSize, &dwTargetSize, &uType);
-    if (pszActual)
-        LocalFree(pszActual);
-    if (dwInfo == NO_ERROR && uType == FILE_COMPRESSION_NONE)
+    if (kIsUncompressedFile(pSetupApi, strSource))
         return CopyFileA(strSource, pszTarget, FALSE);
     OFSTRUCT ofSource{}, ofTarget{};
     INT hSource = LZOpenFileA(const_cast<LPSTR>(strSource.GetString()), &ofSource, OF_READ);
@@ -100,6 +93,17 @@ BOOL expandInto(CSetupApi* pSetupApi, const CString& strSource, LPCSTR pszTarget
 }
 
 }  // namespace
+
+BOOL kIsUncompressedFile(CSetupApi* pSetupApi, LPCSTR pszPath) {
+    PSTR pszActual = nullptr;
+    DWORD dwSourceSize = 0, dwTargetSize = 0;
+    UINT uType = 0;
+    const DWORD dwInfo = pSetupApi->kSetupGetFileCompressionInfo(pszPath, &pszActual, &dwSourceSize,
+                                                                 &dwTargetSize, &uType);
+    if (pszActual)
+        LocalFree(pszActual);
+    return dwInfo == NO_ERROR && uType == FILE_COMPRESSION_NONE;
+}
 
 CandidateTime kCandidateTimeOf(const FILETIME& fileTime) {
     const ULONGLONG ticks =

@@ -16,6 +16,8 @@ const char* shown(LPCSTR text) {
     return text ? text : "";
 }
 
+constexpr char kNotAFileName[] = "the name is a path, not a file of the media.";
+
 // A file name from an INF names a file of the media folder, never a path.
 bool isPlainFileName(const CString& strName) {
     return strName.Find('\\') < 0 && strName.Find('/') < 0 && strName.Find(':') < 0 &&
@@ -264,9 +266,10 @@ BOOL CCandidateDriverInfomation::kReadModelFiles(const CandidateInfSettings& inf
         else if (driver.dwRetryTimeOut == 0 && driver.dwNotSelectedTimeOut != 0)
             driver.dwRetryTimeOut = 45000;
     }
-    if (!m_pDrvInfFile->kGetExtensionName(strSection, "DriverFile", driver.strDriverFile) ||
-        !isPlainFileName(driver.strDriverFile))
+    if (!m_pDrvInfFile->kGetExtensionName(strSection, "DriverFile", driver.strDriverFile))
         return kFail(27, "DriverFile", "kGetExtensionName returned FALSE.");
+    if (!isPlainFileName(driver.strDriverFile))
+        return kFail(27, "DriverFile", kNotAFileName);
     if (driver.strDriverFile.IsEmpty())
         driver.strDriverFile = strSection;
     if (!inf.bVersionFromDsc)
@@ -280,9 +283,10 @@ BOOL CCandidateDriverInfomation::kReadModelFiles(const CandidateInfSettings& inf
                  {"DataFile", &driver.strDataFile, 29},
                  {"HelpFile", &driver.strHelpFile, 30}};
     for (const auto& file : files) {
-        if (!m_pDrvInfFile->kGetExtensionName(strSection, file.key, *file.value) ||
-            !isPlainFileName(*file.value))
+        if (!m_pDrvInfFile->kGetExtensionName(strSection, file.key, *file.value))
             return kFail(file.exit, file.key, "kGetExtensionName returned FALSE.");
+        if (!isPlainFileName(*file.value))
+            return kFail(file.exit, file.key, kNotAFileName);
         if (file.exit != 30 && file.value->IsEmpty())
             *file.value = driver.strDriverFile;
     }

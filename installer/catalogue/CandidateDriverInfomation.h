@@ -43,6 +43,8 @@ struct CandidateInfSettings {
     BOOL bPrinterPropertyDisplay = FALSE;
 };
 
+// Whether the Setup API reports the file present and not compressed.
+BOOL kIsUncompressedFile(CSetupApi* pSetupApi, LPCSTR pszPath);
 // A file time as the candidate records keep it.
 CandidateTime kCandidateTimeOf(const FILETIME& fileTime);
 

@@ -99,14 +99,7 @@ BOOL CDriverInfomation::kSetupDecompressOrCopyFile(LPCSTR pszSource, LPCSTR pszT
     if (pstrCompressedCopy)
         pstrCompressedCopy->Empty();
 
-    PSTR pszActual = nullptr;
-    DWORD dwSourceSize = 0, dwTargetSize = 0;
-    UINT uType = 0;
-    const DWORD dwInfo = m_pSetupApi->kSetupGetFileCompressionInfo(
-        strSource, &pszActual, &dwSourceSize, &dwTargetSize, &uType);
-    if (pszActual)
-        LocalFree(pszActual);
-    if (dwInfo == NO_ERROR && uType == FILE_COMPRESSION_NONE) {
+    if (kIsUncompressedFile(m_pSetupApi, strSource)) {
         const BOOL bCopied = CopyFileA(strSource, strTarget, FALSE);
         if (!bCopied)
             kWriteDetailLog(

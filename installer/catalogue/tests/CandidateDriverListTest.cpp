@@ -3,6 +3,8 @@
 // keep what they read, further runs that append, and the model and file rules of an INF.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <string>
 #include <vector>
 
@@ -402,3 +404,38 @@ TEST_F(CatalogueTest, TheReaderAsksTheInstallersSpoolerUnlessGivenFolders) {
 }
 
 }  // namespace
+
+#ifdef QIVS_SAMPLE_MEDIA_DIR
+namespace {
+
+// The media the build lays out, with the package's own modules and the graphics module
+// compressed, copied onto the test machine as they are.
+TEST_F(CandidateDriverListTest, BuiltSampleMediaReadAsTheSampleModels) {
+    for (const char* platformName : {"x64", "x86"}) {
+        const std::string host = std::string(QIVS_SAMPLE_MEDIA_DIR) + "/" + platformName;
+        DIR* dir = opendir(host.c_str());
+        ASSERT_NE(dir, nullptr) << host;
+        while (dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string target =
+                std::string("C:\\Built\\") + platformName + "\\" + entry->d_name;
+            writeMachineFile(target.c_str(),
+                             platform::testing::readFile(host + "/" + entry->d_name));
+        }
+        closedir(dir);
+    }
+    EXPECT_TRUE(machineFileExists("C:\\Built\\x64\\QIVSGR.DL_"));
+    EXPECT_FALSE(machineFileExists("C:\\Built\\x64\\QIVSGR.DLL"));
+    ASSERT_EQ(run("C:\\Built"), QCDIERR_SUCCESS) << error2();
+    const auto list = records(*builder_);
+    ASSERT_EQ(list.size(), 4u);
+    for (const CCandidateDriver* d : list) {
+        EXPECT_EQ(d->dwDriverVersion, 3u) << d->strInfPath.GetString();
+        EXPECT_STREQ(d->strDriverFile, "QIVSGR.DLL");
+        EXPECT_EQ(d->pDriverFileList->GetCount(), d == list[0] || d == list[2] ? 11 : 9);
+    }
+}
+
+}  // namespace
+#endif
