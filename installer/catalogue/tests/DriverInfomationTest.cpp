@@ -105,8 +105,9 @@ TEST_F(DecompressOrCopyTest, CompressedSourcesAreExpanded) {
             << c.source;
         EXPECT_TRUE(readMachineFile(c.target) == module) << c.source;
         EXPECT_STREQ(compressed, c.compressedCopy) << c.source;
-        if (*c.compressedCopy)
+        if (*c.compressedCopy) {
             EXPECT_TRUE(readMachineFile(c.compressedCopy) == bytes) << c.source;
+        }
     }
 }
 
