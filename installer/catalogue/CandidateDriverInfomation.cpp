@@ -249,23 +249,8 @@ BOOL CCandidateDriverInfomation::kReadOneModel(const CandidateInfSettings& inf,
 BOOL CCandidateDriverInfomation::kReadModelFiles(const CandidateInfSettings& inf,
                                                  CCandidateDriver& driver) {
     const CString& strSection = driver.strInstallSection;
-    CString strValue;
-    if (CEnvironment::kIsWin9x()) {
-        if (!m_pDrvInfFile->kGetExtensionName(strSection, "NotSelectedTimeOut", strValue))
-            return kFail(25, "NotSelectedTimeOut", "kGetExtensionName returned FALSE.");
-        int nSeconds = 0;
-        if (!strValue.IsEmpty() && std::sscanf(strValue, "%d", &nSeconds) == 1)
-            driver.dwNotSelectedTimeOut = static_cast<DWORD>(nSeconds) * 1000;
-        if (!m_pDrvInfFile->kGetExtensionName(strSection, "RetryTimeOut", strValue))
-            return kFail(26, "RetryTimeOut", "kGetExtensionName returned FALSE.");
-        nSeconds = 0;
-        if (!strValue.IsEmpty() && std::sscanf(strValue, "%d", &nSeconds) == 1)
-            driver.dwRetryTimeOut = static_cast<DWORD>(nSeconds) * 1000;
-        if (driver.dwNotSelectedTimeOut == 0 && driver.dwRetryTimeOut != 0)
-            driver.dwNotSelectedTimeOut = 15000;
-        else if (driver.dwRetryTimeOut == 0 && driver.dwNotSelectedTimeOut != 0)
-            driver.dwRetryTimeOut = 45000;
-    }
+    if (CEnvironment::kIsWin9x() && !kReadTimeOuts(driver))
+        return FALSE;
     if (!m_pDrvInfFile->kGetExtensionName(strSection, "DriverFile", driver.strDriverFile))
         return kFail(27, "DriverFile", "kGetExtensionName returned FALSE.");
     if (!isPlainFileName(driver.strDriverFile))
@@ -299,6 +284,35 @@ BOOL CCandidateDriverInfomation::kReadModelFiles(const CandidateInfSettings& inf
 
     if (!kReadModelTexts(inf, driver))
         return FALSE;
+    return kFindDriverFile(driver);
+}
+
+// The port time-outs of Windows 9x, in seconds in the INF; one given alone gets the other's
+// default.
+BOOL CCandidateDriverInfomation::kReadTimeOuts(CCandidateDriver& driver) {
+    const struct {
+        const char* key;
+        DWORD* value;
+        int exit;
+    } timeOuts[] = {{"NotSelectedTimeOut", &driver.dwNotSelectedTimeOut, 25},
+                    {"RetryTimeOut", &driver.dwRetryTimeOut, 26}};
+    for (const auto& timeOut : timeOuts) {
+        CString strValue;
+        if (!m_pDrvInfFile->kGetExtensionName(driver.strInstallSection, timeOut.key, strValue))
+            return kFail(timeOut.exit, timeOut.key, "kGetExtensionName returned FALSE.");
+        int nSeconds = 0;
+        if (!strValue.IsEmpty() && std::sscanf(strValue, "%d", &nSeconds) == 1)
+            *timeOut.value = static_cast<DWORD>(nSeconds) * 1000;
+    }
+    if (driver.dwNotSelectedTimeOut == 0 && driver.dwRetryTimeOut != 0)
+        driver.dwNotSelectedTimeOut = 15000;
+    else if (driver.dwRetryTimeOut == 0 && driver.dwNotSelectedTimeOut != 0)
+        driver.dwRetryTimeOut = 45000;
+    return TRUE;
+}
+
+// The driver file on the media: its folder and its time.
+BOOL CCandidateDriverInfomation::kFindDriverFile(CCandidateDriver& driver) {
     CString strFound, strShort;
     if (!CCommonFunction::kStdAfxSearchFile(m_pDrvInfFile->m_strFilePath, driver.strDriverFile,
                                             strFound, 1))

@@ -87,6 +87,8 @@ class CCandidateDriverInfomation {
     BOOL kReadOneModel(const CandidateInfSettings& inf, const CString& strDeviceDescription,
                        BOOL bListedOnly);
     BOOL kReadModelFiles(const CandidateInfSettings& inf, CCandidateDriver& driver);
+    BOOL kReadTimeOuts(CCandidateDriver& driver);
+    BOOL kFindDriverFile(CCandidateDriver& driver);
     BOOL kReadModelTexts(const CandidateInfSettings& inf, CCandidateDriver& driver);
     BOOL kReadModelSpoolerKeys(const CandidateInfSettings& inf, CCandidateDriver& driver);
     BOOL kReadModelIds(CCandidateDriver& driver);
