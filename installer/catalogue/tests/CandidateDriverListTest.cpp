@@ -66,6 +66,12 @@ class CandidateDriverListTest : public ::testing::Test {
             "[DrvInst]\r\n" + std::string(ownPlatform ? "" : "Platform=NTamd64\r\n") + lines);
     }
     std::string error2() const { return builder_->m_strErrorInfo2.GetString(); }
+    // Empties the list as the builder's destructor would, for a case table's next row.
+    void clearList() {
+        for (POSITION pos = builder_->m_lstCandidateDriver.GetHeadPosition(); pos;)
+            delete builder_->m_lstCandidateDriver.GetNext(pos).pDriverFileList;
+        builder_->m_lstCandidateDriver.RemoveAll();
+    }
     std::string log() const { return readMachineFile(kLog); }
 
     CSetupApi* api_ = nullptr;
@@ -224,7 +230,7 @@ TEST_F(CandidateDriverListTest, UserCodeWordsAndDownOption) {
         {"", 0, 0, 1},
     };
     for (const Case& c : cases) {
-        builder_->m_lstCandidateDriver.RemoveAll();
+        clearList();
         const std::string folder = std::string("C:\\Media\\u") + std::to_string(&c - cases);
         layWithDsc(folder, c.lines);
         ASSERT_EQ(run(folder.c_str()), QCDIERR_SUCCESS) << c.lines << error2();
@@ -232,9 +238,7 @@ TEST_F(CandidateDriverListTest, UserCodeWordsAndDownOption) {
         EXPECT_EQ(d.dwUserCodeInstall, c.install) << c.lines;
         EXPECT_EQ(d.dwUserCodeMode, c.mode) << c.lines;
         EXPECT_EQ(d.dwDriverVersionDownOption, c.down) << c.lines;
-        delete d.pDriverFileList;
     }
-    builder_->m_lstCandidateDriver.RemoveAll();
 }
 
 TEST_F(CandidateDriverListTest, DriverVersionRule) {
@@ -348,7 +352,7 @@ TEST_F(CandidateDriverListTest, ModelKeysOfTheInstallSection) {
 
 TEST_F(CandidateDriverListTest, DriverFileNamesStayInTheMediaFolder) {
     for (const char* name : {"..\\QIVSGR.DLL", "C:\\Windows\\QIVSGR.DLL", "sub/QIVSGR.DLL"}) {
-        builder_->m_lstCandidateDriver.RemoveAll();
+        clearList();
         layWithDsc("C:\\Media\\p", "");
         std::string inf = mediaSource("x64/QIVS4536.INF");
         const std::string key = "DriverFile=QIVSGR.DLL";
