@@ -241,6 +241,23 @@ TEST_F(CandidateDriverListTest, UserCodeWordsAndDownOption) {
     }
 }
 
+// With a user-code provider registered, "ON" does not ask for the provider's install.
+TEST_F(CandidateDriverListTest, UserCodeOnWithARegisteredProvider) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\VELMO\\tonucode\\Providers", 0,
+                              nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char provider[] = "tonucode.dll";
+    RegSetValueExA(key, "ProviderDLL", 0, REG_SZ, reinterpret_cast<const BYTE*>(provider),
+                   sizeof provider);
+    RegCloseKey(key);
+    EXPECT_TRUE(CCandidateDriverInfomation::kGetQuarloRegisterStatus());
+    layWithDsc("C:\\Media\\q", "UserCodeOK=ON\r\n");
+    ASSERT_EQ(run("C:\\Media\\q"), QCDIERR_SUCCESS) << error2();
+    EXPECT_EQ(builder_->m_lstCandidateDriver.GetHead().dwUserCodeInstall, 0u);
+    EXPECT_EQ(builder_->m_lstCandidateDriver.GetHead().dwUserCodeMode, 1u);
+}
+
 TEST_F(CandidateDriverListTest, DriverVersionRule) {
     struct Case {
         const char* driverKind;  // the module stored as QIVSGR.DL_
