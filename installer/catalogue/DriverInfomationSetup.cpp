@@ -5,7 +5,6 @@
 #include "installer/catalogue/DriverInfomation.h"
 #include "installer/support/CommonFunction.h"
 #include "installer/support/DetailLog.h"
-#include "installer/support/Environment.h"
 
 namespace {
 
