@@ -9,7 +9,10 @@
 #include <string>
 
 #include <lzexpand.h>
+
 #include <windows.h>
+
+#include "platform/module/module.h"
 
 namespace {
 
@@ -168,3 +171,12 @@ extern "C" void LZClose(INT file) {
     }
     CloseHandle(handle);
 }
+
+namespace {
+
+platform::SystemModuleRegistrar g_lz32(L"lz32.dll",
+                                       {{"LZOpenFileA", reinterpret_cast<void*>(&LZOpenFileA)},
+                                        {"LZCopy", reinterpret_cast<void*>(&LZCopy)},
+                                        {"LZClose", reinterpret_cast<void*>(&LZClose)}});
+
+}  // namespace

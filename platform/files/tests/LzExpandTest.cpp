@@ -167,6 +167,11 @@ TEST(LzExpand, HandlesAndMissingFiles) {
     EXPECT_EQ(LZCopy(12345, source), LZERROR_BADINHANDLE);
     LZClose(source);
     LZClose(source);  // closing twice is harmless
+    HMODULE lz32 = LoadLibraryA("lz32.dll");
+    ASSERT_NE(lz32, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(lz32, "LZCopy")),
+              reinterpret_cast<void*>(&LZCopy));
+    FreeLibrary(lz32);
 }
 
 }  // namespace
