@@ -42,12 +42,25 @@ function(qivs_windows_module target filename dir)
 endfunction()
 
 # The version resource of a module: its version strings as "name=value" lines in the ELF
-# section ".qivs_version", which the platform's GetFileVersionInfoW reads.
+# section ".qivs_version", which the platform's GetFileVersionInfoW reads. The fixed file
+# information takes its numbers from FIXED (else the version) and its system from OS (hex; else
+# 32-bit Windows on NT).
 set(QIVS_FILE_VERSION "1.0.0.1" CACHE STRING "The file version the package's modules carry")
+# The spooler reads a printer driver's interface version from the minor word of the fixed file
+# version: 3 for the user- and kernel-mode drivers of NT systems.
+set(QIVS_FIXED_FILE_VERSION "0.3.0.1" CACHE STRING
+  "The fixed file version the package's modules carry (minor word: driver interface version)")
 function(qivs_module_version target filename version)
+  cmake_parse_arguments(ARG "" "FIXED;OS" "" ${ARGN})
+  if(NOT ARG_FIXED)
+    set(ARG_FIXED ${version})
+  endif()
+  if(NOT ARG_OS)
+    set(ARG_OS 00040004)
+  endif()
   set(_src ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.c)
   file(CONFIGURE OUTPUT ${_src} CONTENT
-    "__attribute__((section(\".qivs_version\"), used)) static const char qivs_version[] =\n    \"FileVersion=${version}\\nProductVersion=${version}\\nOriginalFilename=${filename}.dll\\n\";\n")
+    "__attribute__((section(\".qivs_version\"), used)) static const char qivs_version[] =\n    \"FileVersion=${version}\\nProductVersion=${version}\\nOriginalFilename=${filename}.dll\\nFixedFileVersion=${ARG_FIXED}\\nFixedProductVersion=${ARG_FIXED}\\nFileOS=${ARG_OS}\\n\";\n")
   target_sources(${target} PRIVATE ${_src})
 endfunction()
 
@@ -60,7 +73,7 @@ function(qivs_add_module target filename)
   if(NOT ARG_VERSION)
     set(ARG_VERSION ${QIVS_FILE_VERSION})
   endif()
-  qivs_module_version(${target} ${filename} ${ARG_VERSION})
+  qivs_module_version(${target} ${filename} ${ARG_VERSION} FIXED ${QIVS_FIXED_FILE_VERSION})
   target_include_directories(${target} PRIVATE ${QIVS_SOURCE_ROOT})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
 endfunction()

@@ -26,6 +26,7 @@ class CInfFile {
     void kSetSpoolerFolders(CInfSpoolerFolders* pSpoolerFolders) {
         m_pSpoolerFolders = pSpoolerFolders;
     }
+    CInfSpoolerFolders* kGetSpoolerFolders() const { return m_pSpoolerFolders; }
     virtual ~CInfFile();
     CInfFile(const CInfFile&) = delete;
     CInfFile& operator=(const CInfFile&) = delete;

@@ -1,5 +1,8 @@
 #include "installer/catalogue/InfSpoolerFolders.h"
 
+#include "installer/support/Environment.h"
+#include "installer/support/SpoolerFunction.h"
+
 namespace {
 
 typedef BOOL (*PFN_GetDirectory)(LPSTR, LPSTR, DWORD, LPBYTE, DWORD, LPDWORD);
@@ -36,4 +39,13 @@ BOOL CWinspoolFolders::kGetPrinterDriverDirectory(LPCSTR pszEnvironment, CString
 
 BOOL CWinspoolFolders::kGetPrintProcessorDirectory(CString& strDir) {
     return askSpooler("GetPrintProcessorDirectoryA", nullptr, strDir);
+}
+
+BOOL CSpoolerFunctionFolders::kGetPrinterDriverDirectory(LPCSTR pszEnvironment, CString& strDir) {
+    const BOOL bRunning =
+        !pszEnvironment || CEnvironment::kGetEnvironment().CompareNoCase(pszEnvironment) == 0;
+    if (!bRunning || !m_pSpoolerFunction)
+        return CWinspoolFolders::kGetPrinterDriverDirectory(pszEnvironment, strDir);
+    strDir.Empty();
+    return m_pSpoolerFunction->kGetDriverDirectory(strDir);
 }

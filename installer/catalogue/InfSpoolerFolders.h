@@ -22,3 +22,17 @@ class CWinspoolFolders : public CInfSpoolerFolders {
     BOOL kGetPrinterDriverDirectory(LPCSTR pszEnvironment, CString& strDir) override;
     BOOL kGetPrintProcessorDirectory(CString& strDir) override;
 };
+
+class CSpoolerFunction;
+
+// The installer's own spooler functions for the running environment's driver folder; other
+// environments and the print processor folder are asked of "winspool.drv" as above.
+class CSpoolerFunctionFolders : public CWinspoolFolders {
+  public:
+    explicit CSpoolerFunctionFolders(CSpoolerFunction* pSpoolerFunction)
+        : m_pSpoolerFunction(pSpoolerFunction) {}
+    BOOL kGetPrinterDriverDirectory(LPCSTR pszEnvironment, CString& strDir) override;
+
+  private:
+    CSpoolerFunction* m_pSpoolerFunction;  // not owned
+};

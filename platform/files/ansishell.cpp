@@ -208,6 +208,26 @@ DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer) {
     return copyOut(toAnsi(wide), buffer, bufferLength);
 }
 
+// The caller's buffer holds MAX_PATH characters, as Windows requires.
+UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefixString, UINT unique, LPSTR tempFileName) {
+    std::wstring path, prefix;
+    if (!pathName || !tempFileName || !toWide(pathName, path) ||
+        (prefixString && !toWide(prefixString, prefix))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WCHAR wide[MAX_PATH];
+    const UINT number =
+        GetTempFileNameW(path.c_str(), prefixString ? prefix.c_str() : nullptr, unique, wide);
+    if (number == 0)
+        return 0;
+    if (copyOut(toAnsi(wide), tempFileName, MAX_PATH) >= MAX_PATH) {
+        SetLastError(ERROR_BUFFER_OVERFLOW);
+        return 0;
+    }
+    return number;
+}
+
 BOOL SetFileAttributesA(LPCSTR fileName, DWORD fileAttributes) {
     std::wstring wide;
     return toWide(fileName, wide) && SetFileAttributesW(wide.c_str(), fileAttributes);

@@ -2,7 +2,11 @@
 // strings as "name=value" lines in the ELF section ".qivs_version" (cmake: qivs_module_version);
 // GetFileVersionInfoW lays them out in a block of our own that VerQueryValueW reads with
 // Windows' sub-block paths. Every block has the one translation 0409/04b0 unless the lines
-// give "Translation=llllcccc".
+// give "Translation=llllcccc". The fixed file information ("\\") takes its numbers from
+// "FixedFileVersion" and "FixedProductVersion" (else the FileVersion and ProductVersion
+// strings) and its system from "FileOS" (else 32-bit Windows on NT); those lines are no
+// strings. The A forms share the block; their string values are converted to narrow text
+// stored after the wide ones.
 #include <elf.h>
 
 #include <algorithm>
@@ -25,8 +29,9 @@ namespace {
 constexpr char kSectionName[] = ".qivs_version";
 constexpr uint32_t kMagic = 0x52455651;  // "QVER"
 
-// The block: this header, then per string a pair of counts (units with the NUL) followed by
-// the name's and the value's wchar_t units.
+// The block: this header, the fixed file information, then per string a pair of counts (units
+// with the NUL) followed by the name's and the value's wchar_t units; the narrow copies of the
+// values (A block only) follow the last string.
 struct BlockHeader {
     uint32_t magic;
     uint32_t size;
@@ -35,6 +40,7 @@ struct BlockHeader {
     uint32_t count;
 };
 static_assert(sizeof(BlockHeader) == 16, "BlockHeader");
+constexpr size_t kStringsStart = sizeof(BlockHeader) + sizeof(VS_FIXEDFILEINFO);
 
 // Reads size bytes at offset of an open file; false when the file is shorter.
 bool readAt(std::ifstream& in, uint64_t offset, void* out, size_t size) {
@@ -77,7 +83,54 @@ struct VersionStrings {
     uint16_t language = 0x0409;
     uint16_t codePage = 0x04b0;
     std::vector<std::pair<std::wstring, std::wstring>> values;
+    std::wstring fixedFileVersion;
+    std::wstring fixedProductVersion;
+    DWORD fileOS = VOS_NT_WINDOWS32;
 };
+
+// "a.b.c.d" as the two 32-bit halves; missing or unreadable parts are 0.
+void versionNumbers(const std::wstring& text, DWORD& ms, DWORD& ls) {
+    unsigned parts[4] = {0, 0, 0, 0};
+    std::swscanf(text.c_str(), L"%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
+    ms = ((parts[0] & 0xFFFFu) << 16) | (parts[1] & 0xFFFFu);
+    ls = ((parts[2] & 0xFFFFu) << 16) | (parts[3] & 0xFFFFu);
+}
+
+const std::wstring* stringValue(const VersionStrings& strings, const wchar_t* name) {
+    for (const auto& kv : strings.values)
+        if (kv.first == name)
+            return &kv.second;
+    return nullptr;
+}
+
+std::string ansiOf(const std::wstring& text) {
+    const int length =
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return std::string();
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], length, nullptr, nullptr);
+    out.resize(static_cast<size_t>(length) - 1);
+    return out;
+}
+
+VS_FIXEDFILEINFO fixedInfoOf(const VersionStrings& strings) {
+    VS_FIXEDFILEINFO info{};
+    info.dwSignature = VS_FFI_SIGNATURE;
+    info.dwStrucVersion = VS_FFI_STRUCVERSION;
+    const std::wstring* file = stringValue(strings, L"FileVersion");
+    const std::wstring* product = stringValue(strings, L"ProductVersion");
+    versionNumbers(!strings.fixedFileVersion.empty() ? strings.fixedFileVersion
+                                                     : (file ? *file : std::wstring()),
+                   info.dwFileVersionMS, info.dwFileVersionLS);
+    versionNumbers(!strings.fixedProductVersion.empty() ? strings.fixedProductVersion
+                                                        : (product ? *product : std::wstring()),
+                   info.dwProductVersionMS, info.dwProductVersionLS);
+    info.dwFileFlagsMask = VS_FFI_FILEFLAGSMASK;
+    info.dwFileOS = strings.fileOS;
+    info.dwFileType = VFT_DLL;
+    return info;
+}
 
 VersionStrings parseLines(const std::string& text) {
     VersionStrings out;
@@ -100,13 +153,24 @@ VersionStrings parseLines(const std::string& text) {
             out.codePage = static_cast<uint16_t>(translation & 0xFFFF);
             continue;
         }
+        unsigned long fileOS = 0;
+        if (name == L"FileOS" && std::swscanf(value.c_str(), L"%lx", &fileOS) == 1) {
+            out.fileOS = static_cast<DWORD>(fileOS);
+            continue;
+        }
+        if (name == L"FixedFileVersion" || name == L"FixedProductVersion") {
+            (name == L"FixedFileVersion" ? out.fixedFileVersion : out.fixedProductVersion) = value;
+            continue;
+        }
         out.values.emplace_back(name, value);
     }
     return out;
 }
 
-std::vector<BYTE> makeBlock(const VersionStrings& strings) {
-    std::vector<BYTE> block(sizeof(BlockHeader));
+std::vector<BYTE> makeBlock(const VersionStrings& strings, bool narrow) {
+    std::vector<BYTE> block(kStringsStart);
+    const VS_FIXEDFILEINFO fixed = fixedInfoOf(strings);
+    std::memcpy(block.data() + sizeof(BlockHeader), &fixed, sizeof(fixed));
     auto putUnits = [&block](const std::wstring& text) {
         const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
         const size_t at = block.size();
@@ -125,10 +189,15 @@ std::vector<BYTE> makeBlock(const VersionStrings& strings) {
     BlockHeader header{kMagic, static_cast<uint32_t>(block.size()), strings.language,
                        strings.codePage, static_cast<uint32_t>(strings.values.size())};
     std::memcpy(block.data(), &header, sizeof(header));
+    for (const auto& kv : narrow ? strings.values : decltype(strings.values)()) {
+        const std::string value = ansiOf(kv.second);
+        block.insert(block.end(), value.begin(), value.end());
+        block.push_back(0);
+    }
     return block;
 }
 
-bool blockOf(LPCWSTR fileName, std::vector<BYTE>& block) {
+bool blockOf(LPCWSTR fileName, std::vector<BYTE>& block, bool narrow = false) {
     std::string host;
     std::ifstream in;
     if (fileName && platform::toHostPath(fileName, host))
@@ -142,15 +211,16 @@ bool blockOf(LPCWSTR fileName, std::vector<BYTE>& block) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return false;
     }
-    block = makeBlock(parseLines(text));
+    block = makeBlock(parseLines(text), narrow);
     return true;
 }
 
-// The string value's units inside the block, or null.
-const wchar_t* findString(const BYTE* block, const std::wstring& name, UINT& units) {
+// The string value's units inside the block, or null; index is the string's place.
+const wchar_t* findString(const BYTE* block, const std::wstring& name, UINT& units,
+                          uint32_t* index = nullptr) {
     BlockHeader header;
     std::memcpy(&header, block, sizeof(header));
-    size_t at = sizeof(BlockHeader);
+    size_t at = kStringsStart;
     for (uint32_t i = 0; i < header.count && at + 8 <= header.size; ++i) {
         uint32_t counts[2];
         std::memcpy(counts, block + at, sizeof(counts));
@@ -161,6 +231,8 @@ const wchar_t* findString(const BYTE* block, const std::wstring& name, UINT& uni
             return nullptr;
         if (platform::equalsNoCase(key, name)) {
             units = counts[1];
+            if (index)
+                *index = i;
             return value;
         }
     }
@@ -170,6 +242,24 @@ const wchar_t* findString(const BYTE* block, const std::wstring& name, UINT& uni
 bool startsWithNoCase(const std::wstring& text, const std::wstring& prefix) {
     return text.size() >= prefix.size() &&
            platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// The block into the caller's buffer: a short buffer gets what fits, as Windows does; the
+// header says how much is whole.
+BOOL copyBlock(LPCWSTR fileName, DWORD length, LPVOID data, bool narrow) {
+    if (!data) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::vector<BYTE> block;
+    if (!blockOf(fileName, block, narrow))
+        return FALSE;
+    std::memcpy(data, block.data(), std::min<size_t>(length, block.size()));
+    if (length < block.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 }  // namespace
@@ -184,20 +274,7 @@ extern "C" DWORD GetFileVersionInfoSizeW(LPCWSTR fileName, LPDWORD handle) {
 }
 
 extern "C" BOOL GetFileVersionInfoW(LPCWSTR fileName, DWORD, DWORD length, LPVOID data) {
-    if (!data) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::vector<BYTE> block;
-    if (!blockOf(fileName, block))
-        return FALSE;
-    // A short buffer gets what fits, as Windows does; the header says how much is whole.
-    std::memcpy(data, block.data(), std::min<size_t>(length, block.size()));
-    if (length < block.size()) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
-    return TRUE;
+    return copyBlock(fileName, length, data, false);
 }
 
 extern "C" BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* length) {
@@ -213,6 +290,11 @@ extern "C" BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, 
     if (header.magic != kMagic)
         return FALSE;
     const std::wstring path(subBlock);
+    if (path == L"\\" || path.empty()) {
+        *buffer = const_cast<BYTE*>(bytes) + sizeof(BlockHeader);
+        *length = sizeof(VS_FIXEDFILEINFO);
+        return TRUE;
+    }
     if (platform::equalsNoCase(path, L"\\VarFileInfo\\Translation")) {
         *buffer = const_cast<BYTE*>(bytes) + offsetof(BlockHeader, language);
         *length = 4;
@@ -234,9 +316,74 @@ extern "C" BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, 
 
 namespace {
 
+bool wideOf(LPCSTR text, std::wstring& wide) {
+    if (!text)
+        return false;
+    const int length = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    if (length <= 0)
+        return false;
+    wide.assign(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length) - 1);
+    return true;
+}
+
+}  // namespace
+
+extern "C" DWORD GetFileVersionInfoSizeA(LPCSTR fileName, LPDWORD handle) {
+    if (handle)
+        *handle = 0;
+    std::wstring wide;
+    std::vector<BYTE> block;
+    if (!wideOf(fileName, wide)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (!blockOf(wide.c_str(), block, true))
+        return 0;
+    return static_cast<DWORD>(block.size());
+}
+
+extern "C" BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD, DWORD length, LPVOID data) {
+    std::wstring wide;
+    if (!wideOf(fileName, wide)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return copyBlock(wide.c_str(), length, data, true);
+}
+
+// The wide answer, then for a string its narrow copy: the index-th text after the wide part.
+extern "C" BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length) {
+    std::wstring wide;
+    if (!wideOf(subBlock, wide) || !VerQueryValueW(block, wide.c_str(), buffer, length))
+        return FALSE;
+    const auto* bytes = static_cast<const BYTE*>(block);
+    BlockHeader header;
+    std::memcpy(&header, bytes, sizeof(header));
+    const BYTE* value = static_cast<const BYTE*>(*buffer);
+    if (value < bytes + kStringsStart || value >= bytes + header.size)
+        return TRUE;  // the fixed information or the translation
+    UINT units = 0;
+    uint32_t index = 0;
+    const size_t slash = wide.rfind(L'\\');
+    findString(bytes, wide.substr(slash + 1), units, &index);
+    const char* text = reinterpret_cast<const char*>(bytes + header.size);
+    for (uint32_t i = 0; i < index; ++i)
+        text += std::strlen(text) + 1;
+    *buffer = const_cast<char*>(text);
+    *length = static_cast<UINT>(std::strlen(text) + 1);
+    return TRUE;
+}
+
+namespace {
+
 platform::SystemModuleRegistrar g_version(
     L"version.dll", {{"GetFileVersionInfoSizeW", reinterpret_cast<void*>(&GetFileVersionInfoSizeW)},
                      {"GetFileVersionInfoW", reinterpret_cast<void*>(&GetFileVersionInfoW)},
-                     {"VerQueryValueW", reinterpret_cast<void*>(&VerQueryValueW)}});
+                     {"VerQueryValueW", reinterpret_cast<void*>(&VerQueryValueW)},
+                     {"GetFileVersionInfoSizeA", reinterpret_cast<void*>(&GetFileVersionInfoSizeA)},
+                     {"GetFileVersionInfoA", reinterpret_cast<void*>(&GetFileVersionInfoA)},
+                     {"VerQueryValueA", reinterpret_cast<void*>(&VerQueryValueA)}});
 
 }  // namespace
