@@ -19,6 +19,7 @@ typedef unsigned char UCHAR;
 typedef uint8_t BOOLEAN;
 typedef int64_t LONGLONG;
 typedef uint64_t ULONGLONG;
+typedef uint64_t DWORDLONG;
 typedef int64_t INT64;
 typedef uint64_t UINT64;
 typedef uint64_t DWORD64;
