@@ -47,6 +47,7 @@ typedef WCHAR* PWSTR;
 typedef const WCHAR* PCWSTR;
 typedef CHAR* LPSTR;
 typedef const CHAR* LPCSTR;
+typedef const CHAR* PCSTR;
 typedef BYTE* LPBYTE;
 typedef BYTE* PBYTE;
 typedef DWORD* LPDWORD;
