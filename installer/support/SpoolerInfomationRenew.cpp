@@ -104,13 +104,14 @@ BOOL CSpoolerInfomation::kGetColorProfiles(CStringList& lstColorProfiles, LPCSTR
         buffer.assign(size, 0);
         ok = enumColorProfiles(nullptr, &type, buffer.data(), &size, &count);
     }
-    if (!ok || buffer.empty()) {
+    if (!ok) {
         kWriteDetailLog("CSpoolerInfomation::kGetColorProfiles EnumColorProfiles Error:%d\n",
                         static_cast<int>(GetLastError()));
         return FALSE;
     }
     lstColorProfiles.RemoveAll();
-    buffer.push_back(0);  // ends the list however the answer ended
+    // Ends the list however the answer ended; an answer without a buffer holds no names.
+    buffer.push_back(0);
     buffer.push_back(0);
     for (const char* name = reinterpret_cast<const char*>(buffer.data()); *name;
          name += std::strlen(name) + 1)

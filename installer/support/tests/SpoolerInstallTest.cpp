@@ -275,7 +275,9 @@ TEST_F(SpoolerInstallTest, RenewalGivesThePrinterTheCandidatesProcessorAndExactl
     ASSERT_TRUE(state.kRenewPrinterObject("Office", candidate));
     EXPECT_EQ(printProcessorOf("Office"), "QIVSPP");
     EXPECT_EQ(associated("Office"), (std::vector<std::string>{"keep.icm", "new.icm"}));
-    // Renewing again changes nothing.
+    // The driver installed again keeps its printer; renewing again changes nothing.
+    ASSERT_EQ(state.kAddPrinterDriver(candidate, APD_COPY_NEW_FILES), QCDIERR_SUCCESS);
+    EXPECT_EQ(printProcessorOf("Office"), "QIVSPP");
     ASSERT_TRUE(state.kRenewPrinterObject("Office", candidate));
     EXPECT_EQ(printProcessorOf("Office"), "QIVSPP");
     EXPECT_EQ(associated("Office"), (std::vector<std::string>{"keep.icm", "new.icm"}));
