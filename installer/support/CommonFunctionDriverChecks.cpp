@@ -11,6 +11,7 @@
 #include "installer/support/CommonFunction.h"
 #include "installer/support/DetailLog.h"
 #include "installer/support/Environment.h"
+#include "installer/support/LoadedLibrary.h"
 #include "installer/support/RegOperation.h"
 
 namespace {
@@ -64,24 +65,10 @@ typedef BOOL (*EnumProcessesFn)(DWORD*, DWORD, DWORD*);
 typedef BOOL (*EnumProcessModulesFn)(HANDLE, HMODULE*, DWORD, LPDWORD);
 typedef DWORD (*GetModuleFileNameExFn)(HANDLE, HMODULE, LPSTR, DWORD);
 
-template <typename Fn>
-Fn bind(HMODULE library, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
 struct Psapi {
     EnumProcessesFn enumProcesses = nullptr;
     EnumProcessModulesFn enumProcessModules = nullptr;
     GetModuleFileNameExFn getModuleFileNameEx = nullptr;
-};
-
-// Every way out releases what it holds.
-struct LibraryHolder {
-    HMODULE handle;
-    ~LibraryHolder() {
-        if (handle)
-            FreeLibrary(handle);
-    }
 };
 
 struct HeapBlock {
@@ -219,7 +206,7 @@ BOOL CCommonFunction::kIsFileUsingExceptSpooler(const CCandidateDriver& pCDE) {
     CString driverFolder(folder);
     driverFolder.MakeUpper();
 
-    LibraryHolder library{LoadLibraryA("psapi.dll")};
+    CLoadedLibrary library("psapi.dll");
     if (!library.handle) {
         writeExit(kFunction, FALSE, 2, "LoadLibrary fail.");
         kWriteDetailLog("  DI_MODULE_PSAPI=[%s]\n", "psapi.dll");
@@ -227,9 +214,9 @@ BOOL CCommonFunction::kIsFileUsingExceptSpooler(const CCandidateDriver& pCDE) {
         return FALSE;
     }
     Psapi psapi;
-    psapi.enumProcesses = bind<EnumProcessesFn>(library.handle, "EnumProcesses");
-    psapi.enumProcessModules = bind<EnumProcessModulesFn>(library.handle, "EnumProcessModules");
-    psapi.getModuleFileNameEx = bind<GetModuleFileNameExFn>(library.handle, "GetModuleFileNameExA");
+    psapi.enumProcesses = library.bind<EnumProcessesFn>("EnumProcesses");
+    psapi.enumProcessModules = library.bind<EnumProcessModulesFn>("EnumProcessModules");
+    psapi.getModuleFileNameEx = library.bind<GetModuleFileNameExFn>("GetModuleFileNameExA");
     if (!psapi.enumProcesses || !psapi.enumProcessModules || !psapi.getModuleFileNameEx) {
         writeExit(kFunction, FALSE, 3, "GetProcAddress fail.");
         kWriteDetailLog("  lpfEnumProcesses=[%I64X]\n",

@@ -9,6 +9,7 @@
 #include "installer/catalogue/QCDIError.h"
 #include "installer/support/DetailLog.h"
 #include "installer/support/Environment.h"
+#include "installer/support/LoadedLibrary.h"
 #include "installer/support/SpoolerInfomation.h"
 
 namespace {
@@ -83,14 +84,6 @@ DRIVER_INFO_3A driverRecord(const CCandidateDriver& pCDE, const CString& environ
     return di3;
 }
 
-struct LibraryHolder {
-    HMODULE handle;
-    ~LibraryHolder() {
-        if (handle)
-            FreeLibrary(handle);
-    }
-};
-
 }  // namespace
 
 DWORD CSpoolerInfomation::kAddMonitor(const CCandidateDriver& pCDE) {
@@ -138,15 +131,14 @@ DWORD CSpoolerInfomation::kAddPrinterDriver(const CCandidateDriver& pCDE, DWORD 
         }
         return QCDIERR_SUCCESS;
     }
-    LibraryHolder library{LoadLibraryA("winspool.drv")};
+    CLoadedLibrary library("winspool.drv");
     if (!library.handle) {
         writeNumberExit(kFunction, QCDIERR_ADDDRIVERERR, 1);
         kWriteDetailLog("  DI3.pName=[%s]\n", di3.pName);
         kWriteDetailLog("  DI3.cVersion=[%d]\n", static_cast<int>(di3.cVersion));
         return QCDIERR_ADDDRIVERERR;
     }
-    auto addPrinterDriverEx = reinterpret_cast<AddPrinterDriverExFn>(
-        reinterpret_cast<void*>(GetProcAddress(library.handle, "AddPrinterDriverExA")));
+    auto addPrinterDriverEx = library.bind<AddPrinterDriverExFn>("AddPrinterDriverExA");
     if (!addPrinterDriverEx) {
         writeNumberExit(kFunction, QCDIERR_ADDDRIVERERR, 2);
         return QCDIERR_ADDDRIVERERR;

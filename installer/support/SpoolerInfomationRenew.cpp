@@ -8,6 +8,7 @@
 #include "installer/catalogue/CandidateDriver.h"
 #include "installer/support/DetailLog.h"
 #include "installer/support/Environment.h"
+#include "installer/support/LoadedLibrary.h"
 #include "installer/support/SpoolerInfomation.h"
 
 namespace {
@@ -15,19 +16,6 @@ namespace {
 typedef BOOL (*EnumColorProfilesFn)(PCSTR, PENUMTYPEA, PBYTE, PDWORD, PDWORD);
 typedef BOOL (*InstallColorProfileFn)(PCSTR, PCSTR);
 typedef BOOL (*DeviceProfileFn)(PCSTR, PCSTR, PCSTR);
-
-template <typename Fn>
-Fn bind(HMODULE library, const char* name) {
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
-struct LibraryHolder {
-    HMODULE handle;
-    ~LibraryHolder() {
-        if (handle)
-            FreeLibrary(handle);
-    }
-};
 
 struct PrinterHolder {
     HANDLE handle = nullptr;
@@ -82,9 +70,8 @@ bool readPrinter(HANDLE printer, std::vector<BYTE>& record) {
 BOOL CSpoolerInfomation::kGetColorProfiles(CStringList& lstColorProfiles, LPCSTR pszPrinterName) {
     if (!CEnvironment::kIsWin2k())
         return TRUE;
-    LibraryHolder library{LoadLibraryA("MSCMS.DLL")};
-    auto enumColorProfiles =
-        library.handle ? bind<EnumColorProfilesFn>(library.handle, "EnumColorProfilesA") : nullptr;
+    CLoadedLibrary library("MSCMS.DLL");
+    auto enumColorProfiles = library.bind<EnumColorProfilesFn>("EnumColorProfilesA");
     if (!enumColorProfiles)
         return FALSE;
     ENUMTYPEA type = {};
@@ -121,13 +108,13 @@ BOOL CSpoolerInfomation::kGetColorProfiles(CStringList& lstColorProfiles, LPCSTR
 
 BOOL CSpoolerInfomation::kInstallICMVer2(LPCSTR pszColorProfiles, LPCSTR pszPrinterName) {
     CString strICMFile;
-    LibraryHolder library{LoadLibraryA("mscms.dll")};
+    CLoadedLibrary library("mscms.dll");
     if (!library.handle) {
         writeIcmExit(1, pszColorProfiles, pszPrinterName, strICMFile);
         return FALSE;
     }
-    auto installProfile = bind<InstallColorProfileFn>(library.handle, "InstallColorProfileA");
-    auto associate = bind<DeviceProfileFn>(library.handle, "AssociateColorProfileWithDeviceA");
+    auto installProfile = library.bind<InstallColorProfileFn>("InstallColorProfileA");
+    auto associate = library.bind<DeviceProfileFn>("AssociateColorProfileWithDeviceA");
     if (!installProfile || !associate) {
         writeIcmExit(2, pszColorProfiles, pszPrinterName, strICMFile);
         kWriteDetailLog("  DEF_ASSOCIATE_COLOR_PROFILE_WITH_DEVICE=[%s]\n",
@@ -203,11 +190,8 @@ BOOL CSpoolerInfomation::kRenewPrinterObject(CString strPrinterName, CCandidateD
             lstDisassociateColorProfiles.AddTail(name);
     }
     {
-        LibraryHolder library{LoadLibraryA("MSCMS.DLL")};
-        auto disassociate =
-            library.handle
-                ? bind<DeviceProfileFn>(library.handle, "DisassociateColorProfileFromDeviceA")
-                : nullptr;
+        CLoadedLibrary library("MSCMS.DLL");
+        auto disassociate = library.bind<DeviceProfileFn>("DisassociateColorProfileFromDeviceA");
         if (!disassociate)
             return FALSE;
         for (POSITION pos = lstDisassociateColorProfiles.GetHeadPosition(); pos;)
