@@ -171,16 +171,27 @@ bool dependsOn(const Service& s, const std::string& name) {
 }
 
 // The services that depend on one, directly or not, each after those that depend on it: the
-// order in which they can be stopped.
+// order in which they can be stopped. A dependency cycle of the setting is followed once.
 void collectDependents(const std::vector<Service>& services, const std::string& name,
-                       std::vector<const Service*>& out) {
+                       std::vector<const Service*>& out, std::vector<std::string>& visiting) {
+    if (std::find(visiting.begin(), visiting.end(), name) != visiting.end())
+        return;
+    visiting.push_back(name);
     for (const Service& s : services) {
         if (!dependsOn(s, name) || std::find(out.begin(), out.end(), &s) != out.end())
             continue;
-        collectDependents(services, s.name, out);
+        collectDependents(services, s.name, out, visiting);
         if (std::find(out.begin(), out.end(), &s) == out.end())
             out.push_back(&s);
     }
+}
+
+std::vector<const Service*> dependentsOf(const std::vector<Service>& services,
+                                         const std::string& name) {
+    std::vector<const Service*> out;
+    std::vector<std::string> visiting;
+    collectDependents(services, name, out, visiting);
+    return out;
 }
 
 class ManagerObject : public KernelObject {
@@ -325,9 +336,8 @@ extern "C" BOOL EnumDependentServicesA(SC_HANDLE service, DWORD serviceState,
         return FALSE;
     if (!bytesNeeded || !servicesReturned || (!services && bufferSize > 0))
         return fail(ERROR_INVALID_PARAMETER);
-    std::vector<const Service*> dependents, listed;
-    collectDependents(all, s->name, dependents);
-    for (const Service* d : dependents)
+    std::vector<const Service*> listed;
+    for (const Service* d : dependentsOf(all, s->name))
         if (stateMatches(serviceState, d->state))
             listed.push_back(d);
     size_t next = 0;
@@ -386,9 +396,7 @@ extern "C" BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATU
         return fail(ERROR_INVALID_SERVICE_CONTROL);
     if (s->state == SERVICE_STOPPED)
         return fail(ERROR_SERVICE_NOT_ACTIVE);
-    std::vector<const Service*> dependents;
-    collectDependents(all, s->name, dependents);
-    for (const Service* d : dependents)
+    for (const Service* d : dependentsOf(all, s->name))
         if (d->state != SERVICE_STOPPED)
             return fail(ERROR_DEPENDENT_SERVICES_RUNNING);
     const std::string name = s->name;
