@@ -11,7 +11,7 @@
 
 namespace platform::spooler {
 
-struct DriverSpec {
+struct DriverDescription {
     std::wstring environment;  // empty: the machine's own
     DWORD version = 3;
     std::wstring name, driver, data, config, help;
@@ -25,6 +25,6 @@ struct DriverSpec {
 // copy from; APD_COPY_NEW_FILES copies only files newer than the installed ones) and writes
 // the driver's record. Every file is found before anything changes: a missing one leaves the
 // installed driver as it was. ERROR_SUCCESS or the error to answer.
-DWORD installDriver(const DriverSpec& spec, DWORD copyFlags);
+DWORD installDriver(const DriverDescription& wanted, DWORD copyFlags);
 
 }  // namespace platform::spooler

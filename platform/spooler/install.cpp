@@ -122,27 +122,27 @@ BOOL AddPrinterDriverExA(LPSTR name, DWORD level, LPBYTE driverInfo, DWORD fileC
     if (!info3 || !info3->pName || !*info3->pName || !info3->pDriverPath || !info3->pDataFile ||
         !info3->pConfigFile)
         return fail(ERROR_INVALID_PARAMETER);
-    platform::spooler::DriverSpec spec;
-    spec.environment = wideOf(info3->pEnvironment);
-    spec.version = info3->cVersion;
-    spec.name = wideOf(info3->pName);
-    spec.driver = wideOf(info3->pDriverPath);
-    spec.data = wideOf(info3->pDataFile);
-    spec.config = wideOf(info3->pConfigFile);
-    spec.help = wideOf(info3->pHelpFile);
-    spec.dependents = namesOf(info3->pDependentFiles);
-    spec.hasMonitor = info3->pMonitorName != nullptr;
-    spec.monitor = wideOf(info3->pMonitorName);
-    spec.hasDataType = info3->pDefaultDataType != nullptr;
-    spec.dataType = wideOf(info3->pDefaultDataType);
+    platform::spooler::DriverDescription wanted;
+    wanted.environment = wideOf(info3->pEnvironment);
+    wanted.version = info3->cVersion;
+    wanted.name = wideOf(info3->pName);
+    wanted.driver = wideOf(info3->pDriverPath);
+    wanted.data = wideOf(info3->pDataFile);
+    wanted.config = wideOf(info3->pConfigFile);
+    wanted.help = wideOf(info3->pHelpFile);
+    wanted.dependents = namesOf(info3->pDependentFiles);
+    wanted.hasMonitor = info3->pMonitorName != nullptr;
+    wanted.monitor = wideOf(info3->pMonitorName);
+    wanted.hasDataType = info3->pDefaultDataType != nullptr;
+    wanted.dataType = wideOf(info3->pDefaultDataType);
     if (level == 6) {
         const auto* info6 = reinterpret_cast<const DRIVER_INFO_6A*>(driverInfo);
-        spec.manufacturer = wideOf(info6->pszMfgName);
-        spec.oemUrl = wideOf(info6->pszOEMUrl);
-        spec.hardwareId = wideOf(info6->pszHardwareID);
-        spec.provider = wideOf(info6->pszProvider);
+        wanted.manufacturer = wideOf(info6->pszMfgName);
+        wanted.oemUrl = wideOf(info6->pszOEMUrl);
+        wanted.hardwareId = wideOf(info6->pszHardwareID);
+        wanted.provider = wideOf(info6->pszProvider);
     }
-    const DWORD rc = platform::spooler::installDriver(spec, fileCopyFlags);
+    const DWORD rc = platform::spooler::installDriver(wanted, fileCopyFlags);
     if (rc != ERROR_SUCCESS)
         return fail(rc);
     SetLastError(ERROR_SUCCESS);

@@ -54,9 +54,9 @@ Path printerPath(const std::wstring& name) {
 Path driverPath(const std::wstring& name, const std::wstring& environment = kEnvironment,
                 DWORD version = 3) {
     Path p = printRoot();
-    for (const std::wstring& part : {std::wstring(L"Environments"), environment,
-                                     std::wstring(L"Drivers"),
-                                     L"Version-" + std::to_wstring(version)}) {
+    for (const std::wstring& part :
+         {std::wstring(L"Environments"), environment, std::wstring(L"Drivers"),
+          L"Version-" + std::to_wstring(version)}) {
         p.push_back(part);
     }
     p.push_back(name);
@@ -524,27 +524,29 @@ bool validKeyName(LPCWSTR keyName) {
 namespace {
 
 // Writes a driver's record; replaced tells that one of that name was there.
-LONG storeDriver(const platform::spooler::DriverSpec& spec, const std::wstring& environment,
-                 bool& replaced) {
+LONG storeDriver(const platform::spooler::DriverDescription& wanted,
+                 const std::wstring& environment, bool& replaced) {
     return platform::registry::transact(true, [&](Key& root) -> LONG {
-        const Path path = driverPath(spec.name, environment, spec.version);
+        const Path path = driverPath(wanted.name, environment, wanted.version);
         replaced = root.find(path) != nullptr;
         Key* k = root.create(path);
         k->clearValues();
-        putDword(*k, L"Version", spec.version);
-        putSz(*k, L"Driver", spec.driver.c_str());
-        putSz(*k, L"Data File", spec.data.c_str());
-        putSz(*k, L"Configuration File", spec.config.c_str());
-        if (!spec.help.empty())
-            putSz(*k, L"Help File", spec.help.c_str());
-        putMultiSz(*k, L"Dependent Files", spec.dependents);
-        if (spec.hasMonitor)
-            putSz(*k, L"Monitor", spec.monitor.c_str());
-        if (spec.hasDataType)
-            putSz(*k, L"Datatype", spec.dataType.c_str());
+        putDword(*k, L"Version", wanted.version);
+        putSz(*k, L"Driver", wanted.driver.c_str());
+        putSz(*k, L"Data File", wanted.data.c_str());
+        putSz(*k, L"Configuration File", wanted.config.c_str());
+        if (!wanted.help.empty())
+            putSz(*k, L"Help File", wanted.help.c_str());
+        putMultiSz(*k, L"Dependent Files", wanted.dependents);
+        if (wanted.hasMonitor)
+            putSz(*k, L"Monitor", wanted.monitor.c_str());
+        if (wanted.hasDataType)
+            putSz(*k, L"Datatype", wanted.dataType.c_str());
         const std::pair<const wchar_t*, const std::wstring*> optional[] = {
-            {L"Manufacturer", &spec.manufacturer}, {L"OEM URL", &spec.oemUrl},
-            {L"HardwareID", &spec.hardwareId},   {L"Provider", &spec.provider}};
+            {L"Manufacturer", &wanted.manufacturer},
+            {L"OEM URL", &wanted.oemUrl},
+            {L"HardwareID", &wanted.hardwareId},
+            {L"Provider", &wanted.provider}};
         for (const auto& o : optional)
             if (!o.second->empty())
                 putSz(*k, o.first, o.second->c_str());
@@ -586,8 +588,7 @@ bool planFile(const std::wstring& given, const DriverFolders& folders, std::wstr
     const std::wstring base = slash == std::wstring::npos ? given : given.substr(slash + 1);
     if (base.empty())
         return false;
-    const std::wstring from =
-        slash == std::wstring::npos ? folders.staging + L"\\" + base : given;
+    const std::wstring from = slash == std::wstring::npos ? folders.staging + L"\\" + base : given;
     stored = folders.installed + L"\\" + base;
     PlannedCopy copy{platform::hostPath(from), platform::hostPath(stored)};
     std::error_code ec;
@@ -621,32 +622,32 @@ bool runCopies(const std::vector<PlannedCopy>& plan, DWORD copyFlags) {
 
 namespace platform::spooler {
 
-DWORD installDriver(const DriverSpec& given, DWORD copyFlags) {
+DWORD installDriver(const DriverDescription& given, DWORD copyFlags) {
     DriverFolders folders;
     if (!foldersOf(given.environment, given.version, folders))
         return ERROR_INVALID_ENVIRONMENT;
-    DriverSpec spec = given;
+    DriverDescription wanted = given;
     std::vector<PlannedCopy> plan;
-    bool found = planFile(given.driver, folders, spec.driver, plan) &&
-                 planFile(given.data, folders, spec.data, plan) &&
-                 planFile(given.config, folders, spec.config, plan) &&
-                 (given.help.empty() || planFile(given.help, folders, spec.help, plan));
+    bool found = planFile(given.driver, folders, wanted.driver, plan) &&
+                 planFile(given.data, folders, wanted.data, plan) &&
+                 planFile(given.config, folders, wanted.config, plan) &&
+                 (given.help.empty() || planFile(given.help, folders, wanted.help, plan));
     for (size_t i = 0; found && i < given.dependents.size(); ++i)
-        found = planFile(given.dependents[i], folders, spec.dependents[i], plan);
+        found = planFile(given.dependents[i], folders, wanted.dependents[i], plan);
     if (!found)
         return ERROR_FILE_NOT_FOUND;
     if (!runCopies(plan, copyFlags))
         return ERROR_CANNOT_COPY;
     const std::wstring environment = given.environment.empty() ? kEnvironment : given.environment;
     bool replaced = false;
-    const LONG rc = storeDriver(spec, environment, replaced);
+    const LONG rc = storeDriver(wanted, environment, replaced);
     if (rc != ERROR_SUCCESS)
         return static_cast<DWORD>(rc);
     // Only the machine's own drivers are loaded, so only they hear of it.
-    if (platform::equalsNoCase(environment, kEnvironment) && spec.version == 3) {
-        sendDriverEvent(spec.name, DRIVER_EVENT_INITIALIZE);
+    if (platform::equalsNoCase(environment, kEnvironment) && wanted.version == 3) {
+        sendDriverEvent(wanted.name, DRIVER_EVENT_INITIALIZE);
         if (replaced)
-            for (const std::wstring& printer : printersOfDriver(spec.name))
+            for (const std::wstring& printer : printersOfDriver(wanted.name))
                 sendUpgrade(printer, kDriverDirectory);
     }
     return ERROR_SUCCESS;
@@ -695,22 +696,22 @@ BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
     }
     if (!ok)
         return fail(ERROR_FILE_NOT_FOUND);
-    platform::spooler::DriverSpec spec;
-    spec.name = info2->pName;
-    spec.driver = driver;
-    spec.data = data;
-    spec.config = config;
-    spec.help = help;
-    spec.dependents = dependents;
+    platform::spooler::DriverDescription wanted;
+    wanted.name = info2->pName;
+    wanted.driver = driver;
+    wanted.data = data;
+    wanted.config = config;
+    wanted.help = help;
+    wanted.dependents = dependents;
     if (info3) {
-        spec.hasMonitor = info3->pMonitorName != nullptr;
-        spec.monitor = spec.hasMonitor ? info3->pMonitorName : L"";
-        spec.hasDataType = info3->pDefaultDataType != nullptr;
-        spec.dataType = spec.hasDataType ? info3->pDefaultDataType : L"";
+        wanted.hasMonitor = info3->pMonitorName != nullptr;
+        wanted.monitor = wanted.hasMonitor ? info3->pMonitorName : L"";
+        wanted.hasDataType = info3->pDefaultDataType != nullptr;
+        wanted.dataType = wanted.hasDataType ? info3->pDefaultDataType : L"";
     }
-    const std::wstring driverName = spec.name;
+    const std::wstring driverName = wanted.name;
     bool replaced = false;
-    LONG rc = storeDriver(spec, kEnvironment, replaced);
+    LONG rc = storeDriver(wanted, kEnvironment, replaced);
     if (rc != ERROR_SUCCESS)
         return fail(static_cast<DWORD>(rc));
     platform::spooler::sendDriverEvent(driverName, DRIVER_EVENT_INITIALIZE);
