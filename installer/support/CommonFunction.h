@@ -5,6 +5,9 @@
 #pragma once
 
 #include <afx.h>
+#include <winspool.h>
+
+class CCandidateDriver;
 
 class CCommonFunction {
   public:
@@ -44,4 +47,19 @@ class CCommonFunction {
     // Finds a file beside the folder, compressed ("_"), or in nearly named sibling folders.
     static BOOL kStdAfxSearchFile(LPCSTR pszSearchPath, LPCSTR pszSearchFile,
                                   CString& pstrFoundPath, int nReplaceCount);
+
+    // Driver file checks before the driver is replaced: can Windows take the files now?
+    // A spooler upgrade queued for the next restart that concerns a present driver of the
+    // candidate's name or driver file.
+    static BOOL kIsExistPendingUpgradesDriver(const CCandidateDriver& pCDE,
+                                              const CList<DRIVER_INFO_3A>& lstPresentDrivers);
+    // A process other than the spooler with one of the candidate's modules loaded from the
+    // printer driver folder.
+    static BOOL kIsFileUsingExceptSpooler(const CCandidateDriver& pCDE);
+    // Appends the name under the first free "DriverName%02u" key of the [Drivers] section;
+    // *lpbOverDriversNameKey tells that the key number passed 99.
+    static BOOL kMakePrinterDriverNameFile(LPCSTR pszDriversNameIniFile, LPCSTR pszDriverName,
+                                           BOOL* lpbOverDriversNameKey);
+    // Every character a hexadecimal digit (the empty text too).
+    static BOOL kIsHexString(LPCSTR pszTarget);
 };

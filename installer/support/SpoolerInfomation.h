@@ -8,10 +8,16 @@
 
 #include <afx.h>
 #include <winspool.h>
+#include <winsvc.h>
 
 #include "installer/support/SpoolerFunction.h"
 
-typedef void (*PFN_INSTALLER_PROGRESS)(DWORD dwStep, LPCSTR pszText);
+// Progress of the service stop and start: an event code, its text, and two arguments that are
+// always 0. Null is allowed.
+typedef void (*PFN_INSTALLER_PROGRESS)(DWORD dwEvent, LPCSTR pszText, LPARAM lParam1,
+                                       LPARAM lParam2);
+
+class CCandidateDriver;
 
 class CSpoolerInfomation {
   public:
@@ -41,6 +47,24 @@ class CSpoolerInfomation {
     BOOL kGetDefaultPrintProcessor(CString& pstrDefaultPrintProcessor);
     BOOL kGetPrintProcessors(CStringList& lstPrintProcessors);
 
+    // Changing the spooler. The stop leaves in the stopped-service lists what it stopped
+    // ("Spooler" first, then the dependants in reverse stop order); the start starts them in
+    // that order and leaves the lists as they are.
+    void kStopSpoolerService(PFN_INSTALLER_PROGRESS pfnProgress);
+    BOOL kStartSpoolerService(PFN_INSTALLER_PROGRESS pfnProgress);
+    // Catalogue result codes; already-installed answers count as success.
+    DWORD kAddMonitor(const CCandidateDriver& pCDE);
+    DWORD kAddPrinterDriver(const CCandidateDriver& pCDE, DWORD dwFileCopyFlags);
+    BOOL kAddPrintProcessor(LPCSTR pszPrintProcessorName, LPCSTR pszPrintProcessorFile);
+    // The profiles associated with the printer, or every printer profile for a null name.
+    BOOL kGetColorProfiles(CStringList& lstColorProfiles, LPCSTR pszPrinterName);
+    // Installs and associates every name that a "," follows.
+    BOOL kInstallICMVer2(LPCSTR pszColorProfiles, LPCSTR pszPrinterName);
+    BOOL kGetDefaultPort(CString& pstrDefaultPort);
+    // Gives a printer of the driver the candidate's print processor and exactly its colour
+    // profiles.
+    BOOL kRenewPrinterObject(CString strPrinterName, CCandidateDriver pCDE);
+
     CSpoolerFunction* m_pSpoolerFunction;
     CSpoolerUtility* m_pSpoolerUtility;
     CStringList m_lstStoppedServiceNames;
@@ -64,4 +88,8 @@ class CSpoolerInfomation {
     void kFreePresentPorts();
     BOOL kAddEnvironmentDrivers(LPCSTR pEnvironment, int nEnumExit, int nAddExit);
     BOOL kIsDriverUsed(LPCSTR pszDriverName) const;
+    void kProgress(DWORD dwEvent, LPCSTR pszText) const;
+    BOOL kStopDependentService(SC_HANDLE hManager, const ENUM_SERVICE_STATUSA& service);
+    void kStopSpooler(SC_HANDLE hSpooler);
+    int kStartOneService(SC_HANDLE hManager, LPCSTR pszName);
 };

@@ -45,6 +45,36 @@ typedef enum {
 
 typedef BOOL(WINAPI* PBMCALLBACKFN)(ULONG done, ULONG total, LPARAM data);
 
+// Enumeration of installed and associated profiles.
+constexpr DWORD ENUM_TYPE_VERSION = 0x0300;
+constexpr DWORD ET_DEVICENAME = 0x00000001;
+constexpr DWORD ET_DEVICECLASS = 0x00010000;
+constexpr DWORD CLASS_PRINTER = 0x70727472;  // 'prtr'
+
+typedef struct tagENUMTYPEA {
+    DWORD dwSize;
+    DWORD dwVersion;
+    DWORD dwFields;
+    PCSTR pDeviceName;
+    DWORD dwMediaType;
+    DWORD dwDitheringMode;
+    DWORD dwResolution[2];
+    DWORD dwCMMType;
+    DWORD dwClass;
+    DWORD dwDataColorSpace;
+    DWORD dwConnectionSpace;
+    DWORD dwSignature;
+    DWORD dwPlatform;
+    DWORD dwProfileFlags;
+    DWORD dwManufacturer;
+    DWORD dwModel;
+    DWORD dwAttributes[2];
+    DWORD dwRenderingIntent;
+    DWORD dwCreator;
+    DWORD dwDeviceClass;
+} ENUMTYPEA, *PENUMTYPEA, *LPENUMTYPEA;
+static_assert(sizeof(ENUMTYPEA) == 96, "ENUMTYPEA");
+
 extern "C" {
 // Null with ERROR_INVALID_PARAMETER for a bad description, ERROR_FILE_NOT_FOUND for a missing
 // file and ERROR_INVALID_PROFILE for bytes that are no ICC profile.
@@ -65,4 +95,16 @@ BOOL TranslateBitmapBits(HTRANSFORM transform, PVOID srcBits, BMFORMAT srcFormat
 // The folder of the colour profiles of the local machine (a null machine name); the size is in
 // bytes, with the NUL.
 BOOL GetColorDirectoryA(LPCSTR machineName, LPSTR buffer, PDWORD size);
+
+// Installed profiles are the files of the colour folder (GetColorDirectoryA); installing a
+// profile given by its path copies it there, one given by its name must be there already.
+// Associations belong to a printer and name installed profiles by file name. Only the local
+// machine (a null name). The enumeration answers a double-NUL-ended list of file names: by
+// ET_DEVICENAME the printer's associated profiles in the order they were associated, by
+// ET_DEVICECLASS with CLASS_PRINTER every installed profile; an empty list is the two NULs.
+BOOL EnumColorProfilesA(PCSTR machineName, PENUMTYPEA enumRecord, PBYTE buffer, PDWORD bufferSize,
+                        PDWORD profileCount);
+BOOL InstallColorProfileA(PCSTR machineName, PCSTR profileName);
+BOOL AssociateColorProfileWithDeviceA(PCSTR machineName, PCSTR profileName, PCSTR deviceName);
+BOOL DisassociateColorProfileFromDeviceA(PCSTR machineName, PCSTR profileName, PCSTR deviceName);
 }

@@ -13,7 +13,6 @@ typedef PVOID HINF;
 typedef PVOID HDEVINFO;
 typedef UINT* PUINT;
 typedef CHAR* PSTR;
-typedef const CHAR* PCSTR;
 
 typedef struct _INFCONTEXT {
     PVOID Inf;

@@ -121,6 +121,42 @@ typedef struct _DRIVER_INFO_3A {
 } DRIVER_INFO_3A, *PDRIVER_INFO_3A, *LPDRIVER_INFO_3A;
 static_assert(sizeof(DRIVER_INFO_3A) == 80, "DRIVER_INFO_3A");
 
+typedef struct _DRIVER_INFO_6A {
+    DWORD cVersion;
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDriverPath;
+    LPSTR pDataFile;
+    LPSTR pConfigFile;
+    LPSTR pHelpFile;
+    LPSTR pDependentFiles;
+    LPSTR pMonitorName;
+    LPSTR pDefaultDataType;
+    LPSTR pszzPreviousNames;
+    FILETIME ftDriverDate;
+    DWORDLONG dwlDriverVersion;
+    LPSTR pszMfgName;
+    LPSTR pszOEMUrl;
+    LPSTR pszHardwareID;
+    LPSTR pszProvider;
+} DRIVER_INFO_6A, *PDRIVER_INFO_6A, *LPDRIVER_INFO_6A;
+static_assert(sizeof(DRIVER_INFO_6A) == 136, "DRIVER_INFO_6A");
+static_assert(offsetof(DRIVER_INFO_6A, ftDriverDate) == 88, "DRIVER_INFO_6A date");
+static_assert(offsetof(DRIVER_INFO_6A, pszMfgName) == 104, "DRIVER_INFO_6A maker");
+
+typedef struct _MONITOR_INFO_2A {
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDLLName;
+} MONITOR_INFO_2A, *PMONITOR_INFO_2A, *LPMONITOR_INFO_2A;
+static_assert(sizeof(MONITOR_INFO_2A) == 24, "MONITOR_INFO_2A");
+
+typedef struct _PRINTER_DEFAULTSA {
+    LPSTR pDatatype;
+    LPVOID pDevMode;  // the ANSI DEVMODE is not modelled
+    DWORD DesiredAccess;
+} PRINTER_DEFAULTSA, *PPRINTER_DEFAULTSA, *LPPRINTER_DEFAULTSA;
+
 typedef struct _PORT_INFO_2A {
     LPSTR pPortName;
     LPSTR pMonitorName;
@@ -275,8 +311,8 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE job, DWORD size, L
 // 0 needed. Drivers: level 3 of an environment ("Windows x64" when none is given; "Windows NT
 // x86" and "Windows 4.0" list what the registry holds for them, usually nothing). Ports: level
 // 2, the local ports with the monitor "Local Port" and the TCP/IP ports with theirs. Monitors
-// and print processors: level 1 from the registry, "Local Port" and "Standard TCP/IP Port" and
-// "winprint" when it names none.
+// and print processors: level 1, "Local Port" and "Standard TCP/IP Port", and "winprint",
+// then those the registry adds.
 BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
                    LPDWORD returned);
 BOOL EnumPrinterDriversA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
@@ -292,6 +328,26 @@ BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBY
 // Keeps "printer,winspool,port" as the user's default printer; an unknown printer answers
 // ERROR_INVALID_PRINTER_NAME.
 BOOL SetDefaultPrinterA(LPCSTR printerName);
+
+// Installing. A driver (levels 3 and 6) is kept for its environment and version as Windows
+// keeps it; its files are bare names of the environment's driver folder or paths to copy from
+// (APD_COPY_NEW_FILES: only files newer than the installed ones). Every file is found before
+// anything changes (ERROR_FILE_NOT_FOUND leaves the installed driver as it was).
+BOOL AddPrinterDriverExA(LPSTR name, DWORD level, LPBYTE driverInfo, DWORD fileCopyFlags);
+BOOL AddPrinterDriverA(LPSTR name, DWORD level, LPBYTE driverInfo);
+// Level 2: the monitor's DLL is a file of the system folder, loaded and initialised through
+// its InitializePrintMonitor2; a monitor of that name answers
+// ERROR_PRINT_MONITOR_ALREADY_INSTALLED.
+BOOL AddMonitorA(LPSTR name, DWORD level, LPBYTE monitorInfo);
+// The file is one of the print-processor folder ("spool\prtprocs\x64"); a print processor
+// of that name answers ERROR_PRINT_PROCESSOR_ALREADY_INSTALLED.
+BOOL AddPrintProcessorA(LPSTR name, LPSTR environment, LPSTR pathName, LPSTR printProcessorName);
+BOOL OpenPrinterA(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults);
+// Level 2 with command 0 changes the printer's port, driver, texts, print processor, data type
+// and numbers; its name stays, as does its DEVMODE when the record carries none. The handle
+// needs PRINTER_ACCESS_ADMINISTER.
+BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
 }
 
 typedef struct _DOC_INFO_1W {

@@ -9,6 +9,7 @@
 #include "platform/module/module.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/spooler/AnsiPack.h"
+#include "platform/system/services.h"
 
 using platform::registry::Key;
 using platform::registry::Path;
@@ -170,6 +171,8 @@ extern "C" {
 
 BOOL EnumPrinterDriversA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
                          LPDWORD needed, LPDWORD returned) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!sizesOk(needed, returned))
         return fail(ERROR_INVALID_PARAMETER);
     if (!isLocal(name))
@@ -195,6 +198,8 @@ BOOL EnumPrinterDriversA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info
 
 BOOL EnumPortsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
                 LPDWORD returned) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!sizesOk(needed, returned))
         return fail(ERROR_INVALID_PARAMETER);
     if (!isLocal(name))
@@ -237,6 +242,8 @@ BOOL EnumPortsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed
 
 BOOL EnumMonitorsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
                    LPDWORD returned) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!sizesOk(needed, returned))
         return fail(ERROR_INVALID_PARAMETER);
     if (!isLocal(name))
@@ -251,6 +258,8 @@ BOOL EnumMonitorsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD nee
 
 BOOL EnumPrintProcessorsA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
                           LPDWORD needed, LPDWORD returned) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!sizesOk(needed, returned))
         return fail(ERROR_INVALID_PARAMETER);
     if (!isLocal(name))
@@ -260,15 +269,18 @@ BOOL EnumPrintProcessorsA(LPSTR name, LPSTR environment, DWORD level, LPBYTE inf
     const Environment* env = environmentOf(environment);
     if (!env)
         return fail(ERROR_INVALID_ENVIRONMENT);
-    std::vector<std::wstring> processors =
-        subkeyNames(below(printRoot(), {L"Environments", env->name, L"Print Processors"}));
-    if (processors.empty())
-        processors.push_back(L"winprint");
+    // The system's own print processor is always there; added ones follow it.
+    std::vector<std::wstring> processors{L"winprint"};
+    for (const std::wstring& processor :
+         subkeyNames(below(printRoot(), {L"Environments", env->name, L"Print Processors"})))
+        addUnique(processors, processor);
     return packNames<PRINTPROCESSOR_INFO_1A>(processors, info, size, needed, returned);
 }
 
 BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
                                 LPDWORD needed) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!needed)
         return fail(ERROR_INVALID_PARAMETER);
     if (!isLocal(name))

@@ -16,7 +16,9 @@
 #include "platform/registry/registry.h"
 #include "platform/spooler/ConfigModule.h"
 #include "platform/spooler/DriverEvents.h"
+#include "platform/spooler/DriverStore.h"
 #include "platform/spooler/xcv.h"
+#include "platform/system/services.h"
 
 using platform::registry::Key;
 using platform::registry::Path;
@@ -49,9 +51,12 @@ Path printerPath(const std::wstring& name) {
     return p;
 }
 
-Path driverPath(const std::wstring& name) {
+Path driverPath(const std::wstring& name, const std::wstring& environment = kEnvironment,
+                DWORD version = 3) {
     Path p = printRoot();
-    for (const wchar_t* part : {L"Environments", kEnvironment, L"Drivers", L"Version-3"}) {
+    for (const std::wstring& part :
+         {std::wstring(L"Environments"), environment, std::wstring(L"Drivers"),
+          L"Version-" + std::to_wstring(version)}) {
         p.push_back(part);
     }
     p.push_back(name);
@@ -516,9 +521,145 @@ bool validKeyName(LPCWSTR keyName) {
 
 }  // namespace
 
+namespace {
+
+// Writes a driver's record; replaced tells that one of that name was there.
+LONG storeDriver(const platform::spooler::DriverDescription& wanted,
+                 const std::wstring& environment, bool& replaced) {
+    return platform::registry::transact(true, [&](Key& root) -> LONG {
+        const Path path = driverPath(wanted.name, environment, wanted.version);
+        replaced = root.find(path) != nullptr;
+        Key* k = root.create(path);
+        k->clearValues();
+        putDword(*k, L"Version", wanted.version);
+        putSz(*k, L"Driver", wanted.driver.c_str());
+        putSz(*k, L"Data File", wanted.data.c_str());
+        putSz(*k, L"Configuration File", wanted.config.c_str());
+        if (!wanted.help.empty())
+            putSz(*k, L"Help File", wanted.help.c_str());
+        putMultiSz(*k, L"Dependent Files", wanted.dependents);
+        if (wanted.hasMonitor)
+            putSz(*k, L"Monitor", wanted.monitor.c_str());
+        if (wanted.hasDataType)
+            putSz(*k, L"Datatype", wanted.dataType.c_str());
+        const std::pair<const wchar_t*, const std::wstring*> optional[] = {
+            {L"Manufacturer", &wanted.manufacturer},
+            {L"OEM URL", &wanted.oemUrl},
+            {L"HardwareID", &wanted.hardwareId},
+            {L"Provider", &wanted.provider}};
+        for (const auto& o : optional)
+            if (!o.second->empty())
+                putSz(*k, o.first, o.second->c_str());
+        return ERROR_SUCCESS;
+    });
+}
+
+// Where an environment's drivers come from (the folder GetPrinterDriverDirectory names) and
+// where a version of them is kept.
+struct DriverFolders {
+    std::wstring staging, installed;
+};
+
+bool foldersOf(const std::wstring& environment, DWORD version, DriverFolders& out) {
+    const std::wstring base = L"C:\\Windows\\System32\\spool\\drivers\\";
+    if (environment.empty() || platform::equalsNoCase(environment, kEnvironment)) {
+        out.staging = kDriverDirectory;
+        out.installed = base + L"x64\\" + std::to_wstring(version);
+    } else if (platform::equalsNoCase(environment, L"Windows NT x86")) {
+        out.staging = base + L"W32X86";
+        out.installed = out.staging + L"\\" + std::to_wstring(version);
+    } else if (platform::equalsNoCase(environment, L"Windows 4.0")) {
+        out.staging = base + L"WIN40";
+        out.installed = out.staging + L"\\" + std::to_wstring(version);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// One file to install: found where it comes from, kept in the installed folder.
+struct PlannedCopy {
+    std::string source, target;
+};
+
+bool planFile(const std::wstring& given, const DriverFolders& folders, std::wstring& stored,
+              std::vector<PlannedCopy>& plan) {
+    const size_t slash = given.find_last_of(L"\\/");
+    const std::wstring base = slash == std::wstring::npos ? given : given.substr(slash + 1);
+    if (base.empty())
+        return false;
+    const std::wstring from = slash == std::wstring::npos ? folders.staging + L"\\" + base : given;
+    stored = folders.installed + L"\\" + base;
+    PlannedCopy copy{platform::hostPath(from), platform::hostPath(stored)};
+    std::error_code ec;
+    if (copy.source.empty() || copy.target.empty() ||
+        !std::filesystem::is_regular_file(copy.source, ec))
+        return false;
+    plan.push_back(copy);
+    return true;
+}
+
+bool runCopies(const std::vector<PlannedCopy>& plan, DWORD copyFlags) {
+    for (const PlannedCopy& c : plan) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(c.target).parent_path(), ec);
+        if (std::filesystem::exists(c.target, ec)) {
+            if (std::filesystem::equivalent(c.source, c.target, ec))
+                continue;
+            if (!(copyFlags & APD_COPY_ALL_FILES) &&
+                std::filesystem::last_write_time(c.source, ec) <=
+                    std::filesystem::last_write_time(c.target, ec))
+                continue;
+        }
+        if (!std::filesystem::copy_file(c.source, c.target,
+                                        std::filesystem::copy_options::overwrite_existing, ec))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace platform::spooler {
+
+DWORD installDriver(const DriverDescription& given, DWORD copyFlags) {
+    DriverFolders folders;
+    if (!foldersOf(given.environment, given.version, folders))
+        return ERROR_INVALID_ENVIRONMENT;
+    DriverDescription wanted = given;
+    std::vector<PlannedCopy> plan;
+    bool found = planFile(given.driver, folders, wanted.driver, plan) &&
+                 planFile(given.data, folders, wanted.data, plan) &&
+                 planFile(given.config, folders, wanted.config, plan) &&
+                 (given.help.empty() || planFile(given.help, folders, wanted.help, plan));
+    for (size_t i = 0; found && i < given.dependents.size(); ++i)
+        found = planFile(given.dependents[i], folders, wanted.dependents[i], plan);
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
+    if (!runCopies(plan, copyFlags))
+        return ERROR_CANNOT_COPY;
+    const std::wstring environment = given.environment.empty() ? kEnvironment : given.environment;
+    bool replaced = false;
+    const LONG rc = storeDriver(wanted, environment, replaced);
+    if (rc != ERROR_SUCCESS)
+        return static_cast<DWORD>(rc);
+    // Only the machine's own drivers are loaded, so only they hear of it.
+    if (platform::equalsNoCase(environment, kEnvironment) && wanted.version == 3) {
+        sendDriverEvent(wanted.name, DRIVER_EVENT_INITIALIZE);
+        if (replaced)
+            for (const std::wstring& printer : printersOfDriver(wanted.name))
+                sendUpgrade(printer, kDriverDirectory);
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace platform::spooler
+
 extern "C" {
 
 BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!isLocal(name))
         return fail(ERROR_INVALID_NAME);
     if (level != 2 && level != 3)
@@ -555,25 +696,22 @@ BOOL AddPrinterDriverExW(LPWSTR name, DWORD level, LPBYTE driverInfo, DWORD) {
     }
     if (!ok)
         return fail(ERROR_FILE_NOT_FOUND);
-    std::wstring driverName = info2->pName;
+    platform::spooler::DriverDescription wanted;
+    wanted.name = info2->pName;
+    wanted.driver = driver;
+    wanted.data = data;
+    wanted.config = config;
+    wanted.help = help;
+    wanted.dependents = dependents;
+    if (info3) {
+        wanted.hasMonitor = info3->pMonitorName != nullptr;
+        wanted.monitor = wanted.hasMonitor ? info3->pMonitorName : L"";
+        wanted.hasDataType = info3->pDefaultDataType != nullptr;
+        wanted.dataType = wanted.hasDataType ? info3->pDefaultDataType : L"";
+    }
+    const std::wstring driverName = wanted.name;
     bool replaced = false;
-    LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
-        replaced = root.find(driverPath(driverName)) != nullptr;
-        Key* k = root.create(driverPath(driverName));
-        k->clearValues();
-        putDword(*k, L"Version", 3);
-        putSz(*k, L"Driver", driver.c_str());
-        putSz(*k, L"Data File", data.c_str());
-        putSz(*k, L"Configuration File", config.c_str());
-        if (!help.empty())
-            putSz(*k, L"Help File", help.c_str());
-        putMultiSz(*k, L"Dependent Files", dependents);
-        if (info3) {
-            putSz(*k, L"Monitor", info3->pMonitorName);
-            putSz(*k, L"Datatype", info3->pDefaultDataType);
-        }
-        return ERROR_SUCCESS;
-    });
+    LONG rc = storeDriver(wanted, kEnvironment, replaced);
     if (rc != ERROR_SUCCESS)
         return fail(static_cast<DWORD>(rc));
     platform::spooler::sendDriverEvent(driverName, DRIVER_EVENT_INITIALIZE);
@@ -619,6 +757,8 @@ BOOL AddPrinterDriverW(LPWSTR name, DWORD level, LPBYTE driverInfo) {
 
 BOOL GetPrinterDriverDirectoryW(LPWSTR name, LPWSTR environment, DWORD level, LPBYTE info,
                                 DWORD size, LPDWORD needed) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!isLocal(name))
         return fail(ERROR_INVALID_NAME);
     if (!environmentOk(environment))
@@ -651,6 +791,10 @@ void writePrinter(Key& k, const PRINTER_INFO_2W& info) {
 }
 
 HANDLE AddPrinterW(LPWSTR name, DWORD level, LPBYTE printerInfo) {
+    if (!platform::spoolerRunning()) {
+        SetLastError(RPC_S_SERVER_UNAVAILABLE);
+        return nullptr;
+    }
     if (!isLocal(name)) {
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
@@ -731,6 +875,8 @@ BOOL DeletePrinter(HANDLE printer) {
 }
 
 BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defaults) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!printer)
         return fail(ERROR_INVALID_PARAMETER);
     *printer = nullptr;
@@ -797,8 +943,38 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
 
 // Level 2 of every printer the flags select: PRINTER_ENUM_LOCAL the printers of this machine,
 // PRINTER_ENUM_CONNECTIONS the connections to other servers' printers, in key order.
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command) {
+    auto p = printerOf(printer);
+    if (!p)
+        return FALSE;
+    if (p->server())
+        return fail(ERROR_INVALID_HANDLE);
+    if (level != 2)
+        return fail(ERROR_INVALID_LEVEL);
+    if (command != 0 || !printerInfo)
+        return fail(ERROR_INVALID_PARAMETER);
+    if (!(p->access & PRINTER_ACCESS_ADMINISTER))
+        return fail(ERROR_ACCESS_DENIED);
+    PRINTER_INFO_2W rec = *reinterpret_cast<const PRINTER_INFO_2W*>(printerInfo);
+    // Renaming is not offered: the printer keeps its name.
+    std::wstring name = p->name;
+    rec.pPrinterName = &name[0];
+    LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        if (rec.pDriverName && !root.find(driverPath(rec.pDriverName)))
+            return ERROR_UNKNOWN_PRINTER_DRIVER;
+        Key* k = root.find(printerPath(name));
+        if (!k)
+            return ERROR_INVALID_PRINTER_NAME;
+        writePrinter(*k, rec);
+        return ERROR_SUCCESS;
+    });
+    return rc == ERROR_SUCCESS ? TRUE : fail(static_cast<DWORD>(rc));
+}
+
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
                    LPDWORD returned) {
+    if (!platform::spoolerRunning())
+        return fail(RPC_S_SERVER_UNAVAILABLE);
     if (!needed || !returned)
         return fail(ERROR_INVALID_PARAMETER);
     *needed = 0;

@@ -160,4 +160,8 @@ std::vector<std::wstring> printLogCalls() {
     return calls(maker::printlog::kCalls);
 }
 
+void installLanguageMonitor() {
+    copyModule("qivslm.dll", std::wstring(kSystemFolder) + L"qivslm.dll");
+}
+
 }  // namespace platform::testing

@@ -74,4 +74,8 @@ void setPrintLogResult(const std::wstring& function, int result);
 // "QDrvLogInitializeInfo 3", "QDrvLogFormatRecord 9 3 size", "QDrvLogWriteRecord 9 64", ...
 std::vector<std::wstring> printLogCalls();
 
+// ---- Language monitor qivslm.dll ---------------------------------------------------------
+// Copies the stand-in into the system folder, where the spooler loads monitors from.
+void installLanguageMonitor();
+
 }  // namespace platform::testing

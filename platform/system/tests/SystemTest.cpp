@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,51 @@ TEST(SystemTest, ProcessesAndTheirOwners) {
     ASSERT_TRUE(EnumProcesses(ids, sizeof ids, &bytes));
     for (DWORD i = 0; i < bytes / 4; ++i)
         EXPECT_NE(ids[i], 3256u);
+}
+
+std::vector<std::string> modulePathsOf(DWORD id) {
+    std::vector<std::string> paths;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, id);
+    if (!process)
+        return paths;
+    HMODULE first = nullptr;
+    DWORD needed = 0;
+    if (EnumProcessModules(process, &first, sizeof first, &needed)) {
+        std::vector<HMODULE> modules(needed / sizeof(HMODULE));
+        EnumProcessModules(process, modules.data(), needed, &needed);
+        for (HMODULE module : modules) {
+            char path[MAX_PATH];
+            paths.push_back(GetModuleFileNameExA(process, module, path, MAX_PATH) ? path : "?");
+        }
+    }
+    CloseHandle(process);
+    return paths;
+}
+
+TEST(SystemTest, ModuleListsOfProcesses) {
+    platform::setMachineSetting(L"Processes",
+                                L"7000:notepad.exe:gina|C:\\A\\one.dll|C:\\B\\two.dll;"
+                                L"1480:spoolsv.exe:SYSTEM|C:\\D\\drv.dll");
+    EXPECT_EQ(modulePathsOf(7000), (std::vector<std::string>{"C:\\Windows\\System32\\notepad.exe",
+                                                             "C:\\A\\one.dll", "C:\\B\\two.dll"}));
+    // A record of a process always there adds modules to it, not a second process.
+    EXPECT_EQ(modulePathsOf(1480),
+              (std::vector<std::string>{"C:\\Windows\\System32\\spoolsv.exe", "C:\\D\\drv.dll"}));
+    DWORD ids[256];
+    DWORD bytes = 0;
+    ASSERT_TRUE(EnumProcesses(ids, sizeof ids, &bytes));
+    EXPECT_EQ(std::count(ids, ids + bytes / 4, 1480u), 1);
+
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 7000);
+    ASSERT_NE(process, nullptr);
+    char path[8];
+    // A null module names the program; a short buffer takes the path's start.
+    EXPECT_EQ(GetModuleFileNameExA(process, nullptr, path, sizeof path), 7u);
+    EXPECT_STREQ(path, "C:\\Wind");
+    EXPECT_EQ(GetModuleFileNameExA(process, reinterpret_cast<HMODULE>(0x10), path, sizeof path),
+              0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(process);
 }
 
 TEST(SystemTest, SessionOfAProcessFollowsItsOwner) {
