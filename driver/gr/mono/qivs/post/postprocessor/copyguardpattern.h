@@ -1,6 +1,9 @@
 // The background text pattern and copy-guard images of a text watermark whose fore or back
 // pattern is not NONE; the page code dispatches to it instead of the plain text watermark.
+// The text itself is never drawn: its outline only says where the fore pattern goes.
 #pragma once
+
+#include <cstdint>
 
 #include <windows.h>
 
@@ -8,6 +11,101 @@ struct DRIVERCTX;
 struct DEVSTATE;
 struct WMKINFO;
 struct WMKWORK;
+struct WMKBOX;
+struct WMKLAYOUT;
+
+// Pattern selections of WMKFONTPATTERN and WMKBACKGROUND beyond NONE (qwmk.h).
+constexpr BYTE JIM_PATTERN_LOWER_NORMAL = 100;
+constexpr BYTE JIM_PATTERN_UPPER_SUPERDARK = 109;
+constexpr BYTE JIM_PATTERN_LOWER_PREVENTCOPY = 110;
+constexpr BYTE JIM_PATTERN_UPPER_PREVENTCOPY = 111;
+constexpr BYTE JIM_PATTERN_NO01 = 201;
+constexpr BYTE JIM_PATTERN_NO10 = 210;
+
+// Settings that no cell can be made for.
+constexpr unsigned JIM_ERROR_SETTING = 13;
+
+// The four distances of a tiled text clip (non-negative).
+struct JIMSTEP {
+    int32_t rowStep;
+    int32_t columnStep;
+    int32_t pitchX;
+    int32_t pitchY;
+};
+
+// One pattern cell: a repeating unit of cell size with a small dot bitmap.
+struct CGPATTR {
+    int32_t cell_width, cell_height;
+    int32_t angle;  // 45: dots at the corner and centre; 0: the bitmap is the cell
+    int32_t bitmap_width, bitmap_height;
+    int32_t bitmap_size;  // ((bitmap_width + 7) / 8) * bitmap_height
+    BYTE* bitmap;         // owned; rows MSB first, 1 = dot
+    WORD mask_index;      // 0 none, 1 to 10 the line motifs
+};
+
+// CGPINFO flag bits.
+constexpr BYTE CGP_FLAG_COLOR_PAGE = 0x01;
+constexpr BYTE CGP_FLAG_PREVENT_COPY = 0x02;
+constexpr BYTE CGP_FLAG_PREVENT_NO_FORE = 0x04;
+constexpr BYTE CGP_FLAG_NO_TEXT = 0x08;
+
+// The copy-guard descriptor of one page.
+struct CGPINFO {
+    BYTE flags;
+    int32_t x, y;
+    int32_t width, height;
+    WORD resolution;
+    WORD pattern_rotation;
+    CGPATTR fore;
+    CGPATTR back;
+    BYTE blue, green, red;
+    const BYTE* text_clip;  // not owned; null without text
+};
+
+// Text clip record (PolyBezier) layout.
+constexpr BYTE JIM_CLIP_ID = 0x11;
+constexpr BYTE JIM_CLIP_ONE_FIGURE = 0x0D;
+constexpr BYTE JIM_CLIP_FIGURES = 0x1D;
+constexpr size_t JIM_CLIP_HEAD = 28;
 
 // 1 when the copy-guard image was added to the page list.
 int QJIM_AddJimonForFreeType(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* watermark, WMKWORK* work);
+int QJIM_FixJimData(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* watermark, const WMKWORK* source,
+                    WMKWORK* target);
+int QJIM_AddCtrlPreCmd(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
+                       const WMKWORK* work);
+int QJIM_AddCopyGuard(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                      const WMKLAYOUT* layout, const WMKBOX* box);
+
+// ---- text clip (watermark_clip.cpp) ----
+
+// The outline of the placed text as a PolyBezier record from the device heap (HeapFree by the
+// caller), or null.
+BYTE* QJIM_CreateStringClip(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                            const WMKLAYOUT* layout, const WMKBOX* box);
+JIMSTEP QJIM_GetStep(const WMKINFO* watermark, const WMKWORK* work);
+int QJIM_AddClip(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                 const WMKBOX* box);
+int QJIM_Layout0to89(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                     const WMKBOX* box, const JIMSTEP* step);
+int QJIM_Layout90to179(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                       const WMKBOX* box, const JIMSTEP* step);
+int QJIM_Layout180to269(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                        const WMKBOX* box, const JIMSTEP* step);
+int QJIM_Layout270to359(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark, WMKWORK* work,
+                        const WMKBOX* box, const JIMSTEP* step);
+// The PolyBezier record of a path's points and Windows point types, or null; from the heap.
+BYTE* QJIM_PathToClipRecord(HANDLE heap, const POINT* points, const BYTE* types, int count);
+
+// ---- pattern cells ----
+
+// Fills the descriptor's cells, colour, flags and size; 1/0.
+int QJIM_CreateCopyGuardPatternBitmap(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
+                                      const WMKWORK* work, const BYTE* textClip, CGPINFO* info);
+// Frees both cell bitmaps and clears their pointers.
+void QJIM_FreePatternBitmaps(DEVSTATE* dev, CGPINFO* info);
+
+// ---- image composition ----
+
+// Composes the page image of the descriptor and adds it to the page list; 0 or an error code.
+DWORD MakeCopyGuardPatternV2(DRIVERCTX* ctx, DEVSTATE* dev, CGPINFO* info);

@@ -149,7 +149,13 @@ int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     return PENDING(), 0;
 }
 
-// Background text patterns and copy-guard images.
-int QJIM_AddJimonForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
+// Copy-guard pattern cells and images.
+int QJIM_CreateCopyGuardPatternBitmap(DRIVERCTX*, DEVSTATE*, const WMKINFO*, const WMKWORK*,
+                                      const BYTE*, CGPINFO*) {
     return PENDING(), 0;
+}
+void QJIM_FreePatternBitmaps(DEVSTATE*, CGPINFO*) {
+}
+DWORD MakeCopyGuardPatternV2(DRIVERCTX*, DEVSTATE*, CGPINFO*) {
+    return PENDING(), 8;
 }
