@@ -4,8 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <windows.h>
+
+namespace Json {
+class Value;
+}
 
 struct DRIVERCTX;
 struct DEVSTATE;
@@ -97,11 +102,29 @@ int QJIM_Layout270to359(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
 // The PolyBezier record of a path's points and Windows point types, or null; from the heap.
 BYTE* QJIM_PathToClipRecord(HANDLE heap, const POINT* points, const BYTE* types, int count);
 
-// ---- pattern cells ----
+// ---- pattern cells (watermark_cells.cpp) ----
 
-// Fills the descriptor's cells, colour, flags and size; 1/0.
+// Fills the descriptor's cells, colour, flags and size from the pattern file or the built-in
+// tables, and sets the device state's copy-guard density; 1/0.
 int QJIM_CreateCopyGuardPatternBitmap(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
                                       const WMKWORK* work, const BYTE* textClip, CGPINFO* info);
+// 1 when the job's pattern file exists, ends in ".json" (any case) and the back pattern is not
+// LOWERPATTERN_PREVENTCOPY.
+int QJIM_IsJsonPatternFile(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
+                           const WMKWORK* work);
+int QJIM_CreateCopyGuardPatternBitmapFromJson(DRIVERCTX* ctx, DEVSTATE* dev,
+                                              const WMKINFO* watermark, const WMKWORK* work,
+                                              const BYTE* textClip, CGPINFO* info);
+int QJIM_CreateCopyGuardPatternBitmapFromBuildInData(DRIVERCTX* ctx, DEVSTATE* dev,
+                                                     const WMKINFO* watermark, const WMKWORK* work,
+                                                     const BYTE* textClip, CGPINFO* info);
+// "Black" on a monochrome device; else the name of the watermark colour, or 0 ("color error.").
+int QJIM_GetColorWString(DRIVERCTX* ctx, DEVSTATE* dev, const WMKINFO* watermark,
+                         const WMKWORK* work, std::wstring* out);
+// The cell numbers of a pattern file's "Pattern" object (none: the empty cell).
+int QJIM_GetPatternAttrFromJson(CGPATTR* cell, const Json::Value* pattern, bool none);
+// Decodes the pattern's Data text into the cell's allocated bitmap.
+int QJIM_GetPatternBitmapFromJson(CGPATTR* cell, const Json::Value* pattern, bool none);
 // Frees both cell bitmaps and clears their pointers.
 void QJIM_FreePatternBitmaps(DEVSTATE* dev, CGPINFO* info);
 

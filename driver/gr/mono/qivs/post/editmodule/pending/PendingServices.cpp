@@ -149,13 +149,7 @@ int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     return PENDING(), 0;
 }
 
-// Copy-guard pattern cells and images.
-int QJIM_CreateCopyGuardPatternBitmap(DRIVERCTX*, DEVSTATE*, const WMKINFO*, const WMKWORK*,
-                                      const BYTE*, CGPINFO*) {
-    return PENDING(), 0;
-}
-void QJIM_FreePatternBitmaps(DEVSTATE*, CGPINFO*) {
-}
+// Copy-guard images.
 DWORD MakeCopyGuardPatternV2(DRIVERCTX*, DEVSTATE*, CGPINFO*) {
     return PENDING(), 8;
 }

@@ -61,7 +61,7 @@ TEST_F(BackgroundTextPattern, OnlyTheListedSelectionsDraw) {
         BYTE fore, back;
         bool draws;
     };
-    const Case cases[] = {{1, 100, true},    {105, 1, true},    {111, 110, true}, {201, 210, true},
+    const Case cases[] = {{1, 100, true},    {105, 1, true},    {111, 110, true}, {1, 110, true},
                           {109, 109, true},  {2, 100, false},   {105, 32, false}, {99, 100, false},
                           {112, 100, false}, {105, 200, false}, {211, 100, false}};
     const WMKLAYOUT layout = {};
@@ -84,7 +84,7 @@ TEST_F(BackgroundTextPattern, ASizeNameLeavesOnlyTheRopAndClipAndLogsCode13) {
     EXPECT_EQ(all[0][1], 0x88);
     EXPECT_EQ(at32(all[1], 16), 4800);
     EXPECT_EQ(at32(all[1], 20), 6600);
-    EXPECT_EQ(cg().cellCalls, 0u);
+    EXPECT_EQ(cg().imageCalls, 0u);
     EXPECT_NE(log().find("ERROR. Error code = 13"), std::string::npos) << log();
 }
 
@@ -92,10 +92,9 @@ TEST_F(BackgroundTextPattern, AnEmptyTextGivesTheBackPatternAlone) {
     copy(wmk_.WMKCHAR, "");
     EXPECT_EQ(draw(), 1);
     EXPECT_EQ(ids(), (std::vector<int>{0x31, 0x10}));
-    EXPECT_EQ(cg().cellCalls, 1u);
     EXPECT_FALSE(cg().hadClip);
     EXPECT_EQ(cg().imageCalls, 1u);
-    EXPECT_EQ(cg().freeCalls, 1u);
+    EXPECT_EQ(cg().flags & CGP_FLAG_NO_TEXT, CGP_FLAG_NO_TEXT);
 }
 
 TEST_F(BackgroundTextPattern, ATooLongTextAddsNoRecordsButStillTheBackImage) {
@@ -160,10 +159,10 @@ TEST_F(BackgroundTextPattern, TilingCoversThePageAndTurnedRowsAlternate) {
 TEST_F(BackgroundTextPattern, TilingWithAllOrOddRotatedRowsAddsNoImage) {
     wmk_.WMKPOSITION = WMKPOSITION_TILE;
     for (BYTE rotate : {BYTE(2), BYTE(4)}) {
-        PostDoubles::copyGuard().cellCalls = 0;
+        PostDoubles::copyGuard().imageCalls = 0;
         wmk_.WMKTILEROTATE = rotate;
         EXPECT_EQ(draw(), 0) << int(rotate);
-        EXPECT_EQ(cg().cellCalls, 0u) << int(rotate);
+        EXPECT_EQ(cg().imageCalls, 0u) << int(rotate);
     }
     EXPECT_NE(log().find("FALSE EXCEPTION"), std::string::npos);
 }
@@ -172,7 +171,7 @@ TEST_F(BackgroundTextPattern, AnAngleOf400TilesNothingButCentresAtTheOrigin) {
     wmk_.WMKANGLE = 400;
     wmk_.WMKPOSITION = WMKPOSITION_TILE;
     EXPECT_EQ(draw(), 0);
-    EXPECT_EQ(cg().cellCalls, 0u);
+    EXPECT_EQ(cg().imageCalls, 0u);
     wmk_.WMKPOSITION = WMKPOSITION_CENTER;
     EXPECT_EQ(draw(), 1);
     ASSERT_TRUE(cg().hadClip);

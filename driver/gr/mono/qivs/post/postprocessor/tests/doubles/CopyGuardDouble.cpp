@@ -1,5 +1,5 @@
-// Test double of the copy-guard cells and image composition: it keeps the text clip it was
-// given and the descriptor's rotation and size, and answers what the test set.
+// Test double of the copy-guard image composition: it keeps a copy of the descriptor it was
+// given (cells, text clip, rotation, size and flags) and answers what the test set.
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/CopyGuardDouble.h"
 
 #include "driver/gr/mono/qivs/post/postprocessor/copyguardpattern.h"
@@ -15,23 +15,18 @@ CopyGuardDouble& copyGuard() {
 
 }  // namespace PostDoubles
 
-int QJIM_CreateCopyGuardPatternBitmap(DRIVERCTX*, DEVSTATE*, const WMKINFO*, const WMKWORK* work,
-                                      const BYTE* textClip, CGPINFO* info) {
-    auto& d = PostDoubles::copyGuard();
-    ++d.cellCalls;
-    d.hadClip = textClip != nullptr;
-    d.clip.clear();
-    if (textClip)
-        d.clip.assign(textClip, textClip + u32At(textClip + 4));
-    info->width = work->device_width;
-    info->height = work->device_height;
-    info->text_clip = textClip;
-    return d.cellResult;
+namespace {
+
+PostDoubles::CellCopy cellOf(const CGPATTR& c) {
+    PostDoubles::CellCopy out;
+    out.numbers = {c.cell_width,    c.cell_height, c.angle,     c.bitmap_width,
+                   c.bitmap_height, c.bitmap_size, c.mask_index};
+    if (c.bitmap)
+        out.bitmap.assign(c.bitmap, c.bitmap + c.bitmap_size);
+    return out;
 }
 
-void QJIM_FreePatternBitmaps(DEVSTATE*, CGPINFO*) {
-    ++PostDoubles::copyGuard().freeCalls;
-}
+}  // namespace
 
 DWORD MakeCopyGuardPatternV2(DRIVERCTX*, DEVSTATE*, CGPINFO* info) {
     auto& d = PostDoubles::copyGuard();
@@ -39,5 +34,12 @@ DWORD MakeCopyGuardPatternV2(DRIVERCTX*, DEVSTATE*, CGPINFO* info) {
     d.patternRotation = info->pattern_rotation;
     d.width = info->width;
     d.height = info->height;
+    d.flags = info->flags;
+    d.hadClip = info->text_clip != nullptr;
+    d.clip.clear();
+    if (info->text_clip)
+        d.clip.assign(info->text_clip, info->text_clip + u32At(info->text_clip + 4));
+    d.fore = cellOf(info->fore);
+    d.back = cellOf(info->back);
     return d.imageResult;
 }

@@ -1,4 +1,4 @@
-// Test double of the copy-guard cells and image composition (copyguardpattern.h).
+// Test double of the copy-guard image composition (copyguardpattern.h).
 #pragma once
 
 #include <cstdint>
@@ -8,16 +8,21 @@
 
 namespace PostDoubles {
 
+// A cell as the composition received it: its numbers in field order, and its bitmap.
+struct CellCopy {
+    std::vector<int32_t> numbers;
+    std::vector<uint8_t> bitmap;
+};
+
 struct CopyGuardDouble {
-    unsigned cellCalls = 0;
     unsigned imageCalls = 0;
-    unsigned freeCalls = 0;
-    int cellResult = 1;
     DWORD imageResult = 0;
-    std::vector<uint8_t> clip;  // the text clip record the cells were given
+    std::vector<uint8_t> clip;  // the text clip record of the descriptor
     bool hadClip = false;
     WORD patternRotation = 0;
     int32_t width = 0, height = 0;
+    BYTE flags = 0;
+    CellCopy fore, back;
 };
 
 CopyGuardDouble& copyGuard();
