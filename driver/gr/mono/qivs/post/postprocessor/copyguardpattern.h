@@ -128,7 +128,38 @@ int QJIM_GetPatternBitmapFromJson(CGPATTR* cell, const Json::Value* pattern, boo
 // Frees both cell bitmaps and clears their pointers.
 void QJIM_FreePatternBitmaps(DEVSTATE* dev, CGPINFO* info);
 
-// ---- image composition ----
+// ---- image composition (copyguardpattern.cpp) ----
 
-// Composes the page image of the descriptor and adds it to the page list; 0 or an error code.
+struct GEREGION;
+
+// Composes the page image of the descriptor and adds its record to the page list (the form
+// list while a form is recorded), turned into device orientation; 0, 8 (no memory) or 13 (a
+// cell that cannot be composed).
 DWORD MakeCopyGuardPatternV2(DRIVERCTX* ctx, DEVSTATE* dev, CGPINFO* info);
+// The two variants, composing into a bitmap of the descriptor's size (rows padded to 32 bits).
+DWORD MakeFennicCopyGuardPattern(DRIVERCTX* ctx, DEVSTATE* dev, const CGPINFO* info, BYTE* target);
+DWORD MakePreventCopyGuardPattern(DRIVERCTX* ctx, DEVSTATE* dev, const CGPINFO* info, BYTE* target);
+// Fills the whole target with the back pattern and its motif.
+DWORD MakeBackMaskBitmap(DRIVERCTX* ctx, DEVSTATE* dev, const CGPINFO* info, BYTE* target);
+// Each of the cell's rows repeated to targetWidth pixels (a multiple of 8), rows unpadded.
+void RepeatMaskHorizontally(const BYTE* mask, int32_t cellWidth, int32_t cellHeight, BYTE* target,
+                            uint32_t targetWidth);
+// The back cell's dots where the motif has no line, each motif pixel scale x scale pixels.
+void ComposeCamouflageMask(int motif, int32_t scale, const BYTE* mask, int32_t cellWidth,
+                           int32_t cellHeight, BYTE* tile, uint32_t tileBytes, uint32_t tileRows);
+// Image row i is tile row i mod tileRows, repeated from the row's start and cut at its end.
+int TileMaskToPage(int32_t width, int32_t height, uint32_t tileBytes, uint32_t tileRows,
+                   const BYTE* tile, BYTE* target);
+int TilePatternToPage(const BYTE* tile, BYTE* target, uint32_t side, uint32_t tileRows,
+                      int32_t width, int32_t height);
+// Every pixel becomes a factor x factor block.
+int ScalePatternUp(const BYTE* source, BYTE* target, uint32_t width, uint32_t rows,
+                   uint32_t factor);
+// Scan-converts the text clip at the target's size and paints the tile into its spans; the
+// scan converter is back at the page size afterwards. 0, or 1 on failure.
+int OutlineToScanlineV2(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* clip, BYTE* target,
+                        int32_t width, int32_t rows, const BYTE* tile, uint32_t tileWidth,
+                        uint32_t tileRows);
+int PaintMaskIntoSpans(const GEREGION* spans, BYTE* target, int32_t width, int32_t rows,
+                       const BYTE* tile, uint32_t tileWidth, uint32_t tileRows);
+int SetCopyGuardImageHeader(DRIVERCTX* ctx, DEVSTATE* dev, const CGPINFO* info, BYTE* record);

@@ -10,7 +10,6 @@
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
-#include "driver/gr/mono/qivs/post/postprocessor/copyguardpattern.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
@@ -147,9 +146,4 @@ void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL*) {
 
 int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
     return PENDING(), 0;
-}
-
-// Copy-guard images.
-DWORD MakeCopyGuardPatternV2(DRIVERCTX*, DEVSTATE*, CGPINFO*) {
-    return PENDING(), 8;
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/copyguardpattern.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ftgdi.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/WatermarkFixture.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/CopyGuardDouble.h"
 
 namespace {
 
@@ -42,18 +42,73 @@ ClipShape walkClip(const Bytes& r) {
     return shape;
 }
 
+// The box of the dots (0 bits) of a copy-guard image record, or an empty box.
+struct InkBox {
+    int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    bool empty() const { return right < 0; }
+};
+InkBox inkOf(const Bytes& r) {
+    InkBox box;
+    const int32_t w = i32At(r.data() + 32), h = i32At(r.data() + 36);
+    const size_t bits = 56 + (r[2] == 0x30 ? 0 : 6), rowBytes = size_t(w) / 8;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (!(r[bits + y * rowBytes + x / 8] & (0x80 >> (x % 8)))) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
 class BackgroundTextPattern : public WatermarkFixture {
   protected:
     void SetUp() override {
         WatermarkFixture::SetUp();
-        PostDoubles::copyGuard() = PostDoubles::CopyGuardDouble{};
-        wmk_.WMKFONTPATTERN = 105;
-        wmk_.WMKBACKGROUND = 100;
+        wmk_.WMKFONTPATTERN = 104;  // dense dots in the text
+        wmk_.WMKBACKGROUND = WMKPATTERN_NONE;
         wmk_.WMKFONTPOINT = 36;
+        dev_->page_width = 4800;
+        dev_->page_height = 6600;
     }
-    int draw() { return QJIM_AddJimonForFreeType(ctx_, dev_, &wmk_, &work_); }
-    const PostDoubles::CopyGuardDouble& cg() const { return PostDoubles::copyGuard(); }
-    int32_t clipAt(size_t offset) const { return i32At(cg().clip.data() + offset); }
+    int draw() {
+        if (ctx_->sdl_head)
+            dl_page_free(dev_, ctx_->sdl_head);
+        ctx_->sdl_head = ctx_->sdl_tail = nullptr;
+        EXPECT_EQ(drv_dl_sheet_start(&dispatch_, ctx_), 1);
+        return QJIM_AddJimonForFreeType(ctx_, dev_, &wmk_, &work_);
+    }
+    std::vector<Bytes> images() const { return withId(records(), 0x20); }
+    // The text clip the watermark gives, made as the entry point makes it.
+    Bytes clip() {
+        WMKWORK copy = {};
+        EXPECT_EQ(QJIM_FixJimData(ctx_, dev_, &wmk_, &work_, &copy), 1);
+        copy.dc = FTGDI_CreateCompatibleDC(nullptr);
+        const int height = -(wmk_.WMKFONTPOINT * copy.resolution / 72);
+        copy.font = QWMK_CreateFontWithFallback(height, wmk_.WMKANGLE * 10, 400, 0, copy.face_name);
+        FTGDIOBJ* kept = FTGDI_SelectObject(copy.dc, copy.font);
+        if (wmk_.WMKTILEROTATE != WMKTILEROTATE_NONE)
+            copy.second_font = QWMK_CreateFontWithFallback(height, wmk_.WMKANGLE * 10 + 1800, 400,
+                                                           0, copy.face_name);
+        WMKBOX box = {};
+        box.pageWidth = work_.document_width;
+        box.pageHeight = work_.document_height;
+        WMKLAYOUT layout = {};
+        EXPECT_EQ(QWMK_GetPosition(ctx_, dev_, &wmk_, &copy, &layout, &box), 1);
+        BYTE* r = QJIM_CreateStringClip(ctx_, dev_, &wmk_, &copy, &layout, &box);
+        Bytes out;
+        if (r) {
+            out.assign(r, r + u32At(r + 4));
+            HeapFree(dev_->heap, 0, r);
+        }
+        copy.dc->font = static_cast<FTGDIFONT*>(kept);
+        delete copy.font;
+        delete copy.second_font;
+        delete copy.dc;
+        return out;
+    }
+    static int32_t at(const Bytes& r, size_t offset) { return i32At(r.data() + offset); }
 };
 
 TEST_F(BackgroundTextPattern, OnlyTheListedSelectionsDraw) {
@@ -69,10 +124,10 @@ TEST_F(BackgroundTextPattern, OnlyTheListedSelectionsDraw) {
     for (const Case& c : cases) {
         wmk_.WMKFONTPATTERN = c.fore;
         wmk_.WMKBACKGROUND = c.back;
-        PostDoubles::copyGuard().imageCalls = 0;
+        const size_t before = images().size();
         EXPECT_EQ(QJIM_AddCopyGuard(ctx_, dev_, &wmk_, &work_, &layout, &box), c.draws ? 1 : 0)
             << int(c.fore) << "/" << int(c.back);
-        EXPECT_EQ(cg().imageCalls, c.draws ? 1u : 0u) << int(c.fore) << "/" << int(c.back);
+        EXPECT_EQ(images().size() - before, c.draws ? 1u : 0u) << int(c.fore) << "/" << int(c.back);
     }
 }
 
@@ -84,47 +139,50 @@ TEST_F(BackgroundTextPattern, ASizeNameLeavesOnlyTheRopAndClipAndLogsCode13) {
     EXPECT_EQ(all[0][1], 0x88);
     EXPECT_EQ(at32(all[1], 16), 4800);
     EXPECT_EQ(at32(all[1], 20), 6600);
-    EXPECT_EQ(cg().imageCalls, 0u);
     EXPECT_NE(log().find("ERROR. Error code = 13"), std::string::npos) << log();
 }
 
 TEST_F(BackgroundTextPattern, AnEmptyTextGivesTheBackPatternAlone) {
     copy(wmk_.WMKCHAR, "");
     EXPECT_EQ(draw(), 1);
-    EXPECT_EQ(ids(), (std::vector<int>{0x31, 0x10}));
-    EXPECT_FALSE(cg().hadClip);
-    EXPECT_EQ(cg().imageCalls, 1u);
-    EXPECT_EQ(cg().flags & CGP_FLAG_NO_TEXT, CGP_FLAG_NO_TEXT);
+    EXPECT_EQ(ids(), (std::vector<int>{0x31, 0x10, 0x20}));
+    EXPECT_TRUE(inkOf(images()[0]).empty());  // the empty back cell, no text to fill
+    wmk_.WMKBACKGROUND = 100;
+    EXPECT_EQ(draw(), 1);
+    const InkBox ink = inkOf(images()[0]);
+    EXPECT_EQ(ink.left, 0);
+    EXPECT_EQ(ink.top, 0);
 }
 
 TEST_F(BackgroundTextPattern, ATooLongTextAddsNoRecordsButStillTheBackImage) {
     std::memset(wmk_.WMKCHAR, 'A', 256);
     wmk_.WMKCHAR[256] = '\0';
     EXPECT_EQ(draw(), 1);
-    EXPECT_TRUE(ids().empty());
-    EXPECT_FALSE(cg().hadClip);
-    EXPECT_EQ(cg().imageCalls, 1u);
+    EXPECT_EQ(ids(), (std::vector<int>{0x20}));
+    EXPECT_TRUE(inkOf(images()[0]).empty());
 }
 
 TEST_F(BackgroundTextPattern, TheImageIsMadeInTheDocumentsOrientation) {
     setPage(4800, 6600, 90);
     EXPECT_EQ(draw(), 1);
-    EXPECT_EQ(cg().patternRotation, 90);
-    EXPECT_EQ(cg().width, 4800);
-    EXPECT_EQ(cg().height, 6600);
-    // The clip rectangle ahead of the image covers the device page.
+    // The clip rectangle ahead of the image and the image cover the device page.
     const std::vector<Bytes> all = records();
-    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(at32(all[1], 16), 6600);
     EXPECT_EQ(at32(all[1], 20), 4800);
+    EXPECT_EQ(at32(all[2], 32), 6624);  // padded to 32 pixels
+    EXPECT_EQ(at32(all[2], 36), 4800);
+    // The text runs from left to right on the page, so from top to bottom on the device.
+    const InkBox ink = inkOf(all[2]);
+    EXPECT_GT(ink.bottom - ink.top, ink.right - ink.left) << ink.left << "," << ink.top;
 }
 
 TEST_F(BackgroundTextPattern, ACentredTextClipSitsAroundThePageCentre) {
-    EXPECT_EQ(draw(), 1);
-    ASSERT_TRUE(cg().hadClip);
-    const ClipShape shape = walkClip(cg().clip);
+    const Bytes r = clip();
+    ASSERT_FALSE(r.empty());
+    const ClipShape shape = walkClip(r);
     EXPECT_GE(shape.figures, 6u);  // S A M P L E, A and P with holes
-    const int32_t left = clipAt(8), top = clipAt(12), right = clipAt(16), bottom = clipAt(20);
+    const int32_t left = at(r, 8), top = at(r, 12), right = at(r, 16), bottom = at(r, 20);
     EXPECT_LT(left, 2400);
     EXPECT_GT(right, 2400);
     EXPECT_NEAR((left + right) / 2, 2400, 100);
@@ -135,23 +193,25 @@ TEST_F(BackgroundTextPattern, ACentredTextClipSitsAroundThePageCentre) {
 TEST_F(BackgroundTextPattern, AFaceThatDoesNotExistFallsBack) {
     copy(wmk_.WMKFONTNAME, "No Such Face");
     EXPECT_EQ(draw(), 1);
-    EXPECT_TRUE(cg().hadClip);
+    EXPECT_FALSE(inkOf(images()[0]).empty());
     EXPECT_NE(log().find("font handle is null."), std::string::npos);
 }
 
 TEST_F(BackgroundTextPattern, TilingCoversThePageAndTurnedRowsAlternate) {
     wmk_.WMKPOSITION = WMKPOSITION_TILE;
     wmk_.WMKLINEPITCH = 36;
-    EXPECT_EQ(draw(), 1);
-    const ClipShape plain = walkClip(cg().clip);
-    EXPECT_LE(clipAt(8), 50);
-    EXPECT_GE(clipAt(16), 4700);
-    EXPECT_LE(clipAt(12), 50);
-    EXPECT_GE(clipAt(20), 6500);
+    const Bytes r = clip();
+    ASSERT_FALSE(r.empty());
+    const ClipShape plain = walkClip(r);
+    EXPECT_LE(at(r, 8), 50);
+    EXPECT_GE(at(r, 16), 4700);
+    EXPECT_LE(at(r, 12), 50);
+    EXPECT_GE(at(r, 20), 6500);
 
     wmk_.WMKTILEROTATE = 3;  // EVEN
-    EXPECT_EQ(draw(), 1);
-    const ClipShape even = walkClip(cg().clip);
+    const Bytes turned = clip();
+    ASSERT_FALSE(turned.empty());
+    const ClipShape even = walkClip(turned);
     EXPECT_GT(even.figures, 6u);
     EXPECT_NEAR(double(even.figures), double(plain.figures), plain.figures / 2.0);
 }
@@ -159,10 +219,9 @@ TEST_F(BackgroundTextPattern, TilingCoversThePageAndTurnedRowsAlternate) {
 TEST_F(BackgroundTextPattern, TilingWithAllOrOddRotatedRowsAddsNoImage) {
     wmk_.WMKPOSITION = WMKPOSITION_TILE;
     for (BYTE rotate : {BYTE(2), BYTE(4)}) {
-        PostDoubles::copyGuard().imageCalls = 0;
         wmk_.WMKTILEROTATE = rotate;
         EXPECT_EQ(draw(), 0) << int(rotate);
-        EXPECT_EQ(cg().imageCalls, 0u) << int(rotate);
+        EXPECT_TRUE(images().empty()) << int(rotate);
     }
     EXPECT_NE(log().find("FALSE EXCEPTION"), std::string::npos);
 }
@@ -171,12 +230,12 @@ TEST_F(BackgroundTextPattern, AnAngleOf400TilesNothingButCentresAtTheOrigin) {
     wmk_.WMKANGLE = 400;
     wmk_.WMKPOSITION = WMKPOSITION_TILE;
     EXPECT_EQ(draw(), 0);
-    EXPECT_EQ(cg().imageCalls, 0u);
+    EXPECT_TRUE(images().empty());
     wmk_.WMKPOSITION = WMKPOSITION_CENTER;
     EXPECT_EQ(draw(), 1);
-    ASSERT_TRUE(cg().hadClip);
-    EXPECT_LT(clipAt(8), 200);
-    EXPECT_LT(clipAt(12), 400);
+    const InkBox ink = inkOf(images()[0]);
+    EXPECT_LT(ink.left, 200);
+    EXPECT_LT(ink.top, 400);
 }
 
 TEST_F(BackgroundTextPattern, TilingDistancesByAngle) {
