@@ -216,6 +216,26 @@ TEST_F(BackgroundTextPattern, TilingCoversThePageAndTurnedRowsAlternate) {
     EXPECT_NEAR(double(even.figures), double(plain.figures), plain.figures / 2.0);
 }
 
+TEST_F(BackgroundTextPattern, EveryQuarterTilesThePage) {
+    wmk_.WMKPOSITION = WMKPOSITION_TILE;
+    wmk_.WMKLINEPITCH = 36;
+    for (SHORT angle :
+         {SHORT(30), SHORT(90), SHORT(135), SHORT(180), SHORT(225), SHORT(270), SHORT(315)}) {
+        for (BYTE rotate : {WMKTILEROTATE_NONE, BYTE(3)}) {
+            wmk_.WMKANGLE = angle;
+            wmk_.WMKTILEROTATE = rotate;
+            const Bytes r = clip();
+            ASSERT_FALSE(r.empty()) << angle << "/" << int(rotate);
+            walkClip(r);
+            // The copies reach from near one edge of the page to near the other.
+            EXPECT_LE(at(r, 8), 600) << angle << "/" << int(rotate);
+            EXPECT_GE(at(r, 16), 4200) << angle << "/" << int(rotate);
+            EXPECT_LE(at(r, 12), 600) << angle << "/" << int(rotate);
+            EXPECT_GE(at(r, 20), 6000) << angle << "/" << int(rotate);
+        }
+    }
+}
+
 TEST_F(BackgroundTextPattern, TilingWithAllOrOddRotatedRowsAddsNoImage) {
     wmk_.WMKPOSITION = WMKPOSITION_TILE;
     for (BYTE rotate : {BYTE(2), BYTE(4)}) {
