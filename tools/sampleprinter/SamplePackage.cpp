@@ -79,6 +79,13 @@ bool writePrinterDataSeed() {
     return !seed.empty() && writeText(driverFolder() + L"tonvexui.irj", seed);
 }
 
+// The copy-guard pattern file that a job with a background text pattern names
+// (IJDEPENDSFILENAME): cells for 600 dpi in black and in colour.
+bool writeCopyGuardPatterns() {
+    const std::string patterns = testsupport::readTestdata("sample/copyguard/qivscopyguard.json");
+    return !patterns.empty() && writeText(driverFolder() + L"qivscopyguard.json", patterns);
+}
+
 // The dither file and the colour profiles that the jobs' settings name, made from their
 // sources; their names join the driver's files.
 bool writeColourData(std::vector<std::wstring>* names) {
@@ -117,15 +124,16 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
     if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
         !writeExtensionList() || !writeCustomisation() || !writePrinterDataSeed() ||
-        !writePluginRepository(files.renderHook) || !writeColourData(&colourFiles))
+        !writePluginRepository(files.renderHook) || !writeColourData(&colourFiles) ||
+        !writeCopyGuardPatterns())
         return false;
-    DriverFiles driver{
-        windowsPath(files.graphicsModule),
-        windowsPath(files.interfaceModule),
-        L"tonvexcl.ini",
-        {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
-         windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz", L"plugins.dlz",
-         L"qivscl.ini", L"qjcode64.ini", L"extension_info.json", L"tonvexui.rcf", L"tonvexui.irj"}};
+    DriverFiles driver{windowsPath(files.graphicsModule),
+                       windowsPath(files.interfaceModule),
+                       L"tonvexcl.ini",
+                       {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
+                        windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz",
+                        L"plugins.dlz", L"qivscl.ini", L"qjcode64.ini", L"extension_info.json",
+                        L"tonvexui.rcf", L"tonvexui.irj", L"qivscopyguard.json"}};
     driver.dependentFiles.insert(driver.dependentFiles.end(), colourFiles.begin(),
                                  colourFiles.end());
     // The printer's initialisation names its folder; the model name is what the printer data

@@ -258,6 +258,7 @@ struct DEVSTATE {
     // watermarks
     WORD form_recording;        // while set, the watermark's SetRop and clip go to the form list
     WMKIMAGECACHE wmk_image;    // the image watermark's record, freed at disable
+    int32_t copyguard_density;  // percent of the copy-guard cells, for their image records
 };
 
 // The post-processor instance.

@@ -254,7 +254,9 @@ std::vector<BYTE> buildRecord(const BmpImage& img, WORD rotation) {
     putU32(r.data() + 36, t.height);
     if (!t.palette.empty())
         std::memcpy(r.data() + WMK_STRETCHBLT_HEAD, t.palette.data(), t.palette.size());
-    std::memcpy(r.data() + WMK_STRETCHBLT_HEAD + t.palette.size(), t.rows.data(), t.rows.size());
+    if (!t.rows.empty())
+        std::memcpy(r.data() + WMK_STRETCHBLT_HEAD + t.palette.size(), t.rows.data(),
+                    t.rows.size());
     return r;
 }
 

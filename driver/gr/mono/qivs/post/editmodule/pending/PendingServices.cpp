@@ -9,7 +9,6 @@
 
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
-#include "driver/gr/mono/qivs/post/postprocessor/copyguardpattern.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
@@ -55,9 +54,4 @@ const char* FontTransLookup(DEVSTATE*, const char*) {
 }
 bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
     return false;
-}
-
-// Background text patterns and copy-guard images.
-int QJIM_AddJimonForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
-    return PENDING(), 0;
 }
