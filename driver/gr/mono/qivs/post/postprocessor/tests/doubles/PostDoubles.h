@@ -28,6 +28,7 @@ struct RecordingPrinter {
     std::vector<std::vector<uint8_t>> writes;  // the bytes of each accepted call
     unsigned calls = 0;
     unsigned refuse = 0;    // calls still to refuse
+    DWORD refusedPart = 0;  // bytes a refused call still takes before it fails
     DWORD shortWrites = 0;  // calls still to cut short
     DWORD shortLength = 0;  // bytes such a call accepts
     DWORD lastError = ERROR_NOT_READY;
