@@ -69,9 +69,6 @@ DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*
                           const BYTE**, BYTE*) {
     return 8;
 }
-int drv_realize_brush(DRIVERCTX*, DEVSTATE* dev) {
-    return dev->current_brush == nullptr;
-}
 
 namespace {
 

@@ -152,3 +152,11 @@ int DeleteCacheForCDC(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* start, CAC
 DWORD TTCharCacheFlush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD* sum, CACHETABLE* table);
 // Registers the page's glyphs used more than once in the printer; 0, or an error code.
 DWORD TTCharCacheFlushEx(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj);
+
+struct PLACEMENT;
+// Moves and scales a character object (0x53, or 0x57 for an uncached one) for its page's
+// placement on the sheet; 1 or 0.
+int ModifyIDLPutCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object,
+                           const PLACEMENT* placement);
+int ModifyIDLPutCharBitmapUnCache(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object,
+                                  const PLACEMENT* placement);

@@ -11,6 +11,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
@@ -114,18 +115,6 @@ void startBrushCache(DEVSTATE* dev) {
     dev->brush_used = kBrushFirstFree;
     dev->brush_next_id = kBrushFirstId;
     dev->brush_list = nullptr;
-}
-
-void freeBrushCache(DEVSTATE* dev) {
-    for (BRUSHENTRY* entry = dev->brush_list; entry;) {
-        BRUSHENTRY* next = entry->next;
-        if (entry->brush)
-            HeapFree(dev->heap, 0, entry->brush);
-        HeapFree(dev->heap, 0, entry);
-        entry = next;
-    }
-    dev->brush_list = nullptr;
-    dev->current_brush = nullptr;
 }
 
 // The job's dither file is loaded once; a file that cannot be read leaves the job without one.
@@ -337,7 +326,7 @@ int drv_job_end(DRIVERCTX* ctx) {
     if (ctx->printed_pages > 0 && !drv_job_print_end(ctx))
         ok = JOB_FAIL(POSTLOG_FALSE_EXCEPTION);
     freeJobPool(dev);
-    freeBrushCache(dev);
+    drv_brush_cache_free(dev);
     CHAROBJ_End(ctx, dev, &dev->charobj);
     endDither(dev);
     if (Fclose(ctx) != 0)
@@ -361,7 +350,7 @@ int drv_job_abort(DRIVERCTX* ctx) {
     DEVSTATE* dev = ctx->dev;
     // The job closes also when its abort trailer cannot be written; the failure is reported.
     const bool trailer = ctx->header_job_no == 0 || drv_job_print_abort(ctx);
-    freeBrushCache(dev);
+    drv_brush_cache_free(dev);
     CHARINFO& info = dev->charobj.info;
     for (HDC* dc : {&info.memory_dc, &info.second_dc}) {
         if (*dc)

@@ -95,17 +95,13 @@ DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
     return PENDING(), 0;
 }
 
-// The brush cache.
-int drv_realize_brush(DRIVERCTX*, DEVSTATE*) {
-    return PENDING(), 0;
-}
-
-// Moving a logical page into its cell.
-int modifyiCDC(DRIVERCTX*, DEVSTATE*, SDLBLOCK*, const PLACEMENT*) {
-    return PENDING(), 0;
-}
-
 // Character and font caches.
+int ModifyIDLPutCharBitmap(DRIVERCTX*, DEVSTATE*, BYTE*, const PLACEMENT*) {
+    return PENDING(), 0;
+}
+int ModifyIDLPutCharBitmapUnCache(DRIVERCTX*, DEVSTATE*, BYTE*, const PLACEMENT*) {
+    return PENDING(), 0;
+}
 const char* FontTransLookup(DEVSTATE*, const char*) {
     return nullptr;  // no translation: the face keeps its name
 }

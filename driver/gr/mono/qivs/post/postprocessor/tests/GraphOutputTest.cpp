@@ -2,6 +2,7 @@
 // attributes, Scanline records, scan-converted records and overdraw trimming.
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsSpanBlock.h"
@@ -115,7 +116,6 @@ TEST_F(BandingTest, RopAndBackgroundModeGoOutBeforeTheObjectWhenTheyChange) {
         << names(b.bands[0]);
     EXPECT_EQ(b.bands[0][0].args.at(0), 1);
     EXPECT_EQ(b.bands[0][1].args.at(0), 0x88);
-    EXPECT_EQ(bandingDouble().brushRealized, 2u);
 }
 
 // ---- line attributes ----
@@ -293,8 +293,7 @@ TEST_F(BandingTest, WithScanConversionFillsUnderNoClipAreSimpleAndPathsGoOutAsSp
     ASSERT_GE(ops.size(), 3u) << names(b.bands[0]);
     EXPECT_EQ(ops[0], Op::kClipReset) << names(b.bands[0]);
     EXPECT_EQ(ops[1], Op::kRect) << names(b.bands[0]);
-    EXPECT_NE(std::find(ops.begin() + 1, ops.end(), Op::kSpans), ops.end())
-        << names(b.bands[0]);
+    EXPECT_NE(std::find(ops.begin() + 1, ops.end(), Op::kSpans), ops.end()) << names(b.bands[0]);
     EXPECT_TRUE(b.bands[1].empty()) << names(b.bands[1]);
 }
 
@@ -369,6 +368,36 @@ TEST_F(BandingTest, AClosedBezierFillIsDefinedWithItsCurveAndTheClosingCode) {
     ASSERT_EQ(path.subpaths[0].elements.size(), 1u);
     EXPECT_TRUE(path.subpaths[0].elements[0].curve);
     EXPECT_EQ(path.subpaths[0].elements[0].points.at(2), (QivsStream::Point{10 * 256, 40 * 256}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- pattern brushes ----
+
+TEST_F(BandingTest, APatternBrushIsDownloadedBeforeItsFirstFillAndThenOnlyKept) {
+    dev->brush_used = 556;
+    dev->brush_next_id = 1;
+    Bytes brush(40);
+    const uint8_t head[] = {SDL_DEFINEBRUSH, 0x80, 16, 1, 32, 0};
+    std::copy(std::begin(head), std::end(head), brush.begin());
+    for (size_t i = 0; i < 32; ++i)
+        brush[6 + i] = uint8_t(0x11 << (i % 3));
+    add(brush);
+    add(rectRecord(kFill, 10, 10, 20, 20));
+    add(rectRecord(kFill, 30, 10, 40, 20));
+    add(rectRecord(kFill, 30, 210, 40, 220));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kDefineBrush, Op::kBrushControl, Op::kDefineObject,
+                                    Op::kDrawObject, Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(b.bands[0][1].args, (std::vector<int64_t>{0x00, 1}));
+    EXPECT_EQ(opcodes(b.bands[2]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[2]);
+    drv_brush_cache_free(dev.get());
 }
 
 }  // namespace

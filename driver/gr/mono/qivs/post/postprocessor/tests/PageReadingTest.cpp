@@ -59,6 +59,18 @@ class PageReadingTest : public PostInstance {
         }
         return out;
     }
+    // The page's rectangle (10, 20, 30, 40) as a placement moves it: scaled, rounded, offset.
+    static Bytes placedRect(int32_t x, int32_t y, int32_t xscale, int32_t yscale) {
+        auto s = [](int32_t v, int32_t scale) {
+            return static_cast<int32_t>((int64_t{v} * scale + 5000) / 10000);
+        };
+        return reader::rect(1, x + s(10, xscale), y + s(20, yscale), x + s(30, xscale),
+                            y + s(40, yscale));
+    }
+    Bytes placedRect(int32_t cell) const {
+        const LAYOUTCELL& c = ctx_->cells[cell];
+        return placedRect(c.x, c.y, c.xscale, c.yscale);
+    }
     PAGEQIJL form_ = {};
 };
 
@@ -84,17 +96,16 @@ TEST_F(PageReadingTest, APageInThreeWritesMatchesThePageInOne) {
 TEST_F(PageReadingTest, AnIdentityCellIsNotPlacedAndAScaledOneIs) {
     ASSERT_TRUE(startPage());
     ASSERT_EQ(write(1, 0, page(0x10)), 1);
-    EXPECT_TRUE(pageControl().placements.empty());
+    EXPECT_EQ(objects().back(), reader::rect(1, 10, 20, 30, 40));
     ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
     settings_.SCALETYPE = 2;
     settings_.PAPERSCALEW = settings_.PAPERSCALEH = 5000;
     ASSERT_TRUE(startPage(2));
     ASSERT_EQ(write(1, 0, page(0x10)), 1);
-    ASSERT_EQ(pageControl().placements.size(), 1u);
-    const auto& p = pageControl().placements[0];
-    EXPECT_EQ(p.xscale, 5000);
-    EXPECT_EQ(p.yscale, 5000);
-    EXPECT_EQ(p.objects, 2u);  // the page's colour and rectangle
+    const std::vector<Bytes> list = objects();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[list.size() - 2], reader::grayColor(0x10));
+    EXPECT_EQ(list.back(), placedRect(ctx_->cells[0].x, ctx_->cells[0].y, 5000, 5000));
 }
 
 TEST_F(PageReadingTest, TheEndOfAPageRequestsItsDecorationsInOrder) {
@@ -141,14 +152,15 @@ TEST_F(PageReadingTest, NupPagesArePlacedInTheirOwnCells) {
     for (int32_t cell : {2, 0, 1, 3})
         ASSERT_EQ(write(cell + 1, cell, page(0x10)), 1) << cell;
     EXPECT_EQ(ctx_->cells_placed, 4);
-    ASSERT_EQ(pageControl().placements.size(), 4u);
+    // Each page moved once, into its own cell: a page moved again with a later one would
+    // not be where its cell says.
+    const std::vector<Bytes> list = objects();
+    ASSERT_GE(list.size(), 8u);
+    const size_t first = list.size() - 8;
     for (size_t i = 0; i < 4; ++i) {
         const int32_t cell = std::vector<int32_t>{2, 0, 1, 3}[i];
-        const auto& p = pageControl().placements[i];
-        EXPECT_EQ(p.x, ctx_->cells[cell].x) << cell;
-        EXPECT_EQ(p.y, ctx_->cells[cell].y) << cell;
-        EXPECT_EQ(p.xscale, ctx_->cells[cell].xscale) << cell;
-        EXPECT_EQ(p.objects, 2u) << cell;  // only the page's own objects
+        EXPECT_EQ(list[first + 2 * i], reader::grayColor(0x10)) << cell;
+        EXPECT_EQ(list[first + 2 * i + 1], placedRect(cell)) << cell;
     }
     EXPECT_EQ(write(5, 0, page(0x10)), 0);  // one more than the cells
     EXPECT_EQ(ctx_->page, nullptr);
@@ -158,13 +170,9 @@ TEST_F(PageReadingTest, AnNupPageIsRefitIntoItsCell) {
     settings_.NUPPARAM.NUP = 4;
     ASSERT_TRUE(startPage());
     ASSERT_EQ(write(1, 0, page(0x10)), 1);
-    ASSERT_EQ(pageControl().placements.size(), 1u);
     // Half the paper each way is not the physical size: the page fits the 2380 x 3408 cell by
     // min(479, 485) thousandths, its printable 2280 x 3264 centred there.
-    EXPECT_EQ(pageControl().placements[0].xscale, 4790);
-    EXPECT_EQ(pageControl().placements[0].yscale, 4790);
-    EXPECT_EQ(pageControl().placements[0].x, 50);
-    EXPECT_EQ(pageControl().placements[0].y, 72);
+    EXPECT_EQ(objects().back(), placedRect(50, 72, 4790, 4790));
 }
 
 TEST_F(PageReadingTest, AWriteForACellOutsideTheSheetFails) {
@@ -181,9 +189,7 @@ TEST_F(PageReadingTest, APosterPageIsPlacedOncePerTileSheet) {
         ASSERT_TRUE(startPage(tile + 1));
         ASSERT_EQ(write(1, tile, page(0x10)), 1) << tile;
         EXPECT_EQ(ctx_->cells_placed, 0);
-        ASSERT_EQ(pageControl().placements.size(), size_t(tile + 1));
-        EXPECT_EQ(pageControl().placements.back().x, ctx_->cells[tile].x) << tile;
-        EXPECT_EQ(pageControl().placements.back().y, ctx_->cells[tile].y) << tile;
+        EXPECT_EQ(objects().back(), placedRect(tile)) << tile;
         ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
     }
 }
@@ -234,12 +240,7 @@ TEST_F(PageReadingTest, AFittedFormFillsTheCell) {
     form_.yOffset = 50;
     ASSERT_TRUE(startPage());
     ASSERT_EQ(write(1, 0, page(0x77), &form_), 1);
-    ASSERT_EQ(pageControl().placements.size(), 1u);
-    const auto& p = pageControl().placements[0];
-    EXPECT_EQ(p.xscale, 20000);
-    EXPECT_EQ(p.yscale, 20000);
-    EXPECT_EQ(p.x, 100);
-    EXPECT_EQ(p.y, 50);
+    EXPECT_EQ(objects().back(), placedRect(100, 50, 20000, 20000));
 }
 
 TEST_F(PageReadingTest, ASinglePageKeepsTheLayoutsTurnAtItsPageStartRecord) {

@@ -91,9 +91,5 @@ void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL* control) {
     colorCall("gray_brush_pattern", control, nullptr, 0);
 }
 
-// ---- glyph caches and brushes ----
+// ---- glyph caches ----
 
-int drv_realize_brush(DRIVERCTX*, DEVSTATE*) {
-    ++bandingDouble().brushRealized;
-    return bandingDouble().realizeBrushResult;
-}

@@ -1,7 +1,7 @@
 // Test doubles of the later services the band driver and the graphics output call: the image
-// and text handlers, colour adjustment, the glyph caches'
-// flush and the brush cache. Each records its calls; the output doubles write a comment command
-// naming themselves, so that a test sees in which band they ran.
+// and text handlers, colour adjustment and the glyph caches' flush. Each records its calls; the
+// output doubles write a comment command naming themselves, so that a test sees in which band
+// they ran.
 #pragma once
 
 #include <string>
@@ -21,8 +21,6 @@ struct ColorCall {
 };
 
 struct BandingDouble {
-    int realizeBrushResult = 1;
-    unsigned brushRealized = 0;
     std::vector<ColorCall> colorCalls;
 };
 

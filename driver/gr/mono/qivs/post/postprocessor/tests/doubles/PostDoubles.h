@@ -73,13 +73,6 @@ struct PageControlDouble {
     std::vector<int> watermarkOrders;
     std::vector<std::pair<int32_t, int>> captions;  // cell, order
     std::vector<int32_t> markRequests;              // cell of the logical page
-    // modifyiCDC: each call's placement and the number of page-list objects it was given.
-    struct Placement {
-        int32_t x, y, xscale, yscale;
-        size_t objects;
-    };
-    std::vector<Placement> placements;
-    int modifyResult = 1;
     // The character and font caches of a sheet.
 };
 

@@ -1,0 +1,24 @@
+// The job's brush cache: pattern brushes downloaded once per job and selected by number.
+// drv_realize_brush itself is declared with the page calls (drv_page.h).
+#pragma once
+
+#include <windows.h>
+
+#include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+
+struct DRIVERCTX;
+struct DEVSTATE;
+struct BRUSHENTRY;
+
+// The device memory counted for brushes at job start and after a reset, and its limit.
+constexpr WORD BRUSH_MEMORY_FIRST_FREE = 556;
+constexpr DWORD BRUSH_MEMORY_LIMIT = 0x4000;
+
+// The two origin pairs of a 1-bit pattern: the shift to its first set bit and to its first
+// clear bit. Answers 1.
+int drv_brush_origin(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* pattern, BRUSHENTRY* entry);
+// Selects a cached brush under number, with the origin pair that fits the pending colour;
+// writes nothing when the device already has that brush and pair. 1 or 0.
+int drv_brush_select(DRIVERCTX* ctx, DEVSTATE* dev, BRUSHENTRY* entry, BYTE number);
+// Frees every entry of the cache and its copy of the pattern.
+void drv_brush_cache_free(DEVSTATE* dev);
