@@ -10,6 +10,7 @@
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_conf.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_job.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 // Job-language values the parser tests.
@@ -21,7 +22,6 @@ constexpr BYTE NUP_SPEEDP1 = 23;
 constexpr BYTE NUP_SPEEDP2 = 24;
 constexpr BYTE NUPLAYOUT_NEWPAGE = 1;
 constexpr BYTE ORDER_REVERSE = 2;
-constexpr BYTE WMKKIND_TEXT = 1;
 constexpr BYTE WMKTEXT_NUMSORT = 2;
 constexpr BYTE COLORSELECT_MONO = 2;
 constexpr BYTE IMGACCENTPHOTO_MODE1 = 2;

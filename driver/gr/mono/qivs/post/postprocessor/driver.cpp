@@ -38,8 +38,8 @@ void freeInstance(HANDLE heap, DRIVERCTX* ctx, DEVSTATE* dev) {
         if (dev->ge)
             ge_delete(dev->ge);
         freePool(heap, dev->pool);
-        if (dev->image_watermark_buffer)
-            HeapFree(heap, 0, dev->image_watermark_buffer);
+        if (dev->wmk_image.record)
+            HeapFree(heap, 0, dev->wmk_image.record);
         if (dev->work_buffer)
             HeapFree(heap, 0, dev->work_buffer);
         HeapFree(heap, 0, dev);

@@ -12,6 +12,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 
 struct VSTOR;
 struct MMPOOL;
@@ -129,6 +130,7 @@ struct DEVSTATE {
     SDLBLOCK* sdl;  // first block of the page list the banding walks
     DWORD sdl_count;
     WORD form_render;  // set while the banding walks the form list
+    WORD form_no;      // the device form the sheet's watermark is painted from
     SDLBLOCK* form_sdl;
     DWORD form_sdl_count;
     int32_t page_width;
@@ -236,7 +238,8 @@ struct DEVSTATE {
     char device_symbol_faces[2][LF_FACESIZE];  // the printer's own faces drawn as symbols
 
     // watermarks
-    void* image_watermark_buffer;  // left by the image watermark, freed at disable
+    WORD form_recording;        // while set, the watermark's SetRop and clip go to the form list
+    WMKIMAGECACHE wmk_image;    // the image watermark's record, freed at disable
 };
 
 // The post-processor instance.
@@ -281,6 +284,13 @@ struct DRIVERCTX {
     int32_t formlist_files;
     DWORD page_start_written;
     void* module_context;
+
+    // page printing
+    PAGEQIJL* previous_geometry;  // copy of the last printed sheet's geometry; null before
+    DWORD job_start_time;         // GetTickCount values
+    DWORD page_start_time;
+    DWORD page_end_time;
+    MARKBOX marks[DRIVERCTX_CELLS];  // crop marks requested for the cells of the open sheet
 };
 
 // The mapping record of a page-list block backed by a temporary file.

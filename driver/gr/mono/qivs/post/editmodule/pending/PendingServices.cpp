@@ -10,6 +10,7 @@
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
+#include "driver/gr/mono/qivs/post/postprocessor/copyguardpattern.h"
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
@@ -29,24 +30,6 @@
 #define PENDING() POSTLOG_Exception(__func__, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION)
 
 // Post-processor: page control, display-list reading, rendering, fonts and images.
-
-int drv_page_feed(DRIVERCTX*) {
-    return PENDING(), 0;
-}
-
-// Page printing and decorations.
-int drv_page_print(DRIVERCTX*) {
-    return PENDING(), 0;
-}
-int drv_page_watermark(DRIVERCTX*, int) {
-    return PENDING(), 0;
-}
-int drv_page_caption(DRIVERCTX*, int32_t, int) {
-    return PENDING(), 0;
-}
-int drv_page_mark_request(DRIVERCTX*) {
-    return PENDING(), 0;
-}
 
 // Band output of images and text: no band of a page with such objects is written.
 DWORD mkbandinfo_stretchblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
@@ -118,6 +101,26 @@ DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
 // Watermarks: taken as coloured, so that no page with a watermark is printed as monochrome.
 DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
     return PENDING(), 1;
+}
+// Watermarks, captions and crop marks: a sheet that asks for one prints without it (the page
+// code logs the failure); a watermark form is always defined again.
+int QWMK_AddStringWaterMarkForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
+    return PENDING(), 0;
+}
+int QWMK_AddImageWaterMark(DRIVERCTX*, DEVSTATE*, WMKINFO*, DRIVERCTX*, WMKWORK*) {
+    return PENDING(), 0;
+}
+int QJIM_AddJimonForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
+    return PENDING(), 0;
+}
+int QCAP_AddHeaderAndFooterForFreeType(DRIVERCTX*, DEVSTATE*, CAPWORK*) {
+    return PENDING(), 0;
+}
+int AddMark(DRIVERCTX*, DEVSTATE*, const MARKBOX*) {
+    return PENDING(), 0;
+}
+int WMKINFO_IsEqual(const WMKINFO*, const WMKINFO*) {
+    return PENDING(), 0;
 }
 
 DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
