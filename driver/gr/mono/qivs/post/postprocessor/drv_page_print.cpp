@@ -87,7 +87,7 @@ void addNupFrame(DRIVERCTX* ctx) {
     if (s->POSTERPRNTPARAM.POSTERPRINT != 0 || s->NUPPARAM.NUP == kNupOff ||
         s->NUPPARAM.NUPENCLOSURE == kEnclosureOff)
         return;
-    const int added = drv_page_nup_frame(ctx, ctx->dev, s->NUPPARAM.NUP);
+    const int added = drv_page_nup_frame(ctx, ctx->dev, ctx->cell_count);
     if (added > 0)
         ctx->dev->sdl_count += static_cast<DWORD>(added);
 }
