@@ -67,7 +67,7 @@ struct WMKBMPFILEHEADER {
 struct WMKIMAGECACHE {
     BITMAPINFOHEADER info;
     WMKBMPFILEHEADER file;
-    BYTE loaded;  // 1 once the record for the current path and rotation is cached
+    BYTE loaded;   // 1 once the record for the current path and rotation is cached
     BYTE* pixels;  // the read buffer while a BMP is being prepared
     char path[WMK_PATH_BYTES];
     BYTE* record;  // device-heap copy of the last StretchBlt record built

@@ -31,6 +31,25 @@
 
 // Post-processor: page control, display-list reading, rendering, fonts and images.
 
+// The watermark library's entry points that the page printing calls: a sheet that asks for a
+// watermark, caption or crop marks prints without them (the page code logs the failure); a
+// watermark form is always defined again.
+int QWMK_AddStringWaterMarkForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
+    return PENDING(), 0;
+}
+int QWMK_AddImageWaterMark(DRIVERCTX*, DEVSTATE*, WMKINFO*, DRIVERCTX*, WMKWORK*) {
+    return PENDING(), 0;
+}
+int QCAP_AddHeaderAndFooterForFreeType(DRIVERCTX*, DEVSTATE*, CAPWORK*) {
+    return PENDING(), 0;
+}
+int AddMark(DRIVERCTX*, DEVSTATE*, const MARKBOX*) {
+    return PENDING(), 0;
+}
+int WMKINFO_IsEqual(const WMKINFO*, const WMKINFO*) {
+    return PENDING(), 0;
+}
+
 // Band output of images and text: no band of a page with such objects is written.
 DWORD mkbandinfo_stretchblt(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
     return PENDING(), 0;
@@ -102,26 +121,6 @@ DWORD AllocCDCTTBitmap(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
 DWORD QWMK_CheckWaterMarkColor(DRIVERCTX*, const WMKINFO*) {
     return PENDING(), 1;
 }
-// Watermarks, captions and crop marks: a sheet that asks for one prints without it (the page
-// code logs the failure); a watermark form is always defined again.
-int QWMK_AddStringWaterMarkForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
-    return PENDING(), 0;
-}
-int QWMK_AddImageWaterMark(DRIVERCTX*, DEVSTATE*, WMKINFO*, DRIVERCTX*, WMKWORK*) {
-    return PENDING(), 0;
-}
-int QJIM_AddJimonForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
-    return PENDING(), 0;
-}
-int QCAP_AddHeaderAndFooterForFreeType(DRIVERCTX*, DEVSTATE*, CAPWORK*) {
-    return PENDING(), 0;
-}
-int AddMark(DRIVERCTX*, DEVSTATE*, const MARKBOX*) {
-    return PENDING(), 0;
-}
-int WMKINFO_IsEqual(const WMKINFO*, const WMKINFO*) {
-    return PENDING(), 0;
-}
 
 DWORD TTRasterInit(DRIVERCTX*, DEVSTATE*) {
     return PENDING(), 6;
@@ -149,5 +148,10 @@ void gray_brush_pattern(BYTE, BYTE*, BYTE, CMMCTRL*) {
 }
 
 int AllocCDCBitmapFromOutline(DRIVERCTX*, DEVSTATE*, CACHEDBITMAPOBJ*) {
+    return PENDING(), 0;
+}
+
+// Background text patterns and copy-guard images.
+int QJIM_AddJimonForFreeType(DRIVERCTX*, DEVSTATE*, WMKINFO*, WMKWORK*) {
     return PENDING(), 0;
 }
