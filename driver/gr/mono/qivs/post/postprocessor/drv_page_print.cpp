@@ -306,6 +306,9 @@ int drv_page_print(DRIVERCTX* ctx) {
         return PRINT_FAIL(POSTLOG_FALSE_EXCEPTION), 0;
     if (form.paint)
         drv_page_print_paintform(ctx);
+    // The form's recording ends with its sheet: the next sheet's logical pages draw their own
+    // decorations into their page list.
+    dev->form_recording = 0;
     return endPage(ctx) ? 1 : 0;
 }
 

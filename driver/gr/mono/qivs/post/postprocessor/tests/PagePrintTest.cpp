@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 
@@ -197,6 +199,7 @@ TEST_F(PagePrintTest, ASheetLikeThePreviousReusesTheWatermarkForm) {
     ASSERT_EQ(watermarkLayer().watermarks.size(), 1u) << "built into the form only once";
     EXPECT_EQ(watermarkLayer().watermarks[0].entry, "QJIM_AddJimonForFreeType");
     EXPECT_EQ(watermarkLayer().formRecordingSeen, 1);
+    EXPECT_EQ(ctx_->dev->form_recording, 0) << "not past the sheet";
     EXPECT_EQ(ctx_->dev->form_render, 0);
     EXPECT_EQ(ctx_->dev->count_only, 0);
 }
@@ -243,6 +246,35 @@ TEST_F(PagePrintTest, TheFormHoldsAWholeJobOfItsCountedSize) {
         ASSERT_FALSE(c.nested.empty());
         EXPECT_EQ(c.nested.front().opcode, 0x20) << "the form starts as a job";
         EXPECT_EQ(c.nested.back().opcode, 0x04) << "and ends as one";
+        return;
+    }
+    ADD_FAILURE() << "no form defined";
+}
+
+TEST_F(PagePrintTest, AFormWithObjectsIsDefinedWithTheSizeItsBytesTake) {
+    formWatermark();
+    start();
+    ASSERT_TRUE(startPage());
+    // What the watermark would have put into the form list: two filled rectangles.
+    for (int32_t x : {100, 300}) {
+        BYTE* rect = _sdl_alloc_form(ctx_, 40);
+        ASSERT_NE(rect, nullptr);
+        const int32_t fields[] = {40, x, 100, x + 50, 150, x, 100, x + 50, 150};
+        rect[0] = SDL_RECT;
+        rect[2] = 2;  // winding fill
+        std::memcpy(rect + 4, fields, sizeof fields);
+        ++ctx_->dev->form_sdl_count;
+    }
+    ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1) << log();
+    ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
+    for (const Command& c : commands()) {
+        if (c.opcode != kDefineForm)
+            continue;
+        size_t drawn = 0;
+        for (const Command& n : c.nested)
+            drawn += n.opcode == 0x72;
+        EXPECT_EQ(drawn, 2u) << "both rectangles inside the form";
+        EXPECT_EQ(c.nested.back().opcode, 0x04);
         return;
     }
     ADD_FAILURE() << "no form defined";
