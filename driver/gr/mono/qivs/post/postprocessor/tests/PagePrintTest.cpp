@@ -533,6 +533,32 @@ TEST_F(PagePrintTest, CropMarksOfFirstPageOnlyAppearOnTheFirstSheet) {
     EXPECT_EQ(m.gap, 47) << "2 mm at 600 dpi";
 }
 
+TEST_F(PagePrintTest, CropMarkSizesFollowTheResolution) {
+    struct Case {
+        WORD resolution;
+        SHORT lengthHundredthsMm;
+        int32_t line, length, gap;
+    };
+    const Case cases[] = {
+        {600, 1000, 1, 236, 47},
+        {1200, 1000, 2, 472, 94},
+        {300, 500, 1, 59, 23},
+        {600, 0, 1, 0, 47},
+    };
+    cropMarks(1);
+    start();
+    ASSERT_TRUE(startPage());
+    for (const Case& c : cases) {
+        ctx_->dev->resolution = c.resolution;
+        settings_.CROPMARKSLENGTHMM = c.lengthHundredthsMm;
+        requestMarks(0, 1);
+        const MARKBOX& m = ctx_->marks[0];
+        EXPECT_EQ(m.line_width, c.line) << c.resolution << " dpi";
+        EXPECT_EQ(m.length, c.length) << c.resolution << " dpi, " << c.lengthHundredthsMm;
+        EXPECT_EQ(m.gap, c.gap) << c.resolution << " dpi";
+    }
+}
+
 TEST_F(PagePrintTest, CropMarksOnDuplexSheetsGoOnFrontSidesOnly) {
     cropMarks(1);  // ALL
     settings_.DUPLEX = QIJL_ON;
