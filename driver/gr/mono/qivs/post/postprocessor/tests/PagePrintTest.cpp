@@ -12,6 +12,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/CopyGuardDouble.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ TEST_F(PagePrintTest, AnEnclosedNupSheetGetsItsFrameLines) {
 
 TEST_F(PagePrintTest, ASheetLikeThePreviousReusesTheWatermarkForm) {
     formWatermark();
+    PostDoubles::copyGuard() = PostDoubles::CopyGuardDouble();
     start();
     ASSERT_TRUE(printPage(1));
     ASSERT_TRUE(printPage(2));
@@ -196,9 +198,8 @@ TEST_F(PagePrintTest, ASheetLikeThePreviousReusesTheWatermarkForm) {
     EXPECT_EQ(count(kDefineForm), 1u);
     EXPECT_EQ(count(kDeleteForms), 1u);
     EXPECT_EQ(count(kPaintForm), 2u);
-    ASSERT_EQ(watermarkLayer().watermarks.size(), 1u) << "built into the form only once";
-    EXPECT_EQ(watermarkLayer().watermarks[0].entry, "QJIM_AddJimonForFreeType");
-    EXPECT_EQ(watermarkLayer().formRecordingSeen, 1);
+    EXPECT_EQ(PostDoubles::copyGuard().calls, 1u) << "built into the form only once";
+    EXPECT_TRUE(watermarkLayer().watermarks.empty()) << "the patterned text is no plain text";
     EXPECT_EQ(ctx_->dev->form_recording, 0) << "not past the sheet";
     EXPECT_EQ(ctx_->dev->form_render, 0);
     EXPECT_EQ(ctx_->dev->count_only, 0);
@@ -283,13 +284,13 @@ TEST_F(PagePrintTest, AFormWithObjectsIsDefinedWithTheSizeItsBytesTake) {
 TEST_F(PagePrintTest, WithoutFormSupportTheWatermarkGoesOnTheSheet) {
     formWatermark();
     options_.form_support = 1;
+    PostDoubles::copyGuard() = PostDoubles::CopyGuardDouble();
     start();
     ASSERT_TRUE(printPage());
     ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
     EXPECT_EQ(count(kDefineForm), 0u);
     EXPECT_EQ(count(kPaintForm), 0u);
-    ASSERT_EQ(watermarkLayer().watermarks.size(), 1u);
-    EXPECT_EQ(watermarkLayer().formRecordingSeen, 0);
+    EXPECT_EQ(PostDoubles::copyGuard().calls, 1u);
 }
 
 // ---- page feed ----

@@ -2,7 +2,6 @@
 // the page record it was handed.
 #include <cstring>
 
-#include "driver/gr/mono/qivs/post/postprocessor/copyguardpattern.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
@@ -30,10 +29,6 @@ int QWMK_AddStringWaterMarkForFreeType(DRIVERCTX*, DEVSTATE* dev, WMKINFO*, WMKW
 }
 
 int QWMK_AddImageWaterMark(DRIVERCTX*, DEVSTATE* dev, WMKINFO*, DRIVERCTX*, WMKWORK* work) {
-    return recordWatermark(__func__, dev, work);
-}
-
-int QJIM_AddJimonForFreeType(DRIVERCTX*, DEVSTATE* dev, WMKINFO*, WMKWORK* work) {
     return recordWatermark(__func__, dev, work);
 }
 
