@@ -7,7 +7,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
 
-using PostDoubles::pageControl;
+using PostDoubles::watermarkLayer;
 using reader::Bytes;
 
 class PageReadingTest : public PostInstance {
@@ -109,12 +109,23 @@ TEST_F(PageReadingTest, AnIdentityCellIsNotPlacedAndAScaledOneIs) {
 }
 
 TEST_F(PageReadingTest, TheEndOfAPageRequestsItsDecorationsInOrder) {
+    settings_.CAPINFO.CAPORDER = 2;
+    geometry_.captions[0].CAPTION = QIJL_ON;
+    settings_.WMKINFO.WATERMARK = QIJL_ON;
+    settings_.WMKINFO.WMKORDER = 2;
+    settings_.WMKINFO.WMKKIND = WMKKIND_TEXT;
+    settings_.WMKINFO.WMKFONTPATTERN = settings_.WMKINFO.WMKBACKGROUND = WMKPATTERN_NONE;
+    settings_.PRINTMARKS = 2;  // CROPMARKS
+    settings_.PRINTMARKSPAGE = 1;
+    settings_.DUPLEX = QIJL_OFF;
     ASSERT_TRUE(startPage());
     ASSERT_EQ(write(1, 0, page(0x10)), 1);
-    ASSERT_EQ(pageControl().captions.size(), 1u);
-    EXPECT_EQ(pageControl().captions[0], (std::pair<int32_t, int>{0, 2}));
-    EXPECT_EQ(pageControl().watermarkOrders, std::vector<int>{2});
-    EXPECT_EQ(pageControl().markRequests, std::vector<int32_t>{0});
+    const PostDoubles::WatermarkLayerDouble& layer = watermarkLayer();
+    ASSERT_EQ(layer.captions.size(), 1u);
+    EXPECT_EQ(layer.captions[0].level, 2);
+    ASSERT_EQ(layer.watermarks.size(), 1u);
+    EXPECT_EQ(layer.watermarks[0].entry, "QWMK_AddStringWaterMarkForFreeType");
+    EXPECT_TRUE(ctx_->marks[0].used) << "the page's crop marks are requested for its cell";
     EXPECT_EQ(ctx_->logical_page, nullptr);
     EXPECT_EQ(ctx_->cell_first[0], nullptr);
 }
@@ -136,11 +147,16 @@ TEST_F(PageReadingTest, AWriteWithoutASheetFails) {
     EXPECT_NE(log().find("NULL EXCEPTION (drv_page_read()"), std::string::npos);
 }
 
-TEST_F(PageReadingTest, AFailedWatermarkDropsTheSheet) {
-    pageControl().watermarkResult = 0;
+TEST_F(PageReadingTest, AFailedWatermarkIsLoggedAndThePageGoesOn) {
+    settings_.WMKINFO.WATERMARK = QIJL_ON;
+    settings_.WMKINFO.WMKORDER = 2;
+    settings_.WMKINFO.WMKKIND = WMKKIND_IMAGE;
+    watermarkLayer().result = 0;
     ASSERT_TRUE(startPage());
-    EXPECT_EQ(write(1, 0, page(0x10)), 0);
-    EXPECT_EQ(ctx_->page, nullptr);
+    EXPECT_EQ(write(1, 0, page(0x10)), 1);
+    EXPECT_NE(ctx_->page, nullptr);
+    EXPECT_EQ(watermarkLayer().watermarks.size(), 1u);
+    EXPECT_NE(log().find("FALSE EXCEPTION (drv_page_watermark()"), std::string::npos);
 }
 
 TEST_F(PageReadingTest, NupPagesArePlacedInTheirOwnCells) {
@@ -210,6 +226,8 @@ TEST_F(PageReadingTest, AFormOutsideItsPageRangeLeavesThePageListAsItWas) {
 
 TEST_F(PageReadingTest, AFormBehindThePageComesFirstAndTakesNoCell) {
     global_.FORMALG = 2;  // BACK
+    settings_.CAPINFO.CAPORDER = 2;
+    geometry_.captions[0].CAPTION = QIJL_ON;
     ASSERT_TRUE(startPage());
     ASSERT_EQ(write(1, 0, page(0x10)), 1);
     ASSERT_EQ(write(1, 0, page(0x77), &form_), 1);
@@ -220,7 +238,7 @@ TEST_F(PageReadingTest, AFormBehindThePageComesFirstAndTakesNoCell) {
     EXPECT_EQ(list[1][0], 0x10);
     EXPECT_EQ(list[2], reader::grayColor(0x10));
     EXPECT_EQ(list[3][0], 0x10);
-    EXPECT_EQ(pageControl().captions.size(), 1u);  // none for the form
+    EXPECT_EQ(watermarkLayer().captions.size(), 1u);  // none for the form
 }
 
 TEST_F(PageReadingTest, AFormWithoutRecordsBehindThePageAddsNothing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/postprocessor/zozezo.h"
@@ -76,6 +77,18 @@ class PostInstance : public ::testing::Test {
 
     std::string log() const {
         return platform::testing::readFile(platform::hostPath(L"C:\\post.log"));
+    }
+    // The QIVS opcodes the printer received, in order; empty when the stream does not decode.
+    std::vector<uint8_t> opcodes() const {
+        const QivsStream::DecodedStream stream = QivsStream::decodeStream(printer_.bytes());
+        EXPECT_TRUE(stream.ok()) << stream.error << " at " << stream.errorOffset;
+        std::vector<uint8_t> codes;
+        for (const QivsStream::Command& c : stream.commands())
+            codes.push_back(c.opcode);
+        return codes;
+    }
+    static size_t countOf(const std::vector<uint8_t>& codes, uint8_t opcode) {
+        return static_cast<size_t>(std::count(codes.begin(), codes.end(), opcode));
     }
     static Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
     static Bytes comment(const std::string& s) {

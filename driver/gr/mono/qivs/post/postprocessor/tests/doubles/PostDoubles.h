@@ -1,6 +1,6 @@
 // Test doubles of the services the post-processor core calls in the subsystems built later
 // (the path engine's rasteriser and stroker, character cache, job-language
-// writer, page control and the record handlers), and a recording printer for the write
+// writer, the watermark library and the record handlers), and a recording printer for the write
 // procedure. Each double records its calls and answers what the test sets; resetDoubles()
 // restores the defaults.
 #pragma once
@@ -12,8 +12,11 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
+
 struct DRIVERCTX;
 struct QIJLDATA;
+struct PAGEQIJL;
 
 namespace PostDoubles {
 
@@ -28,6 +31,7 @@ struct RecordingPrinter {
     std::vector<std::vector<uint8_t>> writes;  // the bytes of each accepted call
     unsigned calls = 0;
     unsigned refuse = 0;    // calls still to refuse
+    DWORD refusedPart = 0;  // bytes a refused call still takes before it fails
     DWORD shortWrites = 0;  // calls still to cut short
     DWORD shortLength = 0;  // bytes such a call accepts
     DWORD lastError = ERROR_NOT_READY;
@@ -52,29 +56,44 @@ struct JobLanguageDouble {
     int result = 0;
     unsigned calls = 0;
     QIJLDATA* previous = nullptr;  // the previous settings of the last call
+    // The page-level writer: its text, result and calls, and the previous geometry it was given
+    // (its page size, or -1 for none).
+    std::string pageText;
+    int pageResult = 0;
+    unsigned pageCalls = 0;
+    int32_t previousPageWidth = -1;
 };
 
-// Page control: page start opens a page record; page end "prints" the sheet as page output
-// does (the job header before the first page of a job, then a comment command standing for
-// the page's commands) unless told not to.
-// The page printing, decorations and placement that the page control and the page reader call.
-struct PageControlDouble {
-    bool printOnEnd = true;
-    unsigned prints = 0;
-    unsigned feeds = 0;
-    int watermarkResult = 1;
-    std::vector<int> watermarkOrders;
-    std::vector<std::pair<int32_t, int>> captions;  // cell, order
-    std::vector<int32_t> markRequests;              // cell of the logical page
-    // The character and font caches of a sheet.
+// The watermark library as the page code calls it: every call is recorded with the page record
+// it was given, and answers as told.
+struct WatermarkCall {
+    std::string entry;  // the entry point called
+    WMKWORK work;
+};
+struct CaptionCall {
+    BYTE level;
+    int32_t page_number;
+    int32_t device_width, device_height, resolution;
+    WORD rotation;
+    int32_t black_text;
+    std::string date, job_name, user_name;
+    int32_t enabled[CAP_COUNT];
+    BYTE position[CAP_COUNT];
+    std::string text[CAP_COUNT];
+};
+struct WatermarkLayerDouble {
+    int result = 1;  // of every drawing entry point
+    int equal = 1;   // of WMKINFO_IsEqual
+    unsigned compared = 0;
+    WORD formRecordingSeen = 0;  // the device state's form-recording flag at the last watermark
+    std::vector<WatermarkCall> watermarks;
+    std::vector<CaptionCall> captions;
+    std::vector<MARKBOX> marks;
 };
 
 PathEngineDouble& pathEngine();
 JobLanguageDouble& jobLanguage();
-PageControlDouble& pageControl();
+WatermarkLayerDouble& watermarkLayer();
 void resetDoubles();
-
-// The comment that stands for a printed page.
-extern const char kPageComment[];
 
 }  // namespace PostDoubles
