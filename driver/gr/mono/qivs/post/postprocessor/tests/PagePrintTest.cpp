@@ -1,5 +1,5 @@
 // Printing sheets: the page's job-language text and page start, the watermark form, the page
-// feed, the band height, and the decoration requests handed to the watermark library.
+// feed, the band height, and the decorations the watermark library adds to the sheet.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,14 +11,16 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/CopyGuardDouble.h"
 
 namespace {
 
 using PostDoubles::jobLanguage;
-using PostDoubles::watermarkLayer;
 using QivsStream::Command;
+using reader::Bytes;
+using reader::drawnText;
+using reader::withId;
 
 constexpr uint8_t kPageStart = 0x22, kPageEnd = 0x23, kBandStart = 0x24, kBandEnd = 0x25;
 const char kJobLine[] = "@PJL SET RESOLUTION = 600\r\n";  // the job-language double's
@@ -74,6 +76,8 @@ class PagePrintTest : public PostInstance {
         settings_.DUPLEX = QIJL_OFF;
         settings_.CROPMARKSLENGTHMM = 1000;
     }
+    // The open sheet's page list, object by object.
+    std::vector<Bytes> sheetObjects() const { return reader::pageObjects(ctx_->sdl_head); }
     // Requests the crop marks of the cell as the end of its logical page does.
     void requestMarks(int32_t cell, int32_t page) {
         PPPAGEDATA data{page, cell, geometry()};
@@ -199,7 +203,6 @@ TEST_F(PagePrintTest, ASheetLikeThePreviousReusesTheWatermarkForm) {
     EXPECT_EQ(count(kDeleteForms), 1u);
     EXPECT_EQ(count(kPaintForm), 2u);
     EXPECT_EQ(PostDoubles::copyGuard().calls, 1u) << "built into the form only once";
-    EXPECT_TRUE(watermarkLayer().watermarks.empty()) << "the patterned text is no plain text";
     EXPECT_EQ(ctx_->dev->form_recording, 0) << "not past the sheet";
     EXPECT_EQ(ctx_->dev->form_render, 0);
     EXPECT_EQ(ctx_->dev->count_only, 0);
@@ -208,17 +211,13 @@ TEST_F(PagePrintTest, ASheetLikeThePreviousReusesTheWatermarkForm) {
 TEST_F(PagePrintTest, TheFormIsDefinedAgainWhenTheSheetOrTheWatermarkChanges) {
     struct Case {
         const char* what;
-        void (*change)(PAGEQIJL&, PostDoubles::WatermarkLayerDouble&);
+        void (*change)(PAGEQIJL&, WMKINFO&);
     };
     const Case cases[] = {
-        {"page layout",
-         [](PAGEQIJL& g, PostDoubles::WatermarkLayerDouble&) { g.APLPAGELAYOUT = 2; }},
-        {"printable width",
-         [](PAGEQIJL& g, PostDoubles::WatermarkLayerDouble&) { g.printableWidth = 4700; }},
-        {"resolution",
-         [](PAGEQIJL& g, PostDoubles::WatermarkLayerDouble&) { g.deviceResolutionH = 1200; }},
-        {"watermark settings",
-         [](PAGEQIJL&, PostDoubles::WatermarkLayerDouble& w) { w.equal = 0; }},
+        {"page layout", [](PAGEQIJL& g, WMKINFO&) { g.APLPAGELAYOUT = 2; }},
+        {"printable width", [](PAGEQIJL& g, WMKINFO&) { g.printableWidth = 4700; }},
+        {"resolution", [](PAGEQIJL& g, WMKINFO&) { g.deviceResolutionH = 1200; }},
+        {"watermark settings", [](PAGEQIJL&, WMKINFO& w) { w.WMKFONTPOINT = 48; }},
     };
     for (const Case& c : cases) {
         TearDown();
@@ -227,7 +226,10 @@ TEST_F(PagePrintTest, TheFormIsDefinedAgainWhenTheSheetOrTheWatermarkChanges) {
         formWatermark();
         start();
         ASSERT_TRUE(printPage(1)) << c.what;
-        c.change(geometry_, watermarkLayer());
+        // The next part of the job comes with settings of its own.
+        QIJLDATA next = settings_;
+        c.change(geometry_, next.WMKINFO);
+        ASSERT_EQ(ZOZEzoJobReset(ctx_, 2, &next, storage_), 1) << c.what;
         ASSERT_TRUE(printPage(2)) << c.what;
         ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1) << c.what;
         EXPECT_EQ(count(kDefineForm), 2u) << c.what;
@@ -396,35 +398,35 @@ TEST_F(PagePrintTest, BandHeightFollowsTheModelTheModeAndTheWorkMemory) {
 // ---- decorations ----
 
 TEST_F(PagePrintTest, TheSheetWatermarkKeepsToItsPageRange) {
-    settings_.WMKINFO.WATERMARK = QIJL_ON;
-    settings_.WMKINFO.WMKORDER = WMKORDER_PAPER;
-    settings_.WMKINFO.WMKKIND = WMKKIND_IMAGE;
+    plainTextWatermark(WMKORDER_PAPER);
     settings_.WMKINFO.WMKPAGE = WMKPAGE_VALUE;
     settings_.WMKINFO.WMKPAGESTART = 2;
     settings_.WMKINFO.WMKPAGEEND = 3;
     global_.sheetRotation = 90;
     start();
-    for (int sheet = 1; sheet <= 4; ++sheet)
-        ASSERT_TRUE(printPage(sheet));
-    const auto& calls = watermarkLayer().watermarks;
-    ASSERT_EQ(calls.size(), 2u) << "sheets 2 and 3";
-    const WMKWORK& w = calls[0].work;
-    EXPECT_EQ(calls[0].entry, "QWMK_AddImageWaterMark");
-    EXPECT_EQ(w.device_width, 4800);
-    EXPECT_EQ(w.device_height, 6800);
-    EXPECT_EQ(w.document_width, 6800) << "turned by 90: exchanged";
-    EXPECT_EQ(w.document_height, 4800);
-    EXPECT_EQ(w.resolution, 600);
-    EXPECT_EQ(w.rotation, 90);
-    EXPECT_EQ(w.no_offset, 1);
-    EXPECT_EQ(w.image_cache, &ctx_->dev->wmk_image);
+    for (int sheet = 1; sheet <= 4; ++sheet) {
+        ASSERT_TRUE(startPage(sheet));
+        ASSERT_EQ(drv_page_watermark(ctx_, 1), 1);
+        const std::vector<Bytes> list = sheetObjects();
+        const bool inRange = sheet == 2 || sheet == 3;
+        EXPECT_EQ(drawnText(list), inRange ? "SAMPLE" : "") << "sheet " << sheet;
+        if (inRange) {
+            // The clip of the watermark's opening covers the device sheet; the font turns with
+            // the sheet.
+            const std::vector<Bytes> clips = withId(list, 0x10);
+            const std::vector<Bytes> fonts = withId(list, 0x56);
+            ASSERT_EQ(clips.size(), 1u) << "sheet " << sheet;
+            ASSERT_EQ(fonts.size(), 1u) << "sheet " << sheet;
+            EXPECT_EQ(reader::geti32(clips[0].data() + 16), 4800) << "sheet " << sheet;
+            EXPECT_EQ(reader::geti32(clips[0].data() + 20), 6800) << "sheet " << sheet;
+            EXPECT_EQ(fonts[0][32] | fonts[0][33] << 8, 90) << "sheet " << sheet;
+        }
+        ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1) << "sheet " << sheet;
+    }
 }
 
 TEST_F(PagePrintTest, ALogicalPageWatermarkIsLaidOutOnThePagesPrintableArea) {
-    settings_.WMKINFO.WATERMARK = QIJL_ON;
-    settings_.WMKINFO.WMKORDER = WMKORDER_PAGE;
-    settings_.WMKINFO.WMKKIND = WMKKIND_TEXT;
-    settings_.WMKINFO.WMKFONTPATTERN = settings_.WMKINFO.WMKBACKGROUND = WMKPATTERN_NONE;
+    plainTextWatermark(WMKORDER_PAGE);
     start();
     ASSERT_TRUE(startPage());
     PAGEQIJL page = geometry_;
@@ -435,60 +437,64 @@ TEST_F(PagePrintTest, ALogicalPageWatermarkIsLaidOutOnThePagesPrintableArea) {
     PPPAGEDATA data{5, 0, &page};
     ctx_->logical_page = &data;
     EXPECT_EQ(drv_page_watermark(ctx_, 1), 1);
-    EXPECT_TRUE(watermarkLayer().watermarks.empty()) << "the sheet's call draws no page watermark";
+    EXPECT_TRUE(sheetObjects().empty()) << "the sheet's call draws no page watermark";
     EXPECT_EQ(drv_page_watermark(ctx_, 2), 1);
     ctx_->logical_page = nullptr;
-    ASSERT_EQ(watermarkLayer().watermarks.size(), 1u);
-    const WMKWORK& w = watermarkLayer().watermarks[0].work;
-    EXPECT_EQ(watermarkLayer().watermarks[0].entry, "QWMK_AddStringWaterMarkForFreeType");
-    EXPECT_EQ(w.document_width, 2300);
-    EXPECT_EQ(w.document_height, 3300);
-    EXPECT_EQ(w.device_width, 3300);
-    EXPECT_EQ(w.device_height, 2300);
-    EXPECT_EQ(w.resolution, 300);
-    EXPECT_EQ(w.rotation, 270);
+    const std::vector<Bytes> list = sheetObjects();
+    EXPECT_EQ(drawnText(list), "SAMPLE");
+    const std::vector<Bytes> clips = withId(list, 0x10);
+    const std::vector<Bytes> fonts = withId(list, 0x56);
+    ASSERT_EQ(clips.size(), 1u);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(reader::geti32(clips[0].data() + 16), 3300) << "the printable area turned by 270";
+    EXPECT_EQ(reader::geti32(clips[0].data() + 20), 2300);
+    EXPECT_EQ(fonts[0][32] | fonts[0][33] << 8, 270);
+    EXPECT_EQ(fonts[0][10] | fonts[0][11] << 8, 300) << "72 points at the page's 300 dpi";
 }
 
 TEST_F(PagePrintTest, SheetCaptionsCarryTheirPageNumberTextsAndPositions) {
     settings_.CAPINFO.CAPORDER = 1;
     settings_.CAPINFO.CAPINITPAGE = 10;
+    captionFonts();
     settings_.CAPINFO.styles[0].CAPPOSITION = 3;
     settings_.CAPINFO.styles[1].CAPPOSITION = 13;  // LOWERINSIDE: 1 on a sheet
-    settings_.BLACKTEXT = QIJL_ON;
     geometry_.captions[0].CAPTION = QIJL_ON;
     copy(geometry_.captions[0].CAPCHAR, "%P");
     geometry_.captions[1].CAPTION = QIJL_ON;
+    copy(geometry_.captions[1].CAPCHAR, "%Y/%m/%d %N %J");
     copy(global_.DATE, "2026/12/27");
     copy(global_.host_login_name, "alice");
     start();
-    ASSERT_TRUE(printPage(3));
-    const auto& calls = watermarkLayer().captions;
-    ASSERT_EQ(calls.size(), 1u);
-    const PostDoubles::CaptionCall& c = calls[0];
-    EXPECT_EQ(c.level, 1);
-    EXPECT_EQ(c.page_number, 12);
-    EXPECT_EQ(c.device_width, 4800);
-    EXPECT_EQ(c.black_text, 1);
-    EXPECT_EQ(c.date, "2026/12/27");
-    EXPECT_EQ(c.user_name, "alice");
-    EXPECT_EQ(c.job_name, "report");
-    EXPECT_EQ(c.enabled[0], 1);
-    EXPECT_EQ(c.enabled[2], 0);
-    EXPECT_EQ(c.text[0], "%P");
-    EXPECT_EQ(c.position[0], 3);
-    EXPECT_EQ(c.position[1], 1);
+    ASSERT_TRUE(startPage(3));
+    ASSERT_EQ(drv_page_caption(ctx_, 0, 1), 1);
+    const std::vector<Bytes> chars = withId(sheetObjects(), 0x57);
+    ASSERT_EQ(drawnText(chars), "122026/12/27 alice report") << "sheet 3 counted from 10";
+    auto x = [&](size_t n) { return reader::geti32(chars[n].data() + 8); };
+    auto y = [&](size_t n) { return reader::geti32(chars[n].data() + 12); };
+    EXPECT_GT(x(0), 2400) << "position 3: upper right";
+    EXPECT_LT(y(0), 3400);
+    EXPECT_LT(x(2), 2400) << "LOWERINSIDE on a sheet: upper left";
+    EXPECT_LT(y(2), 3400);
+    EXPECT_EQ(withId(sheetObjects(), 0x30).front()[4], 0) << "black";
+    ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
 }
 
 TEST_F(PagePrintTest, CaptionsOfAnotherOrderOrAllOffDrawNothing) {
+    captionFonts();
     settings_.CAPINFO.CAPORDER = 2;
     geometry_.captions[3].CAPTION = QIJL_ON;
+    copy(geometry_.captions[3].CAPCHAR, "page %P");
     start();
-    ASSERT_TRUE(printPage());
-    EXPECT_TRUE(watermarkLayer().captions.empty());
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(drv_page_caption(ctx_, 0, 1), 1);
+    EXPECT_TRUE(sheetObjects().empty()) << "captions of the logical pages";
+    ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
     geometry_.captions[3].CAPTION = QIJL_OFF;
     settings_.CAPINFO.CAPORDER = 1;
-    ASSERT_TRUE(printPage(2));
-    EXPECT_TRUE(watermarkLayer().captions.empty());
+    ASSERT_TRUE(startPage(2));
+    ASSERT_EQ(drv_page_caption(ctx_, 0, 1), 1);
+    EXPECT_TRUE(sheetObjects().empty()) << "every caption off";
+    ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
 }
 
 TEST(PageCaptionPosition, BookletPositionsResolveByOrientationAndCell) {
@@ -522,16 +528,19 @@ TEST_F(PagePrintTest, CropMarksOfFirstPageOnlyAppearOnTheFirstSheet) {
     for (int sheet = 1; sheet <= 2; ++sheet) {
         ASSERT_TRUE(startPage(sheet));
         requestMarks(0, sheet);
+        ASSERT_EQ(drv_page_out_mark(ctx_), 1);
+        const std::vector<Bytes> lines = withId(sheetObjects(), 0x12);
+        ASSERT_EQ(lines.size(), sheet == 1 ? 8u : 0u) << "sheet " << sheet;
+        if (sheet == 1) {
+            // 10 mm marks 2 mm off the corners of the 4800 x 6800 page (in 1/16 dots).
+            const int32_t left = ctx_->cells[0].x, top = ctx_->cells[0].y, G = 47, L = 236;
+            EXPECT_EQ(reader::geti32(lines[0].data() + 32), (left - G - L) * 16);
+            EXPECT_EQ(reader::geti32(lines[0].data() + 36), top * 16);
+            EXPECT_EQ(reader::geti32(lines[1].data() + 36), (top + 6800) * 16);
+            EXPECT_EQ(reader::geti32(lines[2].data() + 32), (left + 4800 + G) * 16);
+        }
         ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
     }
-    ASSERT_EQ(watermarkLayer().marks.size(), 1u);
-    const MARKBOX& m = watermarkLayer().marks[0];
-    EXPECT_EQ(m.left, ctx_->cells[0].x);
-    EXPECT_EQ(m.right - m.left, 4800);
-    EXPECT_EQ(m.bottom - m.top, 6800);
-    EXPECT_EQ(m.line_width, 1);
-    EXPECT_EQ(m.length, 236) << "10 mm at 600 dpi";
-    EXPECT_EQ(m.gap, 47) << "2 mm at 600 dpi";
 }
 
 TEST_F(PagePrintTest, CropMarkSizesFollowTheResolution) {
@@ -567,9 +576,11 @@ TEST_F(PagePrintTest, CropMarksOnDuplexSheetsGoOnFrontSidesOnly) {
     for (int sheet = 1; sheet <= 4; ++sheet) {
         ASSERT_TRUE(startPage(sheet));
         requestMarks(0, sheet);
+        ASSERT_EQ(drv_page_out_mark(ctx_), 1);
+        EXPECT_EQ(withId(sheetObjects(), 0x12).size(), sheet % 2 == 1 ? 8u : 0u)
+            << "sheet " << sheet;
         ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
     }
-    EXPECT_EQ(watermarkLayer().marks.size(), 2u);
 }
 
 TEST_F(PagePrintTest, ASixteenUpSheetDrawsMarksForEveryCell) {
@@ -582,31 +593,49 @@ TEST_F(PagePrintTest, ASixteenUpSheetDrawsMarksForEveryCell) {
     ASSERT_EQ(ctx_->cell_count, 16);
     for (int32_t cell = 0; cell < 16; ++cell)
         requestMarks(cell, cell + 1);
-    ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
-    const auto& marks = watermarkLayer().marks;
-    ASSERT_EQ(marks.size(), 16u);
+    ASSERT_EQ(drv_page_out_mark(ctx_), 1);
+    const std::vector<Bytes> lines = withId(sheetObjects(), 0x12);
+    ASSERT_EQ(lines.size(), 16u * 8);
+    const int32_t G = 47, L = 236;
     for (int32_t cell = 0; cell < 16; ++cell) {
+        // The first line of each cell's marks: left of its page's top-left corner.
         const LAYOUTCELL& c = ctx_->cells[cell];
-        EXPECT_EQ(marks[cell].left, c.x - 100 * c.xscale / 10000) << "cell " << cell;
-        EXPECT_EQ(marks[cell].top, c.y - 120 * c.yscale / 10000) << "cell " << cell;
+        const Bytes& first = lines[size_t(cell) * 8];
+        const int32_t left = c.x - 100 * c.xscale / 10000, top = c.y - 120 * c.yscale / 10000;
+        EXPECT_EQ(reader::geti32(first.data() + 32), (left - G - L) * 16) << "cell " << cell;
+        EXPECT_EQ(reader::geti32(first.data() + 36), top * 16) << "cell " << cell;
     }
     for (const MARKBOX& m : ctx_->marks)
-        EXPECT_EQ(m.used, 0) << "requests end with their sheet";
+        EXPECT_EQ(m.used, 0) << "requests end with their output";
+    ASSERT_EQ(ZOZEzoPageEnd(ctx_), 1);
 }
 
 TEST_F(PagePrintTest, AFailedDecorationIsLoggedAndTheSheetPrints) {
     cropMarks(1);
     settings_.CAPINFO.CAPORDER = 1;
-    geometry_.captions[0].CAPTION = QIJL_ON;
-    watermarkLayer().result = 0;
+    captionFonts();
+    geometry_.captions[0].CAPTION = QIJL_ON;  // with no text: the caption fails
+    settings_.WMKINFO.WATERMARK = QIJL_ON;
+    settings_.WMKINFO.WMKORDER = WMKORDER_PAPER;
+    settings_.WMKINFO.WMKKIND = WMKKIND_IMAGE;
+    copy(settings_.WMKINFO.WMKIMAGE, "C:\\marks\\missing.bmp");
     start();
     ASSERT_TRUE(startPage());
-    requestMarks(0, 1);
+    // A page smaller than the sheet, so that the marks right of and below it are on the sheet.
+    PAGEQIJL small = geometry_;
+    small.SRCPAPERWIDTHDOT = 2000;
+    small.SRCPAPERLENGTHDOT = 3000;
+    PPPAGEDATA data{1, 0, &small};
+    ctx_->logical_page = &data;
+    ASSERT_EQ(drv_page_mark_request(ctx_), 1);
+    ctx_->logical_page = nullptr;
     EXPECT_EQ(ZOZEzoPageEnd(ctx_), 1);
     EXPECT_EQ(ctx_->printed_pages, 1);
     const std::string text = log();
+    EXPECT_NE(text.find("FALSE EXCEPTION (drv_page_watermark()"), std::string::npos) << text;
     EXPECT_NE(text.find("FALSE EXCEPTION (drv_page_caption()"), std::string::npos) << text;
-    EXPECT_NE(text.find("FALSE EXCEPTION (drv_page_out_mark()"), std::string::npos) << text;
+    ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
+    EXPECT_GT(count(0x72), 0u) << "the crop marks still print";
 }
 
 }  // namespace

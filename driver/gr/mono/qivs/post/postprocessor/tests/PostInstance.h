@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
@@ -66,6 +67,33 @@ class PostInstance : public ::testing::Test {
         ASSERT_TRUE(driver_is_valid(ctx_));
     }
     PAGEQIJL* geometry() { return &geometry_; }
+    // A plain text watermark the watermark library can draw: "SAMPLE", 72 points, centred.
+    static void plainTextWatermark(WMKINFO& w, BYTE order) {
+        w.WATERMARK = QIJL_ON;
+        w.WMKORDER = order;
+        w.WMKALG = WMKALG_STAMP;
+        w.WMKKIND = WMKKIND_TEXT;
+        w.WMKTHICKNESS = 100;
+        w.WMKFONTPOINT = 72;
+        w.WMKFONTSTYLE = WMKFONTSTYLE_NORMAL;
+        w.WMKFONTPATTERN = w.WMKBACKGROUND = WMKPATTERN_NONE;
+        w.WMKEFFECT = WMKEFFECT_NONE;
+        w.WMKPOSITION = WMKPOSITION_CENTER;
+        w.WMKTILEROTATE = WMKTILEROTATE_NONE;
+        w.WMKPAGE = WMKPAGE_ALL;
+        copy(w.WMKFONTNAME, "Arial");
+        copy(w.WMKCHAR, "SAMPLE");
+    }
+    void plainTextWatermark(BYTE order) { plainTextWatermark(settings_.WMKINFO, order); }
+    // Caption fonts the watermark library can draw with: 12-point Arial.
+    void captionFonts() {
+        for (CAPSTYLE& s : settings_.CAPINFO.styles) {
+            copy(s.CAPFONTNAME, "Arial");
+            s.CAPFONTPOINT = 12;
+            s.CAPFONTSTYLE = 1;
+            s.CAPFONTTHICKNESS = 255;
+        }
+    }
     bool startJob(int32_t number = 1) {
         return ZOZEzoJobStart(ctx_, number, &settings_, storage_) == 1;
     }

@@ -24,15 +24,10 @@ JobLanguageDouble& jobLanguage() {
     static JobLanguageDouble d;
     return d;
 }
-WatermarkLayerDouble& watermarkLayer() {
-    static WatermarkLayerDouble d;
-    return d;
-}
 
 void resetDoubles() {
     pathEngine() = PathEngineDouble();
     jobLanguage() = JobLanguageDouble();
-    watermarkLayer() = WatermarkLayerDouble();
 }
 
 }  // namespace PostDoubles

@@ -1,8 +1,7 @@
 // Test doubles of the services the post-processor core calls in the subsystems built later
-// (the path engine's rasteriser and stroker, character cache, job-language
-// writer, the watermark library and the record handlers), and a recording printer for the write
-// procedure. Each double records its calls and answers what the test sets; resetDoubles()
-// restores the defaults.
+// (the path engine's rasteriser and stroker, character cache, job-language writer and the
+// record handlers), and a recording printer for the write procedure. Each double records its
+// calls and answers what the test sets; resetDoubles() restores the defaults.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +10,6 @@
 #include <vector>
 
 #include <windows.h>
-
-#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
 
 struct DRIVERCTX;
 struct QIJLDATA;
@@ -64,36 +61,8 @@ struct JobLanguageDouble {
     int32_t previousPageWidth = -1;
 };
 
-// The watermark library as the page code calls it: every call is recorded with the page record
-// it was given, and answers as told.
-struct WatermarkCall {
-    std::string entry;  // the entry point called
-    WMKWORK work;
-};
-struct CaptionCall {
-    BYTE level;
-    int32_t page_number;
-    int32_t device_width, device_height, resolution;
-    WORD rotation;
-    int32_t black_text;
-    std::string date, job_name, user_name;
-    int32_t enabled[CAP_COUNT];
-    BYTE position[CAP_COUNT];
-    std::string text[CAP_COUNT];
-};
-struct WatermarkLayerDouble {
-    int result = 1;  // of every drawing entry point
-    int equal = 1;   // of WMKINFO_IsEqual
-    unsigned compared = 0;
-    WORD formRecordingSeen = 0;  // the device state's form-recording flag at the last watermark
-    std::vector<WatermarkCall> watermarks;
-    std::vector<CaptionCall> captions;
-    std::vector<MARKBOX> marks;
-};
-
 PathEngineDouble& pathEngine();
 JobLanguageDouble& jobLanguage();
-WatermarkLayerDouble& watermarkLayer();
 void resetDoubles();
 
 }  // namespace PostDoubles
