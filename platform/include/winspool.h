@@ -294,10 +294,15 @@ BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE inputData, DWORD inputSize, PB
 // page calls count its pages, EndDocPrinter and AbortPrinter end it; GetJobW answers levels 1
 // and 2 for jobs of the process, with the two-call size protocol.
 //
-// WritePrinter sends bytes of the open job to the printer's port: a local port that names a file
-// ("C:\out\job.prn") receives them, the file emptied when the job starts; other ports take
-// them as sent. FALSE with ERROR_SPL_NO_STARTDOC without an open job. Fault point
-// "WritePrinter" (subject: the port name) fails a call or writes only partialBytes.
+// WritePrinter sends bytes of the open job to the printer's port as it is called: a local port
+// that names a file ("C:\out\job.prn") receives them, the file emptied when the job starts; a
+// standard TCP/IP port with the raw protocol sends them over one TCP connection per job to the
+// host and port number of its configuration (other protocols fail with ERROR_NOT_SUPPORTED);
+// other ports take them as sent. FALSE with ERROR_SPL_NO_STARTDOC without an open job. When the
+// port fails (cannot be reached, a broken connection, a failed file write) the answer is FALSE
+// with *written the bytes that did leave, and the job ends as JOB_STATUS_ERROR. Fault points,
+// subject the port name: "WritePrinter" fails a call before the port or lets only partialBytes
+// through (TRUE); "WritePort" makes the port take partialBytes (0 when -1) and then fail.
 DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo);
 BOOL StartPagePrinter(HANDLE printer);
 BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD length, LPDWORD written);
@@ -399,6 +404,7 @@ typedef struct _JOB_INFO_2W {
 } JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
 static_assert(sizeof(JOB_INFO_2W) == 160, "JOB_INFO_2W");
 
+constexpr DWORD JOB_STATUS_ERROR = 0x00000002;
 constexpr DWORD JOB_STATUS_PRINTING = 0x00000010;
 constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
 constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;

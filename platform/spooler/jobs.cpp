@@ -1,9 +1,10 @@
 // Print jobs of the stand-in spooler: one open job per printer handle, and the record of every
-// job the process started, for GetJobW. A job's bytes go to its printer's port: a local port
-// naming a file receives them there.
+// job the process started, for GetJobW. A job's bytes go to its printer's port as they are
+// written (ports.cpp); a write the port fails marks the job failed.
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "platform/core/faults.h"
 #include "platform/core/root.h"
+#include "platform/spooler/ports.h"
 
 namespace {
 
@@ -22,7 +24,9 @@ struct Job {
     DWORD pages = 0;
     DWORD size = 0;  // bytes written
     std::wstring port;
-    std::string portFile;  // Linux path of a port that names a file; empty for other ports
+    // Open from StartDocPrinterW to the job's end.
+    std::shared_ptr<platform::spooler::PortTransport> transport;
+    bool failed = false;  // a write the port refused
     SYSTEMTIME submitted{};
 };
 
@@ -50,32 +54,6 @@ bool printerInfo(HANDLE printer, std::wstring& name, std::wstring& driver,
     if (port)
         *port = p2->pPortName ? p2->pPortName : L"";
     return true;
-}
-
-// A local port that names a file: a full path with a drive ("C:\out\job.prn").
-std::string portFileOf(const std::wstring& port) {
-    const bool drivePath = port.size() > 3 && port[1] == L':' && port[2] == L'\\';
-    std::string host;
-    if (!drivePath || !platform::toHostPath(port, host))
-        return std::string();
-    return host;
-}
-
-// Empties (or makes) the port's file for a new job.
-bool startPortFile(const std::string& host) {
-    std::FILE* f = std::fopen(host.c_str(), "wb");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
-}
-
-bool appendPortFile(const std::string& host, const void* data, size_t length) {
-    std::FILE* f = std::fopen(host.c_str(), "ab");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data, 1, length, f) == length;
-    return std::fclose(f) == 0 && ok;
 }
 
 Job* openJob(HANDLE printer) {
@@ -130,9 +108,11 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
         SetLastError(ERROR_INVALID_PRINTER_STATE);
         return 0;
     }
-    const std::string portFile = portFileOf(port);
-    if (!portFile.empty() && !startPortFile(portFile)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    DWORD error = ERROR_SUCCESS;
+    std::shared_ptr<platform::spooler::PortTransport> transport =
+        platform::spooler::openPort(port, &error);
+    if (!transport) {
+        SetLastError(error);
         return 0;
     }
     auto* di = reinterpret_cast<DOC_INFO_1W*>(docInfo);
@@ -143,7 +123,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
     j.document = di->pDocName ? di->pDocName : L"";
     j.datatype = di->pDatatype ? di->pDatatype : L"RAW";
     j.port = port;
-    j.portFile = portFile;
+    j.transport = transport;
     GetLocalTime(&j.submitted);
     jobs()[j.id] = j;
     openJobs()[printer] = j.id;
@@ -162,7 +142,7 @@ BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD length, LPDWORD written) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(g_lock);
+    std::unique_lock<std::mutex> lock(g_lock);
     Job* j = openJob(printer);
     if (!j)
         return FALSE;
@@ -176,12 +156,21 @@ BOOL WritePrinter(HANDLE printer, LPVOID data, DWORD length, LPDWORD written) {
         if (static_cast<unsigned long long>(fault.partialBytes) < length)
             taken = static_cast<DWORD>(fault.partialBytes);
     }
-    if (!j->portFile.empty() && taken && !appendPortFile(j->portFile, data, taken)) {
-        SetLastError(ERROR_WRITE_FAULT);
+    const DWORD id = j->id;
+    const std::shared_ptr<platform::spooler::PortTransport> transport = j->transport;
+    // A slow port holds up only this job's writer, not the spooler's other calls.
+    lock.unlock();
+    DWORD sent = 0, error = ERROR_SUCCESS;
+    const bool ok = !taken || transport->send(static_cast<const BYTE*>(data), taken, &sent, &error);
+    lock.lock();
+    Job& job = jobs()[id];
+    job.size += sent;
+    *written = sent;
+    if (!ok) {
+        job.failed = true;
+        SetLastError(error);
         return FALSE;
     }
-    j->size += taken;
-    *written = taken;
     return TRUE;
 }
 
@@ -199,7 +188,9 @@ static BOOL endJob(HANDLE printer, DWORD status) {
     Job* j = openJob(printer);
     if (!j)
         return FALSE;
-    j->status = status;
+    // A job whose port refused bytes did not print whole.
+    j->status = status == JOB_STATUS_PRINTED && j->failed ? JOB_STATUS_ERROR : status;
+    j->transport.reset();
     openJobs().erase(printer);
     return TRUE;
 }

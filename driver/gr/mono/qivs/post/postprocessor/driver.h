@@ -131,6 +131,7 @@ struct DEVSTATE {
     SDLBLOCK* sdl;  // first block of the page list the banding walks
     DWORD sdl_count;
     WORD form_render;  // set while the banding walks the form list
+    WORD form_no;      // the device form the sheet's watermark is painted from
     SDLBLOCK* form_sdl;
     DWORD form_sdl_count;
     int32_t page_width;
@@ -303,6 +304,13 @@ struct DRIVERCTX {
     int32_t formlist_files;
     DWORD page_start_written;
     void* module_context;
+
+    // page printing
+    PAGEQIJL* previous_geometry;  // copy of the last printed sheet's geometry; null before
+    DWORD job_start_time;         // GetTickCount values
+    DWORD page_start_time;
+    DWORD page_end_time;
+    MARKBOX marks[DRIVERCTX_CELLS];  // crop marks requested for the cells of the open sheet
 };
 
 // The mapping record of a page-list block backed by a temporary file.

@@ -15,17 +15,18 @@ void logError(const char* message, const char* function, int line) {
         POSTLOG_Write(message, function, __FILE__, line);
 }
 
-// One call of the write procedure for what is left; a short write moves the data on and
-// counts as a failed attempt, so the retry sends only the rest.
+// One call of the write procedure for what is left. A short write, or a failed one that still
+// sent some bytes, moves the data on and counts as a failed attempt: the retry sends only the
+// rest, so the printer gets no byte twice.
 bool writeAttempt(DRIVERCTX* ctx, const BYTE*& data, DWORD& left) {
     DWORD written = 0;
     const BOOL ok = ctx->options->write_proc(ctx->printer, const_cast<BYTE*>(data), left, &written);
-    if (!ok)
-        return false;
-    if (written >= left) {
+    if (ok && written >= left) {
         left = 0;
         return true;
     }
+    if (written > left)
+        written = left;
     data += written;
     left -= written;
     return false;

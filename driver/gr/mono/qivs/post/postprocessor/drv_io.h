@@ -60,7 +60,8 @@ int Fflush(DRIVERCTX* ctx);
 int Fclose(DRIVERCTX* ctx);
 
 // Hands bytes to the write procedure, retrying a refused or short write up to 20 times with
-// 500 ms between; 1, or 0 when every attempt failed.
+// 500 ms between; a retry sends only what the failed call did not. 1, or 0 when every attempt
+// failed: the stream's caller then fails, and nothing later reaches the printer.
 int drv_prn_write(DRIVERCTX* ctx, const void* data, DWORD length);
 // Writes bytes to the stream, or in count-only mode only adds their number to the counter;
 // 1, or 0 at the first byte the stream refuses. A length of 0 writes nothing and succeeds.

@@ -72,6 +72,8 @@ void releaseSheet(DRIVERCTX* ctx) {
     dev->previous_fill = nullptr;
     dev->current_brush = nullptr;
     drv_page_init_gstate(dev);
+    // Crop marks are requested per sheet.
+    std::memset(ctx->marks, 0, sizeof ctx->marks);
     freePageRecord(ctx);
 }
 
@@ -177,15 +179,21 @@ int drv_page_end(DRIVERCTX* ctx) {
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
     if (!ctx->page)
         return 1;
-    DEVSTATE* dev = ctx->dev;
     const bool print = !ctx->qijl || ctx->qijl->FORMJOB != QIJL_ON || ctx->page->sheet_no == 1;
     const int result = print ? drv_page_print(ctx) : 1;
+    drv_page_close(ctx);
+    return result;
+}
+
+void drv_page_close(DRIVERCTX* ctx) {
+    if (!ctx || !ctx->dev || !ctx->page)
+        return;
+    DEVSTATE* dev = ctx->dev;
     CharAndFontCacheEnd(ctx, dev);
     const QIJLDATA* s = ctx->job ? ctx->job->settings : nullptr;
     releaseSheet(ctx);
     if (s && !dev->mono && !dev->cmm[CMM_IMAGE].printer_side && anyChoiceOn(s))
         end_CmmCtrl_Obj(dev);
-    return result;
 }
 
 int drv_page_release(DRIVERCTX* ctx) {

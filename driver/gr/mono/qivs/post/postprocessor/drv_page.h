@@ -104,3 +104,26 @@ int drv_page_watermark(DRIVERCTX* ctx, int order);
 int drv_page_caption(DRIVERCTX* ctx, int32_t cell, int order);
 // Requests the crop marks of the logical page being read; 1.
 int drv_page_mark_request(DRIVERCTX* ctx);
+// Draws the crop marks requested for the sheet's cells and clears the requests; 1.
+int drv_page_out_mark(DRIVERCTX* ctx);
+// The caption position (1 to 6) of an INSIDE or OUTSIDE position (7 to 16) for a booklet cell,
+// by the orientation code (1 or 2); 1 when the table has none.
+void drv_page_caption_position(int orientation, int32_t cell, BYTE position, BYTE* out);
+
+// Page-level job-language text, profiles of printer-side colour matching and the page-start
+// command; 1 or 0.
+int drv_page_print_start(DRIVERCTX* ctx);
+// The watermark form: its size counted with the output in count-only mode (both graphics
+// states saved into the two given and restored), its definition, and its paint; 1 or 0.
+int drv_page_print_defineform_count_size(DRIVERCTX* ctx, uint64_t* size, GSTATE* pending,
+                                         GSTATE* sent);
+int drv_page_print_defineform(DRIVERCTX* ctx);
+int drv_page_print_paintform(DRIVERCTX* ctx);
+// 1 when the watermark form must be defined again for the open sheet, 0 when the device's form
+// still fits it.
+int drv_page_form_changed(DRIVERCTX* ctx);
+// Sets the band height of the open sheet from the model, the mode and the work memory.
+void drv_page_band_height(DRIVERCTX* ctx);
+// Ends the open sheet without printing it, as page end does after printing: caches, lists,
+// colour matching and the page record. Nothing when no sheet is open.
+void drv_page_close(DRIVERCTX* ctx);

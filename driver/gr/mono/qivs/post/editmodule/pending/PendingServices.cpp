@@ -30,24 +30,6 @@
 
 // Post-processor: page control, display-list reading, rendering, fonts and images.
 
-int drv_page_feed(DRIVERCTX*) {
-    return PENDING(), 0;
-}
-
-// Page printing and decorations.
-int drv_page_print(DRIVERCTX*) {
-    return PENDING(), 0;
-}
-int drv_page_watermark(DRIVERCTX*, int) {
-    return PENDING(), 0;
-}
-int drv_page_caption(DRIVERCTX*, int32_t, int) {
-    return PENDING(), 0;
-}
-int drv_page_mark_request(DRIVERCTX*) {
-    return PENDING(), 0;
-}
-
 // Character and font caches.
 const char* FontTransLookup(DEVSTATE*, const char*) {
     return nullptr;  // no translation: the face keeps its name

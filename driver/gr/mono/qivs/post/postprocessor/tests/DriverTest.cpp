@@ -9,8 +9,6 @@
 
 namespace {
 
-using PostDoubles::pageControl;
-
 class DriverTest : public PostInstance {};
 
 TEST_F(DriverTest, EnableNeedsPrinterOptionsAndJobLanguage) {
@@ -96,7 +94,7 @@ TEST_F(DriverTest, UntaggedInstancesAreRefused) {
         EXPECT_EQ(ZOZEzoPageFeed(bad), 0);
     }
     EXPECT_EQ(ctx_->job, nullptr);
-    EXPECT_EQ(pageControl().feeds, 0u);
+    EXPECT_TRUE(printer_.writes.empty());
 }
 
 TEST_F(DriverTest, SecondJobStartFailsAndKeepsTheOpenJob) {
@@ -185,14 +183,16 @@ TEST_F(DriverTest, DisableEndsAnOpenJobWithItsTrailer) {
     const std::string tail = "\x1B%-12345X@PJL EOJ NAME = \"report\"\r\n";
     ASSERT_GE(all.size(), tail.size());
     EXPECT_EQ(std::string(all.end() - tail.size(), all.end()), tail);
-    EXPECT_EQ(pageControl().prints, 2u);
+    EXPECT_EQ(countOf(opcodes(), 0x23), 2u) << "both sheets printed";
 }
 
 TEST_F(DriverTest, PageFeedGoesToPageOutput) {
     enable();
     ASSERT_TRUE(startJob());
     EXPECT_EQ(ZOZEzoPageFeed(ctx_), 1);
-    EXPECT_EQ(pageControl().feeds, 1u);
+    ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
+    EXPECT_EQ(countOf(opcodes(), 0x22), 1u) << "the fed side has its page start";
+    EXPECT_EQ(countOf(opcodes(), 0x23), 1u);
 }
 
 TEST_F(DriverTest, FormListGoesInFrontOfThePageList) {

@@ -10,7 +10,9 @@
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 #include "platform/testing/Clock.h"
+#include "platform/testing/Faults.h"
 #include "platform/testing/Machine.h"
+#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
@@ -158,6 +160,16 @@ TEST_F(DrvIoTest, ShortWriteSendsTheRestOnTheNextAttempt) {
     EXPECT_EQ(printer_.bytes(), data);
 }
 
+TEST_F(DrvIoTest, RefusedWriteThatSentSomeBytesIsNotSentTwice) {
+    printer_.refuse = 2;
+    printer_.refusedPart = 30;
+    const Bytes data = counting(100);
+    put(data);
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    EXPECT_EQ(printer_.calls, 3u);
+    EXPECT_EQ(printer_.bytes(), data);
+}
+
 TEST_F(DrvIoTest, EndlessShortWritesFailTheWrite) {
     printer_.shortWrites = 21;
     printer_.shortLength = 0;
@@ -230,6 +242,66 @@ TEST_F(DrvIoTest, InputBeyondItsBytesIsRefused) {
     EXPECT_EQ(Fgetc(&ctx_), 1);
     EXPECT_EQ(Fgetc(&ctx_), 2);
     EXPECT_EQ(Fgetc(&ctx_), -1);
+}
+
+// The stream on the stand-in spooler: a job on a port that names a file, whose port fails.
+class SpooledStreamTest : public DrvIoTest {
+  protected:
+    void SetUp() override {
+        DrvIoTest::SetUp();
+        CreateDirectoryW(L"C:\\out", nullptr);
+        platform::PrinterSetup s;
+        s.printerName = L"File Printer";
+        s.driverName = L"QIVS Universal";
+        s.portName = kPort;
+        ASSERT_TRUE(platform::addPrinter(s));
+        PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(s.printerName.c_str()), &spooler_, &d));
+        DOC_INFO_1W doc{const_cast<LPWSTR>(L"job"), nullptr, const_cast<LPWSTR>(L"RAW")};
+        ASSERT_NE(StartDocPrinterW(spooler_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
+        options_.write_proc = WritePrinter;
+        ctx_.printer = spooler_;
+    }
+    void TearDown() override {
+        DrvIoTest::TearDown();
+        AbortPrinter(spooler_);
+        ClosePrinter(spooler_);
+    }
+    Bytes portFile() const {
+        const std::string bytes = platform::testing::readFile(platform::hostPath(kPort));
+        return Bytes(bytes.begin(), bytes.end());
+    }
+    static void failPort(long long partialBytes, unsigned count) {
+        platform::faults::Fault fault;
+        fault.partialBytes = partialBytes;
+        fault.count = count;
+        platform::faults::arm("WritePort", fault);
+    }
+
+    static constexpr const wchar_t* kPort = L"C:\\out\\job.prn";
+    HANDLE spooler_ = nullptr;
+};
+
+TEST_F(SpooledStreamTest, PortFailingInTheMiddleOfABlockLosesAndRepeatsNothing) {
+    failPort(1000, 3);
+    const Bytes data = counting(5000);
+    put(data);
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    EXPECT_EQ(portFile(), data);
+}
+
+TEST_F(SpooledStreamTest, PortThatKeepsFailingLeavesAWholePrefixAndNothingAfter) {
+    failPort(100, 0);
+    const Bytes data = counting(4096);
+    put(data);
+    EXPECT_EQ(Fputc(&ctx_, 'x'), -1);
+    EXPECT_EQ(platform::faults::firedCount("WritePort"), 21u);
+    platform::faults::disarm("WritePort");
+    // The port works again, but the stream stays failed: a later byte would follow a hole.
+    const BYTE more = 1;
+    EXPECT_FALSE(dorwcwrite(&ctx_, &more, 1));
+    EXPECT_EQ(Fclose(&ctx_), -1);
+    EXPECT_EQ(portFile(), Bytes(data.begin(), data.begin() + 2100));
 }
 
 }  // namespace

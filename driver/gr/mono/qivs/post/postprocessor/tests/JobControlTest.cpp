@@ -15,7 +15,6 @@
 namespace {
 
 using PostDoubles::jobLanguage;
-using PostDoubles::pageControl;
 
 const std::string kExit = "\x1B%-12345X";
 const std::string kJobText = "@PJL SET RESOLUTION = 600\r\n";
@@ -28,7 +27,13 @@ class JobControlTest : public PostInstance {
         return text(kExit + kJobText + kEnter) + comment("QIVS driver product version ?") +
                kJobStart;
     }
-    Bytes page() const { return comment(PostDoubles::kPageComment); }
+    // An empty sheet of the fixture's geometry (no height, so no band): page start, the font
+    // control of the banding and page end.
+    Bytes page() const {
+        return Bytes{0x22, 0x00, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x01, 0x00,
+                     0x03, 0xE8, 0x00, 0xC8, 0x01, 0xF4, 0x00, 0x10, 0x00, 0x07,
+                     0x65, 0x67, 0x00, 0x64, 0x00, 0x77, 0x00, 0x41, 0x02, 0x23};
+    }
     Bytes trailer(const std::string& name = "report") const {
         return Bytes{0x04} + text(kExit + "@PJL EOJ NAME = \"" + name + "\"\r\n");
     }
@@ -62,7 +67,8 @@ TEST_F(JobControlTest, StreamDecodesAsOneJob) {
     std::vector<uint8_t> opcodes;
     for (const auto& command : stream.commands())
         opcodes.push_back(command.opcode);
-    EXPECT_EQ(opcodes, (std::vector<uint8_t>{0xF0, 0x20, 0xF0, 0xF0, 0x04}));
+    EXPECT_EQ(opcodes,
+              (std::vector<uint8_t>{0xF0, 0x20, 0x22, 0x41, 0x23, 0x22, 0x41, 0x23, 0x04}));
 }
 
 TEST_F(JobControlTest, EmptyJobLanguageStillGetsCommentAndJobStart) {

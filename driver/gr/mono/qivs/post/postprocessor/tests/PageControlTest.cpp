@@ -10,8 +10,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 #include "platform/testing/Faults.h"
 
-using PostDoubles::pageControl;
-
 class PageControlTest : public PostInstance {
   protected:
     void SetUp() override {
@@ -138,7 +136,7 @@ TEST_F(PageControlTest, PageEndPrintsAndClearsTheSheet) {
     dev->pending.rop = 0x66;
     dev->sdl_count = 9;
     ASSERT_EQ(drv_page_end(ctx_), 1);
-    EXPECT_EQ(pageControl().prints, 1u);
+    EXPECT_EQ(ctx_->printed_pages, 1);
     EXPECT_EQ(dev->charobj.fontex_ids.first_block, nullptr) << "the caches ended";
     EXPECT_EQ(ctx_->page, nullptr);
     EXPECT_EQ(ctx_->sdl_head, nullptr);
@@ -149,14 +147,14 @@ TEST_F(PageControlTest, PageEndPrintsAndClearsTheSheet) {
     EXPECT_EQ(dev->current_brush, nullptr);
     EXPECT_EQ(dev->pending.rop, 0xCC);
     EXPECT_EQ(drv_page_end(ctx_), 1);  // no sheet open
-    EXPECT_EQ(pageControl().prints, 1u);
+    EXPECT_EQ(ctx_->printed_pages, 1);
 }
 
 TEST_F(PageControlTest, AFormJobPrintsOnlyItsFirstSheet) {
     global_.FORMJOB = QIJL_ON;
     ASSERT_TRUE(printPage(1));
     ASSERT_TRUE(printPage(2));
-    EXPECT_EQ(pageControl().prints, 1u);
+    EXPECT_EQ(ctx_->printed_pages, 1);
     EXPECT_EQ(ctx_->dev->charobj.fontex_ids.first_block, nullptr) << "both sheets' caches ended";
 }
 
@@ -165,7 +163,7 @@ TEST_F(PageControlTest, ReleaseDropsTheSheetWithoutPrinting) {
     ASSERT_TRUE(startPage());
     ASSERT_EQ(drv_dl_form_start(ctx_), 1);
     ASSERT_EQ(drv_page_release(ctx_), 1);
-    EXPECT_EQ(pageControl().prints, 0u);
+    EXPECT_EQ(ctx_->printed_pages, 0);
     EXPECT_EQ(ctx_->page, nullptr);
     EXPECT_EQ(ctx_->sdl_head, nullptr);
     EXPECT_EQ(ctx_->formlist_head, nullptr);

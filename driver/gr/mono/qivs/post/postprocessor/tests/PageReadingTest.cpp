@@ -7,7 +7,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
 
-using PostDoubles::pageControl;
 using reader::Bytes;
 
 class PageReadingTest : public PostInstance {
@@ -46,19 +45,7 @@ class PageReadingTest : public PostInstance {
         return ZOZEzoWrite(ctx_, number, cell, g ? g : geometry(), data.data(), data.size());
     }
     // The page list's objects, each as its bytes.
-    std::vector<Bytes> objects() const {
-        std::vector<Bytes> out;
-        for (SDLBLOCK* b = ctx_->sdl_head; b; b = b->next) {
-            for (const uint8_t* p = reinterpret_cast<uint8_t*>(b + 1); p < b->free;) {
-                const size_t n = reader::objectLength(p);
-                if (n == 0 || n > static_cast<size_t>(b->free - p))
-                    return ADD_FAILURE() << "object leaves its block", out;
-                out.emplace_back(p, p + n);
-                p += n;
-            }
-        }
-        return out;
-    }
+    std::vector<Bytes> objects() const { return reader::pageObjects(ctx_->sdl_head); }
     // The page's rectangle (10, 20, 30, 40) as a placement moves it: scaled, rounded, offset.
     static Bytes placedRect(int32_t x, int32_t y, int32_t xscale, int32_t yscale) {
         auto s = [](int32_t v, int32_t scale) {
@@ -109,12 +96,23 @@ TEST_F(PageReadingTest, AnIdentityCellIsNotPlacedAndAScaledOneIs) {
 }
 
 TEST_F(PageReadingTest, TheEndOfAPageRequestsItsDecorationsInOrder) {
+    settings_.CAPINFO.CAPORDER = 2;
+    settings_.CAPINFO.CAPINITPAGE = 1;
+    captionFonts();
+    geometry_.captions[0].CAPTION = QIJL_ON;
+    copy(geometry_.captions[0].CAPCHAR, "p%P");
+    plainTextWatermark(2);
+    settings_.PRINTMARKS = 2;  // CROPMARKS
+    settings_.PRINTMARKSPAGE = 1;
+    settings_.DUPLEX = QIJL_OFF;
     ASSERT_TRUE(startPage());
     ASSERT_EQ(write(1, 0, page(0x10)), 1);
-    ASSERT_EQ(pageControl().captions.size(), 1u);
-    EXPECT_EQ(pageControl().captions[0], (std::pair<int32_t, int>{0, 2}));
-    EXPECT_EQ(pageControl().watermarkOrders, std::vector<int>{2});
-    EXPECT_EQ(pageControl().markRequests, std::vector<int32_t>{0});
+    const std::vector<Bytes> list = objects();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_EQ(list[0], reader::grayColor(0x10)) << "the page's own objects come first";
+    EXPECT_EQ(reader::drawnText(list), "p1SAMPLE") << "its caption, then its watermark";
+    EXPECT_EQ(reader::withId(list, 0x56).size(), 2u) << "each with its font";
+    EXPECT_TRUE(ctx_->marks[0].used) << "the page's crop marks are requested for its cell";
     EXPECT_EQ(ctx_->logical_page, nullptr);
     EXPECT_EQ(ctx_->cell_first[0], nullptr);
 }
@@ -136,11 +134,18 @@ TEST_F(PageReadingTest, AWriteWithoutASheetFails) {
     EXPECT_NE(log().find("NULL EXCEPTION (drv_page_read()"), std::string::npos);
 }
 
-TEST_F(PageReadingTest, AFailedWatermarkDropsTheSheet) {
-    pageControl().watermarkResult = 0;
+TEST_F(PageReadingTest, AFailedWatermarkIsLoggedAndThePageGoesOn) {
+    settings_.WMKINFO.WATERMARK = QIJL_ON;
+    settings_.WMKINFO.WMKORDER = 2;
+    settings_.WMKINFO.WMKKIND = WMKKIND_IMAGE;
+    copy(settings_.WMKINFO.WMKIMAGE, "C:\\marks\\missing.bmp");
     ASSERT_TRUE(startPage());
-    EXPECT_EQ(write(1, 0, page(0x10)), 0);
-    EXPECT_EQ(ctx_->page, nullptr);
+    EXPECT_EQ(write(1, 0, page(0x10)), 1);
+    EXPECT_NE(ctx_->page, nullptr);
+    const std::vector<Bytes> list = objects();
+    ASSERT_EQ(list.size(), 2u) << "the page's own objects, nothing of the watermark";
+    EXPECT_EQ(list[0], reader::grayColor(0x10));
+    EXPECT_NE(log().find("FALSE EXCEPTION (drv_page_watermark()"), std::string::npos);
 }
 
 TEST_F(PageReadingTest, NupPagesArePlacedInTheirOwnCells) {
@@ -210,17 +215,23 @@ TEST_F(PageReadingTest, AFormOutsideItsPageRangeLeavesThePageListAsItWas) {
 
 TEST_F(PageReadingTest, AFormBehindThePageComesFirstAndTakesNoCell) {
     global_.FORMALG = 2;  // BACK
+    settings_.CAPINFO.CAPORDER = 2;
+    settings_.CAPINFO.CAPINITPAGE = 1;
+    captionFonts();
+    geometry_.captions[0].CAPTION = QIJL_ON;
+    copy(geometry_.captions[0].CAPCHAR, "p%P");
+    form_.captions[0] = geometry_.captions[0];
     ASSERT_TRUE(startPage());
     ASSERT_EQ(write(1, 0, page(0x10)), 1);
     ASSERT_EQ(write(1, 0, page(0x77), &form_), 1);
     EXPECT_EQ(ctx_->cells_placed, 1);
     const std::vector<Bytes> list = objects();
-    ASSERT_EQ(list.size(), 4u);
+    ASSERT_GE(list.size(), 4u);
     EXPECT_EQ(list[0], reader::grayColor(0x77));
     EXPECT_EQ(list[1][0], 0x10);
     EXPECT_EQ(list[2], reader::grayColor(0x10));
     EXPECT_EQ(list[3][0], 0x10);
-    EXPECT_EQ(pageControl().captions.size(), 1u);  // none for the form
+    EXPECT_EQ(reader::drawnText(list), "p1") << "the page's caption; none for the form";
 }
 
 TEST_F(PageReadingTest, AFormWithoutRecordsBehindThePageAddsNothing) {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/qwmk.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
 #include "driver/gr/mono/qivs/post/postprocessor/zozezo.h"
@@ -65,6 +67,33 @@ class PostInstance : public ::testing::Test {
         ASSERT_TRUE(driver_is_valid(ctx_));
     }
     PAGEQIJL* geometry() { return &geometry_; }
+    // A plain text watermark the watermark library can draw: "SAMPLE", 72 points, centred.
+    static void plainTextWatermark(WMKINFO& w, BYTE order) {
+        w.WATERMARK = QIJL_ON;
+        w.WMKORDER = order;
+        w.WMKALG = WMKALG_STAMP;
+        w.WMKKIND = WMKKIND_TEXT;
+        w.WMKTHICKNESS = 100;
+        w.WMKFONTPOINT = 72;
+        w.WMKFONTSTYLE = WMKFONTSTYLE_NORMAL;
+        w.WMKFONTPATTERN = w.WMKBACKGROUND = WMKPATTERN_NONE;
+        w.WMKEFFECT = WMKEFFECT_NONE;
+        w.WMKPOSITION = WMKPOSITION_CENTER;
+        w.WMKTILEROTATE = WMKTILEROTATE_NONE;
+        w.WMKPAGE = WMKPAGE_ALL;
+        copy(w.WMKFONTNAME, "Arial");
+        copy(w.WMKCHAR, "SAMPLE");
+    }
+    void plainTextWatermark(BYTE order) { plainTextWatermark(settings_.WMKINFO, order); }
+    // Caption fonts the watermark library can draw with: 12-point Arial.
+    void captionFonts() {
+        for (CAPSTYLE& s : settings_.CAPINFO.styles) {
+            copy(s.CAPFONTNAME, "Arial");
+            s.CAPFONTPOINT = 12;
+            s.CAPFONTSTYLE = 1;
+            s.CAPFONTTHICKNESS = 255;
+        }
+    }
     bool startJob(int32_t number = 1) {
         return ZOZEzoJobStart(ctx_, number, &settings_, storage_) == 1;
     }
@@ -76,6 +105,18 @@ class PostInstance : public ::testing::Test {
 
     std::string log() const {
         return platform::testing::readFile(platform::hostPath(L"C:\\post.log"));
+    }
+    // The QIVS opcodes the printer received, in order; empty when the stream does not decode.
+    std::vector<uint8_t> opcodes() const {
+        const QivsStream::DecodedStream stream = QivsStream::decodeStream(printer_.bytes());
+        EXPECT_TRUE(stream.ok()) << stream.error << " at " << stream.errorOffset;
+        std::vector<uint8_t> codes;
+        for (const QivsStream::Command& c : stream.commands())
+            codes.push_back(c.opcode);
+        return codes;
+    }
+    static size_t countOf(const std::vector<uint8_t>& codes, uint8_t opcode) {
+        return static_cast<size_t>(std::count(codes.begin(), codes.end(), opcode));
     }
     static Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
     static Bytes comment(const std::string& s) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
@@ -118,6 +119,40 @@ inline size_t objectLength(const uint8_t* p) {
     }
 }
 
+// The objects of a page list, each as its bytes.
+inline std::vector<Bytes> pageObjects(const SDLBLOCK* head) {
+    std::vector<Bytes> out;
+    for (const SDLBLOCK* b = head; b; b = b->next) {
+        for (const uint8_t* p = reinterpret_cast<const uint8_t*>(b + 1); p < b->free;) {
+            const size_t n = objectLength(p);
+            if (n == 0 || n > static_cast<size_t>(b->free - p)) {
+                ADD_FAILURE() << "object of length " << n << " leaves its block";
+                return out;
+            }
+            out.emplace_back(p, p + n);
+            p += n;
+        }
+    }
+    return out;
+}
+
+// The objects of one id, in order.
+inline std::vector<Bytes> withId(const std::vector<Bytes>& all, uint8_t id) {
+    std::vector<Bytes> out;
+    for (const Bytes& o : all)
+        if (o[0] == id)
+            out.push_back(o);
+    return out;
+}
+
+// The characters the character objects draw, in order (codes below 256).
+inline std::string drawnText(const std::vector<Bytes>& all) {
+    std::string out;
+    for (const Bytes& o : withId(all, 0x57))
+        out += static_cast<char>(o.at(60));
+    return out;
+}
+
 }  // namespace reader
 
 class ReaderFixture : public PostInstance {
@@ -155,21 +190,7 @@ class ReaderFixture : public PostInstance {
     int read(const Bytes& data) { return write(data, 0, data.size()); }
 
     // The objects of the page list, each as its bytes.
-    std::vector<Bytes> objects() const {
-        std::vector<Bytes> out;
-        for (SDLBLOCK* b = ctx_->sdl_head; b; b = b->next) {
-            for (const uint8_t* p = reinterpret_cast<uint8_t*>(b + 1); p < b->free;) {
-                const size_t n = reader::objectLength(p);
-                if (n == 0 || n > static_cast<size_t>(b->free - p)) {
-                    ADD_FAILURE() << "object of length " << n << " leaves its block";
-                    return out;
-                }
-                out.emplace_back(p, p + n);
-                p += n;
-            }
-        }
-        return out;
-    }
+    std::vector<Bytes> objects() const { return reader::pageObjects(ctx_->sdl_head); }
     void rotate(int32_t rotation) { dispatch_->rotation = rotation; }
 
     IDLDISPATCH* dispatch_ = nullptr;

@@ -25,21 +25,8 @@ class WatermarkFixture : public PostInstance {
         ASSERT_EQ(drv_dl_sheet_start(&dispatch_, ctx_), 1);
         dev_ = ctx_->dev;
         dev_->resolution = 600;
-        wmk_.WATERMARK = QIJL_ON;
-        wmk_.WMKORDER = WMKORDER_PAPER;
-        wmk_.WMKALG = WMKALG_STAMP;
-        wmk_.WMKKIND = WMKKIND_TEXT;
-        wmk_.WMKTHICKNESS = 100;
-        wmk_.WMKFONTPOINT = 72;
-        wmk_.WMKFONTSTYLE = WMKFONTSTYLE_NORMAL;
-        wmk_.WMKFONTPATTERN = wmk_.WMKBACKGROUND = WMKPATTERN_NONE;
-        wmk_.WMKEFFECT = WMKEFFECT_NONE;
-        wmk_.WMKPOSITION = WMKPOSITION_CENTER;
-        wmk_.WMKTILEROTATE = WMKTILEROTATE_NONE;
-        wmk_.WMKPAGE = WMKPAGE_ALL;
+        plainTextWatermark(wmk_, WMKORDER_PAPER);
         wmk_.WMKIMAGESIZE = 100;
-        copy(wmk_.WMKFONTNAME, "Arial");
-        copy(wmk_.WMKCHAR, "SAMPLE");
         setPage(4800, 6600, 0);
     }
     void TearDown() override {

@@ -9,13 +9,12 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
 
 using namespace PostDoubles;
 
 namespace PostDoubles {
-
-const char kPageComment[] = "page";
 
 PathEngineDouble& pathEngine() {
     static PathEngineDouble d;
@@ -25,15 +24,10 @@ JobLanguageDouble& jobLanguage() {
     static JobLanguageDouble d;
     return d;
 }
-PageControlDouble& pageControl() {
-    static PageControlDouble d;
-    return d;
-}
 
 void resetDoubles() {
     pathEngine() = PathEngineDouble();
     jobLanguage() = JobLanguageDouble();
-    pageControl() = PageControlDouble();
 }
 
 }  // namespace PostDoubles
@@ -52,48 +46,14 @@ int PJL_WriteJobQIJL(VSTOR* storage, GLOBALQIJL*, QIJLDATA* previous, QIJLDATA*,
     return d.result;
 }
 
-// ---- page control ----
-
-namespace {
-
-// What page output does around a sheet's commands.
-bool printSheet(DRIVERCTX* ctx) {
-    if (ctx->job->job_no != ctx->header_job_no) {
-        if (!drv_job_print_start(ctx))
-            return false;
-        ctx->header_job_no = ctx->job->job_no;
-    }
-    if (!PrnComment(ctx, kPageComment))
-        return false;
-    ++ctx->printed_pages;
-    return true;
-}
-
-}  // namespace
-
-int drv_page_print(DRIVERCTX* ctx) {
-    PageControlDouble& d = pageControl();
-    ++d.prints;
-    return !d.printOnEnd || printSheet(ctx);
-}
-
-int drv_page_watermark(DRIVERCTX*, int order) {
-    PageControlDouble& d = pageControl();
-    d.watermarkOrders.push_back(order);
-    return d.watermarkResult;
-}
-
-int drv_page_caption(DRIVERCTX*, int32_t cell, int order) {
-    pageControl().captions.push_back({cell, order});
-    return 1;
-}
-
-int drv_page_mark_request(DRIVERCTX* ctx) {
-    pageControl().markRequests.push_back(ctx->logical_page ? ctx->logical_page->cell : -1);
-    return 1;
-}
-
-int drv_page_feed(DRIVERCTX*) {
-    ++pageControl().feeds;
-    return 1;
+int PJL_WritePageQIJL(VSTOR* storage, PAGEQIJL* previous, PAGEQIJL*, GLOBALQIJL*) {
+    JobLanguageDouble& d = jobLanguage();
+    ++d.pageCalls;
+    d.previousPageWidth = previous ? previous->pageWidth : -1;
+    if (d.pageResult == -1)
+        return -1;
+    VSTOR_ClearData(storage);
+    if (!d.pageText.empty())
+        VSTOR_Write(storage, d.pageText.data(), static_cast<DWORD>(d.pageText.size()));
+    return d.pageResult;
 }

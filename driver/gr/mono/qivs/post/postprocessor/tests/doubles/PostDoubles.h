@@ -1,8 +1,7 @@
 // Test doubles of the services the post-processor core calls in the subsystems built later
-// (the path engine's rasteriser and stroker, character cache, job-language
-// writer, page control and the record handlers), and a recording printer for the write
-// procedure. Each double records its calls and answers what the test sets; resetDoubles()
-// restores the defaults.
+// (the path engine's rasteriser and stroker, character cache, job-language writer and the
+// record handlers), and a recording printer for the write procedure. Each double records its
+// calls and answers what the test sets; resetDoubles() restores the defaults.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 
 struct DRIVERCTX;
 struct QIJLDATA;
+struct PAGEQIJL;
 
 namespace PostDoubles {
 
@@ -28,6 +28,7 @@ struct RecordingPrinter {
     std::vector<std::vector<uint8_t>> writes;  // the bytes of each accepted call
     unsigned calls = 0;
     unsigned refuse = 0;    // calls still to refuse
+    DWORD refusedPart = 0;  // bytes a refused call still takes before it fails
     DWORD shortWrites = 0;  // calls still to cut short
     DWORD shortLength = 0;  // bytes such a call accepts
     DWORD lastError = ERROR_NOT_READY;
@@ -52,29 +53,16 @@ struct JobLanguageDouble {
     int result = 0;
     unsigned calls = 0;
     QIJLDATA* previous = nullptr;  // the previous settings of the last call
-};
-
-// Page control: page start opens a page record; page end "prints" the sheet as page output
-// does (the job header before the first page of a job, then a comment command standing for
-// the page's commands) unless told not to.
-// The page printing, decorations and placement that the page control and the page reader call.
-struct PageControlDouble {
-    bool printOnEnd = true;
-    unsigned prints = 0;
-    unsigned feeds = 0;
-    int watermarkResult = 1;
-    std::vector<int> watermarkOrders;
-    std::vector<std::pair<int32_t, int>> captions;  // cell, order
-    std::vector<int32_t> markRequests;              // cell of the logical page
-    // The character and font caches of a sheet.
+    // The page-level writer: its text, result and calls, and the previous geometry it was given
+    // (its page size, or -1 for none).
+    std::string pageText;
+    int pageResult = 0;
+    unsigned pageCalls = 0;
+    int32_t previousPageWidth = -1;
 };
 
 PathEngineDouble& pathEngine();
 JobLanguageDouble& jobLanguage();
-PageControlDouble& pageControl();
 void resetDoubles();
-
-// The comment that stands for a printed page.
-extern const char kPageComment[];
 
 }  // namespace PostDoubles

@@ -42,8 +42,14 @@ BOOL recordingWrite(HANDLE printer, LPVOID data, DWORD length, LPDWORD written) 
     RecordingPrinter* p = found->second;
     ++p->calls;
     *written = 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
     if (p->refuse) {
         --p->refuse;
+        const DWORD part = p->refusedPart < length ? p->refusedPart : length;
+        if (part) {
+            p->writes.emplace_back(bytes, bytes + part);
+            *written = part;
+        }
         SetLastError(p->lastError);
         return FALSE;
     }
@@ -52,7 +58,6 @@ BOOL recordingWrite(HANDLE printer, LPVOID data, DWORD length, LPDWORD written) 
         --p->shortWrites;
         accepted = p->shortLength;
     }
-    const auto* bytes = static_cast<const uint8_t*>(data);
     p->writes.emplace_back(bytes, bytes + accepted);
     *written = accepted;
     return TRUE;

@@ -1,0 +1,361 @@
+// Print jobs on a standard TCP/IP port (raw over TCP to a listener on the loopback address) and
+// ports that fail in the middle of a job.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <tcpxcv.h>
+#include <windows.h>
+
+#include "platform/core/root.h"
+#include "platform/testing/Faults.h"
+#include "platform/testing/PrinterSetup.h"
+
+namespace {
+
+// A printer's raw port on 127.0.0.1 and an unprivileged port the system picks. It takes one
+// connection at a time and keeps what each one carried; with a limit it resets a connection
+// after that many bytes, as a printer that goes away in the middle of a job.
+class RawListener {
+  public:
+    struct Connection {
+        std::string bytes;
+        bool closed = false;
+    };
+
+    explicit RawListener(size_t resetAfter = 0) : resetAfter_(resetAfter) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        const bool ok = listener_ >= 0 &&
+                        ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                        ::listen(listener_, 4) == 0 &&
+                        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+        EXPECT_TRUE(ok) << "cannot listen on the loopback address";
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawListener() {
+        stop_ = true;
+        thread_.join();
+        if (listener_ >= 0)
+            ::close(listener_);
+    }
+
+    DWORD port() const { return port_; }
+
+    // Waits until the connection has ended; false when it did not within a few seconds.
+    bool waitClosed(size_t index, Connection& out) {
+        std::unique_lock<std::mutex> lock(lock_);
+        const bool done = changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            return connections_.size() > index && connections_[index].closed;
+        });
+        if (connections_.size() > index)
+            out = connections_[index];
+        return done;
+    }
+    // Waits until the connection has carried at least n bytes.
+    bool waitBytes(size_t index, size_t n) {
+        std::unique_lock<std::mutex> lock(lock_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            return connections_.size() > index && connections_[index].bytes.size() >= n;
+        });
+    }
+    size_t connectionCount() {
+        std::lock_guard<std::mutex> lock(lock_);
+        return connections_.size();
+    }
+
+  private:
+    bool ready(int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 20) > 0;
+    }
+    void serve() {
+        while (!stop_) {
+            if (!ready(listener_))
+                continue;
+            const int c = ::accept(listener_, nullptr, nullptr);
+            if (c >= 0)
+                receive(c);
+        }
+    }
+    void receive(int c) {
+        size_t index;
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            index = connections_.size();
+            connections_.emplace_back();
+        }
+        char buffer[65536];
+        size_t total = 0;
+        while (!stop_) {
+            if (!ready(c))
+                continue;
+            size_t want = sizeof buffer;
+            if (resetAfter_ && resetAfter_ - total < want)
+                want = resetAfter_ - total;
+            const ssize_t n = ::recv(c, buffer, want, 0);
+            if (n <= 0)
+                break;
+            total += static_cast<size_t>(n);
+            std::lock_guard<std::mutex> lock(lock_);
+            connections_[index].bytes.append(buffer, static_cast<size_t>(n));
+            changed_.notify_all();
+            if (resetAfter_ && total >= resetAfter_) {
+                linger reset{1, 0};
+                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                break;
+            }
+        }
+        ::close(c);
+        std::lock_guard<std::mutex> lock(lock_);
+        connections_[index].closed = true;
+        changed_.notify_all();
+    }
+
+    size_t resetAfter_;
+    int listener_ = -1;
+    DWORD port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<Connection> connections_;
+};
+
+HANDLE addPrinter(const std::wstring& port) {
+    platform::PrinterSetup s;
+    s.printerName = L"Office Printer";
+    s.driverName = L"QIVS Universal";
+    s.portName = port;
+    EXPECT_TRUE(platform::addPrinter(s));
+    PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(s.printerName.c_str()), &h, &d));
+    return h;
+}
+
+HANDLE addTcpPrinter(DWORD portNumber, DWORD protocol = PROTOCOL_RAWTCP_TYPE,
+                     const std::wstring& hostName = L"") {
+    platform::TcpIpPortSetup port;
+    port.portName = L"IP_127.0.0.1";
+    port.hostName = hostName;
+    port.ipAddress = L"127.0.0.1";
+    port.portNumber = portNumber;
+    port.protocol = protocol;
+    EXPECT_TRUE(platform::addTcpIpPort(port));
+    return addPrinter(port.portName);
+}
+
+DWORD startJob(HANDLE printer) {
+    DOC_INFO_1W doc{const_cast<LPWSTR>(L"report"), nullptr, const_cast<LPWSTR>(L"RAW")};
+    return StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+}
+
+BOOL write(HANDLE printer, const std::string& bytes, DWORD& written) {
+    return WritePrinter(printer, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()),
+                        &written);
+}
+
+struct JobRecord {
+    DWORD status = 0;
+    DWORD size = 0;
+};
+
+JobRecord job(HANDLE printer, DWORD id) {
+    DWORD needed = 0;
+    GetJobW(printer, id, 2, nullptr, 0, &needed);
+    std::vector<BYTE> buf(needed);
+    JobRecord r;
+    EXPECT_TRUE(GetJobW(printer, id, 2, buf.data(), needed, &needed));
+    if (needed >= sizeof(JOB_INFO_2W)) {
+        auto* info = reinterpret_cast<JOB_INFO_2W*>(buf.data());
+        r = JobRecord{info->Status, info->Size};
+    }
+    return r;
+}
+
+std::string pattern(size_t n, char seed) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>(seed + i * 31 % 251);
+    return s;
+}
+
+// A port number that nothing listens on: a listener's, after it has gone.
+DWORD closedPort() {
+    RawListener gone;
+    return gone.port();
+}
+
+}  // namespace
+
+TEST(PortTransport, TcpPortCarriesEachJobWholeOnItsOwnConnection) {
+    RawListener printer;
+    HANDLE h = addTcpPrinter(printer.port());
+    const std::vector<std::string> chunks = {"\x1b%-12345X@PJL\n", pattern(1 << 20, 'a'), "end"};
+    const DWORD id = startJob(h);
+    ASSERT_NE(id, 0u);
+    std::string all;
+    for (const std::string& chunk : chunks) {
+        DWORD written = 0;
+        ASSERT_TRUE(write(h, chunk, written)) << GetLastError();
+        EXPECT_EQ(written, chunk.size());
+        all += chunk;
+        // Bytes leave as they are written, not at the job's end.
+        EXPECT_TRUE(printer.waitBytes(0, all.size()));
+    }
+    ASSERT_TRUE(EndDocPrinter(h));
+    RawListener::Connection first;
+    ASSERT_TRUE(printer.waitClosed(0, first));
+    EXPECT_EQ(first.bytes.size(), all.size());
+    EXPECT_TRUE(first.bytes == all);
+    EXPECT_EQ(job(h, id).status, JOB_STATUS_PRINTED);
+    EXPECT_EQ(job(h, id).size, all.size());
+
+    ASSERT_NE(startJob(h), 0u);
+    DWORD written = 0;
+    EXPECT_TRUE(write(h, "second", written));
+    ASSERT_TRUE(EndDocPrinter(h));
+    RawListener::Connection second;
+    ASSERT_TRUE(printer.waitClosed(1, second));
+    EXPECT_EQ(second.bytes, "second");
+    EXPECT_EQ(printer.connectionCount(), 2u);
+    ClosePrinter(h);
+}
+
+TEST(PortTransport, TcpPortReachesItsHostByName) {
+    RawListener printer;
+    HANDLE h = addTcpPrinter(printer.port(), PROTOCOL_RAWTCP_TYPE, L"localhost");
+    ASSERT_NE(startJob(h), 0u);
+    DWORD written = 0;
+    EXPECT_TRUE(write(h, "by name", written)) << GetLastError();
+    ASSERT_TRUE(EndDocPrinter(h));
+    RawListener::Connection c;
+    ASSERT_TRUE(printer.waitClosed(0, c));
+    EXPECT_EQ(c.bytes, "by name");
+    ClosePrinter(h);
+}
+
+TEST(PortTransport, AJobWithoutWritesMakesNoConnection) {
+    RawListener printer;
+    HANDLE h = addTcpPrinter(printer.port());
+    ASSERT_NE(startJob(h), 0u);
+    ASSERT_TRUE(AbortPrinter(h));
+    EXPECT_EQ(printer.connectionCount(), 0u);
+    ClosePrinter(h);
+}
+
+TEST(PortTransport, UnreachablePortFailsEveryWriteAndTheJob) {
+    HANDLE h = addTcpPrinter(closedPort());
+    const DWORD id = startJob(h);
+    ASSERT_NE(id, 0u);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        DWORD written = 5;
+        EXPECT_FALSE(write(h, "lost", written));
+        EXPECT_EQ(GetLastError(), ERROR_CONNECTION_REFUSED);
+        EXPECT_EQ(written, 0u);
+    }
+    EXPECT_TRUE(EndDocPrinter(h));
+    EXPECT_EQ(job(h, id).size, 0u);
+    EXPECT_EQ(job(h, id).status, JOB_STATUS_ERROR);
+    ClosePrinter(h);
+}
+
+TEST(PortTransport, ConnectionLostInTheMiddleFailsTheRestOfTheJob) {
+    RawListener printer(1000);
+    HANDLE h = addTcpPrinter(printer.port());
+    const DWORD id = startJob(h);
+    ASSERT_NE(id, 0u);
+    const std::string chunk = pattern(65536, 'k');
+    DWORD total = 0, written = 0;
+    int writes = 0;
+    while (writes < 4096 && write(h, chunk, written)) {
+        EXPECT_EQ(written, chunk.size());
+        total += written;
+        ++writes;
+    }
+    ASSERT_LT(writes, 4096) << "the lost connection was never noticed";
+    EXPECT_EQ(GetLastError(), ERROR_NETNAME_DELETED);
+    EXPECT_LE(written, chunk.size());
+    total += written;
+    // The job is not sent again in part on a new connection.
+    EXPECT_FALSE(write(h, "more", written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(EndDocPrinter(h));
+    RawListener::Connection c;
+    ASSERT_TRUE(printer.waitClosed(0, c));
+    EXPECT_EQ(c.bytes, chunk.substr(0, 1000));
+    EXPECT_EQ(printer.connectionCount(), 1u);
+    EXPECT_EQ(job(h, id).size, total);
+    EXPECT_EQ(job(h, id).status, JOB_STATUS_ERROR);
+    ClosePrinter(h);
+}
+
+TEST(PortTransport, FilePortFailingInTheMiddleKeepsWhatWasSent) {
+    CreateDirectoryW(L"C:\\out", nullptr);
+    HANDLE h = addPrinter(L"C:\\out\\job.prn");
+    const DWORD id = startJob(h);
+    ASSERT_NE(id, 0u);
+    DWORD written = 0;
+    ASSERT_TRUE(write(h, "page one|", written));
+    platform::faults::Fault full;
+    full.error = ERROR_DISK_FULL;
+    full.partialBytes = 4;
+    platform::faults::arm("WritePort", full);
+    EXPECT_FALSE(write(h, "page two|", written));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 4u);
+    EXPECT_TRUE(AbortPrinter(h));
+    std::ifstream in(platform::hostPath(L"C:\\out\\job.prn"), std::ios::binary);
+    const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(file, "page one|page");
+    EXPECT_EQ(job(h, id).size, 13u);
+    EXPECT_EQ(job(h, id).status, JOB_STATUS_DELETED);
+    ClosePrinter(h);
+}
+
+TEST(PortTransport, PortFailingBeforeAnyByteReportsNoneWritten) {
+    RawListener printer;
+    HANDLE h = addTcpPrinter(printer.port());
+    ASSERT_NE(startJob(h), 0u);
+    platform::faults::arm("WritePort", platform::faults::Fault{});
+    DWORD written = 9;
+    EXPECT_FALSE(write(h, "abc", written));
+    EXPECT_EQ(GetLastError(), ERROR_GEN_FAILURE);
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(write(h, "def", written));
+    EXPECT_TRUE(EndDocPrinter(h));
+    RawListener::Connection c;
+    ASSERT_TRUE(printer.waitClosed(0, c));
+    EXPECT_EQ(c.bytes, "def");
+    ClosePrinter(h);
+}
+
+TEST(PortTransport, ProtocolsOtherThanRawFailRatherThanDropTheJob) {
+    HANDLE h = addTcpPrinter(515, PROTOCOL_LPR_TYPE);
+    ASSERT_NE(startJob(h), 0u);
+    DWORD written = 0;
+    EXPECT_FALSE(write(h, "job", written));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+}
