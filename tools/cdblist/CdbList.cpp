@@ -15,9 +15,9 @@
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/StringUtil.h"
+#include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactoryIF.h"
-#include "common/include/LangDB.h"
 #include "tools/cdblist/FeatureListing.h"
 #include "tools/sampleprinter/SamplePackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
@@ -69,9 +69,13 @@ int list(HMODULE module) {
 }  // namespace
 
 int main() {
-    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,     QIVS_TONVEXUI_MODULE,
-                                            QIVS_CAPSDB_MODULE,     QIVS_JOBCODE_MODULE,
-                                            QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE};
+    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,
+                                            QIVS_TONVEXUI_MODULE,
+                                            QIVS_CAPSDB_MODULE,
+                                            QIVS_JOBCODE_MODULE,
+                                            QIVS_RENDERHOOK_MODULE,
+                                            QIVS_QIVSED_MODULE,
+                                            sampleprinter::kSamplePortFile};
     if (sampleprinter::ensureSamplePackage(files, kPrinter) == sampleprinter::Installation::kFailed)
         return fail("cannot install the sample printer");
     // The data layer reads the settings file beside the module it is given; the capability

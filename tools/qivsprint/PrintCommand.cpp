@@ -49,9 +49,9 @@ bool printPages(PrintJob& job, const Document& document, std::string& error) {
 }  // namespace
 
 PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
-                          const Document& document, bool readStream) {
+                          const Document& document, bool readStream, const std::wstring& output) {
     PrintResult result;
-    DeleteFileW(kCapturedStream.c_str());
+    DeleteFileW(output.c_str());
     DeleteFileW(L"C:\\spoolcapture.log");
     PrintJob job(printerName, options);
     if (!job.isReady()) {
@@ -70,10 +70,10 @@ PrintResult printDocument(const std::wstring& printerName, const JobOptions& opt
     result.pages = job.pagesPrinted();
     result.failedCalls = job.failedCalls();
     WIN32_FILE_ATTRIBUTE_DATA file{};
-    if (GetFileAttributesExW(kCapturedStream.c_str(), GetFileExInfoStandard, &file))
+    if (GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &file))
         result.streamBytes = uint64_t{file.nFileSizeHigh} << 32 | file.nFileSizeLow;
     if (readStream)
-        StorageFileAccess::readFile(kCapturedStream, result.stream);
+        StorageFileAccess::readFile(output, result.stream);
     return result;
 }
 

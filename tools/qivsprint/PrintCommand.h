@@ -1,5 +1,5 @@
 // One print command: a document printed on a printer of the stand-in machine through GDI,
-// and the stream the recording post-processor captured for it.
+// and what the job left: the printer job at its port, or the recording post-processor's stream.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,11 @@ struct PrintResult {
     std::vector<uint8_t> stream;  // as captured, when asked for
 };
 
-// Prints the document as one job; the capture of an earlier job is removed first. Without
-// readStream only the stream's size is taken.
+// Prints the document as one job and takes what it left in output: the recording
+// post-processor's capture, or the file of the printer's port. What an earlier job left there
+// is removed first. Without readStream only its size is taken.
 PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
-                          const Document& document, bool readStream = true);
+                          const Document& document, bool readStream = true,
+                          const std::wstring& output = kCapturedStream);
 
 }  // namespace qivsprint

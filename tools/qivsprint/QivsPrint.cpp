@@ -1,10 +1,11 @@
 // Prints a document on the sample printer of the stand-in machine as an application does,
-// through the stand-in engine's GDI calls, and tells what the graphics module recorded: the
-// recording post-processor keeps the display-list stream, and the reference decoder reads it
-// back. The sample package is installed first when the printer is not there yet.
+// through the stand-in engine's GDI calls, the graphics module and the post-processor, and
+// tells what left through the printer's port (a file of the machine): the reference decoder
+// reads the QIVS job back and draws its pages, which --png writes as pictures. The sample
+// package is installed first when the printer is not there yet.
 //
-// The exit status is 0 when the job printed and its stream was read whole, 1 when not, 2 for
-// a wrong command line.
+// The exit status is 0 when the job printed and was read whole, 1 when not, 2 for a wrong
+// command line.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "common/foundation/StringUtil.h"
+#include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/qivsprint/StreamSummary.h"
 #include "tools/sampleprinter/SamplePackage.h"
@@ -38,7 +40,8 @@ const char kUsage[] =
     "  --paper SIZE        a4, a3 or letter (a4)\n"
     "  --landscape         landscape orientation\n"
     "  --printer NAME      the printer (\"Office 4536\")\n"
-    "  --out FILE          copies the recorded stream to FILE\n";
+    "  --out FILE          copies the printer job to FILE\n"
+    "  --png FOLDER        writes each page of the job as FOLDER/page-N.png\n";
 
 struct Command {
     std::wstring printer = L"Office 4536";
@@ -46,6 +49,7 @@ struct Command {
     Document document;
     std::string input;
     std::string out;
+    std::string pictures;
     bool documentGiven = false;
 };
 
@@ -103,6 +107,8 @@ bool option(Command& command, const std::string& name, const std::string& value)
         return command.printer = StringUtil::utf8ToWide(value), true;
     if (name == "--out")
         return command.out = value, true;
+    if (name == "--png")
+        return command.pictures = value, true;
     return false;
 }
 
@@ -139,9 +145,13 @@ bool loadDocument(Command& command) {
 }
 
 bool installIfMissing(const std::wstring& printer) {
-    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,     QIVS_TONVEXUI_MODULE,
-                                            QIVS_CAPSDB_MODULE,     QIVS_JOBCODE_MODULE,
-                                            QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE};
+    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,
+                                            QIVS_TONVEXUI_MODULE,
+                                            QIVS_CAPSDB_MODULE,
+                                            QIVS_JOBCODE_MODULE,
+                                            QIVS_RENDERHOOK_MODULE,
+                                            QIVS_QIVSED_MODULE,
+                                            sampleprinter::kSamplePortFile};
     const sampleprinter::Installation done = sampleprinter::ensureSamplePackage(files, printer);
     if (done != sampleprinter::Installation::kInstalled)
         return done == sampleprinter::Installation::kReused;
@@ -186,7 +196,8 @@ int main(int argc, char** argv) {
     if (!installIfMissing(command.printer))
         return fail("cannot install the sample printer (error " + std::to_string(GetLastError()) +
                     ")");
-    const PrintResult result = printDocument(command.printer, command.options, command.document);
+    const PrintResult result = printDocument(command.printer, command.options, command.document,
+                                             true, sampleprinter::kSamplePortFile);
     std::cout << "Job settings: " << jobSettings(command.options) << ".\n";
     std::cout << "Printed \"" << StringUtil::wideToUtf8(command.document.name) << "\" on \""
               << StringUtil::wideToUtf8(command.printer) << "\": " << result.pages
@@ -195,12 +206,18 @@ int main(int argc, char** argv) {
     if (!result.printed)
         std::cout << "  the job failed: " << result.error << "\n";
     printFailedCalls(std::cout, result.failedCalls);
-    const StreamSummary summary = StreamSummary::of(result.stream);
-    std::cout << "The recorded stream is " << StringUtil::wideToUtf8(kCapturedStream)
-              << " on the stand-in machine";
+    const JobSummary summary = JobSummary::of(result.stream);
+    std::cout << "The printer job is " << StringUtil::wideToUtf8(sampleprinter::kSamplePortFile)
+              << " on the stand-in machine (the printer's port)";
     if (!command.out.empty() && copyStream(result.stream, command.out))
         std::cout << ", copied to " << command.out;
     std::cout << ":\n";
-    printSummary(std::cout, summary);
+    printJobSummary(std::cout, summary);
+    std::vector<std::string> pictures;
+    std::string error;
+    if (!command.pictures.empty() && !writePages(summary, command.pictures, &pictures, &error))
+        return fail(error);
+    for (const std::string& picture : pictures)
+        std::cout << "Page picture: " << picture << "\n";
     return result.printed && summary.readWhole() ? 0 : 1;
 }

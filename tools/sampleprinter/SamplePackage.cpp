@@ -138,7 +138,7 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
                                  colourFiles.end());
     // The printer's initialisation names its folder; the model name is what the printer data
     // seed of the installer gives.
-    return addDriver(driver) && addPrinter(printerName) &&
+    return addDriver(driver) && addPrinter(printerName, nullptr, L"", files.port) &&
            setPrinterText(printerName, L"common_scope::PrinterModelName", kSampleModel) &&
            setPrinterText(printerName, L"common_scope::PDL", L"QIVS");
 }

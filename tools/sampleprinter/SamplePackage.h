@@ -4,8 +4,8 @@
 // the plug-in repository with the render hook, both settings files, the extension list
 // (finisher, booklet), the customer's customisation document that the printer's
 // initialisation stores, and a printer of the sample model that the printer interface module
-// initialises. The post-processor named in the graphics module's settings is the one given (the
-// recording one until the real one exists).
+// initialises. The post-processor named in the graphics module's settings is the one given:
+// QIVSed.dll for printing, the recording one for tests that read the display list.
 #pragma once
 
 #include <string>
@@ -14,13 +14,17 @@ namespace sampleprinter {
 
 // The built files, by their Linux paths.
 struct PackageFiles {
-    std::string graphicsModule;   // qivsgr.dll
-    std::string interfaceModule;  // tonvexui.dll
-    std::string capsdbModule;     // tonvexcd.dll
-    std::string jobCodeModule;    // qjcode64.dll
-    std::string renderHook;       // renderhook.dll, packed into the plug-in repository
-    std::string postProcessor;    // copied under its own name, named by GraphicsCore_DllName
+    std::string graphicsModule;    // qivsgr.dll
+    std::string interfaceModule;   // tonvexui.dll
+    std::string capsdbModule;      // tonvexcd.dll
+    std::string jobCodeModule;     // qjcode64.dll
+    std::string renderHook;        // renderhook.dll, packed into the plug-in repository
+    std::string postProcessor;     // copied under its own name, named by GraphicsCore_DllName
+    std::wstring port = L"LPT1:";  // the printer's port; a full path writes its jobs there
 };
+
+// The port of the printers the tools install: the jobs land in this file of the machine.
+inline const std::wstring kSamplePortFile = L"C:\\QIVS 4536.prn";
 
 // Installs the package and adds printerName; false (with the last error) on failure.
 bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName);

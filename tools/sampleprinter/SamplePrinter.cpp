@@ -62,8 +62,8 @@ bool addDriver(const DriverFiles& files) {
 }
 
 bool addPrinter(const std::wstring& printerName, DEVMODEW* devmode,
-                const std::wstring& directoryName) {
-    std::wstring port = L"LPT1:";
+                const std::wstring& directoryName, const std::wstring& portName) {
+    std::wstring port = portName;
     PRINTER_INFO_2W printer{};
     printer.pPrinterName = const_cast<LPWSTR>(printerName.c_str());
     printer.pPortName = port.data();

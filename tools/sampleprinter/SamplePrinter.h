@@ -31,11 +31,12 @@ struct DriverFiles {
 // Adds the sample driver with those files. False (with the spooler's last error) on failure.
 bool addDriver(const DriverFiles& files);
 
-// Adds a printer of the sample driver on LPT1:, with devmode (may be null) as its stored
+// Adds a printer of the sample driver on the port (LPT1: unless told; a full path is a port
+// that writes the printer's jobs into that file), with devmode (may be null) as its stored
 // DEVMODE. A non-empty directory name is seeded with the model name as the printer's
 // initialisation does. False (with the spooler's last error) on failure.
 bool addPrinter(const std::wstring& printerName, DEVMODEW* devmode = nullptr,
-                const std::wstring& directoryName = L"");
+                const std::wstring& directoryName = L"", const std::wstring& port = L"LPT1:");
 
 // Sets a text value (REG_SZ) of a printer's data; false when it cannot.
 bool setPrinterText(const std::wstring& printerName, const wchar_t* valueName,

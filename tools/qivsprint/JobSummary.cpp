@@ -1,0 +1,63 @@
+#include "tools/qivsprint/JobSummary.h"
+
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPagePng.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
+
+namespace qivsprint {
+
+JobSummary JobSummary::of(const std::vector<uint8_t>& job) {
+    JobSummary s;
+    s.bytes = job.size();
+    const QivsStream::DecodedStream stream = QivsStream::decodeStream(job);
+    for (std::string line : stream.jobLanguage()) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        s.header.push_back(line);
+    }
+    const std::vector<QivsStream::Command> commands = stream.commands();
+    for (const QivsStream::Command& c : commands) {
+        const char* name = QivsStream::commandName(c.opcode);
+        ++s.commands[name ? name : "?"];
+        s.bands += c.opcode == QivsStream::Op::kBandStart ? 1 : 0;
+    }
+    QivsStream::RenderedJob drawn = QivsStream::renderPages(commands);
+    s.pages = std::move(drawn.pages);
+    s.notDrawn = drawn.warnings;
+    if (!stream.ok())
+        s.error = "byte " + std::to_string(stream.errorOffset) + ": " + stream.error;
+    else if (!drawn.ok())
+        s.error = "drawing: " + drawn.error;
+    return s;
+}
+
+void printJobSummary(std::ostream& out, const JobSummary& s) {
+    out << "  " << s.bytes << " bytes, " << s.pages.size()
+        << (s.pages.size() == 1 ? " page, " : " pages, ") << s.bands << " bands\n";
+    out << "  job-language header (" << s.header.size() << " lines):\n";
+    for (const std::string& line : s.header)
+        out << "    " << line << "\n";
+    out << "  QIVS commands:";
+    for (const auto& [name, count] : s.commands)
+        out << " " << name << " " << count << ";";
+    out << "\n";
+    for (size_t i = 0; i < s.pages.size(); ++i)
+        out << "  page " << i + 1 << ": " << s.pages[i].width << " x " << s.pages[i].height
+            << " pixels\n";
+    for (const std::string& w : s.notDrawn)
+        out << "  not drawn in the pictures: " << w << "\n";
+    out << (s.readWhole() ? "  the decoder read the whole job\n"
+                          : "  the decoder stopped at " + s.error + "\n");
+}
+
+bool writePages(const JobSummary& summary, const std::string& folder,
+                std::vector<std::string>* written, std::string* error) {
+    for (size_t i = 0; i < summary.pages.size(); ++i) {
+        const std::string path = folder + "/page-" + std::to_string(i + 1) + ".png";
+        if (!QivsStream::writePagePng(summary.pages[i], path, error))
+            return false;
+        written->push_back(path);
+    }
+    return true;
+}
+
+}  // namespace qivsprint

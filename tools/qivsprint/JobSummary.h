@@ -1,0 +1,34 @@
+// What a printer job holds, as the reference decoder reads it: its bytes, its job-language
+// header, its QIVS commands by kind, and each page drawn as a 1-bit picture; and where the
+// decoder or the drawing stopped when it could not follow the job to its end.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPageRenderer.h"
+
+namespace qivsprint {
+
+struct JobSummary {
+    uint64_t bytes = 0;
+    std::vector<std::string> header;  // the job-language lines, without their line ends
+    std::map<std::string, int> commands;
+    int bands = 0;
+    std::vector<QivsStream::PagePicture> pages;
+    std::vector<std::string> notDrawn;
+    std::string error;  // the decoder's or the drawing's fault; empty when read whole
+
+    static JobSummary of(const std::vector<uint8_t>& job);
+    bool readWhole() const { return error.empty(); }
+};
+
+void printJobSummary(std::ostream& out, const JobSummary& summary);
+// The pages as folder/page-N.png; the files written, or false with the reason.
+bool writePages(const JobSummary& summary, const std::string& folder,
+                std::vector<std::string>* written, std::string* error);
+
+}  // namespace qivsprint

@@ -1,0 +1,102 @@
+// The whole print path on a stand-in machine with the sample package installed as it prints:
+// documents go through the stand-in engine, the graphics module and the post-processor, and
+// leave as QIVS jobs through the printer's port, which the reference decoder reads whole and
+// draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/qivsprint/JobSummary.h"
+#include "tools/qivsprint/PrintCommand.h"
+#include "tools/sampleprinter/SamplePackage.h"
+
+namespace qivsprint {
+namespace {
+
+const std::wstring kPrinter = L"Office 4536";
+
+class PrintPathTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,
+                                                QIVS_TONVEXUI_MODULE,
+                                                QIVS_CAPSDB_MODULE,
+                                                QIVS_JOBCODE_MODULE,
+                                                QIVS_RENDERHOOK_MODULE,
+                                                QIVS_QIVSED_MODULE,
+                                                sampleprinter::kSamplePortFile};
+        ASSERT_TRUE(sampleprinter::installSamplePackage(files, kPrinter)) << GetLastError();
+    }
+    static PrintResult print(const Document& document, const JobOptions& options = {}) {
+        return printDocument(kPrinter, options, document, true, sampleprinter::kSamplePortFile);
+    }
+    static bool holds(const JobSummary& s, const std::string& line) {
+        return std::find(s.header.begin(), s.header.end(), line) != s.header.end();
+    }
+};
+
+Document textDocument(const std::string& text) {
+    Document d;
+    d.kind = Document::Kind::kText;
+    d.content.assign(text.begin(), text.end());
+    d.name = L"notes.txt";
+    return d;
+}
+
+TEST_F(PrintPathTest, TheTestPageLeavesThroughThePortAsAJobThatDrawsThePage) {
+    Document page;
+    const PrintResult result = print(page);
+    ASSERT_TRUE(result.printed) << result.error;
+    const JobSummary job = JobSummary::of(result.stream);
+    ASSERT_TRUE(job.readWhole()) << job.error;
+    EXPECT_EQ(job.bytes, result.streamBytes);
+    ASSERT_EQ(job.pages.size(), 1u);
+    EXPECT_TRUE(holds(job, "@PJL JOB NAME = \"test page\"")) << "the job header names the job";
+    EXPECT_TRUE(holds(job, "@PJL SET PAPER = A4"));
+    EXPECT_TRUE(holds(job, "@PJL ENTER LANGUAGE = QIVS"));
+    EXPECT_GT(job.bands, 0);
+    // The page as the device draws it: its title line near the top of the printable area is
+    // marked, the paper below the drawings is not.
+    const QivsStream::PagePicture& p = job.pages[0];
+    EXPECT_GT(p.markedIn(0, 0, p.width - 1, p.height / 16), 1000u);
+    EXPECT_EQ(p.markedIn(0, p.height * 3 / 4, p.width - 1, p.height - 1), 0u);
+}
+
+TEST_F(PrintPathTest, EveryPageOfADocumentLeavesInOneJob) {
+    const std::string text =
+        "Page 1 of the notes.\n\fPage 2 of the notes.\n\fPage 3 of the notes.\n";
+    JobOptions landscape;
+    landscape.orientation = DMORIENT_LANDSCAPE;
+    struct Case {
+        const char* name;
+        JobOptions options;
+        size_t pages;
+    };
+    std::vector<QivsStream::PagePicture> firsts;
+    for (const Case& c : {Case{"portrait", {}, 3}, Case{"landscape", landscape, 3}}) {
+        const PrintResult result = print(textDocument(text), c.options);
+        ASSERT_TRUE(result.printed) << c.name << ": " << result.error;
+        const JobSummary job = JobSummary::of(result.stream);
+        ASSERT_TRUE(job.readWhole()) << c.name << ": " << job.error;
+        EXPECT_EQ(result.pages, static_cast<int>(c.pages)) << c.name;
+        ASSERT_EQ(job.pages.size(), c.pages) << c.name;
+        EXPECT_EQ(job.commands.at("page start"), static_cast<int>(c.pages)) << c.name;
+        firsts.push_back(job.pages[0]);
+    }
+    // The paper is fed the same way for both: a landscape page is turned onto the sheet, its
+    // first line running down one long edge instead of across the top.
+    const QivsStream::PagePicture &portrait = firsts[0], &turned = firsts[1];
+    EXPECT_EQ(turned.width, portrait.width);
+    EXPECT_EQ(turned.height, portrait.height);
+    const int64_t w = portrait.width, h = portrait.height;
+    EXPECT_GT(portrait.markedIn(0, 0, w - 1, h / 8), 100u);
+    EXPECT_GT(turned.markedIn(0, 0, w / 8, h - 1) + turned.markedIn(w - w / 8, 0, w - 1, h - 1),
+              100u);
+    EXPECT_EQ(turned.markedIn(w / 4, 0, w - w / 4, h / 8), 0u) << "nothing across the top";
+}
+
+}  // namespace
+}  // namespace qivsprint
