@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/foundation/StorageFileAccess.h"
+#include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/SamplePrinter.h"
 
 namespace qivsprint {
 namespace {
@@ -96,6 +100,72 @@ TEST_F(PrintPathTest, EveryPageOfADocumentLeavesInOneJob) {
     EXPECT_GT(turned.markedIn(0, 0, w / 8, h - 1) + turned.markedIn(w - w / 8, 0, w - 1, h - 1),
               100u);
     EXPECT_EQ(turned.markedIn(w / 4, 0, w - w / 4, h / 8), 0u) << "nothing across the top";
+}
+
+// The records of a display-list stream as (id, length) in order, and its item types.
+struct StreamShape {
+    std::vector<int> items;
+    std::vector<std::pair<int, size_t>> records;
+    bool operator==(const StreamShape& o) const { return items == o.items && records == o.records; }
+};
+
+StreamShape shapeOf(const std::vector<uint8_t>& stream) {
+    const DisplayList::DecodedStream decoded =
+        DisplayList::DisplayListDecoder::decodeStream(stream);
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
+    StreamShape shape;
+    for (const DisplayList::DecodedItem& item : decoded.items) {
+        shape.items.push_back(item.type);
+        for (const DisplayList::DecodedRecord& r : item.records)
+            shape.records.push_back({static_cast<int>(r.id), r.length});
+    }
+    return shape;
+}
+
+bool setPrinterDword(const wchar_t* name, DWORD value) {
+    std::wstring printerName = kPrinter;
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(printerName.data(), &printer, &defaults))
+        return false;
+    std::wstring valueName = name;
+    const DWORD result = SetPrinterDataW(printer, valueName.data(), REG_DWORD,
+                                         reinterpret_cast<BYTE*>(&value), sizeof value);
+    ClosePrinter(printer);
+    return result == ERROR_SUCCESS;
+}
+
+// The post-processor module keeps the stream it was given when the printer's data asks it to
+// (QMFSave): a page reaches it as the same items and records the recording stand-in receives.
+TEST_F(PrintPathTest, ThePostProcessorReceivesTheStreamTheRecordingStandInReceives) {
+    ASSERT_TRUE(CreateDirectoryW(L"C:\\QivsSpool", nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(setPrinterDword(L"QMFSave", 1));
+    ASSERT_TRUE(sampleprinter::setPrinterText(kPrinter, L"SpoolDirectory", L"C:\\QivsSpool"));
+    Document page;
+    ASSERT_TRUE(print(page).printed);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = FindFirstFileW(L"C:\\QivsSpool\\QMF*", &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE) << "no stream file kept";
+    FindClose(search);
+    std::vector<uint8_t> kept;
+    std::wstring name = L"C:\\QivsSpool\\";
+    for (const auto* c = found.cFileName; *c; ++c)
+        name += static_cast<wchar_t>(*c);
+    ASSERT_TRUE(StorageFileAccess::readFile(name, kept));
+
+    // The same page through the recording stand-in.
+    const std::wstring recorder = L"spoolcapture.dll";
+    ASSERT_TRUE(CopyFileW(sampleprinter::windowsPath(QIVS_SPOOL_CAPTURE_MODULE).c_str(),
+                          (sampleprinter::driverFolder() + recorder).c_str(), FALSE));
+    ASSERT_TRUE(
+        sampleprinter::writeSetting(L"qivscl.ini", L"gr_scope", L"GraphicsCore_DllName", recorder));
+    const PrintResult recorded = printDocument(kPrinter, {}, page);
+    ASSERT_TRUE(recorded.printed) << recorded.error;
+    const StreamShape viaModule = shapeOf(kept), viaRecorder = shapeOf(recorded.stream);
+    EXPECT_GT(viaModule.records.size(), 100u);
+    EXPECT_TRUE(viaModule == viaRecorder)
+        << viaModule.records.size() << " records against " << viaRecorder.records.size();
 }
 
 }  // namespace
