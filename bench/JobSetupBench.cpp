@@ -19,9 +19,10 @@ namespace {
 
 const std::wstring kPrinter = L"Office 4536";
 
-// The package is installed once, at the first benchmark.
+// The package is installed once, at the first benchmark; the job's set-up is timed with the
+// recording post-processor, which adds nothing of its own.
 bool machineReady() {
-    return samplePrinterReady(kPrinter);
+    return samplePrinterReady(kPrinter) && useGraphicsCore(QIVS_SPOOL_CAPTURE_MODULE);
 }
 
 CDB_ObjectHandle createObject(CdbModule& cdb, SpoolerHost& host) {

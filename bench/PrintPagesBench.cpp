@@ -1,8 +1,9 @@
-// The three benchmark pages (text, vector, image) printed as an application prints them:
-// through the stand-in engine's GDI calls into the graphics module, which records them as a
-// display list for the recording post-processor. Each iteration is one job of 20 pages of one
-// kind on a machine with the sample package installed; the counters are pages per second and
-// the display list's bytes per page.
+// The three benchmark pages (text, vector, image) printed as an application prints them, at
+// 600 dpi: through the stand-in engine's GDI calls into the graphics module, and either into
+// the recording post-processor (the display list alone: "record") or through QIVSed.dll to the
+// printer's port (the whole path, DDI calls to QIVS bytes: "print"). Each iteration is one job
+// of 20 pages of one kind on a machine with the sample package installed; the counters are
+// pages per second and the bytes per page of the display list or of the QIVS job.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -23,11 +24,14 @@ bool machineReady() {
     return samplePrinterReady(kPrinter);
 }
 
-void printPages(benchmark::State& state, BenchPages::Page page) {
-    if (!machineReady()) {
+void printPages(benchmark::State& state, BenchPages::Page page, bool wholePath) {
+    if (!machineReady() ||
+        !useGraphicsCore(wholePath ? QIVS_QIVSED_MODULE : QIVS_SPOOL_CAPTURE_MODULE)) {
         state.SkipWithError("the sample package cannot be installed");
         return;
     }
+    const std::wstring output =
+        wholePath ? sampleprinter::kSamplePortFile : qivsprint::kCapturedStream;
     qivsprint::Document document;
     document.kind = qivsprint::Document::Kind::kBenchPage;
     document.benchPage = page;
@@ -36,7 +40,7 @@ void printPages(benchmark::State& state, BenchPages::Page page) {
     int64_t pages = 0;
     for (auto _ : state) {
         const qivsprint::PrintResult result =
-            qivsprint::printDocument(kPrinter, qivsprint::JobOptions{}, document, false);
+            qivsprint::printDocument(kPrinter, qivsprint::JobOptions{}, document, false, output);
         if (!result.printed || !result.failedCalls.empty()) {
             state.SkipWithError("the job did not print whole");
             return;
@@ -52,8 +56,17 @@ void printPages(benchmark::State& state, BenchPages::Page page) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(printPages, text, BenchPages::Page::kText)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(printPages, vector, BenchPages::Page::kVector)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(printPages, image, BenchPages::Page::kImage)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(printPages, record_text, BenchPages::Page::kText, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(printPages, record_vector, BenchPages::Page::kVector, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(printPages, record_image, BenchPages::Page::kImage, false)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(printPages, print_text, BenchPages::Page::kText, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(printPages, print_vector, BenchPages::Page::kVector, true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(printPages, print_image, BenchPages::Page::kImage, true)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

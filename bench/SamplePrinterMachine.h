@@ -1,17 +1,28 @@
 // The sample printer on a stand-in machine of its own, installed once for the whole benchmark
-// program and removed at its end.
+// program and removed at its end: QIVSed.dll its post-processor, its port a file.
 #pragma once
 
 #include <string>
 
 #include "bench/BenchMachine.h"
 #include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/SamplePrinter.h"
 
 inline bool samplePrinterReady(const std::wstring& printer) {
     static BenchMachine machine;
     static const bool installed = sampleprinter::installSamplePackage(
         {QIVS_QIVSGR_MODULE, QIVS_TONVEXUI_MODULE, QIVS_CAPSDB_MODULE, QIVS_JOBCODE_MODULE,
-         QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE},
+         QIVS_RENDERHOOK_MODULE, QIVS_QIVSED_MODULE, sampleprinter::kSamplePortFile},
         printer);
     return installed;
+}
+
+// Makes the module (a Linux path) the graphics module's post-processor: copied into the
+// driver folder and named in its settings.
+inline bool useGraphicsCore(const std::string& module) {
+    const std::wstring name = sampleprinter::windowsPath(module).substr(
+        sampleprinter::windowsPath(module).find_last_of(L'\\') + 1);
+    return CopyFileW(sampleprinter::windowsPath(module).c_str(),
+                     (sampleprinter::driverFolder() + name).c_str(), FALSE) &&
+           sampleprinter::writeSetting(L"qivscl.ini", L"gr_scope", L"GraphicsCore_DllName", name);
 }

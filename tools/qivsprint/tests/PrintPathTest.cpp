@@ -102,6 +102,26 @@ TEST_F(PrintPathTest, EveryPageOfADocumentLeavesInOneJob) {
     EXPECT_EQ(turned.markedIn(w / 4, 0, w - w / 4, h / 8), 0u) << "nothing across the top";
 }
 
+// A photograph over the whole page is printed, not lost: its job sends it in every band and its
+// picture shows it in grays.
+TEST_F(PrintPathTest, TheImagePageLeavesWithItsImageInEveryBand) {
+    Document document;
+    document.kind = Document::Kind::kBenchPage;
+    document.benchPage = BenchPages::Page::kImage;
+    const PrintResult result = print(document);
+    ASSERT_TRUE(result.printed) << result.error;
+    const JobSummary job = JobSummary::of(result.stream);
+    ASSERT_TRUE(job.readWhole()) << job.error;
+    ASSERT_EQ(job.pages.size(), 1u);
+    EXPECT_EQ(job.commands.count("stretched image") ? job.commands.at("stretched image") : 0,
+              job.bands);
+    const QivsStream::PagePicture& p = job.pages[0];
+    const double density =
+        double(p.markedIn(0, 0, p.width - 1, p.height - 1)) / (double(p.width) * p.height);
+    EXPECT_GT(density, 0.2);
+    EXPECT_LT(density, 0.8);
+}
+
 // The records of a display-list stream as (id, length) in order, and its item types.
 struct StreamShape {
     std::vector<int> items;

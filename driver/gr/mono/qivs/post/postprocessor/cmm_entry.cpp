@@ -6,6 +6,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_sub_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/coloradjust.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 
 namespace {
@@ -330,8 +331,8 @@ void CmmImageRowsKeepBlack(bool match, BYTE* bits, int32_t width, int32_t height
 int CmmStretchBlt_24BPP(DEVSTATE* dev, CMMCTRL* control, IDLStretchBltOBJ* obj, bool match) {
     BYTE* record = reinterpret_cast<BYTE*>(obj);
     const DWORD length = read32le(record + 4);
-    const int32_t width = static_cast<int32_t>(read32le(record + 24));
-    const int32_t height = static_cast<int32_t>(read32le(record + 28));
+    const int32_t width = IMG_Field(record, IMG_SRC_W);
+    const int32_t height = IMG_Field(record, IMG_SRC_H);
     const bool curve = (record[3] & kImageToneCurve) != 0;
     // A 24-bit image has no palette: its rows follow the head.
     BYTE* bits = record + kStretchBltHead;

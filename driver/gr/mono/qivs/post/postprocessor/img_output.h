@@ -34,14 +34,15 @@ inline void IMG_SetField(BYTE* head, int offset, int32_t value) {
         head[offset + i] = static_cast<BYTE>(v >> (8 * i));
 }
 
-// StretchBlt head: source size, destination rectangle.
+// StretchBlt head: source size, destination rectangle, after the bounding box and the source
+// origin (24 and 28, which the writers do not read), as the graphics module writes the record.
 enum IMG_STRETCH_FIELD {
-    IMG_SRC_W = 24,
-    IMG_SRC_H = 28,
-    IMG_DST_X = 32,
-    IMG_DST_Y = 36,
-    IMG_DST_W = 40,
-    IMG_DST_H = 44
+    IMG_SRC_W = 32,
+    IMG_SRC_H = 36,
+    IMG_DST_X = 40,
+    IMG_DST_Y = 44,
+    IMG_DST_W = 48,
+    IMG_DST_H = 52
 };
 // BitBlt head: position and size.
 enum IMG_BITBLT_FIELD { IMG_BLT_X = 24, IMG_BLT_Y = 28, IMG_BLT_W = 32, IMG_BLT_H = 36 };

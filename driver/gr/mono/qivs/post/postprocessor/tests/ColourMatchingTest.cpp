@@ -75,8 +75,8 @@ Bytes stretchBlt(int32_t width, int32_t height, const Bytes& rows, const Bytes& 
     r[3] = curve.empty() ? 0 : 0x10;
     const DWORD length = static_cast<DWORD>(56 + rows.size() + curve.size());
     std::memcpy(&r[4], &length, 4);
-    std::memcpy(&r[24], &width, 4);
-    std::memcpy(&r[28], &height, 4);
+    std::memcpy(&r[32], &width, 4);  // the source size, after the box and the source origin
+    std::memcpy(&r[36], &height, 4);
     r.insert(r.end(), rows.begin(), rows.end());
     r.insert(r.end(), curve.begin(), curve.end());
     return r;
