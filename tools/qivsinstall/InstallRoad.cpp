@@ -110,15 +110,15 @@ bool commitCopies(const std::vector<FileCopy>& copies, CString& failed) {
     return true;
 }
 
-bool addPrinterOf(const CCandidateDriver& candidate, const CString& printer,
-                  const CString& port) {
-    std::wstring name = wide(printer), driver = wide(candidate.strDriverName), portName = wide(port),
-                 processor = wide(candidate.strPrintProcessor.IsEmpty()
-                                      ? CString("winprint")
-                                      : candidate.strPrintProcessor),
-                 datatype = wide(candidate.strDefaultDataType.IsEmpty()
-                                     ? CString("RAW")
-                                     : candidate.strDefaultDataType);
+bool addPrinterOf(const CCandidateDriver& candidate, const CString& printer, const CString& port) {
+    std::wstring name = wide(printer), driver = wide(candidate.strDriverName),
+                 portName = wide(port),
+                 processor =
+                     wide(candidate.strPrintProcessor.IsEmpty() ? CString("winprint")
+                                                                : candidate.strPrintProcessor),
+                 datatype =
+                     wide(candidate.strDefaultDataType.IsEmpty() ? CString("RAW")
+                                                                 : candidate.strDefaultDataType);
     PRINTER_INFO_2W info = {};
     info.pPrinterName = &name[0];
     info.pDriverName = &driver[0];
@@ -155,9 +155,9 @@ InstallResult installFromMedia(const InstallOptions& options) {
     if (code != QCDIERR_SUCCESS) {
         CString info1, info2;
         facade.QCDIGetErrorInfomatio(&info1, &info2);
-        return stopped(RoadStep::kCatalogue, code,
-                       "no candidate list: " + std::string(info1.GetString()) + " " +
-                           info2.GetString());
+        return stopped(
+            RoadStep::kCatalogue, code,
+            "no candidate list: " + std::string(info1.GetString()) + " " + info2.GetString());
     }
     const CCandidateDriver* found = findModel(facade.QCDIGetCandidateDriverList(), model);
     if (!found)
@@ -197,8 +197,10 @@ InstallResult installFromMedia(const InstallOptions& options) {
         result = stopped(RoadStep::kMonitor, code, "the language monitor was not added");
     } else if (!spooler.kAddPrintProcessor(candidate.strPrintProcessor,
                                            candidate.strPrintProcessorDLL)) {
-        result = stopped(RoadStep::kDriver, QCDIERR_ADDDRIVERERR, "the print processor was not added");
-    } else if ((code = spooler.kAddPrinterDriver(candidate, options.copyFlags)) != QCDIERR_SUCCESS) {
+        result =
+            stopped(RoadStep::kDriver, QCDIERR_ADDDRIVERERR, "the print processor was not added");
+    } else if ((code = spooler.kAddPrinterDriver(candidate, options.copyFlags)) !=
+               QCDIERR_SUCCESS) {
         result = stopped(RoadStep::kDriver, code, "the printer driver was not added");
     }
     result.lastError = spooler.m_dwLastError;
@@ -206,9 +208,9 @@ InstallResult installFromMedia(const InstallOptions& options) {
         return result;
 
     spooler.kMakePresentAllList(FALSE);
-    CList<PRINTER_INFO_2A>* users = spooler.kGetUpdatePrinterList(
-        candidate.strDriverName, candidate.dwDriverVersion, candidate.strDriverFile,
-        candidate.strPlatform, FALSE);
+    CList<PRINTER_INFO_2A>* users =
+        spooler.kGetUpdatePrinterList(candidate.strDriverName, candidate.dwDriverVersion,
+                                      candidate.strDriverFile, candidate.strPlatform, FALSE);
     for (POSITION pos = users ? users->GetHeadPosition() : nullptr; pos;) {
         const PRINTER_INFO_2A& p = users->GetNext(pos);
         if (!spooler.kRenewPrinterObject(CString(p.pPrinterName), candidate)) {
@@ -222,8 +224,8 @@ InstallResult installFromMedia(const InstallOptions& options) {
     CString port(options.portName.c_str());
     if (port.IsEmpty())
         spooler.kGetDefaultPort(port);
-    const CString printer =
-        options.printerName.empty() ? candidate.strDriverName : CString(options.printerName.c_str());
+    const CString printer = options.printerName.empty() ? candidate.strDriverName
+                                                        : CString(options.printerName.c_str());
     if (!addPrinterOf(candidate, printer, port))
         return stopped(RoadStep::kAddPrinter, QCDIERR_SUCCESS,
                        "the printer was not added: " + std::to_string(GetLastError()));

@@ -13,17 +13,29 @@
 namespace qivsinstall {
 
 struct InstallOptions {
-    std::string setupIni;    // ZQISETUP.INI, Windows path
-    std::string mediaFolder; // searched for INF files, Windows path
-    std::string model;       // empty: the options' TargetDriverName
-    std::string printerName; // empty: the model's name
-    std::string portName;    // empty: the spooler's default port
-    std::string logFile;     // empty: no detail log
+    std::string setupIni;     // ZQISETUP.INI, Windows path
+    std::string mediaFolder;  // searched for INF files, Windows path
+    std::string model;        // empty: the options' TargetDriverName
+    std::string printerName;  // empty: the model's name
+    std::string portName;     // empty: the spooler's default port
+    std::string logFile;      // empty: no detail log
     DWORD copyFlags = APD_COPY_NEW_FILES;
 };
 
-enum class RoadStep { kDone, kSetupIni, kCatalogue, kNoModel, kSnapshot, kNeedRestart,
-                      kCopy, kMonitor, kDriver, kStart, kRenew, kAddPrinter };
+enum class RoadStep {
+    kDone,
+    kSetupIni,
+    kCatalogue,
+    kNoModel,
+    kSnapshot,
+    kNeedRestart,
+    kCopy,
+    kMonitor,
+    kDriver,
+    kStart,
+    kRenew,
+    kAddPrinter
+};
 
 struct InstallResult {
     RoadStep step = RoadStep::kDone;  // where the road stopped

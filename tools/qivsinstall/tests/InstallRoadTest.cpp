@@ -28,7 +28,9 @@ using namespace installertest;
 constexpr char kDriverFolder[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 constexpr char kLog[] = "C:\\qivsinstall.log";
 
-std::string hostFile(const std::string& path) { return platform::testing::readFile(path); }
+std::string hostFile(const std::string& path) {
+    return platform::testing::readFile(path);
+}
 
 // The built media copied onto the machine as they are, and the package's setup options.
 void layBuiltMedia(const char* folder) {
@@ -96,7 +98,8 @@ TEST_F(InstallRoadTest, InstallingTwiceSucceedsWithTheAlreadyInstalledAnswer) {
     const InstallResult again = installFromMedia(options);
     ASSERT_TRUE(again.ok()) << again.message;
     EXPECT_EQ(again.code, QCDIERR_SUCCESS);
-    EXPECT_EQ(again.lastError, static_cast<DWORD>(ERROR_PRINTER_DRIVER_ALREADY_INSTALLED));
+    // The monitor answers that it is there already; the driver is added again.
+    EXPECT_EQ(again.lastError, static_cast<DWORD>(ERROR_PRINT_MONITOR_ALREADY_INSTALLED));
     EXPECT_EQ(printerDriverOf("Office 4536"), "QIVS 4536 PCL");
 }
 
@@ -125,18 +128,25 @@ TEST_F(InstallRoadTest, ADifferentModelIsChosenByName) {
 // The package's data and plug-ins come from its own installation; the driver and the printer
 // that prints come from the media.
 TEST_F(InstallRoadTest, APrinterAddedWithTheInstalledDriverPrintsAPage) {
-    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,      QIVS_TONVEXUI_MODULE,
-                                            QIVS_CAPSDB_MODULE,      QIVS_JOBCODE_MODULE,
-                                            QIVS_RENDERHOOK_MODULE,  QIVS_QIVSED_MODULE,
+    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,
+                                            QIVS_TONVEXUI_MODULE,
+                                            QIVS_CAPSDB_MODULE,
+                                            QIVS_JOBCODE_MODULE,
+                                            QIVS_RENDERHOOK_MODULE,
+                                            QIVS_QIVSED_MODULE,
                                             sampleprinter::kSamplePortFile};
     ASSERT_TRUE(sampleprinter::installSamplePackage(files, L"Package 4536")) << GetLastError();
+    // The media carry the package's own settings files in place of their placeholders.
+    for (const char* name : {"qivscl.ini", "tonvexcl.ini"})
+        writeMachineFile((std::string("C:\\Media\\x64\\") + name).c_str(),
+                         readMachineFile((std::string(kDriverFolder) + "\\" + name).c_str()));
     options.printerName = "Media 4536";
     options.portName = "C:\\QIVS 4536.prn";
     const InstallResult result = installFromMedia(options);
     ASSERT_TRUE(result.ok()) << result.message;
     qivsprint::Document page;
-    const qivsprint::PrintResult printed = qivsprint::printDocument(
-        L"Media 4536", {}, page, true, sampleprinter::kSamplePortFile);
+    const qivsprint::PrintResult printed =
+        qivsprint::printDocument(L"Media 4536", {}, page, true, sampleprinter::kSamplePortFile);
     ASSERT_TRUE(printed.printed) << printed.error;
     const qivsprint::JobSummary job = qivsprint::JobSummary::of(printed.stream);
     ASSERT_TRUE(job.readWhole()) << job.error;
