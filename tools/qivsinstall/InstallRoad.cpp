@@ -12,6 +12,7 @@
 #include "installer/support/CommonFunction.h"
 #include "installer/support/DetailLog.h"
 #include "installer/support/Environment.h"
+#include "installer/support/RegOperation.h"
 #include "installer/support/SpoolerInfomation.h"
 
 namespace qivsinstall {
@@ -133,12 +134,42 @@ bool addPrinterOf(const CCandidateDriver& candidate, const CString& printer, con
     return true;
 }
 
+// The level comes from the machine's log key; the log goes to the user's temporary folder
+// unless a file is given, and starts empty.
+void startDetailLog(const std::string& logFile) {
+    kSetDetailLogSetting(FALSE, nullptr, 0);
+    DWORD level = 0;
+    {
+        CRegOperation key(HKEY_LOCAL_MACHINE, "SOFTWARE\\VELMO\\IMG\\DI\\LOG", FALSE, KEY_READ);
+        if (key.m_hKey)
+            key.kQueryValue("OutputLevel", &level);
+    }
+    CString path(logFile.c_str());
+    if (path.IsEmpty()) {
+        char temp[MAX_PATH] = {};
+        if (GetTempPathA(MAX_PATH, temp)) {
+            path = temp;
+            if (path.Right(1) != "\\")
+                path += "\\";
+            path += "ZQ_SETUPDetail.LOG";
+        }
+    }
+    if (!path.IsEmpty())
+        CCommonFunction::kStdAfxDeleteFile(path);
+    kSetDetailLogSetting(TRUE, path, level);
+}
+
 }  // namespace
 
 InstallResult installFromMedia(const InstallOptions& options) {
-    kSetDetailLogSetting(options.logFile.empty() ? FALSE : TRUE, options.logFile.c_str(), 1);
+    startDetailLog(options.logFile);
     kWriteDetailLogTime("qivsinstall start media=[%s]\n", options.mediaFolder.c_str());
     CEnvironment::kGetOsVersionCheck();
+    kWriteDetailLog("OsKindFlags=[%08X]\n", CEnvironment::OsKindFlags);
+    if (CEnvironment::kIsWin9x() || CEnvironment::kIsWOW64() ||
+        CEnvironment::kCheckClusterService() == 1)
+        return stopped(RoadStep::kRefused, QCDIERR_SUCCESS,
+                       "the installer does not run on this system");
 
     if (!CZQISetupIniInfo::kOpenRead(options.setupIni.c_str()))
         return stopped(RoadStep::kSetupIni, QCDIERR_SUCCESS,
@@ -168,6 +199,15 @@ InstallResult installFromMedia(const InstallOptions& options) {
     CSpoolerInfomation spooler;
     if (!spooler.kMakePresentAllList(FALSE))
         return stopped(RoadStep::kSnapshot, QCDIERR_SUCCESS, "the spooler could not be read");
+    kWriteDetailLog("qivsinstall: %d drivers, %d printers present\n",
+                    static_cast<int>(spooler.m_lstPresentDrivers.GetCount()),
+                    static_cast<int>(spooler.m_lstPresentPrinters.GetCount()));
+    for (POSITION pos = spooler.m_lstPresentDrivers.GetHeadPosition(); pos;) {
+        const DRIVER_INFO_3A& d = spooler.m_lstPresentDrivers.GetNext(pos);
+        kWriteDetailLog("  present driver [%s] version %u\n", d.pName ? d.pName : "", d.cVersion);
+    }
+    kWriteDetailLog("  candidate [%s] version %u\n", candidate.strDriverName.GetString(),
+                    candidate.dwDriverVersion);
     if (CCommonFunction::kIsExistPendingUpgradesDriver(candidate, spooler.m_lstPresentDrivers) ||
         CCommonFunction::kIsFileUsingExceptSpooler(candidate))
         return stopped(RoadStep::kNeedRestart, QCDIERR_SUCCESS,

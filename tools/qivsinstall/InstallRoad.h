@@ -18,12 +18,13 @@ struct InstallOptions {
     std::string model;        // empty: the options' TargetDriverName
     std::string printerName;  // empty: the model's name
     std::string portName;     // empty: the spooler's default port
-    std::string logFile;      // empty: no detail log
+    std::string logFile;      // empty: ZQ_SETUPDetail.LOG in the temporary folder
     DWORD copyFlags = APD_COPY_NEW_FILES;
 };
 
 enum class RoadStep {
     kDone,
+    kRefused,
     kSetupIni,
     kCatalogue,
     kNoModel,

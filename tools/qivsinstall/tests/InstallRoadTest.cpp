@@ -14,7 +14,6 @@
 #include "installer/support/Environment.h"
 #include "installer/support/tests/InstallerTestSupport.h"
 #include "platform/testing/MakerLibraries.h"
-#include "platform/testing/Szdd.h"
 #include "tools/qivsinstall/InstallRoad.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
@@ -64,6 +63,11 @@ std::string printerDriverOf(const char* printer) {
 class InstallRoadTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // A user's machine has its temporary folder, where the catalogue expands the driver
+        // file to read its version.
+        char temp[MAX_PATH] = {};
+        ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+        makeFolder(temp);
         layBuiltMedia("C:\\Media\\x64");
         // The media copy no language monitor: the maker's is on the machine already.
         platform::testing::installLanguageMonitor();
@@ -80,8 +84,16 @@ class InstallRoadTest : public ::testing::Test {
 
 TEST_F(InstallRoadTest, TheSampleDriverInstallsIntoAFreshMachineWithAPrinterOfItsModel) {
     const InstallResult result = installFromMedia(options);
-    ASSERT_TRUE(result.ok()) << result.message << " code " << result.code << "\n" << log();
+    ASSERT_TRUE(result.ok()) << result.message << " code " << result.code;
     EXPECT_EQ(printerDriverOf("Office 4536"), "QIVS 4536 PCL");
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                            "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows "
+                            "x64\\Drivers\\Version-3\\QIVS 4536 PCL",
+                            0, KEY_READ, &key),
+              ERROR_SUCCESS)
+        << "a version-3 driver, as its file's version resource tells";
+    RegCloseKey(key);
     // The compressed driver file is expanded into the driver folder, where the record's bare
     // names point; the plain ones are copied as they are.
     EXPECT_EQ(readMachineFile((std::string(kDriverFolder) + "\\QIVSGR.DLL").c_str()),
@@ -89,7 +101,7 @@ TEST_F(InstallRoadTest, TheSampleDriverInstallsIntoAFreshMachineWithAPrinterOfIt
     EXPECT_EQ(readMachineFile((std::string(kDriverFolder) + "\\qivscl.ini").c_str()),
               readMachineFile("C:\\Media\\x64\\qivscl.ini"));
     EXPECT_FALSE(machineFileExists((std::string(kDriverFolder) + "\\QIVSGR.DLL.qivsnew").c_str()));
-    EXPECT_NE(log().find("AddPrinterDriverEx Success"), std::string::npos) << log();
+    EXPECT_NE(log().find("AddPrinterDriverEx Success"), std::string::npos);
     EXPECT_NE(log().find("qivsinstall done printer=[Office 4536]"), std::string::npos);
 }
 
@@ -105,17 +117,38 @@ TEST_F(InstallRoadTest, InstallingTwiceSucceedsWithTheAlreadyInstalledAnswer) {
 
 TEST_F(InstallRoadTest, AFailedFileCopyLeavesTheInstalledDriverAsItWas) {
     ASSERT_TRUE(installFromMedia(options).ok());
-    const std::string driverFile = std::string(kDriverFolder) + "\\QIVSGR.DLL";
+    const std::string driverFile = std::string(kDriverFolder) + "\\qivscl.ini";
     const std::string installed = readMachineFile(driverFile.c_str());
-    // Newer media whose graphics module is there but whose settings file is gone.
-    writeMachineFile("C:\\Media\\x64\\QIVSGR.DL_", platform::testing::szddCompress("newer", 'L'));
+    // Newer media whose colour settings are there but whose interface settings are gone.
+    writeMachineFile("C:\\Media\\x64\\qivscl.ini", "[Color]\r\nMode=Newer\r\n");
     ASSERT_TRUE(DeleteFileA("C:\\Media\\x64\\tonvexcl.ini"));
     const InstallResult failed = installFromMedia(options);
     EXPECT_EQ(failed.step, RoadStep::kCopy) << failed.message;
     EXPECT_EQ(failed.code, QCDIERR_ADDDRIVERERR);
     EXPECT_EQ(readMachineFile(driverFile.c_str()), installed);
     EXPECT_FALSE(machineFileExists((driverFile + ".qivsnew").c_str()));
+    EXPECT_FALSE(machineFileExists((std::string(kDriverFolder) + "\\QIVSGR.DLL.qivsnew").c_str()));
     EXPECT_EQ(printerDriverOf("Office 4536"), "QIVS 4536 PCL");
+}
+
+TEST_F(InstallRoadTest, AnUpgradeWaitingForARestartInstallsNothing) {
+    ASSERT_TRUE(installFromMedia(options).ok());
+    const std::string driverFile = std::string(kDriverFolder) + "\\qivscl.ini";
+    const std::string installed = readMachineFile(driverFile.c_str());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                              "SYSTEM\\CurrentControlSet\\Control\\Print\\PendingUpgrades\\"
+                              "Version-3\\QIVS 4536 PCL",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    writeMachineFile("C:\\Media\\x64\\qivscl.ini", "[Color]\r\nMode=Newer\r\n");
+    options.printerName = "Second 4536";
+    const InstallResult result = installFromMedia(options);
+    EXPECT_EQ(result.step, RoadStep::kNeedRestart) << result.message;
+    EXPECT_EQ(readMachineFile(driverFile.c_str()), installed);
+    EXPECT_EQ(printerDriverOf("Second 4536"), "<no printer>");
+    EXPECT_EQ(log().find("StopService"), std::string::npos) << "the spooler was left running";
 }
 
 TEST_F(InstallRoadTest, ADifferentModelIsChosenByName) {
