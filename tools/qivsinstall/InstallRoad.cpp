@@ -134,6 +134,60 @@ bool addPrinterOf(const CCandidateDriver& candidate, const CString& printer, con
     return true;
 }
 
+// The Spooler and its dependants are stopped while the files are replaced, and started again
+// whatever the copies gave.
+InstallResult replaceDriverFiles(CSpoolerInfomation& spooler, CDriverInfomation& facade,
+                                 const CCandidateDriver& candidate, const CString& driverDir,
+                                 bool controlSpooler) {
+    if (controlSpooler)
+        spooler.kStopSpoolerService(nullptr);
+    auto restart = [&]() { return !controlSpooler || spooler.kStartSpoolerService(nullptr); };
+    std::vector<FileCopy> copies = plannedCopies(candidate, driverDir);
+    CString failed;
+    if (!stageCopies(facade, copies, failed) || !commitCopies(copies, failed)) {
+        dropStaged(copies);
+        restart();
+        return stopped(RoadStep::kCopy, QCDIERR_ADDDRIVERERR,
+                       "a driver file could not be copied: " + std::string(failed.GetString()));
+    }
+    if (!restart())
+        return stopped(RoadStep::kStart, QCDIERR_SUCCESS, "the spooler did not start again");
+    return InstallResult();
+}
+
+// Monitor, print processor and driver, then the printers that already use the driver.
+InstallResult installDriver(CSpoolerInfomation& spooler, const CCandidateDriver& candidate,
+                            bool addMonitor, DWORD copyFlags) {
+    InstallResult result;
+    QCDIERR code = QCDIERR_SUCCESS;
+    if (addMonitor && (code = spooler.kAddMonitor(candidate)) != QCDIERR_SUCCESS) {
+        result = stopped(RoadStep::kMonitor, code, "the language monitor was not added");
+    } else if (!spooler.kAddPrintProcessor(candidate.strPrintProcessor,
+                                           candidate.strPrintProcessorDLL)) {
+        result =
+            stopped(RoadStep::kDriver, QCDIERR_ADDDRIVERERR, "the print processor was not added");
+    } else if ((code = spooler.kAddPrinterDriver(candidate, copyFlags)) != QCDIERR_SUCCESS) {
+        result = stopped(RoadStep::kDriver, code, "the printer driver was not added");
+    }
+    result.lastError = spooler.m_dwLastError;
+    if (!result.ok())
+        return result;
+    spooler.kMakePresentAllList(FALSE);
+    CList<PRINTER_INFO_2A>* users =
+        spooler.kGetUpdatePrinterList(candidate.strDriverName, candidate.dwDriverVersion,
+                                      candidate.strDriverFile, candidate.strPlatform, FALSE);
+    for (POSITION pos = users ? users->GetHeadPosition() : nullptr; pos;) {
+        const PRINTER_INFO_2A& p = users->GetNext(pos);
+        if (!spooler.kRenewPrinterObject(CString(p.pPrinterName), candidate)) {
+            result = stopped(RoadStep::kRenew, QCDIERR_SUCCESS,
+                             std::string("printer not renewed: ") + p.pPrinterName);
+            break;
+        }
+    }
+    result.lastError = spooler.m_dwLastError;
+    return result;
+}
+
 // The level comes from the machine's log key; the log goes to the user's temporary folder
 // unless a file is given, and starts empty.
 void startDetailLog(const std::string& logFile) {
@@ -202,12 +256,6 @@ InstallResult installFromMedia(const InstallOptions& options) {
     kWriteDetailLog("qivsinstall: %d drivers, %d printers present\n",
                     static_cast<int>(spooler.m_lstPresentDrivers.GetCount()),
                     static_cast<int>(spooler.m_lstPresentPrinters.GetCount()));
-    for (POSITION pos = spooler.m_lstPresentDrivers.GetHeadPosition(); pos;) {
-        const DRIVER_INFO_3A& d = spooler.m_lstPresentDrivers.GetNext(pos);
-        kWriteDetailLog("  present driver [%s] version %u\n", d.pName ? d.pName : "", d.cVersion);
-    }
-    kWriteDetailLog("  candidate [%s] version %u\n", candidate.strDriverName.GetString(),
-                    candidate.dwDriverVersion);
     if (CCommonFunction::kIsExistPendingUpgradesDriver(candidate, spooler.m_lstPresentDrivers) ||
         CCommonFunction::kIsFileUsingExceptSpooler(candidate))
         return stopped(RoadStep::kNeedRestart, QCDIERR_SUCCESS,
@@ -216,50 +264,13 @@ InstallResult installFromMedia(const InstallOptions& options) {
     if (!spooler.m_pSpoolerFunction->kGetDriverDirectory(driverDir))
         return stopped(RoadStep::kSnapshot, QCDIERR_SUCCESS, "no printer driver folder");
 
-    const bool controlSpooler = setup.m_bSpoolerControl != FALSE;
-    if (controlSpooler)
-        spooler.kStopSpoolerService(nullptr);
-    auto restart = [&]() { return !controlSpooler || spooler.kStartSpoolerService(nullptr); };
-
-    std::vector<FileCopy> copies = plannedCopies(candidate, driverDir);
-    CString failed;
-    if (!stageCopies(facade, copies, failed) || !commitCopies(copies, failed)) {
-        dropStaged(copies);
-        restart();
-        return stopped(RoadStep::kCopy, QCDIERR_ADDDRIVERERR,
-                       "a driver file could not be copied: " + std::string(failed.GetString()));
-    }
-    if (!restart())
-        return stopped(RoadStep::kStart, QCDIERR_SUCCESS, "the spooler did not start again");
-
-    InstallResult result;
-    if (setup.m_bExecAddMonitor && (code = spooler.kAddMonitor(candidate)) != QCDIERR_SUCCESS) {
-        result = stopped(RoadStep::kMonitor, code, "the language monitor was not added");
-    } else if (!spooler.kAddPrintProcessor(candidate.strPrintProcessor,
-                                           candidate.strPrintProcessorDLL)) {
+    InstallResult result =
+        replaceDriverFiles(spooler, facade, candidate, driverDir, setup.m_bSpoolerControl != FALSE);
+    if (result.ok())
         result =
-            stopped(RoadStep::kDriver, QCDIERR_ADDDRIVERERR, "the print processor was not added");
-    } else if ((code = spooler.kAddPrinterDriver(candidate, options.copyFlags)) !=
-               QCDIERR_SUCCESS) {
-        result = stopped(RoadStep::kDriver, code, "the printer driver was not added");
-    }
-    result.lastError = spooler.m_dwLastError;
+            installDriver(spooler, candidate, setup.m_bExecAddMonitor != FALSE, options.copyFlags);
     if (!result.ok())
         return result;
-
-    spooler.kMakePresentAllList(FALSE);
-    CList<PRINTER_INFO_2A>* users =
-        spooler.kGetUpdatePrinterList(candidate.strDriverName, candidate.dwDriverVersion,
-                                      candidate.strDriverFile, candidate.strPlatform, FALSE);
-    for (POSITION pos = users ? users->GetHeadPosition() : nullptr; pos;) {
-        const PRINTER_INFO_2A& p = users->GetNext(pos);
-        if (!spooler.kRenewPrinterObject(CString(p.pPrinterName), candidate)) {
-            InstallResult r = stopped(RoadStep::kRenew, QCDIERR_SUCCESS,
-                                      std::string("printer not renewed: ") + p.pPrinterName);
-            r.lastError = spooler.m_dwLastError;
-            return r;
-        }
-    }
 
     CString port(options.portName.c_str());
     if (port.IsEmpty())
