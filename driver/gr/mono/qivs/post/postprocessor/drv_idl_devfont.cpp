@@ -355,6 +355,10 @@ int putDeviceChar(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, DeviceCh
     const DWORD code = TTCacheControl(ctx, dev, object);
     if (code != 0)
         return failCode("DirectCoordinatePutChar", __LINE__, code);
+    // The cache placed a rasterised character by its glyph: that box is what turns with the
+    // page. A printer's face is placed by its reference point.
+    if (!(dev->idl_font && (u16At(dev->idl_font + 4) & kDeviceFontSelected)))
+        std::memcpy(rect, object + 8, sizeof rect);
     idl_rotate_rect(dispatch->rotation, dev->src_width, dev->src_height, rect);
     std::memcpy(object + 8, rect, sizeof rect);
     putI32(object + 24, rect[0]);
