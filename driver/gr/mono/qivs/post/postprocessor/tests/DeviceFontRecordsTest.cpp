@@ -13,34 +13,6 @@ using namespace reader;
 
 namespace {
 
-Bytes defineFont(uint16_t flags, uint16_t em, const std::string& name, bool utf16 = false) {
-    Bytes r = {0x50, 0, 128, 0x31};
-    const size_t nameBytes = utf16 ? 2 * (name.size() + 1) : name.size() + 1;
-    put16(r, static_cast<uint16_t>(flags | (utf16 ? 0x0040 : 0)));
-    put16(r, 400), put16(r, 0), put16(r, em), put16(r, em);
-    put16(r, static_cast<uint16_t>(24 + nameBytes));
-    put32(r, 0);
-    put16(r, static_cast<uint16_t>(-4)), put16(r, 0);
-    for (char c : name) {
-        r.push_back(static_cast<uint8_t>(c));
-        if (utf16)
-            r.push_back(0);
-    }
-    r.push_back(0);
-    if (utf16)
-        r.push_back(0);
-    return r;
-}
-
-Bytes putChar(uint16_t code, int32_t x, int32_t y) {
-    Bytes r = {0x51, 0, 0, 0};
-    put32(r, 36);
-    for (int32_t v : {x, y, x + 10, y + 10, x, y})
-        put32(r, static_cast<uint32_t>(v));
-    put16(r, code), put16(r, 0);
-    return r;
-}
-
 Bytes putString(int32_t x, int32_t y, const std::u16string& text, int16_t advance) {
     Bytes r = {0x52, 0, 0, 0};
     Bytes body;
