@@ -121,7 +121,7 @@ SnmpAgent::SnmpAgent(const std::vector<Records>& communities, int) {
             folder_.clear();
         }
         failure_.clear();
-        running_ = start(communities) && waitUntilAnswering(communities.front().community);
+        running_ = start(communities) && waitUntilAnswering(communities);
         if (!running_) {
             failure_ += "\nagent log:\n" + readAll(folder_ + "/agent.log");
             stop();
@@ -210,8 +210,11 @@ bool SnmpAgent::start(const std::vector<Records>& communities) {
     return true;
 }
 
-bool SnmpAgent::waitUntilAnswering(const std::string& community) {
+// Every community is asked once before the tests start: the agent reads a community's records
+// at its first request, which on a loaded machine can take longer than a test's timeout.
+bool SnmpAgent::waitUntilAnswering(const std::vector<Records>& communities) {
     const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+    size_t answered = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -219,7 +222,10 @@ bool SnmpAgent::waitUntilAnswering(const std::string& community) {
             failure_ = "snmpsimd ended at start (is the snmpsim package installed?)";
             return false;
         }
-        if (agentAnswers(port_, community))
+        while (answered < communities.size() &&
+               agentAnswers(port_, communities[answered].community))
+            ++answered;
+        if (answered == communities.size())
             return true;
     }
     failure_ = "snmpsimd did not answer within 20 s";

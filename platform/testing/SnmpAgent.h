@@ -41,7 +41,7 @@ class SnmpAgent {
   private:
     SnmpAgent(const std::vector<Records>& communities, int);
     bool start(const std::vector<Records>& communities);
-    bool waitUntilAnswering(const std::string& community);
+    bool waitUntilAnswering(const std::vector<Records>& communities);
     void stop();
 
     std::string folder_;

@@ -96,6 +96,10 @@ struct CACHEDBITMAPOBJ {
     WORD bitmap_height;
     DWORD bitmap_size;  // ((width + 7) / 8) x height
     BYTE* bitmap;       // rows padded to bytes, top row first, bit 7 leftmost, 1 black
+    // A TrueType glyph scaled for a placed page keeps the offset and size it had at the logical
+    // page's own scale: the records of the page are read, and placed, at that scale.
+    int32_t page_offset_x, page_offset_y;
+    WORD page_width, page_height;
 };
 
 // What a character table gives each entry: the glyph and, behind it, room for the raster

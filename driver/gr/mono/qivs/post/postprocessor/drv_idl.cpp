@@ -10,12 +10,17 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl_read.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
+
+using idl_reader::fail;
+using idl_reader::inputsGiven;
+using idl_reader::readRest;
 
 constexpr BYTE kRopXorPen = 0x66;
 constexpr BYTE kRopNotXorPen = 0x99;
@@ -158,10 +163,6 @@ bool patternIsColor(const BYTE* brush) {
 
 // ---- reading ----
 
-bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
-    return n == 0 || Fread(ctx, to, 1, n) == n;
-}
-
 void rotateRectAt(const IDLDISPATCH* dispatch, const DEVSTATE* dev, BYTE* at) {
     int32_t rect[4];
     std::memcpy(rect, at, sizeof rect);
@@ -169,18 +170,8 @@ void rotateRectAt(const IDLDISPATCH* dispatch, const DEVSTATE* dev, BYTE* at) {
     std::memcpy(at, rect, sizeof rect);
 }
 
-int fail(const char* handler, int line, const char* reason) {
-    POSTLOG_Exception(handler, __FILE__, line, reason);
-    return -1;
-}
 #define IDL_FAIL(reason) fail(__func__, __LINE__, (reason))
 
-bool inputsGiven(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, const char* handler) {
-    if (dispatch && ctx && dev)
-        return true;
-    POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
-    return false;
-}
 #define IDL_INPUTS()                                \
     if (!inputsGiven(dispatch, ctx, dev, __func__)) \
     return -1

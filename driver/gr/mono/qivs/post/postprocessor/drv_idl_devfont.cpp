@@ -12,12 +12,17 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl_read.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 
 namespace {
+
+using idl_reader::fail;
+using idl_reader::inputsGiven;
+using idl_reader::readRest;
 
 constexpr size_t kFontHead = 24;
 constexpr size_t kCharHead = 36;
@@ -40,25 +45,9 @@ constexpr WORD kCodeZeroStays = 0x2000;
 constexpr BYTE kSymbolCharacter = 0x40;
 constexpr BYTE kAdvanceEach = 0x80;
 
-bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
-    return n == 0 || Fread(ctx, to, 1, n) == n;
-}
-
-int fail(const char* function, int line, const char* reason) {
-    POSTLOG_Exception(function, __FILE__, line, reason);
-    return -1;
-}
-
 int failCode(const char* function, int line, DWORD code) {
     POSTLOG_ErrorCode(function, __FILE__, line, code);
     return -1;
-}
-
-bool inputsGiven(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, const char* handler) {
-    if (dispatch && ctx && dev)
-        return true;
-    POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
-    return false;
 }
 
 bool converting(const DEVSTATE* dev) {
@@ -355,6 +344,10 @@ int putDeviceChar(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, DeviceCh
     const DWORD code = TTCacheControl(ctx, dev, object);
     if (code != 0)
         return failCode("DirectCoordinatePutChar", __LINE__, code);
+    // The cache placed a rasterised character by its glyph: that box is what turns with the
+    // page. A printer's face is placed by its reference point.
+    if (!(dev->idl_font && (u16At(dev->idl_font + 4) & kDeviceFontSelected)))
+        std::memcpy(rect, object + 8, sizeof rect);
     idl_rotate_rect(dispatch->rotation, dev->src_width, dev->src_height, rect);
     std::memcpy(object + 8, rect, sizeof rect);
     putI32(object + 24, rect[0]);

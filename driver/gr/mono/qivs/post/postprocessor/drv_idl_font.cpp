@@ -12,12 +12,17 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl_read.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
+
+using idl_reader::fail;
+using idl_reader::inputsGiven;
+using idl_reader::readRest;
 
 constexpr BYTE kDraw = 'S';
 constexpr BYTE kRegister = 'T';
@@ -29,22 +34,6 @@ constexpr size_t kFontHead = 32;
 constexpr size_t kStringHead = 36;
 constexpr size_t kRegistHead = 28;
 constexpr double kBoldShare = 0.0189393;
-
-bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
-    return n == 0 || Fread(ctx, to, 1, n) == n;
-}
-
-int fail(const char* handler, int line, const char* reason) {
-    POSTLOG_Exception(handler, __FILE__, line, reason);
-    return -1;
-}
-
-bool inputsGiven(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, const char* handler) {
-    if (dispatch && ctx && dev)
-        return true;
-    POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
-    return false;
-}
 
 // ---- character objects ----
 

@@ -8,6 +8,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl_read.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
 #include "driver/gr/mono/qivs/post/postprocessor/imgrotate.h"
@@ -15,6 +16,10 @@
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 
 namespace {
+
+using idl_reader::fail;
+using idl_reader::inputsGiven;
+using idl_reader::readRest;
 
 constexpr size_t kBltHead = 56;
 constexpr size_t kBrushHead = 6;
@@ -61,10 +66,6 @@ void copyBytes(BYTE* to, const BYTE* from, size_t n) {
         std::memcpy(to, from, n);
 }
 
-bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
-    return n == 0 || Fread(ctx, to, 1, n) == n;
-}
-
 bool skipRest(DRIVERCTX* ctx, uint64_t n) {
     BYTE scratch[256];
     while (n > 0) {
@@ -79,11 +80,6 @@ bool skipRest(DRIVERCTX* ctx, uint64_t n) {
 void logError(const char* message, const char* function, int line) {
     if (POSTLOG_IsOn(POSTLOG_FLAG_ERROR))
         POSTLOG_Write(message, function, __FILE__, line);
-}
-
-int fail(const char* handler, int line, const char* reason) {
-    POSTLOG_Exception(handler, __FILE__, line, reason);
-    return -1;
 }
 
 uint32_t bitsPerPixel(BYTE format) {

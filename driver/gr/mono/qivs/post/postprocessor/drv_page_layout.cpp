@@ -84,6 +84,14 @@ bool readSheet(DRIVERCTX* ctx, Sheet* s) {
     return true;
 }
 
+// The sheet and the cell of the logical page being read; false when either is missing.
+bool readLogicalPageCell(DRIVERCTX* ctx, Sheet* s, int32_t* cell) {
+    if (!readSheet(ctx, s) || !ctx->logical_page || !ctx->logical_page->geometry)
+        return false;
+    *cell = ctx->logical_page->cell;
+    return *cell >= 0 && *cell < DRIVERCTX_CELLS;
+}
+
 // A ratio in whole thousandths; a zero divisor gives 0.
 int64_t thousandths(int64_t num, int64_t den) {
     return den == 0 ? 0 : num * 1000 / den;
@@ -550,10 +558,8 @@ void bookletCreep(const Sheet& s, LAYOUTCELL* c, int32_t cell) {
 
 int drv_page_nup_fit(DRIVERCTX* ctx) {
     Sheet s;
-    if (!readSheet(ctx, &s) || !ctx->logical_page || !ctx->logical_page->geometry)
-        return 1;
-    const int32_t cell = ctx->logical_page->cell;
-    if (cell < 0 || cell >= DRIVERCTX_CELLS)
+    int32_t cell = 0;
+    if (!readLogicalPageCell(ctx, &s, &cell))
         return 1;
     LAYOUTCELL& c = ctx->cells[cell];
     const PAGEQIJL* q = ctx->logical_page->geometry;
@@ -651,10 +657,8 @@ void drv_page_align_in_cell(DRIVERCTX* ctx, int32_t cell_w, int32_t cell_l, int3
 
 int32_t drv_page_nup_rotate(DRIVERCTX* ctx) {
     Sheet s;
-    if (!readSheet(ctx, &s) || !ctx->logical_page || !ctx->logical_page->geometry)
-        return 0;
-    const int32_t cell = ctx->logical_page->cell;
-    if (cell < 0 || cell >= DRIVERCTX_CELLS)
+    int32_t cell = 0;
+    if (!readLogicalPageCell(ctx, &s, &cell))
         return 0;
     LAYOUTCELL& c = ctx->cells[cell];
     const PAGEQIJL* q = ctx->logical_page->geometry;

@@ -12,6 +12,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
 namespace {
 
@@ -208,6 +209,43 @@ void scaleFont(BYTE* font, size_t nameAt, const PLACEMENT* p) {
     putU16(font + 20, WORD(plainScaled(u16At(font + 20), b)));
 }
 
+// ---- characters ----
+
+constexpr DWORD kNoGlyphCode = 1;
+
+// The offset a glyph's records were placed by when the page was read: a glyph scaled for an
+// earlier page of the sheet keeps it apart from its scaled one.
+int32_t placedOffsetX(const CACHEDBITMAPOBJ* g) {
+    return g->layout_applied ? g->page_offset_x : g->offset_x;
+}
+int32_t placedOffsetY(const CACHEDBITMAPOBJ* g) {
+    return g->layout_applied ? g->page_offset_y : g->offset_y;
+}
+
+// A glyph font turned by a quarter whose outline is captured, or whose glyph comes from outline
+// data, is scaled along its own axes.
+bool exchangesScales(const BYTE* font, const CACHEDBITMAPOBJ* glyph) {
+    const bool outline = (u16At(font + 4) & kFontOutline) ||
+                         (CACHEDBITMAPOBJ_GetTTrValuesConst(glyph)->flags & TTR_OUTLINE);
+    const WORD escapement = u16At(font + 8);
+    return outline && (escapement == 90 || escapement == 270);
+}
+
+// The box of a placed glyph is its scaled bitmap, laid out as the reader lays out the box of an
+// unscaled one.
+Box glyphBox(const CACHEDBITMAPOBJ* g, int32_t x, int32_t y) {
+    const bool quarter = g->rotation == 90 || g->rotation == 270;
+    const int32_t w = quarter ? g->bitmap_height : g->bitmap_width;
+    const int32_t h = quarter ? g->bitmap_width : g->bitmap_height;
+    return {x, y, add(x, w), add(y, h)};
+}
+
+void placeCharacter(BYTE* object, int32_t x, int32_t y, const Box& box) {
+    putI32(object + 24, x);
+    putI32(object + 28, y);
+    writeBox(object + kShapeBounds, box);
+}
+
 int failWith(const char* reason) {
     POSTLOG_EXCEPTION(reason);
     return 0;
@@ -245,6 +283,7 @@ int modifyObject(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* at, const PLACEMENT* p) {
             return 1;
         case 0x50:
             dev->idl_font = at;
+            dev->define_font = at;  // the font whose glyphs the characters that follow look up
             return modify_font(at, p);
         case 0x51:
             return modifyPutChar(ctx, dev, at, p);
@@ -488,27 +527,51 @@ int modify_font_ex(BYTE* object, const PLACEMENT* p) {
     return 1;
 }
 
-int modifyPutChar(DRIVERCTX*, DEVSTATE* dev, BYTE* object, const PLACEMENT* p) {
+int modifyPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* object, const PLACEMENT* p) {
     const BYTE* font = dev->idl_font;
-    // Glyph-font characters are placed by their cached glyph, which this walk cannot scale.
-    if (!font || !(u16At(font + 4) & kFontDevice))
-        return failWith(POSTLOG_FALSE_EXCEPTION);
+    if (!font)
+        return failWith(POSTLOG_NULL_EXCEPTION);
+    const WORD flags = u16At(font + 4);
+    const bool device = (flags & kFontDevice) != 0;
+    CACHEDBITMAPOBJ* glyph = nullptr;
+    int32_t x = i32At(object + 24), y = i32At(object + 28);
+    if (!device) {
+        const DWORD code = GetCharCache(ctx, dev, u16At(object + 32), &glyph);
+        if (code != 0 || !glyph) {
+            POSTLOG_ERRORCODE(code != 0 ? code : kNoGlyphCode);
+            return 0;
+        }
+        x = add(x, -int64_t(placedOffsetX(glyph)));
+        y = add(y, -int64_t(placedOffsetY(glyph)));
+    }
+    PLACEMENT s = *p;
+    if (!device && exchangesScales(font, glyph))
+        std::swap(s.xscale, s.yscale);
     const Box b = readBox(object + kShapeBounds);
-    const int32_t x = add(p->x, plainScaled(i32At(object + 24), p->xscale));
-    const int32_t y = add(p->y, plainScaled(i32At(object + 28), p->yscale));
-    putI32(object + 24, x);
-    putI32(object + 28, y);
-    const int32_t left = add(p->x, scaled(b.left, p->xscale));
-    const int32_t top = add(p->y, scaled(b.top, p->yscale));
-    writeBox(object + kShapeBounds,
-             {left, top, add(left, plainScaled(int64_t(b.right) - b.left, p->xscale)),
-              add(top, plainScaled(int64_t(b.bottom) - b.top, p->yscale))});
+    x = add(s.x, plainScaled(x, s.xscale));
+    y = add(s.y, plainScaled(y, s.yscale));
+    const int32_t width = plainScaled(int64_t(b.right) - b.left, s.xscale);
+    const int32_t height = plainScaled(int64_t(b.bottom) - b.top, s.yscale);
     const size_t length = u32At(object + 4);
-    if ((u16At(font + 4) & kFontOutline) && length > kCharHead) {
-        OUTLINESCALE scale{p->xscale, p->yscale};
+    if ((flags & kFontOutline) && length > kCharHead) {
+        OUTLINESCALE scale{s.xscale, s.yscale};
         if (!ScaleOutlineData(object + kCharHead, DWORD(length - kCharHead), &scale))
             return 0;
     }
+    if (device) {
+        const int32_t left = add(s.x, scaled(b.left, s.xscale));
+        const int32_t top = add(s.y, scaled(b.top, s.yscale));
+        placeCharacter(object, x, y, {left, top, add(left, width), add(top, height)});
+        return 1;
+    }
+    const DWORD code = ScaleTTCharCache(dev, glyph, s.xscale, s.yscale);
+    if (code != 0) {
+        POSTLOG_ERRORCODE(code);
+        return 0;
+    }
+    x = add(x, glyph->offset_x);
+    y = add(y, glyph->offset_y);
+    placeCharacter(object, x, y, glyphBox(glyph, x, y));
     return 1;
 }
 

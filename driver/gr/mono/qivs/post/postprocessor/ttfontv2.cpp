@@ -4,6 +4,9 @@
 // upright.
 #include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
@@ -144,39 +147,133 @@ DWORD SetNoRotateValueToCacheEntry(CACHEDBITMAPOBJ* entry) {
     return 0;
 }
 
-DWORD SetCachedCharPosition(BYTE* putChar, CACHEDBITMAPOBJ* entry) {
+namespace {
+
+bool quarterTurn(const CACHEDBITMAPOBJ* entry) {
+    return entry->rotation == 90 || entry->rotation == 270;
+}
+
+// Where the bitmap's top-left pixel lies from the reference point; false for a rotation the
+// cache does not know.
+bool placementOffset(const CACHEDBITMAPOBJ* entry, int32_t* dx, int32_t* dy) {
     const int32_t ox = entry->origin_x, oy = entry->origin_y;
     const int32_t w = entry->bitmap_width, h = entry->bitmap_height;
-    const bool outline = (CACHEDBITMAPOBJ_GetTTrValues(entry)->flags & TTR_OUTLINE) != 0;
-    int32_t dx, dy;
+    const bool outline = (CACHEDBITMAPOBJ_GetTTrValuesConst(entry)->flags & TTR_OUTLINE) != 0;
     if (entry->rotation_mode == TTR_TURNED_BY_DRIVER || entry->rotation == 0) {
-        dx = -ox;
-        dy = -oy;
-    } else if ((entry->rotation == 90 || entry->rotation == 270) && outline) {
-        dx = -oy;
-        dy = -ox;
+        *dx = -ox;
+        *dy = -oy;
+    } else if (quarterTurn(entry) && outline) {
+        *dx = -oy;
+        *dy = -ox;
     } else if (entry->rotation == 90) {
-        dx = -oy;
-        dy = ox - w;
+        *dx = -oy;
+        *dy = ox - w;
     } else if (entry->rotation == 270) {
-        dx = oy - h;
-        dy = -ox;
+        *dx = oy - h;
+        *dy = -ox;
     } else if (entry->rotation == 180) {
-        dx = ox - w;
-        dy = oy - h;
+        *dx = ox - w;
+        *dy = oy - h;
     } else {
-        return failCode(__func__, __LINE__, kBadAngle);
+        return false;
     }
-    entry->offset_x = dx;
-    entry->offset_y = dy;
+    return true;
+}
+
+void placeRecord(BYTE* putChar, int32_t dx, int32_t dy, int32_t w, int32_t h, bool quarter) {
     const int32_t x = i32At(putChar + 24) + dx, y = i32At(putChar + 28) + dy;
-    const bool quarter = entry->rotation == 90 || entry->rotation == 270;
     putI32(putChar + 24, x);
     putI32(putChar + 28, y);
     putI32(putChar + 8, x);
     putI32(putChar + 12, y);
     putI32(putChar + 16, x + (quarter ? h : w));
     putI32(putChar + 20, y + (quarter ? w : h));
+}
+
+// v x s / 10000 rounded; a size stays at least one pixel.
+int32_t scaledValue(int32_t v, int32_t s) {
+    return int32_t(std::trunc((double(v) * s + 5000.0) / 10000.0));
+}
+WORD scaledSize(WORD v, int32_t s) {
+    return WORD(std::clamp(scaledValue(v, s), 1, 0xFFFF));
+}
+
+// The raster values drawn at w x h scales: box, font, DIB and buffer sizes and the points.
+void scaleRasterValues(TTRVALUES* r, int32_t sw, int32_t sh) {
+    r->width = scaledSize(r->width, sw);
+    r->height = scaledSize(r->height, sh);
+    r->unrotated_width = scaledSize(r->unrotated_width, sw);
+    r->unrotated_height = scaledSize(r->unrotated_height, sh);
+    r->font_width = scaledSize(r->font_width, sw);
+    r->font_height = scaledSize(r->font_height, sh);
+    r->dib_width = WORD((r->width + 7) & ~7);
+    r->buffer_size = rowBytes(r->width) * r->height;
+    r->extra_height = int16_t(scaledValue(r->extra_height, sh));
+    r->origin_x = scaledValue(r->origin_x, sw);
+    r->origin_y = scaledValue(r->origin_y, sh);
+    r->ref_x = scaledValue(r->ref_x, sw);
+    r->ref_y = scaledValue(r->ref_y, sh);
+}
+
+}  // namespace
+
+DWORD SetCachedCharPosition(BYTE* putChar, CACHEDBITMAPOBJ* entry) {
+    if (entry->layout_applied) {
+        // The records of a page are read at its own scale: placed by the unscaled glyph.
+        placeRecord(putChar, entry->page_offset_x, entry->page_offset_y, entry->page_width,
+                    entry->page_height, quarterTurn(entry));
+        return 0;
+    }
+    int32_t dx, dy;
+    if (!placementOffset(entry, &dx, &dy))
+        return failCode(__func__, __LINE__, kBadAngle);
+    entry->offset_x = dx;
+    entry->offset_y = dy;
+    placeRecord(putChar, dx, dy, entry->bitmap_width, entry->bitmap_height, quarterTurn(entry));
+    return 0;
+}
+
+DWORD ScaleTTCharCache(DEVSTATE* dev, CACHEDBITMAPOBJ* entry, int32_t xscale, int32_t yscale) {
+    if (entry->layout_applied)
+        return 0;
+    TTRVALUES* r = CACHEDBITMAPOBJ_GetTTrValues(entry);
+    // The raster values lie in the glyph's own frame: a glyph the driver turns by a quarter has
+    // its width along the device's y axis.
+    const bool turned = entry->rotation_mode == TTR_TURNED_BY_DRIVER && quarterTurn(entry);
+    const int32_t sw = turned ? yscale : xscale, sh = turned ? xscale : yscale;
+    // Unequal scales draw the glyph at the larger one and stretch it down: the buffer drawn is
+    // never smaller than the glyph the entry promises.
+    const bool stretch = sw != sh && !(r->flags & TTR_OUTLINE);
+    const int32_t drawW = stretch ? std::max(sw, sh) : sw, drawH = stretch ? std::max(sw, sh) : sh;
+    const WORD width = r->width, height = r->height;
+    const int32_t refX = r->ref_x, refY = r->ref_y;
+    if (entry->bitmap || r->bits) {
+        // Drawn at the old size already: drawn again when next needed.
+        if (entry->bitmap != r->bits && r->bits)
+            HeapFree(dev->heap, 0, r->bits);
+        FreeCachedBitmap(nullptr, dev, entry);
+        r->bits = nullptr;
+    }
+    entry->page_offset_x = entry->offset_x;
+    entry->page_offset_y = entry->offset_y;
+    entry->page_width = entry->bitmap_width;
+    entry->page_height = entry->bitmap_height;
+    scaleRasterValues(r, drawW, drawH);
+    r->scale = stretch ? 1 : 0;
+    r->target_width = stretch ? scaledSize(width, sw) : r->width;
+    r->target_height = stretch ? scaledSize(height, sh) : r->height;
+    const WORD w = WORD(r->target_width), h = WORD(r->target_height);
+    entry->origin_x = stretch ? scaledValue(refX, sw) : r->ref_x;
+    entry->origin_y = stretch ? scaledValue(refY, sh) : r->ref_y;
+    entry->bitmap_width = turned ? h : w;
+    entry->bitmap_height = turned ? w : h;
+    entry->bitmap_size = rowBytes(entry->bitmap_width) * entry->bitmap_height;
+    int32_t dx, dy;
+    if (!placementOffset(entry, &dx, &dy))
+        return failCode(__func__, __LINE__, kBadAngle);
+    entry->offset_x = dx;
+    entry->offset_y = dy;
+    entry->layout_applied = 1;
     return 0;
 }
 

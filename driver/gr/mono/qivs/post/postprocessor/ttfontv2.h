@@ -21,6 +21,10 @@ static_assert(CACHEDBITMAPOBJ_TTRVALUES + sizeof(TTRVALUES) <= CACHEDBITMAPOBJ_S
 inline TTRVALUES* CACHEDBITMAPOBJ_GetTTrValues(CACHEDBITMAPOBJ* entry) {
     return reinterpret_cast<TTRVALUES*>(reinterpret_cast<BYTE*>(entry) + CACHEDBITMAPOBJ_TTRVALUES);
 }
+inline const TTRVALUES* CACHEDBITMAPOBJ_GetTTrValuesConst(const CACHEDBITMAPOBJ* entry) {
+    return reinterpret_cast<const TTRVALUES*>(reinterpret_cast<const BYTE*>(entry) +
+                                              CACHEDBITMAPOBJ_TTRVALUES);
+}
 
 // Rotation modes of an entry.
 constexpr BYTE TTR_ROTATED_BY_RASTERISER = 1;
@@ -35,6 +39,11 @@ DWORD TTRasterInit(DRIVERCTX* ctx, DEVSTATE* dev);
 DWORD AllocCDCTTBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
 // The band output of a character whose entry the band info holds; 0 or an error code.
 DWORD dl_out_ttfont(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+
+// Scales a TrueType entry for a placed page (scales in 1/100 %, along the device's axes), once:
+// the glyph is drawn at the new size, with the larger scale and then stretched when the two
+// differ. The entry's offsets and bitmap are those of the scaled glyph afterwards; 0 or 13.
+DWORD ScaleTTCharCache(DEVSTATE* dev, CACHEDBITMAPOBJ* entry, int32_t xscale, int32_t yscale);
 
 // Steps of the cache, for its callers' tests.
 DWORD SetCachedBitmapObj(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,

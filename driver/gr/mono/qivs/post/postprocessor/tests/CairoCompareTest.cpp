@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/gr/mono/qivs/post/postprocessor/tests/CairoTrace.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/EngineFixture.h"
 
 namespace {
@@ -81,27 +82,9 @@ class CairoCompareTest : public EngineFixture {
         cairo_t* cr = cairo_create(s);
         cairo_set_fill_rule(cr, nonzero ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         cairo_set_tolerance(cr, 0.05);
-        for (const Figure::Op& op : f.ops) {
-            if (op.kind == 'M')
-                cairo_move_to(cr, op.v[0], op.v[1]);
-            else if (op.kind == 'L')
-                cairo_line_to(cr, op.v[0], op.v[1]);
-            else if (op.kind == 'C')
-                cairo_curve_to(cr, op.v[0], op.v[1], op.v[2], op.v[3], op.v[4], op.v[5]);
-            else
-                cairo_close_path(cr);
-        }
+        CairoTrace::trace(cr, f.ops);
         cairo_fill(cr);
-        cairo_surface_flush(s);
-        std::vector<uint8_t> out(W * H);
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        const int stride = cairo_image_surface_get_stride(s);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                out[y * W + x] = data[y * stride + x];
-        cairo_destroy(cr);
-        cairo_surface_destroy(s);
-        return out;
+        return CairoTrace::coverage(cr, s, W, H);
     }
     // Pixels that break the rule above, described.
     static std::string mismatches(const Figure& f, const RegionTest::Pixels& ours,

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
@@ -10,34 +12,6 @@
 using namespace reader;
 
 namespace {
-
-Bytes defineFont(uint16_t flags, uint16_t em, const std::string& name, bool utf16 = false) {
-    Bytes r = {0x50, 0, 128, 0x31};
-    const size_t nameBytes = utf16 ? 2 * (name.size() + 1) : name.size() + 1;
-    put16(r, static_cast<uint16_t>(flags | (utf16 ? 0x0040 : 0)));
-    put16(r, 400), put16(r, 0), put16(r, em), put16(r, em);
-    put16(r, static_cast<uint16_t>(24 + nameBytes));
-    put32(r, 0);
-    put16(r, static_cast<uint16_t>(-4)), put16(r, 0);
-    for (char c : name) {
-        r.push_back(static_cast<uint8_t>(c));
-        if (utf16)
-            r.push_back(0);
-    }
-    r.push_back(0);
-    if (utf16)
-        r.push_back(0);
-    return r;
-}
-
-Bytes putChar(uint16_t code, int32_t x, int32_t y) {
-    Bytes r = {0x51, 0, 0, 0};
-    put32(r, 36);
-    for (int32_t v : {x, y, x + 10, y + 10, x, y})
-        put32(r, static_cast<uint32_t>(v));
-    put16(r, code), put16(r, 0);
-    return r;
-}
 
 Bytes putString(int32_t x, int32_t y, const std::u16string& text, int16_t advance) {
     Bytes r = {0x52, 0, 0, 0};
@@ -85,10 +59,14 @@ TEST_F(DeviceFontRecords, ASpaceInAVeryLargeFontBecomesAComment) {
     EXPECT_EQ(list[2], (Bytes{0x70, 0, 4, 0}));
     EXPECT_EQ(list[3][0], 0x51);
     EXPECT_EQ(get32(&list[3][32]), uint32_t('B'));
-    // Each character advances by 500 along the text.
-    EXPECT_EQ(geti32(&list[1][24]), 100);
-    EXPECT_EQ(geti32(&list[3][24]), 1100);
-    EXPECT_EQ(geti32(&list[3][16]), 1100 + 900);
+    // Each character advances by 500 along the text; each is placed by its glyph.
+    CACHEDBITMAPOBJ *a = nullptr, *b = nullptr;
+    ASSERT_EQ(GetCharCache(ctx_, dev_, 'A', &a), 0u);
+    ASSERT_EQ(GetCharCache(ctx_, dev_, 'B', &b), 0u);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(geti32(&list[1][24]), 100 + a->offset_x);
+    EXPECT_EQ(geti32(&list[3][24]), 1100 + b->offset_x);
+    EXPECT_EQ(geti32(&list[3][16]), 1100 + b->offset_x + b->bitmap_width);
 }
 
 TEST_F(DeviceFontRecords, AFaceWithoutTranslationKeepsItsNameAndNoDeviceFont) {
@@ -202,4 +180,32 @@ TEST(DeviceFontCodes, CodesThatSurviveTheCodePage) {
     EXPECT_TRUE(EnablePutCharCodeForDeviceFont('A'));
     EXPECT_FALSE(EnablePutCharCodeForDeviceFont(0xFFFF));
     EXPECT_TRUE(idl_char_representable(L'z'));
+}
+
+// A TrueType character the post-processor rasterises keeps the placement the cache gives it,
+// turned with the page: its box is its glyph's bitmap, its position the box's top-left.
+TEST_F(DeviceFontRecords, ARasterisedCharacterIsPlacedByItsGlyphOnEveryTurn) {
+    dev_->char_device_fonts = 0;
+    for (int32_t rotation : {0, 90, 180, 270}) {
+        rotate(rotation);
+        const uint16_t code = uint16_t('A' + rotation / 90);
+        ASSERT_EQ(read(defineFont(0, 80, "Arial") + putChar(code, 100, 200)), 1) << log();
+        const Bytes object = withId(objects(), 0x51).back();
+        CACHEDBITMAPOBJ* e = nullptr;
+        ASSERT_EQ(GetCharCache(ctx_, dev_, code, &e), 0u);
+        ASSERT_NE(e, nullptr);
+        // Where the cache places the character at the page's own orientation, then turned.
+        const bool quarter = e->rotation == 90 || e->rotation == 270;
+        int32_t box[4] = {100 + e->offset_x, 200 + e->offset_y, 0, 0};
+        box[2] = box[0] + (quarter ? e->bitmap_height : e->bitmap_width);
+        box[3] = box[1] + (quarter ? e->bitmap_width : e->bitmap_height);
+        idl_rotate_rect(rotation, dev_->src_width, dev_->src_height, box);
+        const std::string what = "page turned by " + std::to_string(rotation);
+        EXPECT_EQ(geti32(object.data() + 8), box[0]) << what;
+        EXPECT_EQ(geti32(object.data() + 12), box[1]) << what;
+        EXPECT_EQ(geti32(object.data() + 16), box[2]) << what;
+        EXPECT_EQ(geti32(object.data() + 20), box[3]) << what;
+        EXPECT_EQ(geti32(object.data() + 24), box[0]) << what;
+        EXPECT_EQ(geti32(object.data() + 28), box[1]) << what;
+    }
 }

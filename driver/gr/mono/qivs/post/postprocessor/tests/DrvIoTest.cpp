@@ -8,11 +8,11 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/FilePortPrinter.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 #include "platform/testing/Clock.h"
 #include "platform/testing/Faults.h"
 #include "platform/testing/Machine.h"
-#include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
 
 namespace {
@@ -249,14 +249,8 @@ class SpooledStreamTest : public DrvIoTest {
   protected:
     void SetUp() override {
         DrvIoTest::SetUp();
-        CreateDirectoryW(L"C:\\out", nullptr);
-        platform::PrinterSetup s;
-        s.printerName = L"File Printer";
-        s.driverName = L"QIVS Universal";
-        s.portName = kPort;
-        ASSERT_TRUE(platform::addPrinter(s));
-        PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(s.printerName.c_str()), &spooler_, &d));
+        spooler_ = FilePortPrinter::open();
+        ASSERT_NE(spooler_, nullptr);
         DOC_INFO_1W doc{const_cast<LPWSTR>(L"job"), nullptr, const_cast<LPWSTR>(L"RAW")};
         ASSERT_NE(StartDocPrinterW(spooler_, 1, reinterpret_cast<LPBYTE>(&doc)), 0u);
         options_.write_proc = WritePrinter;
@@ -278,7 +272,7 @@ class SpooledStreamTest : public DrvIoTest {
         platform::faults::arm("WritePort", fault);
     }
 
-    static constexpr const wchar_t* kPort = L"C:\\out\\job.prn";
+    static constexpr const wchar_t* kPort = FilePortPrinter::kFilePort;
     HANDLE spooler_ = nullptr;
 };
 

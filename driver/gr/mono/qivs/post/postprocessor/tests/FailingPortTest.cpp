@@ -6,28 +6,22 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/FilePortPrinter.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/PostInstance.h"
 #include "platform/testing/Faults.h"
-#include "platform/testing/PrinterSetup.h"
 
 namespace {
 
 using PostDoubles::jobLanguage;
 
-const wchar_t kPort[] = L"C:\\out\\job.prn";
+const wchar_t* const kPort = FilePortPrinter::kFilePort;
 
 class FailingPortTest : public PostInstance {
   protected:
     void SetUp() override {
         PostInstance::SetUp();
-        CreateDirectoryW(L"C:\\out", nullptr);
-        platform::PrinterSetup s;
-        s.printerName = L"File Printer";
-        s.driverName = L"QIVS Universal";
-        s.portName = kPort;
-        ASSERT_TRUE(platform::addPrinter(s));
-        PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
-        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(s.printerName.c_str()), &spooler_, &d));
+        spooler_ = FilePortPrinter::open();
+        ASSERT_NE(spooler_, nullptr);
         options_.write_proc = WritePrinter;
         // Job text longer than a block, so that each sheet's output reaches the port.
         jobLanguage().text = "@PJL COMMENT " + std::string(6000, 'j') + "\r\n";

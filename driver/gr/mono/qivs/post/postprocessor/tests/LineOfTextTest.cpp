@@ -4,14 +4,17 @@
 // in every band it touches, read back by the reference decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
+#include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/modify.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
@@ -72,6 +75,10 @@ class LineOfText : public ReaderFixture {
         ReaderFixture::SetUp();
         PostDoubles::resetFontCache();
         dev_->resolution = 600;
+    }
+    void TearDown() override {
+        PostDoubles::resetFontCache();
+        ReaderFixture::TearDown();
     }
 
     // The page banded in four bands of 100 rows; the commands it wrote.
@@ -138,4 +145,36 @@ TEST_F(LineOfText, ReachesTheStreamAsFontRegistrationAndCodesInEveryBandItTouche
     EXPECT_EQ(regist.characters[0].height, 12);
     // H, e and o as bitmaps, the two l by code, in both bands the line touches.
     EXPECT_EQ(charactersByBand(commands), (std::vector<std::string>{"bbccb", "bbccb", "", ""}));
+}
+
+// A TrueType character the post-processor rasterises, on the right-hand page of a 2-up sheet:
+// placed in its cell, it reaches the stream as its glyph drawn at the cell's scale.
+TEST_F(LineOfText, ATwoUpTrueTypeCharacterPrintsItsScaledGlyphInItsCell) {
+    ASSERT_EQ(read(reader::defineFont(0, 120, "Arial") + reader::putChar('W', 200, 60)), 1)
+        << log();
+    CACHEDBITMAPOBJ* e = nullptr;
+    ASSERT_EQ(GetCharCache(ctx_, dev_, 'W', &e), 0u);
+    ASSERT_NE(e, nullptr);
+    const int32_t width = e->bitmap_width, height = e->bitmap_height;
+    const PLACEMENT cell{500, 0, 5000, 5000};
+    ASSERT_EQ(modifyiCDC(ctx_, dev_, ctx_->sdl_head, &cell), 1) << log();
+    EXPECT_EQ(e->bitmap_width, (width + 1) / 2) << "scaled with rounding";
+    EXPECT_EQ(e->bitmap_height, (height + 1) / 2);
+    const int32_t x = 500 + 100 + e->offset_x, y = 30 + e->offset_y;
+    ASSERT_GE(y, 0);
+    ASSERT_LE(y + e->bitmap_height, 100) << "the first band holds the glyph";
+    const int64_t rowBits = 32 * ((e->bitmap_width + 31) / 32), rows = e->bitmap_height;
+
+    std::vector<Command> chars;
+    for (const Command& c : band())
+        if (c.opcode == Op::kPutChar)
+            chars.push_back(c);
+    ASSERT_EQ(chars.size(), 1u);
+    // Flags, x, y, width field (rows padded to 32 bits), rows: the scaled glyph at its place.
+    EXPECT_EQ(chars[0].args, (std::vector<int64_t>{0, x, y, rowBits, rows}))
+        << QivsStream::toString(chars[0]);
+    EXPECT_EQ(chars[0].data.size(), size_t(rowBits / 8 * rows));
+    EXPECT_NE(
+        std::count_if(chars[0].data.begin(), chars[0].data.end(), [](uint8_t b) { return b; }), 0)
+        << "the glyph is drawn";
 }

@@ -87,6 +87,34 @@ inline Bytes scanline(uint8_t flags, int32_t l, int32_t t, int32_t r, int32_t b,
             wide ? put32(out, static_cast<uint32_t>(v)) : put16(out, static_cast<uint16_t>(v));
     return out;
 }
+// A DefineFont record (em sizes em x em) and a PutChar record of it at (x, y).
+inline Bytes defineFont(uint16_t flags, uint16_t em, const std::string& name, bool utf16 = false) {
+    Bytes r = {0x50, 0, 128, 0x31};
+    const size_t nameBytes = utf16 ? 2 * (name.size() + 1) : name.size() + 1;
+    put16(r, static_cast<uint16_t>(flags | (utf16 ? 0x0040 : 0)));
+    put16(r, 400), put16(r, 0), put16(r, em), put16(r, em);
+    put16(r, static_cast<uint16_t>(24 + nameBytes));
+    put32(r, 0);
+    put16(r, static_cast<uint16_t>(-4)), put16(r, 0);
+    for (char c : name) {
+        r.push_back(static_cast<uint8_t>(c));
+        if (utf16)
+            r.push_back(0);
+    }
+    r.push_back(0);
+    if (utf16)
+        r.push_back(0);
+    return r;
+}
+
+inline Bytes putChar(uint16_t code, int32_t x, int32_t y) {
+    Bytes r = {0x51, 0, 0, 0};
+    put32(r, 36);
+    for (int32_t v : {x, y, x + 10, y + 10, x, y})
+        put32(r, static_cast<uint32_t>(v));
+    put16(r, code), put16(r, 0);
+    return r;
+}
 inline const Bytes kPageEnd = {0x61, 0, 0, 0};
 
 // Length of a page-list object by its id.

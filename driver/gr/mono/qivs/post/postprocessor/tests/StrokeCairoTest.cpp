@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/gr/mono/qivs/post/postprocessor/tests/CairoTrace.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/StrokeFixture.h"
 
 namespace {
@@ -92,27 +93,9 @@ std::vector<uint8_t> cairoCoverage(const Shape& s, const Pen& pen, float width, 
         const std::vector<double> d = dashes(pen.dashMask);
         cairo_set_dash(cr, d.data(), int(d.size()), 0);
     }
-    for (const Shape::Op& op : s.ops) {
-        if (op.kind == 'M')
-            cairo_move_to(cr, op.v[0], op.v[1]);
-        else if (op.kind == 'L')
-            cairo_line_to(cr, op.v[0], op.v[1]);
-        else if (op.kind == 'C')
-            cairo_curve_to(cr, op.v[0], op.v[1], op.v[2], op.v[3], op.v[4], op.v[5]);
-        else
-            cairo_close_path(cr);
-    }
+    CairoTrace::trace(cr, s.ops);
     cairo_stroke(cr);
-    cairo_surface_flush(surface);
-    std::vector<uint8_t> out(W * H);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            out[y * W + x] = data[y * stride + x];
-    cairo_destroy(cr);
-    cairo_surface_destroy(surface);
-    return out;
+    return CairoTrace::coverage(cr, surface, W, H);
 }
 
 // The pixels that break the rule of the file's head, the first ten described; pinholes are
