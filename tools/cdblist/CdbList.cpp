@@ -19,7 +19,7 @@
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactoryIF.h"
 #include "tools/cdblist/FeatureListing.h"
-#include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 namespace {
@@ -69,13 +69,7 @@ int list(HMODULE module) {
 }  // namespace
 
 int main() {
-    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,
-                                            QIVS_TONVEXUI_MODULE,
-                                            QIVS_CAPSDB_MODULE,
-                                            QIVS_JOBCODE_MODULE,
-                                            QIVS_RENDERHOOK_MODULE,
-                                            QIVS_QIVSED_MODULE,
-                                            sampleprinter::kSamplePortFile};
+    const sampleprinter::PackageFiles files = sampleprinter::builtPackageFiles();
     if (sampleprinter::ensureSamplePackage(files, kPrinter) == sampleprinter::Installation::kFailed)
         return fail("cannot install the sample printer");
     // The data layer reads the settings file beside the module it is given; the capability

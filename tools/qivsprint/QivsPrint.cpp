@@ -19,7 +19,7 @@
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/qivsprint/StreamSummary.h"
-#include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 namespace {
@@ -145,13 +145,7 @@ bool loadDocument(Command& command) {
 }
 
 bool installIfMissing(const std::wstring& printer) {
-    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,
-                                            QIVS_TONVEXUI_MODULE,
-                                            QIVS_CAPSDB_MODULE,
-                                            QIVS_JOBCODE_MODULE,
-                                            QIVS_RENDERHOOK_MODULE,
-                                            QIVS_QIVSED_MODULE,
-                                            sampleprinter::kSamplePortFile};
+    const sampleprinter::PackageFiles files = sampleprinter::builtPackageFiles();
     const sampleprinter::Installation done = sampleprinter::ensureSamplePackage(files, printer);
     if (done != sampleprinter::Installation::kInstalled)
         return done == sampleprinter::Installation::kReused;

@@ -118,7 +118,7 @@ bool writeSettings(const PackageFiles& files) {
 
 }  // namespace
 
-bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName) {
+bool writePackageData(const PackageFiles& files, std::vector<std::wstring>* names) {
     const std::wstring folder = driverFolder();
     std::vector<std::wstring> colourFiles;
     if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
@@ -127,15 +127,25 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
         !writePluginRepository(files.renderHook) || !writeColourData(&colourFiles) ||
         !writeCopyGuardPatterns())
         return false;
+    *names = {L"tonvexcd.psz", L"QIVSDRV.cfz",       L"plugins.dlz",         L"tonvexcl.ini",
+              L"qivscl.ini",   L"qjcode64.ini",      L"extension_info.json", L"tonvexui.rcf",
+              L"tonvexui.irj", L"qivscopyguard.json"};
+    names->insert(names->end(), colourFiles.begin(), colourFiles.end());
+    return true;
+}
+
+bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName) {
+    std::vector<std::wstring> dataFiles;
+    if (!writePackageData(files, &dataFiles))
+        return false;
     DriverFiles driver{windowsPath(files.graphicsModule),
                        windowsPath(files.interfaceModule),
                        L"tonvexcl.ini",
                        {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
-                        windowsPath(files.postProcessor), L"tonvexcd.psz", L"QIVSDRV.cfz",
-                        L"plugins.dlz", L"qivscl.ini", L"qjcode64.ini", L"extension_info.json",
-                        L"tonvexui.rcf", L"tonvexui.irj", L"qivscopyguard.json"}};
-    driver.dependentFiles.insert(driver.dependentFiles.end(), colourFiles.begin(),
-                                 colourFiles.end());
+                        windowsPath(files.postProcessor)}};
+    for (const std::wstring& name : dataFiles)
+        if (name != driver.dataFile)
+            driver.dependentFiles.push_back(name);
     // The printer's initialisation names its folder; the model name is what the printer data
     // seed of the installer gives.
     return addDriver(driver) && addPrinter(printerName, nullptr, L"", files.port) &&

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace sampleprinter {
 
@@ -25,6 +26,10 @@ struct PackageFiles {
 
 // The port of the printers the tools install: the jobs land in this file of the machine.
 inline const std::wstring kSamplePortFile = L"C:\\QIVS 4536.prn";
+
+// Writes the package's data and settings files into the driver folder and names them; false
+// (with the last error) when one cannot be made.
+bool writePackageData(const PackageFiles& files, std::vector<std::wstring>* names);
 
 // Installs the package and adds printerName; false (with the last error) on failure.
 bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName);

@@ -134,21 +134,20 @@ TEST_F(CandidateDriverListTest, SampleMediaGiveTheSampleModelsWithEveryFile) {
     EXPECT_STREQ(pcl.strComment, "QIVS 4536 series");
     EXPECT_STREQ(pcl.strHardwareID, "QIVSQIVS_4536_PCL0F1A");
     EXPECT_STREQ(pcl.strColorProfiles, "qivs4536.icm,");
-    EXPECT_STREQ(pcl.strCopyFileList,
-                 "66000\\tonvexui.dll,66000\\QIVSGR.DLL,66000\\QIVSed.dll,66000\\tonvexcd.dll,"
-                 "66000\\tonvexug.dll,66000\\tonvexur.dll,66000\\scripthook.dll,"
-                 "66000\\qivscl.ini,66000\\tonvexcl.ini,66000\\QIVSHLP.HLP,66003\\qivs4536.icm,");
-    EXPECT_STREQ(pcl.strCopyFlagList,
-                 "EMPTY,0x00000020,EMPTY,EMPTY,EMPTY,EMPTY,EMPTY,EMPTY,EMPTY,EMPTY,EMPTY,");
+    EXPECT_EQ(std::string(pcl.strCopyFileList), sampleCopyList(","));
+    std::string flags = "EMPTY,0x00000020,";
+    for (size_t i = 2; i < 2 + kDriverSectionModules.size() + kDriverSectionData.size() + 2; ++i)
+        flags += "EMPTY,";
+    EXPECT_EQ(std::string(pcl.strCopyFlagList), flags);
     const std::string x64 = "C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\X64\\3";
-    const std::string color = "C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\COLOR";
-    EXPECT_EQ(filesOf(pcl),
-              "tonvexui.dll>66000>" + x64 + ">found\nQIVSGR.DLL>66000>" + x64 +
-                  ">found\nQIVSed.dll>66000>" + x64 + ">found\ntonvexcd.dll>66000>" + x64 +
-                  ">found\ntonvexug.dll>66000>" + x64 + ">found\ntonvexur.dll>66000>" + x64 +
-                  ">found\nscripthook.dll>66000>" + x64 + ">found\nqivscl.ini>66000>" + x64 +
-                  ">found\ntonvexcl.ini>66000>" + x64 + ">found\nQIVSHLP.HLP>66000>" + x64 +
-                  ">found\nqivs4536.icm>66003>" + color + ">found\n");
+    std::string files =
+        "tonvexui.dll>66000>" + x64 + ">found\nQIVSGR.DLL>66000>" + x64 + ">found\n";
+    for (const auto* names : {&kDriverSectionModules, &kDriverSectionData})
+        for (const std::string& name : *names)
+            files += name + ">66000>" + x64 + ">found\n";
+    EXPECT_EQ(filesOf(pcl), files +
+                                "qivs4536.icm>66003>C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\COLOR>"
+                                "found\nqivslm.dll>66002>C:\\WINDOWS\\SYSTEM32>found\n");
     const CDriverFile& driverFile = *[&] {
         POSITION pos = pcl.pDriverFileList->GetHeadPosition();
         pcl.pDriverFileList->GetNext(pos);
@@ -165,7 +164,8 @@ TEST_F(CandidateDriverListTest, SampleMediaGiveTheSampleModelsWithEveryFile) {
     EXPECT_STREQ(fax.strDataFile, "QIVSGR.DLL");
     EXPECT_STREQ(fax.strComment, "QIVS 4536 series fax");
     EXPECT_STREQ(fax.strColorProfiles, "");
-    EXPECT_EQ(fax.pDriverFileList->GetCount(), 9);
+    EXPECT_EQ(fax.pDriverFileList->GetCount(),
+              static_cast<INT_PTR>(1 + kDriverSectionModules.size() + kDriverSectionData.size()));
 
     // The x86 media's files: the Setup API names the machine's printer driver folder.
     EXPECT_STREQ(list[2]->strInfPath, "C:\\Media\\x86\\QIVS4536.INF");
@@ -454,7 +454,9 @@ TEST_F(CandidateDriverListTest, BuiltSampleMediaReadAsTheSampleModels) {
     for (const CCandidateDriver* d : list) {
         EXPECT_EQ(d->dwDriverVersion, 3u) << d->strInfPath.GetString();
         EXPECT_STREQ(d->strDriverFile, "QIVSGR.DLL");
-        EXPECT_EQ(d->pDriverFileList->GetCount(), d == list[0] || d == list[2] ? 11 : 9);
+        const INT_PTR driverSection = 1 + kDriverSectionModules.size() + kDriverSectionData.size();
+        EXPECT_EQ(d->pDriverFileList->GetCount(),
+                  d == list[0] || d == list[2] ? driverSection + 3 : driverSection);
     }
 }
 

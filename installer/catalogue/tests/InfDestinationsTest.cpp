@@ -7,6 +7,7 @@
 
 #include "installer/catalogue/InfFile.h"
 #include "installer/catalogue/tests/CatalogueTestSupport.h"
+#include "installer/catalogue/tests/SampleMedia.h"
 #include "platform/testing/Machine.h"
 
 namespace {
@@ -98,10 +99,12 @@ TEST_F(InfDestinationsTest, TheSampleMapsItsValuesToFolders) {
     EXPECT_TRUE(inf().kEnumDestinationDirs(entries));
     EXPECT_EQ(joined(entries),
               "66000,C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\X64\\3;"
-              "66003,C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\COLOR;");
+              "66003,C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\COLOR;"
+              "66002,C:\\WINDOWS\\SYSTEM32;");
     EXPECT_TRUE(inf().kAddDestinationDirsList("", 0));
     EXPECT_EQ(mapped(inf(), "66000"), "C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\X64\\3");
     EXPECT_EQ(mapped(inf(), "66003"), "C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\COLOR");
+    EXPECT_EQ(mapped(inf(), "66002"), "C:\\WINDOWS\\SYSTEM32");
     EXPECT_EQ(mapped(inf(), "11"), "<none>");
 }
 
@@ -109,11 +112,8 @@ TEST_F(InfDestinationsTest, CopyFilesListsSingleFilesAndFileLists) {
     ASSERT_TRUE(openInf(kSampleInf));
     CStringList files, flags;
     EXPECT_TRUE(inf().kEnumCopyFilesDirNo("QIVS4536", files, FALSE, flags));
-    EXPECT_EQ(joined(files),
-              "66000\\tonvexui.dll;66000\\QIVSGR.DLL;66000\\QIVSed.dll;66000\\tonvexcd.dll;"
-              "66000\\tonvexug.dll;66000\\tonvexur.dll;66000\\scripthook.dll;66000\\qivscl.ini;"
-              "66000\\tonvexcl.ini;66000\\QIVSHLP.HLP;66003\\qivs4536.icm;");
-    EXPECT_EQ(joined(flags), ";0x00000020;;;;;;;;;;");
+    EXPECT_EQ(joined(files), sampleCopyList(";"));
+    EXPECT_EQ(joined(flags), ";0x00000020" + std::string(files.GetCount() - 1, ';'));
 }
 
 TEST_F(InfDestinationsTest, TheNtSectionGivesOnlyItsFirstEntry) {

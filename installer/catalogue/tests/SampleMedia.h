@@ -1,10 +1,12 @@
 // The sample driver media laid out on the test machine from the readable sources under
 // testdata/sample/installer/media: each platform folder's INF, layout and description file,
-// the shared data files, the built sample module under every module name the INFs give, and
-// the driver file QIVSGR.DLL stored compressed as QIVSGR.DL_.
+// the help file, a stand-in for each data and settings file of the package (the catalogue
+// reads only their names), the built sample module under every module name the INFs give,
+// and the driver file QIVSGR.DLL stored compressed as QIVSGR.DL_.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "installer/support/tests/InstallerTestSupport.h"
 #include "platform/testing/Szdd.h"
@@ -15,6 +17,24 @@ namespace cataloguetest {
 inline std::string mediaSource(const std::string& relative) {
     return platform::testing::readFile(std::string(QIVS_TESTDATA_DIR) + "/sample/installer/media/" +
                                        relative);
+}
+
+// The files of the INFs' driver file list after the driver file, in their order.
+inline const std::vector<std::string> kDriverSectionModules = {
+    "QIVSed.dll", "tonvexcd.dll", "tonvexug.dll", "tonvexur.dll", "scripthook.dll"};
+inline const std::vector<std::string> kDriverSectionData = {
+    "qivscl.ini",   "tonvexcl.ini",       "QIVSHLP.HLP",    "tonvexcd.psz",        "QIVSDRV.cfz",
+    "plugins.dlz",  "qjcode64.dll",       "qjcode64.ini",   "extension_info.json", "tonvexui.rcf",
+    "tonvexui.irj", "qivscopyguard.json", "qivsdither.dat", "qivsimage.icc",       "qivstext.icc",
+    "qivsfill.icc", "qivsline.icc",       "QIVSCOLOR.DAT"};
+
+// The sample model's copy list: each file as "destination\\name" followed by separator.
+inline std::string sampleCopyList(const std::string& separator) {
+    std::string list = "66000\\tonvexui.dll" + separator + "66000\\QIVSGR.DLL" + separator;
+    for (const auto* names : {&kDriverSectionModules, &kDriverSectionData})
+        for (const std::string& name : *names)
+            list += "66000\\" + name + separator;
+    return list + "66003\\qivs4536.icm" + separator + "66002\\qivslm.dll" + separator;
 }
 
 // A built sample module: "v3" (the package's fixed version), "v2" or "win16".
@@ -34,12 +54,14 @@ inline void layMediaFolder(const std::string& folder, const std::string& platfor
     put("qivslay.inf", mediaSource(platform + "/qivslay.inf"));
     if (withDsc)
         put("DRVINST.DSC", mediaSource(platform + "/DRVINST.DSC"));
-    for (const char* name : {"qivscl.ini", "tonvexcl.ini", "QIVSHLP.HLP"})
-        put(name, mediaSource(std::string("files/") + name));
+    for (const std::string& name : kDriverSectionData)
+        put(name, "[stand-in for " + name + "]\r\n");
+    put("QIVSHLP.HLP", mediaSource("files/QIVSHLP.HLP"));
     put("qivs4536.icm", "placeholder colour profile\r\n");
     const std::string module = sampleModule("v3");
-    for (const char* name : {"QIVSed.dll", "tonvexui.dll", "tonvexcd.dll", "tonvexug.dll",
-                             "tonvexur.dll", "scripthook.dll"})
+    for (const std::string& name : kDriverSectionModules)
+        put(name, module);
+    for (const char* name : {"tonvexui.dll", "qjcode64.dll", "qivslm.dll"})
         put(name, module);
     put("QIVSGR.DL_", platform::testing::szddCompress(sampleModule(driverKind), 'L'));
 }

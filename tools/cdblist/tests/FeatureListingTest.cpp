@@ -13,7 +13,7 @@
 #include "common/foundation/PrinterHandle.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactoryIF.h"
-#include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 namespace {
@@ -23,9 +23,7 @@ const std::wstring kPrinter = L"Office 4536";
 class FeatureListingTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,     QIVS_TONVEXUI_MODULE,
-                                                QIVS_CAPSDB_MODULE,     QIVS_JOBCODE_MODULE,
-                                                QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE};
+        const sampleprinter::PackageFiles files = sampleprinter::recordingPackageFiles();
         ASSERT_TRUE(sampleprinter::installSamplePackage(files, kPrinter)) << GetLastError();
         module_ = LoadLibraryW(sampleprinter::installedModulePath().c_str());
         ASSERT_NE(module_, nullptr);

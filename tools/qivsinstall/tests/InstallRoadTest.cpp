@@ -17,7 +17,7 @@
 #include "tools/qivsinstall/InstallRoad.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
-#include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/BuiltPackage.h"
 
 namespace qivsinstall {
 namespace {
@@ -65,12 +65,8 @@ class InstallRoadTest : public ::testing::Test {
     void SetUp() override {
         // A user's machine has its temporary folder, where the catalogue expands the driver
         // file to read its version.
-        char temp[MAX_PATH] = {};
-        ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
-        makeFolder(temp);
         layBuiltMedia("C:\\Media\\x64");
         // The media copy no language monitor: the maker's is on the machine already.
-        platform::testing::installLanguageMonitor();
         options.setupIni = "C:\\Setup\\ZQISETUP.INI";
         options.mediaFolder = "C:\\Media";
         options.printerName = "Office 4536";
@@ -161,13 +157,7 @@ TEST_F(InstallRoadTest, ADifferentModelIsChosenByName) {
 // The package's data and plug-ins come from its own installation; the driver and the printer
 // that prints come from the media.
 TEST_F(InstallRoadTest, APrinterAddedWithTheInstalledDriverPrintsAPage) {
-    const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,
-                                            QIVS_TONVEXUI_MODULE,
-                                            QIVS_CAPSDB_MODULE,
-                                            QIVS_JOBCODE_MODULE,
-                                            QIVS_RENDERHOOK_MODULE,
-                                            QIVS_QIVSED_MODULE,
-                                            sampleprinter::kSamplePortFile};
+    const sampleprinter::PackageFiles files = sampleprinter::builtPackageFiles();
     ASSERT_TRUE(sampleprinter::installSamplePackage(files, L"Package 4536")) << GetLastError();
     // The media carry the package's own settings files in place of their placeholders.
     for (const char* name : {"qivscl.ini", "tonvexcl.ini"})

@@ -12,7 +12,7 @@
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/qivsprint/StreamSummary.h"
 #include "tools/qivsprint/TextDocument.h"
-#include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/BuiltPackage.h"
 
 namespace qivsprint {
 namespace {
@@ -66,9 +66,7 @@ std::string describe(const PrintResult& result, const StreamSummary& summary) {
 class QivsPrintTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,     QIVS_TONVEXUI_MODULE,
-                                                QIVS_CAPSDB_MODULE,     QIVS_JOBCODE_MODULE,
-                                                QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE};
+        const sampleprinter::PackageFiles files = sampleprinter::recordingPackageFiles();
         ASSERT_TRUE(sampleprinter::installSamplePackage(files, kPrinter)) << GetLastError();
     }
 };
