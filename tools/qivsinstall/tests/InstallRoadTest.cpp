@@ -1,19 +1,22 @@
 // The sample driver installed from the media the build lays out into a fresh stand-in machine,
-// as the installer application does: the driver and its files, a printer of the model that
-// prints a page, a second installation, and a file copy that fails.
+// as the installer application does, with nothing else on the machine: the driver and its
+// files, a printer of the model that prints a page, a second installation, an upgrade over
+// printers that use the driver, and a file copy that fails.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include <icm.h>
 #include <windows.h>
 #include <winspool.h>
 
 #include "installer/catalogue/QCDIError.h"
 #include "installer/support/Environment.h"
 #include "installer/support/tests/InstallerTestSupport.h"
-#include "platform/testing/MakerLibraries.h"
 #include "tools/qivsinstall/InstallRoad.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
@@ -25,26 +28,38 @@ namespace {
 using namespace installertest;
 
 constexpr char kDriverFolder[] = "C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+constexpr char kColourFolder[] = "C:\\Windows\\System32\\spool\\drivers\\color";
 constexpr char kLog[] = "C:\\qivsinstall.log";
 
 std::string hostFile(const std::string& path) {
     return platform::testing::readFile(path);
 }
 
-// The built media copied onto the machine as they are, and the package's setup options.
-void layBuiltMedia(const char* folder) {
+// The names of the built x64 media's files.
+std::vector<std::string> mediaFiles() {
+    std::vector<std::string> names;
     const std::string host = std::string(QIVS_SAMPLE_MEDIA_DIR) + "/x64";
     DIR* dir = opendir(host.c_str());
-    ASSERT_NE(dir, nullptr) << host;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.' || std::string(entry->d_name) == "media.stamp")
-            continue;
-        writeMachineFile((std::string(folder) + "\\" + entry->d_name).c_str(),
-                         hostFile(host + "/" + entry->d_name));
-    }
-    closedir(dir);
+    while (dirent* entry = dir ? readdir(dir) : nullptr)
+        if (entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    if (dir)
+        closedir(dir);
+    return names;
+}
+
+std::string mediaFile(const std::string& name) {
+    return hostFile(std::string(QIVS_SAMPLE_MEDIA_DIR) + "/x64/" + name);
+}
+
+// The built media copied onto the machine as they are, and their setup options.
+void layBuiltMedia(const char* folder) {
+    const std::vector<std::string> names = mediaFiles();
+    ASSERT_FALSE(names.empty()) << QIVS_SAMPLE_MEDIA_DIR;
+    for (const std::string& name : names)
+        writeMachineFile((std::string(folder) + "\\" + name).c_str(), mediaFile(name));
     writeMachineFile("C:\\Setup\\ZQISETUP.INI",
-                     hostFile(std::string(QIVS_TESTDATA_DIR) + "/sample/installer/ZQISETUP.INI"));
+                     hostFile(std::string(QIVS_SAMPLE_MEDIA_DIR) + "/ZQISETUP.INI"));
 }
 
 std::string printerDriverOf(const char* printer) {
@@ -60,13 +75,55 @@ std::string printerDriverOf(const char* printer) {
     return driver;
 }
 
+std::string printProcessorOf(const char* printer) {
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(const_cast<LPSTR>(printer), &h, nullptr))
+        return "<no printer>";
+    BYTE buffer[4096];
+    DWORD needed = 0;
+    std::string processor = "<unread>";
+    if (GetPrinterA(h, 2, buffer, sizeof buffer, &needed))
+        processor = reinterpret_cast<PRINTER_INFO_2A*>(buffer)->pPrintProcessor;
+    ClosePrinter(h);
+    return processor;
+}
+
+bool setPrintProcessor(const char* printer, const char* processor) {
+    PRINTER_DEFAULTSA defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(const_cast<LPSTR>(printer), &h, &defaults))
+        return false;
+    BYTE buffer[4096];
+    DWORD needed = 0;
+    bool set = false;
+    if (GetPrinterA(h, 2, buffer, sizeof buffer, &needed)) {
+        reinterpret_cast<PRINTER_INFO_2A*>(buffer)->pPrintProcessor = const_cast<LPSTR>(processor);
+        set = SetPrinterA(h, 2, buffer, 0) != FALSE;
+    }
+    ClosePrinter(h);
+    return set;
+}
+
+std::vector<std::string> profilesOf(const char* printer) {
+    ENUMTYPEA type = {};
+    type.dwSize = sizeof type;
+    type.dwVersion = ENUM_TYPE_VERSION;
+    type.dwFields = ET_DEVICENAME;
+    type.pDeviceName = printer;
+    BYTE buffer[1024];
+    DWORD size = sizeof buffer, count = 0;
+    if (!EnumColorProfilesA(nullptr, &type, buffer, &size, &count))
+        return {"<failed>"};
+    std::vector<std::string> names;
+    for (const char* n = reinterpret_cast<const char*>(buffer); *n; n += std::strlen(n) + 1)
+        names.push_back(n);
+    return names;
+}
+
 class InstallRoadTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // A user's machine has its temporary folder, where the catalogue expands the driver
-        // file to read its version.
         layBuiltMedia("C:\\Media\\x64");
-        // The media copy no language monitor: the maker's is on the machine already.
         options.setupIni = "C:\\Setup\\ZQISETUP.INI";
         options.mediaFolder = "C:\\Media";
         options.printerName = "Office 4536";
@@ -91,12 +148,19 @@ TEST_F(InstallRoadTest, TheSampleDriverInstallsIntoAFreshMachineWithAPrinterOfIt
         << "a version-3 driver, as its file's version resource tells";
     RegCloseKey(key);
     // The compressed driver file is expanded into the driver folder, where the record's bare
-    // names point; the plain ones are copied as they are.
+    // names point; every other file goes as it is to the folder its copy list names.
     EXPECT_EQ(readMachineFile((std::string(kDriverFolder) + "\\QIVSGR.DLL").c_str()),
               hostFile(QIVS_QIVSGR_MODULE));
-    EXPECT_EQ(readMachineFile((std::string(kDriverFolder) + "\\qivscl.ini").c_str()),
-              readMachineFile("C:\\Media\\x64\\qivscl.ini"));
-    EXPECT_FALSE(machineFileExists((std::string(kDriverFolder) + "\\QIVSGR.DLL.qivsnew").c_str()));
+    for (const std::string& name : mediaFiles()) {
+        if (name == "QIVSGR.DL_" || name == "QIVS4536.INF" || name == "qivslay.inf" ||
+            name == "DRVINST.DSC")
+            continue;
+        const std::string folder = name == "qivslm.dll"     ? "C:\\Windows\\System32"
+                                   : name == "qivs4536.icm" ? kColourFolder
+                                                            : kDriverFolder;
+        EXPECT_EQ(readMachineFile((folder + "\\" + name).c_str()), mediaFile(name)) << name;
+        EXPECT_FALSE(machineFileExists((folder + "\\" + name + ".qivsnew").c_str())) << name;
+    }
     EXPECT_NE(log().find("AddPrinterDriverEx Success"), std::string::npos);
     EXPECT_NE(log().find("qivsinstall done printer=[Office 4536]"), std::string::npos);
 }
@@ -115,16 +179,39 @@ TEST_F(InstallRoadTest, AFailedFileCopyLeavesTheInstalledDriverAsItWas) {
     ASSERT_TRUE(installFromMedia(options).ok());
     const std::string driverFile = std::string(kDriverFolder) + "\\qivscl.ini";
     const std::string installed = readMachineFile(driverFile.c_str());
-    // Newer media whose colour settings are there but whose interface settings are gone.
-    writeMachineFile("C:\\Media\\x64\\qivscl.ini", "[Color]\r\nMode=Newer\r\n");
+    // Newer media whose graphics settings are there but whose interface settings are gone.
+    writeMachineFile("C:\\Media\\x64\\qivscl.ini",
+                     "[gr_scope]\r\nGraphicsCore_DllName=new.dll\r\n");
     ASSERT_TRUE(DeleteFileA("C:\\Media\\x64\\tonvexcl.ini"));
     const InstallResult failed = installFromMedia(options);
     EXPECT_EQ(failed.step, RoadStep::kCopy) << failed.message;
     EXPECT_EQ(failed.code, QCDIERR_ADDDRIVERERR);
     EXPECT_EQ(readMachineFile(driverFile.c_str()), installed);
+    EXPECT_TRUE(machineFileExists((std::string(kDriverFolder) + "\\tonvexcl.ini").c_str()));
     EXPECT_FALSE(machineFileExists((driverFile + ".qivsnew").c_str()));
     EXPECT_FALSE(machineFileExists((std::string(kDriverFolder) + "\\QIVSGR.DLL.qivsnew").c_str()));
     EXPECT_EQ(printerDriverOf("Office 4536"), "QIVS 4536 PCL");
+}
+
+// The printer of the first installation has come to use another print processor and a colour
+// profile the driver does not give; the upgrade renews it.
+TEST_F(InstallRoadTest, AnUpgradeKeepsThePrintersWithTheCandidatesProcessorAndExactlyItsProfiles) {
+    ASSERT_TRUE(installFromMedia(options).ok());
+    writeMachineFile("C:\\Windows\\System32\\spool\\prtprocs\\x64\\qivspp.dll", "processor");
+    ASSERT_TRUE(AddPrintProcessorA(nullptr, nullptr, const_cast<LPSTR>("qivspp.dll"),
+                                   const_cast<LPSTR>("QIVSPP")));
+    ASSERT_TRUE(setPrintProcessor("Office 4536", "QIVSPP"));
+    writeMachineFile((std::string(kColourFolder) + "\\other.icm").c_str(), "profile");
+    ASSERT_TRUE(InstallColorProfileA(nullptr, "other.icm"));
+    ASSERT_TRUE(AssociateColorProfileWithDeviceA(nullptr, "other.icm", "Office 4536"));
+
+    options.printerName = "Second 4536";
+    const InstallResult upgrade = installFromMedia(options);
+    ASSERT_TRUE(upgrade.ok()) << upgrade.message;
+    EXPECT_EQ(printerDriverOf("Office 4536"), "QIVS 4536 PCL");
+    EXPECT_EQ(printProcessorOf("Office 4536"), "winprint");
+    EXPECT_EQ(profilesOf("Office 4536"), std::vector<std::string>{"qivs4536.icm"});
+    EXPECT_EQ(printerDriverOf("Second 4536"), "QIVS 4536 PCL");
 }
 
 TEST_F(InstallRoadTest, AnUpgradeWaitingForARestartInstallsNothing) {
@@ -138,7 +225,8 @@ TEST_F(InstallRoadTest, AnUpgradeWaitingForARestartInstallsNothing) {
                               0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
-    writeMachineFile("C:\\Media\\x64\\qivscl.ini", "[Color]\r\nMode=Newer\r\n");
+    writeMachineFile("C:\\Media\\x64\\qivscl.ini",
+                     "[gr_scope]\r\nGraphicsCore_DllName=new.dll\r\n");
     options.printerName = "Second 4536";
     const InstallResult result = installFromMedia(options);
     EXPECT_EQ(result.step, RoadStep::kNeedRestart) << result.message;
@@ -154,15 +242,8 @@ TEST_F(InstallRoadTest, ADifferentModelIsChosenByName) {
     EXPECT_EQ(printerDriverOf("Office 4536"), "<no printer>");
 }
 
-// The package's data and plug-ins come from its own installation; the driver and the printer
-// that prints come from the media.
+// Everything the driver prints with comes from the media: its modules, data and settings.
 TEST_F(InstallRoadTest, APrinterAddedWithTheInstalledDriverPrintsAPage) {
-    const sampleprinter::PackageFiles files = sampleprinter::builtPackageFiles();
-    ASSERT_TRUE(sampleprinter::installSamplePackage(files, L"Package 4536")) << GetLastError();
-    // The media carry the package's own settings files in place of their placeholders.
-    for (const char* name : {"qivscl.ini", "tonvexcl.ini"})
-        writeMachineFile((std::string("C:\\Media\\x64\\") + name).c_str(),
-                         readMachineFile((std::string(kDriverFolder) + "\\" + name).c_str()));
     options.printerName = "Media 4536";
     options.portName = "C:\\QIVS 4536.prn";
     const InstallResult result = installFromMedia(options);
