@@ -23,7 +23,7 @@ test: build
 # The CMake targets the run and features commands use. Each tool's target depends on the
 # modules, maker stand-ins and fixtures it loads at run time, so these build no test; the
 # folder is configured as for the tests, so a later `make test` builds on what is there.
-RUN_TARGETS ?= qivsprint dldump qivsdecode
+RUN_TARGETS ?= qivsprint dldump qivsdecode qivsinstall sample_media
 FEATURES_TARGETS ?= cdblist
 
 build-run: configure
@@ -32,18 +32,23 @@ build-run: configure
 build-features: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(FEATURES_TARGETS)
 
-# On a fresh stand-in machine: installs the sample driver package and a printer of the sample
-# model, prints the built-in test page through the stand-in engine, the graphics module and the
-# post-processor to the printer's port, and summarises the QIVS job (copied to $(RUN_JOB)),
-# each page drawn as a picture in $(RUN_PAGES).
+# On a fresh stand-in machine: installs the sample driver from its media ($(BUILD)/media) as
+# the installer application does, with a printer of the sample model whose port is a file,
+# prints the built-in test page on it through the stand-in engine, the graphics module and the
+# post-processor, and summarises the QIVS job (copied to $(RUN_JOB)), each page drawn as a
+# picture in $(RUN_PAGES).
 RUN_ROOT ?= $(BUILD)/run-machine
 RUN_JOB ?= $(BUILD)/run-testpage.qivs
 RUN_PAGES ?= $(BUILD)/run-pages
+RUN_PRINTER ?= Office 4536
+RUN_LOG ?= $(BUILD)/run-install.log
 run: build-run
 	rm -rf $(RUN_ROOT) $(RUN_PAGES)
 	mkdir -p $(RUN_ROOT) $(RUN_PAGES)
-	QIVS_PLATFORM_ROOT=$(abspath $(RUN_ROOT)) $(BUILD)/tools/qivsprint --testpage --out $(RUN_JOB) \
-	  --png $(RUN_PAGES)
+	QIVS_PLATFORM_ROOT=$(abspath $(RUN_ROOT)) $(BUILD)/tools/qivsinstall --printer "$(RUN_PRINTER)" \
+	  --port 'C:\QIVS 4536.prn' --log $(abspath $(RUN_LOG)) $(abspath $(BUILD))/media
+	QIVS_PLATFORM_ROOT=$(abspath $(RUN_ROOT)) $(BUILD)/tools/qivsprint --testpage \
+	  --printer "$(RUN_PRINTER)" --out $(RUN_JOB) --png $(RUN_PAGES)
 
 # Lists the sample printer's features through the capability database module's exports, on a
 # fresh stand-in machine of its own.

@@ -17,12 +17,12 @@ const char kUsage[] =
     "usage: qivsinstall [options] MEDIA\n"
     "MEDIA is the media folder searched for INF files (a Linux path or a Windows one)\n"
     "options:\n"
-    "  --setup FILE        the setup options (MEDIA/../ZQISETUP.INI)\n"
+    "  --setup FILE        the setup options (MEDIA/ZQISETUP.INI)\n"
     "  --model NAME        the model to install (the options' TargetDriverName)\n"
     "  --printer NAME      the printer to add (the model's name)\n"
     "  --port NAME         its port (the spooler's default port)\n"
     "  --copy-flags N      the driver's file-copy flags (0x1, new files only)\n"
-    "  --log FILE          the detail log (none)\n";
+    "  --log FILE          the detail log (ZQ_SETUPDetail.LOG in the temporary folder)\n";
 
 // A Linux path is reached through drive Z:, as the machine maps it.
 std::string windowsPath(const std::string& path) {
@@ -70,7 +70,7 @@ bool parse(int argc, char** argv, qivsinstall::InstallOptions& o) {
     if (o.mediaFolder.empty())
         return false;
     if (o.setupIni.empty())
-        o.setupIni = o.mediaFolder + "\\..\\ZQISETUP.INI";
+        o.setupIni = o.mediaFolder + "\\ZQISETUP.INI";
     return true;
 }
 
