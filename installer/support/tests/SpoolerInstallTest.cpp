@@ -49,35 +49,6 @@ std::string registryText(const char* key, const char* value) {
     return text;
 }
 
-std::vector<std::string> associated(const char* printer) {
-    ENUMTYPEA type = {};
-    type.dwSize = sizeof type;
-    type.dwVersion = ENUM_TYPE_VERSION;
-    type.dwFields = ET_DEVICENAME;
-    type.pDeviceName = printer;
-    BYTE buffer[1024];
-    DWORD size = sizeof buffer, count = 0;
-    std::vector<std::string> names;
-    if (!EnumColorProfilesA(nullptr, &type, buffer, &size, &count))
-        return {"<failed>"};
-    for (const char* n = reinterpret_cast<const char*>(buffer); *n; n += std::strlen(n) + 1)
-        names.push_back(n);
-    return names;
-}
-
-std::string printProcessorOf(const char* printer) {
-    HANDLE h = nullptr;
-    if (!OpenPrinterA(const_cast<LPSTR>(printer), &h, nullptr))
-        return "<none>";
-    BYTE buffer[2048];
-    DWORD needed = 0;
-    std::string processor = "<unread>";
-    if (GetPrinterA(h, 2, buffer, sizeof buffer, &needed))
-        processor = reinterpret_cast<PRINTER_INFO_2A*>(buffer)->pPrintProcessor;
-    ClosePrinter(h);
-    return processor;
-}
-
 class SpoolerInstallTest : public ::testing::Test {
   protected:
     void SetUp() override {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include <icm.h>
 #include <windows.h>
+#include <winspool.h>
 
 #include "installer/support/Environment.h"
 
@@ -48,6 +51,41 @@ inline void useSystem(DWORD osKind, BOOL amd64) {
     CEnvironment::OsKindFlags = osKind;
     CEnvironment::m_bAMD64 = amd64;
     CEnvironment::m_bX86 = !amd64;
+}
+
+// A text field of the printer's PRINTER_INFO_2A ("<none>" without the printer).
+inline std::string printerField(const char* printer, LPSTR PRINTER_INFO_2A::*field) {
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(const_cast<LPSTR>(printer), &h, nullptr))
+        return "<none>";
+    BYTE buffer[4096];
+    DWORD needed = 0;
+    std::string text = "<unread>";
+    if (GetPrinterA(h, 2, buffer, sizeof buffer, &needed))
+        text = reinterpret_cast<PRINTER_INFO_2A*>(buffer)->*field;
+    ClosePrinter(h);
+    return text;
+}
+
+inline std::string printProcessorOf(const char* printer) {
+    return printerField(printer, &PRINTER_INFO_2A::pPrintProcessor);
+}
+
+// The colour profiles associated with the printer, as the colour management lists them.
+inline std::vector<std::string> associated(const char* printer) {
+    ENUMTYPEA type = {};
+    type.dwSize = sizeof type;
+    type.dwVersion = ENUM_TYPE_VERSION;
+    type.dwFields = ET_DEVICENAME;
+    type.pDeviceName = printer;
+    BYTE buffer[1024];
+    DWORD size = sizeof buffer, count = 0;
+    std::vector<std::string> names;
+    if (!EnumColorProfilesA(nullptr, &type, buffer, &size, &count))
+        return {"<failed>"};
+    for (const char* n = reinterpret_cast<const char*>(buffer); *n; n += std::strlen(n) + 1)
+        names.push_back(n);
+    return names;
 }
 
 }  // namespace installertest

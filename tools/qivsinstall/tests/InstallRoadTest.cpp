@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "installer/catalogue/QCDIError.h"
 #include "installer/support/Environment.h"
 #include "installer/support/tests/InstallerTestSupport.h"
+#include "installer/support/tests/SpoolerTestSupport.h"
 #include "tools/qivsinstall/InstallRoad.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
@@ -63,29 +63,7 @@ void layBuiltMedia(const char* folder) {
 }
 
 std::string printerDriverOf(const char* printer) {
-    HANDLE h = nullptr;
-    if (!OpenPrinterA(const_cast<LPSTR>(printer), &h, nullptr))
-        return "<no printer>";
-    BYTE buffer[4096];
-    DWORD needed = 0;
-    std::string driver = "<unread>";
-    if (GetPrinterA(h, 2, buffer, sizeof buffer, &needed))
-        driver = reinterpret_cast<PRINTER_INFO_2A*>(buffer)->pDriverName;
-    ClosePrinter(h);
-    return driver;
-}
-
-std::string printProcessorOf(const char* printer) {
-    HANDLE h = nullptr;
-    if (!OpenPrinterA(const_cast<LPSTR>(printer), &h, nullptr))
-        return "<no printer>";
-    BYTE buffer[4096];
-    DWORD needed = 0;
-    std::string processor = "<unread>";
-    if (GetPrinterA(h, 2, buffer, sizeof buffer, &needed))
-        processor = reinterpret_cast<PRINTER_INFO_2A*>(buffer)->pPrintProcessor;
-    ClosePrinter(h);
-    return processor;
+    return printerField(printer, &PRINTER_INFO_2A::pDriverName);
 }
 
 bool setPrintProcessor(const char* printer, const char* processor) {
@@ -102,22 +80,6 @@ bool setPrintProcessor(const char* printer, const char* processor) {
     }
     ClosePrinter(h);
     return set;
-}
-
-std::vector<std::string> profilesOf(const char* printer) {
-    ENUMTYPEA type = {};
-    type.dwSize = sizeof type;
-    type.dwVersion = ENUM_TYPE_VERSION;
-    type.dwFields = ET_DEVICENAME;
-    type.pDeviceName = printer;
-    BYTE buffer[1024];
-    DWORD size = sizeof buffer, count = 0;
-    if (!EnumColorProfilesA(nullptr, &type, buffer, &size, &count))
-        return {"<failed>"};
-    std::vector<std::string> names;
-    for (const char* n = reinterpret_cast<const char*>(buffer); *n; n += std::strlen(n) + 1)
-        names.push_back(n);
-    return names;
 }
 
 class InstallRoadTest : public ::testing::Test {
@@ -210,7 +172,7 @@ TEST_F(InstallRoadTest, AnUpgradeKeepsThePrintersWithTheCandidatesProcessorAndEx
     ASSERT_TRUE(upgrade.ok()) << upgrade.message;
     EXPECT_EQ(printerDriverOf("Office 4536"), "QIVS 4536 PCL");
     EXPECT_EQ(printProcessorOf("Office 4536"), "winprint");
-    EXPECT_EQ(profilesOf("Office 4536"), std::vector<std::string>{"qivs4536.icm"});
+    EXPECT_EQ(associated("Office 4536"), std::vector<std::string>{"qivs4536.icm"});
     EXPECT_EQ(printerDriverOf("Second 4536"), "QIVS 4536 PCL");
 }
 
@@ -231,7 +193,7 @@ TEST_F(InstallRoadTest, AnUpgradeWaitingForARestartInstallsNothing) {
     const InstallResult result = installFromMedia(options);
     EXPECT_EQ(result.step, RoadStep::kNeedRestart) << result.message;
     EXPECT_EQ(readMachineFile(driverFile.c_str()), installed);
-    EXPECT_EQ(printerDriverOf("Second 4536"), "<no printer>");
+    EXPECT_EQ(printerDriverOf("Second 4536"), "<none>");
     EXPECT_EQ(log().find("StopService"), std::string::npos) << "the spooler was left running";
 }
 
@@ -239,7 +201,7 @@ TEST_F(InstallRoadTest, ADifferentModelIsChosenByName) {
     options.model = "No Such Model";
     const InstallResult result = installFromMedia(options);
     EXPECT_EQ(result.step, RoadStep::kNoModel);
-    EXPECT_EQ(printerDriverOf("Office 4536"), "<no printer>");
+    EXPECT_EQ(printerDriverOf("Office 4536"), "<none>");
 }
 
 // Everything the driver prints with comes from the media: its modules, data and settings.
