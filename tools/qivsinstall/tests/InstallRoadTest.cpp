@@ -6,6 +6,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -108,7 +110,23 @@ TEST_F(InstallRoadTest, TheSampleDriverInstallsIntoAFreshMachineWithAPrinterOfIt
                             0, KEY_READ, &key),
               ERROR_SUCCESS)
         << "a version-3 driver, as its file's version resource tells";
+    char dependents[4096] = {};
+    DWORD size = sizeof dependents - 2;
+    RegQueryValueExA(key, "Dependent Files", nullptr, nullptr, reinterpret_cast<BYTE*>(dependents),
+                     &size);
     RegCloseKey(key);
+    // The spooler keeps them as full paths in its driver folder.
+    std::vector<std::string> dependentFiles;
+    for (const char* n = dependents; *n; n += std::strlen(n) + 1)
+        dependentFiles.emplace_back(std::strrchr(n, '\\') ? std::strrchr(n, '\\') + 1 : n);
+    auto depends = [&](const char* name) {
+        return std::find(dependentFiles.begin(), dependentFiles.end(), name) !=
+               dependentFiles.end();
+    };
+    EXPECT_TRUE(depends("QIVSDRV.cfz") && depends("qjcode64.dll") && depends("tonvexui.rcf"))
+        << ::testing::PrintToString(dependentFiles);
+    EXPECT_FALSE(depends("qivslm.dll") || depends("qivs4536.icm"))
+        << "the system and colour folders' files are not the driver's own";
     // The compressed driver file is expanded into the driver folder, where the record's bare
     // names point; every other file goes as it is to the folder its copy list names.
     EXPECT_EQ(readMachineFile((std::string(kDriverFolder) + "\\QIVSGR.DLL").c_str()),
