@@ -365,13 +365,15 @@ BOOL edit_job_abort(EDITMODULE* em) {
         return FALSE;
     }
     const bool hasJobPart = em->firstJob != nullptr;
+    bool aborted = true;
     if (hasJobPart && !passThrough(em) && em->firstJob->settings != nullptr) {
         const GLOBALQIJL* g = em->global;
         if (on(g->FILEMERGEPRINT) || on(em->firstJob->settings->PREVIEWPRINT) ||
             on(g->APICAPTUREPRINT) || on(g->SAVEFORMDATA)) {
             edt_job_merge_abort(em);
         } else if (em->currJob != nullptr && (em->status & EDT_STATUS_JOB_STARTED) != 0) {
-            ZOZEzoAbort(em->post);
+            // An abort whose trailer did not reach the printer is reported.
+            aborted = ZOZEzoAbort(em->post) != 0;
             em->status &= ~EDT_STATUS_JOB_STARTED;
         }
     }
@@ -379,7 +381,7 @@ BOOL edit_job_abort(EDITMODULE* em) {
     keepStreamFile(em);
     releaseJob(em);
     em->jobId = 0;
-    return hasJobPart ? TRUE : FALSE;
+    return hasJobPart && aborted ? TRUE : FALSE;
 }
 
 DWORD edit_write(EDITMODULE* em, const BYTE* data, DWORD count) {
