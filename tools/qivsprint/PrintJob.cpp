@@ -76,8 +76,10 @@ void PrintJob::readGeometry() {
 
 bool PrintJob::startDocument(const std::wstring& name) {
     DOCINFOW info{sizeof(DOCINFOW), name.c_str(), nullptr, nullptr, 0};
-    if (StartDocW(dc_, &info) <= 0)
+    const int job = StartDocW(dc_, &info);
+    if (job <= 0)
         return fail("StartDocW failed");
+    jobId_ = static_cast<DWORD>(job);
     inDocument_ = true;
     return true;
 }

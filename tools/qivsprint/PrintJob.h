@@ -59,6 +59,8 @@ class PrintJob {
     bool endPage();
     bool endDocument();
     int pagesPrinted() const { return pages_; }
+    // The spooler's job of the document; 0 before it started.
+    DWORD jobId() const { return jobId_; }
 
     // Counts a drawing call that failed under its name; answers whether it worked.
     bool check(bool worked, const char* call);
@@ -72,6 +74,7 @@ class PrintJob {
     std::vector<BYTE> devmode_;
     HDC dc_ = nullptr;
     bool inDocument_ = false;
+    DWORD jobId_ = 0;
     int pages_ = 0;
     PageGeometry page_;
     std::string error_;

@@ -122,20 +122,20 @@ bool loadPostProcessor(PDEV& pdev) {
 }
 
 // Without the document's end the post-processor document is abandoned: only its handle is
-// freed.
-void unloadPostProcessor(PDEV& pdev, bool endDocument) {
+// freed. False when the post-processor reports that the document did not print.
+bool unloadPostProcessor(PDEV& pdev, bool endDocument) {
     PostProcessorBinding& pp = pdev.drawing->postProcessor();
     if (!pp.module)
-        return;
+        return true;
     const auto endDoc = bound<PFN_DrvSplPage>(pp.module, "DrvSplEndDoc");
-    if (endDocument && endDoc)
-        endDoc(pp.spool);
+    const bool ended = !endDocument || !endDoc || endDoc(pp.spool);
     if (const auto close = bound<PFN_DrvSplClose>(pp.module, "DrvSplClose"))
         close(pp.spool);
     if (FreeLibrary(pp.module)) {
         pp = PostProcessorBinding{};
         pdev.drawing->writer().buffer().unbind();
     }
+    return ended;
 }
 
 bool hasPreviewMarker(const PDEV& pdev) {
@@ -309,8 +309,10 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* so, FLONG) {
         return FALSE;
     const DWORD ended = PdevFlags::kDocumentStarted | PdevFlags::kContinuedAfterReset;
     // A job suppressed by its pop-up never ends: the post-processor gets none of it.
-    unloadPostProcessor(*pdev, !has(*pdev, PdevFlags::kJobSuppressed));
+    const bool suppressed = has(*pdev, PdevFlags::kJobSuppressed);
+    const bool closed = unloadPostProcessor(*pdev, !suppressed);
     freeJobName(*pdev);
     pdev->flags &= ~ended;
-    return TRUE;
+    // The application learns of a document that did not reach the printer whole.
+    return suppressed || (closed && !has(*pdev, PdevFlags::kWriteFailure)) ? TRUE : FALSE;
 }

@@ -231,6 +231,16 @@ bool finishMergeFile(EDITMODULE* em) {
     return finished == TRUE;
 }
 
+// Aborts the post-processor job of the current job part, when one was started. False when the
+// abort's trailer did not reach the printer.
+bool abortPostProcessorJob(EDITMODULE* em) {
+    if (em->currJob == nullptr || (em->status & EDT_STATUS_JOB_STARTED) == 0) {
+        return true;
+    }
+    em->status &= ~EDT_STATUS_JOB_STARTED;
+    return ZOZEzoAbort(em->post) != 0;
+}
+
 // Step 3 of the job end: the output the job still owes, first rule that applies.
 bool finishOutput(EDITMODULE* em) {
     const GLOBALQIJL* g = em->global;
@@ -253,8 +263,12 @@ bool finishOutput(EDITMODULE* em) {
     } else if (em->paperCount > em->papersPrinted) {
         printed = printLastPaper(em);
     }
-    const bool ended = edt_job_end(em) == TRUE;
-    return printed && ended;
+    // A job whose output failed ends on the printer as an aborted one.
+    if (!printed) {
+        abortPostProcessorJob(em);
+        return false;
+    }
+    return edt_job_end(em) == TRUE;
 }
 
 void jobEndTimeLine(EDITMODULE* em) {
@@ -365,21 +379,22 @@ BOOL edit_job_abort(EDITMODULE* em) {
         return FALSE;
     }
     const bool hasJobPart = em->firstJob != nullptr;
+    bool aborted = true;
     if (hasJobPart && !passThrough(em) && em->firstJob->settings != nullptr) {
         const GLOBALQIJL* g = em->global;
         if (on(g->FILEMERGEPRINT) || on(em->firstJob->settings->PREVIEWPRINT) ||
             on(g->APICAPTUREPRINT) || on(g->SAVEFORMDATA)) {
             edt_job_merge_abort(em);
-        } else if (em->currJob != nullptr && (em->status & EDT_STATUS_JOB_STARTED) != 0) {
-            ZOZEzoAbort(em->post);
-            em->status &= ~EDT_STATUS_JOB_STARTED;
+        } else {
+            // An abort whose trailer did not reach the printer is reported.
+            aborted = abortPostProcessorJob(em);
         }
     }
     // An aborted job's stream file stays with the others it would have been kept with.
     keepStreamFile(em);
     releaseJob(em);
     em->jobId = 0;
-    return hasJobPart ? TRUE : FALSE;
+    return hasJobPart && aborted ? TRUE : FALSE;
 }
 
 DWORD edit_write(EDITMODULE* em, const BYTE* data, DWORD count) {

@@ -118,6 +118,11 @@ BOOL spl_end_page(SPLHANDLE* handle) {
         return FALSE;
     }
     ++handle->pageEnds;
+    // The page of a document whose stream failed does not print.
+    if (holdsObject(handle) && handle->em->status < 0) {
+        SPL_EXCEPTION("DrvSplEndPage", POSTLOG_TRUE_EXCEPTION);
+        return FALSE;
+    }
     return TRUE;
 }
 

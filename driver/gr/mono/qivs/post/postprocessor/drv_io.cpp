@@ -120,6 +120,15 @@ int Fflush(DRIVERCTX* ctx) {
     return 0;
 }
 
+int Fresume(DRIVERCTX* ctx) {
+    PRNFILE* stream = ctx->stream;
+    if (!stream)
+        return 0;
+    resetBlock(stream);
+    stream->flags &= ~PRNFILE_FLAG_ERROR;
+    return 1;
+}
+
 int Fclose(DRIVERCTX* ctx) {
     PRNFILE* stream = ctx->stream;
     if (!stream) {

@@ -55,6 +55,10 @@ PRNFILE* Fopen(DRIVERCTX* ctx);
 int Fputc(DRIVERCTX* ctx, int value);
 // Writes out the bytes held (nothing, not even a header, when none are); 0, or -1 on failure.
 int Fflush(DRIVERCTX* ctx);
+// Drops the bytes held and clears a write error, so that an aborted job can still end on the
+// printer: what a failed write-out left belongs to the output being abandoned. 1, or 0 without
+// a stream.
+int Fresume(DRIVERCTX* ctx);
 // Flushes, frees the block and the stream and clears the context's stream pointer; 0, or -1
 // when there was no stream or the flush failed.
 int Fclose(DRIVERCTX* ctx);

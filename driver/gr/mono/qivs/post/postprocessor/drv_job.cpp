@@ -345,10 +345,15 @@ int drv_job_reset(DRIVERCTX* ctx, int32_t job_no, QIJLDATA* settings, VSTOR* sto
 int drv_job_abort(DRIVERCTX* ctx) {
     if (!ctx || !ctx->dev || !ctx->job)
         return JOB_FAIL(POSTLOG_NULL_EXCEPTION);
-    if (!drv_page_release(ctx))
+    // A job is aborted also between pages: left open, it would later be ended as printed.
+    const bool pageOpen = ctx->page != nullptr;
+    if (!drv_page_release(ctx) && pageOpen)
         return JOB_FAIL(POSTLOG_FALSE_EXCEPTION);
     DEVSTATE* dev = ctx->dev;
-    // The job closes also when its abort trailer cannot be written; the failure is reported.
+    // After a failed write the printer still gets the abort trailer when it takes bytes again.
+    // The job closes also when the trailer cannot be written; the failure is reported.
+    if (ctx->stream && (ctx->stream->flags & PRNFILE_FLAG_ERROR) != 0)
+        Fresume(ctx);
     const bool trailer = ctx->header_job_no == 0 || drv_job_print_abort(ctx);
     drv_brush_cache_free(dev);
     CHARINFO& info = dev->charobj.info;

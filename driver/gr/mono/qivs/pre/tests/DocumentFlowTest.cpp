@@ -341,7 +341,7 @@ TEST_F(DocumentFlow, AShortWriteFailsItsCallAndTheNextPageStart) {
         EXPECT_EQ(started, !c.startPageFails) << c.what;
         EXPECT_FALSE(ended) << c.what;
         EXPECT_LE(StartPage(dc_), 0) << "no page after a failed write: " << c.what;
-        EndDoc(dc_);
+        EXPECT_LE(EndDoc(dc_), 0) << "the document did not print: " << c.what;
         const std::vector<std::string> log = calls();
         EXPECT_EQ(
             std::count_if(log.begin(), log.end(),
@@ -353,6 +353,20 @@ TEST_F(DocumentFlow, AShortWriteFailsItsCallAndTheNextPageStart) {
         for (const wchar_t* file : {L"C:\\spoolcapture.log", L"C:\\spoolcapture.bin"})
             DeleteFileW(file);
     }
+}
+
+// A post-processor that reports at the document's end that the job did not print: the
+// document is closed all the same, and the application learns of it.
+TEST_F(DocumentFlow, APostProcessorRefusingTheDocumentEndFailsEndDoc) {
+    writeFaults("enddoc=0\n");
+    ASSERT_GT(startDoc(), 0) << GetLastError();
+    ASSERT_GT(StartPage(dc_), 0);
+    ASSERT_GT(EndPage(dc_), 0);
+    EXPECT_LE(EndDoc(dc_), 0);
+    const std::vector<std::string> log = calls();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 2, log.end()),
+              (std::vector<std::string>{"EndDoc", "Close"}));
 }
 
 // The answer of the job's pop-up, as the printer interface module stores it for the job.

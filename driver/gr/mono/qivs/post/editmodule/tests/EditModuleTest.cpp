@@ -217,6 +217,18 @@ TEST_F(EditModule, FailedStreamDeletesTheStreamFileAndTheEndAborts) {
     EXPECT_FALSE(write(jobText()));
 }
 
+TEST_F(EditModule, AnEndAfterAFailedStreamWhoseAbortCannotBeWrittenFails) {
+    start();
+    Bytes bytes = jobText();
+    append(bytes, pageText());
+    ASSERT_TRUE(write(bytes));
+    EXPECT_FALSE(write(item(IOBJ_DRAWING_DATA, drawing(10, 1))));
+    EditDoubles::post().failAbort = true;
+    EXPECT_FALSE(edit_job_end(em));
+    EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoAbort").size(), 1u);
+    EXPECT_EQ(em->jobId, 0u) << "the job is over all the same";
+}
+
 TEST_F(EditModule, DisableEndsARunningJob) {
     start();
     ASSERT_TRUE(write(document({drawing(100, 1)})));

@@ -347,6 +347,9 @@ TEST_F(PageStore, AFailingOutputFailsTheJobEnd) {
         EditDoubles::post().failWrite = c.failWrite;
         EditDoubles::post().failPageFeed = c.failFeed;
         EXPECT_FALSE(edit_job_end(em));
+        // The job ends on the printer as an aborted one.
+        EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoAbort").size(), 1u);
+        EXPECT_TRUE(EditDoubles::callsStartingWith("ZOZEzoJobEnd").empty());
         // The page that failed was ended; nothing was left open.
         EXPECT_EQ(em->status & EDT_STATUS_PAGE_OPEN, 0);
         EXPECT_TRUE(pageFiles().empty());

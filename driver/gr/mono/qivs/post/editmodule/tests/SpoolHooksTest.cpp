@@ -101,6 +101,7 @@ TEST_F(SpoolHooks, DrawingDataStraightAfterPageTextFailsTheJobAndEveryLaterWrite
     EXPECT_FALSE(DrvSplWritePrinter(handle, const_cast<uint8_t*>(more.data()),
                                     static_cast<DWORD>(more.size()), &written));
     EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(DrvSplEndPage(handle)) << "the page of a failed stream does not print";
     DrvSplEndDoc(handle);
     DrvSplClose(handle);
     // The job end of a failed stream is an abort: nothing is printed.

@@ -3,6 +3,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 
 #include "driver/gr/mono/qivs/post/postprocessor/tests/DitherFile.h"
@@ -210,15 +211,48 @@ TEST_F(JobControlTest, AbortBeforeAnyOutputWritesNothing) {
     EXPECT_EQ(ctx_->job, nullptr);
 }
 
-TEST_F(JobControlTest, AbortWithoutAnOpenPageFailsAndKeepsTheJob) {
+// The edit module aborts a failed job between its pages: left open, the job would later be
+// ended as printed.
+TEST_F(JobControlTest, AbortBetweenPagesEndsTheJobWithTheAbortTrailer) {
     enable();
     ASSERT_TRUE(startJob());
     ASSERT_TRUE(printPage());
-    EXPECT_EQ(ZOZEzoAbort(ctx_), 0);
-    EXPECT_NE(ctx_->job, nullptr);
-    EXPECT_NE(log().find("FALSE EXCEPTION (drv_job_abort()"), std::string::npos);
-    ASSERT_EQ(ZOZEzoJobEnd(ctx_), 1);
-    EXPECT_EQ(hex(printer_.bytes()), hex(header() + page() + trailer()));
+    ASSERT_EQ(ZOZEzoAbort(ctx_), 1);
+    EXPECT_EQ(ctx_->job, nullptr);
+    EXPECT_EQ(ctx_->stream, nullptr);
+    EXPECT_EQ(hex(printer_.bytes()),
+              hex(header() + page() + Bytes{0x26} + text(kExit + "@PJL EOJ\n")));
+}
+
+// After a block the printer refused, the abort trailer still goes out once the printer takes
+// bytes again; the refused block is not sent after it.
+TEST_F(JobControlTest, AbortAfterARefusedBlockWritesItsTrailerWhenThePrinterTakesItAgain) {
+    struct Case {
+        unsigned refusals;
+        int aborted;
+        Bytes sent;
+    };
+    const Case cases[] = {
+        {21, 1, Bytes{0x26} + text(kExit + "@PJL EOJ\n")},
+        {1000, 0, Bytes{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusals);
+        enable();
+        ASSERT_TRUE(startJob());
+        ASSERT_TRUE(printPage());
+        ASSERT_TRUE(startPage(2));
+        printer_.writes.clear();
+        printer_.refuse = c.refusals;
+        ASSERT_EQ(Fflush(ctx_), -1);
+        EXPECT_EQ(ZOZEzoAbort(ctx_), c.aborted);
+        EXPECT_EQ(ctx_->job, nullptr);
+        EXPECT_EQ(hex(printer_.bytes()), hex(c.sent));
+        ZOZEzoDisable(ctx_);
+        ctx_ = nullptr;
+        printer_.writes.clear();
+        printer_.refuse = 0;
+    }
 }
 
 TEST_F(JobControlTest, AbortThatCannotWriteReportsFailureAndClosesTheJob) {

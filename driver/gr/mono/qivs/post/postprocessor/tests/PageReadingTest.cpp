@@ -13,22 +13,9 @@ class PageReadingTest : public PostInstance {
   protected:
     void SetUp() override {
         PostInstance::SetUp();
-        PAGEQIJL& g = geometry_;
-        g.pageWidth = g.SRCPAPERWIDTHDOT = 4960;
-        g.pageLength = g.SRCPAPERLENGTHDOT = 7016;
-        g.printableWidth = g.SRCPAPERPRNWIDTHDOT = 4760;
-        g.printableLength = g.SRCPAPERPRNLENGTHDOT = 6816;
-        g.deviceResolutionV = g.deviceResolutionH = g.SRCRESOLUTIONH = g.SRCRESOLUTIONW = 600;
-        g.APLPAGELAYOUT = 1;
+        a4PageSettings();
         form_ = geometry_;
         form_.formPage = 1;
-        global_.BOOKLET = 1;
-        global_.NUPLAYOUT = 2;
-        global_.firstPageLayout = 1;
-        settings_.SCALETYPE = 1;
-        settings_.PAPERSCALEMODE = 1;
-        for (ICM& o : settings_.ICMPARAM.objects)
-            o.CMMOBJ = 1;
         enable();
         ASSERT_TRUE(startJob());
     }

@@ -67,6 +67,24 @@ class PostInstance : public ::testing::Test {
         ASSERT_TRUE(driver_is_valid(ctx_));
     }
     PAGEQIJL* geometry() { return &geometry_; }
+    // An A4 page at 600 dpi on an A4 sheet, placed as it is: the settings page reading starts
+    // from.
+    void a4PageSettings() {
+        PAGEQIJL& g = geometry_;
+        g.pageWidth = g.SRCPAPERWIDTHDOT = 4960;
+        g.pageLength = g.SRCPAPERLENGTHDOT = 7016;
+        g.printableWidth = g.SRCPAPERPRNWIDTHDOT = 4760;
+        g.printableLength = g.SRCPAPERPRNLENGTHDOT = 6816;
+        g.deviceResolutionV = g.deviceResolutionH = g.SRCRESOLUTIONH = g.SRCRESOLUTIONW = 600;
+        g.APLPAGELAYOUT = 1;
+        global_.BOOKLET = 1;
+        global_.NUPLAYOUT = 2;
+        global_.firstPageLayout = 1;
+        settings_.SCALETYPE = 1;
+        settings_.PAPERSCALEMODE = 1;
+        for (ICM& o : settings_.ICMPARAM.objects)
+            o.CMMOBJ = 1;
+    }
     // A plain text watermark the watermark library can draw: "SAMPLE", 72 points, centred.
     static void plainTextWatermark(WMKINFO& w, BYTE order) {
         w.WATERMARK = QIJL_ON;

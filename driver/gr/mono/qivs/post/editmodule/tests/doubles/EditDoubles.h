@@ -22,6 +22,7 @@ struct PostProcessorDouble {
     bool failJobStart = false;
     bool failWrite = false;
     bool failPageFeed = false;
+    bool failAbort = false;               // the abort trailer does not reach the printer
     std::vector<std::string> watermarks;  // WMKCHAR of the job part of every ZOZEzoJobReset
     int live = 0;                         // instances enabled and not yet disabled
 };

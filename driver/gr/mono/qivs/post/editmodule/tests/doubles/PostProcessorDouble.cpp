@@ -89,7 +89,7 @@ int ZOZEzoJobReset(DRIVERCTX*, int32_t job_no, QIJLDATA* settings, VSTOR*) {
 
 int ZOZEzoAbort(DRIVERCTX*) {
     record("ZOZEzoAbort");
-    return 1;
+    return post().failAbort ? 0 : 1;
 }
 
 int ZOZEzoPageStart(DRIVERCTX*, int32_t sheet_no, PAGEQIJL* geometry, VSTOR*) {

@@ -1,0 +1,186 @@
+// A page an application prints through the stand-in engine and the graphics module, recorded as
+// the display list the graphics module wrote, is read by the post-processor's page reading into
+// its page list: the list holds the objects the records make, kind by kind, on a single sheet
+// and in both cells of a 2-up sheet.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
+#include "tools/qivsprint/PrintCommand.h"
+#include "tools/sampleprinter/BuiltPackage.h"
+
+namespace {
+
+using reader::Bytes;
+using Kinds = std::map<int, size_t>;  // object id -> objects
+
+const std::wstring kPrinter = L"Office 4536";
+
+// The drawing data of the first page of a recorded display-list stream: the bodies of its
+// drawing-data items between the page's start and end items.
+Bytes firstPageData(const std::vector<uint8_t>& stream) {
+    const DisplayList::DecodedStream decoded =
+        DisplayList::DisplayListDecoder::decodeStream(stream);
+    EXPECT_TRUE(decoded.ok()) << decoded.error;
+    Bytes data;
+    bool inPage = false;
+    for (const DisplayList::DecodedItem& item : decoded.items) {
+        if (item.type == 0xF1 && inPage)
+            break;
+        inPage = inPage || item.type == 0xF0;
+        if (item.type == 0xF5 && inPage)
+            data.insert(data.end(), stream.begin() + item.offset + 8,
+                        stream.begin() + item.offset + 8 + item.length);
+    }
+    return data;
+}
+
+// The ids of the page-list objects the records make, in order: one each, keeping the record's
+// id, but for a page start (an unclipping ResetClip), a page end and a comment (none), a
+// character (the object of its sub-id), a string (one drawing character a glyph) and a stroke
+// under XOR (the colour and raster operation it restores after it).
+std::vector<int> objectsOf(const std::vector<DisplayList::DecodedRecord>& records) {
+    std::vector<int> out;
+    uint8_t rop = 0;
+    for (const DisplayList::DecodedRecord& r : records) {
+        const auto id = static_cast<uint8_t>(r.id);
+        switch (id) {
+            case 0x60:
+                out.push_back(0x37);
+                break;
+            case 0x61:
+            case 0x70:
+                break;
+            case 0x53:
+                out.push_back(r.as<DisplayList::PutCharBitmapRecord>()->head.subId);
+                break;
+            case 0x55:
+                out.insert(out.end(), r.as<DisplayList::PutStringExRecord>()->glyphs.size(), 0x53);
+                break;
+            case 0x11:
+            case 0x12: {
+                out.push_back(id);
+                const int kind = r.as<DisplayList::PathRecord>()->head.flags & 7;
+                if (rop == 0x66 && (kind == 0 || kind == 3 || kind == 4))
+                    out.insert(out.end(), {0x30, 0x31});
+                break;
+            }
+            default:
+                if (const auto* set = r.as<DisplayList::IdlSetRop>())
+                    rop = set->rop;
+                out.push_back(id);
+        }
+    }
+    return out;
+}
+
+Kinds kindsOf(const std::vector<int>& ids) {
+    Kinds out;
+    for (int id : ids)
+        ++out[id];
+    return out;
+}
+
+std::string describe(const Kinds& kinds) {
+    std::ostringstream out;
+    for (const auto& [id, n] : kinds)
+        out << std::hex << id << std::dec << " x" << n << "  ";
+    return out.str();
+}
+
+class GraphicsModulePageTest : public PostInstance {
+  protected:
+    void SetUp() override {
+        PostInstance::SetUp();
+        recordTestPage();
+        a4PageSettings();
+    }
+    void TearDown() override {
+        if (ctx_ && driver_is_valid(ctx_) && ctx_->page)
+            drv_page_release(ctx_);
+        PostInstance::TearDown();
+    }
+
+    // The built-in test page (text, lines, fills, clipping and an image) printed through the
+    // graphics module into the recording post-processor.
+    void recordTestPage() {
+        const sampleprinter::PackageFiles files = sampleprinter::recordingPackageFiles();
+        ASSERT_TRUE(sampleprinter::installSamplePackage(files, kPrinter)) << GetLastError();
+        const qivsprint::PrintResult printed =
+            qivsprint::printDocument(kPrinter, {}, qivsprint::Document{});
+        ASSERT_TRUE(printed.printed) << printed.error;
+        page_ = firstPageData(printed.stream);
+        const DisplayList::DecodedRecords decoded =
+            DisplayList::DisplayListDecoder::decodeRecords(page_);
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        records_ = decoded.records;
+        ASSERT_FALSE(records_.empty());
+        ASSERT_EQ(records_.back().id, DisplayList::RecordId::PageEnd);
+    }
+    // Reads the page into the sheet's cells, in writes of the graphics module's piece size.
+    void readInto(const std::vector<int32_t>& cells) {
+        for (size_t n = 0; n < cells.size(); ++n)
+            for (size_t at = 0; at < page_.size(); at += 4096) {
+                const size_t length = std::min<size_t>(4096, page_.size() - at);
+                ASSERT_EQ(ZOZEzoWrite(ctx_, static_cast<int32_t>(n + 1), cells[n], geometry(),
+                                      page_.data() + at, length),
+                          1)
+                    << "page " << n + 1 << " at " << at << "\n"
+                    << log();
+            }
+    }
+    // The sheet's page list holds, page after page, the objects of the page's records.
+    void expectObjectsOfTheRecords(size_t pages) {
+        const std::vector<Bytes> objects = reader::pageObjects(ctx_->sdl_head);
+        std::vector<int> read, expected;
+        for (const Bytes& o : objects)
+            read.push_back(o[0]);
+        for (size_t n = 0; n < pages; ++n) {
+            const std::vector<int> one = objectsOf(records_);
+            expected.insert(expected.end(), one.begin(), one.end());
+        }
+        EXPECT_EQ(kindsOf(read), kindsOf(expected))
+            << "read:     " << describe(kindsOf(read))
+            << "\nrecorded: " << describe(kindsOf(expected));
+        EXPECT_EQ(read, expected) << "the objects in the order of their records";
+        EXPECT_EQ(ctx_->dev->sdl_count, objects.size()) << "the record count of the sheet";
+    }
+
+    Bytes page_;
+    std::vector<DisplayList::DecodedRecord> records_;
+};
+
+TEST_F(GraphicsModulePageTest, APrintedPageIsReadIntoTheObjectsOfItsRecords) {
+    enable();
+    ASSERT_TRUE(startJob());
+    ASSERT_TRUE(startPage());
+    readInto({0});
+    EXPECT_EQ(ctx_->cells_placed, 1);
+    expectObjectsOfTheRecords(1);
+    EXPECT_EQ(ZOZEzoPageEnd(ctx_), 1);
+}
+
+TEST_F(GraphicsModulePageTest, BothPagesOfATwoUpSheetAreReadIntoTheObjectsOfTheirRecords) {
+    settings_.NUPPARAM.NUP = 2;
+    // A portrait page on a 2-up portrait sheet is turned into its cell, as the edit module's
+    // layout of the sheet says.
+    geometry_.rotation = global_.sheetRotation = 90;
+    enable();
+    ASSERT_TRUE(startJob());
+    ASSERT_TRUE(startPage());
+    ASSERT_EQ(ctx_->cell_count, 2);
+    readInto({0, 1});
+    EXPECT_EQ(ctx_->cells_placed, 2);
+    EXPECT_EQ(ctx_->dispatch->rotation, 90);
+    expectObjectsOfTheRecords(2);
+    EXPECT_EQ(ZOZEzoPageEnd(ctx_), 1);
+}
+
+}  // namespace
