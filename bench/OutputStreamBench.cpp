@@ -38,7 +38,7 @@ void BM_CommandStream(benchmark::State& state) {
     HeapDestroy(ctx.heap);
     state.SetBytesProcessed(int64_t(state.iterations()) * 1024 * int64_t(chunk));
 }
-BENCHMARK(BM_CommandStream)->Arg(10)->Arg(256);
+BENCHMARK(BM_CommandStream)->Arg(10)->Arg(256)->Arg(4096);
 
 void BM_MemoryStorageWrites(benchmark::State& state) {
     POSTLOG_SetFlags(0);

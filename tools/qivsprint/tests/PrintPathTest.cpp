@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/foundation/StorageFileAccess.h"
 #include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/sampleprinter/BuiltPackage.h"
@@ -94,6 +96,79 @@ TEST_F(PrintPathTest, EveryPageOfADocumentLeavesInOneJob) {
     EXPECT_GT(turned.markedIn(0, 0, w / 8, h - 1) + turned.markedIn(w - w / 8, 0, w - 1, h - 1),
               100u);
     EXPECT_EQ(turned.markedIn(w / 4, 0, w - w / 4, h / 8), 0u) << "nothing across the top";
+}
+
+// What one page of a job does with its glyphs, as the printer reads the commands: the glyphs
+// it registers (font and character code) and how it puts characters.
+struct PageGlyphs {
+    std::vector<std::pair<int64_t, int64_t>> registered;
+    int byCode = 0;        // put by the code of a glyph registered on the page
+    int unregistered = 0;  // put by a code the page never registered in the selected font
+    int asBitmap = 0;      // put with the glyph's rows
+};
+
+std::vector<PageGlyphs> glyphsByPage(const std::vector<QivsStream::Command>& commands) {
+    namespace Op = QivsStream::Op;
+    constexpr int64_t kSelectFont = 0x00;
+    constexpr int64_t kByCode = 2, kByCodeRelative = 6;
+    std::vector<PageGlyphs> pages;
+    std::set<std::pair<int64_t, int64_t>> known;
+    int64_t selected = -1;
+    for (const QivsStream::Command& c : commands) {
+        if (c.opcode == Op::kPageStart) {
+            pages.emplace_back();
+            known.clear();
+            selected = -1;
+        } else if (pages.empty()) {
+            continue;
+        } else if (c.opcode == Op::kDefineFont) {
+            selected = c.args.at(1);
+        } else if (c.opcode == Op::kFontControl && c.args.at(0) == kSelectFont) {
+            selected = c.args.at(1);
+        } else if (c.opcode == Op::kCharControl && c.args.at(0) != 0x02) {
+            for (const QivsStream::RegisteredChar& r : c.characters) {
+                pages.back().registered.emplace_back(c.args.at(1), r.id);
+                known.emplace(c.args.at(1), r.id);
+            }
+        } else if (c.opcode == Op::kPutChar) {
+            const int64_t flags = c.args.at(0);
+            if (flags == kByCode || flags == kByCodeRelative)
+                ++(known.count({selected, c.args.at(3)}) ? pages.back().byCode
+                                                         : pages.back().unregistered);
+            else
+                ++pages.back().asBitmap;
+        }
+    }
+    return pages;
+}
+
+// The text page uses a few dozen glyphs thousands of times: each page registers each of them
+// once in the printer's character memory, before its first band, and puts every later use by
+// its code, so the page stays small.
+TEST_F(PrintPathTest, TheTextPageRegistersEachGlyphOncePerPageAndPutsItByCode) {
+    Document document;
+    document.kind = Document::Kind::kBenchPage;
+    document.benchPage = BenchPages::Page::kText;
+    document.repeats = 2;
+    const PrintResult result = print(document);
+    ASSERT_TRUE(result.printed) << result.error;
+    const QivsStream::DecodedStream stream = QivsStream::decodeStream(result.stream);
+    ASSERT_TRUE(stream.ok()) << stream.error << " at " << stream.errorOffset;
+    const std::vector<PageGlyphs> pages = glyphsByPage(stream.commands());
+    ASSERT_EQ(pages.size(), 2u);
+    for (size_t i = 0; i < pages.size(); ++i) {
+        const PageGlyphs& p = pages[i];
+        const std::set<std::pair<int64_t, int64_t>> distinct(p.registered.begin(),
+                                                             p.registered.end());
+        EXPECT_GT(distinct.size(), 20u) << "page " << i + 1;
+        EXPECT_EQ(distinct.size(), p.registered.size()) << "page " << i + 1 << ": a glyph twice";
+        EXPECT_EQ(p.unregistered, 0) << "page " << i + 1;
+        EXPECT_GT(p.byCode, 2000) << "page " << i + 1;
+        EXPECT_LT(p.asBitmap * 20, p.byCode)
+            << "page " << i + 1 << ": " << p.asBitmap << " glyphs sent as rows";
+    }
+    EXPECT_EQ(pages[0].registered, pages[1].registered) << "the second page registers anew";
+    EXPECT_LT(result.streamBytes / 2, 100000u) << "bytes per page";
 }
 
 // A photograph over the whole page is printed, not lost: its job sends it in every band and its

@@ -614,7 +614,7 @@ DWORD TTCharCacheFlush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD* sum, CACHETABLE* ta
     CACHEDBITMAPOBJ* end = endOf(table);
     DWORD code = 0;
     CACHEDBITMAPOBJ* stop = PreFlushCharCache(ctx, dev, first, end, limit, sum, &code);
-    if (code == 0 && dev->page_counter != 1 && dev->page_end_mark != 1 &&
+    if (code == 0 && dev->output_page_no != 1 && dev->page_end_mark != 1 &&
         !DeleteCacheForCDC(ctx, dev, stop, end))
         code = 1;
     if (code == 0 && !FlushCharCache(ctx, dev, first, stop))

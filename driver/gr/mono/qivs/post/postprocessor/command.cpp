@@ -36,11 +36,19 @@ class CommandBytes {
     // Two's complement cut to the coordinate width.
     void coord(int64_t v) { number(static_cast<uint64_t>(v), width_); }
     void text(const char* s) { bytes(s, std::strlen(s)); }
+    // Data (glyph rows, path points) goes in as one piece.
     void bytes(const void* p, size_t n) {
         const BYTE* b = static_cast<const BYTE*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            put(b[i]);
+        if (big_.empty() && size_ + n <= sizeof small_) {
+            std::memcpy(small_ + size_, b, n);
+            size_ += n;
+            return;
         }
+        if (big_.empty()) {
+            big_.assign(small_, small_ + size_);
+        }
+        big_.insert(big_.end(), b, b + n);
+        size_ += n;
     }
 
   private:

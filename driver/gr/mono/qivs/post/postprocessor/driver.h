@@ -224,7 +224,6 @@ struct DEVSTATE {
     WORD device_font_count;  // fonts registered with the device-font flag
     WORD other_font_count;
     int32_t selected_font;  // font id selected in the printer; -1 when unknown
-    WORD page_counter;      // 1 during the first page of a job
     DWORD page_end_mark;    // 1 after a page end
     BYTE* define_font;      // the current DefineFont and DefineFontEx objects
     BYTE* define_fontex;

@@ -1,5 +1,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -92,15 +93,48 @@ PRNFILE* Fopen(DRIVERCTX* ctx) {
     return stream;
 }
 
+namespace {
+
+// Makes room in a full block by writing it out; false (and the stream failed for good) when the
+// write-out fails, logged as the put's failure.
+bool roomInBlock(DRIVERCTX* ctx, PRNFILE* stream) {
+    if (stream->free != 0)
+        return true;
+    if (writeOut(ctx, stream, PRNFILE_BLOCK_SIZE))
+        return true;
+    POSTLOG_Exception("Fputc", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+    stream->flags |= PRNFILE_FLAG_ERROR;
+    return false;
+}
+
+// Puts bytes as Fputc puts them one by one, a block's worth at a time: a full block goes out
+// before the next byte is put. False at the first byte the stream refuses; the bytes before it
+// stay in the block.
+bool putBytes(DRIVERCTX* ctx, const BYTE* bytes, uint64_t length) {
+    PRNFILE* stream = ctx->stream;
+    if (streamFailed(stream))
+        return length == 0;
+    while (length > 0) {
+        if (!roomInBlock(ctx, stream))
+            return false;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(length, stream->free));
+        std::memcpy(stream->cursor, bytes, n);
+        stream->cursor += n;
+        stream->free -= static_cast<int32_t>(n);
+        bytes += n;
+        length -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
 int Fputc(DRIVERCTX* ctx, int value) {
     PRNFILE* stream = ctx->stream;
     if (streamFailed(stream) || value == -1)
         return -1;
-    if (stream->free == 0 && !writeOut(ctx, stream, PRNFILE_BLOCK_SIZE)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        stream->flags |= PRNFILE_FLAG_ERROR;
+    if (!roomInBlock(ctx, stream))
         return -1;
-    }
     *stream->cursor++ = static_cast<BYTE>(value);
     stream->free--;
     return value;
@@ -167,12 +201,9 @@ int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length) {
         ctx->dev->byte_count += length;
         return 1;
     }
-    const BYTE* bytes = static_cast<const BYTE*>(data);
-    for (uint64_t i = 0; i < length; ++i) {
-        if (Fputc(ctx, bytes[i]) == -1) {
-            POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-            return 0;
-        }
+    if (!putBytes(ctx, static_cast<const BYTE*>(data), length)) {
+        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
     }
     return 1;
 }

@@ -16,6 +16,9 @@ namespace {
 
 constexpr BYTE kOff = 1;  // NUP, BOOKLET, colour-matching choices
 constexpr BYTE kNewPage = 1;
+// The printer's character memory of one page: what its font definitions and registered glyphs
+// may take.
+constexpr DWORD kPageCharBudget = 512000;
 
 // A failure of drv_page_init after its record is made, logged under its name.
 #define PAGE_INIT_FAIL(reason) POSTLOG_Exception("drv_page_init", __FILE__, __LINE__, (reason))
@@ -47,6 +50,23 @@ void resetPageCounters(DRIVERCTX* ctx, DEVSTATE* dev) {
     ctx->cells_placed = 0;
     ctx->cell_count = 0;
     std::memset(ctx->cell_first, 0, sizeof ctx->cell_first);
+}
+
+// The printer starts every page with its character memory empty: no font defined, no glyph
+// registered, font ids given anew.
+void startPageText(DEVSTATE* dev) {
+    dev->char_budget = kPageCharBudget;
+    dev->char_bytes_used = 0;
+    dev->font_id_counter = 0;
+    dev->device_font_count = 0;
+    dev->other_font_count = 0;
+}
+
+// After a page the next character is placed from the page origin.
+void endPageText(DEVSTATE* dev) {
+    dev->last_char_x = 0;
+    dev->last_char_y = 0;
+    dev->page_end_mark = 1;
 }
 
 // Everything a sheet holds apart from its caches and colour matching: the page list, the form
@@ -135,6 +155,7 @@ int openPage(DRIVERCTX* ctx, PAGEQIJL* geometry) {
     dev->bits_per_dot_v = static_cast<DWORD>(geometry->BITSPERDOTV);
     dev->depth_per_dots = static_cast<DWORD>(geometry->DEPTHPERDOTS);
     resetPageCounters(ctx, dev);
+    startPageText(dev);
     if (!CharAndFontCacheInit(ctx, dev))
         return PAGE_INIT_FAIL(POSTLOG_FALSE_EXCEPTION), 0;
     dev->mode3 = ctx->qijl->QIVSMODE == QIVSMODE_MODE3;
@@ -190,6 +211,7 @@ void drv_page_close(DRIVERCTX* ctx) {
         return;
     DEVSTATE* dev = ctx->dev;
     CharAndFontCacheEnd(ctx, dev);
+    endPageText(dev);
     const QIJLDATA* s = ctx->job ? ctx->job->settings : nullptr;
     releaseSheet(ctx);
     if (s && !dev->mono && !dev->cmm[CMM_IMAGE].printer_side && anyChoiceOn(s))

@@ -52,7 +52,7 @@ class CharCacheTest : public CommandTesting::CommandTest {
         dev->charobj.info.process_mode = 3;
         dev->charobj.info.regist_mode = 3;
         dev->char_budget = 512000;
-        dev->page_counter = 1;
+        dev->output_page_no = 1;
         ASSERT_EQ(CharAndFontCacheInit(&ctx, dev.get()), 1);
         font_ = fontObject(0x0040);
         ASSERT_EQ(RegistFontToTable(&ctx, dev.get(), font_.data()), 1);

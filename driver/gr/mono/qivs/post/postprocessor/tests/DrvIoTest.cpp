@@ -101,6 +101,36 @@ TEST_F(DrvIoTest, ByteBeyondAFullBlockWritesTheBlockFirst) {
     EXPECT_EQ(printer_.writes[3], Bytes{data.back()});
 }
 
+TEST_F(DrvIoTest, OneLongWriteGoesOutInTheBlocksOfSingleBytes) {
+    ctx_.block_framing = 1;
+    const Bytes head = counting(100);
+    const Bytes data = counting(10000);
+    put(head);
+    put(data);
+    Bytes all = head;
+    all.insert(all.end(), data.begin(), data.end());
+    ASSERT_EQ(printer_.writes.size(), 4u);
+    EXPECT_EQ(printer_.writes[0], kFullHeader);
+    EXPECT_EQ(printer_.writes[1], Bytes(all.begin(), all.begin() + 4096));
+    EXPECT_EQ(printer_.writes[3], Bytes(all.begin() + 4096, all.begin() + 8192));
+    EXPECT_EQ(ctx_.stream->free, PRNFILE_BLOCK_SIZE - int32_t(all.size() - 8192));
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    EXPECT_EQ(printer_.writes[5], Bytes(all.begin() + 8192, all.end()));
+}
+
+TEST_F(DrvIoTest, LongWriteStopsAtTheBlockThatCannotGoOut) {
+    printer_.refuse = 21;
+    const Bytes data = counting(5000);
+    EXPECT_FALSE(dorwcwrite(&ctx_, data.data(), data.size()));
+    EXPECT_TRUE(ctx_.stream->flags & PRNFILE_FLAG_ERROR);
+    EXPECT_EQ(ctx_.stream->free, 0);
+    EXPECT_EQ(Bytes(ctx_.stream->block, ctx_.stream->block + 4096),
+              Bytes(data.begin(), data.begin() + 4096));
+    EXPECT_NE(log().find("FALSE EXCEPTION (Fputc()"), std::string::npos);
+    EXPECT_NE(log().find("FALSE EXCEPTION (dorwcwrite()"), std::string::npos);
+    EXPECT_EQ(printer_.bytes(), Bytes{});
+}
+
 TEST_F(DrvIoTest, FlushOfAnEmptyBlockSendsNothing) {
     ctx_.block_framing = 1;
     EXPECT_EQ(Fflush(&ctx_), 0);

@@ -158,6 +158,30 @@ TEST_F(PageControlTest, AFormJobPrintsOnlyItsFirstSheet) {
     EXPECT_EQ(ctx_->dev->charobj.fontex_ids.first_block, nullptr) << "both sheets' caches ended";
 }
 
+// Each page has the printer's whole character memory: what the last page defined and
+// registered there is gone, and its last character no longer places the next one.
+TEST_F(PageControlTest, EveryPageStartsWithTheCharacterMemoryEmpty) {
+    ASSERT_TRUE(startPage());
+    DEVSTATE* dev = ctx_->dev;
+    EXPECT_EQ(dev->char_budget, 512000u);
+    dev->char_bytes_used = 300000;
+    dev->font_id_counter = 7;
+    dev->device_font_count = 2;
+    dev->other_font_count = 3;
+    dev->last_char_x = 1200;
+    dev->last_char_y = 3400;
+    ASSERT_EQ(drv_page_end(ctx_), 1);
+    EXPECT_EQ(dev->last_char_x, 0);
+    EXPECT_EQ(dev->last_char_y, 0);
+    EXPECT_EQ(dev->page_end_mark, 1u);
+    ASSERT_TRUE(startPage());
+    EXPECT_EQ(dev->char_budget, 512000u);
+    EXPECT_EQ(dev->char_bytes_used, 0u);
+    EXPECT_EQ(dev->font_id_counter, 0);
+    EXPECT_EQ(dev->device_font_count, 0);
+    EXPECT_EQ(dev->other_font_count, 0);
+}
+
 TEST_F(PageControlTest, ReleaseDropsTheSheetWithoutPrinting) {
     EXPECT_EQ(drv_page_release(ctx_), 0);
     ASSERT_TRUE(startPage());
