@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -74,6 +75,11 @@ class ImageFileClaim {
     ~ImageFileClaim() { release(); }
 
     const std::string& path() const { return path_; }
+    // The claimed file was deleted: nothing can write it by its name any more.
+    bool fileGone() const {
+        struct stat st;
+        return fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0;
+    }
 
   private:
     void release() {
@@ -343,7 +349,8 @@ bool attach(HMODULE h, LoadedModule& m) {
     return false;
 }
 
-// Moves the claims of images still mapped after their dlclose to the loader's lingering ones.
+// Moves the claims of images still mapped after their dlclose to the loader's lingering ones,
+// the newest claim of a path replacing an older one; claims of deleted files are let go.
 void keepClaimsOfMappedImages(Loader& ld, std::vector<ImageFileClaim>& files) {
     for (ImageFileClaim& file : files) {
         void* still = dlopen(file.path().c_str(), RTLD_LAZY | RTLD_NOLOAD);
@@ -351,8 +358,10 @@ void keepClaimsOfMappedImages(Loader& ld, std::vector<ImageFileClaim>& files) {
             continue;
         dlclose(still);
         const std::string path = file.path();
-        ld.lingering.emplace(path, std::move(file));
+        ld.lingering.insert_or_assign(path, std::move(file));
     }
+    for (auto it = ld.lingering.begin(); it != ld.lingering.end();)
+        it = it->second.fileGone() ? ld.lingering.erase(it) : std::next(it);
 }
 
 void unload(Loader& ld, HMODULE h) {
