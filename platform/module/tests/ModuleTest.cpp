@@ -296,6 +296,18 @@ TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
     EXPECT_FALSE(FreeLibrary(nullptr));
 }
 
+namespace {
+
+// The dynamic linker still reads the images in the process whole when another module loads.
+void expectAnotherModuleLoads() {
+    install("recorder.dll", L"C:\\Drivers\\recorder.dll");
+    HMODULE next = LoadLibraryW(L"C:\\Drivers\\recorder.dll");
+    ASSERT_NE(next, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(next));
+}
+
+}  // namespace
+
 // A loaded module's file, and a dependency loaded beside it, cannot be written while the
 // module is in the process: a copy over it is refused, as Windows refuses it, instead of
 // truncating the image under the loader's mapping. Reading, and writing once freed, still work.
@@ -321,11 +333,7 @@ TEST(Modules, ALoadedModulesFileIsNotWrittenOver) {
     auto value = procCast<int (*)()>(GetProcAddress(m, "usesDepValue"));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value(), 14);
-    // The dynamic linker still reads the loaded images whole when the next module loads.
-    install("recorder.dll", L"C:\\Drivers\\recorder.dll");
-    HMODULE next = LoadLibraryW(L"C:\\Drivers\\recorder.dll");
-    ASSERT_NE(next, nullptr) << GetLastError();
-    EXPECT_TRUE(FreeLibrary(next));
+    expectAnotherModuleLoads();
 
     EXPECT_TRUE(FreeLibrary(m));
     for (const wchar_t* name : {L"usesdep.dll", L"depmod.dll"}) {
@@ -358,9 +366,6 @@ TEST(Modules, AFreedModuleThatStaysMappedKeepsItsFile) {
     auto value = procCast<int (*)()>(GetProcAddress(m, "lingeringValue"));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value(), 42);
-    install("recorder.dll", L"C:\\Drivers\\recorder.dll");
-    HMODULE next = LoadLibraryW(L"C:\\Drivers\\recorder.dll");
-    ASSERT_NE(next, nullptr) << GetLastError();
-    EXPECT_TRUE(FreeLibrary(next));
+    expectAnotherModuleLoads();
     EXPECT_TRUE(FreeLibrary(m));
 }
