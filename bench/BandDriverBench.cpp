@@ -8,9 +8,8 @@
 // the same way, in colour and on a mono page: its strips go through the image band output and
 // the image writers. Figures: pages per second and the page's output bytes.
 //
-// The services of other subsystems that banding reaches (text, the glyph caches' flush, the
-// brush cache, the glyph coders) are stand-ins here that do no work; the pages use none of them
-// but the brush cache's "nothing to realise".
+// The text records, the device-font tables and the glyph coder that banding reaches are
+// stand-ins here that do no work; the pages use none of them.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +28,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
@@ -53,16 +53,16 @@ NO_RECORD(mkbandinfo_putcharbitmapuncache, dl_out_putcharbitmapuncache)
 DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
     return 0;
 }
-DWORD TTCharCacheFlushEx(DRIVERCTX*, DEVSTATE*, CHAROBJ*) {
-    return 0;
+// The device-font tables; the pages name no font.
+const char* FontTransLookup(DEVSTATE*, const char*) {
+    return nullptr;
+}
+bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
+    return false;
 }
 // The glyph writers of the command module; no glyph is written here.
 int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
     return -1;
-}
-DWORD CreateAlignedBitmap(DRIVERCTX*, DEVSTATE*, WORD, DWORD, DWORD, const BYTE*, DWORD,
-                          const BYTE**, BYTE*) {
-    return 8;
 }
 
 namespace {

@@ -18,11 +18,14 @@ inline bool samplePrinterReady(const std::wstring& printer) {
 }
 
 // Makes the module (a Linux path) the graphics module's post-processor: copied into the
-// driver folder and named in its settings.
+// driver folder once and named in its settings. A module an earlier job loaded stays in the
+// process, and its file cannot be written again while it is loaded.
 inline bool useGraphicsCore(const std::string& module) {
-    const std::wstring name = sampleprinter::windowsPath(module).substr(
-        sampleprinter::windowsPath(module).find_last_of(L'\\') + 1);
-    return CopyFileW(sampleprinter::windowsPath(module).c_str(),
-                     (sampleprinter::driverFolder() + name).c_str(), FALSE) &&
-           sampleprinter::writeSetting(L"qivscl.ini", L"gr_scope", L"GraphicsCore_DllName", name);
+    const std::wstring source = sampleprinter::windowsPath(module);
+    const std::wstring installed =
+        sampleprinter::driverFolder() + source.substr(source.find_last_of(L'\\') + 1);
+    const bool inPlace = GetFileAttributesW(installed.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return (inPlace || CopyFileW(source.c_str(), installed.c_str(), TRUE)) &&
+           sampleprinter::writeSetting(L"qivscl.ini", L"gr_scope", L"GraphicsCore_DllName",
+                                       installed.substr(installed.find_last_of(L'\\') + 1));
 }

@@ -17,6 +17,7 @@ namespace platform::gdi {
 
 EngFont* currentFont(Dc& dc);
 std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut);
+std::shared_ptr<BitmapObject> createDibFrom(const BITMAPINFO* info, const void* bits);
 
 namespace {
 
@@ -1009,11 +1010,9 @@ QIVS_PLATFORM_API int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth
     Dc* dc = dcOf(hdc);
     if (!dc || !bits || !info || usage != DIB_RGB_COLORS)
         return 0;
-    void* copy = nullptr;
-    auto bm = createDib(info, &copy);
+    auto bm = createDibFrom(info, bits);
     if (!bm)
         return 0;
-    std::memcpy(copy, bits, bm->bits.size());
     // Source rows count from the DIB's bottom for a bottom-up DIB.
     LONG top = bm->topDown ? ySrc : bm->height - ySrc - srcHeight;
     RECTL src{xSrc, top, xSrc + srcWidth, top + srcHeight};

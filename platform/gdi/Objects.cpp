@@ -158,7 +158,13 @@ EngFont* currentFont(Dc& dc) {
 }
 
 std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut);
-std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut) {
+std::shared_ptr<BitmapObject> createDibFrom(const BITMAPINFO* info, const void* bits);
+
+namespace {
+
+// A DIB's bitmap object, its bits a copy of initial (stride times height bytes) or zero: a
+// picture handed in is copied once instead of zeroed first.
+std::shared_ptr<BitmapObject> makeDib(const BITMAPINFO* info, const void* initial) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     ULONG format = bitmapFormat(h.biBitCount);
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || !format ||
@@ -170,8 +176,14 @@ std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut) 
     bm->height = std::abs(h.biHeight);
     bm->bitCount = h.biBitCount;
     bm->topDown = h.biHeight < 0;
+    const size_t size = size_t(bm->stride()) * bm->height;
     try {
-        bm->bits.assign(size_t(bm->stride()) * bm->height, 0);
+        if (initial) {
+            const auto* from = static_cast<const uint8_t*>(initial);
+            bm->bits.assign(from, from + size);
+        } else {
+            bm->bits.assign(size, 0);
+        }
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -187,9 +199,20 @@ std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut) 
         bm->palette = bgrPalette();
     }
     makeSurface(*bm);
-    if (bitsOut)
+    return bm;
+}
+
+}  // namespace
+
+std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut) {
+    auto bm = makeDib(info, nullptr);
+    if (bm && bitsOut)
         *bitsOut = bm->bits.data();
     return bm;
+}
+
+std::shared_ptr<BitmapObject> createDibFrom(const BITMAPINFO* info, const void* bits) {
+    return makeDib(info, bits);
 }
 
 }  // namespace platform::gdi

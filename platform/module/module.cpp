@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
@@ -18,6 +20,7 @@
 #include "platform/core/export.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/files/filesystem.h"
 #include "platform/text/codepage.h"
 
 typedef BOOL (*DllMainProc)(HINSTANCE, DWORD, LPVOID);
@@ -43,6 +46,51 @@ struct SystemModule {
     HMODULE handle() { return reinterpret_cast<HMODULE>(&anchor); }
 };
 
+// The file of a loaded image, held as Windows holds it: others may read, rename or delete it,
+// but no one opens it for writing while the image is in the process. A copy over the file
+// truncates it under the mapping, and the kernel then drops even the pages the dynamic linker
+// relocated, which read back unrelocated and break the next dlopen.
+class ImageFileClaim {
+  public:
+    explicit ImageFileClaim(std::string path)
+        : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDONLY | O_CLOEXEC)) {
+        // Where the file is already open for writing the load goes on as before, unclaimed.
+        if (fd_ >= 0 && !claimSharing(fd_, kRead, kRead | kDelete))
+            release();
+    }
+    ImageFileClaim(ImageFileClaim&& other) noexcept
+        : path_(std::move(other.path_)), fd_(other.fd_) {
+        other.fd_ = -1;
+    }
+    ImageFileClaim& operator=(ImageFileClaim&& other) noexcept {
+        if (this != &other) {
+            release();
+            path_ = std::move(other.path_);
+            std::swap(fd_, other.fd_);
+        }
+        return *this;
+    }
+    ImageFileClaim(const ImageFileClaim&) = delete;
+    ImageFileClaim& operator=(const ImageFileClaim&) = delete;
+    ~ImageFileClaim() { release(); }
+
+    const std::string& path() const { return path_; }
+    // The claimed file was deleted: nothing can write it by its name any more.
+    bool fileGone() const {
+        struct stat st;
+        return fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_nlink == 0;
+    }
+
+  private:
+    void release() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    std::string path_;
+    int fd_ = -1;
+};
+
 struct LoadedModule {
     void* dl = nullptr;
     std::string hostPath;
@@ -50,6 +98,7 @@ struct LoadedModule {
     bool attached = false;
     bool pinned = false;
     std::vector<void*> dependencies;     // loaded from the module's own folder
+    std::vector<ImageFileClaim> files;   // its own and its dependencies', while loaded
     std::map<std::string, void*> procs;  // exports looked up so far (null: not its own)
 };
 
@@ -58,6 +107,9 @@ struct Loader {
     std::map<std::wstring, SystemModule> system;  // by normalised name
     std::map<HMODULE, LoadedModule> loaded;       // by base address
     std::vector<std::wstring> bareRequests;       // kept for the whole process
+    // Images freed by their last FreeLibrary that the dynamic linker keeps mapped (a module
+    // with unique symbols is never unloaded): their files stay claimed, by host path.
+    std::map<std::string, ImageFileClaim> lingering;
 };
 
 // Never destroyed: modules may still be freed while the process exits.
@@ -252,7 +304,8 @@ std::vector<std::string> neededLibraries(const std::string& path) {
 // LOAD_WITH_ALTERED_SEARCH_PATH: the dependencies that lie beside a module are loaded from
 // there first, so that the dynamic linker binds the module's DT_NEEDED names to them.
 void loadDependenciesBeside(const std::string& module, std::vector<void*>& handles,
-                            std::set<std::string>& seen, int depth) {
+                            std::vector<ImageFileClaim>& files, std::set<std::string>& seen,
+                            int depth) {
     if (depth > 16)
         return;
     std::string folder = module.substr(0, module.find_last_of('/'));
@@ -263,9 +316,11 @@ void loadDependenciesBeside(const std::string& module, std::vector<void*>& handl
         std::string dep = hostPath(winFolder + L"\\" + fromUtf8(name));
         if (!isRegularFile(dep))
             continue;
-        loadDependenciesBeside(dep, handles, seen, depth + 1);
-        if (void* h = dlopen(dep.c_str(), RTLD_NOW | RTLD_LOCAL))
+        loadDependenciesBeside(dep, handles, files, seen, depth + 1);
+        if (void* h = dlopen(dep.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             handles.push_back(h);
+            files.emplace_back(dep);
+        }
     }
 }
 
@@ -294,11 +349,26 @@ bool attach(HMODULE h, LoadedModule& m) {
     return false;
 }
 
+// Moves the claims of images still mapped after their dlclose to the loader's lingering ones,
+// the newest claim of a path replacing an older one; claims of deleted files are let go.
+void keepClaimsOfMappedImages(Loader& ld, std::vector<ImageFileClaim>& files) {
+    for (ImageFileClaim& file : files) {
+        void* still = dlopen(file.path().c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!still)
+            continue;
+        dlclose(still);
+        const std::string path = file.path();
+        ld.lingering.insert_or_assign(path, std::move(file));
+    }
+    for (auto it = ld.lingering.begin(); it != ld.lingering.end();)
+        it = it->second.fileGone() ? ld.lingering.erase(it) : std::next(it);
+}
+
 void unload(Loader& ld, HMODULE h) {
     auto it = ld.loaded.find(h);
     if (it == ld.loaded.end())
         return;
-    LoadedModule m = it->second;
+    LoadedModule m = std::move(it->second);
     ld.loaded.erase(it);
     if (m.attached) {
         if (DllMainProc entry = dllMainOf(m.dl, h))
@@ -307,6 +377,7 @@ void unload(Loader& ld, HMODULE h) {
     dlclose(m.dl);
     for (auto d = m.dependencies.rbegin(); d != m.dependencies.rend(); ++d)
         dlclose(*d);
+    keepClaimsOfMappedImages(ld, m.files);
 }
 
 // One more load of a module already in the process; one loaded as data is attached now when
@@ -345,9 +416,10 @@ HMODULE loadFile(Loader& ld, const std::string& path, DWORD flags) {
         }
     }
     std::vector<void*> deps;
+    std::vector<ImageFileClaim> files;
     if (flags & LOAD_WITH_ALTERED_SEARCH_PATH) {
         std::set<std::string> seen;
-        loadDependenciesBeside(path, deps, seen, 0);
+        loadDependenciesBeside(path, deps, files, seen, 0);
     }
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
@@ -371,6 +443,8 @@ HMODULE loadFile(Loader& ld, const std::string& path, DWORD flags) {
     m.hostPath = path;
     m.refs = 1;
     m.dependencies = std::move(deps);
+    m.files = std::move(files);
+    m.files.emplace_back(path);
     if (!isDataLoad(flags) && !attach(h, m)) {
         unload(ld, h);
         SetLastError(ERROR_DLL_INIT_FAILED);

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -293,4 +294,78 @@ TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
     EXPECT_EQ(value(), 14);
     EXPECT_TRUE(FreeLibrary(m));
     EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+namespace {
+
+// The dynamic linker still reads the images in the process whole when another module loads.
+void expectAnotherModuleLoads() {
+    install("recorder.dll", L"C:\\Drivers\\recorder.dll");
+    HMODULE next = LoadLibraryW(L"C:\\Drivers\\recorder.dll");
+    ASSERT_NE(next, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(next));
+}
+
+}  // namespace
+
+// A loaded module's file, and a dependency loaded beside it, cannot be written while the
+// module is in the process: a copy over it is refused, as Windows refuses it, instead of
+// truncating the image under the loader's mapping. Reading, and writing once freed, still work.
+TEST(Modules, ALoadedModulesFileIsNotWrittenOver) {
+    install("usesdep.dll", L"C:\\Drivers\\Dep\\usesdep.dll");
+    install("depmod.dll", L"C:\\Drivers\\Dep\\depmod.dll");
+    install("usesdep.dll", L"C:\\Update\\usesdep.dll");
+    install("depmod.dll", L"C:\\Update\\depmod.dll");
+    HMODULE m =
+        LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(m, nullptr) << GetLastError();
+    for (const wchar_t* name : {L"usesdep.dll", L"depmod.dll"}) {
+        const std::wstring loaded = std::wstring(L"C:\\Drivers\\Dep\\") + name;
+        const std::wstring update = std::wstring(L"C:\\Update\\") + name;
+        SetLastError(0);
+        EXPECT_FALSE(CopyFileW(update.c_str(), loaded.c_str(), FALSE)) << name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << name;
+        HANDLE reader = CreateFileW(loaded.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        EXPECT_NE(reader, INVALID_HANDLE_VALUE) << name << ": " << GetLastError();
+        CloseHandle(reader);
+    }
+    auto value = procCast<int (*)()>(GetProcAddress(m, "usesDepValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value(), 14);
+    expectAnotherModuleLoads();
+
+    EXPECT_TRUE(FreeLibrary(m));
+    for (const wchar_t* name : {L"usesdep.dll", L"depmod.dll"}) {
+        const std::wstring loaded = std::wstring(L"C:\\Drivers\\Dep\\") + name;
+        const std::wstring update = std::wstring(L"C:\\Update\\") + name;
+        EXPECT_TRUE(CopyFileW(update.c_str(), loaded.c_str(), FALSE))
+            << name << ": " << GetLastError();
+    }
+}
+
+// An image the dynamic linker keeps mapped after its last FreeLibrary is still in the process:
+// its file stays claimed, so a copy over it is refused instead of corrupting the image, and
+// the module loads again whole.
+TEST(Modules, AFreedModuleThatStaysMappedKeepsItsFile) {
+    install("lingering.dll", L"C:\\Drivers\\lingering.dll");
+    install("lingering.dll", L"C:\\Update\\lingering.dll");
+    HMODULE m = LoadLibraryW(L"C:\\Drivers\\lingering.dll");
+    ASSERT_NE(m, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(m));
+    const std::string host = platform::hostPath(L"C:\\Drivers\\lingering.dll");
+    void* mapped = dlopen(host.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    ASSERT_NE(mapped, nullptr) << "the fixture is meant to stay mapped";
+    dlclose(mapped);
+
+    SetLastError(0);
+    EXPECT_FALSE(CopyFileW(L"C:\\Update\\lingering.dll", L"C:\\Drivers\\lingering.dll", FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    m = LoadLibraryW(L"C:\\Drivers\\lingering.dll");
+    ASSERT_NE(m, nullptr) << GetLastError();
+    auto value = procCast<int (*)()>(GetProcAddress(m, "lingeringValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value(), 42);
+    expectAnotherModuleLoads();
+    EXPECT_TRUE(FreeLibrary(m));
 }

@@ -191,6 +191,60 @@ TEST_F(PrintPathTest, TheImagePageLeavesWithItsImageInEveryBand) {
     EXPECT_LT(density, 0.8);
 }
 
+Document vectorPages(int pages) {
+    Document document;
+    document.kind = Document::Kind::kBenchPage;
+    document.benchPage = BenchPages::Page::kVector;
+    document.repeats = pages;
+    return document;
+}
+
+// The QIVS commands of each page of a job the decoder read whole (the structure only: every
+// command and length checked, the pages not drawn); the case names the job.
+std::vector<std::vector<QivsStream::Command>> pagesOf(const PrintResult& result,
+                                                      const std::string& name) {
+    EXPECT_TRUE(result.printed) << name << ": " << result.error;
+    const QivsStream::DecodedStream stream = QivsStream::decodeStream(result.stream);
+    EXPECT_TRUE(stream.ok()) << name << ": byte " << stream.errorOffset << ": " << stream.error;
+    EXPECT_EQ(result.stream.size(), result.streamBytes) << name;
+    std::vector<std::vector<QivsStream::Command>> pages;
+    bool inPage = false;
+    for (const QivsStream::Command& c : stream.commands()) {
+        if (c.opcode == QivsStream::Op::kPageStart) {
+            pages.emplace_back();
+            inPage = true;
+        }
+        if (inPage)
+            pages.back().push_back(c);
+        inPage = inPage && c.opcode != QivsStream::Op::kPageEnd;
+    }
+    EXPECT_FALSE(pages.empty()) << name;
+    return pages;
+}
+
+// Vector pages print again and again in one process: two pages as one job, then one page as
+// each of two jobs, with the post-processor copied into the driver folder again between the
+// jobs as a benchmark does.
+TEST_F(PrintPathTest, TheVectorPagePrintsTwiceAsOneJobAndAsTwoJobs) {
+    const auto both = pagesOf(print(vectorPages(2)), "one job of two pages");
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_FALSE(both[0] == both[1]) << "the second page draws anew";
+
+    const auto first = pagesOf(print(vectorPages(1)), "first job");
+    const std::wstring module = sampleprinter::windowsPath(QIVS_QIVSED_MODULE);
+    const std::wstring installed =
+        sampleprinter::driverFolder() + module.substr(module.find_last_of(L'\\') + 1);
+    // The module's image outlives the job in the process, so its file is not written over.
+    if (!CopyFileW(module.c_str(), installed.c_str(), FALSE)) {
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    }
+    const auto second = pagesOf(print(vectorPages(1)), "second job");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_TRUE(first[0] == both[0]) << "a job starts at the first page";
+    EXPECT_TRUE(second[0] == first[0]);
+}
+
 // The records of a display-list stream as (id, length) in order, and its item types.
 struct StreamShape {
     std::vector<int> items;

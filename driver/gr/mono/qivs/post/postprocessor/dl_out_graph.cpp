@@ -119,6 +119,19 @@ int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFo
     return 1;
 }
 
+// Draws the record in this band. A device object pays off only when a later band draws it again
+// by its id; in its last band (its only one, or the last after a flush cleared its id) the record
+// goes out as its plain drawing command, which the device draws at once and keeps no memory for.
+int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    if (info->countdown < 0) {
+        return shapeCommand(ctx, dev, info->record);
+    }
+    if (!defineObject(ctx, dev, info, info)) {
+        return 0;
+    }
+    return writeObjectCommand(ctx, QIVS_USE_OBJECT, info->object_id);
+}
+
 // Brush, colour, background mode and raster operation of the object about to be drawn.
 int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
@@ -585,10 +598,10 @@ int out_rect_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     if (clip != CLIP_UP_TO_DATE) {
         return clip == CLIP_OUTSIDE ? 1 : 0;
     }
-    if (!sendPaintState(ctx, dev) || !defineObject(ctx, dev, info, info)) {
+    if (!sendPaintState(ctx, dev)) {
         return 0;
     }
-    return writeObjectCommand(ctx, QIVS_USE_OBJECT, info->object_id);
+    return drawObject(ctx, dev, info);
 }
 
 int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
@@ -602,10 +615,7 @@ int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     if (strokes(sdl_paint_kind(info->record)) && !send_line_attributes(ctx, dev)) {
         return 0;
     }
-    if (!defineObject(ctx, dev, info, info)) {
-        return 0;
-    }
-    return writeObjectCommand(ctx, QIVS_USE_OBJECT, info->object_id);
+    return drawObject(ctx, dev, info);
 }
 
 int out_scanline_record(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {

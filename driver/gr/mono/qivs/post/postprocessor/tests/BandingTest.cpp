@@ -70,8 +70,9 @@ TEST_F(BandingTest, RecordOverBandsTwoToFourIsDrawnOnlyThereAndStateIsReplayedIn
     ASSERT_EQ(b.bands.size(), 5u);
     EXPECT_EQ(opcodes(b.before), (std::vector<uint8_t>{Op::kFontControl}));
 
-    EXPECT_EQ(opcodes(b.bands[0]),
-              (std::vector<uint8_t>{Op::kLineStyle, Op::kDefineObject, Op::kDrawObject}))
+    // An object of one band is drawn by its own command; only one a later band draws again
+    // becomes a device object.
+    EXPECT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kLineStyle, Op::kRect}))
         << names(b.bands[0]);
     EXPECT_EQ(b.bands[0][0].args.at(0), 5);
     EXPECT_TRUE(b.bands[1].empty()) << names(b.bands[1]);
@@ -81,8 +82,7 @@ TEST_F(BandingTest, RecordOverBandsTwoToFourIsDrawnOnlyThereAndStateIsReplayedIn
     EXPECT_EQ(opcodes(b.bands[3]), (std::vector<uint8_t>{Op::kDrawObject}));
     EXPECT_EQ(objectOf(b.bands[3][0]), fill);
     // Band 4: the fill again by its id, then the second stroke; the sent width is 5 already.
-    ASSERT_EQ(opcodes(b.bands[4]),
-              (std::vector<uint8_t>{Op::kDrawObject, Op::kDefineObject, Op::kDrawObject}))
+    ASSERT_EQ(opcodes(b.bands[4]), (std::vector<uint8_t>{Op::kDrawObject, Op::kRect}))
         << names(b.bands[4]);
     EXPECT_EQ(objectOf(b.bands[4][0]), fill);
     EXPECT_EQ(dev->pending.line_width, 9);
@@ -108,8 +108,7 @@ TEST_F(BandingTest, StateRecordsReachEveryBandOfAPageOfOneRowBands) {
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     const Banded b = band();
     ASSERT_EQ(b.bands.size(), 6u);
-    ASSERT_EQ(opcodes(b.bands[5]),
-              (std::vector<uint8_t>{Op::kRop, Op::kDefineObject, Op::kDrawObject}))
+    ASSERT_EQ(opcodes(b.bands[5]), (std::vector<uint8_t>{Op::kRop, Op::kRect}))
         << names(b.bands[5]);
     EXPECT_EQ(b.bands[5][0].args.at(0), 0x88);
     EXPECT_EQ(dev->band_records_page, 2u);
@@ -128,7 +127,7 @@ TEST_F(BandingTest, FormPagesWalkTheFormListAndLeaveTheGlyphCachesAlone) {
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     EXPECT_EQ(e->marked, 0) << "a form registers no glyph";
     const Banded b = band();
-    EXPECT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
+    EXPECT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kRect}));
     EXPECT_EQ(dev->band_records_form, 0u);  // band 4 holds no record
     dl_page_free(dev.get(), form);
 }
@@ -251,7 +250,7 @@ TEST_F(BandingTest, AStrokedRectIsBandedWithHalfTheLineWidthAsMargin) {
 TEST_F(BandingTest, OverEightyPercentOfTheBudgetDeletesAllObjectsAndRestartsAtIdOne) {
     dev->object_memory_budget = 300;          // 240 may be used; a rectangle takes 128
     add(rectRecord(kFill, 10, 10, 20, 150));  // bands 0 and 1
-    add(rectRecord(kFill, 30, 10, 40, 20));   // band 0
+    add(rectRecord(kFill, 30, 10, 40, 150));  // bands 0 and 1
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     const Banded b = band();
     ASSERT_EQ(opcodes(b.bands[0]),
@@ -261,17 +260,18 @@ TEST_F(BandingTest, OverEightyPercentOfTheBudgetDeletesAllObjectsAndRestartsAtId
     EXPECT_EQ(objectOf(b.bands[0][0]), 1);
     EXPECT_EQ(b.bands[0][2].args, (std::vector<int64_t>{2, 0, 0}));
     EXPECT_EQ(objectOf(b.bands[0][3]), 1);
-    // The first rectangle lost its object: band 1 defines it again (and flushes first).
-    ASSERT_EQ(opcodes(b.bands[1]),
-              (std::vector<uint8_t>{Op::kFlushObjects, Op::kDefineObject, Op::kDrawObject}))
+    // The first rectangle lost its object: in band 1, its last, it is drawn by its own command
+    // (no second flush); the second is drawn by its id.
+    ASSERT_EQ(opcodes(b.bands[1]), (std::vector<uint8_t>{Op::kRect, Op::kDrawObject}))
         << names(b.bands[1]);
+    EXPECT_EQ(b.bands[1][0].args, (std::vector<int64_t>{1, 10, 10, 20, 150}));
     EXPECT_EQ(objectOf(b.bands[1][1]), 1);
 }
 
 TEST_F(BandingTest, TheIdSpaceRunningOutDeletesAllObjects) {
     dev->last_object_id = 0xFFFE;
-    add(rectRecord(kFill, 10, 10, 20, 20));
-    add(rectRecord(kFill, 30, 10, 40, 20));
+    add(rectRecord(kFill, 10, 10, 20, 150));  // bands 0 and 1
+    add(rectRecord(kFill, 30, 10, 40, 150));
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     const Banded b = band();
     ASSERT_EQ(opcodes(b.bands[0]),

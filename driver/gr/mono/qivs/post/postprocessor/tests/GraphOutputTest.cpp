@@ -84,15 +84,14 @@ TEST_F(BandingTest, ARectReachingPastThe16BitRangeIsClampedOnlyWith16BitCoordina
     dev->page_width = 50000;
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     Banded b = band();
-    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
-    const Command& rect = b.bands[0][0].nested.at(0);
-    EXPECT_EQ(rect.args, (std::vector<int64_t>{1, 30000, 10, 32767, 20}));
+    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kRect}));
+    EXPECT_EQ(b.bands[0][0].args, (std::vector<int64_t>{1, 30000, 10, 32767, 20}));
 
     wide();
     dev->last_object_id = 0;
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     b = band();
-    EXPECT_EQ(b.bands[0][0].nested.at(0).args, (std::vector<int64_t>{1, 30000, 10, 40000, 20}));
+    EXPECT_EQ(b.bands[0][0].args, (std::vector<int64_t>{1, 30000, 10, 40000, 20}));
 }
 
 TEST_F(BandingTest, AnEmptyRectWritesNothing) {
@@ -110,8 +109,7 @@ TEST_F(BandingTest, RopAndBackgroundModeGoOutBeforeTheObjectWhenTheyChange) {
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     const Banded b = band();
     ASSERT_EQ(opcodes(b.bands[0]),
-              (std::vector<uint8_t>{Op::kBackgroundMode, Op::kRop, Op::kDefineObject,
-                                    Op::kDrawObject, Op::kDefineObject, Op::kDrawObject}))
+              (std::vector<uint8_t>{Op::kBackgroundMode, Op::kRop, Op::kRect, Op::kRect}))
         << names(b.bands[0]);
     EXPECT_EQ(b.bands[0][0].args.at(0), 1);
     EXPECT_EQ(b.bands[0][1].args.at(0), 0x88);
@@ -124,7 +122,7 @@ TEST_F(BandingTest, DashShiftAndLineCapGoOutOnlyWhenThePageHoldsSuchRecords) {
     dev->pending.line_cap = 2;
     add(rectRecord(kStroke, 10, 10, 20, 20));
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_EQ(opcodes(band().bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
+    EXPECT_EQ(opcodes(band().bands[0]), (std::vector<uint8_t>{Op::kRect}));
     EXPECT_EQ(dev->sent.style_shift, 3) << "taken as sent all the same";
 
     const GSTATE sent = dev->sent;
@@ -139,23 +137,23 @@ TEST_F(BandingTest, DashShiftAndLineCapGoOutOnlyWhenThePageHoldsSuchRecords) {
     add(rectRecord(kFillStroke, 10, 10, 20, 20));
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     const Banded b = band();
-    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kLineStyleShift, Op::kLineCap,
-                                                         Op::kDefineObject, Op::kDrawObject}))
+    ASSERT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kLineStyleShift, Op::kLineCap, Op::kRect}))
         << names(b.bands[0]);
     EXPECT_EQ(b.bands[0][0].args.at(0), 3);
     EXPECT_EQ(b.bands[0][1].args.at(0), 2);
 }
 
-TEST_F(BandingTest, APathObjectSendsItsLineAttributesAfterColourAndDefinesItsPath) {
+TEST_F(BandingTest, APathObjectSendsItsLineAttributesAfterColourAndThenItsPath) {
     add(lineStyle(3));
     add(setColor(1, 1, 2, 3));
     add(polylineRecord(kStroke, 10, 10, 60, 30));
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     const Banded b = band();
-    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kColor, Op::kLineStyle,
-                                                         Op::kDefineObject, Op::kDrawObject}))
+    ASSERT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kColor, Op::kLineStyle, Op::kLinePath}))
         << names(b.bands[0]);
-    const Command& path = b.bands[0][2].nested.at(0);
+    const Command& path = b.bands[0][2];
     EXPECT_EQ(path.opcode, Op::kLinePath);
     ASSERT_EQ(path.subpaths.size(), 1u);
     EXPECT_EQ(path.subpaths[0].start, (QivsStream::Point{10, 10}));
@@ -203,11 +201,10 @@ TEST_F(BandingTest, ResetClipWritesTheClipResetOnlyWhenThePrinterMayHoldAClip) {
     EXPECT_EQ(engineClip->h, 499);
     const Banded b = band();
     ASSERT_EQ(opcodes(b.bands[0]),
-              (std::vector<uint8_t>{Op::kClipReset, Op::kDefineObject, Op::kDrawObject,
-                                    Op::kDefineObject, Op::kDrawObject,  // already reset
+              (std::vector<uint8_t>{Op::kClipReset, Op::kRect,
+                                    Op::kRect,                           // already reset
                                     Op::kDefineObject, Op::kDrawObject,  // the clip
-                                    Op::kDefineObject, Op::kDrawObject, Op::kClipReset,
-                                    Op::kDefineObject, Op::kDrawObject}))
+                                    Op::kRect, Op::kClipReset, Op::kRect}))
         << names(b.bands[0]);
 }
 
@@ -252,7 +249,7 @@ TEST_F(BandingTest, ScanlineClipsAreRecordedButNeverSent) {
     add(scanlineRecord(0x01, {{0, 0, 100}, {1, 0, 100}}));
     add(rectRecord(kFill, 10, 10, 20, 20));
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    EXPECT_EQ(opcodes(band().bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}));
+    EXPECT_EQ(opcodes(band().bands[0]), (std::vector<uint8_t>{Op::kRect}));
 }
 
 // ---- Scanline records ----
@@ -353,13 +350,15 @@ namespace {
 
 TEST_F(BandingTest, AClosedBezierFillIsDefinedWithItsCurveAndTheClosingCode) {
     Record rec;
-    rec.u8(SDL_POLYBEZIER).u8(0).u8(0x02 | 0x08).u8(0).u32(0).box(10, 10, 40, 40).u32(10);
+    rec.u8(SDL_POLYBEZIER).u8(0).u8(0x02 | 0x08).u8(0).u32(0).box(10, 10, 40, 140).u32(10);
     rec.u32(1).i32(10 * 16).i32(10 * 16);
-    rec.u32(1).i32(40 * 16).i32(10 * 16).i32(40 * 16).i32(40 * 16).i32(10 * 16).i32(40 * 16);
+    rec.u32(1).i32(40 * 16).i32(10 * 16).i32(40 * 16).i32(140 * 16).i32(10 * 16).i32(40 * 16);
     add(rec.done());
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     const Banded b = band();
-    ASSERT_EQ(b.bands[0].size(), 2u) << names(b.bands[0]);
+    ASSERT_EQ(opcodes(b.bands[0]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(opcodes(b.bands[1]), (std::vector<uint8_t>{Op::kDrawObject})) << names(b.bands[1]);
     const Command& path = b.bands[0][0].nested.at(0);
     EXPECT_EQ(path.opcode, Op::kBezierPath);
     EXPECT_EQ(path.args.at(0), 0x02 + 8);
@@ -390,12 +389,10 @@ TEST_F(BandingTest, APatternBrushIsDownloadedBeforeItsFirstFillAndThenOnlyKept) 
     ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
     const Banded b = band();
     ASSERT_EQ(opcodes(b.bands[0]),
-              (std::vector<uint8_t>{Op::kDefineBrush, Op::kBrushControl, Op::kDefineObject,
-                                    Op::kDrawObject, Op::kDefineObject, Op::kDrawObject}))
+              (std::vector<uint8_t>{Op::kDefineBrush, Op::kBrushControl, Op::kRect, Op::kRect}))
         << names(b.bands[0]);
     EXPECT_EQ(b.bands[0][1].args, (std::vector<int64_t>{0x00, 1}));
-    EXPECT_EQ(opcodes(b.bands[2]), (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject}))
-        << names(b.bands[2]);
+    EXPECT_EQ(opcodes(b.bands[2]), (std::vector<uint8_t>{Op::kRect})) << names(b.bands[2]);
     drv_brush_cache_free(dev.get());
 }
 

@@ -272,8 +272,8 @@ TEST_F(PagePrintTest, AFormWithObjectsIsDefinedWithTheSizeItsBytesTake) {
             continue;
         size_t drawn = 0;
         for (const Command& n : c.nested)
-            drawn += n.opcode == 0x72;
-        EXPECT_EQ(drawn, 2u) << "both rectangles inside the form";
+            drawn += n.opcode == 0x30;
+        EXPECT_EQ(drawn, 2u) << "both rectangles inside the form, each in its one band";
         EXPECT_EQ(c.nested.back().opcode, 0x04);
         return;
     }
