@@ -61,6 +61,11 @@ bool PrintJob::makeDevmode(HANDLE printer, const JobOptions& options) {
     if (DocumentPropertiesW(nullptr, printer, nullptr, merged, dm, DM_IN_BUFFER | DM_OUT_BUFFER) !=
         IDOK)
         return fail("the driver does not take the DEVMODE");
+    std::string error;
+    if (!setDeviceFeatures(printer, options.deviceFeatures, devmode_, error)) {
+        error_ = error;
+        return false;
+    }
     return true;
 }
 

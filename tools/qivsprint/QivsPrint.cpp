@@ -39,6 +39,7 @@ const char kUsage[] =
     "  --duplex MODE       none, long or short (none)\n"
     "  --paper SIZE        a4, a3 or letter (a4)\n"
     "  --landscape         landscape orientation\n"
+    "  --nup N             N pages on each sheet: 1, 2, 4, 6, 9 or 16 (1)\n"
     "  --printer NAME      the printer (\"Office 4536\")\n"
     "  --out FILE          copies the printer job to FILE\n"
     "  --png FOLDER        writes each page of the job as FOLDER/page-N.png\n";
@@ -51,6 +52,7 @@ struct Command {
     std::string out;
     std::string pictures;
     bool documentGiven = false;
+    int pagesPerSheet = 1;
 };
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -101,6 +103,11 @@ bool option(Command& command, const std::string& name, const std::string& value)
     }
     if (name == "--paper" && (value == "a4" || value == "a3" || value == "letter")) {
         o.paperSize = value == "a4" ? kPaperA4 : value == "a3" ? kPaperA3 : kPaperLetter;
+        return true;
+    }
+    if (name == "--nup" && number(value, 1, 16, n) && !pagesPerSheetOption(n).empty()) {
+        o.deviceFeatures.push_back({"layout", pagesPerSheetOption(n)});
+        command.pagesPerSheet = n;
         return true;
     }
     if (name == "--printer")
@@ -168,14 +175,15 @@ bool copyStream(const std::vector<uint8_t>& stream, const std::string& path) {
     return static_cast<bool>(out);
 }
 
-std::string jobSettings(const JobOptions& o) {
+std::string jobSettings(const JobOptions& o, int pagesPerSheet) {
     const char* paper = o.paperSize == kPaperA3 ? "A3" : o.paperSize == kPaperA4 ? "A4" : "Letter";
     const char* duplex = o.duplex == DMDUP_VERTICAL     ? "duplex on the long edge"
                          : o.duplex == DMDUP_HORIZONTAL ? "duplex on the short edge"
                                                         : "one-sided";
     return std::string(paper) +
            (o.orientation == DMORIENT_LANDSCAPE ? " landscape, " : " portrait, ") +
-           std::to_string(o.copies) + (o.copies == 1 ? " copy, " : " copies, ") + duplex;
+           std::to_string(o.copies) + (o.copies == 1 ? " copy, " : " copies, ") + duplex +
+           (pagesPerSheet == 1 ? "" : ", " + std::to_string(pagesPerSheet) + " pages per sheet");
 }
 
 int fail(const std::string& what) {
@@ -198,7 +206,7 @@ int main(int argc, char** argv) {
                     ")");
     const PrintResult result = printDocument(command.printer, command.options, command.document,
                                              true, sampleprinter::kSamplePortFile);
-    std::cout << "Job settings: " << jobSettings(command.options) << ".\n";
+    std::cout << "Job settings: " << jobSettings(command.options, command.pagesPerSheet) << ".\n";
     std::cout << "Printed \"" << StringUtil::wideToUtf8(command.document.name) << "\" on \""
               << StringUtil::wideToUtf8(command.printer) << "\": " << result.pages
               << (result.pages == 1 ? " page" : " pages") << (result.printed ? "" : ", not whole")

@@ -97,6 +97,13 @@ const Keyword kOutputBins[] = {
     {"finisherprooftray", "FINISHERPROOF"},
 };
 
+// Pages per sheet, each in the first order (left to right, then down). The job language has no
+// six-up layout: that value gives no line and the pages print one to a sheet.
+const Keyword kLayouts[] = {
+    {"1pagepersheet", "OFF"},     {"2pagespersheet", "2IN1P1"},   {"4pagespersheet", "4IN1P1"},
+    {"9pagespersheet", "9IN1P1"}, {"16pagespersheet", "16IN1P1"},
+};
+
 // The hole patterns; two holes are the metric pattern unless the 2/3-hole (inch) unit is
 // installed.
 const Keyword kHoles[] = {{"2holes", "JP2"}, {"3holes", "US3"}, {"4holes", "EU4"}};
@@ -237,6 +244,10 @@ std::string outputBinRule(const Json::Value&, const std::string& v) {
     return keywordOf(kOutputBins, v);
 }
 
+std::string layoutRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kLayouts, v);
+}
+
 std::string jobNameRule(const Json::Value&, const std::string& v) {
     return quoted(cutUtf8(v, kJobNameBytes));
 }
@@ -270,6 +281,7 @@ const Mapping kMappings[] = {
     {"punch", "SET", "PUNCH", TextScope::Job, punchRule},
     {"punch", "SET", "PUNCHHOLE", TextScope::Job, punchHoleRule},
     {"outputtray", "SET", "OUTBIN", TextScope::Job, outputBinRule},
+    {"layout", "SET", "NUP", TextScope::Job, layoutRule},
     {"jobname", "SET", "JOBNAME", TextScope::Job, jobNameRule},
     {"usercode", "SET", "USERCODE", TextScope::Job, textRule},
     {"jobcode", "COMMENT", "JOBCODE", TextScope::Job, textRule},

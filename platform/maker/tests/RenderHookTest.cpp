@@ -120,7 +120,7 @@ TEST_F(RenderHookTest, PageTextHoldsThePagesSizeAndOrientation) {
 }
 
 // The rules beyond a plain keyword list: the binding edge, the hole pattern of the punch unit,
-// the resolution's two numbers, and the job name cut to its field.
+// the resolution's two numbers, the pages per sheet, and the job name cut to its field.
 TEST_F(RenderHookTest, DerivedValues) {
     const std::string longName(300, 'n');
     const std::string accented = std::string(258, 'a') + "\xc3\xa9";  // 260 bytes
@@ -152,6 +152,12 @@ TEST_F(RenderHookTest, DerivedValues) {
         {"{ \"resolution\":\"300dpi\" }",
          "@PJL SET DSTRESOLUTIONW = 300\r\n@PJL SET DSTRESOLUTIONH = 300\r\n"},
         {"{ \"resolution\":\"high\" }", ""},
+        {"{ \"layout\":\"1pagepersheet\" }", "@PJL SET NUP = OFF\r\n"},
+        {"{ \"layout\":\"2pagespersheet\" }", "@PJL SET NUP = 2IN1P1\r\n"},
+        {"{ \"layout\":\"4pagespersheet\" }", "@PJL SET NUP = 4IN1P1\r\n"},
+        {"{ \"layout\":\"9pagespersheet\" }", "@PJL SET NUP = 9IN1P1\r\n"},
+        {"{ \"layout\":\"16pagespersheet\" }", "@PJL SET NUP = 16IN1P1\r\n"},
+        {"{ \"layout\":\"6pagespersheet\" }", ""},
         {"{ \"jobname\":\"" + longName + "\" }",
          "@PJL SET JOBNAME = \"" + longName.substr(0, 259) + "\"\r\n"},
         {"{ \"jobname\":\"" + accented + "\" }",

@@ -122,6 +122,62 @@ TEST_F(PrintPathTest, TheImagePageLeavesWithItsImageInEveryBand) {
     EXPECT_LT(density, 0.8);
 }
 
+// Which cells of a sheet cut into columns x rows hold ink, row by row from the top.
+std::vector<bool> inkedCells(const QivsStream::PagePicture& p, int columns, int rows) {
+    std::vector<bool> inked;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            inked.push_back(p.markedIn(p.width * column / columns, p.height * row / rows,
+                                       p.width * (column + 1) / columns - 1,
+                                       p.height * (row + 1) / rows - 1) > 100);
+    return inked;
+}
+
+std::string pagesOfText(int pages) {
+    std::string text;
+    for (int i = 1; i <= pages; ++i)
+        text += (i > 1 ? "\f" : "") + std::string("Page ") + std::to_string(i) +
+                " of the notes.\nA second line of the page.\n";
+    return text;
+}
+
+// N-up is the printer's own layout feature, set as a print dialog sets it: the job asks the
+// printer for it, and each sheet holds that many pages, the last one only those left.
+TEST_F(PrintPathTest, PagesPerSheetPutsThatManyPagesOnEachSheet) {
+    struct Case {
+        int pagesPerSheet;
+        int pages;
+        const char* printInfo;
+        int columns, rows;  // the cells on a portrait sheet
+        std::vector<bool> lastSheet;
+    } cases[] = {
+        {2, 3, "DUPLEX_NUP=00010100", 1, 2, {true, false}},
+        {4, 5, "DUPLEX_NUP=00020100", 2, 2, {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.pagesPerSheet) + "-up";
+        JobOptions options;
+        options.deviceFeatures = {{"layout", pagesPerSheetOption(c.pagesPerSheet)}};
+        const PrintResult result = print(textDocument(pagesOfText(c.pages)), options);
+        ASSERT_TRUE(result.printed) << name << ": " << result.error;
+        const JobSummary job = JobSummary::of(result.stream);
+        ASSERT_TRUE(job.readWhole()) << name << ": " << job.error;
+        EXPECT_EQ(result.pages, c.pages) << name << ": the application's pages";
+        const size_t sheets =
+            static_cast<size_t>((c.pages + c.pagesPerSheet - 1) / c.pagesPerSheet);
+        ASSERT_EQ(job.pages.size(), sheets) << name;
+        EXPECT_EQ(job.commands.at("page start"), static_cast<int>(sheets)) << name;
+        EXPECT_TRUE(holds(job, std::string("@PJL SET PRINTINFO = \"") + c.printInfo +
+                                   "/SCALING=3/OTHER=00000000\""))
+            << name;
+        EXPECT_EQ(inkedCells(job.pages[0], c.columns, c.rows),
+                  std::vector<bool>(c.lastSheet.size(), true))
+            << name << ": the first sheet is full";
+        EXPECT_EQ(inkedCells(job.pages.back(), c.columns, c.rows), c.lastSheet)
+            << name << ": the last sheet";
+    }
+}
+
 // The records of a display-list stream as (id, length) in order, and its item types.
 struct StreamShape {
     std::vector<int> items;
