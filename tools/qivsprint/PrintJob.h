@@ -26,6 +26,9 @@ struct JobOptions {
     short orientation = DMORIENT_PORTRAIT;
     // The printer's own features, set after the public fields through its PrintTicket provider.
     std::vector<DeviceFeature> deviceFeatures;
+    // A DEVMODE the application kept from the driver's screens: when given, the driver is
+    // handed it in place of its default and the public fields above are left as it has them.
+    std::vector<BYTE> keptDevmode;
 };
 
 // The device's page as GetDeviceCaps tells it, in device pixels.

@@ -86,10 +86,13 @@ const Keyword kBindings[] = {
     {"shortedgetoporright", "TOP"},
 };
 
+// A saddle stitch is the booklet staple.
 const Keyword kStaples[] = {
-    {"off", "OFF"},        {"topleft", "LEFTTOP"}, {"topright", "RIGHTTOP"},
-    {"dualleft", "LEFT2"}, {"dualtop", "TOP2"},    {"dualright", "RIGHT2"},
+    {"off", "OFF"},      {"topleft", "LEFTTOP"},  {"topright", "RIGHTTOP"}, {"dualleft", "LEFT2"},
+    {"dualtop", "TOP2"}, {"dualright", "RIGHT2"}, {"saddle", "BOOKLET"},
 };
+
+const Keyword kOnOff[] = {{"off", "OFF"}, {"on", "ON"}};
 
 const Keyword kOutputBins[] = {
     {"internaltray", "INNER"},
@@ -244,6 +247,10 @@ std::string outputBinRule(const Json::Value&, const std::string& v) {
     return keywordOf(kOutputBins, v);
 }
 
+std::string onOffRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kOnOff, v);
+}
+
 std::string layoutRule(const Json::Value&, const std::string& v) {
     return keywordOf(kLayouts, v);
 }
@@ -282,6 +289,7 @@ const Mapping kMappings[] = {
     {"punch", "SET", "PUNCHHOLE", TextScope::Job, punchHoleRule},
     {"outputtray", "SET", "OUTBIN", TextScope::Job, outputBinRule},
     {"layout", "SET", "NUP", TextScope::Job, layoutRule},
+    {"tonersaving", "SET", "ECONOMODE", TextScope::Job, onOffRule},
     {"jobname", "SET", "JOBNAME", TextScope::Job, jobNameRule},
     {"usercode", "SET", "USERCODE", TextScope::Job, textRule},
     {"jobcode", "COMMENT", "JOBCODE", TextScope::Job, textRule},

@@ -14,6 +14,7 @@
 #include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
+#include "tools/qivsprint/tests/PrintPackage.h"
 #include "tools/sampleprinter/SamplePackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
@@ -25,14 +26,8 @@ const std::wstring kPrinter = L"Office 4536";
 class PrintPathTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const sampleprinter::PackageFiles files{QIVS_QIVSGR_MODULE,
-                                                QIVS_TONVEXUI_MODULE,
-                                                QIVS_CAPSDB_MODULE,
-                                                QIVS_JOBCODE_MODULE,
-                                                QIVS_RENDERHOOK_MODULE,
-                                                QIVS_QIVSED_MODULE,
-                                                sampleprinter::kSamplePortFile};
-        ASSERT_TRUE(sampleprinter::installSamplePackage(files, kPrinter)) << GetLastError();
+        ASSERT_TRUE(sampleprinter::installSamplePackage(printPackage(), kPrinter))
+            << GetLastError();
     }
     static PrintResult print(const Document& document, const JobOptions& options = {}) {
         return printDocument(kPrinter, options, document, true, sampleprinter::kSamplePortFile);
