@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ struct CommandRun {
     long peakKb = 0;  // the child's peak resident size
 };
 
+// Under AddressSanitizer freed memory is held back in a quarantine, which would count as the
+// print path's; the child keeps none.
+void keepNoFreedMemory() {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(given ? given : "") + (given && *given ? ":" : "") +
+                                "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
 // The print tool with the arguments; its standard output captured, its errors the test's.
 CommandRun qivsprint(const std::vector<std::string>& arguments) {
     CommandRun run;
@@ -27,6 +37,7 @@ CommandRun qivsprint(const std::vector<std::string>& arguments) {
         return run;
     const pid_t child = fork();
     if (child == 0) {
+        keepNoFreedMemory();
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
