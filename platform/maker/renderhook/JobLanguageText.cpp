@@ -94,6 +94,8 @@ const Keyword kStaples[] = {
 
 const Keyword kOnOff[] = {{"off", "OFF"}, {"on", "ON"}};
 
+const Keyword kPageOrders[] = {{"off", "NORMAL"}, {"on", "REVERSE"}};
+
 const Keyword kOutputBins[] = {
     {"internaltray", "INNER"},
     {"finishershifttray", "FINISHERSHIFT"},
@@ -251,6 +253,10 @@ std::string onOffRule(const Json::Value&, const std::string& v) {
     return keywordOf(kOnOff, v);
 }
 
+std::string pageOrderRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kPageOrders, v);
+}
+
 std::string layoutRule(const Json::Value&, const std::string& v) {
     return keywordOf(kLayouts, v);
 }
@@ -290,6 +296,7 @@ const Mapping kMappings[] = {
     {"outputtray", "SET", "OUTBIN", TextScope::Job, outputBinRule},
     {"layout", "SET", "NUP", TextScope::Job, layoutRule},
     {"tonersaving", "SET", "ECONOMODE", TextScope::Job, onOffRule},
+    {"reverseorder", "SET", "ORDERLY", TextScope::Job, pageOrderRule},
     {"jobname", "SET", "JOBNAME", TextScope::Job, jobNameRule},
     {"usercode", "SET", "USERCODE", TextScope::Job, textRule},
     {"jobcode", "COMMENT", "JOBCODE", TextScope::Job, textRule},

@@ -163,6 +163,8 @@ TEST_F(RenderHookTest, DerivedValues) {
         {"{ \"tonersaving\":\"on\" }", "@PJL SET ECONOMODE = ON\r\n"},
         {"{ \"tonersaving\":\"off\" }", "@PJL SET ECONOMODE = OFF\r\n"},
         {"{ \"tonersaving\":\"auto\" }", ""},
+        {"{ \"reverseorder\":\"on\" }", "@PJL SET ORDERLY = REVERSE\r\n"},
+        {"{ \"reverseorder\":\"off\" }", "@PJL SET ORDERLY = NORMAL\r\n"},
         {"{ \"jobname\":\"" + longName + "\" }",
          "@PJL SET JOBNAME = \"" + longName.substr(0, 259) + "\"\r\n"},
         {"{ \"jobname\":\"" + accented + "\" }",

@@ -285,8 +285,10 @@ Asked asked(const FeatureValue& v) {
         return punch(value);
     if (feature == "printquality")
         return {{}, Layout::kNone, "the job language's quality modes are not the model's"};
+    // The printer's header does not say the page order: the post-processor sends the pages
+    // in it, which a job of one page does not show (the print path tests check it).
     if (feature == "reverseorder")
-        return {{}, Layout::kNone, "the page order is not in the printer's header"};
+        return {};
     if (feature == "booklet")
         return {{}, Layout::kNone, "no booklet imposition is asked of the post-processor"};
     if (feature == "jobtype")

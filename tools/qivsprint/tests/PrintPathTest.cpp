@@ -14,6 +14,7 @@
 #include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
+#include "tools/qivsprint/tests/DriverScreens.h"
 #include "tools/qivsprint/tests/PrintPackage.h"
 #include "tools/sampleprinter/SamplePackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
@@ -171,6 +172,40 @@ TEST_F(PrintPathTest, PagesPerSheetPutsThatManyPagesOnEachSheet) {
         EXPECT_EQ(inkedCells(job.pages.back(), c.columns, c.rows), c.lastSheet)
             << name << ": the last sheet";
     }
+}
+
+// The row of a page's first ink.
+int64_t firstInkRow(const QivsStream::PagePicture& p) {
+    for (int64_t y = 0; y < p.height; y += 8)
+        if (p.markedIn(0, y, p.width - 1, y + 7) > 0)
+            return y;
+    return -1;
+}
+
+// Reverse order, set in the driver's screens, has the printer receive the last page first.
+TEST_F(PrintPathTest, ReverseOrderSendsTheLastPageFirst) {
+    std::string text;  // each page's line lower than the one before
+    for (size_t page = 1; page <= 3; ++page)
+        text += (page > 1 ? "\f" : "") + std::string(page * 4, '\n') + "Page " +
+                std::to_string(page) + "\n";
+    std::vector<int64_t> rows[2];
+    for (const wchar_t* order : {L"off", L"on"}) {
+        DriverScreens screens(kPrinter);
+        ASSERT_TRUE(screens.isReady()) << screens.error();
+        JobOptions options;
+        options.keptDevmode = screens.devmodeWith({{L"duplex", L"off"}, {L"reverseorder", order}});
+        ASSERT_FALSE(options.keptDevmode.empty()) << screens.error();
+        const PrintResult result = print(textDocument(text), options);
+        ASSERT_TRUE(result.printed) << result.error;
+        const JobSummary job = JobSummary::of(result.stream);
+        ASSERT_TRUE(job.readWhole()) << job.error;
+        for (const QivsStream::PagePicture& page : job.pages)
+            rows[order[1] == L'n'].push_back(firstInkRow(page));
+    }
+    const std::vector<int64_t>& inOrder = rows[0];
+    ASSERT_EQ(inOrder.size(), 3u);
+    EXPECT_TRUE(inOrder[0] < inOrder[1] && inOrder[1] < inOrder[2]) << "pages 1, 2, 3";
+    EXPECT_EQ(rows[1], std::vector<int64_t>(inOrder.rbegin(), inOrder.rend())) << "pages 3, 2, 1";
 }
 
 // The records of a display-list stream as (id, length) in order, and its item types.
