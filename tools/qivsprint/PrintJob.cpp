@@ -49,18 +49,32 @@ bool PrintJob::makeDevmode(HANDLE printer, const JobOptions& options) {
         return fail("the driver tells no DEVMODE size");
     std::vector<BYTE> defaults(static_cast<size_t>(size));
     auto* dm = reinterpret_cast<DEVMODEW*>(defaults.data());
-    if (DocumentPropertiesW(nullptr, printer, nullptr, dm, nullptr, DM_OUT_BUFFER) != IDOK)
-        return fail("the driver gives no default DEVMODE");
-    dm->dmFields |= DM_COPIES | DM_DUPLEX | DM_PAPERSIZE | DM_ORIENTATION;
-    dm->dmCopies = options.copies;
-    dm->dmDuplex = options.duplex;
-    dm->dmPaperSize = options.paperSize;
-    dm->dmOrientation = options.orientation;
+    if (!options.keptDevmode.empty()) {
+        const auto* kept = reinterpret_cast<const DEVMODEW*>(options.keptDevmode.data());
+        if (options.keptDevmode.size() < sizeof(DEVMODEW) ||
+            options.keptDevmode.size() < size_t{kept->dmSize} + kept->dmDriverExtra)
+            return fail("the kept DEVMODE is shorter than it says");
+        defaults = options.keptDevmode;
+        dm = reinterpret_cast<DEVMODEW*>(defaults.data());
+    } else {
+        if (DocumentPropertiesW(nullptr, printer, nullptr, dm, nullptr, DM_OUT_BUFFER) != IDOK)
+            return fail("the driver gives no default DEVMODE");
+        dm->dmFields |= DM_COPIES | DM_DUPLEX | DM_PAPERSIZE | DM_ORIENTATION;
+        dm->dmCopies = options.copies;
+        dm->dmDuplex = options.duplex;
+        dm->dmPaperSize = options.paperSize;
+        dm->dmOrientation = options.orientation;
+    }
     devmode_.assign(static_cast<size_t>(size), 0);
     auto* merged = reinterpret_cast<DEVMODEW*>(devmode_.data());
     if (DocumentPropertiesW(nullptr, printer, nullptr, merged, dm, DM_IN_BUFFER | DM_OUT_BUFFER) !=
         IDOK)
         return fail("the driver does not take the DEVMODE");
+    std::string error;
+    if (!setDeviceFeatures(printer, options.deviceFeatures, devmode_, error)) {
+        error_ = error;
+        return false;
+    }
     return true;
 }
 

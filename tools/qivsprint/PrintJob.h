@@ -1,5 +1,6 @@
 // A print job as an application makes one: the printer's default DEVMODE asked of its driver,
-// the public fields the application sets changed in it and handed back to the driver, a
+// the public fields the application sets changed in it and handed back to the driver, its
+// own features set as a print dialog sets them, a
 // printer DC made with it, and the document and its pages started and ended through GDI. It
 // counts the drawing calls that failed, by call, so a summary can tell what did not print.
 #pragma once
@@ -9,6 +10,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tools/qivsprint/DeviceFeatures.h"
 
 namespace qivsprint {
 
@@ -21,6 +24,11 @@ struct JobOptions {
     short duplex = DMDUP_SIMPLEX;
     short paperSize = kPaperA4;
     short orientation = DMORIENT_PORTRAIT;
+    // The printer's own features, set after the public fields through its PrintTicket provider.
+    std::vector<DeviceFeature> deviceFeatures;
+    // A DEVMODE the application kept from the driver's screens: when given, the driver is
+    // handed it in place of its default and the public fields above are left as it has them.
+    std::vector<BYTE> keptDevmode;
 };
 
 // The device's page as GetDeviceCaps tells it, in device pixels.

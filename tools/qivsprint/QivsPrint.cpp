@@ -39,9 +39,12 @@ const char kUsage[] =
     "  --duplex MODE       none, long or short (none)\n"
     "  --paper SIZE        a4, a3 or letter (a4)\n"
     "  --landscape         landscape orientation\n"
+    "  --nup N             N pages on each sheet: 1, 2, 4, 6, 9 or 16 (1)\n"
     "  --printer NAME      the printer (\"Office 4536\")\n"
     "  --out FILE          copies the printer job to FILE\n"
-    "  --png FOLDER        writes each page of the job as FOLDER/page-N.png\n";
+    "  --png FOLDER        writes each page of the job as FOLDER/page-N.png\n"
+    "  --no-decode         tells the job's size only: the job is not read back (for timing\n"
+    "                      and measuring the print path alone)\n";
 
 struct Command {
     std::wstring printer = L"Office 4536";
@@ -51,6 +54,8 @@ struct Command {
     std::string out;
     std::string pictures;
     bool documentGiven = false;
+    bool decode = true;
+    int pagesPerSheet = 1;
 };
 
 bool readFile(const std::string& path, std::vector<uint8_t>& bytes) {
@@ -103,6 +108,11 @@ bool option(Command& command, const std::string& name, const std::string& value)
         o.paperSize = value == "a4" ? kPaperA4 : value == "a3" ? kPaperA3 : kPaperLetter;
         return true;
     }
+    if (name == "--nup" && number(value, 1, 16, n) && !pagesPerSheetOption(n).empty()) {
+        o.deviceFeatures.push_back({"layout", pagesPerSheetOption(n)});
+        command.pagesPerSheet = n;
+        return true;
+    }
     if (name == "--printer")
         return command.printer = StringUtil::utf8ToWide(value), true;
     if (name == "--out")
@@ -120,6 +130,8 @@ bool parse(int argc, char** argv, Command& command) {
                 return false;
         } else if (arg == "--landscape") {
             command.options.orientation = DMORIENT_LANDSCAPE;
+        } else if (arg == "--no-decode") {
+            command.decode = false;
         } else if (i + 1 >= argc || !option(command, arg, argv[++i])) {
             return false;
         }
@@ -162,14 +174,30 @@ bool copyStream(const std::vector<uint8_t>& stream, const std::string& path) {
     return static_cast<bool>(out);
 }
 
-std::string jobSettings(const JobOptions& o) {
+std::string jobSettings(const JobOptions& o, int pagesPerSheet) {
     const char* paper = o.paperSize == kPaperA3 ? "A3" : o.paperSize == kPaperA4 ? "A4" : "Letter";
     const char* duplex = o.duplex == DMDUP_VERTICAL     ? "duplex on the long edge"
                          : o.duplex == DMDUP_HORIZONTAL ? "duplex on the short edge"
                                                         : "one-sided";
     return std::string(paper) +
            (o.orientation == DMORIENT_LANDSCAPE ? " landscape, " : " portrait, ") +
-           std::to_string(o.copies) + (o.copies == 1 ? " copy, " : " copies, ") + duplex;
+           std::to_string(o.copies) + (o.copies == 1 ? " copy, " : " copies, ") + duplex +
+           (pagesPerSheet == 1 ? "" : ", " + std::to_string(pagesPerSheet) + " pages per sheet");
+}
+
+// The job left in the port's file, copied when asked; it is not read back.
+int tellSize(const Command& command, const PrintResult& result) {
+    const std::wstring port = sampleprinter::kSamplePortFile;
+    std::cout << "The printer job is " << StringUtil::wideToUtf8(port)
+              << " on the stand-in machine (the printer's port), " << result.streamBytes
+              << " bytes";
+    const bool copied =
+        command.out.empty() ||
+        CopyFileW(port.c_str(), sampleprinter::windowsPath(command.out).c_str(), FALSE);
+    if (!command.out.empty() && copied)
+        std::cout << ", copied to " << command.out;
+    std::cout << ".\n";
+    return result.printed && copied ? 0 : 1;
 }
 
 int fail(const std::string& what) {
@@ -185,14 +213,18 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (!command.decode && !command.pictures.empty()) {
+        std::fputs("qivsprint: --png needs the job decoded\n", stderr);
+        return 2;
+    }
     if (!loadDocument(command))
         return fail("cannot read " + command.input);
     if (!installIfMissing(command.printer))
         return fail("cannot install the sample printer (error " + std::to_string(GetLastError()) +
                     ")");
     const PrintResult result = printDocument(command.printer, command.options, command.document,
-                                             true, sampleprinter::kSamplePortFile);
-    std::cout << "Job settings: " << jobSettings(command.options) << ".\n";
+                                             command.decode, sampleprinter::kSamplePortFile);
+    std::cout << "Job settings: " << jobSettings(command.options, command.pagesPerSheet) << ".\n";
     std::cout << "Printed \"" << StringUtil::wideToUtf8(command.document.name) << "\" on \""
               << StringUtil::wideToUtf8(command.printer) << "\": " << result.pages
               << (result.pages == 1 ? " page" : " pages") << (result.printed ? "" : ", not whole")
@@ -200,6 +232,8 @@ int main(int argc, char** argv) {
     if (!result.printed)
         std::cout << "  the job failed: " << result.error << "\n";
     printFailedCalls(std::cout, result.failedCalls);
+    if (!command.decode)
+        return tellSize(command, result);
     const JobSummary summary = JobSummary::of(result.stream);
     std::cout << "The printer job is " << StringUtil::wideToUtf8(sampleprinter::kSamplePortFile)
               << " on the stand-in machine (the printer's port)";

@@ -109,6 +109,11 @@ bool writeSettings(const PackageFiles& files) {
            writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_TranslationParameter",
                         kTranslationParameter) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
+           // The graphics module reads the printer's device settings (its installed options)
+           // and the job code with the same translator as the printer interface module.
+           writeSetting(L"qivscl.ini", L"common_scope", L"JobCode_DllName", L"qjcode64.dll") &&
+           writeSetting(L"qivscl.ini", L"common_scope", L"JobCode_TranslationParameter",
+                        kTranslationParameter) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz") &&
            writeSetting(L"qivscl.ini", L"gr_scope", L"GraphicsCore_DllName",
                         fileName(files.postProcessor)) &&

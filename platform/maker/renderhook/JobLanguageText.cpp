@@ -86,15 +86,27 @@ const Keyword kBindings[] = {
     {"shortedgetoporright", "TOP"},
 };
 
+// A saddle stitch is the booklet staple.
 const Keyword kStaples[] = {
-    {"off", "OFF"},        {"topleft", "LEFTTOP"}, {"topright", "RIGHTTOP"},
-    {"dualleft", "LEFT2"}, {"dualtop", "TOP2"},    {"dualright", "RIGHT2"},
+    {"off", "OFF"},      {"topleft", "LEFTTOP"},  {"topright", "RIGHTTOP"}, {"dualleft", "LEFT2"},
+    {"dualtop", "TOP2"}, {"dualright", "RIGHT2"}, {"saddle", "BOOKLET"},
 };
+
+const Keyword kOnOff[] = {{"off", "OFF"}, {"on", "ON"}};
+
+const Keyword kPageOrders[] = {{"off", "NORMAL"}, {"on", "REVERSE"}};
 
 const Keyword kOutputBins[] = {
     {"internaltray", "INNER"},
     {"finishershifttray", "FINISHERSHIFT"},
     {"finisherprooftray", "FINISHERPROOF"},
+};
+
+// Pages per sheet, each in the first order (left to right, then down). The job language has no
+// six-up layout: that value gives no line and the pages print one to a sheet.
+const Keyword kLayouts[] = {
+    {"1pagepersheet", "OFF"},     {"2pagespersheet", "2IN1P1"},   {"4pagespersheet", "4IN1P1"},
+    {"9pagespersheet", "9IN1P1"}, {"16pagespersheet", "16IN1P1"},
 };
 
 // The hole patterns; two holes are the metric pattern unless the 2/3-hole (inch) unit is
@@ -237,6 +249,18 @@ std::string outputBinRule(const Json::Value&, const std::string& v) {
     return keywordOf(kOutputBins, v);
 }
 
+std::string onOffRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kOnOff, v);
+}
+
+std::string pageOrderRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kPageOrders, v);
+}
+
+std::string layoutRule(const Json::Value&, const std::string& v) {
+    return keywordOf(kLayouts, v);
+}
+
 std::string jobNameRule(const Json::Value&, const std::string& v) {
     return quoted(cutUtf8(v, kJobNameBytes));
 }
@@ -270,6 +294,9 @@ const Mapping kMappings[] = {
     {"punch", "SET", "PUNCH", TextScope::Job, punchRule},
     {"punch", "SET", "PUNCHHOLE", TextScope::Job, punchHoleRule},
     {"outputtray", "SET", "OUTBIN", TextScope::Job, outputBinRule},
+    {"layout", "SET", "NUP", TextScope::Job, layoutRule},
+    {"tonersaving", "SET", "ECONOMODE", TextScope::Job, onOffRule},
+    {"reverseorder", "SET", "ORDERLY", TextScope::Job, pageOrderRule},
     {"jobname", "SET", "JOBNAME", TextScope::Job, jobNameRule},
     {"usercode", "SET", "USERCODE", TextScope::Job, textRule},
     {"jobcode", "COMMENT", "JOBCODE", TextScope::Job, textRule},

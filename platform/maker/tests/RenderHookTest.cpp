@@ -120,7 +120,8 @@ TEST_F(RenderHookTest, PageTextHoldsThePagesSizeAndOrientation) {
 }
 
 // The rules beyond a plain keyword list: the binding edge, the hole pattern of the punch unit,
-// the resolution's two numbers, and the job name cut to its field.
+// the resolution's two numbers, the pages per sheet, the booklet staple, toner saving, and the job
+// name cut to its field.
 TEST_F(RenderHookTest, DerivedValues) {
     const std::string longName(300, 'n');
     const std::string accented = std::string(258, 'a') + "\xc3\xa9";  // 260 bytes
@@ -152,6 +153,18 @@ TEST_F(RenderHookTest, DerivedValues) {
         {"{ \"resolution\":\"300dpi\" }",
          "@PJL SET DSTRESOLUTIONW = 300\r\n@PJL SET DSTRESOLUTIONH = 300\r\n"},
         {"{ \"resolution\":\"high\" }", ""},
+        {"{ \"layout\":\"1pagepersheet\" }", "@PJL SET NUP = OFF\r\n"},
+        {"{ \"layout\":\"2pagespersheet\" }", "@PJL SET NUP = 2IN1P1\r\n"},
+        {"{ \"layout\":\"4pagespersheet\" }", "@PJL SET NUP = 4IN1P1\r\n"},
+        {"{ \"layout\":\"9pagespersheet\" }", "@PJL SET NUP = 9IN1P1\r\n"},
+        {"{ \"layout\":\"16pagespersheet\" }", "@PJL SET NUP = 16IN1P1\r\n"},
+        {"{ \"layout\":\"6pagespersheet\" }", ""},
+        {"{ \"staple\":\"saddle\" }", "@PJL SET STAPLE = BOOKLET\r\n"},
+        {"{ \"tonersaving\":\"on\" }", "@PJL SET ECONOMODE = ON\r\n"},
+        {"{ \"tonersaving\":\"off\" }", "@PJL SET ECONOMODE = OFF\r\n"},
+        {"{ \"tonersaving\":\"auto\" }", ""},
+        {"{ \"reverseorder\":\"on\" }", "@PJL SET ORDERLY = REVERSE\r\n"},
+        {"{ \"reverseorder\":\"off\" }", "@PJL SET ORDERLY = NORMAL\r\n"},
         {"{ \"jobname\":\"" + longName + "\" }",
          "@PJL SET JOBNAME = \"" + longName.substr(0, 259) + "\"\r\n"},
         {"{ \"jobname\":\"" + accented + "\" }",

@@ -16,6 +16,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
+#include "tools/qivsprint/tests/DriverScreens.h"
 #include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
@@ -243,6 +244,96 @@ TEST_F(PrintPathTest, TheVectorPagePrintsTwiceAsOneJobAndAsTwoJobs) {
     ASSERT_EQ(second.size(), 1u);
     EXPECT_TRUE(first[0] == both[0]) << "a job starts at the first page";
     EXPECT_TRUE(second[0] == first[0]);
+}
+
+// Which cells of a sheet cut into columns x rows hold ink, row by row from the top.
+std::vector<bool> inkedCells(const QivsStream::PagePicture& p, int columns, int rows) {
+    std::vector<bool> inked;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+            inked.push_back(p.markedIn(p.width * column / columns, p.height * row / rows,
+                                       p.width * (column + 1) / columns - 1,
+                                       p.height * (row + 1) / rows - 1) > 100);
+    return inked;
+}
+
+std::string pagesOfText(int pages) {
+    std::string text;
+    for (int i = 1; i <= pages; ++i)
+        text += (i > 1 ? "\f" : "") + std::string("Page ") + std::to_string(i) +
+                " of the notes.\nA second line of the page.\n";
+    return text;
+}
+
+// N-up is the printer's own layout feature, set as a print dialog sets it: the job asks the
+// printer for it, and each sheet holds that many pages, the last one only those left.
+TEST_F(PrintPathTest, PagesPerSheetPutsThatManyPagesOnEachSheet) {
+    struct Case {
+        int pagesPerSheet;
+        int pages;
+        const char* printInfo;
+        int columns, rows;  // the cells on a portrait sheet
+        std::vector<bool> lastSheet;
+    } cases[] = {
+        {2, 3, "DUPLEX_NUP=00010100", 1, 2, {true, false}},
+        {4, 5, "DUPLEX_NUP=00020100", 2, 2, {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.pagesPerSheet) + "-up";
+        JobOptions options;
+        options.deviceFeatures = {{"layout", pagesPerSheetOption(c.pagesPerSheet)}};
+        const PrintResult result = print(textDocument(pagesOfText(c.pages)), options);
+        ASSERT_TRUE(result.printed) << name << ": " << result.error;
+        const JobSummary job = JobSummary::of(result.stream);
+        ASSERT_TRUE(job.readWhole()) << name << ": " << job.error;
+        EXPECT_EQ(result.pages, c.pages) << name << ": the application's pages";
+        const size_t sheets =
+            static_cast<size_t>((c.pages + c.pagesPerSheet - 1) / c.pagesPerSheet);
+        ASSERT_EQ(job.pages.size(), sheets) << name;
+        EXPECT_EQ(job.commands.at("page start"), static_cast<int>(sheets)) << name;
+        EXPECT_TRUE(holds(job, std::string("@PJL SET PRINTINFO = \"") + c.printInfo +
+                                   "/SCALING=3/OTHER=00000000\""))
+            << name;
+        EXPECT_EQ(inkedCells(job.pages[0], c.columns, c.rows),
+                  std::vector<bool>(c.lastSheet.size(), true))
+            << name << ": the first sheet is full";
+        EXPECT_EQ(inkedCells(job.pages.back(), c.columns, c.rows), c.lastSheet)
+            << name << ": the last sheet";
+    }
+}
+
+// The row of a page's first ink.
+int64_t firstInkRow(const QivsStream::PagePicture& p) {
+    for (int64_t y = 0; y < p.height; y += 8)
+        if (p.markedIn(0, y, p.width - 1, y + 7) > 0)
+            return y;
+    return -1;
+}
+
+// Reverse order, set in the driver's screens, has the printer receive the last page first.
+TEST_F(PrintPathTest, ReverseOrderSendsTheLastPageFirst) {
+    std::string text;  // each page's line lower than the one before
+    for (size_t page = 1; page <= 3; ++page)
+        text += (page > 1 ? "\f" : "") + std::string(page * 4, '\n') + "Page " +
+                std::to_string(page) + "\n";
+    std::vector<int64_t> rows[2];
+    for (const wchar_t* order : {L"off", L"on"}) {
+        DriverScreens screens(kPrinter);
+        ASSERT_TRUE(screens.isReady()) << screens.error();
+        JobOptions options;
+        options.keptDevmode = screens.devmodeWith({{L"duplex", L"off"}, {L"reverseorder", order}});
+        ASSERT_FALSE(options.keptDevmode.empty()) << screens.error();
+        const PrintResult result = print(textDocument(text), options);
+        ASSERT_TRUE(result.printed) << result.error;
+        const JobSummary job = JobSummary::of(result.stream);
+        ASSERT_TRUE(job.readWhole()) << job.error;
+        for (const QivsStream::PagePicture& page : job.pages)
+            rows[order[1] == L'n'].push_back(firstInkRow(page));
+    }
+    const std::vector<int64_t>& inOrder = rows[0];
+    ASSERT_EQ(inOrder.size(), 3u);
+    EXPECT_TRUE(inOrder[0] < inOrder[1] && inOrder[1] < inOrder[2]) << "pages 1, 2, 3";
+    EXPECT_EQ(rows[1], std::vector<int64_t>(inOrder.rbegin(), inOrder.rend())) << "pages 3, 2, 1";
 }
 
 // The records of a display-list stream as (id, length) in order, and its item types.

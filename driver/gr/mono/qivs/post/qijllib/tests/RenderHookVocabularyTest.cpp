@@ -121,6 +121,14 @@ const std::vector<Row> kRows = {
     {"outputtray", "internaltray", {"SET OUTBIN = INNER"}},
     {"outputtray", "finishershifttray", {"SET OUTBIN = FINISHERSHIFT"}},
     {"outputtray", "finisherprooftray", {"SET OUTBIN = FINISHERPROOF"}},
+    {"layout", "1pagepersheet", {"SET NUP = OFF"}},
+    {"layout", "2pagespersheet", {"SET NUP = 2IN1P1"}},
+    {"layout", "4pagespersheet", {"SET NUP = 4IN1P1"}},
+    {"layout", "6pagespersheet", {}},  // the job language has no six-up layout
+    {"layout", "9pagespersheet", {"SET NUP = 9IN1P1"}},
+    {"layout", "16pagespersheet", {"SET NUP = 16IN1P1"}},
+    {"tonersaving", "off", {"SET ECONOMODE = OFF"}},
+    {"tonersaving", "on", {"SET ECONOMODE = ON"}},
     {"usercode", "4711", {"SET USERCODE = \"4711\""}},
     {"usercode", "12345678", {"SET USERCODE = \"12345678\""}},
     {"jobcode", "PRJ-7", {"COMMENT JOBCODE = \"PRJ-7\""}},
@@ -315,6 +323,8 @@ class RenderHookVocabulary : public ReaderFixture {
             {"PUNCHHOLE", g.PUNCHHOLE},
             {"DUPLEX", parser->data.DUPLEX},
             {"OUTBIN", parser->data.OUTBIN},
+            {"NUP", parser->data.NUPPARAM.NUP},
+            {"ECONOMODE", parser->data.ECONOMODE},
             {"APLPAGESIZE", parser->page.APLPAGESIZE},
             {"APLPAGELAYOUT", parser->page.APLPAGELAYOUT},
         };

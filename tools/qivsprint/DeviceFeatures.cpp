@@ -1,0 +1,215 @@
+#include "tools/qivsprint/DeviceFeatures.h"
+
+#include <combaseapi.h>
+#include <msxml6.h>
+#include <oleauto.h>
+#include <prntvpt.h>
+#include <unknwn.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "common/foundation/StringUtil.h"
+
+namespace qivsprint {
+
+namespace {
+
+// The class of the PrintTicket provider the sample driver registers for its printers.
+// {46AC151B-8490-4531-96CC-55BF2BF19E11}
+constexpr CLSID kProviderClass = {
+    0x46AC151B, 0x8490, 0x4531, {0x96, 0xCC, 0x55, 0xBF, 0x2B, 0xF1, 0x9E, 0x11}};
+
+const char kFrameworkUri[] =
+    "http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework";
+
+template <typename T>
+struct Released {
+    void operator()(T* object) const { object->Release(); }
+};
+template <typename T>
+using ComPtr = std::unique_ptr<T, Released<T>>;
+
+struct FreedString {
+    void operator()(WCHAR* text) const { SysFreeString(text); }
+};
+using Bstr = std::unique_ptr<WCHAR, FreedString>;
+
+// COM for the thread while the conversion runs.
+struct ComScope {
+    ComScope() : initialised(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~ComScope() {
+        if (initialised)
+            CoUninitialize();
+    }
+    ComScope(const ComScope&) = delete;
+    ComScope& operator=(const ComScope&) = delete;
+    bool initialised;
+};
+
+// The printer's interface module, loaded for the conversion.
+struct ConfigModule {
+    explicit ConfigModule(HANDLE printer) {
+        DWORD needed = 0;
+        GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+        if (needed == 0)
+            return;
+        std::vector<BYTE> info(needed);
+        if (!GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed))
+            return;
+        const LPWSTR path = reinterpret_cast<const DRIVER_INFO_2W*>(info.data())->pConfigFile;
+        if (path)
+            handle = LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    ~ConfigModule() {
+        if (handle)
+            FreeLibrary(handle);
+    }
+    ConfigModule(const ConfigModule&) = delete;
+    ConfigModule& operator=(const ConfigModule&) = delete;
+    HMODULE handle = nullptr;
+};
+
+bool failed(std::string& error, const std::string& what, HRESULT result) {
+    char code[16];
+    std::snprintf(code, sizeof code, "%08X", static_cast<unsigned>(result));
+    error = what + " (0x" + code + ")";
+    return false;
+}
+
+// Text as an XML attribute value.
+std::string quoted(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+ComPtr<IPrintTicketProvider> providerOf(HMODULE module, std::string& error) {
+    auto getClassObject = reinterpret_cast<PFN_DllGetClassObject>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+    if (!getClassObject)
+        return failed(error, "the printer's interface module serves no PrintTicket provider",
+                      E_NOINTERFACE),
+               nullptr;
+    void* object = nullptr;
+    HRESULT result = getClassObject(kProviderClass, IID_IClassFactory, &object);
+    if (FAILED(result))
+        return failed(error, "no PrintTicket provider class", result), nullptr;
+    ComPtr<IClassFactory> factory(static_cast<IClassFactory*>(object));
+    result = factory->CreateInstance(nullptr, IID_IPrintTicketProvider, &object);
+    if (FAILED(result))
+        return failed(error, "the PrintTicket provider cannot be made", result), nullptr;
+    return ComPtr<IPrintTicketProvider>(static_cast<IPrintTicketProvider*>(object));
+}
+
+// The provider bound to the printer, answering its device namespace.
+bool bind(IPrintTicketProvider& provider, HANDLE printer, std::wstring& deviceNamespace,
+          std::string& error) {
+    SHIMOPTS options = SHIMOPTS_DEFAULT;
+    DWORD flags = 0;
+    INT count = 0;
+    BSTR* namespaces = nullptr;
+    HRESULT result = provider.BindPrinter(printer, 1, &options, &flags, &count, &namespaces);
+    for (INT i = 0; namespaces && i < count; ++i)
+        SysFreeString(namespaces[i]);
+    CoTaskMemFree(namespaces);
+    if (FAILED(result))
+        return failed(error, "the PrintTicket provider does not bind the printer", result);
+    BSTR queried = nullptr;
+    result = provider.QueryDeviceNamespace(&queried);
+    Bstr owned(queried);
+    if (FAILED(result) || !queried)
+        return failed(error, "the PrintTicket provider names no device namespace", result);
+    deviceNamespace.assign(queried, SysStringLen(queried));
+    return true;
+}
+
+// Keywords are the caller's and the namespace the driver's: both are quoted as XML text.
+std::string ticketXml(const std::wstring& deviceNamespace,
+                      const std::vector<DeviceFeature>& features) {
+    std::string xml = std::string("<psf:PrintTicket xmlns:psf=\"") + kFrameworkUri +
+                      "\" xmlns:dev=\"" + quoted(StringUtil::wideToUtf8(deviceNamespace)) +
+                      "\" version=\"1\">";
+    for (const auto& [feature, option] : features)
+        xml += "<psf:Feature name=\"dev:" + quoted(feature) +
+               "\"><psf:Option name=\"dev:" + quoted(option) + "\"/></psf:Feature>";
+    return xml + "</psf:PrintTicket>";
+}
+
+ComPtr<IXMLDOMDocument2> loadedTicket(const std::string& xml, std::string& error) {
+    void* object = nullptr;
+    HRESULT result =
+        CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument2, &object);
+    if (FAILED(result))
+        return failed(error, "no XML document for the ticket", result), nullptr;
+    ComPtr<IXMLDOMDocument2> ticket(static_cast<IXMLDOMDocument2*>(object));
+    Bstr text(SysAllocString(StringUtil::utf8ToWide(xml).c_str()));
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (!text || ticket->loadXML(text.get(), &loaded) != S_OK || loaded != VARIANT_TRUE)
+        return failed(error, "the ticket does not load", E_FAIL), nullptr;
+    return ticket;
+}
+
+}  // namespace
+
+std::string pagesPerSheetOption(int pages) {
+    switch (pages) {
+        case 1:
+            return "v1pagepersheet";
+        case 2:
+        case 4:
+        case 6:
+        case 9:
+        case 16:
+            return "v" + std::to_string(pages) + "pagespersheet";
+        default:
+            return "";
+    }
+}
+
+bool setDeviceFeatures(HANDLE printer, const std::vector<DeviceFeature>& features,
+                       std::vector<BYTE>& devmode, std::string& error) {
+    if (features.empty())
+        return true;
+    const ComScope com;
+    const ConfigModule module(printer);
+    if (!module.handle)
+        return failed(error, "the printer's interface module does not load",
+                      HRESULT_FROM_WIN32(GetLastError()));
+    ComPtr<IPrintTicketProvider> provider = providerOf(module.handle, error);
+    std::wstring deviceNamespace;
+    if (!provider || !bind(*provider, printer, deviceNamespace, error))
+        return false;
+    ComPtr<IXMLDOMDocument2> ticket = loadedTicket(ticketXml(deviceNamespace, features), error);
+    if (!ticket)
+        return false;
+    ULONG size = 0;
+    PDEVMODEW converted = nullptr;
+    const HRESULT result = provider->ConvertPrintTicketToDevMode(
+        ticket.get(), static_cast<ULONG>(devmode.size()),
+        reinterpret_cast<PDEVMODEW>(devmode.data()), &size, &converted);
+    if (FAILED(result) || !converted || size < sizeof(DEVMODEW)) {
+        CoTaskMemFree(converted);
+        return failed(error, "the PrintTicket provider does not convert the ticket", result);
+    }
+    const auto* bytes = reinterpret_cast<const BYTE*>(converted);
+    devmode.assign(bytes, bytes + size);
+    CoTaskMemFree(converted);
+    return true;
+}
+
+}  // namespace qivsprint

@@ -1,0 +1,27 @@
+// The printer's own features (those no public DEVMODE field carries, such as pages per sheet)
+// set in a DEVMODE the way an application's print dialog sets them: a PrintTicket naming each
+// feature and option in the driver's device namespace, merged over the DEVMODE by the
+// PrintTicket provider of the printer's interface module.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qivsprint {
+
+// A feature and its option by their keywords in the device namespace, without a prefix
+// ("layout", "v2pagespersheet").
+using DeviceFeature = std::pair<std::string, std::string>;
+
+// The option keyword of n pages per sheet; empty when the printer offers no such layout.
+std::string pagesPerSheetOption(int pages);
+
+// devmode, the driver's DEVMODE, replaced by the provider's conversion of the ticket over it;
+// false with the reason when the provider cannot be had or refuses the ticket.
+bool setDeviceFeatures(HANDLE printer, const std::vector<DeviceFeature>& features,
+                       std::vector<BYTE>& devmode, std::string& error);
+
+}  // namespace qivsprint

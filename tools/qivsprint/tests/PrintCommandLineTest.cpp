@@ -1,0 +1,97 @@
+// The print tool as a command, run as a child process on the test's stand-in machine (it
+// inherits QIVS_PLATFORM_ROOT): its pages-per-sheet option, and the print path's memory, which
+// must not grow with the job: pages leave band by band through the printer's port, so nothing
+// holds the whole job.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CommandRun {
+    int status = -1;
+    std::string output;
+    long peakKb = 0;  // the child's peak resident size
+};
+
+// Under AddressSanitizer freed memory is held back in a quarantine, which would count as the
+// print path's; the child keeps none.
+void keepNoFreedMemory() {
+    const char* given = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(given ? given : "") + (given && *given ? ":" : "") +
+                                "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+// The print tool with the arguments; its standard output captured, its errors the test's.
+CommandRun qivsprint(const std::vector<std::string>& arguments) {
+    CommandRun run;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return run;
+    const pid_t child = fork();
+    if (child == 0) {
+        keepNoFreedMemory();
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> argv{const_cast<char*>(QIVS_QIVSPRINT)};
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(QIVS_QIVSPRINT, argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        run.output.append(buffer, static_cast<size_t>(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKb = usage.ru_maxrss;
+    return run;
+}
+
+bool says(const CommandRun& run, const std::string& text) {
+    return run.output.find(text) != std::string::npos;
+}
+
+TEST(PrintCommandLineTest, PagesPerSheetPutsTheDocumentsPagesOnFewerSheets) {
+    const CommandRun fourUp = qivsprint({"--bench", "text", "--pages", "5", "--nup", "4"});
+    ASSERT_EQ(fourUp.status, 0) << fourUp.output;
+    EXPECT_TRUE(says(fourUp, "Job settings: A4 portrait, 1 copy, one-sided, 4 pages per sheet."))
+        << fourUp.output;
+    EXPECT_TRUE(says(fourUp, "\"Office 4536\": 5 pages.")) << fourUp.output;
+    EXPECT_TRUE(says(fourUp, " bytes, 2 pages, ")) << "two sheets\n" << fourUp.output;
+    for (const char* refused : {"3", "0", "32", "two"})
+        EXPECT_EQ(qivsprint({"--testpage", "--nup", refused}).status, 2) << "--nup " << refused;
+}
+
+// A text page's job is about 2 MB: a path that held the job, or its pages, would need hundreds
+// of megabytes more for 100 pages. What may grow besides is bookkeeping.
+constexpr long kAllowedGrowthKb = 16 * 1024;
+
+TEST(PrintCommandLineTest, AHundredPageJobNeedsNoMoreMemoryThanAOnePageJob) {
+    const std::vector<std::string> onePage = {"--bench", "text", "--pages", "1", "--no-decode"};
+    ASSERT_EQ(qivsprint(onePage).status, 0) << "the first run installs the sample printer";
+    const CommandRun one = qivsprint(onePage);
+    const CommandRun hundred = qivsprint({"--bench", "text", "--pages", "100", "--no-decode"});
+    ASSERT_EQ(one.status, 0) << one.output;
+    ASSERT_EQ(hundred.status, 0) << hundred.output;
+    EXPECT_TRUE(says(hundred, "\"Office 4536\": 100 pages.")) << hundred.output;
+    EXPECT_LE(hundred.peakKb, one.peakKb + kAllowedGrowthKb)
+        << "peak resident size of a 100-page job " << hundred.peakKb << " KB, of a 1-page job "
+        << one.peakKb << " KB";
+}
+
+}  // namespace
