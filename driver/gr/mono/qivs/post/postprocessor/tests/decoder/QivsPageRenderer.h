@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,14 @@ struct PagePicture {
     size_t markedIn(int64_t left, int64_t top, int64_t right, int64_t bottom) const;
 };
 
+struct PageSize {
+    int64_t width = 0;
+    int64_t height = 0;
+};
+
 struct RenderedJob {
-    std::vector<PagePicture> pages;
+    std::vector<PageSize> sizes;        // every page the job started, as its start command gives it
+    std::vector<PagePicture> pages;     // drawn, unless they were handed on or not drawn
     std::vector<std::string> warnings;  // each kind once
     std::string error;                  // a command the picture cannot follow; pages before it stay
     bool ok() const { return error.empty(); }
@@ -43,7 +50,15 @@ struct RenderedJob {
 // The largest page the renderer makes (pixels each way): far above any paper at 1200 dpi.
 constexpr int64_t kLargestPageSide = 60000;
 
+struct RenderOptions {
+    // False: the pages' structure alone is followed (pages, bands, objects, characters, forms,
+    // images and their data are checked as when drawing) and no picture is made.
+    bool draw = true;
+    // Given: each page is handed on as it ends (its number from 0), instead of kept in the job.
+    std::function<void(size_t, PagePicture&&)> onPage;
+};
+
 // The commands of one job as decodeStream or decodeCommands gives them.
-RenderedJob renderPages(const std::vector<Command>& commands);
+RenderedJob renderPages(const std::vector<Command>& commands, const RenderOptions& options = {});
 
 }  // namespace QivsStream
