@@ -1,6 +1,7 @@
 // What a printer job holds, as the reference decoder reads it: its bytes, its job-language
-// header, its QIVS commands by kind, and each page drawn as a 1-bit picture; and where the
-// decoder or the drawing stopped when it could not follow the job to its end.
+// header, its QIVS commands by kind, its pages and their sizes, and each page drawn as a 1-bit
+// picture when asked; and where the decoder or the drawing stopped when it could not follow the
+// job to its end. The pages' structure is checked whether they are drawn or not.
 #pragma once
 
 #include <cstdint>
@@ -18,11 +19,12 @@ struct JobSummary {
     std::vector<std::string> header;  // the job-language lines, without their line ends
     std::map<std::string, int> commands;
     int bands = 0;
-    std::vector<QivsStream::PagePicture> pages;
+    std::vector<QivsStream::PageSize> pageSizes;  // every page, as its start command gives it
+    std::vector<QivsStream::PagePicture> pages;   // when drawn
     std::vector<std::string> notDrawn;
     std::string error;  // the decoder's or the drawing's fault; empty when read whole
 
-    static JobSummary of(const std::vector<uint8_t>& job);
+    static JobSummary of(const std::vector<uint8_t>& job, bool drawPages = true);
     bool readWhole() const { return error.empty(); }
 };
 

@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
     if (!result.printed)
         std::cout << "  the job failed: " << result.error << "\n";
     printFailedCalls(std::cout, result.failedCalls);
-    const JobSummary summary = JobSummary::of(result.stream);
+    // The structure is always read; the pages are drawn only for their pictures.
+    const JobSummary summary = JobSummary::of(result.stream, !command.pictures.empty());
     std::cout << "The printer job is " << StringUtil::wideToUtf8(sampleprinter::kSamplePortFile)
               << " on the stand-in machine (the printer's port)";
     if (!command.out.empty() && copyStream(result.stream, command.out))

@@ -67,6 +67,19 @@ TEST_F(PrintPathTest, TheTestPageLeavesThroughThePortAsAJobThatDrawsThePage) {
     const QivsStream::PagePicture& p = job.pages[0];
     EXPECT_GT(p.markedIn(0, 0, p.width - 1, p.height / 16), 1000u);
     EXPECT_EQ(p.markedIn(0, p.height * 3 / 4, p.width - 1, p.height - 1), 0u);
+
+    // Read without drawing: the same structure and page sizes, no pictures; a job cut short
+    // inside its last band is still a fault.
+    const JobSummary structure = JobSummary::of(result.stream, false);
+    ASSERT_TRUE(structure.readWhole()) << structure.error;
+    EXPECT_TRUE(structure.pages.empty());
+    ASSERT_EQ(structure.pageSizes.size(), 1u);
+    EXPECT_EQ(structure.pageSizes[0].width, p.width);
+    EXPECT_EQ(structure.pageSizes[0].height, p.height);
+    EXPECT_EQ(structure.commands, job.commands);
+    const std::vector<uint8_t> cut(result.stream.begin(),
+                                   result.stream.begin() + result.stream.size() * 9 / 10);
+    EXPECT_FALSE(JobSummary::of(cut, false).readWhole());
 }
 
 TEST_F(PrintPathTest, EveryPageOfADocumentLeavesInOneJob) {

@@ -109,11 +109,13 @@ class Stream {
     Bytes b_;
 };
 
-RenderedJob render(Stream& s) {
-    const Bytes bytes = s.take();
+RenderedJob render(const Bytes& bytes, const QivsStream::RenderOptions& options = {}) {
     const QivsStream::DecodedCommands decoded = QivsStream::decodeCommands(bytes);
     EXPECT_TRUE(decoded.ok()) << decoded.error << " at " << decoded.errorOffset;
-    return QivsStream::renderPages(decoded.commands);
+    return QivsStream::renderPages(decoded.commands, options);
+}
+RenderedJob render(Stream& s) {
+    return render(s.take());
 }
 
 // The picture of one page drawn by the commands between its band start and band end.
@@ -285,16 +287,72 @@ TEST(QivsPageRenderer, FramingFaultsEndTheRenderingAndKeepTheEarlierPages) {
          {0x22, 0, 10, 0, 10, 0, 60, 60, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0},
          "band height"},
     };
+    for (const Case& c : cases)
+        for (const bool draw : {true, false}) {
+            Stream s;
+            s.jobStart().page(10, 10).band(0).bandEnd(0).pageEnd();
+            if (c.tail.front() != 0x22)
+                s.page(10, 10);
+            s.bytes(c.tail);
+            const RenderedJob job = render(s.take(), {draw, nullptr});
+            EXPECT_NE(job.error.find(c.error), std::string::npos)
+                << c.name << (draw ? "" : ", not drawn") << ": " << job.error;
+            EXPECT_EQ(job.pages.size(), draw ? 1u : 0u) << c.name;
+            EXPECT_GE(job.sizes.size(), 1u) << c.name;
+        }
+}
+
+// Without pictures the same faults end the reading: what refers to what was never defined, and
+// data a picture could not be drawn from.
+TEST(QivsPageRenderer, FollowingThePagesWithoutDrawingChecksWhatDrawingChecks) {
+    struct Case {
+        const char* name;
+        Bytes body;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"an undefined object", {0x72, 0, 7}, "object 7"},
+        {"an unregistered character",
+         {0x41, 0x00, 0, 4, 0x43, 0x02, 0, 50, 0, 60, 0x02, 0x01},
+         "not registered"},
+        {"an MMR glyph that ends inside its row",
+         {0x43, 0x08, 0, 1, 0, 1, 0, 32, 0, 1, 0, 0, 0, 2, 0x26, 0xA0},
+         "MMR glyph"},
+        {"an undefined form", {0x92, 0, 3}, "form 3"},
+    };
     for (const Case& c : cases) {
         Stream s;
-        s.jobStart().page(10, 10).band(0).bandEnd(0).pageEnd();
-        if (c.tail.front() != 0x22)
-            s.page(10, 10);
-        s.bytes(c.tail);
-        const RenderedJob job = render(s);
+        s.jobStart().page(100, 100).band(0).bytes(c.body);
+        const RenderedJob job = render(s.take(), {false, nullptr});
         EXPECT_NE(job.error.find(c.error), std::string::npos) << c.name << ": " << job.error;
-        EXPECT_EQ(job.pages.size(), 1u) << c.name;
+        EXPECT_TRUE(job.pages.empty()) << c.name;
     }
+    // A whole job: its page sizes, no pictures.
+    Stream whole;
+    whole.jobStart().page(30, 20).band(0).rect(1, 0, 0, 9, 9).bandEnd(0).pageEnd();
+    whole.page(40, 10).band(0).bandEnd(0).pageEnd().u8(0x04);
+    const RenderedJob job = render(whole.take(), {false, nullptr});
+    ASSERT_TRUE(job.ok()) << job.error;
+    ASSERT_EQ(job.sizes.size(), 2u);
+    EXPECT_EQ(job.sizes[1].width, 40);
+    EXPECT_EQ(job.sizes[1].height, 10);
+    EXPECT_TRUE(job.pages.empty());
+}
+
+TEST(QivsPageRenderer, PagesHandedOnAsTheyEndAreNotKept) {
+    Stream s;
+    s.jobStart().page(30, 20).band(0).rect(1, 0, 0, 9, 9).bandEnd(0).pageEnd();
+    s.page(30, 20).band(0).rect(1, 0, 0, 1, 1).bandEnd(0).pageEnd().u8(0x04);
+    std::vector<size_t> marks;
+    QivsStream::RenderOptions options;
+    options.onPage = [&](size_t index, PagePicture&& page) {
+        EXPECT_EQ(index, marks.size());
+        marks.push_back(marked(page));
+    };
+    const RenderedJob job = render(s.take(), options);
+    ASSERT_TRUE(job.ok()) << job.error;
+    EXPECT_TRUE(job.pages.empty());
+    EXPECT_EQ(marks, (std::vector<size_t>{100u, 4u}));
 }
 
 TEST(QivsPageRenderer, WhatThePictureCannotShowIsNamedOnce) {
