@@ -9,9 +9,6 @@ namespace QivsStream {
 
 namespace {
 
-// 4 x 4 ordered dither: a level marks the pixel when it lies below the pixel's threshold.
-constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
 double signedArea(const Polygon& p) {
     double a = 0;
     for (size_t i = 0; i < p.size(); ++i) {
@@ -65,25 +62,23 @@ uint8_t rangeMask(int64_t a, int64_t b, int64_t index) {
 
 }  // namespace
 
-bool inkAt(int level, int64_t x, int64_t y) {
-    return level * 16 < kBayer[y & 3][x & 3] * 256 + 128;
-}
-
 // ---- coverage ----
 
 void Coverage::add(int64_t y, int64_t x1, int64_t x2) {
-    if (y < 0 || y >= height_)
+    if (y < rows_.top || y >= rows_.bottom)
         return;
     x1 = std::max<int64_t>(x1, 0);
     x2 = std::min(x2, width_ - 1);
     if (x1 > x2)
         return;
     if (!runs_.empty()) {
-        const Run& last = runs_.back();
-        if (last.y > y || (last.y == y && last.x1 > x1))
+        Run& last = runs_.back();
+        if (last.y > y || (last.y == y && last.x1 > x1)) {
             merged_ = false;
-        else if (merged_ && last.y == y && x1 <= last.x2 + 1)
-            merged_ = false;
+        } else if (last.y == y && x1 <= last.x2 + 1) {  // joins the last run
+            last.x2 = std::max(last.x2, x2);
+            return;
+        }
     }
     runs_.push_back({y, x1, x2});
 }
@@ -117,8 +112,8 @@ void Coverage::fillPolygons(const std::vector<Polygon>& polygons, bool winding) 
     if (top > bottom)
         return;
     const std::vector<Edge> edges = edgesOf(polygons);
-    const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(top)));
-    const int64_t y1 = std::min<int64_t>(height_ - 1, static_cast<int64_t>(std::ceil(bottom)));
+    const int64_t y0 = std::max<int64_t>(rows_.top, static_cast<int64_t>(std::floor(top)));
+    const int64_t y1 = std::min<int64_t>(rows_.bottom - 1, static_cast<int64_t>(std::ceil(bottom)));
     std::vector<const Edge*> active;
     std::vector<std::pair<double, int>> crossings;
     size_t next = 0;
@@ -217,17 +212,18 @@ void PageRaster::setClip(Coverage& shape) {
     clipped_ = true;
 }
 
-// The dither repeats every 4 pixels, so one byte holds a row's pattern.
-PageRaster::ByteOp PageRaster::byteOp(const Paint& paint, int64_t y) {
-    uint8_t white = 0;
-    for (int k = 0; k < 8; ++k)
-        if (!inkAt(paint.level, k, y))
-            white = static_cast<uint8_t>(white | 0x80 >> k);
+PageRaster::RowOps::RowOps(const Paint& paint) {
     // The operation's result for pattern and source white or not, destination white or not.
     auto result = [&](int index) { return ((paint.rop >> index) & 1) ? 0xFF : 0x00; };
-    const int whiteIfMarked = (white & result(6)) | (~white & result(0));
-    const int whiteIfClear = (white & result(7)) | (~white & result(1));
-    return {static_cast<uint8_t>(~whiteIfMarked), static_cast<uint8_t>(~whiteIfClear)};
+    for (int y = 0; y < 4; ++y) {
+        int white = 0;
+        for (int k = 0; k < 8; ++k)
+            if (!inkAt(paint.level, k, y))
+                white |= 0x80 >> k;
+        const int whiteIfMarked = (white & result(6)) | (~white & result(0));
+        const int whiteIfClear = (white & result(7)) | (~white & result(1));
+        byRow[y] = {static_cast<uint8_t>(~whiteIfMarked), static_cast<uint8_t>(~whiteIfClear)};
+    }
 }
 
 void PageRaster::fill(int64_t y, int64_t a, int64_t b, ByteOp op) {
@@ -250,15 +246,9 @@ void PageRaster::fill(int64_t y, int64_t a, int64_t b, ByteOp op) {
 }
 
 void PageRaster::paint(Coverage& shape, const Paint& paint) {
-    int64_t opRow = -1;
-    ByteOp op{};
-    for (const Run& r : shape.runs()) {
-        if (r.y != opRow) {
-            op = byteOp(paint, r.y);
-            opRow = r.y;
-        }
-        clipped(r.y, r.x1, r.x2, [&](int64_t a, int64_t b) { fill(r.y, a, b, op); });
-    }
+    const RowOps ops(paint);
+    for (const Run& r : shape.runs())
+        clipped(r.y, r.x1, r.x2, [&](int64_t a, int64_t b) { fill(r.y, a, b, ops.at(r.y)); });
 }
 
 void PageRaster::applyBits(int64_t y, int64_t a, int64_t b, int64_t x, const uint8_t* bits,
@@ -271,11 +261,16 @@ void PageRaster::applyBits(int64_t y, int64_t a, int64_t b, int64_t x, const uin
     }
 }
 
-void PageRaster::paintBits(int64_t y, int64_t x, const uint8_t* bits, size_t rowBytes,
-                           int64_t width, const Paint& paint) {
-    const ByteOp op = byteOp(paint, y);
-    clipped(y, x, x + width - 1,
-            [&](int64_t a, int64_t b) { applyBits(y, a, b, x, bits, rowBytes, op); });
+void PageRaster::paintBitmap(int64_t x, int64_t y, const uint8_t* rows, size_t rowBytes,
+                             int64_t width, int64_t height, const Paint& paint) {
+    const RowOps ops(paint);
+    for (int64_t row = std::max(int64_t{0}, rows_.top - y);
+         row < std::min(height, rows_.bottom - y); ++row) {
+        const uint8_t* bits = rows + static_cast<size_t>(row) * rowBytes;
+        clipped(y + row, x, x + width - 1, [&](int64_t a, int64_t b) {
+            applyBits(y + row, a, b, x, bits, rowBytes, ops.at(y + row));
+        });
+    }
 }
 
 void PageRaster::markBits(int64_t y, int64_t x, const uint8_t* bits, size_t rowBytes,

@@ -95,7 +95,7 @@ class Renderer {
     // ---- marking ----
 
     bool drawing() const { return raster_ != nullptr; }
-    Coverage coverage() const { return Coverage(size_.width, size_.height); }
+    Coverage coverage() const { return Coverage(size_.width, raster_->rows()); }
     Paint currentPaint() const { return Paint{state_.level, state_.rop}; }
     // The shape's pixels painted, or made the clip, at once.
     void useCoverage(Coverage& shape, bool asClip) {
@@ -197,6 +197,7 @@ class Renderer {
             page_ = std::make_unique<PagePicture>(w, h);
             raster_ = std::make_unique<PageRaster>(*page_);
         }
+        bandHeight_ = bandHeight;
         bands_ = (h + bandHeight - 1) / bandHeight;
         nextBand_ = 0;
         inBand_ = false;
@@ -227,10 +228,17 @@ class Renderer {
                 throw RenderError{"band " + std::to_string(n) + " starts out of order"};
             inBand_ = true;
             ++nextBand_;
+            // The printer draws a band into its own rows, with no clip yet.
+            if (raster_) {
+                raster_->setRows({n * bandHeight_, std::min((n + 1) * bandHeight_, size_.height)});
+                raster_->resetClip();
+            }
         } else {
             if (!inBand_ || n != nextBand_ - 1)
                 throw RenderError{"band " + std::to_string(n) + " ends out of order"};
             inBand_ = false;
+            if (raster_)
+                raster_->setRows({0, size_.height});
         }
     }
 
@@ -439,10 +447,7 @@ class Renderer {
     void drawGlyph(const Glyph& g, int64_t x, int64_t y) {
         if (!drawing())
             return;
-        const Paint paint = currentPaint();
-        for (int64_t row = 0; row < g.height; ++row)
-            raster_->paintBits(y + row, x, &g.rows[static_cast<size_t>(row) * g.rowBytes],
-                               g.rowBytes, g.width, paint);
+        raster_->paintBitmap(x, y, g.rows.data(), g.rowBytes, g.width, g.height, currentPaint());
     }
 
     // ---- images ----
@@ -534,13 +539,21 @@ class Renderer {
         const size_t rowBytes = static_cast<size_t>((sw * bits + 7) / 8);
         const int64_t width = std::llabs(dw), height = std::llabs(dh);
         const int64_t left = dw > 0 ? dx : dx - width + 1;
+        std::vector<int> levels(static_cast<size_t>(sw));  // of the source row in use
+        int64_t levelsRow = -1;
         for (int64_t j = 0; j < height; ++j) {
             const int64_t sy = j * sh / height;
-            raster_->setLevels(
-                dh > 0 ? dy + j : dy - j, left, left + width - 1, [&](int64_t pageX) {
-                    const int64_t i = dw > 0 ? pageX - dx : dx - pageX;
-                    return sourceLevel(c, data.bytes, rowBytes, bits, i * sw / width, sy);
-                });
+            if (sy != levelsRow) {
+                for (int64_t sx = 0; sx < sw; ++sx)
+                    levels[static_cast<size_t>(sx)] =
+                        sourceLevel(c, data.bytes, rowBytes, bits, sx, sy);
+                levelsRow = sy;
+            }
+            raster_->setLevels(dh > 0 ? dy + j : dy - j, left, left + width - 1,
+                               [&](int64_t pageX) {
+                                   const int64_t i = dw > 0 ? pageX - dx : dx - pageX;
+                                   return levels[static_cast<size_t>(i * sw / width)];
+                               });
         }
     }
 
@@ -573,7 +586,7 @@ class Renderer {
     PageSize size_;
     std::unique_ptr<PagePicture> page_;   // while a page is drawn
     std::unique_ptr<PageRaster> raster_;  // marks page_
-    int64_t bands_ = 0, nextBand_ = 0;
+    int64_t bandHeight_ = 0, bands_ = 0, nextBand_ = 0;
     bool inBand_ = false;
     std::map<int64_t, Command> objects_;
     std::map<std::pair<int64_t, int64_t>, Glyph> glyphs_;  // by font and id
