@@ -221,6 +221,26 @@ TEST(QivsPageRenderer, SpansSingleAndEncodedAndAsClip) {
     EXPECT_EQ(marked(onePage(clipped)), 100u) << "a single-span clip leaves one row";
 }
 
+// The printer draws a band into the band's own rows: a shape sent in one band marks only its
+// rows there, an inverting one sent in both bands inverts each row once, and a band starts
+// with no clip.
+TEST(QivsPageRenderer, ABandMarksOnlyItsOwnRows) {
+    Stream s;
+    s.jobStart().page(40, 20, 10);
+    s.band(0).rect(1, 0, 0, 9, 19).rop(0x5A).gray(255).rect(1, 20, 0, 29, 19).rect(5, 0, 0, 4, 19);
+    s.bandEnd(0).band(1).rop(0x5A).rect(1, 20, 0, 29, 19).rop(0xCC).gray(0).rect(1, 30, 0, 39, 19);
+    s.bandEnd(1).pageEnd().u8(0x04);
+    const RenderedJob job = render(s);
+    ASSERT_TRUE(job.ok()) << job.error;
+    ASSERT_EQ(job.pages.size(), 1u);
+    const PagePicture& p = job.pages[0];
+    EXPECT_EQ(p.markedIn(0, 0, 9, 9), 100u);
+    EXPECT_EQ(p.markedIn(0, 10, 9, 19), 0u) << "sent in band 0 alone";
+    EXPECT_EQ(p.markedIn(20, 0, 29, 19), 200u) << "each row inverted once";
+    EXPECT_EQ(p.markedIn(30, 0, 39, 19), 100u) << "the clip of band 0 is gone in band 1";
+    EXPECT_EQ(p.markedIn(30, 10, 39, 19), 100u);
+}
+
 TEST(QivsPageRenderer, StoredObjectsAreDrawnByNumber) {
     Stream s;
     s.u8(0x70).u16(1).rect(1, 0, 0, 9, 9).u8(0x72).u16(1);
