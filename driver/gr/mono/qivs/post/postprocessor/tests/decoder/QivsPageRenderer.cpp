@@ -283,7 +283,15 @@ class Renderer {
         useCoverage(cover, isClip(kind));
     }
 
-    // The subpaths as polygons in pixels; curves flattened into 16 pieces.
+    // Pieces enough that a curve's chords stay within a quarter pixel of it (by the bound of
+    // the second differences of its control points), 16 at least, 4096 at most.
+    static int piecesOf(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3) {
+        const double d1 = std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y);
+        const double d2 = std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y);
+        const double pieces = std::ceil(std::sqrt(0.75 * std::max(d1, d2) / 0.25));
+        return static_cast<int>(std::min(4096.0, std::max(16.0, pieces)));
+    }
+    // The subpaths as polygons in pixels, their curves flattened.
     static std::vector<Polygon> polygonsOf(const Command& c) {
         const bool bezier = c.opcode == Op::kBezierPath;
         const double unit = bezier ? 256.0 : 1.0;
@@ -298,8 +306,9 @@ class Renderer {
                 }
                 const FloatPoint p0 = poly.back(), p1 = at(e.points[0]), p2 = at(e.points[1]),
                                  p3 = at(e.points[2]);
-                for (int k = 1; k <= 16; ++k) {
-                    const double t = k / 16.0, u = 1 - t;
+                const int pieces = piecesOf(p0, p1, p2, p3);
+                for (int k = 1; k <= pieces; ++k) {
+                    const double t = static_cast<double>(k) / pieces, u = 1 - t;
                     poly.push_back({u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x +
                                         t * t * t * p3.x,
                                     u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y +
