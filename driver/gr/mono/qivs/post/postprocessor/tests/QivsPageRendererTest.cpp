@@ -46,8 +46,13 @@ class Stream {
     Stream& bandEnd(uint32_t n) { return u8(0x25).u16(n); }
     Stream& pageEnd() { return u8(0x23); }
     Stream& gray(uint8_t level) { return u8(0x66).u8(0).u8(level); }
+    // A rectangle command: its right and bottom coordinates lie just past it.
     Stream& rect(uint8_t kind, int l, int t, int r, int b) {
         return u8(0x30).u8(kind).u16(l).u16(t).u16(r).u16(b);
+    }
+    // The rectangle of pixels l to r and t to b, both included.
+    Stream& box(uint8_t kind, int l, int t, int r, int b) {
+        return kind == 0 ? rect(kind, l, t, r, b) : rect(kind, l, t, r + 1, b + 1);
     }
     // A line path of one subpath in whole pixels.
     Stream& line(uint8_t kind, const std::vector<std::pair<int, int>>& points) {
@@ -131,13 +136,22 @@ size_t marked(const PagePicture& p) {
     return p.markedIn(0, 0, p.width - 1, p.height - 1);
 }
 
-TEST(QivsPageRenderer, RectanglesFillTheirBoxWithBothEdgesIncluded) {
+// A filled or clipping rectangle ends before its right and bottom coordinates, as the writers'
+// rectangles do; a stroked one runs through the centres of the pixels its corners name.
+TEST(QivsPageRenderer, RectanglesFillUpToTheirRightAndBottomCoordinates) {
     Stream s;
-    s.gray(0).rect(1, 10, 20, 30, 40);
+    s.gray(0).rect(1, 10, 20, 30, 40).rect(5, 50, 0, 60, 90).rect(1, 40, 0, 99, 4);
     const PagePicture p = onePage(s);
-    EXPECT_EQ(p.markedIn(10, 20, 30, 40), 21u * 21u);
-    EXPECT_EQ(marked(p), 21u * 21u);
-    EXPECT_FALSE(p.marked(31, 20));
+    EXPECT_EQ(p.markedIn(10, 20, 29, 39), 20u * 20u);
+    EXPECT_FALSE(p.marked(30, 20));
+    EXPECT_FALSE(p.marked(10, 40));
+    EXPECT_EQ(p.markedIn(40, 0, 99, 4), 10u * 4u) << "clipped to columns 50 to 59, rows 0 to 3";
+    EXPECT_EQ(marked(p), 20u * 20u + 40u);
+    Stream stroke;
+    stroke.rect(0, 10, 20, 30, 40);
+    const PagePicture q = onePage(stroke);
+    EXPECT_TRUE(q.marked(10, 20) && q.marked(30, 40)) << "a hairline through both corners";
+    EXPECT_EQ(marked(q), 4u * 20u);
 }
 
 TEST(QivsPageRenderer, GrayLevelsMarkByTheirDensity) {
@@ -148,7 +162,7 @@ TEST(QivsPageRenderer, GrayLevelsMarkByTheirDensity) {
     for (const Case c :
          {Case{0, 1.0}, Case{64, 0.75}, Case{128, 0.5}, Case{192, 0.25}, Case{255, 0.0}}) {
         Stream s;
-        s.gray(c.level).rect(1, 0, 0, 63, 63);
+        s.gray(c.level).box(1, 0, 0, 63, 63);
         const double density = marked(onePage(s)) / 4096.0;
         EXPECT_NEAR(density, c.density, 0.07) << "level " << int(c.level);
     }
@@ -158,9 +172,9 @@ TEST(QivsPageRenderer, GrayLevelsMarkByTheirDensity) {
 // inverts it, a black one leaves it.
 TEST(QivsPageRenderer, WhitePaintsOverBlackAndAnInvertingOperationInverts) {
     Stream s;
-    s.gray(0).rect(1, 0, 0, 49, 49).gray(255).rect(1, 10, 10, 19, 19);
-    s.u8(0x60).u8(0x5A).rect(1, 40, 40, 59, 59);  // pattern XOR destination
-    s.gray(0).rect(1, 0, 60, 9, 69);
+    s.gray(0).box(1, 0, 0, 49, 49).gray(255).box(1, 10, 10, 19, 19);
+    s.u8(0x60).u8(0x5A).box(1, 40, 40, 59, 59);  // pattern XOR destination
+    s.gray(0).box(1, 0, 60, 9, 69);
     const PagePicture p = onePage(s);
     EXPECT_EQ(p.markedIn(10, 10, 19, 19), 0u);
     EXPECT_EQ(p.markedIn(40, 40, 49, 49), 0u) << "black inverted";
@@ -200,7 +214,7 @@ TEST(QivsPageRenderer, StrokesFollowTheLineWidth) {
 
 TEST(QivsPageRenderer, ClipsLimitWhatFollowsUntilTheyAreReset) {
     Stream s;
-    s.rect(5, 0, 0, 49, 99).rect(1, 0, 0, 99, 9).clipReset().rect(1, 0, 90, 99, 99);
+    s.box(5, 0, 0, 49, 99).box(1, 0, 0, 99, 9).clipReset().box(1, 0, 90, 99, 99);
     const PagePicture p = onePage(s);
     EXPECT_EQ(p.markedIn(0, 0, 99, 9), 50u * 10u);
     EXPECT_EQ(p.markedIn(0, 90, 99, 99), 100u * 10u);
@@ -217,7 +231,7 @@ TEST(QivsPageRenderer, SpansSingleAndEncodedAndAsClip) {
     EXPECT_EQ(marked(p), 11u);
 
     Stream clipped;
-    clipped.span(1, 50, 0, 99).rect(1, 0, 0, 99, 99);
+    clipped.span(1, 50, 0, 99).box(1, 0, 0, 99, 99);
     EXPECT_EQ(marked(onePage(clipped)), 100u) << "a single-span clip leaves one row";
 }
 
@@ -227,8 +241,8 @@ TEST(QivsPageRenderer, SpansSingleAndEncodedAndAsClip) {
 TEST(QivsPageRenderer, ABandMarksOnlyItsOwnRows) {
     Stream s;
     s.jobStart().page(40, 20, 10);
-    s.band(0).rect(1, 0, 0, 9, 19).rop(0x5A).gray(255).rect(1, 20, 0, 29, 19).rect(5, 0, 0, 4, 19);
-    s.bandEnd(0).band(1).rop(0x5A).rect(1, 20, 0, 29, 19).rop(0xCC).gray(0).rect(1, 30, 0, 39, 19);
+    s.band(0).box(1, 0, 0, 9, 19).rop(0x5A).gray(255).box(1, 20, 0, 29, 19).box(5, 0, 0, 4, 19);
+    s.bandEnd(0).band(1).rop(0x5A).box(1, 20, 0, 29, 19).rop(0xCC).gray(0).box(1, 30, 0, 39, 19);
     s.bandEnd(1).pageEnd().u8(0x04);
     const RenderedJob job = render(s);
     ASSERT_TRUE(job.ok()) << job.error;
@@ -243,7 +257,7 @@ TEST(QivsPageRenderer, ABandMarksOnlyItsOwnRows) {
 
 TEST(QivsPageRenderer, StoredObjectsAreDrawnByNumber) {
     Stream s;
-    s.u8(0x70).u16(1).rect(1, 0, 0, 9, 9).u8(0x72).u16(1);
+    s.u8(0x70).u16(1).box(1, 0, 0, 9, 9).u8(0x72).u16(1);
     EXPECT_EQ(marked(onePage(s)), 100u);
     Stream undefined;
     undefined.jobStart().page(10, 10).band(0).u8(0x72).u16(7);
@@ -282,7 +296,7 @@ TEST(QivsPageRenderer, RegisteredCharactersArePlacedByIdInTheirFont) {
 
 TEST(QivsPageRenderer, AFormIsPaintedOntoThePage) {
     Stream form;
-    form.jobStart().page(100, 100).band(0).rect(1, 0, 0, 9, 9).bandEnd(0).pageEnd().u8(0x04);
+    form.jobStart().page(100, 100).band(0).box(1, 0, 0, 9, 9).bandEnd(0).pageEnd().u8(0x04);
     const Bytes formBytes = form.take();
     Stream s;
     s.u8(0x90).u8(0).u16(1).u32(static_cast<uint32_t>(formBytes.size())).bytes(formBytes);
@@ -349,7 +363,7 @@ TEST(QivsPageRenderer, FollowingThePagesWithoutDrawingChecksWhatDrawingChecks) {
     }
     // A whole job: its page sizes, no pictures.
     Stream whole;
-    whole.jobStart().page(30, 20).band(0).rect(1, 0, 0, 9, 9).bandEnd(0).pageEnd();
+    whole.jobStart().page(30, 20).band(0).box(1, 0, 0, 9, 9).bandEnd(0).pageEnd();
     whole.page(40, 10).band(0).bandEnd(0).pageEnd().u8(0x04);
     const RenderedJob job = render(whole.take(), {false, nullptr});
     ASSERT_TRUE(job.ok()) << job.error;
@@ -361,8 +375,8 @@ TEST(QivsPageRenderer, FollowingThePagesWithoutDrawingChecksWhatDrawingChecks) {
 
 TEST(QivsPageRenderer, PagesHandedOnAsTheyEndAreNotKept) {
     Stream s;
-    s.jobStart().page(30, 20).band(0).rect(1, 0, 0, 9, 9).bandEnd(0).pageEnd();
-    s.page(30, 20).band(0).rect(1, 0, 0, 1, 1).bandEnd(0).pageEnd().u8(0x04);
+    s.jobStart().page(30, 20).band(0).box(1, 0, 0, 9, 9).bandEnd(0).pageEnd();
+    s.page(30, 20).band(0).box(1, 0, 0, 1, 1).bandEnd(0).pageEnd().u8(0x04);
     std::vector<size_t> marks;
     QivsStream::RenderOptions options;
     options.onPage = [&](size_t index, PagePicture&& page) {
@@ -445,23 +459,23 @@ TEST(QivsPagePictures, FilledBezierPaths) {
         "........................................\n"
         "........................................\n"
         "........................................\n"
-        "...............######...................\n"
-        "...........##############...............\n"
-        ".........##################.............\n"
-        "........#####################...........\n"
-        ".......#######################..........\n"
-        "......#########################.........\n"
-        ".....############################.......\n"
-        "....##############################......\n"
-        "....##############################......\n"
-        "...################################.....\n"
-        "...#################################....\n"
-        "...#################################....\n"
-        "..#################################.....\n"
-        "..#############################.........\n"
-        "......#####################.............\n"
-        "..............#########.................\n"
         "........................................\n"
+        ".............##########.................\n"
+        "...........###############..............\n"
+        ".........###################............\n"
+        "........######################..........\n"
+        ".......########################.........\n"
+        "......###########################.......\n"
+        ".....#############################......\n"
+        ".....#############################......\n"
+        "....###############################.....\n"
+        "....################################....\n"
+        "...#################################....\n"
+        "...##################################...\n"
+        "...##############################.......\n"
+        "..###########################...........\n"
+        "..........###############...............\n"
+        "..................###...................\n"
         "........................................\n";
     // The same curve at half gray, filled by the even-odd rule and stroked 3 pixels wide.
     cases[1].name = "a gray fill and stroke";
@@ -502,22 +516,22 @@ TEST(QivsPagePictures, FilledBezierPaths) {
         "........................................\n"
         "........................................\n"
         "........................................\n"
-        "....#...................................\n"
+        "........................................\n"
         "....##..................................\n"
         "....####................................\n"
         "....#####...............................\n"
         "....#######.............................\n"
-        "....#########...........................\n"
-        "....###########........#######..........\n"
-        "....#############..############.........\n"
-        "....#############..############.........\n"
-        "....###########........#######..........\n"
-        "....#########...........................\n"
+        "....########............................\n"
+        "....##########..........................\n"
+        "....############.....##########.........\n"
+        "....###########################.........\n"
+        "....############.....##########.........\n"
+        "....##########..........................\n"
+        "....########............................\n"
         "....#######.............................\n"
         "....#####...............................\n"
         "....####................................\n"
         "....##..................................\n"
-        "....#...................................\n"
         "........................................\n"
         "........................................\n"
         "........................................\n"
@@ -528,7 +542,7 @@ TEST(QivsPagePictures, FilledBezierPaths) {
 TEST(QivsPagePictures, StrokedRectanglesDashesAndHairlines) {
     std::vector<PinnedCase> cases(3);
     cases[0].name = "a rectangle stroked 3 pixels wide, its dash pattern not drawn";
-    cases[0].stream.lineWidth(3, 0xF0F0F0F0).rect(0, 4, 3, 33, 19);
+    cases[0].stream.lineWidth(3, 0xF0F0F0F0).box(0, 4, 3, 33, 19);
     cases[0].picture =
         "........................................\n"
         "........................................\n"
@@ -624,40 +638,40 @@ TEST(QivsPagePictures, ClippedSpansAndFills) {
         .span(0, 4, 0, 39)
         .span(0, 10, 5, 35)
         .gray(64)
-        .rect(1, 0, 12, 39, 20);
+        .box(1, 0, 12, 39, 20);
     cases[0].picture =
         "........................................\n"
         "........................................\n"
         "........................................\n"
         "........................................\n"
-        "...#####################................\n"
+        "...#################....................\n"
         "........................................\n"
         "........................................\n"
         "........................................\n"
         "........................................\n"
         "........................................\n"
-        ".....#########################..........\n"
+        "......#########################.........\n"
         "........................................\n"
-        ".......#.#.#.#.#.#.#.#.#.#..............\n"
-        ".......##################...............\n"
-        ".......#.#.#.#.#.#.#.#..................\n"
-        ".......##############...................\n"
+        ".......#.#.#.#.#.#.#.#.#.#.#............\n"
+        ".......###################..............\n"
+        ".......#.#.#.#.#.#.#.#.#................\n"
+        "........###############.................\n"
         ".........#.#.#.#.#.#....................\n"
-        "........##########......................\n"
+        "........###########.....................\n"
         ".........#.#.#.#........................\n"
-        ".........#####..........................\n"
-        ".........#.#............................\n"
+        ".........#######........................\n"
+        "...........#.#..........................\n"
         "........................................\n"
         "........................................\n"
         "........................................\n";
     // Half-gray XOR over black and white through a rectangle clip.
     cases[1].name = "an inverting fill through a rectangle clip";
     cases[1]
-        .stream.rect(1, 0, 0, 19, 23)
-        .rect(5, 6, 4, 30, 18)
+        .stream.box(1, 0, 0, 19, 23)
+        .box(5, 6, 4, 30, 18)
         .rop(0x5A)
         .gray(128)
-        .rect(1, 2, 2, 37, 21);
+        .box(1, 2, 2, 37, 21);
     cases[1].picture =
         "####################....................\n"
         "####################....................\n"
@@ -685,12 +699,7 @@ TEST(QivsPagePictures, ClippedSpansAndFills) {
         "####################....................\n";
     // A clip of one span leaves one row of a filled box.
     cases[2].name = "a span clip";
-    cases[2]
-        .stream.span(1, 7, 3, 30)
-        .gray(192)
-        .rect(1, 0, 0, 39, 23)
-        .clipReset()
-        .span(0, 15, 8, 12);
+    cases[2].stream.span(1, 7, 3, 30).gray(192).box(1, 0, 0, 39, 23).clipReset().span(0, 15, 8, 12);
     cases[2].picture =
         "........................................\n"
         "........................................\n"
@@ -753,8 +762,8 @@ TEST(QivsPagePictures, GlyphsPlainCodedAndRegistered) {
         "........................................\n";
     cases[1].name = "white glyphs XOR a black bar, through a clip";
     cases[1]
-        .stream.rect(1, 0, 8, 39, 15)
-        .rect(5, 10, 0, 29, 23)
+        .stream.box(1, 0, 8, 39, 15)
+        .box(5, 10, 0, 29, 23)
         .gray(255)
         .rop(0x66)
         .glyph(0x00, 1, 6, 32, 4, rows)
@@ -827,7 +836,7 @@ TEST(QivsPagePictures, ImagesInPlaceScaledMirroredAndClipped) {
     // A 2-bit bit-block of 6 x 3 (levels 0 to 3) through a rectangle clip.
     cases[0].name = "a 2-bit bit-block through a clip";
     cases[0]
-        .stream.rect(5, 5, 0, 39, 23)
+        .stream.box(5, 5, 0, 39, 23)
         .u8(0x50)
         .u8(0x01)
         .u16(2)
@@ -906,7 +915,7 @@ TEST(QivsPagePictures, ImagesInPlaceScaledMirroredAndClipped) {
 TEST(QivsPagePng, APictureComesBackFromItsFile) {
     const platform::testing::TempRoot root;
     Stream s;
-    s.rect(1, 3, 5, 40, 6).line(0, {{0, 0}, {99, 99}});
+    s.box(1, 3, 5, 40, 6).line(0, {{0, 0}, {99, 99}});
     const PagePicture page = onePage(s, 101, 100);
     const std::string path = root.path() + "/page.png";
     std::string error;

@@ -277,8 +277,9 @@ class Renderer {
                 {l + 0.5, t + 0.5}, {r + 0.5, t + 0.5}, {r + 0.5, b + 0.5}, {l + 0.5, b + 0.5}};
             cover.stroke({box}, true, state_.lineWidth);
         } else {
-            for (int64_t y = std::max<int64_t>(t, 0); y <= std::min(b, size_.height - 1); ++y)
-                cover.add(y, l, r);
+            // A filled or clipping rectangle ends before its right and bottom coordinates.
+            for (int64_t y = std::max<int64_t>(t, 0); y < std::min(b, size_.height); ++y)
+                cover.add(y, l, r - 1);
         }
         useCoverage(cover, isClip(kind));
     }
@@ -327,18 +328,16 @@ class Renderer {
         const int kind = paintKind(c.args.at(0));
         if (!drawing())
             return;
-        const std::vector<Polygon> polygons = polygonsOf(c);
+        // A path runs through the centres of the pixels its points name.
+        std::vector<Polygon> polygons = polygonsOf(c);
+        for (Polygon& p : polygons)
+            for (FloatPoint& q : p)
+                q = {q.x + 0.5, q.y + 0.5};
         Coverage cover = coverage();
         if (kind != 0)
             cover.fillPolygons(polygons, kind == 2 || kind == 4 || kind == 6);
-        if (kind == 0 || kind == 3 || kind == 4) {
-            // A stroke runs through the centres of the pixels its points name.
-            std::vector<Polygon> lines = polygons;
-            for (Polygon& p : lines)
-                for (FloatPoint& q : p)
-                    q = {q.x + 0.5, q.y + 0.5};
-            cover.stroke(lines, c.terminated, state_.lineWidth);
-        }
+        if (kind == 0 || kind == 3 || kind == 4)
+            cover.stroke(polygons, c.terminated, state_.lineWidth);
         useCoverage(cover, isClip(kind));
     }
 
