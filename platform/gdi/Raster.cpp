@@ -126,6 +126,14 @@ void fillRun(SURFOBJ* so, LONG y, LONG x1, LONG x2, uint32_t v) {
         return;
     }
     LONG x = x1;
+    if (so->iBitmapFormat == BMF_24BPP) {
+        for (BYTE* p = row + size_t(x1) * 3; x < x2; ++x, p += 3) {
+            p[0] = BYTE(v);
+            p[1] = BYTE(v >> 8);
+            p[2] = BYTE(v >> 16);
+        }
+        return;
+    }
     if (so->iBitmapFormat == BMF_1BPP) {
         for (; x < x2 && (x & 7); ++x)
             writePixel(so, x, y, v);

@@ -44,8 +44,8 @@ void printJobSummary(std::ostream& out, const JobSummary& s) {
         out << " " << name << " " << count << ";";
     out << "\n";
     for (size_t i = 0; i < s.pageSizes.size(); ++i)
-        out << "  page " << i + 1 << ": " << s.pageSizes[i].width << " x "
-            << s.pageSizes[i].height << " pixels\n";
+        out << "  page " << i + 1 << ": " << s.pageSizes[i].width << " x " << s.pageSizes[i].height
+            << " pixels\n";
     for (const std::string& w : s.notDrawn)
         out << "  not drawn in the pictures: " << w << "\n";
     out << (s.readWhole() ? "  the decoder read the whole job\n"
