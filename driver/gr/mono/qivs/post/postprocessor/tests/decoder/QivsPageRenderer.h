@@ -2,8 +2,10 @@
 // the paper: rectangles, line and Bezier paths (filled by their rule or stroked at the line
 // width), span lists and span blocks, clips (rectangles, paths, spans and multi-scanline
 // clips), stored objects, cached and direct glyph bitmaps (plain or MMR-coded), bit-block and
-// stretched images (raw, run-length and bilevel coded) and forms. Gray and colour levels are
-// marked through a 4 x 4 ordered dither, so a region's mean density follows its level. What the
+// stretched images (raw, run-length and bilevel coded) and forms. A band's commands mark only
+// the band's rows, and a band starts without a clip. Path points name pixel centres; a filled
+// rectangle ends before its right and bottom coordinates. Gray and colour levels are marked
+// through a 4 x 4 ordered dither, so a region's mean density follows its level. What the
 // picture cannot show (printer-resident fonts, block-coded images, pattern brushes) is drawn as
 // nothing (brushes as solid) and named once in the warnings.
 #pragma once
