@@ -52,15 +52,18 @@ void printJobSummary(std::ostream& out, const JobSummary& s) {
                           : "  the decoder stopped at " + s.error + "\n");
 }
 
-bool writePages(const JobSummary& summary, const std::string& folder,
+bool writePages(const std::vector<uint8_t>& job, const std::string& folder,
                 std::vector<std::string>* written, std::string* error) {
-    for (size_t i = 0; i < summary.pages.size(); ++i) {
-        const std::string path = folder + "/page-" + std::to_string(i + 1) + ".png";
-        if (!QivsStream::writePagePng(summary.pages[i], path, error))
-            return false;
-        written->push_back(path);
-    }
-    return true;
+    bool ok = true;
+    QivsStream::RenderOptions options;
+    options.onPage = [&](size_t index, QivsStream::PagePicture&& page) {
+        const std::string path = folder + "/page-" + std::to_string(index + 1) + ".png";
+        ok = ok && QivsStream::writePagePng(page, path, error);
+        if (ok)
+            written->push_back(path);
+    };
+    QivsStream::renderPages(QivsStream::decodeStream(job).commands(), options);
+    return ok;
 }
 
 }  // namespace qivsprint

@@ -29,8 +29,9 @@ struct JobSummary {
 };
 
 void printJobSummary(std::ostream& out, const JobSummary& summary);
-// The pages as folder/page-N.png; the files written, or false with the reason.
-bool writePages(const JobSummary& summary, const std::string& folder,
+// The job's pages drawn and written as folder/page-N.png, each as it ends, so that one page
+// picture is held at a time; the files written, or false with the reason.
+bool writePages(const std::vector<uint8_t>& job, const std::string& folder,
                 std::vector<std::string>* written, std::string* error);
 
 }  // namespace qivsprint

@@ -4,7 +4,11 @@
 // draws.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
@@ -12,6 +16,7 @@
 
 #include "common/foundation/StorageFileAccess.h"
 #include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPagePng.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/sampleprinter/SamplePackage.h"
@@ -113,6 +118,31 @@ TEST_F(PrintPathTest, EveryPageOfADocumentLeavesInOneJob) {
     EXPECT_GT(turned.markedIn(0, 0, w / 8, h - 1) + turned.markedIn(w - w / 8, 0, w - 1, h - 1),
               100u);
     EXPECT_EQ(turned.markedIn(w / 4, 0, w - w / 4, h / 8), 0u) << "nothing across the top";
+}
+
+// The pictures are drawn one page at a time into their files, the same as the summary's.
+TEST_F(PrintPathTest, APicturesFileIsWrittenForEachPageOfTheJob) {
+    const PrintResult result =
+        print(textDocument("Page 1 of the notes.\n\fPage 2 of the notes.\n"));
+    ASSERT_TRUE(result.printed) << result.error;
+    const JobSummary job = JobSummary::of(result.stream);
+    ASSERT_EQ(job.pages.size(), 2u);
+    char folder[] = "/tmp/qivs-pages-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::vector<std::string> written;
+    std::string error;
+    ASSERT_TRUE(writePages(result.stream, folder, &written, &error)) << error;
+    ASSERT_EQ(written.size(), 2u);
+    for (size_t i = 0; i < written.size(); ++i) {
+        QivsStream::PagePicture back;
+        ASSERT_TRUE(QivsStream::readPagePng(written[i], back, &error)) << error;
+        EXPECT_EQ(back.bits, job.pages[i].bits) << written[i];
+        std::remove(written[i].c_str());
+    }
+    rmdir(folder);
+    written.clear();
+    EXPECT_FALSE(writePages(result.stream, std::string(folder) + "/gone", &written, &error));
+    EXPECT_TRUE(written.empty());
 }
 
 // A photograph over the whole page is printed, not lost: its job sends it in every band and its
