@@ -48,8 +48,7 @@ void decodeJob(benchmark::State& state, BenchPages::Page page, bool draw) {
     int64_t pages = 0;
     for (auto _ : state) {
         const QivsStream::DecodedStream stream = QivsStream::decodeStream(job);
-        const QivsStream::RenderedJob drawn =
-            QivsStream::renderPages(stream.commands(), options);
+        const QivsStream::RenderedJob drawn = QivsStream::renderPages(stream.commands(), options);
         if (!stream.ok() || !drawn.ok()) {
             state.SkipWithError("the decoder did not read the job whole");
             return;
