@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/core/export.h"
 #include "platform/gdi/Device.h"
@@ -42,11 +43,13 @@ Region drawRegion(CLIPOBJ* co, SURFOBJ* so) {
     return r;
 }
 
-// Which pixels of box a shape covers: one byte a pixel, 0 or 255.
+// Which pixels of box a shape covers: one byte a pixel, 0 or 255, in cairo's surface.
 struct Coverage {
     RECTL box{};
     int stride = 0;
-    std::vector<uint8_t> a;
+    std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface{nullptr,
+                                                                         cairo_surface_destroy};
+    const uint8_t* a = nullptr;
     bool at(LONG x, LONG y) const {
         return a[size_t(y - box.top) * stride + size_t(x - box.left)] >= 128;
     }
@@ -102,13 +105,9 @@ bool cover(const Region& clip, const RECTL& shapeBox, Coverage& out, Draw draw) 
     cairo_destroy(cr);
     cairo_surface_flush(cs);
     out.box = box;
-    out.stride = w;
-    out.a.resize(size_t(w) * h);
-    const unsigned char* data = cairo_image_surface_get_data(cs);
-    int cstride = cairo_image_surface_get_stride(cs);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&out.a[size_t(y) * w], data + size_t(y) * cstride, size_t(w));
-    cairo_surface_destroy(cs);
+    out.stride = cairo_image_surface_get_stride(cs);
+    out.a = cairo_image_surface_get_data(cs);
+    out.surface.reset(cs);
     return true;
 }
 
@@ -119,6 +118,34 @@ RECTL pathBox(const EngPath& path, double grow) {
                  (b.yBottom >> 4) + g + 1};
 }
 
+// Pixels x1 up to x2 of row y set to the value, by bytes where the format allows.
+void fillRun(SURFOBJ* so, LONG y, LONG x1, LONG x2, uint32_t v) {
+    BYTE* row = static_cast<BYTE*>(so->pvScan0) + LONG_PTR(y) * so->lDelta;
+    if (so->iBitmapFormat == BMF_8BPP) {
+        std::memset(row + x1, int(v), size_t(x2 - x1));
+        return;
+    }
+    LONG x = x1;
+    if (so->iBitmapFormat == BMF_24BPP) {
+        for (BYTE* p = row + size_t(x1) * 3; x < x2; ++x, p += 3) {
+            p[0] = BYTE(v);
+            p[1] = BYTE(v >> 8);
+            p[2] = BYTE(v >> 16);
+        }
+        return;
+    }
+    if (so->iBitmapFormat == BMF_1BPP) {
+        for (; x < x2 && (x & 7); ++x)
+            writePixel(so, x, y, v);
+        if (x2 - x >= 8) {
+            std::memset(row + x / 8, v ? 0xFF : 0x00, size_t((x2 - x) / 8));
+            x += (x2 - x) / 8 * 8;
+        }
+    }
+    for (; x < x2; ++x)
+        writePixel(so, x, y, v);
+}
+
 // Paints the covered pixels with the brush through the foreground mix.
 bool paint(SURFOBJ* so, const Coverage& cov, BRUSHOBJ* bo, POINTL org, MIX mix) {
     EngSurface* s = surfaceOf(so);
@@ -127,14 +154,36 @@ bool paint(SURFOBJ* so, const Coverage& cov, BRUSHOBJ* bo, POINTL org, MIX mix) 
         return false;
     ULONG rop = rop3FromRop2(mix & 0xFF ? mix & 0xFF : R2_COPYPEN);
     uint32_t vmask = valueMask(so->iBitmapFormat);
-    for (LONG y = cov.box.top; y < cov.box.bottom; ++y)
-        for (LONG x = cov.box.left; x < cov.box.right; ++x) {
-            if (!cov.at(x, y))
+    // A copy of the pen needs no destination pixel; a copy of one colour fills runs at once.
+    const bool copies = rop == 0xF0;
+    const bool oneColour = !b || (b->solid && b->bo.iSolidColor != 0xFFFFFFFF);
+    const LONG width = cov.box.right - cov.box.left;
+    for (LONG y = cov.box.top; y < cov.box.bottom; ++y) {
+        const uint8_t* row = cov.a + size_t(y - cov.box.top) * size_t(cov.stride);
+        for (LONG i = 0; i < width; ++i) {
+            // Most of a shape's box is often uncovered: 8 pixels are passed over at a time.
+            uint64_t eight = 0;
+            while (i + 8 <= width &&
+                   (std::memcpy(&eight, row + i, 8), eight & 0x8080808080808080u) == 0)
+                i += 8;
+            if (i >= width)
+                break;
+            if (row[i] < 128)
                 continue;
+            const LONG x = cov.box.left + i;
             uint32_t p = b ? brushValue(*b, *s, x, y, org) : (bo ? bo->iSolidColor : 0);
-            uint32_t d = readPixel(so, x, y);
-            writePixel(so, x, y, rop3Apply(rop, p, 0, d) & vmask);
+            if (copies && oneColour) {
+                LONG end = i + 1;
+                while (end < width && row[end] >= 128)
+                    ++end;
+                fillRun(so, y, x, cov.box.left + end, p & vmask);
+                i = end - 1;
+                continue;
+            }
+            uint32_t v = copies ? p : rop3Apply(rop, p, 0, readPixel(so, x, y));
+            writePixel(so, x, y, v & vmask);
         }
+    }
     return true;
 }
 

@@ -73,9 +73,20 @@ int main(int argc, char** argv) {
     printHeader(stream);
     const std::vector<QivsStream::Command> commands = stream.commands();
     printCommands(commands);
-    const QivsStream::RenderedJob job = QivsStream::renderPages(commands);
-    for (size_t i = 0; i < job.pages.size(); ++i)
-        std::cout << "Page " << i + 1 << ": " << job.pages[i].width << " x " << job.pages[i].height
+    // Pages are drawn only for their pictures, each written as it ends; the structure is
+    // followed either way.
+    QivsStream::RenderOptions options;
+    options.draw = !pngFolder.empty();
+    std::vector<std::string> written;
+    std::string pngError;
+    options.onPage = [&](size_t index, QivsStream::PagePicture&& page) {
+        const std::string picture = pngFolder + "/page-" + std::to_string(index + 1) + ".png";
+        if (pngError.empty() && QivsStream::writePagePng(page, picture, &pngError))
+            written.push_back(picture);
+    };
+    const QivsStream::RenderedJob job = QivsStream::renderPages(commands, options);
+    for (size_t i = 0; i < job.sizes.size(); ++i)
+        std::cout << "Page " << i + 1 << ": " << job.sizes[i].width << " x " << job.sizes[i].height
                   << " pixels\n";
     for (const std::string& w : job.warnings)
         std::cout << "Not drawn: " << w << "\n";
@@ -88,14 +99,11 @@ int main(int argc, char** argv) {
         std::cout << "Drawing stopped: " << job.error << "\n";
         status = 1;
     }
-    for (size_t i = 0; i < job.pages.size() && !pngFolder.empty(); ++i) {
-        const std::string picture = pngFolder + "/page-" + std::to_string(i + 1) + ".png";
-        std::string error;
-        if (!QivsStream::writePagePng(job.pages[i], picture, &error)) {
-            std::fprintf(stderr, "qivsdecode: %s\n", error.c_str());
-            return 2;
-        }
+    for (const std::string& picture : written)
         std::cout << "Wrote " << picture << "\n";
+    if (!pngError.empty()) {
+        std::fprintf(stderr, "qivsdecode: %s\n", pngError.c_str());
+        return 2;
     }
     return status;
 }

@@ -65,6 +65,12 @@ double BenchPages::rnd() {
     return static_cast<double>(seed_) / 2147483647.0;
 }
 
+// A random gray, or black; the random sequence is the same either way.
+uint8_t BenchPages::gray() {
+    const uint8_t level = grayByte(rnd());
+    return grays_ ? level : 0;
+}
+
 POINT BenchPages::at(const PrintJob& job, double x, double y) const {
     return job.page().fromBottomLeft(x, y, kPageHeight);
 }
@@ -101,7 +107,7 @@ void BenchPages::drawLines(PrintJob& job) {
     for (int i = 0; i < 1500; ++i) {
         const double x1 = rnd() * kPageWidth, y1 = rnd() * kPageHeight;
         const double x2 = rnd() * kPageWidth, y2 = rnd() * kPageHeight;
-        const uint8_t gray = grayByte(rnd());
+        const uint8_t gray = this->gray();
         withObject(job, CreatePen(PS_SOLID, width, RGB(gray, gray, gray)), [&] {
             const POINT from = at(job, x1, y1), to = at(job, x2, y2);
             job.check(MoveToEx(dc, from.x, from.y, nullptr) && LineTo(dc, to.x, to.y), "LineTo");
@@ -118,7 +124,7 @@ void BenchPages::drawCurves(PrintJob& job) {
             const double x = rnd() * kPageWidth, y = rnd() * kPageHeight;
             p = at(job, x, y);
         }
-        lastGray_ = grayByte(rnd());
+        lastGray_ = gray();
         withObject(job, CreateSolidBrush(RGB(lastGray_, lastGray_, lastGray_)), [&] {
             BeginPath(dc);
             MoveToEx(dc, points[0].x, points[0].y, nullptr);

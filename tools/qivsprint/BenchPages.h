@@ -15,6 +15,9 @@ class BenchPages {
   public:
     enum class Page { kText, kVector, kImage };
 
+    // Without grays the vector page's lines and fills are all black, the same figures else.
+    explicit BenchPages(bool grays = true) : grays_(grays) {}
+
     // The page's name ("text", "vector", "image"); false for an unknown name.
     static bool pageNamed(const std::string& name, Page& page);
 
@@ -37,6 +40,9 @@ class BenchPages {
     double rnd();
     POINT at(const PrintJob& job, double x, double y) const;
 
+    uint8_t gray();
+
+    bool grays_;
     uint64_t seed_ = 12345;
     uint8_t lastGray_ = 0;
 };

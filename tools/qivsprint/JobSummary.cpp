@@ -5,7 +5,7 @@
 
 namespace qivsprint {
 
-JobSummary JobSummary::of(const std::vector<uint8_t>& job) {
+JobSummary JobSummary::of(const std::vector<uint8_t>& job, bool drawPages) {
     JobSummary s;
     s.bytes = job.size();
     const QivsStream::DecodedStream stream = QivsStream::decodeStream(job);
@@ -20,7 +20,10 @@ JobSummary JobSummary::of(const std::vector<uint8_t>& job) {
         ++s.commands[name ? name : "?"];
         s.bands += c.opcode == QivsStream::Op::kBandStart ? 1 : 0;
     }
-    QivsStream::RenderedJob drawn = QivsStream::renderPages(commands);
+    QivsStream::RenderOptions options;
+    options.draw = drawPages;
+    QivsStream::RenderedJob drawn = QivsStream::renderPages(commands, options);
+    s.pageSizes = drawn.sizes;
     s.pages = std::move(drawn.pages);
     s.notDrawn = drawn.warnings;
     if (!stream.ok())
@@ -31,8 +34,8 @@ JobSummary JobSummary::of(const std::vector<uint8_t>& job) {
 }
 
 void printJobSummary(std::ostream& out, const JobSummary& s) {
-    out << "  " << s.bytes << " bytes, " << s.pages.size()
-        << (s.pages.size() == 1 ? " page, " : " pages, ") << s.bands << " bands\n";
+    out << "  " << s.bytes << " bytes, " << s.pageSizes.size()
+        << (s.pageSizes.size() == 1 ? " page, " : " pages, ") << s.bands << " bands\n";
     out << "  job-language header (" << s.header.size() << " lines):\n";
     for (const std::string& line : s.header)
         out << "    " << line << "\n";
@@ -40,8 +43,8 @@ void printJobSummary(std::ostream& out, const JobSummary& s) {
     for (const auto& [name, count] : s.commands)
         out << " " << name << " " << count << ";";
     out << "\n";
-    for (size_t i = 0; i < s.pages.size(); ++i)
-        out << "  page " << i + 1 << ": " << s.pages[i].width << " x " << s.pages[i].height
+    for (size_t i = 0; i < s.pageSizes.size(); ++i)
+        out << "  page " << i + 1 << ": " << s.pageSizes[i].width << " x " << s.pageSizes[i].height
             << " pixels\n";
     for (const std::string& w : s.notDrawn)
         out << "  not drawn in the pictures: " << w << "\n";
@@ -49,15 +52,18 @@ void printJobSummary(std::ostream& out, const JobSummary& s) {
                           : "  the decoder stopped at " + s.error + "\n");
 }
 
-bool writePages(const JobSummary& summary, const std::string& folder,
+bool writePages(const std::vector<uint8_t>& job, const std::string& folder,
                 std::vector<std::string>* written, std::string* error) {
-    for (size_t i = 0; i < summary.pages.size(); ++i) {
-        const std::string path = folder + "/page-" + std::to_string(i + 1) + ".png";
-        if (!QivsStream::writePagePng(summary.pages[i], path, error))
-            return false;
-        written->push_back(path);
-    }
-    return true;
+    bool ok = true;
+    QivsStream::RenderOptions options;
+    options.onPage = [&](size_t index, QivsStream::PagePicture&& page) {
+        const std::string path = folder + "/page-" + std::to_string(index + 1) + ".png";
+        ok = ok && QivsStream::writePagePng(page, path, error);
+        if (ok)
+            written->push_back(path);
+    };
+    QivsStream::renderPages(QivsStream::decodeStream(job).commands(), options);
+    return ok;
 }
 
 }  // namespace qivsprint

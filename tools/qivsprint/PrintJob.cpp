@@ -25,10 +25,13 @@ PrintJob::PrintJob(const std::wstring& printerName, const JobOptions& options) {
     readGeometry();
 }
 
+PrintJob::PrintJob(HDC dc, const PrintJob& like)
+    : devmode_(like.devmode_), dc_(dc), ownsDc_(false), page_(like.page_) {}
+
 PrintJob::~PrintJob() {
     if (inDocument_)
         AbortDoc(dc_);
-    if (dc_)
+    if (dc_ && ownsDc_)
         DeleteDC(dc_);
 }
 

@@ -50,6 +50,10 @@ struct PageGeometry {
 class PrintJob {
   public:
     PrintJob(const std::wstring& printerName, const JobOptions& options);
+    // Draws into a DC of the caller's (a memory DC holding a bitmap of the printable area) with
+    // the page geometry and DEVMODE of a printer's job, so that a document draws there as on
+    // the paper. The DC stays the caller's; there is no document to start.
+    PrintJob(HDC dc, const PrintJob& like);
     ~PrintJob();
     PrintJob(const PrintJob&) = delete;
     PrintJob& operator=(const PrintJob&) = delete;
@@ -81,6 +85,7 @@ class PrintJob {
 
     std::vector<BYTE> devmode_;
     HDC dc_ = nullptr;
+    bool ownsDc_ = true;
     bool inDocument_ = false;
     DWORD jobId_ = 0;
     int pages_ = 0;

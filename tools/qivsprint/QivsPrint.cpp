@@ -234,7 +234,8 @@ int main(int argc, char** argv) {
     printFailedCalls(std::cout, result.failedCalls);
     if (!command.decode)
         return tellSize(command, result);
-    const JobSummary summary = JobSummary::of(result.stream);
+    // The structure is read; the pages are drawn only for their pictures, one at a time.
+    const JobSummary summary = JobSummary::of(result.stream, false);
     std::cout << "The printer job is " << StringUtil::wideToUtf8(sampleprinter::kSamplePortFile)
               << " on the stand-in machine (the printer's port)";
     if (!command.out.empty() && copyStream(result.stream, command.out))
@@ -243,7 +244,8 @@ int main(int argc, char** argv) {
     printJobSummary(std::cout, summary);
     std::vector<std::string> pictures;
     std::string error;
-    if (!command.pictures.empty() && !writePages(summary, command.pictures, &pictures, &error))
+    if (!command.pictures.empty() &&
+        !writePages(result.stream, command.pictures, &pictures, &error))
         return fail(error);
     for (const std::string& picture : pictures)
         std::cout << "Page picture: " << picture << "\n";

@@ -45,14 +45,20 @@ class Selected {
 }  // namespace
 
 void TestPage::draw(PrintJob& job) {
-    drawText(job);
+    drawText(job, true);
     drawShapes(job);
     drawPens(job);
     drawClipped(job);
     drawImage(job);
 }
 
-void TestPage::drawText(PrintJob& job) {
+void TestPage::drawTextAndLines(PrintJob& job) {
+    drawText(job, false);
+    drawPens(job);
+    drawClipped(job);
+}
+
+void TestPage::drawText(PrintJob& job, bool grays) {
     const Layout at{job};
     HDC dc = job.dc();
     SetBkMode(dc, TRANSPARENT);
@@ -72,7 +78,8 @@ void TestPage::drawText(PrintJob& job) {
          L"Paper " + std::to_wstring(dm->dmPaperSize) + L", orientation " +
              std::to_wstring(dm->dmOrientation) + L", copies " + std::to_wstring(dm->dmCopies) +
              L", duplex " + std::to_wstring(dm->dmDuplex));
-    SetTextColor(dc, RGB(128, 128, 128));
+    if (grays)
+        SetTextColor(dc, RGB(128, 128, 128));
     text(job, at.x(36), at.y(94), L"Gray text: the quick brown fox jumps over the lazy dog.");
     SetTextColor(dc, RGB(0, 0, 0));
 }

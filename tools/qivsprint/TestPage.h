@@ -11,9 +11,12 @@ class TestPage {
   public:
     // Draws the page between the job's StartPage and EndPage.
     static void draw(PrintJob& job);
+    // Its text and its lines alone (the pen styles and the clipped fan), all in black: no
+    // fills, no image and no gray.
+    static void drawTextAndLines(PrintJob& job);
 
   private:
-    static void drawText(PrintJob& job);
+    static void drawText(PrintJob& job, bool grays);
     static void drawShapes(PrintJob& job);
     static void drawPens(PrintJob& job);
     static void drawClipped(PrintJob& job);

@@ -4,7 +4,11 @@
 // draws.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include "common/foundation/StorageFileAccess.h"
 #include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPagePng.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
@@ -64,6 +69,19 @@ TEST_F(PrintPathTest, TheTestPageLeavesThroughThePortAsAJobThatDrawsThePage) {
     const QivsStream::PagePicture& p = job.pages[0];
     EXPECT_GT(p.markedIn(0, 0, p.width - 1, p.height / 16), 1000u);
     EXPECT_EQ(p.markedIn(0, p.height * 3 / 4, p.width - 1, p.height - 1), 0u);
+
+    // Read without drawing: the same structure and page sizes, no pictures; a job cut short
+    // inside its last band is still a fault.
+    const JobSummary structure = JobSummary::of(result.stream, false);
+    ASSERT_TRUE(structure.readWhole()) << structure.error;
+    EXPECT_TRUE(structure.pages.empty());
+    ASSERT_EQ(structure.pageSizes.size(), 1u);
+    EXPECT_EQ(structure.pageSizes[0].width, p.width);
+    EXPECT_EQ(structure.pageSizes[0].height, p.height);
+    EXPECT_EQ(structure.commands, job.commands);
+    const std::vector<uint8_t> cut(result.stream.begin(),
+                                   result.stream.begin() + result.stream.size() * 9 / 10);
+    EXPECT_FALSE(JobSummary::of(cut, false).readWhole());
 }
 
 TEST_F(PrintPathTest, EveryPageOfADocumentLeavesInOneJob) {
@@ -170,6 +188,31 @@ TEST_F(PrintPathTest, TheTextPageRegistersEachGlyphOncePerPageAndPutsItByCode) {
     }
     EXPECT_EQ(pages[0].registered, pages[1].registered) << "the second page registers anew";
     EXPECT_LT(result.streamBytes / 2, 100000u) << "bytes per page";
+}
+
+// The pictures are drawn one page at a time into their files, the same as the summary's.
+TEST_F(PrintPathTest, APicturesFileIsWrittenForEachPageOfTheJob) {
+    const PrintResult result =
+        print(textDocument("Page 1 of the notes.\n\fPage 2 of the notes.\n"));
+    ASSERT_TRUE(result.printed) << result.error;
+    const JobSummary job = JobSummary::of(result.stream);
+    ASSERT_EQ(job.pages.size(), 2u);
+    char folder[] = "/tmp/qivs-pages-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::vector<std::string> written;
+    std::string error;
+    ASSERT_TRUE(writePages(result.stream, folder, &written, &error)) << error;
+    ASSERT_EQ(written.size(), 2u);
+    for (size_t i = 0; i < written.size(); ++i) {
+        QivsStream::PagePicture back;
+        ASSERT_TRUE(QivsStream::readPagePng(written[i], back, &error)) << error;
+        EXPECT_EQ(back.bits, job.pages[i].bits) << written[i];
+        std::remove(written[i].c_str());
+    }
+    rmdir(folder);
+    written.clear();
+    EXPECT_FALSE(writePages(result.stream, std::string(folder) + "/gone", &written, &error));
+    EXPECT_TRUE(written.empty());
 }
 
 // A photograph over the whole page is printed, not lost: its job sends it in every band and its

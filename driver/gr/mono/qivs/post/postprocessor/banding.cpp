@@ -180,7 +180,7 @@ bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     }
     const BYTE use[3] = {QIVS_USE_OBJECT, static_cast<BYTE>(info->object_id >> 8),
                          static_cast<BYTE>(info->object_id)};
-    if (!dorwcwrite(ctx, use, sizeof use)) {
+    if (!send_object_state(ctx, dev, record) || !dorwcwrite(ctx, use, sizeof use)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
     return true;

@@ -577,6 +577,13 @@ int send_line_attributes(DRIVERCTX* ctx, DEVSTATE* dev) {
     return 1;
 }
 
+int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
+    if (!sendPaintState(ctx, dev)) {
+        return 0;
+    }
+    return !strokes(sdl_paint_kind(record)) || send_line_attributes(ctx, dev) ? 1 : 0;
+}
+
 // ---- objects ----
 
 int rect_command(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {

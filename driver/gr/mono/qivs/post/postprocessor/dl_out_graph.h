@@ -32,6 +32,11 @@ int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
 int send_clip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* clip);
 // Sends the pending line attributes that differ from the sent ones; 1 or 0.
 int send_line_attributes(DRIVERCTX* ctx, DEVSTATE* dev);
+// Sends what the record's object is drawn with when it differs from what the printer holds:
+// brush, colour, background mode and raster operation, and for a stroke the line attributes;
+// 1 or 0. An object used again by its id in a later band needs them as much as at its
+// definition: the printer draws it with the state it holds.
+int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record);
 // The rectangle command of a Rect record; 1 or 0.
 int rect_command(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record);
 // Code bytes of the rectangle and path commands, and the device memory of an object.

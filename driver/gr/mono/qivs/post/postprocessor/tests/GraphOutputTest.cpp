@@ -159,6 +159,33 @@ TEST_F(BandingTest, APathObjectSendsItsLineAttributesAfterColourAndThenItsPath) 
     EXPECT_EQ(path.subpaths[0].start, (QivsStream::Point{10, 10}));
 }
 
+// An object drawn again by its id in a later band gets its own colour, raster operation and
+// line width there too, not those the printer was left with by the band before.
+TEST_F(BandingTest, AnObjectUsedAgainInALaterBandIsDrawnWithItsOwnState) {
+    add(setColor(1, 10, 10, 10));
+    add(rectRecord(kFill, 10, 50, 20, 150));  // bands 0 and 1
+    add(lineStyle(3));
+    add(setColor(1, 200, 200, 200));
+    add(state(SDL_SETROP, 0x88));
+    add(polylineRecord(kStroke, 30, 50, 60, 150));  // bands 0 and 1
+    add(lineStyle(7));
+    add(state(SDL_SETROP, 0xCC));
+    add(setColor(1, 90, 90, 90));
+    add(polylineRecord(kStroke, 70, 80, 80, 90));  // band 0
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_GE(b.bands.size(), 2u);
+    // The printer holds raster operation 0xCC, width 7 and colour 90 from band 0.
+    ASSERT_EQ(opcodes(b.bands[1]),
+              (std::vector<uint8_t>{Op::kColor, Op::kDrawObject, Op::kColor, Op::kRop,
+                                    Op::kLineStyle, Op::kDrawObject}))
+        << names(b.bands[1]);
+    EXPECT_EQ(b.bands[1][0].args.at(1), 10) << "the first fill's own colour";
+    EXPECT_EQ(b.bands[1][2].args.at(1), 200);
+    EXPECT_EQ(b.bands[1][3].args.at(0), 0x88);
+    EXPECT_EQ(b.bands[1][4].args.at(0), 3) << "the stroke's own width";
+}
+
 // ---- clips ----
 
 TEST_F(BandingTest, AClipIsDefinedOnceAndUsedAgainInEveryBandBeforeTheObject) {

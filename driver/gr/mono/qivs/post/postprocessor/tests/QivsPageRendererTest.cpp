@@ -46,8 +46,13 @@ class Stream {
     Stream& bandEnd(uint32_t n) { return u8(0x25).u16(n); }
     Stream& pageEnd() { return u8(0x23); }
     Stream& gray(uint8_t level) { return u8(0x66).u8(0).u8(level); }
+    // A rectangle command: its right and bottom coordinates lie just past it.
     Stream& rect(uint8_t kind, int l, int t, int r, int b) {
         return u8(0x30).u8(kind).u16(l).u16(t).u16(r).u16(b);
+    }
+    // The rectangle of pixels l to r and t to b, both included.
+    Stream& box(uint8_t kind, int l, int t, int r, int b) {
+        return kind == 0 ? rect(kind, l, t, r, b) : rect(kind, l, t, r + 1, b + 1);
     }
     // A line path of one subpath in whole pixels.
     Stream& line(uint8_t kind, const std::vector<std::pair<int, int>>& points) {
@@ -70,6 +75,27 @@ class Stream {
         }
         return u16(0);
     }
+    // A Bezier path of one subpath, ended by its mark: points in 1/256 pixel, 3 bytes each;
+    // an element of one point a line, of three a curve.
+    Stream& bezier(uint8_t kind, std::pair<int, int> start,
+                   const std::vector<std::vector<std::pair<int, int>>>& elements) {
+        uint32_t size = 3;
+        for (const auto& e : elements)
+            size += e.size() == 3 ? 7 : 3;
+        u8(0x32).u8(kind).u16(size).u16(static_cast<uint32_t>(elements.size()));
+        u24(start.first).u24(start.second);
+        for (const auto& e : elements) {
+            u8(e.size() == 3 ? 1 : 0);
+            for (const auto& [x, y] : e)
+                u24(x).u24(y);
+        }
+        return u16(0);
+    }
+    Stream& u24(int v) { return u8(static_cast<uint32_t>(v) >> 16).u16(static_cast<uint32_t>(v)); }
+    Stream& lineWidth(uint32_t w, uint32_t pattern = 0) {
+        return u8(0x61).u16(w).u32(pattern).u8(0).u8(0);
+    }
+    Stream& rop(uint8_t r) { return u8(0x60).u8(r); }
     Stream& span(uint8_t mode, int y, int x1, int x2) {
         return u8(0x33).u8(mode).u32(6).u16(y).u16(x1).u16(x2);
     }
@@ -88,11 +114,13 @@ class Stream {
     Bytes b_;
 };
 
-RenderedJob render(Stream& s) {
-    const Bytes bytes = s.take();
+RenderedJob render(const Bytes& bytes, const QivsStream::RenderOptions& options = {}) {
     const QivsStream::DecodedCommands decoded = QivsStream::decodeCommands(bytes);
     EXPECT_TRUE(decoded.ok()) << decoded.error << " at " << decoded.errorOffset;
-    return QivsStream::renderPages(decoded.commands);
+    return QivsStream::renderPages(decoded.commands, options);
+}
+RenderedJob render(Stream& s) {
+    return render(s.take());
 }
 
 // The picture of one page drawn by the commands between its band start and band end.
@@ -108,13 +136,22 @@ size_t marked(const PagePicture& p) {
     return p.markedIn(0, 0, p.width - 1, p.height - 1);
 }
 
-TEST(QivsPageRenderer, RectanglesFillTheirBoxWithBothEdgesIncluded) {
+// A filled or clipping rectangle ends before its right and bottom coordinates, as the writers'
+// rectangles do; a stroked one runs through the centres of the pixels its corners name.
+TEST(QivsPageRenderer, RectanglesFillUpToTheirRightAndBottomCoordinates) {
     Stream s;
-    s.gray(0).rect(1, 10, 20, 30, 40);
+    s.gray(0).rect(1, 10, 20, 30, 40).rect(5, 50, 0, 60, 90).rect(1, 40, 0, 99, 4);
     const PagePicture p = onePage(s);
-    EXPECT_EQ(p.markedIn(10, 20, 30, 40), 21u * 21u);
-    EXPECT_EQ(marked(p), 21u * 21u);
-    EXPECT_FALSE(p.marked(31, 20));
+    EXPECT_EQ(p.markedIn(10, 20, 29, 39), 20u * 20u);
+    EXPECT_FALSE(p.marked(30, 20));
+    EXPECT_FALSE(p.marked(10, 40));
+    EXPECT_EQ(p.markedIn(40, 0, 99, 4), 10u * 4u) << "clipped to columns 50 to 59, rows 0 to 3";
+    EXPECT_EQ(marked(p), 20u * 20u + 40u);
+    Stream stroke;
+    stroke.rect(0, 10, 20, 30, 40);
+    const PagePicture q = onePage(stroke);
+    EXPECT_TRUE(q.marked(10, 20) && q.marked(30, 40)) << "a hairline through both corners";
+    EXPECT_EQ(marked(q), 4u * 20u);
 }
 
 TEST(QivsPageRenderer, GrayLevelsMarkByTheirDensity) {
@@ -125,7 +162,7 @@ TEST(QivsPageRenderer, GrayLevelsMarkByTheirDensity) {
     for (const Case c :
          {Case{0, 1.0}, Case{64, 0.75}, Case{128, 0.5}, Case{192, 0.25}, Case{255, 0.0}}) {
         Stream s;
-        s.gray(c.level).rect(1, 0, 0, 63, 63);
+        s.gray(c.level).box(1, 0, 0, 63, 63);
         const double density = marked(onePage(s)) / 4096.0;
         EXPECT_NEAR(density, c.density, 0.07) << "level " << int(c.level);
     }
@@ -135,9 +172,9 @@ TEST(QivsPageRenderer, GrayLevelsMarkByTheirDensity) {
 // inverts it, a black one leaves it.
 TEST(QivsPageRenderer, WhitePaintsOverBlackAndAnInvertingOperationInverts) {
     Stream s;
-    s.gray(0).rect(1, 0, 0, 49, 49).gray(255).rect(1, 10, 10, 19, 19);
-    s.u8(0x60).u8(0x5A).rect(1, 40, 40, 59, 59);  // pattern XOR destination
-    s.gray(0).rect(1, 0, 60, 9, 69);
+    s.gray(0).box(1, 0, 0, 49, 49).gray(255).box(1, 10, 10, 19, 19);
+    s.u8(0x60).u8(0x5A).box(1, 40, 40, 59, 59);  // pattern XOR destination
+    s.gray(0).box(1, 0, 60, 9, 69);
     const PagePicture p = onePage(s);
     EXPECT_EQ(p.markedIn(10, 10, 19, 19), 0u);
     EXPECT_EQ(p.markedIn(40, 40, 49, 49), 0u) << "black inverted";
@@ -177,7 +214,7 @@ TEST(QivsPageRenderer, StrokesFollowTheLineWidth) {
 
 TEST(QivsPageRenderer, ClipsLimitWhatFollowsUntilTheyAreReset) {
     Stream s;
-    s.rect(5, 0, 0, 49, 99).rect(1, 0, 0, 99, 9).clipReset().rect(1, 0, 90, 99, 99);
+    s.box(5, 0, 0, 49, 99).box(1, 0, 0, 99, 9).clipReset().box(1, 0, 90, 99, 99);
     const PagePicture p = onePage(s);
     EXPECT_EQ(p.markedIn(0, 0, 99, 9), 50u * 10u);
     EXPECT_EQ(p.markedIn(0, 90, 99, 99), 100u * 10u);
@@ -194,13 +231,33 @@ TEST(QivsPageRenderer, SpansSingleAndEncodedAndAsClip) {
     EXPECT_EQ(marked(p), 11u);
 
     Stream clipped;
-    clipped.span(1, 50, 0, 99).rect(1, 0, 0, 99, 99);
+    clipped.span(1, 50, 0, 99).box(1, 0, 0, 99, 99);
     EXPECT_EQ(marked(onePage(clipped)), 100u) << "a single-span clip leaves one row";
+}
+
+// The printer draws a band into the band's own rows: a shape sent in one band marks only its
+// rows there, an inverting one sent in both bands inverts each row once, and a band starts
+// with no clip.
+TEST(QivsPageRenderer, ABandMarksOnlyItsOwnRows) {
+    Stream s;
+    s.jobStart().page(40, 20, 10);
+    s.band(0).box(1, 0, 0, 9, 19).rop(0x5A).gray(255).box(1, 20, 0, 29, 19).box(5, 0, 0, 4, 19);
+    s.bandEnd(0).band(1).rop(0x5A).box(1, 20, 0, 29, 19).rop(0xCC).gray(0).box(1, 30, 0, 39, 19);
+    s.bandEnd(1).pageEnd().u8(0x04);
+    const RenderedJob job = render(s);
+    ASSERT_TRUE(job.ok()) << job.error;
+    ASSERT_EQ(job.pages.size(), 1u);
+    const PagePicture& p = job.pages[0];
+    EXPECT_EQ(p.markedIn(0, 0, 9, 9), 100u);
+    EXPECT_EQ(p.markedIn(0, 10, 9, 19), 0u) << "sent in band 0 alone";
+    EXPECT_EQ(p.markedIn(20, 0, 29, 19), 200u) << "each row inverted once";
+    EXPECT_EQ(p.markedIn(30, 0, 39, 19), 100u) << "the clip of band 0 is gone in band 1";
+    EXPECT_EQ(p.markedIn(30, 10, 39, 19), 100u);
 }
 
 TEST(QivsPageRenderer, StoredObjectsAreDrawnByNumber) {
     Stream s;
-    s.u8(0x70).u16(1).rect(1, 0, 0, 9, 9).u8(0x72).u16(1);
+    s.u8(0x70).u16(1).box(1, 0, 0, 9, 9).u8(0x72).u16(1);
     EXPECT_EQ(marked(onePage(s)), 100u);
     Stream undefined;
     undefined.jobStart().page(10, 10).band(0).u8(0x72).u16(7);
@@ -239,7 +296,7 @@ TEST(QivsPageRenderer, RegisteredCharactersArePlacedByIdInTheirFont) {
 
 TEST(QivsPageRenderer, AFormIsPaintedOntoThePage) {
     Stream form;
-    form.jobStart().page(100, 100).band(0).rect(1, 0, 0, 9, 9).bandEnd(0).pageEnd().u8(0x04);
+    form.jobStart().page(100, 100).band(0).box(1, 0, 0, 9, 9).bandEnd(0).pageEnd().u8(0x04);
     const Bytes formBytes = form.take();
     Stream s;
     s.u8(0x90).u8(0).u16(1).u32(static_cast<uint32_t>(formBytes.size())).bytes(formBytes);
@@ -264,16 +321,72 @@ TEST(QivsPageRenderer, FramingFaultsEndTheRenderingAndKeepTheEarlierPages) {
          {0x22, 0, 10, 0, 10, 0, 60, 60, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0},
          "band height"},
     };
+    for (const Case& c : cases)
+        for (const bool draw : {true, false}) {
+            Stream s;
+            s.jobStart().page(10, 10).band(0).bandEnd(0).pageEnd();
+            if (c.tail.front() != 0x22)
+                s.page(10, 10);
+            s.bytes(c.tail);
+            const RenderedJob job = render(s.take(), {draw, nullptr});
+            EXPECT_NE(job.error.find(c.error), std::string::npos)
+                << c.name << (draw ? "" : ", not drawn") << ": " << job.error;
+            EXPECT_EQ(job.pages.size(), draw ? 1u : 0u) << c.name;
+            EXPECT_GE(job.sizes.size(), 1u) << c.name;
+        }
+}
+
+// Without pictures the same faults end the reading: what refers to what was never defined, and
+// data a picture could not be drawn from.
+TEST(QivsPageRenderer, FollowingThePagesWithoutDrawingChecksWhatDrawingChecks) {
+    struct Case {
+        const char* name;
+        Bytes body;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"an undefined object", {0x72, 0, 7}, "object 7"},
+        {"an unregistered character",
+         {0x41, 0x00, 0, 4, 0x43, 0x02, 0, 50, 0, 60, 0x02, 0x01},
+         "not registered"},
+        {"an MMR glyph that ends inside its row",
+         {0x43, 0x08, 0, 1, 0, 1, 0, 32, 0, 1, 0, 0, 0, 2, 0x26, 0xA0},
+         "MMR glyph"},
+        {"an undefined form", {0x92, 0, 3}, "form 3"},
+    };
     for (const Case& c : cases) {
         Stream s;
-        s.jobStart().page(10, 10).band(0).bandEnd(0).pageEnd();
-        if (c.tail.front() != 0x22)
-            s.page(10, 10);
-        s.bytes(c.tail);
-        const RenderedJob job = render(s);
+        s.jobStart().page(100, 100).band(0).bytes(c.body);
+        const RenderedJob job = render(s.take(), {false, nullptr});
         EXPECT_NE(job.error.find(c.error), std::string::npos) << c.name << ": " << job.error;
-        EXPECT_EQ(job.pages.size(), 1u) << c.name;
+        EXPECT_TRUE(job.pages.empty()) << c.name;
     }
+    // A whole job: its page sizes, no pictures.
+    Stream whole;
+    whole.jobStart().page(30, 20).band(0).box(1, 0, 0, 9, 9).bandEnd(0).pageEnd();
+    whole.page(40, 10).band(0).bandEnd(0).pageEnd().u8(0x04);
+    const RenderedJob job = render(whole.take(), {false, nullptr});
+    ASSERT_TRUE(job.ok()) << job.error;
+    ASSERT_EQ(job.sizes.size(), 2u);
+    EXPECT_EQ(job.sizes[1].width, 40);
+    EXPECT_EQ(job.sizes[1].height, 10);
+    EXPECT_TRUE(job.pages.empty());
+}
+
+TEST(QivsPageRenderer, PagesHandedOnAsTheyEndAreNotKept) {
+    Stream s;
+    s.jobStart().page(30, 20).band(0).box(1, 0, 0, 9, 9).bandEnd(0).pageEnd();
+    s.page(30, 20).band(0).box(1, 0, 0, 1, 1).bandEnd(0).pageEnd().u8(0x04);
+    std::vector<size_t> marks;
+    QivsStream::RenderOptions options;
+    options.onPage = [&](size_t index, PagePicture&& page) {
+        EXPECT_EQ(index, marks.size());
+        marks.push_back(marked(page));
+    };
+    const RenderedJob job = render(s.take(), options);
+    ASSERT_TRUE(job.ok()) << job.error;
+    EXPECT_TRUE(job.pages.empty());
+    EXPECT_EQ(marks, (std::vector<size_t>{100u, 4u}));
 }
 
 TEST(QivsPageRenderer, WhatThePictureCannotShowIsNamedOnce) {
@@ -307,10 +420,502 @@ TEST(QivsPageRenderer, ImagesMarkTheirPixelsInPlaceOrScaled) {
     EXPECT_EQ(marked(p), 8u + 1u + 100u + 16u);
 }
 
+// ---- pinned pictures: small pages drawn pixel for pixel, rows top first, '#' marked ----
+
+std::string art(const PagePicture& p) {
+    std::string out;
+    for (int64_t y = 0; y < p.height; ++y) {
+        for (int64_t x = 0; x < p.width; ++x)
+            out += p.marked(x, y) ? '#' : '.';
+        out += '\n';
+    }
+    return out;
+}
+
+struct PinnedCase {
+    const char* name;
+    Stream stream;
+    const char* picture;
+};
+
+void expectPictures(std::vector<PinnedCase>& cases) {
+    for (PinnedCase& c : cases) {
+        const std::string drawn = art(onePage(c.stream, 40, 24));
+        EXPECT_EQ(drawn, c.picture) << c.name << ", drawn:\n" << drawn;
+    }
+}
+
+TEST(QivsPagePictures, FilledBezierPaths) {
+    std::vector<PinnedCase> cases(3);
+    // A closed curve filled by the winding rule in black.
+    cases[0].name = "a winding fill";
+    cases[0].stream.bezier(2, {2 * 256, 20 * 256},
+                           {{{6 * 256, 0}, {30 * 256, 4 * 256}, {36 * 256 + 128, 18 * 256}},
+                            {{20 * 256, 22 * 256 + 64}}});
+    cases[0].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        ".............##########.................\n"
+        "...........###############..............\n"
+        ".........###################............\n"
+        "........######################..........\n"
+        ".......########################.........\n"
+        "......###########################.......\n"
+        ".....#############################......\n"
+        ".....#############################......\n"
+        "....###############################.....\n"
+        "....################################....\n"
+        "...#################################....\n"
+        "...##################################...\n"
+        "...##############################.......\n"
+        "..###########################...........\n"
+        "..........###############...............\n"
+        "..................###...................\n"
+        "........................................\n";
+    // The same curve at half gray, filled by the even-odd rule and stroked 3 pixels wide.
+    cases[1].name = "a gray fill and stroke";
+    cases[1].stream.gray(128).lineWidth(3).bezier(
+        3, {2 * 256, 20 * 256},
+        {{{6 * 256, 0}, {30 * 256, 4 * 256}, {36 * 256 + 128, 18 * 256}}, {{20 * 256, 22 * 256}}});
+    cases[1].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "................#.#.#...................\n"
+        ".............#.#.#.#.#.#................\n"
+        "..........#.#.#.#.#.#.#.#.#.............\n"
+        ".........#.#.#.#.#.#.#.#.#.#.#..........\n"
+        "........#.#.#.#.#.#.#.#.#.#.#.#.........\n"
+        ".......#.#.#.#.#.#.#.#.#.#.#.#.#........\n"
+        "......#.#.#.#.#.#.#.#.#.#.#.#.#.#.......\n"
+        ".....#.#.#.#.#.#.#.#.#.#.#.#.#.#.#......\n"
+        "....#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.....\n"
+        "...#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#....\n"
+        "....#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#...\n"
+        "...#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#..\n"
+        "..#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#...\n"
+        "...#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#..\n"
+        "..#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#...\n"
+        ".#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#......\n"
+        "..#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.........\n"
+        ".......#.#.#.#.#.#.#.#.#.#..............\n"
+        "................#.#.#.#.................\n";
+    // A self-crossing curve: its loop is a hole by the even-odd rule.
+    cases[2].name = "an even-odd loop";
+    cases[2].stream.bezier(1, {4 * 256, 4 * 256},
+                           {{{40 * 256, 30 * 256}, {40 * 256, -6 * 256}, {4 * 256, 20 * 256}}});
+    cases[2].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "....##..................................\n"
+        "....####................................\n"
+        "....#####...............................\n"
+        "....#######.............................\n"
+        "....########............................\n"
+        "....##########..........................\n"
+        "....############.....##########.........\n"
+        "....###########################.........\n"
+        "....############.....##########.........\n"
+        "....##########..........................\n"
+        "....########............................\n"
+        "....#######.............................\n"
+        "....#####...............................\n"
+        "....####................................\n"
+        "....##..................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    expectPictures(cases);
+}
+
+TEST(QivsPagePictures, StrokedRectanglesDashesAndHairlines) {
+    std::vector<PinnedCase> cases(3);
+    cases[0].name = "a rectangle stroked 3 pixels wide, its dash pattern not drawn";
+    cases[0].stream.lineWidth(3, 0xF0F0F0F0).box(0, 4, 3, 33, 19);
+    cases[0].picture =
+        "........................................\n"
+        "........................................\n"
+        "...################################.....\n"
+        "...################################.....\n"
+        "...################################.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...###..........................###.....\n"
+        "...################################.....\n"
+        "...################################.....\n"
+        "...################################.....\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    // Dashes as the writer sends them: one subpath a dash, stroked 2 pixels wide.
+    cases[1].name = "the dashes of a rectangle";
+    cases[1].stream.lineWidth(2).rings(0, {{{4, 3}, {14, 3}},
+                                           {{20, 3}, {33, 3}, {33, 8}},
+                                           {{33, 14}, {33, 19}, {24, 19}},
+                                           {{16, 19}, {4, 19}, {4, 12}}});
+    cases[1].picture =
+        "........................................\n"
+        "........................................\n"
+        "....##########......#############.......\n"
+        "....###########....###############......\n"
+        "....................######......##......\n"
+        ".......................#####....##......\n"
+        "..........................#####.##......\n"
+        "............................######......\n"
+        "...............................###......\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "...###..................................\n"
+        "...#####................................\n"
+        "...##.####.....................###......\n"
+        "...##...####..................####......\n"
+        "...##....####...............######......\n"
+        "...##......####...........####..##......\n"
+        "...##############.......##########......\n"
+        "....#############......###########......\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    cases[2].name = "hairlines steep and shallow";
+    cases[2].stream.line(0, {{1, 1}, {38, 9}, {30, 22}, {2, 4}});
+    cases[2].picture =
+        "........................................\n"
+        ".###....................................\n"
+        "....####................................\n"
+        "........#####...........................\n"
+        "..#..........#####......................\n"
+        "...##.............####..................\n"
+        ".....#................#####.............\n"
+        "......##...................#####........\n"
+        "........##......................####....\n"
+        "..........#.........................###.\n"
+        "...........##........................#..\n"
+        ".............#.......................#..\n"
+        "..............##....................#...\n"
+        "................#...................#...\n"
+        ".................##................#....\n"
+        "...................#..............#.....\n"
+        "....................##............#.....\n"
+        "......................##.........#......\n"
+        "........................#.......#.......\n"
+        ".........................##.....#.......\n"
+        "...........................#...#........\n"
+        "............................##.#........\n"
+        "..............................#.........\n"
+        "........................................\n";
+    expectPictures(cases);
+}
+
+TEST(QivsPagePictures, ClippedSpansAndFills) {
+    std::vector<PinnedCase> cases(3);
+    // A triangle clip by the winding rule; spans through it, then a gray rectangle.
+    cases[0].name = "spans and a fill through a path clip";
+    cases[0]
+        .stream.line(6, {{2, 2}, {38, 6}, {10, 22}})
+        .span(0, 4, 0, 39)
+        .span(0, 10, 5, 35)
+        .gray(64)
+        .box(1, 0, 12, 39, 20);
+    cases[0].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "...#################....................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "......#########################.........\n"
+        "........................................\n"
+        ".......#.#.#.#.#.#.#.#.#.#.#............\n"
+        ".......###################..............\n"
+        ".......#.#.#.#.#.#.#.#.#................\n"
+        "........###############.................\n"
+        ".........#.#.#.#.#.#....................\n"
+        "........###########.....................\n"
+        ".........#.#.#.#........................\n"
+        ".........#######........................\n"
+        "...........#.#..........................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    // Half-gray XOR over black and white through a rectangle clip.
+    cases[1].name = "an inverting fill through a rectangle clip";
+    cases[1]
+        .stream.box(1, 0, 0, 19, 23)
+        .box(5, 6, 4, 30, 18)
+        .rop(0x5A)
+        .gray(128)
+        .box(1, 2, 2, 37, 21);
+    cases[1].picture =
+        "####################....................\n"
+        "####################....................\n"
+        "####################....................\n"
+        "####################....................\n"
+        "######.#.#.#.#.#.#.##.#.#.#.#.#.........\n"
+        "#######.#.#.#.#.#.#..#.#.#.#.#..........\n"
+        "######.#.#.#.#.#.#.##.#.#.#.#.#.........\n"
+        "#######.#.#.#.#.#.#..#.#.#.#.#..........\n"
+        "######.#.#.#.#.#.#.##.#.#.#.#.#.........\n"
+        "#######.#.#.#.#.#.#..#.#.#.#.#..........\n"
+        "######.#.#.#.#.#.#.##.#.#.#.#.#.........\n"
+        "#######.#.#.#.#.#.#..#.#.#.#.#..........\n"
+        "######.#.#.#.#.#.#.##.#.#.#.#.#.........\n"
+        "#######.#.#.#.#.#.#..#.#.#.#.#..........\n"
+        "######.#.#.#.#.#.#.##.#.#.#.#.#.........\n"
+        "#######.#.#.#.#.#.#..#.#.#.#.#..........\n"
+        "######.#.#.#.#.#.#.##.#.#.#.#.#.........\n"
+        "#######.#.#.#.#.#.#..#.#.#.#.#..........\n"
+        "######.#.#.#.#.#.#.##.#.#.#.#.#.........\n"
+        "####################....................\n"
+        "####################....................\n"
+        "####################....................\n"
+        "####################....................\n"
+        "####################....................\n";
+    // A clip of one span leaves one row of a filled box.
+    cases[2].name = "a span clip";
+    cases[2].stream.span(1, 7, 3, 30).gray(192).box(1, 0, 0, 39, 23).clipReset().span(0, 15, 8, 12);
+    cases[2].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "....#.#.#.#.#.#.#.#.#.#.#.#.#.#.........\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........#.#.#...........................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    expectPictures(cases);
+}
+
+TEST(QivsPagePictures, GlyphsPlainCodedAndRegistered) {
+    // 32 x 4: a slanted stroke over a bar.
+    const Bytes rows = {0xF0, 0x0F, 0xFF, 0x81, 0x3C, 0x00, 0x18, 0xFF,
+                        0x0F, 0xF0, 0x00, 0x7E, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::vector<PinnedCase> cases(3);
+    cases[0].name = "a plain glyph, a relative one over it in gray";
+    cases[0].stream.glyph(0x00, 3, 2, 32, 4, rows).gray(128).glyph(0x04, -6, -3, 32, 4, rows);
+    cases[0].picture =
+        "........................................\n"
+        "........................................\n"
+        "...####........#############......#.....\n"
+        ".....####.............##...########.....\n"
+        ".......########.............######......\n"
+        "...######.#.#########.#.#.#.#.#.#.#.....\n"
+        "...........#.#...............#...#.#.#.#\n"
+        "..............#.#.#.#.............#.#.#.\n"
+        ".........#.#.#.#.#.#.#.#.#.#.#.#.#.#.#.#\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    cases[1].name = "white glyphs XOR a black bar, through a clip";
+    cases[1]
+        .stream.box(1, 0, 8, 39, 15)
+        .box(5, 10, 0, 29, 23)
+        .gray(255)
+        .rop(0x66)
+        .glyph(0x00, 1, 6, 32, 4, rows)
+        .glyph(0x00, 7, 13, 32, 4, rows)
+        .rop(0xCC)
+        .gray(0)
+        .glyph(0x08, 12, 20, 8, 1, {0x33, 0x02, 0xE0});
+    cases[1].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        ".............#############..............\n"
+        "....................##...#####..........\n"
+        "##########...#############....##########\n"
+        "##########....................##########\n"
+        "########################################\n"
+        "########################################\n"
+        "########################################\n"
+        "##########.########...........##########\n"
+        "##########...#############..############\n"
+        "###########........#####################\n"
+        "..........####################..........\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "............########....................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    // A registered character of 32 x 2, put twice by its id.
+    cases[2].name = "a registered character";
+    cases[2].stream.u8(0x42).u8(0x00).u16(3).u16(1).u8(0x02).u8(0x01).u16(32).u16(2).u32(8).bytes(
+        {0xF3, 0xC0, 0x00, 0x01, 0x18, 0x00, 0x80, 0x03});
+    cases[2].stream.u8(0x41).u8(0x00).u16(3);
+    cases[2].stream.u8(0x43).u8(0x02).u16(2).u16(5).u8(0x02).u8(0x01);
+    cases[2].stream.u8(0x43).u8(0x06).u8(0xFB).u8(0xF6).u8(0x02).u8(0x01);
+    cases[2].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "..####..####.....................#......\n"
+        ".....##...........#.............##......\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        ".......####..####.....................#.\n"
+        "..........##...........#.............##.\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    expectPictures(cases);
+}
+
+TEST(QivsPagePictures, ImagesInPlaceScaledMirroredAndClipped) {
+    std::vector<PinnedCase> cases(2);
+    // A 2-bit bit-block of 6 x 3 (levels 0 to 3) through a rectangle clip.
+    cases[0].name = "a 2-bit bit-block through a clip";
+    cases[0]
+        .stream.box(5, 5, 0, 39, 23)
+        .u8(0x50)
+        .u8(0x01)
+        .u16(2)
+        .u16(3)
+        .u16(6)
+        .u16(3)
+        .u32(6)
+        .bytes({0x1B, 0xE0, 0xFF, 0x00, 0x6C, 0x90});
+    cases[0].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        ".....###................................\n"
+        ".....#..................................\n"
+        "......#.................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    // An 8-bit gray image of 3 x 2 stretched to 30 x 16 and mirrored both ways.
+    cases[1].name = "a mirrored stretched image";
+    cases[1]
+        .stream.u8(0x51)
+        .u8(0x02)
+        .u8(0)
+        .u16(3)
+        .u16(2)
+        .u16(34)
+        .u16(20)
+        .u16(-30 & 0xFFFF)
+        .u16(-16 & 0xFFFF)
+        .u32(6)
+        .bytes({0, 96, 255, 200, 30, 150});
+    cases[1].picture =
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n"
+        "......#.#.#.#.###########.#...#...#.....\n"
+        ".....#.#.#.#.#.###.###.##...............\n"
+        "......#.#.#.#.###########.#.#.#.#.#.....\n"
+        ".......#...#...#.###.###................\n"
+        "......#.#.#.#.###########.#...#...#.....\n"
+        ".....#.#.#.#.#.###.###.##...............\n"
+        "......#.#.#.#.###########.#.#.#.#.#.....\n"
+        ".......#...#...#.###.###................\n"
+        "...............##.###.#############.....\n"
+        "...............#.#.#.#.#.##########.....\n"
+        "................###.###.###########.....\n"
+        "...............#.#.#.#.#.##########.....\n"
+        "...............##.###.#############.....\n"
+        "...............#.#.#.#.#.##########.....\n"
+        "................###.###.###########.....\n"
+        "...............#.#.#.#.#.##########.....\n"
+        "........................................\n"
+        "........................................\n"
+        "........................................\n";
+    expectPictures(cases);
+}
+
 TEST(QivsPagePng, APictureComesBackFromItsFile) {
     const platform::testing::TempRoot root;
     Stream s;
-    s.rect(1, 3, 5, 40, 6).line(0, {{0, 0}, {99, 99}});
+    s.box(1, 3, 5, 40, 6).line(0, {{0, 0}, {99, 99}});
     const PagePicture page = onePage(s, 101, 100);
     const std::string path = root.path() + "/page.png";
     std::string error;

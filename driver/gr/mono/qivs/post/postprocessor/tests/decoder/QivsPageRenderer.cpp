@@ -10,6 +10,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsImageData.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsMmrDecoder.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPageRaster.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsSpanBlock.h"
 
 namespace QivsStream {
@@ -33,36 +34,29 @@ void PagePicture::set(int64_t x, int64_t y, bool mark) {
 }
 
 size_t PagePicture::markedIn(int64_t left, int64_t top, int64_t right, int64_t bottom) const {
+    left = std::max<int64_t>(left, 0);
+    right = std::min(right, width - 1);
     size_t n = 0;
-    for (int64_t y = std::max<int64_t>(top, 0); y <= std::min(bottom, height - 1); ++y)
-        for (int64_t x = std::max<int64_t>(left, 0); x <= std::min(right, width - 1); ++x)
-            n += marked(x, y) ? 1 : 0;
+    for (int64_t y = std::max<int64_t>(top, 0); y <= std::min(bottom, height - 1) && left <= right;
+         ++y) {
+        const uint8_t* row = &bits[static_cast<size_t>(y) * rowBytes()];
+        for (int64_t index = left / 8; index <= right / 8; ++index) {
+            const int64_t first = std::max(left - index * 8, int64_t{0});
+            const int64_t last = std::min(right - index * 8, int64_t{7});
+            const unsigned mask = (0xFFu >> first) & (0xFFu << (7 - last));
+            n += static_cast<size_t>(__builtin_popcount(row[index] & mask));
+        }
+    }
     return n;
 }
 
 namespace {
-
-struct FloatPoint {
-    double x, y;
-};
-using Polygon = std::vector<FloatPoint>;
-
-// 4 x 4 ordered dither: a level marks the pixel when it lies below the pixel's threshold.
-constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-
-bool inkAt(int level, int64_t x, int64_t y) {
-    return level * 16 < kBayer[y & 3][x & 3] * 256 + 128;
-}
 
 // A cached glyph: rows of rowBytes bytes, a set bit marked.
 struct Glyph {
     int64_t width = 0, height = 0;
     size_t rowBytes = 0;
     std::vector<uint8_t> rows;
-    bool marked(int64_t x, int64_t y) const {
-        return rows[static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x / 8)] &
-               (0x80 >> (x % 8));
-    }
 };
 
 // Thrown for a command the picture cannot follow.
@@ -72,7 +66,7 @@ struct RenderError {
 
 class Renderer {
   public:
-    explicit Renderer(RenderedJob& job) : job_(job) {}
+    Renderer(RenderedJob& job, RenderOptions options) : job_(job), options_(std::move(options)) {}
 
     void run(const std::vector<Command>& commands) {
         for (const Command& c : commands)
@@ -92,174 +86,23 @@ class Renderer {
         if (warned_.insert(what).second)
             job_.warnings.push_back(what);
     }
-    PagePicture& page() {
-        if (!page_)
+    // Checks that a page is open.
+    void page() const {
+        if (!inPage_)
             throw RenderError{"a drawing command outside a page"};
-        return *page_;
     }
 
     // ---- marking ----
 
-    bool inClip(int64_t x, int64_t y) const { return !clip_ || clip_->marked(x, y); }
-
-    // The raster operation of the current colour (as pattern and source) over the page.
-    void paint(int64_t x, int64_t y) {
-        PagePicture& p = *page_;
-        if (x < 0 || y < 0 || x >= p.width || y >= p.height || !inClip(x, y))
-            return;
-        const int white = inkAt(state_.level, x, y) ? 0 : 1;
-        const int dest = p.marked(x, y) ? 0 : 1;
-        const int index = white << 2 | white << 1 | dest;
-        p.set(x, y, ((state_.rop >> index) & 1) == 0);
-    }
-    void paintRun(int64_t y, int64_t x1, int64_t x2) {
-        const PagePicture& p = page();
-        if (y < 0 || y >= p.height)
-            return;
-        for (int64_t x = std::max<int64_t>(x1, 0); x <= std::min(x2, p.width - 1); ++x)
-            paint(x, y);
-    }
-
-    // A coverage of the page: the pixels a shape covers, painted or made the clip at once so
-    // that overlapping parts of one shape mark a pixel once.
-    std::unique_ptr<PagePicture> coverage() const {
-        return std::make_unique<PagePicture>(page_->width, page_->height);
-    }
-    static void coverRun(PagePicture& c, int64_t y, int64_t x1, int64_t x2) {
-        if (y < 0 || y >= c.height)
-            return;
-        for (int64_t x = std::max<int64_t>(x1, 0); x <= std::min(x2, c.width - 1); ++x)
-            c.set(x, y, true);
-    }
-    void paintCoverage(const PagePicture& c) {
-        for (int64_t y = 0; y < c.height; ++y) {
-            const uint8_t* row = &c.bits[static_cast<size_t>(y) * c.rowBytes()];
-            for (size_t b = 0; b < c.rowBytes(); ++b)
-                if (row[b])
-                    for (int bit = 0; bit < 8; ++bit)
-                        if (row[b] & (0x80 >> bit))
-                            paint(static_cast<int64_t>(b) * 8 + bit, y);
-        }
-    }
-    void useCoverage(std::unique_ptr<PagePicture> c, bool asClip) {
+    bool drawing() const { return raster_ != nullptr; }
+    Coverage coverage() const { return Coverage(size_.width, raster_->rows()); }
+    Paint currentPaint() const { return Paint{state_.level, state_.rop}; }
+    // The shape's pixels painted, or made the clip, at once.
+    void useCoverage(Coverage& shape, bool asClip) {
         if (asClip)
-            clip_ = std::move(c);
+            raster_->setClip(shape);
         else
-            paintCoverage(*c);
-    }
-
-    // Pixel centres inside the polygons, by the even-odd or the winding rule (a centre on the
-    // right or lower edge lies outside).
-    static void coverPolygons(PagePicture& c, const std::vector<Polygon>& polygons, bool winding) {
-        double top = 1e300, bottom = -1e300;
-        for (const Polygon& poly : polygons)
-            for (const FloatPoint& p : poly) {
-                top = std::min(top, p.y);
-                bottom = std::max(bottom, p.y);
-            }
-        if (top > bottom)
-            return;
-        const int64_t y0 = std::max<int64_t>(0, static_cast<int64_t>(std::floor(top)));
-        const int64_t y1 = std::min<int64_t>(c.height - 1, static_cast<int64_t>(std::ceil(bottom)));
-        std::vector<std::pair<double, int>> crossings;
-        for (int64_t y = y0; y <= y1; ++y) {
-            const double cy = static_cast<double>(y) + 0.5;
-            crossings.clear();
-            for (const Polygon& poly : polygons)
-                for (size_t i = 0; i < poly.size(); ++i) {
-                    const FloatPoint& a = poly[i];
-                    const FloatPoint& b = poly[(i + 1) % poly.size()];
-                    if ((a.y <= cy) == (b.y <= cy))
-                        continue;
-                    const double x = a.x + (cy - a.y) * (b.x - a.x) / (b.y - a.y);
-                    crossings.push_back({x, b.y > a.y ? 1 : -1});
-                }
-            std::sort(crossings.begin(), crossings.end());
-            int count = 0;
-            for (size_t i = 0; i + 1 < crossings.size(); ++i) {
-                count += winding ? crossings[i].second : 1;
-                const bool inside = winding ? count != 0 : (count & 1) != 0;
-                if (!inside)
-                    continue;
-                const int64_t x1 = static_cast<int64_t>(std::ceil(crossings[i].first - 0.5));
-                const int64_t x2 =
-                    static_cast<int64_t>(std::ceil(crossings[i + 1].first - 0.5)) - 1;
-                coverRun(c, y, x1, x2);
-            }
-        }
-    }
-
-    // The outline of a polyline at the line width: a quadrilateral per segment and a disc at
-    // every point, filled together by the winding rule. Hairlines are single-pixel lines.
-    void coverStroke(PagePicture& c, const std::vector<Polygon>& lines, bool closed) {
-        const double w = std::max(1.0, state_.lineWidth);
-        if (w <= 1.0) {
-            for (const Polygon& line : lines)
-                for (size_t i = 0; i + 1 < line.size() + (closed ? 1 : 0); ++i)
-                    coverHairline(c, line[i], line[(i + 1) % line.size()]);
-            return;
-        }
-        std::vector<Polygon> parts;
-        const double r = w / 2;
-        for (const Polygon& line : lines) {
-            const size_t segments = line.size() < 2 ? 0 : line.size() - 1 + (closed ? 1 : 0);
-            for (size_t i = 0; i < segments; ++i) {
-                const FloatPoint a = line[i], b = line[(i + 1) % line.size()];
-                const double dx = b.x - a.x, dy = b.y - a.y;
-                const double len = std::hypot(dx, dy);
-                if (len == 0)
-                    continue;
-                const double nx = -dy / len * r, ny = dx / len * r;
-                parts.push_back({{a.x + nx, a.y + ny},
-                                 {b.x + nx, b.y + ny},
-                                 {b.x - nx, b.y - ny},
-                                 {a.x - nx, a.y - ny}});
-            }
-            for (const FloatPoint& p : line) {
-                Polygon disc;
-                for (int k = 0; k < 16; ++k) {
-                    const double t = k * 3.14159265358979 / 8;
-                    disc.push_back({p.x + r * std::cos(t), p.y + r * std::sin(t)});
-                }
-                parts.push_back(disc);
-            }
-        }
-        for (Polygon& part : parts)  // one orientation, so that the parts unite
-            if (signedArea(part) < 0)
-                std::reverse(part.begin(), part.end());
-        coverPolygons(c, parts, true);
-    }
-    static double signedArea(const Polygon& p) {
-        double a = 0;
-        for (size_t i = 0; i < p.size(); ++i) {
-            const FloatPoint& u = p[i];
-            const FloatPoint& v = p[(i + 1) % p.size()];
-            a += u.x * v.y - v.x * u.y;
-        }
-        return a;
-    }
-    static void coverHairline(PagePicture& c, FloatPoint a, FloatPoint b) {
-        int64_t x0 = static_cast<int64_t>(std::floor(a.x)),
-                y0 = static_cast<int64_t>(std::floor(a.y));
-        const int64_t x1 = static_cast<int64_t>(std::floor(b.x)),
-                      y1 = static_cast<int64_t>(std::floor(b.y));
-        const int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
-        const int64_t sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-        int64_t err = dx + dy;
-        for (int64_t steps = 0; steps <= dx - dy; ++steps) {
-            coverRun(c, y0, x0, x0);
-            if (x0 == x1 && y0 == y1)
-                break;
-            const int64_t e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x0 += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y0 += sy;
-            }
-        }
+            raster_->paint(shape, currentPaint());
     }
 
     // ---- commands ----
@@ -288,7 +131,8 @@ class Renderer {
                 state_.lineWidth = static_cast<double>(c.args.at(0));
                 return;
             case Op::kClipReset:
-                clip_.reset();
+                if (raster_)
+                    raster_->resetClip();
                 return;
             case Op::kRect:
                 return rect(c);
@@ -338,7 +182,7 @@ class Renderer {
     }
 
     void pageStart(const Command& c) {
-        if (page_)
+        if (inPage_)
             throw RenderError{"a page starts inside a page"};
         const int64_t w = c.args.at(0), h = c.args.at(1), bandHeight = c.args.at(5);
         if (w <= 0 || h <= 0 || w > kLargestPageSide || h > kLargestPageSide)
@@ -346,20 +190,33 @@ class Renderer {
                               " pixels"};
         if (bandHeight <= 0)
             throw RenderError{"a band height of " + std::to_string(bandHeight)};
-        page_ = std::make_unique<PagePicture>(w, h);
+        inPage_ = true;
+        size_ = {w, h};
+        job_.sizes.push_back(size_);
+        if (options_.draw) {
+            page_ = std::make_unique<PagePicture>(w, h);
+            raster_ = std::make_unique<PageRaster>(*page_);
+        }
+        bandHeight_ = bandHeight;
         bands_ = (h + bandHeight - 1) / bandHeight;
         nextBand_ = 0;
         inBand_ = false;
-        clip_.reset();
         objects_.clear();
         lastX_ = lastY_ = 0;
     }
     void pageEnd() {
-        if (!page_)
+        if (!inPage_)
             throw RenderError{"a page end outside a page"};
         if (inBand_)
             throw RenderError{"a page ends inside band " + std::to_string(nextBand_ - 1)};
-        job_.pages.push_back(std::move(*page_));
+        inPage_ = false;
+        raster_.reset();
+        if (!page_)
+            return;
+        if (options_.onPage)
+            options_.onPage(job_.sizes.size() - 1, std::move(*page_));
+        else
+            job_.pages.push_back(std::move(*page_));
         page_.reset();
     }
     // Bands come in order, each closed before the next.
@@ -371,10 +228,17 @@ class Renderer {
                 throw RenderError{"band " + std::to_string(n) + " starts out of order"};
             inBand_ = true;
             ++nextBand_;
+            // The printer draws a band into its own rows, with no clip yet.
+            if (raster_) {
+                raster_->setRows({n * bandHeight_, std::min((n + 1) * bandHeight_, size_.height)});
+                raster_->resetClip();
+            }
         } else {
             if (!inBand_ || n != nextBand_ - 1)
                 throw RenderError{"band " + std::to_string(n) + " ends out of order"};
             inBand_ = false;
+            if (raster_)
+                raster_->setRows({0, size_.height});
         }
     }
 
@@ -405,19 +269,30 @@ class Renderer {
         const int kind = paintKind(c.args.at(0));
         const int64_t l = std::min(c.args[1], c.args[3]), r = std::max(c.args[1], c.args[3]);
         const int64_t t = std::min(c.args[2], c.args[4]), b = std::max(c.args[2], c.args[4]);
-        auto cover = coverage();
+        if (!drawing())
+            return;
+        Coverage cover = coverage();
         if (kind == 0) {
             const Polygon box{
                 {l + 0.5, t + 0.5}, {r + 0.5, t + 0.5}, {r + 0.5, b + 0.5}, {l + 0.5, b + 0.5}};
-            coverStroke(*cover, {box}, true);
+            cover.stroke({box}, true, state_.lineWidth);
         } else {
-            for (int64_t y = t; y <= b; ++y)
-                coverRun(*cover, y, l, r);
+            // A filled or clipping rectangle ends before its right and bottom coordinates.
+            for (int64_t y = std::max<int64_t>(t, 0); y < std::min(b, size_.height); ++y)
+                cover.add(y, l, r - 1);
         }
-        useCoverage(std::move(cover), isClip(kind));
+        useCoverage(cover, isClip(kind));
     }
 
-    // The subpaths as polygons in pixels; curves flattened into 16 pieces.
+    // Pieces enough that a curve's chords stay within a quarter pixel of it (by the bound of
+    // the second differences of its control points), 16 at least, 4096 at most.
+    static int piecesOf(FloatPoint p0, FloatPoint p1, FloatPoint p2, FloatPoint p3) {
+        const double d1 = std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y);
+        const double d2 = std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y);
+        const double pieces = std::ceil(std::sqrt(0.75 * std::max(d1, d2) / 0.25));
+        return static_cast<int>(std::min(4096.0, std::max(16.0, pieces)));
+    }
+    // The subpaths as polygons in pixels, their curves flattened.
     static std::vector<Polygon> polygonsOf(const Command& c) {
         const bool bezier = c.opcode == Op::kBezierPath;
         const double unit = bezier ? 256.0 : 1.0;
@@ -432,8 +307,9 @@ class Renderer {
                 }
                 const FloatPoint p0 = poly.back(), p1 = at(e.points[0]), p2 = at(e.points[1]),
                                  p3 = at(e.points[2]);
-                for (int k = 1; k <= 16; ++k) {
-                    const double t = k / 16.0, u = 1 - t;
+                const int pieces = piecesOf(p0, p1, p2, p3);
+                for (int k = 1; k <= pieces; ++k) {
+                    const double t = static_cast<double>(k) / pieces, u = 1 - t;
                     poly.push_back({u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x +
                                         t * t * t * p3.x,
                                     u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y +
@@ -450,19 +326,19 @@ class Renderer {
     void path(const Command& c) {
         page();
         const int kind = paintKind(c.args.at(0));
-        const std::vector<Polygon> polygons = polygonsOf(c);
-        auto cover = coverage();
+        if (!drawing())
+            return;
+        // A path runs through the centres of the pixels its points name.
+        std::vector<Polygon> polygons = polygonsOf(c);
+        for (Polygon& p : polygons)
+            for (FloatPoint& q : p)
+                q = {q.x + 0.5, q.y + 0.5};
+        Coverage cover = coverage();
         if (kind != 0)
-            coverPolygons(*cover, polygons, kind == 2 || kind == 4 || kind == 6);
-        if (kind == 0 || kind == 3 || kind == 4) {
-            // A stroke runs through the centres of the pixels its points name.
-            std::vector<Polygon> lines = polygons;
-            for (Polygon& p : lines)
-                for (FloatPoint& q : p)
-                    q = {q.x + 0.5, q.y + 0.5};
-            coverStroke(*cover, lines, c.terminated);
-        }
-        useCoverage(std::move(cover), isClip(kind));
+            cover.fillPolygons(polygons, kind == 2 || kind == 4 || kind == 6);
+        if (kind == 0 || kind == 3 || kind == 4)
+            cover.stroke(polygons, c.terminated, state_.lineWidth);
+        useCoverage(cover, isClip(kind));
     }
 
     std::vector<BlockSpan> spansOf(const std::vector<uint8_t>& data, bool encoded) const {
@@ -488,16 +364,19 @@ class Renderer {
     void spans(const Command& c) {
         page();
         const int64_t mode = c.args.at(0);
-        auto cover = coverage();
+        Coverage cover = coverage();
         if (mode == kSpanBlock) {
             for (const std::vector<uint8_t>& part : c.parts)
                 for (const BlockSpan& s : spansOf(part, true))
-                    coverRun(*cover, s.y, s.x1, s.x2);
-            return useCoverage(std::move(cover), true);
+                    cover.add(s.y, s.x1, s.x2);
+            if (drawing())
+                useCoverage(cover, true);
+            return;
         }
         for (const BlockSpan& s : spansOf(c.data, (mode & 0x04) != 0))
-            coverRun(*cover, s.y, s.x1, s.x2);
-        useCoverage(std::move(cover), (mode & 0x03) == 1);
+            cover.add(s.y, s.x1, s.x2);
+        if (drawing())
+            useCoverage(cover, (mode & 0x03) == 1);
     }
 
     void drawObject(const Command& c) {
@@ -574,21 +453,13 @@ class Renderer {
     }
     // The glyph's top-left pixel at (x, y); its set bits take the current colour.
     void drawGlyph(const Glyph& g, int64_t x, int64_t y) {
-        for (int64_t row = 0; row < g.height; ++row)
-            for (int64_t col = 0; col < g.width; ++col)
-                if (g.marked(col, row))
-                    paint(x + col, y + row);
+        if (!drawing())
+            return;
+        raster_->paintBitmap(x, y, g.rows.data(), g.rowBytes, g.width, g.height, currentPaint());
     }
 
     // ---- images ----
 
-    // Sets a pixel to the level's mark, as an opaque image does, inside the clip.
-    void markLevel(int64_t x, int64_t y, int level) {
-        PagePicture& p = *page_;
-        if (x < 0 || y < 0 || x >= p.width || y >= p.height || !inClip(x, y))
-            return;
-        p.set(x, y, inkAt(level, x, y));
-    }
     static unsigned sample(const uint8_t* rows, size_t rowBytes, int64_t x, int64_t y, int bits) {
         const size_t bit = static_cast<size_t>(x) * static_cast<size_t>(bits);
         const uint8_t byte = rows[static_cast<size_t>(y) * rowBytes + bit / 8];
@@ -616,15 +487,18 @@ class Renderer {
         }
         if (!data.ok())
             throw RenderError{"bit-block image: " + data.error};
+        if (!drawing())
+            return;
         const size_t planeBytes = rowBytes * static_cast<size_t>(h);
         const unsigned full = (1u << bits) - 1;
         for (int64_t y = 0; y < h; ++y)
-            for (int64_t x = 0; x < w; ++x) {
+            raster_->setLevels(y0 + y, x0, x0 + w - 1, [&](int64_t pageX) {
                 unsigned ink = 0;
                 for (size_t k = 0; k < planes; ++k)
-                    ink = std::max(ink, sample(&data.bytes[k * planeBytes], rowBytes, x, y, bits));
-                markLevel(x0 + x, y0 + y, static_cast<int>(255 - ink * 255 / full));
-            }
+                    ink = std::max(
+                        ink, sample(&data.bytes[k * planeBytes], rowBytes, pageX - x0, y, bits));
+                return static_cast<int>(255 - ink * 255 / full);
+            });
     }
 
     // The level of a source pixel: through the palette, as blue-green-red, or as gray.
@@ -668,42 +542,59 @@ class Renderer {
         const ImageData data = decodeImageData(c);
         if (!data.ok())
             throw RenderError{"stretched image: " + data.error};
+        if (!drawing())
+            return;
         const size_t rowBytes = static_cast<size_t>((sw * bits + 7) / 8);
-        for (int64_t j = 0; j < std::llabs(dh); ++j)
-            for (int64_t i = 0; i < std::llabs(dw); ++i) {
-                const int64_t sx = i * sw / std::llabs(dw), sy = j * sh / std::llabs(dh);
-                markLevel(dw > 0 ? dx + i : dx - i, dh > 0 ? dy + j : dy - j,
-                          sourceLevel(c, data.bytes, rowBytes, bits, sx, sy));
+        const int64_t width = std::llabs(dw), height = std::llabs(dh);
+        const int64_t left = dw > 0 ? dx : dx - width + 1;
+        std::vector<int> levels(static_cast<size_t>(sw));  // of the source row in use
+        int64_t levelsRow = -1;
+        for (int64_t j = 0; j < height; ++j) {
+            const int64_t sy = j * sh / height;
+            if (sy != levelsRow) {
+                for (int64_t sx = 0; sx < sw; ++sx)
+                    levels[static_cast<size_t>(sx)] =
+                        sourceLevel(c, data.bytes, rowBytes, bits, sx, sy);
+                levelsRow = sy;
             }
+            raster_->setLevels(dh > 0 ? dy + j : dy - j, left, left + width - 1,
+                               [&](int64_t pageX) {
+                                   const int64_t i = dw > 0 ? pageX - dx : dx - pageX;
+                                   return levels[static_cast<size_t>(i * sw / width)];
+                               });
+        }
     }
 
     // ---- forms ----
 
     // The form's page is drawn onto this page with the form's own state.
     void paintForm(const Command& c) {
-        PagePicture& target = page();
+        page();
         const auto found = forms_.find(c.args.at(0));
         if (found == forms_.end())
             throw RenderError{"form " + std::to_string(c.args[0]) + " is painted undefined"};
         RenderedJob inner;
-        Renderer form(inner);
+        Renderer form(inner, RenderOptions{drawing(), nullptr});
         form.runAll(found->second);
         if (!inner.ok())
             throw RenderError{"in the form: " + inner.error};
         for (const std::string& w : inner.warnings)
             warn(w);
+        // The form's own page ends at its size, this page's pixels beyond it stay.
         for (const PagePicture& p : inner.pages)
-            for (int64_t y = 0; y < std::min(p.height, target.height); ++y)
-                for (int64_t x = 0; x < std::min(p.width, target.width); ++x)
-                    if (p.marked(x, y) && inClip(x, y))
-                        target.set(x, y, true);
+            for (int64_t y = 0; y < std::min(p.height, size_.height); ++y)
+                raster_->markBits(y, 0, &p.bits[static_cast<size_t>(y) * p.rowBytes()],
+                                  p.rowBytes(), std::min(p.width, size_.width));
     }
 
     RenderedJob& job_;
     State state_;
-    std::unique_ptr<PagePicture> page_;
-    std::unique_ptr<PagePicture> clip_;  // none: the whole page
-    int64_t bands_ = 0, nextBand_ = 0;
+    RenderOptions options_;
+    bool inPage_ = false;
+    PageSize size_;
+    std::unique_ptr<PagePicture> page_;   // while a page is drawn
+    std::unique_ptr<PageRaster> raster_;  // marks page_
+    int64_t bandHeight_ = 0, bands_ = 0, nextBand_ = 0;
     bool inBand_ = false;
     std::map<int64_t, Command> objects_;
     std::map<std::pair<int64_t, int64_t>, Glyph> glyphs_;  // by font and id
@@ -727,9 +618,9 @@ class Renderer {
 
 }  // namespace
 
-RenderedJob renderPages(const std::vector<Command>& commands) {
+RenderedJob renderPages(const std::vector<Command>& commands, const RenderOptions& options) {
     RenderedJob job;
-    Renderer(job).runAll(commands);
+    Renderer(job, options).runAll(commands);
     return job;
 }
 
