@@ -349,4 +349,19 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     return result;
 }
 
+std::string storeMark() {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    const std::string dir = rootDirectory() + "/.machine";
+    int lockFd = currentLock(dir);
+    if (lockFd < 0)
+        return std::string();
+    while (::flock(lockFd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    const FileStamp s = stampOf(dir + "/registry.dat", lockFd);
+    ::flock(lockFd, LOCK_UN);
+    return std::to_string(s.counts.writes) + ":" + std::to_string(s.counts.snapshots) + ":" +
+           std::to_string(s.exists) + ":" + std::to_string(s.dev) + ":" + std::to_string(s.ino) +
+           ":" + std::to_string(s.size) + ":" + std::to_string(s.mtimeNs);
+}
+
 }  // namespace platform::registry
