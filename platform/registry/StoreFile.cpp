@@ -302,7 +302,8 @@ OpenLock g_lock;  // under g_mutex
 int currentLock(const std::string& dir) {
     const std::string lockFile = dir + "/registry.lock";
     struct stat st;
-    if (g_lock.fd >= 0 && g_lock.path == lockFile && g_lock.process == ::getpid() &&
+    if (g_lock.fd >= 0 && g_lock.path == lockFile &&
+        g_lock.process == static_cast<pid_t>(GetCurrentProcessId()) &&
         ::fstat(g_lock.fd, &st) == 0 && st.st_nlink > 0)
         return g_lock.fd;
     if (g_lock.fd >= 0)
@@ -311,7 +312,7 @@ int currentLock(const std::string& dir) {
     int fd = openLock(lockFile, dir);
     if (fd < 0)
         return -1;
-    g_lock = OpenLock{lockFile, fd, ::getpid()};
+    g_lock = OpenLock{lockFile, fd, static_cast<pid_t>(GetCurrentProcessId())};
     return fd;
 }
 
