@@ -149,13 +149,19 @@ void MergeApplicationDevmode(benchmark::State& state) {
 }
 BENCHMARK(MergeApplicationDevmode)->Unit(benchmark::kMillisecond);
 
-void PrinterDcOfDevmode(benchmark::State& state) {
+// The merged DEVMODE the later steps start from; false (the benchmark skipped) without it.
+bool startingDevmode(benchmark::State& state, std::vector<BYTE>& merged) {
     SetUpSteps steps;
+    if (machineReady() && steps.isOpen() && steps.mergedDevmode(merged))
+        return true;
+    state.SkipWithError("the sample printer gives no DEVMODE");
+    return false;
+}
+
+void PrinterDcOfDevmode(benchmark::State& state) {
     std::vector<BYTE> merged;
-    if (!machineReady() || !steps.isOpen() || !steps.mergedDevmode(merged)) {
-        state.SkipWithError("the sample printer gives no DEVMODE");
+    if (!startingDevmode(state, merged))
         return;
-    }
     const auto* devmode = reinterpret_cast<const DEVMODEW*>(merged.data());
     for (auto _ : state) {
         HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, devmode);
@@ -169,12 +175,9 @@ void PrinterDcOfDevmode(benchmark::State& state) {
 BENCHMARK(PrinterDcOfDevmode)->Unit(benchmark::kMillisecond);
 
 void StartDocumentOnDc(benchmark::State& state) {
-    SetUpSteps steps;
     std::vector<BYTE> merged;
-    if (!machineReady() || !steps.isOpen() || !steps.mergedDevmode(merged)) {
-        state.SkipWithError("the sample printer gives no DEVMODE");
+    if (!startingDevmode(state, merged))
         return;
-    }
     HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr,
                        reinterpret_cast<const DEVMODEW*>(merged.data()));
     if (!dc) {
