@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/SamplePrinterMachine.h"
 #include "tools/cdblist/CdbModule.h"
@@ -94,6 +95,108 @@ void WholeBlankOnePageJob(benchmark::State& state) {
     }
 }
 BENCHMARK(WholeBlankOnePageJob)->Unit(benchmark::kMillisecond);
+
+// The job's set-up step by step, each on what the step before made: the application's
+// DEVMODE merged by the driver, a printer DC of it, and the document started on that DC.
+class SetUpSteps {
+  public:
+    SetUpSteps() {
+        std::wstring name = kPrinter;
+        if (!OpenPrinterW(name.data(), &printer_, nullptr))
+            printer_ = nullptr;
+    }
+    ~SetUpSteps() {
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    bool isOpen() const { return printer_ != nullptr; }
+
+    // The driver's default with the application's paper and copies, in the driver's form.
+    bool mergedDevmode(std::vector<BYTE>& merged) {
+        const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+        if (size < static_cast<LONG>(sizeof(DEVMODEW)))
+            return false;
+        std::vector<BYTE> defaults(static_cast<size_t>(size));
+        auto* dm = reinterpret_cast<DEVMODEW*>(defaults.data());
+        if (DocumentPropertiesW(nullptr, printer_, nullptr, dm, nullptr, DM_OUT_BUFFER) != IDOK)
+            return false;
+        dm->dmFields |= DM_COPIES | DM_PAPERSIZE;
+        dm->dmCopies = 2;
+        dm->dmPaperSize = qivsprint::kPaperA4;
+        merged.assign(defaults.size(), 0);
+        return DocumentPropertiesW(nullptr, printer_, nullptr,
+                                   reinterpret_cast<DEVMODEW*>(merged.data()), dm,
+                                   DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK;
+    }
+
+  private:
+    HANDLE printer_ = nullptr;
+};
+
+void MergeApplicationDevmode(benchmark::State& state) {
+    SetUpSteps steps;
+    if (!machineReady() || !steps.isOpen()) {
+        state.SkipWithError("the sample printer cannot be opened");
+        return;
+    }
+    std::vector<BYTE> merged;
+    for (auto _ : state) {
+        if (!steps.mergedDevmode(merged)) {
+            state.SkipWithError("the driver does not merge the DEVMODE");
+            return;
+        }
+    }
+}
+BENCHMARK(MergeApplicationDevmode)->Unit(benchmark::kMillisecond);
+
+// The merged DEVMODE the later steps start from; false (the benchmark skipped) without it.
+bool startingDevmode(benchmark::State& state, std::vector<BYTE>& merged) {
+    SetUpSteps steps;
+    if (machineReady() && steps.isOpen() && steps.mergedDevmode(merged))
+        return true;
+    state.SkipWithError("the sample printer gives no DEVMODE");
+    return false;
+}
+
+void PrinterDcOfDevmode(benchmark::State& state) {
+    std::vector<BYTE> merged;
+    if (!startingDevmode(state, merged))
+        return;
+    const auto* devmode = reinterpret_cast<const DEVMODEW*>(merged.data());
+    for (auto _ : state) {
+        HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr, devmode);
+        if (!dc) {
+            state.SkipWithError("no printer DC");
+            return;
+        }
+        DeleteDC(dc);
+    }
+}
+BENCHMARK(PrinterDcOfDevmode)->Unit(benchmark::kMillisecond);
+
+void StartDocumentOnDc(benchmark::State& state) {
+    std::vector<BYTE> merged;
+    if (!startingDevmode(state, merged))
+        return;
+    HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr,
+                       reinterpret_cast<const DEVMODEW*>(merged.data()));
+    if (!dc) {
+        state.SkipWithError("no printer DC");
+        return;
+    }
+    DOCINFOW info{sizeof(DOCINFOW), L"set-up", nullptr, nullptr, 0};
+    for (auto _ : state) {
+        if (StartDocW(dc, &info) <= 0) {
+            state.SkipWithError("StartDocW failed");
+            break;
+        }
+        state.PauseTiming();
+        AbortDoc(dc);
+        state.ResumeTiming();
+    }
+    DeleteDC(dc);
+}
+BENCHMARK(StartDocumentOnDc)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "platform/core/handle.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -21,6 +23,33 @@ struct Table {
 Table& table() {
     static Table* t = new Table;  // outlives every static destructor that closes handles
     return *t;
+}
+
+// The process and thread ids, kept by each thread: getpid and gettid are system calls, and
+// the named mutexes and the registry ask for them thousands of times a job. A forked child
+// counts a new generation, so that its threads ask again.
+struct Ids {
+    unsigned generation = 0;
+    DWORD process = 0;
+    DWORD thread = 0;
+};
+
+std::atomic<unsigned> g_generation{1};
+thread_local Ids t_ids;
+
+const Ids& currentIds() {
+    static const bool watched = [] {
+        pthread_atfork(nullptr, nullptr, [] { g_generation.fetch_add(1); });
+        return true;
+    }();
+    (void)watched;
+    const unsigned generation = g_generation.load(std::memory_order_relaxed);
+    if (t_ids.generation != generation) {
+        t_ids.process = static_cast<DWORD>(::getpid());
+        t_ids.thread = static_cast<DWORD>(::syscall(SYS_gettid));
+        t_ids.generation = generation;
+    }
+    return t_ids;
 }
 
 // Pseudo handles, as on Windows.
@@ -99,8 +128,8 @@ extern "C" HANDLE GetCurrentThread() {
     return platform::kCurrentThread;
 }
 extern "C" DWORD GetCurrentProcessId() {
-    return static_cast<DWORD>(::getpid());
+    return platform::currentIds().process;
 }
 extern "C" DWORD GetCurrentThreadId() {
-    return static_cast<DWORD>(::syscall(SYS_gettid));
+    return platform::currentIds().thread;
 }

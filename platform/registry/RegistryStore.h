@@ -125,4 +125,9 @@ extern const wchar_t* const kUsersHive;    // HKEY_USERS
 // ERROR_CANTWRITE when it cannot be saved (a tree the reader would refuse is never saved).
 LONG transact(bool write, const std::function<LONG(Key& root)>& f);
 
+// A mark of the store as it stands: it changes with every write any process saves, so that
+// what was made from the machine's settings can tell that it may be stale. Empty when the
+// store cannot be opened.
+std::string storeMark();
+
 }  // namespace platform::registry

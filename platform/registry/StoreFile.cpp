@@ -302,7 +302,8 @@ OpenLock g_lock;  // under g_mutex
 int currentLock(const std::string& dir) {
     const std::string lockFile = dir + "/registry.lock";
     struct stat st;
-    if (g_lock.fd >= 0 && g_lock.path == lockFile && g_lock.process == ::getpid() &&
+    if (g_lock.fd >= 0 && g_lock.path == lockFile &&
+        g_lock.process == static_cast<pid_t>(GetCurrentProcessId()) &&
         ::fstat(g_lock.fd, &st) == 0 && st.st_nlink > 0)
         return g_lock.fd;
     if (g_lock.fd >= 0)
@@ -311,7 +312,7 @@ int currentLock(const std::string& dir) {
     int fd = openLock(lockFile, dir);
     if (fd < 0)
         return -1;
-    g_lock = OpenLock{lockFile, fd, ::getpid()};
+    g_lock = OpenLock{lockFile, fd, static_cast<pid_t>(GetCurrentProcessId())};
     return fd;
 }
 
@@ -347,6 +348,21 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     }
     ::flock(lockFd, LOCK_UN);
     return result;
+}
+
+std::string storeMark() {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    const std::string dir = rootDirectory() + "/.machine";
+    int lockFd = currentLock(dir);
+    if (lockFd < 0)
+        return std::string();
+    while (::flock(lockFd, LOCK_SH) != 0 && errno == EINTR) {
+    }
+    const FileStamp s = stampOf(dir + "/registry.dat", lockFd);
+    ::flock(lockFd, LOCK_UN);
+    return std::to_string(s.counts.writes) + ":" + std::to_string(s.counts.snapshots) + ":" +
+           std::to_string(s.exists) + ":" + std::to_string(s.dev) + ":" + std::to_string(s.ino) +
+           ":" + std::to_string(s.size) + ":" + std::to_string(s.mtimeNs);
 }
 
 }  // namespace platform::registry

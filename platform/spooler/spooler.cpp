@@ -1,4 +1,6 @@
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -388,6 +390,25 @@ bool environmentOk(LPCWSTR env) {
     return !env || !*env || platform::equalsNoCase(env, kEnvironment);
 }
 
+// The new file is written beside the old one and renamed over it: a module of the old file
+// may still be loaded in this or another process (the spooler keeps printers' modules), and
+// writing over a mapped file in place would change the code under it.
+bool replaceFile(const std::string& source, const std::string& target) {
+    const std::string temporary = target + ".new-" + std::to_string(::getpid());
+    std::error_code ec;
+    if (!std::filesystem::copy_file(source, temporary,
+                                    std::filesystem::copy_options::overwrite_existing, ec)) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    std::filesystem::rename(temporary, target, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        return false;
+    }
+    return true;
+}
+
 // A driver file: a name with a folder is copied into the driver folder; the stored path is
 // always the driver folder's.
 bool installDriverFile(LPCWSTR given, std::wstring& stored) {
@@ -408,8 +429,7 @@ bool installDriverFile(LPCWSTR given, std::wstring& stored) {
     std::string target = platform::hostPath(stored);
     if (std::filesystem::equivalent(source, target, ec))
         return true;
-    return std::filesystem::copy_file(source, target,
-                                      std::filesystem::copy_options::overwrite_existing, ec);
+    return replaceFile(source, target);
 }
 
 // ---- printer data ----

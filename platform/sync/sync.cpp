@@ -113,8 +113,8 @@ const char kOwned = 'O';
 const char kFree = '-';
 
 void writeMarker(int fd) {
-    std::string marker =
-        kOwned + std::to_string(::getpid()) + " " + std::to_string(GetCurrentThreadId()) + "\n";
+    std::string marker = kOwned + std::to_string(GetCurrentProcessId()) + " " +
+                         std::to_string(GetCurrentThreadId()) + "\n";
     marker.resize(32, ' ');
     ssize_t n = ::pwrite(fd, marker.data(), marker.size(), 0);
     (void)n;
@@ -413,7 +413,7 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
             result->fd = fd;
             result->lockPath = lockPath;
             result->guardPath = guardPath;
-            result->process = ::getpid();
+            result->process = static_cast<pid_t>(GetCurrentProcessId());
             r.named[key] = result;
         }
     }
@@ -427,7 +427,7 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
 MutexState::~MutexState() {
     if (fd < 0)
         return;
-    if (process != ::getpid()) {
+    if (process != static_cast<pid_t>(GetCurrentProcessId())) {
         ::close(fd);
         return;
     }

@@ -26,6 +26,33 @@ TEST(LastError, IsPerThread) {
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
 }
 
+TEST(Ids, EachThreadAndAForkedChildHaveTheirOwn) {
+    const DWORD process = GetCurrentProcessId();
+    const DWORD thread = GetCurrentThreadId();
+    EXPECT_EQ(process, static_cast<DWORD>(::getpid()));
+    DWORD otherThread = 0;
+    DWORD otherProcess = 0;
+    std::thread([&] {
+        otherThread = GetCurrentThreadId();
+        otherProcess = GetCurrentProcessId();
+    }).join();
+    EXPECT_NE(otherThread, thread);
+    EXPECT_EQ(otherProcess, process);
+    // The child's answers must be its own, though its thread asked before the fork.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool own = GetCurrentProcessId() == static_cast<DWORD>(::getpid()) &&
+                         GetCurrentProcessId() != process && GetCurrentThreadId() != thread;
+        ::_exit(own ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(GetCurrentProcessId(), process);
+    EXPECT_EQ(GetCurrentThreadId(), thread);
+}
+
 TEST(PathMapping, DrivesMapToRootAndLinuxRoot) {
     std::string root = platform::rootDirectory();
     EXPECT_EQ(platform::hostPath(L"C:\\ProgramData\\x.txt"), root + "/ProgramData/x.txt");
