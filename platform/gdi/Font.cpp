@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <cwctype>
+#include <list>
+#include <map>
+#include <tuple>
 
 #include "platform/core/export.h"
 
@@ -247,6 +250,51 @@ void computeMetrics(EngFont& f, FT_Face face) {
     f.xform.m22 = s * c;
 }
 
+// What makes two realisations draw the same glyphs: the face file, the simulations, the size
+// and the transform to device pixels.
+struct StoreKey {
+    std::string file;
+    FLONG sim = 0;
+    double emPixels = 0, angle = 0, m11 = 0, m12 = 0, m21 = 0, m22 = 0;
+
+    bool operator==(const StoreKey& o) const {
+        return std::tie(file, sim, emPixels, angle, m11, m12, m21, m22) ==
+               std::tie(o.file, o.sim, o.emPixels, o.angle, o.m11, o.m12, o.m21, o.m22);
+    }
+};
+
+StoreKey storeKeyOf(const EngFont& f) {
+    return StoreKey{f.file,      f.fo.flFontType & (FO_SIM_BOLD | FO_SIM_ITALIC),
+                    f.emPixels,  f.angle,
+                    f.xform.m11, f.xform.m12,
+                    f.xform.m21, f.xform.m22};
+}
+
+// The glyph stores of the fonts realised last, the most recent first. A font keeps its own
+// store alive; the list only lets the next realisation of the same font find it, and is
+// short so that a document of many sizes does not keep every size's glyphs.
+constexpr size_t kKeptStores = 16;
+
+std::list<std::pair<StoreKey, std::shared_ptr<GlyphStore>>>& keptStores() {
+    static std::list<std::pair<StoreKey, std::shared_ptr<GlyphStore>>> stores;
+    return stores;
+}
+
+std::shared_ptr<GlyphStore> glyphStoreFor(const EngFont& f) {
+    const StoreKey key = storeKeyOf(f);
+    auto& stores = keptStores();
+    for (auto it = stores.begin(); it != stores.end(); ++it)
+        if (it->first == key) {
+            stores.splice(stores.begin(), stores, it);
+            return it->second;
+        }
+    auto store = std::make_shared<GlyphStore>();
+    stores.emplace_front(key, store);
+    if (stores.size() > kKeptStores)
+        stores.pop_back();
+    return store;
+}
+
 }  // namespace
 
 std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
@@ -292,6 +340,7 @@ std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
     f->fo.iTTUniq = reinterpret_cast<ULONG_PTR>(face);
     f->fo.iFile = std::hash<std::string>()(f->file);
     f->fo.sizLogResPpi = SIZE{0, 0};
+    f->store = glyphStoreFor(*f);
     return f;
 }
 
@@ -304,7 +353,12 @@ EngFont* fontOf(FONTOBJ* fo) {
 
 HGLYPH EngFont::glyphOf(ULONG code) const {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    return FT_Get_Char_Index(static_cast<FT_Face>(face), code);
+    auto known = store->codes.find(code);
+    if (known != store->codes.end())
+        return known->second;
+    const HGLYPH hg = FT_Get_Char_Index(static_cast<FT_Face>(face), code);
+    store->codes.emplace(code, hg);
+    return hg;
 }
 
 namespace {
@@ -378,7 +432,7 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 
 GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    GlyphEntry& e = glyphs[hg];
+    GlyphEntry& e = store->glyphs[hg];
     bool want = mode == FO_PATHOBJ ? !e.havePath : !e.haveBits;
     if (want) {
         if (!loadGlyph(*this, hg))
@@ -391,6 +445,8 @@ GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
         // Multiplied, not shifted: a turned font's advance may be negative.
         e.gd.ptqD.x.QuadPart = LONGLONG(slot->advance.x) * (LONGLONG(1) << 26);
         e.gd.ptqD.y.QuadPart = -(LONGLONG(slot->advance.y) * (LONGLONG(1) << 26));
+        e.advance = LONG(std::lround(std::hypot(double(e.gd.ptqD.x.QuadPart) / 4294967296.0,
+                                                double(e.gd.ptqD.y.QuadPart) / 4294967296.0)));
         if (mode == FO_PATHOBJ) {
             e.path = newPath();
             OutlineSink sink{e.path.get()};
@@ -428,11 +484,7 @@ GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
 
 LONG EngFont::advance(HGLYPH hg) {
     GlyphEntry* e = glyph(hg, FO_GLYPHBITS);
-    if (!e)
-        return 0;
-    double dx = double(e->gd.ptqD.x.QuadPart) / 4294967296.0;
-    double dy = double(e->gd.ptqD.y.QuadPart) / 4294967296.0;
-    return LONG(std::lround(std::hypot(dx, dy)));
+    return e ? e->advance : 0;
 }
 
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
@@ -452,7 +504,7 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
                         baseline.y - LONG(std::lround(pen * sn))};
         GlyphEntry* e = font.glyph(hg, FO_GLYPHBITS);
         gp.pgdf = e ? &e->def : nullptr;
-        LONG adv = i < dx.size() ? dx[i] : font.advance(hg);
+        LONG adv = i < dx.size() ? dx[i] : (e ? e->advance : 0);
         if (firstAdvance < 0)
             firstAdvance = adv;
         fixedAdvance = fixedAdvance && adv == firstAdvance;

@@ -3,8 +3,9 @@
 // metrics and glyphs) and strings (STROBJ).
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/gdi/Engine.h"
 
@@ -16,6 +17,16 @@ struct GlyphEntry {
     std::unique_ptr<EngPath> path;
     bool haveBits = false, havePath = false;
     GLYPHDEF def{};
+    LONG advance = 0;  // device pixels along the baseline, once loaded
+};
+
+// The glyphs of one face at one size, transform and simulation, shared by every realisation
+// of it as the engine's font cache keeps them: a document that makes its fonts anew for each
+// page has each glyph hinted and rendered once, not once a page. Entries stay where they are
+// (GLYPHPOS and GLYPHDATA point into them); guarded by the engine lock.
+struct GlyphStore {
+    std::unordered_map<HGLYPH, GlyphEntry> glyphs;
+    std::unordered_map<ULONG, HGLYPH> codes;  // character code -> glyph index
 };
 
 struct FontMetrics {
@@ -38,7 +49,7 @@ struct EngFont {
     EngXform xform;    // font units to device pixels
     std::vector<BYTE> ifi;
     FontMetrics metrics;
-    std::map<HGLYPH, GlyphEntry> glyphs;
+    std::shared_ptr<GlyphStore> store;
     ULONG glyphMode = FO_GLYPHBITS;
 
     IFIMETRICS* ifiMetrics() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
