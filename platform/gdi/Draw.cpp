@@ -699,11 +699,7 @@ struct TextPlacement {
 
 LONG runWidth(EngFont& font, const std::vector<ULONG>& codes, bool glyphIndexes,
               const std::vector<INT>& advances) {
-    int64_t width = 0;
-    for (size_t i = 0; i < codes.size(); ++i)
-        width += i < advances.size()
-                     ? advances[i]
-                     : font.advance(glyphIndexes ? codes[i] : font.glyphOf(codes[i]));
+    const int64_t width = font.runAdvance(codes, glyphIndexes, advances);
     return static_cast<LONG>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 

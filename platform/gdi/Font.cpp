@@ -128,16 +128,20 @@ FT_Library library() {
     return lib;
 }
 
-FT_Face openFace(const std::string& path) {
-    static std::map<std::string, FT_Face> faces;
+struct OpenFace {
+    FT_Face face = nullptr;
+    CodeTable codes;
+};
+
+OpenFace& openFace(const std::string& path) {
+    static std::map<std::string, OpenFace> faces;
     auto it = faces.find(path);
     if (it != faces.end())
         return it->second;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library(), path.c_str(), 0, &face) != 0)
-        face = nullptr;
-    faces[path] = face;
-    return face;
+    OpenFace& open = faces[path];
+    if (FT_New_Face(library(), path.c_str(), 0, &open.face) != 0)
+        open.face = nullptr;
+    return open;
 }
 
 std::atomic<ULONG> g_fontUniq{1};
@@ -323,7 +327,8 @@ std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
         file = entry->files[0];
         sim = (bold ? FO_SIM_BOLD : 0) | (italic ? FO_SIM_ITALIC : 0);
     }
-    FT_Face face = openFace(entry->dir + file);
+    OpenFace& open = openFace(entry->dir + file);
+    FT_Face face = open.face;
     if (!face)
         return nullptr;
     auto f = std::make_shared<EngFont>();
@@ -341,6 +346,7 @@ std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
     f->fo.iFile = std::hash<std::string>()(f->file);
     f->fo.sizLogResPpi = SIZE{0, 0};
     f->store = glyphStoreFor(*f);
+    f->codes = &open.codes;
     return f;
 }
 
@@ -353,11 +359,21 @@ EngFont* fontOf(FONTOBJ* fo) {
 
 HGLYPH EngFont::glyphOf(ULONG code) const {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    auto known = store->codes.find(code);
-    if (known != store->codes.end())
-        return known->second;
-    const HGLYPH hg = FT_Get_Char_Index(static_cast<FT_Face>(face), code);
-    store->codes.emplace(code, hg);
+    return glyphOfLocked(code);
+}
+
+HGLYPH EngFont::glyphOfLocked(ULONG code) const {
+    auto lookUp = [&] { return HGLYPH(FT_Get_Char_Index(static_cast<FT_Face>(face), code)); };
+    if (code >= 0x10000) {
+        auto known = codes->high.find(code);
+        return known != codes->high.end() ? known->second
+                                          : codes->high.emplace(code, lookUp()).first->second;
+    }
+    if (code >= codes->low.size())
+        codes->low.resize((code | 0xFF) + 1, CodeTable::kUnknown);
+    HGLYPH& hg = codes->low[code];
+    if (hg == CodeTable::kUnknown)
+        hg = lookUp();
     return hg;
 }
 
@@ -432,12 +448,22 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 
 GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    GlyphEntry& e = store->glyphs[hg];
+    return glyphLocked(hg, mode);
+}
+
+GlyphEntry* EngFont::glyphLocked(HGLYPH hg, ULONG mode) {
+    FT_Face ftFace = static_cast<FT_Face>(face);
+    if (hg >= HGLYPH(ftFace->num_glyphs))
+        return nullptr;
+    if (store->glyphs.size() < size_t(ftFace->num_glyphs))
+        store->glyphs.resize(size_t(ftFace->num_glyphs));
+    if (!store->glyphs[hg])
+        store->glyphs[hg] = std::make_unique<GlyphEntry>();
+    GlyphEntry& e = *store->glyphs[hg];
     bool want = mode == FO_PATHOBJ ? !e.havePath : !e.haveBits;
     if (want) {
         if (!loadGlyph(*this, hg))
             return nullptr;
-        FT_Face ftFace = static_cast<FT_Face>(face);
         FT_GlyphSlot slot = ftFace->glyph;
         e.gd.hg = hg;
         e.gd.fxD = FIX(slot->advance.x >> 2);
@@ -487,22 +513,41 @@ LONG EngFont::advance(HGLYPH hg) {
     return e ? e->advance : 0;
 }
 
+int64_t EngFont::runAdvance(const std::vector<ULONG>& codes, bool glyphIndexes,
+                            const std::vector<INT>& dx) {
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    int64_t width = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i < dx.size()) {
+            width += dx[i];
+            continue;
+        }
+        GlyphEntry* e =
+            glyphLocked(glyphIndexes ? codes[i] : glyphOfLocked(codes[i]), FO_GLYPHBITS);
+        width += e ? e->advance : 0;
+    }
+    return width;
+}
+
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
                                         bool glyphIndexes, POINTL baseline,
                                         const std::vector<INT>& dx) {
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
     auto s = std::make_unique<EngString>();
+    s->glyphs.reserve(codes.size());
+    s->text.reserve(codes.size());
     double c = std::cos(font.angle), sn = std::sin(font.angle);
     double pen = 0;
     bool fixedAdvance = true;
     LONG firstAdvance = -1;
     RECTL bk{baseline.x, baseline.y, baseline.x, baseline.y};
     for (size_t i = 0; i < codes.size(); ++i) {
-        HGLYPH hg = glyphIndexes ? codes[i] : font.glyphOf(codes[i]);
+        HGLYPH hg = glyphIndexes ? codes[i] : font.glyphOfLocked(codes[i]);
         GLYPHPOS gp{};
         gp.hg = hg;
         gp.ptl = POINTL{baseline.x + LONG(std::lround(pen * c)),
                         baseline.y - LONG(std::lround(pen * sn))};
-        GlyphEntry* e = font.glyph(hg, FO_GLYPHBITS);
+        GlyphEntry* e = font.glyphLocked(hg, FO_GLYPHBITS);
         gp.pgdf = e ? &e->def : nullptr;
         LONG adv = i < dx.size() ? dx[i] : (e ? e->advance : 0);
         if (firstAdvance < 0)

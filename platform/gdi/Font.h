@@ -22,11 +22,18 @@ struct GlyphEntry {
 
 // The glyphs of one face at one size, transform and simulation, shared by every realisation
 // of it as the engine's font cache keeps them: a document that makes its fonts anew for each
-// page has each glyph hinted and rendered once, not once a page. Entries stay where they are
-// (GLYPHPOS and GLYPHDATA point into them); guarded by the engine lock.
+// page has each glyph hinted and rendered once, not once a page. Indexed by glyph; entries
+// stay where they are (GLYPHPOS and GLYPHDATA point into them); guarded by the engine lock.
 struct GlyphStore {
-    std::unordered_map<HGLYPH, GlyphEntry> glyphs;
-    std::unordered_map<ULONG, HGLYPH> codes;  // character code -> glyph index
+    std::vector<std::unique_ptr<GlyphEntry>> glyphs;
+};
+
+// A face's glyph index of each character code, looked up in its character map once: directly
+// below 0x10000, by map above.
+struct CodeTable {
+    static constexpr HGLYPH kUnknown = ~HGLYPH(0);
+    std::vector<HGLYPH> low;
+    std::unordered_map<ULONG, HGLYPH> high;
 };
 
 struct FontMetrics {
@@ -50,12 +57,20 @@ struct EngFont {
     std::vector<BYTE> ifi;
     FontMetrics metrics;
     std::shared_ptr<GlyphStore> store;
+    CodeTable* codes = nullptr;  // the face's, kept with the face
     ULONG glyphMode = FO_GLYPHBITS;
 
     IFIMETRICS* ifiMetrics() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
     HGLYPH glyphOf(ULONG code) const;
     GlyphEntry* glyph(HGLYPH hg, ULONG mode);
     LONG advance(HGLYPH hg);  // device pixels along the baseline
+    // The run's advances summed, codes being characters or glyph indexes; dx given go first.
+    int64_t runAdvance(const std::vector<ULONG>& codes, bool glyphIndexes,
+                       const std::vector<INT>& dx);
+
+    // The same, the caller holding the engine lock: a string's glyphs take it once.
+    HGLYPH glyphOfLocked(ULONG code) const;
+    GlyphEntry* glyphLocked(HGLYPH hg, ULONG mode);
 };
 
 // A realised font for a logical font; null when no face can be opened.
