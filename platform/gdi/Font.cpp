@@ -595,6 +595,128 @@ EngString* stringOf(STROBJ* so) {
     return s->magic == 0x52545353 ? s : nullptr;
 }
 
+namespace {
+
+// The ternary operation of a binary mix (1..16, 0 as copy): the pattern stands for the pen.
+ULONG ropOfMix(MIX mix) {
+    ULONG n = ((mix & 0xFF ? mix & 0xFF : R2_COPYPEN) - 1) & 0xF, rop = 0;
+    for (int i = 0; i < 8; ++i)
+        if ((n >> (((i >> 2) & 1) * 2 + (i & 1))) & 1)
+            rop |= 1u << i;
+    return rop;
+}
+
+// Paints pixels of a surface with a brush through a ternary operation. For a brush of one
+// value the operation's result is worked out once: each bit of it becomes ones_ where the
+// destination bit is set and zeros_ where it is clear.
+class TextPainter {
+  public:
+    TextPainter(SURFOBJ* so, EngSurface& s, BRUSHOBJ* bo, POINTL org, ULONG rop)
+        : so_(so),
+          s_(s),
+          brush_(brushOf(bo)),
+          bo_(bo),
+          org_(org),
+          rop_(rop),
+          mask_(valueMask(so->iBitmapFormat)) {
+        uint32_t p = bo ? bo->iSolidColor : 0;
+        constant_ = !brush_ || brushConstant(*brush_, s, p);
+        ones_ = rop3Apply(rop, p, 0, 0xFFFFFFFF);
+        zeros_ = rop3Apply(rop, p, 0, 0);
+    }
+
+    void paint(LONG x, LONG y) {
+        const uint32_t d = readPixel(so_, x, y);
+        if (constant_) {
+            writePixel(so_, x, y, ((ones_ & d) | (zeros_ & ~d)) & mask_);
+            return;
+        }
+        const uint32_t p = brush_ ? brushValue(*brush_, s_, x, y, org_) : bo_->iSolidColor;
+        writePixel(so_, x, y, rop3Apply(rop_, p, 0, d) & mask_);
+    }
+    void fill(const RECTL& r) {
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                paint(x, y);
+    }
+
+    // A 1-bit surface painted with one value: whole bytes of pixels at a time.
+    bool bytewise() const { return constant_ && so_->iBitmapFormat == BMF_1BPP; }
+    // Applies the operation to the pixels of mask in the byte.
+    void paintByte(BYTE& d, BYTE mask) const {
+        const bool set = ones_ & 1, cleared = zeros_ & 1;
+        if (set && cleared)
+            d |= mask;
+        else if (!set && !cleared)
+            d &= static_cast<BYTE>(~mask);
+        else if (cleared)
+            d ^= mask;
+    }
+
+  private:
+    SURFOBJ* so_;
+    EngSurface& s_;
+    EngBrush* brush_;
+    BRUSHOBJ* bo_;
+    POINTL org_;
+    ULONG rop_;
+    uint32_t mask_;
+    bool constant_ = false;
+    uint32_t ones_ = 0, zeros_ = 0;
+};
+
+// Eight pixels of a glyph row from column k on, first pixel in the high bit; none outside
+// the row's width.
+BYTE glyphByteAt(const BYTE* row, LONG width, LONG k) {
+    auto bit = [&](LONG c) { return c >= 0 && c < width && (row[c >> 3] & (0x80 >> (c & 7))); };
+    if (k >= 0 && k + 8 <= width) {
+        const unsigned shift = unsigned(k & 7);
+        const unsigned hi = row[k >> 3], lo = shift ? row[(k >> 3) + 1] : 0;
+        return static_cast<BYTE>((hi << shift) | (lo >> (8 - shift)));
+    }
+    BYTE b = 0;
+    for (int i = 0; i < 8; ++i)
+        if (bit(k + i))
+            b |= static_cast<BYTE>(0x80 >> i);
+    return b;
+}
+
+// The pixels of byte bx of a row that lie in [x0, x1).
+BYTE spanMask(LONG bx, LONG x0, LONG x1) {
+    const LONG first = std::max(x0, bx * 8) - bx * 8, last = std::min(x1, bx * 8 + 8) - bx * 8;
+    return first >= last ? 0 : static_cast<BYTE>((0xFF >> first) & (0xFF << (8 - last)));
+}
+
+// The glyph's ink inside one clip rectangle, its bitmap standing at left, top.
+void paintGlyph(TextPainter& pen, SURFOBJ* so, const GLYPHBITS& gb, LONG left, LONG top,
+                const RECTL& clip) {
+    const RECTL box =
+        intersectRect(clip, RECTL{left, top, left + gb.sizlBitmap.cx, top + gb.sizlBitmap.cy});
+    if (rectEmpty(box))
+        return;
+    const size_t rowBytes = size_t(gb.sizlBitmap.cx + 7) / 8;
+    for (LONG y = box.top; y < box.bottom; ++y) {
+        const BYTE* src = gb.aj + size_t(y - top) * rowBytes;
+        if (!pen.bytewise()) {
+            for (LONG x = box.left; x < box.right; ++x) {
+                const LONG c = x - left;
+                if (src[c >> 3] & (0x80 >> (c & 7)))
+                    pen.paint(x, y);
+            }
+            continue;
+        }
+        BYTE* dst = static_cast<BYTE*>(so->pvScan0) + LONG_PTR(y) * so->lDelta;
+        for (LONG bx = box.left >> 3; bx <= (box.right - 1) >> 3; ++bx) {
+            const BYTE ink = glyphByteAt(src, gb.sizlBitmap.cx, bx * 8 - left) &
+                             spanMask(bx, box.left, box.right);
+            if (ink)
+                pen.paintByte(dst[bx], ink);
+        }
+    }
+}
+
+}  // namespace
+
 bool rasterTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque,
                    BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL org, MIX mix) {
     EngSurface* s = surfaceOf(so);
@@ -605,54 +727,25 @@ bool rasterTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* ex
     Region clip = clipRegion(co, so);
     if (s->windowed)
         clip.intersect(s->window);
-    ULONG rop = 0;
-    {
-        ULONG n = ((mix & 0xFF ? mix & 0xFF : R2_COPYPEN) - 1) & 0xF;
-        for (int i = 0; i < 8; ++i)
-            if ((n >> (((i >> 2) & 1) * 2 + (i & 1))) & 1)
-                rop |= 1u << i;
-    }
-    auto paintAt = [&](BRUSHOBJ* bo, LONG x, LONG y, ULONG r) {
-        EngBrush* b = brushOf(bo);
-        uint32_t p = b ? brushValue(*b, *s, x, y, org) : (bo ? bo->iSolidColor : 0);
-        writePixel(so, x, y,
-                   rop3Apply(r, p, 0, readPixel(so, x, y)) & valueMask(so->iBitmapFormat));
-    };
-    if (opaque && opaqueBrush)
-        for (RECTL r : clip.rects) {
-            r = intersectRect(r, *opaque);
-            for (LONG y = r.top; y < r.bottom; ++y)
-                for (LONG x = r.left; x < r.right; ++x)
-                    paintAt(opaqueBrush, x, y, 0xF0);
-        }
-    auto inClip = [&](LONG x, LONG y) {
+    if (opaque && opaqueBrush) {
+        TextPainter background(so, *s, opaqueBrush, org, 0xF0);
         for (const RECTL& r : clip.rects)
-            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-                return true;
-        return false;
-    };
+            background.fill(intersectRect(r, *opaque));
+    }
+    TextPainter pen(so, *s, fore, org, ropOfMix(mix));
     for (const GLYPHPOS& gp : string->glyphs) {
         GlyphEntry* e = font->glyph(gp.hg, FO_GLYPHBITS);
         if (!e)
             continue;
-        auto* gb = reinterpret_cast<GLYPHBITS*>(e->bits.data());
-        size_t row = size_t(gb->sizlBitmap.cx + 7) / 8;
-        for (LONG y = 0; y < gb->sizlBitmap.cy; ++y)
-            for (LONG x = 0; x < gb->sizlBitmap.cx; ++x) {
-                if (!(gb->aj[y * row + x / 8] & (0x80 >> (x & 7))))
-                    continue;
-                LONG px = gp.ptl.x + gb->ptlOrigin.x + x, py = gp.ptl.y + gb->ptlOrigin.y + y;
-                if (inClip(px, py))
-                    paintAt(fore, px, py, rop);
-            }
+        const auto* gb = reinterpret_cast<const GLYPHBITS*>(e->bits.data());
+        const LONG left = gp.ptl.x + gb->ptlOrigin.x, top = gp.ptl.y + gb->ptlOrigin.y;
+        // The clip's rectangles are disjoint: each pixel is painted once.
+        for (const RECTL& r : clip.rects)
+            paintGlyph(pen, so, *gb, left, top, r);
     }
     for (RECTL* r = extra; r && !rectEmpty(*r); ++r)
-        for (RECTL c : clip.rects) {
-            c = intersectRect(c, *r);
-            for (LONG y = c.top; y < c.bottom; ++y)
-                for (LONG x = c.left; x < c.right; ++x)
-                    paintAt(fore, x, y, rop);
-        }
+        for (const RECTL& c : clip.rects)
+            pen.fill(intersectRect(c, *r));
     return true;
 }
 
