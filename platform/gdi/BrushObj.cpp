@@ -55,6 +55,13 @@ uint32_t brushValue(EngBrush& b, const EngSurface& target, LONG x, LONG y, POINT
     return deviceValue(target, bgr, x, y);
 }
 
+bool brushConstant(const EngBrush& b, const EngSurface& target, uint32_t& value) {
+    if (!b.solid || (b.bo.iSolidColor == 0xFFFFFFFF && b.halftone))
+        return false;
+    value = b.bo.iSolidColor != 0xFFFFFFFF ? b.bo.iSolidColor : target.palette.fromBgr(b.bgr);
+    return true;
+}
+
 EngXform* xformOf(XFORMOBJ* xo) {
     if (!xo)
         return nullptr;

@@ -700,11 +700,7 @@ struct TextPlacement {
 
 LONG runWidth(EngFont& font, const std::vector<ULONG>& codes, bool glyphIndexes,
               const std::vector<INT>& advances) {
-    int64_t width = 0;
-    for (size_t i = 0; i < codes.size(); ++i)
-        width += i < advances.size()
-                     ? advances[i]
-                     : font.advance(glyphIndexes ? codes[i] : font.glyphOf(codes[i]));
+    const int64_t width = font.runAdvance(codes, glyphIndexes, advances);
     return static_cast<LONG>(std::clamp<int64_t>(width, INT32_MIN, INT32_MAX));
 }
 
@@ -723,7 +719,9 @@ TextPlacement placeText(const Dc& dc, EngFont& font, POINT ref, const std::vecto
                         : vert == TA_BOTTOM ? -font.metrics.descent
                                             : 0;
     const UINT horizontal = align & TA_CENTER;
-    const double width = runWidth(font, codes, glyphIndexes, advances);
+    // Left-aligned text that leaves the current position alone has no use for its width.
+    const bool needsWidth = horizontal != TA_LEFT || updateCp;
+    const double width = needsWidth ? runWidth(font, codes, glyphIndexes, advances) : 0;
     const double along = horizontal == TA_CENTER ? -width / 2 : horizontal == TA_RIGHT ? -width : 0;
     TextPlacement out;
     out.base = POINTL{LONG(std::lround(ref.x + down * sn + along * c)),

@@ -178,6 +178,8 @@ struct EngBrush {
 EngBrush* brushOf(BRUSHOBJ* bo);
 // The device value of the brush at device pixel (x, y), with the brush origin.
 uint32_t brushValue(EngBrush& b, const EngSurface& target, LONG x, LONG y, POINTL org);
+// True with the value when the brush paints one device value at every pixel of the target.
+bool brushConstant(const EngBrush& b, const EngSurface& target, uint32_t& value);
 
 // ---- transforms ----
 struct EngXform {

@@ -13,6 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <cwctype>
+#include <list>
+#include <map>
+#include <tuple>
 
 #include "platform/core/export.h"
 
@@ -125,16 +128,20 @@ FT_Library library() {
     return lib;
 }
 
-FT_Face openFace(const std::string& path) {
-    static std::map<std::string, FT_Face> faces;
+struct OpenFace {
+    FT_Face face = nullptr;
+    CodeTable codes;
+};
+
+OpenFace& openFace(const std::string& path) {
+    static std::map<std::string, OpenFace> faces;
     auto it = faces.find(path);
     if (it != faces.end())
         return it->second;
-    FT_Face face = nullptr;
-    if (FT_New_Face(library(), path.c_str(), 0, &face) != 0)
-        face = nullptr;
-    faces[path] = face;
-    return face;
+    OpenFace& open = faces[path];
+    if (FT_New_Face(library(), path.c_str(), 0, &open.face) != 0)
+        open.face = nullptr;
+    return open;
 }
 
 std::atomic<ULONG> g_fontUniq{1};
@@ -247,6 +254,51 @@ void computeMetrics(EngFont& f, FT_Face face) {
     f.xform.m22 = s * c;
 }
 
+// What makes two realisations draw the same glyphs: the face file, the simulations, the size
+// and the transform to device pixels.
+struct StoreKey {
+    std::string file;
+    FLONG sim = 0;
+    double emPixels = 0, angle = 0, m11 = 0, m12 = 0, m21 = 0, m22 = 0;
+
+    bool operator==(const StoreKey& o) const {
+        return std::tie(file, sim, emPixels, angle, m11, m12, m21, m22) ==
+               std::tie(o.file, o.sim, o.emPixels, o.angle, o.m11, o.m12, o.m21, o.m22);
+    }
+};
+
+StoreKey storeKeyOf(const EngFont& f) {
+    return StoreKey{f.file,      f.fo.flFontType & (FO_SIM_BOLD | FO_SIM_ITALIC),
+                    f.emPixels,  f.angle,
+                    f.xform.m11, f.xform.m12,
+                    f.xform.m21, f.xform.m22};
+}
+
+// The glyph stores of the fonts realised last, the most recent first. A font keeps its own
+// store alive; the list only lets the next realisation of the same font find it, and is
+// short so that a document of many sizes does not keep every size's glyphs.
+constexpr size_t kKeptStores = 16;
+
+std::list<std::pair<StoreKey, std::shared_ptr<GlyphStore>>>& keptStores() {
+    static std::list<std::pair<StoreKey, std::shared_ptr<GlyphStore>>> stores;
+    return stores;
+}
+
+std::shared_ptr<GlyphStore> glyphStoreFor(const EngFont& f) {
+    const StoreKey key = storeKeyOf(f);
+    auto& stores = keptStores();
+    for (auto it = stores.begin(); it != stores.end(); ++it)
+        if (it->first == key) {
+            stores.splice(stores.begin(), stores, it);
+            return it->second;
+        }
+    auto store = std::make_shared<GlyphStore>();
+    stores.emplace_front(key, store);
+    if (stores.size() > kKeptStores)
+        stores.pop_back();
+    return store;
+}
+
 }  // namespace
 
 std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
@@ -275,7 +327,8 @@ std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
         file = entry->files[0];
         sim = (bold ? FO_SIM_BOLD : 0) | (italic ? FO_SIM_ITALIC : 0);
     }
-    FT_Face face = openFace(entry->dir + file);
+    OpenFace& open = openFace(entry->dir + file);
+    FT_Face face = open.face;
     if (!face)
         return nullptr;
     auto f = std::make_shared<EngFont>();
@@ -292,6 +345,8 @@ std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
     f->fo.iTTUniq = reinterpret_cast<ULONG_PTR>(face);
     f->fo.iFile = std::hash<std::string>()(f->file);
     f->fo.sizLogResPpi = SIZE{0, 0};
+    f->store = glyphStoreFor(*f);
+    f->codes = &open.codes;
     return f;
 }
 
@@ -304,7 +359,22 @@ EngFont* fontOf(FONTOBJ* fo) {
 
 HGLYPH EngFont::glyphOf(ULONG code) const {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    return FT_Get_Char_Index(static_cast<FT_Face>(face), code);
+    return glyphOfLocked(code);
+}
+
+HGLYPH EngFont::glyphOfLocked(ULONG code) const {
+    auto lookUp = [&] { return HGLYPH(FT_Get_Char_Index(static_cast<FT_Face>(face), code)); };
+    if (code >= 0x10000) {
+        auto known = codes->high.find(code);
+        return known != codes->high.end() ? known->second
+                                          : codes->high.emplace(code, lookUp()).first->second;
+    }
+    if (code >= codes->low.size())
+        codes->low.resize((code | 0xFF) + 1, CodeTable::kUnknown);
+    HGLYPH& hg = codes->low[code];
+    if (hg == CodeTable::kUnknown)
+        hg = lookUp();
+    return hg;
 }
 
 namespace {
@@ -378,12 +448,22 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 
 GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    GlyphEntry& e = glyphs[hg];
+    return glyphLocked(hg, mode);
+}
+
+GlyphEntry* EngFont::glyphLocked(HGLYPH hg, ULONG mode) {
+    FT_Face ftFace = static_cast<FT_Face>(face);
+    if (hg >= HGLYPH(ftFace->num_glyphs))
+        return nullptr;
+    if (store->glyphs.size() < size_t(ftFace->num_glyphs))
+        store->glyphs.resize(size_t(ftFace->num_glyphs));
+    if (!store->glyphs[hg])
+        store->glyphs[hg] = std::make_unique<GlyphEntry>();
+    GlyphEntry& e = *store->glyphs[hg];
     bool want = mode == FO_PATHOBJ ? !e.havePath : !e.haveBits;
     if (want) {
         if (!loadGlyph(*this, hg))
             return nullptr;
-        FT_Face ftFace = static_cast<FT_Face>(face);
         FT_GlyphSlot slot = ftFace->glyph;
         e.gd.hg = hg;
         e.gd.fxD = FIX(slot->advance.x >> 2);
@@ -391,6 +471,8 @@ GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
         // Multiplied, not shifted: a turned font's advance may be negative.
         e.gd.ptqD.x.QuadPart = LONGLONG(slot->advance.x) * (LONGLONG(1) << 26);
         e.gd.ptqD.y.QuadPart = -(LONGLONG(slot->advance.y) * (LONGLONG(1) << 26));
+        e.advance = LONG(std::lround(std::hypot(double(e.gd.ptqD.x.QuadPart) / 4294967296.0,
+                                                double(e.gd.ptqD.y.QuadPart) / 4294967296.0)));
         if (mode == FO_PATHOBJ) {
             e.path = newPath();
             OutlineSink sink{e.path.get()};
@@ -428,31 +510,46 @@ GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
 
 LONG EngFont::advance(HGLYPH hg) {
     GlyphEntry* e = glyph(hg, FO_GLYPHBITS);
-    if (!e)
-        return 0;
-    double dx = double(e->gd.ptqD.x.QuadPart) / 4294967296.0;
-    double dy = double(e->gd.ptqD.y.QuadPart) / 4294967296.0;
-    return LONG(std::lround(std::hypot(dx, dy)));
+    return e ? e->advance : 0;
+}
+
+int64_t EngFont::runAdvance(const std::vector<ULONG>& codes, bool glyphIndexes,
+                            const std::vector<INT>& dx) {
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    int64_t width = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i < dx.size()) {
+            width += dx[i];
+            continue;
+        }
+        GlyphEntry* e =
+            glyphLocked(glyphIndexes ? codes[i] : glyphOfLocked(codes[i]), FO_GLYPHBITS);
+        width += e ? e->advance : 0;
+    }
+    return width;
 }
 
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
                                         bool glyphIndexes, POINTL baseline,
                                         const std::vector<INT>& dx) {
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
     auto s = std::make_unique<EngString>();
+    s->glyphs.reserve(codes.size());
+    s->text.reserve(codes.size());
     double c = std::cos(font.angle), sn = std::sin(font.angle);
     double pen = 0;
     bool fixedAdvance = true;
     LONG firstAdvance = -1;
     RECTL bk{baseline.x, baseline.y, baseline.x, baseline.y};
     for (size_t i = 0; i < codes.size(); ++i) {
-        HGLYPH hg = glyphIndexes ? codes[i] : font.glyphOf(codes[i]);
+        HGLYPH hg = glyphIndexes ? codes[i] : font.glyphOfLocked(codes[i]);
         GLYPHPOS gp{};
         gp.hg = hg;
         gp.ptl = POINTL{baseline.x + LONG(std::lround(pen * c)),
                         baseline.y - LONG(std::lround(pen * sn))};
-        GlyphEntry* e = font.glyph(hg, FO_GLYPHBITS);
+        GlyphEntry* e = font.glyphLocked(hg, FO_GLYPHBITS);
         gp.pgdf = e ? &e->def : nullptr;
-        LONG adv = i < dx.size() ? dx[i] : font.advance(hg);
+        LONG adv = i < dx.size() ? dx[i] : (e ? e->advance : 0);
         if (firstAdvance < 0)
             firstAdvance = adv;
         fixedAdvance = fixedAdvance && adv == firstAdvance;
@@ -498,6 +595,128 @@ EngString* stringOf(STROBJ* so) {
     return s->magic == 0x52545353 ? s : nullptr;
 }
 
+namespace {
+
+// The ternary operation of a binary mix (1..16, 0 as copy): the pattern stands for the pen.
+ULONG ropOfMix(MIX mix) {
+    ULONG n = ((mix & 0xFF ? mix & 0xFF : R2_COPYPEN) - 1) & 0xF, rop = 0;
+    for (int i = 0; i < 8; ++i)
+        if ((n >> (((i >> 2) & 1) * 2 + (i & 1))) & 1)
+            rop |= 1u << i;
+    return rop;
+}
+
+// Paints pixels of a surface with a brush through a ternary operation. For a brush of one
+// value the operation's result is worked out once: each bit of it becomes ones_ where the
+// destination bit is set and zeros_ where it is clear.
+class TextPainter {
+  public:
+    TextPainter(SURFOBJ* so, EngSurface& s, BRUSHOBJ* bo, POINTL org, ULONG rop)
+        : so_(so),
+          s_(s),
+          brush_(brushOf(bo)),
+          bo_(bo),
+          org_(org),
+          rop_(rop),
+          mask_(valueMask(so->iBitmapFormat)) {
+        uint32_t p = bo ? bo->iSolidColor : 0;
+        constant_ = !brush_ || brushConstant(*brush_, s, p);
+        ones_ = rop3Apply(rop, p, 0, 0xFFFFFFFF);
+        zeros_ = rop3Apply(rop, p, 0, 0);
+    }
+
+    void paint(LONG x, LONG y) {
+        const uint32_t d = readPixel(so_, x, y);
+        if (constant_) {
+            writePixel(so_, x, y, ((ones_ & d) | (zeros_ & ~d)) & mask_);
+            return;
+        }
+        const uint32_t p = brush_ ? brushValue(*brush_, s_, x, y, org_) : bo_->iSolidColor;
+        writePixel(so_, x, y, rop3Apply(rop_, p, 0, d) & mask_);
+    }
+    void fill(const RECTL& r) {
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                paint(x, y);
+    }
+
+    // A 1-bit surface painted with one value: whole bytes of pixels at a time.
+    bool bytewise() const { return constant_ && so_->iBitmapFormat == BMF_1BPP; }
+    // Applies the operation to the pixels of mask in the byte.
+    void paintByte(BYTE& d, BYTE mask) const {
+        const bool set = ones_ & 1, cleared = zeros_ & 1;
+        if (set && cleared)
+            d |= mask;
+        else if (!set && !cleared)
+            d &= static_cast<BYTE>(~mask);
+        else if (cleared)
+            d ^= mask;
+    }
+
+  private:
+    SURFOBJ* so_;
+    EngSurface& s_;
+    EngBrush* brush_;
+    BRUSHOBJ* bo_;
+    POINTL org_;
+    ULONG rop_;
+    uint32_t mask_;
+    bool constant_ = false;
+    uint32_t ones_ = 0, zeros_ = 0;
+};
+
+// Eight pixels of a glyph row from column k on, first pixel in the high bit; none outside
+// the row's width.
+BYTE glyphByteAt(const BYTE* row, LONG width, LONG k) {
+    auto bit = [&](LONG c) { return c >= 0 && c < width && (row[c >> 3] & (0x80 >> (c & 7))); };
+    if (k >= 0 && k + 8 <= width) {
+        const unsigned shift = unsigned(k & 7);
+        const unsigned hi = row[k >> 3], lo = shift ? row[(k >> 3) + 1] : 0;
+        return static_cast<BYTE>((hi << shift) | (lo >> (8 - shift)));
+    }
+    BYTE b = 0;
+    for (int i = 0; i < 8; ++i)
+        if (bit(k + i))
+            b |= static_cast<BYTE>(0x80 >> i);
+    return b;
+}
+
+// The pixels of byte bx of a row that lie in [x0, x1).
+BYTE spanMask(LONG bx, LONG x0, LONG x1) {
+    const LONG first = std::max(x0, bx * 8) - bx * 8, last = std::min(x1, bx * 8 + 8) - bx * 8;
+    return first >= last ? 0 : static_cast<BYTE>((0xFF >> first) & (0xFF << (8 - last)));
+}
+
+// The glyph's ink inside one clip rectangle, its bitmap standing at left, top.
+void paintGlyph(TextPainter& pen, SURFOBJ* so, const GLYPHBITS& gb, LONG left, LONG top,
+                const RECTL& clip) {
+    const RECTL box =
+        intersectRect(clip, RECTL{left, top, left + gb.sizlBitmap.cx, top + gb.sizlBitmap.cy});
+    if (rectEmpty(box))
+        return;
+    const size_t rowBytes = size_t(gb.sizlBitmap.cx + 7) / 8;
+    for (LONG y = box.top; y < box.bottom; ++y) {
+        const BYTE* src = gb.aj + size_t(y - top) * rowBytes;
+        if (!pen.bytewise()) {
+            for (LONG x = box.left; x < box.right; ++x) {
+                const LONG c = x - left;
+                if (src[c >> 3] & (0x80 >> (c & 7)))
+                    pen.paint(x, y);
+            }
+            continue;
+        }
+        BYTE* dst = static_cast<BYTE*>(so->pvScan0) + LONG_PTR(y) * so->lDelta;
+        for (LONG bx = box.left >> 3; bx <= (box.right - 1) >> 3; ++bx) {
+            const BYTE ink = glyphByteAt(src, gb.sizlBitmap.cx, bx * 8 - left) &
+                             spanMask(bx, box.left, box.right);
+            if (ink)
+                pen.paintByte(dst[bx], ink);
+        }
+    }
+}
+
+}  // namespace
+
 bool rasterTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* extra, RECTL* opaque,
                    BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL org, MIX mix) {
     EngSurface* s = surfaceOf(so);
@@ -508,54 +727,25 @@ bool rasterTextOut(SURFOBJ* so, STROBJ* str, FONTOBJ* fo, CLIPOBJ* co, RECTL* ex
     Region clip = clipRegion(co, so);
     if (s->windowed)
         clip.intersect(s->window);
-    ULONG rop = 0;
-    {
-        ULONG n = ((mix & 0xFF ? mix & 0xFF : R2_COPYPEN) - 1) & 0xF;
-        for (int i = 0; i < 8; ++i)
-            if ((n >> (((i >> 2) & 1) * 2 + (i & 1))) & 1)
-                rop |= 1u << i;
-    }
-    auto paintAt = [&](BRUSHOBJ* bo, LONG x, LONG y, ULONG r) {
-        EngBrush* b = brushOf(bo);
-        uint32_t p = b ? brushValue(*b, *s, x, y, org) : (bo ? bo->iSolidColor : 0);
-        writePixel(so, x, y,
-                   rop3Apply(r, p, 0, readPixel(so, x, y)) & valueMask(so->iBitmapFormat));
-    };
-    if (opaque && opaqueBrush)
-        for (RECTL r : clip.rects) {
-            r = intersectRect(r, *opaque);
-            for (LONG y = r.top; y < r.bottom; ++y)
-                for (LONG x = r.left; x < r.right; ++x)
-                    paintAt(opaqueBrush, x, y, 0xF0);
-        }
-    auto inClip = [&](LONG x, LONG y) {
+    if (opaque && opaqueBrush) {
+        TextPainter background(so, *s, opaqueBrush, org, 0xF0);
         for (const RECTL& r : clip.rects)
-            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-                return true;
-        return false;
-    };
+            background.fill(intersectRect(r, *opaque));
+    }
+    TextPainter pen(so, *s, fore, org, ropOfMix(mix));
     for (const GLYPHPOS& gp : string->glyphs) {
         GlyphEntry* e = font->glyph(gp.hg, FO_GLYPHBITS);
         if (!e)
             continue;
-        auto* gb = reinterpret_cast<GLYPHBITS*>(e->bits.data());
-        size_t row = size_t(gb->sizlBitmap.cx + 7) / 8;
-        for (LONG y = 0; y < gb->sizlBitmap.cy; ++y)
-            for (LONG x = 0; x < gb->sizlBitmap.cx; ++x) {
-                if (!(gb->aj[y * row + x / 8] & (0x80 >> (x & 7))))
-                    continue;
-                LONG px = gp.ptl.x + gb->ptlOrigin.x + x, py = gp.ptl.y + gb->ptlOrigin.y + y;
-                if (inClip(px, py))
-                    paintAt(fore, px, py, rop);
-            }
+        const auto* gb = reinterpret_cast<const GLYPHBITS*>(e->bits.data());
+        const LONG left = gp.ptl.x + gb->ptlOrigin.x, top = gp.ptl.y + gb->ptlOrigin.y;
+        // The clip's rectangles are disjoint: each pixel is painted once.
+        for (const RECTL& r : clip.rects)
+            paintGlyph(pen, so, *gb, left, top, r);
     }
     for (RECTL* r = extra; r && !rectEmpty(*r); ++r)
-        for (RECTL c : clip.rects) {
-            c = intersectRect(c, *r);
-            for (LONG y = c.top; y < c.bottom; ++y)
-                for (LONG x = c.left; x < c.right; ++x)
-                    paintAt(fore, x, y, rop);
-        }
+        for (const RECTL& c : clip.rects)
+            pen.fill(intersectRect(c, *r));
     return true;
 }
 

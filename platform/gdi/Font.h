@@ -3,8 +3,9 @@
 // metrics and glyphs) and strings (STROBJ).
 #pragma once
 
-#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/gdi/Engine.h"
 
@@ -16,6 +17,23 @@ struct GlyphEntry {
     std::unique_ptr<EngPath> path;
     bool haveBits = false, havePath = false;
     GLYPHDEF def{};
+    LONG advance = 0;  // device pixels along the baseline, once loaded
+};
+
+// The glyphs of one face at one size, transform and simulation, shared by every realisation
+// of it as the engine's font cache keeps them: a document that makes its fonts anew for each
+// page has each glyph hinted and rendered once, not once a page. Indexed by glyph; entries
+// stay where they are (GLYPHPOS and GLYPHDATA point into them); guarded by the engine lock.
+struct GlyphStore {
+    std::vector<std::unique_ptr<GlyphEntry>> glyphs;
+};
+
+// A face's glyph index of each character code, looked up in its character map once: directly
+// below 0x10000, by map above.
+struct CodeTable {
+    static constexpr HGLYPH kUnknown = ~HGLYPH(0);
+    std::vector<HGLYPH> low;
+    std::unordered_map<ULONG, HGLYPH> high;
 };
 
 struct FontMetrics {
@@ -38,13 +56,21 @@ struct EngFont {
     EngXform xform;    // font units to device pixels
     std::vector<BYTE> ifi;
     FontMetrics metrics;
-    std::map<HGLYPH, GlyphEntry> glyphs;
+    std::shared_ptr<GlyphStore> store;
+    CodeTable* codes = nullptr;  // the face's, kept with the face
     ULONG glyphMode = FO_GLYPHBITS;
 
     IFIMETRICS* ifiMetrics() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
     HGLYPH glyphOf(ULONG code) const;
     GlyphEntry* glyph(HGLYPH hg, ULONG mode);
     LONG advance(HGLYPH hg);  // device pixels along the baseline
+    // The run's advances summed, codes being characters or glyph indexes; dx given go first.
+    int64_t runAdvance(const std::vector<ULONG>& codes, bool glyphIndexes,
+                       const std::vector<INT>& dx);
+
+    // The same, the caller holding the engine lock: a string's glyphs take it once.
+    HGLYPH glyphOfLocked(ULONG code) const;
+    GlyphEntry* glyphLocked(HGLYPH hg, ULONG mode);
 };
 
 // A realised font for a logical font; null when no face can be opened.

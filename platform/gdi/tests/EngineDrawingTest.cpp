@@ -150,3 +150,109 @@ TEST(EngineDrawing, ABitmapWithoutAreaIsOneMonochromePixel) {
     EXPECT_EQ(CreateBitmap(-1, 4, 1, 1, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
+
+namespace {
+
+// A top-down DIB section of 1 or 8 bits a pixel whose entries 0 and 1 are white and black,
+// filled with a pattern of both, so that a mix shows what it does over either.
+struct PatternDib {
+    static constexpr LONG kWidth = 131, kHeight = 50;
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[256];
+    } info{};
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    BYTE* bits = nullptr;
+    WORD depth;
+
+    explicit PatternDib(WORD bitsPerPixel) : depth(bitsPerPixel) {
+        info.h = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, depth, BI_RGB, 0, 0, 0, 0, 0};
+        info.colors[0] = {255, 255, 255, 0};
+        for (int i = 2; i < 256; ++i)
+            info.colors[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
+        void* p = nullptr;
+        bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &p,
+                                  nullptr, 0);
+        bits = static_cast<BYTE*>(p);
+        old = SelectObject(dc, bitmap);
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x)
+                put(x, y, (x * 7 + y * 3) % 5 < 2);
+    }
+    ~PatternDib() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    LONG stride() const { return (kWidth * depth + 31) / 32 * 4; }
+    void put(LONG x, LONG y, bool black) {
+        BYTE* row = bits + y * stride();
+        if (depth == 8)
+            row[x] = black;
+        else if (black)
+            row[x / 8] |= BYTE(0x80 >> (x % 8));
+    }
+    // The pixel's lowest value bit: what a mix makes of a black or white pixel.
+    bool at(LONG x, LONG y) const {
+        const BYTE* row = bits + y * stride();
+        return depth == 8 ? row[x] & 1 : (row[x / 8] >> (7 - x % 8)) & 1;
+    }
+};
+
+// Text over the pattern through the mix, clipped by two rectangles that cut glyphs at odd
+// columns, starting left of the bitmap and running past its right edge.
+void drawClippedText(PatternDib& dib, int mix) {
+    HFONT font = CreateFontW(-37, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0,
+                             L"Arial");
+    HGDIOBJ oldFont = SelectObject(dib.dc, font);
+    HRGN clip = CreateRectRgn(3, 0, 67, 50), second = CreateRectRgn(70, 5, 131, 45);
+    CombineRgn(clip, clip, second, RGN_OR);
+    SelectClipRgn(dib.dc, clip);
+    SetBkMode(dib.dc, TRANSPARENT);
+    SetTextColor(dib.dc, RGB(0, 0, 0));
+    SetROP2(dib.dc, mix);
+    const std::wstring text = L"Wafer AVAV fig jumps";
+    EXPECT_TRUE(TextOutW(dib.dc, -5, 2, text.c_str(), int(text.size())));
+    SelectClipRgn(dib.dc, nullptr);
+    SelectObject(dib.dc, oldFont);
+    DeleteObject(second);
+    DeleteObject(clip);
+    DeleteObject(font);
+}
+
+}  // namespace
+
+// A 1-bit bitmap is painted a byte of pixels at a time; an 8-bit one pixel by pixel. Both end
+// with the same pixels for every mix.
+TEST(EngineDrawing, TextOnOneBitBitmapsMixesAsPixelByPixel) {
+    const struct {
+        int mix;
+        const char* what;
+    } cases[] = {
+        {R2_COPYPEN, "COPYPEN"},   {R2_XORPEN, "XORPEN"},   {R2_NOT, "NOT"},
+        {R2_MERGEPEN, "MERGEPEN"}, {R2_MASKPEN, "MASKPEN"}, {R2_NOTCOPYPEN, "NOTCOPYPEN"},
+        {R2_WHITE, "WHITE"},       {R2_NOP, "NOP"},         {R2_MASKNOTPEN, "MASKNOTPEN"},
+    };
+    for (const auto& c : cases) {
+        PatternDib oneBit(1), eightBit(8), untouched(1);
+        drawClippedText(oneBit, c.mix);
+        drawClippedText(eightBit, c.mix);
+        int changed = 0, differ = 0;
+        for (LONG y = 0; y < PatternDib::kHeight; ++y)
+            for (LONG x = 0; x < PatternDib::kWidth; ++x) {
+                differ += oneBit.at(x, y) != eightBit.at(x, y);
+                changed += oneBit.at(x, y) != untouched.at(x, y);
+                if (x < 3 || (x >= 67 && x < 70)) {
+                    EXPECT_EQ(oneBit.at(x, y), untouched.at(x, y))
+                        << c.what << ": outside the clip at " << x << "," << y;
+                }
+            }
+        EXPECT_EQ(differ, 0) << c.what;
+        // With a black pen these two leave every pixel as it was.
+        if (c.mix != R2_NOP && c.mix != R2_MASKPEN) {
+            EXPECT_GT(changed, 100) << c.what;
+        }
+    }
+}

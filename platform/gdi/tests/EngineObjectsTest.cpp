@@ -357,6 +357,69 @@ TEST(EngineFont, FacesDocumentsNameAreRegistered) {
     EXPECT_EQ(bold->fo.flFontType & FO_SIM_BOLD, FO_SIM_BOLD) << "the face has no bold file";
 }
 
+namespace {
+
+LOGFONTW arialOf(LONG height, LONG weight, BYTE italic) {
+    LOGFONTW lf{};
+    lf.lfHeight = height;
+    lf.lfWeight = weight;
+    lf.lfItalic = italic;
+    std::u16string face = u"Arial";
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    return lf;
+}
+
+GLYPHBITS* bitsOf(EngFont& font, WCHAR code) {
+    HGLYPH hg = font.glyphOf(code);
+    GLYPHDATA* gd = nullptr;
+    if (FONTOBJ_cGetGlyphs(&font.fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)) != 1)
+        return nullptr;
+    return gd->gdf.pgb;
+}
+
+}  // namespace
+
+// A document that makes its fonts anew on every page draws with the glyphs rendered for the
+// first page; each realisation stays a font of its own.
+TEST(EngineFont, RealisationsOfOneFontShareTheirGlyphs) {
+    auto first = realizeFont(arialOf(-92, FW_NORMAL, 0));
+    auto again = realizeFont(arialOf(-92, FW_NORMAL, 0));
+    ASSERT_TRUE(first && again);
+    EXPECT_NE(first->fo.iUniq, again->fo.iUniq);
+    EXPECT_EQ(bitsOf(*first, L'g'), bitsOf(*again, L'g'));
+    struct {
+        LOGFONTW lf;
+        const char* what;
+    } others[] = {
+        {arialOf(-93, FW_NORMAL, 0), "another size"},
+        {arialOf(-92, FW_BOLD, 0), "the bold face"},
+        {arialOf(-92, FW_NORMAL, 1), "the italic face"},
+    };
+    for (const auto& o : others) {
+        auto other = realizeFont(o.lf);
+        ASSERT_TRUE(other) << o.what;
+        EXPECT_NE(bitsOf(*other, L'g'), bitsOf(*first, L'g')) << o.what;
+    }
+}
+
+// A font in use keeps its glyphs while many other sizes are realised after it.
+TEST(EngineFont, AFontKeepsItsGlyphsPastOtherRealisations) {
+    auto font = realizeFont(arialOf(-61, FW_NORMAL, 0));
+    ASSERT_TRUE(font);
+    GLYPHBITS* before = bitsOf(*font, L'Q');
+    ASSERT_NE(before, nullptr);
+    const std::vector<BYTE> kept(reinterpret_cast<BYTE*>(before),
+                                 reinterpret_cast<BYTE*>(before->aj) +
+                                     (before->sizlBitmap.cx + 7) / 8 * before->sizlBitmap.cy);
+    for (LONG height = -10; height > -50; --height) {
+        auto other = realizeFont(arialOf(height, FW_NORMAL, 0));
+        ASSERT_TRUE(other && bitsOf(*other, L'Q')) << "height " << height;
+    }
+    GLYPHBITS* after = bitsOf(*font, L'Q');
+    ASSERT_EQ(after, before);
+    EXPECT_EQ(std::memcmp(after, kept.data(), kept.size()), 0);
+}
+
 TEST(EngineBitmaps, BottomUpGetDIBitsReversesRows) {
     struct {
         BITMAPINFOHEADER h;

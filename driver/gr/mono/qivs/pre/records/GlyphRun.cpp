@@ -1,5 +1,7 @@
 #include "driver/gr/mono/qivs/pre/records/GlyphRun.h"
 
+#include <algorithm>
+
 namespace {
 
 // Default placement: glyph i stands at the first glyph's position plus i increments, along x
@@ -23,6 +25,8 @@ std::vector<RunGlyph> glyphRunOf(STROBJ* string) {
     std::vector<RunGlyph> run;
     if (!string)
         return run;
+    // Room for the glyphs the string says it has, within what one string can hold.
+    run.reserve(std::min<ULONG>(string->cGlyphs, 0xFFFF));
     STROBJ_vEnumStart(string);
     BOOL more;
     do {
