@@ -33,6 +33,12 @@ class RawListener {
 
     explicit RawListener(size_t resetAfter = 0) : resetAfter_(resetAfter) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        // A printer that goes away takes little into its buffers: the sender's writes after
+        // the reset then meet it instead of all landing in the connection's buffers first.
+        if (resetAfter_ && listener_ >= 0) {
+            const int small = 8192;
+            ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
