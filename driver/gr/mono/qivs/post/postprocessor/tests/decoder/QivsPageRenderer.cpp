@@ -129,6 +129,8 @@ class Renderer {
                 return;
             case Op::kLineStyle:
                 state_.lineWidth = static_cast<double>(c.args.at(0));
+                if (c.args.at(1) != 0xFFFFFFFF)
+                    warn("dashed lines are drawn solid");
                 return;
             case Op::kClipReset:
                 if (raster_)
