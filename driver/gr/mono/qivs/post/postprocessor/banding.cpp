@@ -1,9 +1,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 
-#include <algorithm>
 #include <cstring>
-#include <new>
-#include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
@@ -209,129 +206,16 @@ bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, BANDINFO* i
     return true;
 }
 
-// Which records each band outputs, in page order, so that a band visits its own records
-// instead of every record of the page. A record due in the first k bands (state records,
-// saved clips) is listed once with its k; a record of a band range is listed in each of its
-// bands. The band loop still asks dueInBand of each, which keeps the countdowns the output
-// handlers read.
-class BandIndex {
-  public:
-    // False when there is no memory for it: the bands then walk every record.
-    bool build(const BANDINFO* infos, DWORD records, int32_t bands) {
-        try {
-            fill(infos, records, bands);
-            return true;
-        } catch (const std::bad_alloc&) {
-            clear();
-            return false;
-        }
-    }
-    int32_t bands() const { return bands_; }
-
-    // Calls visit(i) for every record due in the band, in page order, until it fails.
-    template <class Visit>
-    bool forEach(int32_t band, Visit visit) const {
-        const DWORD* ranged = ranged_.data() + start_[band];
-        const DWORD* rangedEnd = ranged_.data() + start_[band + 1];
-        auto leading = leading_.begin();
-        while (ranged != rangedEnd || leading != leading_.end()) {
-            if (leading != leading_.end() && leading->bands <= band) {
-                ++leading;
-            } else if (ranged == rangedEnd ||
-                       (leading != leading_.end() && leading->record < *ranged)) {
-                if (!visit((leading++)->record)) {
-                    return false;
-                }
-            } else if (!visit(*ranged++)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-  private:
-    struct Leading {
-        DWORD record;
-        int32_t bands;
-    };
-
-    // The bands a record of a band range is output in, cut to the page's bands.
-    static bool rangeOf(const BANDINFO& info, int32_t bands, int32_t* first, int32_t* last) {
-        if (info.countdown != 0 || info.first_band < 0 || info.first_band >= bands) {
-            return false;
-        }
-        const int64_t count = info.band_count > 1 ? info.band_count : 1;
-        *first = info.first_band;
-        *last = static_cast<int32_t>(std::min<int64_t>(int64_t{*first} + count, bands) - 1);
-        return true;
-    }
-
-    void fill(const BANDINFO* infos, DWORD records, int32_t bands) {
-        clear();
-        bands_ = bands;
-        start_.assign(static_cast<size_t>(bands) + 1, 0);
-        int32_t first = 0, last = 0;
-        for (DWORD i = 0; i < records; ++i) {
-            if (infos[i].countdown > 0) {
-                leading_.push_back(Leading{i, infos[i].countdown});
-            } else if (rangeOf(infos[i], bands, &first, &last)) {
-                for (int32_t b = first; b <= last; ++b) {
-                    ++start_[b + 1];
-                }
-            }
-        }
-        for (int32_t b = 0; b < bands; ++b) {
-            start_[b + 1] += start_[b];
-        }
-        ranged_.resize(start_[bands]);
-        std::vector<DWORD> next(start_.begin(), start_.end() - 1);
-        for (DWORD i = 0; i < records; ++i) {
-            if (infos[i].countdown == 0 && rangeOf(infos[i], bands, &first, &last)) {
-                for (int32_t b = first; b <= last; ++b) {
-                    ranged_[next[b]++] = i;
-                }
-            }
-        }
-    }
-
-    void clear() {
-        bands_ = 0;
-        leading_.clear();
-        start_.clear();
-        ranged_.clear();
-    }
-
-    int32_t bands_ = 0;
-    std::vector<Leading> leading_;
-    std::vector<DWORD> start_;   // per band, where its records start in ranged_
-    std::vector<DWORD> ranged_;  // record numbers, band after band
-};
-
-bool writeDueRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records, int32_t band,
-                     const BandIndex& index) {
-    auto visit = [&](DWORD i) {
-        BANDINFO* info = &dev->band_infos[i];
-        return !dueInBand(info, band) || outputRecord(ctx, dev, ops, info);
-    };
-    if (band < index.bands()) {
-        return index.forEach(band, visit);
-    }
-    for (DWORD i = 0; i < records; ++i) {
-        if (!visit(i)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool writeBand(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records, int32_t band,
-               const BandIndex& index) {
+bool writeBand(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records, int32_t band) {
     startBand(dev, band);
     if (!PrnBandStart(ctx, dev, band)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
-    if (!writeDueRecords(ctx, dev, ops, records, band, index)) {
-        return false;
+    for (DWORD i = 0; i < records; ++i) {
+        BANDINFO* info = &dev->band_infos[i];
+        if (dueInBand(info, band) && !outputRecord(ctx, dev, ops, info)) {
+            return false;
+        }
     }
     if (!PrnBandEnd(ctx, dev, band)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
@@ -350,10 +234,8 @@ bool writeBands(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records
             return false;
         }
     }
-    BandIndex index;
-    index.build(dev->band_infos, records, dev->band_count > 0 ? dev->band_count : 0);
     for (DWORD band = 0; band < static_cast<DWORD>(dev->band_count); ++band) {
-        if (!writeBand(ctx, dev, ops, records, static_cast<int32_t>(band), index)) {
+        if (!writeBand(ctx, dev, ops, records, static_cast<int32_t>(band))) {
             return false;
         }
     }
