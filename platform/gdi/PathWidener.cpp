@@ -52,7 +52,8 @@ std::unique_ptr<EngPath> PathWidener::widen(const EngPath& path) {
     points_ = 0;
     auto flat = flattened(path);
     for (const PathFigure& f : flat->figures) {
-        Line pts{{f.start.x / 16.0, f.start.y / 16.0}};
+        Line& pts = input_;
+        pts.assign(1, Pt{f.start.x / 16.0, f.start.y / 16.0});
         for (const auto& run : f.runs)
             for (const POINTFIX& p : run.points)
                 pts.push_back({p.x / 16.0, p.y / 16.0});
@@ -64,11 +65,17 @@ std::unique_ptr<EngPath> PathWidener::widen(const EngPath& path) {
     return std::move(out_);
 }
 
+// Copies the points without their repeats.
+void PathWidener::withoutRepeats(const Pt* from, const Pt* to, Line& into) {
+    into.clear();
+    for (const Pt* p = from; p != to; ++p)
+        if (into.empty() || p->x != into.back().x || p->y != into.back().y)
+            into.push_back(*p);
+}
+
 void PathWidener::strokeFigure(const Line& in, bool closed) {
-    Line pts;
-    for (const Pt& p : in)
-        if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y)
-            pts.push_back(p);
+    Line& pts = figurePoints_;
+    withoutRepeats(in.data(), in.data() + in.size(), pts);
     if (closed && pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y)
         pts.pop_back();
     if (pts.size() < 2)
@@ -82,9 +89,11 @@ void PathWidener::strokeFigure(const Line& in, bool closed) {
 }
 
 // Cuts the figure into its drawn dashes; on a closed figure a dash running over the start
-// joins the one that ends there, so the start vertex gets a join like any other.
+// joins the one that ends there, so the start vertex gets a join like any other. The dashes'
+// points lie back to back in one buffer, kept from figure to figure: a dashed line has many.
 void PathWidener::dashFigure(const Line& figure, bool closed) {
-    Line pts = figure;
+    Line& pts = dashPath_;
+    pts.assign(figure.begin(), figure.end());
     if (closed)
         pts.push_back(figure.front());
     const std::vector<double>& e = style_.dashes;
@@ -103,10 +112,13 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
     double remain = e[idx] - pos;
     bool on = idx % 2 == 0;
     const bool startsOn = on;
-    std::vector<Line> dashes;
-    Line cur;
+    Line& points = dashPoints_;
+    std::vector<Dash>& dashes = dashes_;
+    points.clear();
+    dashes.clear();
+    size_t open = 0;  // where the dash being drawn starts in points
     if (on)
-        cur.push_back(pts[0]);
+        points.push_back(pts[0]);
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const Pt a = pts[i], b = pts[i + 1];
         const double len = length(b.x - a.x, b.y - a.y);
@@ -115,11 +127,11 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
             t += remain;
             const Pt p{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len};
             if (on) {
-                cur.push_back(p);
-                dashes.push_back(std::move(cur));
-                cur.clear();
+                points.push_back(p);
+                dashes.push_back(Dash{open, points.size()});
             } else {
-                cur = {p};
+                open = points.size();
+                points.push_back(p);
             }
             on = !on;
             idx = (idx + 1) % e.size();
@@ -131,31 +143,40 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
         }
         remain -= len - t;
         if (on)
-            cur.push_back(b);
+            points.push_back(b);
     }
     if (on)
-        dashes.push_back(std::move(cur));
+        dashes.push_back(Dash{open, points.size()});
     if (closed && dashes.size() == 1 && startsOn && on) {
         outlineClosed(figure);
         return;
     }
+    size_t first = 0;
+    Line& joined = joinedDash_;
+    joined.clear();
     if (closed && dashes.size() > 1 && startsOn && on) {
-        Line& last = dashes.back();
-        last.insert(last.end(), dashes.front().begin() + 1, dashes.front().end());
-        dashes.erase(dashes.begin());
+        const Dash& last = dashes.back();
+        joined.assign(points.begin() + last.begin, points.begin() + last.end);
+        joined.insert(joined.end(), points.begin() + dashes.front().begin + 1,
+                      points.begin() + dashes.front().end);
+        dashes.pop_back();
+        first = 1;
     }
-    for (const Line& d : dashes) {
-        Line pts2;
-        for (const Pt& p : d)
-            if (pts2.empty() || p.x != pts2.back().x || p.y != pts2.back().y)
-                pts2.push_back(p);
-        if (pts2.size() >= 2)
-            outlineOpen(pts2);
-    }
+    for (size_t k = first; k < dashes.size(); ++k)
+        outlineDash(points.data() + dashes[k].begin, points.data() + dashes[k].end);
+    if (!joined.empty())
+        outlineDash(joined.data(), joined.data() + joined.size());
+}
+
+void PathWidener::outlineDash(const Pt* from, const Pt* to) {
+    withoutRepeats(from, to, dashLine_);
+    if (dashLine_.size() >= 2)
+        outlineOpen(dashLine_);
 }
 
 void PathWidener::outlineOpen(const Line& pts) {
-    Line back(pts.rbegin(), pts.rend());
+    Line& back = reversed_;
+    back.assign(pts.rbegin(), pts.rend());
     auto dir = [](const Pt& a, const Pt& b) {
         double l = length(b.x - a.x, b.y - a.y);
         return Pt{(b.x - a.x) / l, (b.y - a.y) / l};
@@ -170,7 +191,8 @@ void PathWidener::outlineOpen(const Line& pts) {
 void PathWidener::outlineClosed(const Line& pts) {
     side(pts, true);
     endFigure();
-    side(Line(pts.rbegin(), pts.rend()), true);
+    reversed_.assign(pts.rbegin(), pts.rend());
+    side(reversed_, true);
     endFigure();
 }
 
@@ -178,7 +200,8 @@ void PathWidener::outlineClosed(const Line& pts) {
 void PathWidener::side(const Line& pts, bool closed) {
     const size_t n = pts.size();
     const size_t segments = closed ? n : n - 1;
-    std::vector<Pt> d(segments);
+    std::vector<Pt>& d = directions_;
+    d.resize(segments);
     for (size_t i = 0; i < segments; ++i) {
         const Pt a = pts[i], b = pts[(i + 1) % n];
         const double l = length(b.x - a.x, b.y - a.y);
@@ -262,7 +285,8 @@ static bool passedThrough(const POINTFIX& a, const POINTFIX& b, const POINTFIX& 
 
 // Closes the figure, leaving out the points a side passes straight through.
 void PathWidener::endFigure() {
-    std::vector<POINTFIX> kept;
+    std::vector<POINTFIX>& kept = kept_;
+    kept.clear();
     for (const POINTFIX& p : figure_) {
         while (kept.size() >= 2 && passedThrough(kept[kept.size() - 2], kept.back(), p))
             kept.pop_back();

@@ -33,9 +33,14 @@ class PathWidener {
         double x, y;
     };
     using Line = std::vector<Pt>;
+    struct Dash {
+        size_t begin, end;  // in dashPoints_
+    };
 
+    static void withoutRepeats(const Pt* from, const Pt* to, Line& into);
     void strokeFigure(const Line& pts, bool closed);
     void dashFigure(const Line& pts, bool closed);
+    void outlineDash(const Pt* from, const Pt* to);
     void outlineOpen(const Line& pts);
     void outlineClosed(const Line& pts);
     void side(const Line& pts, bool closed);
@@ -50,6 +55,11 @@ class PathWidener {
     std::vector<POINTFIX> figure_;
     std::unique_ptr<EngPath> out_;
     size_t points_ = 0;
+    // Working buffers, kept from figure to figure so that a dash costs no allocation of its own.
+    Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_, reversed_,
+        directions_;
+    std::vector<Dash> dashes_;
+    std::vector<POINTFIX> kept_;
 };
 
 }  // namespace platform::gdi

@@ -36,6 +36,13 @@ class CommandBytes {
     // Two's complement cut to the coordinate width.
     void coord(int64_t v) { number(static_cast<uint64_t>(v), width_); }
     void text(const char* s) { bytes(s, std::strlen(s)); }
+    // Room for a command of up to n bytes, taken at once: a long path otherwise grows its
+    // buffer again and again.
+    void reserve(size_t n) {
+        if (n > sizeof small_) {
+            big_.reserve(n);
+        }
+    }
     // Data (glyph rows, path points) goes in as one piece.
     void bytes(const void* p, size_t n) {
         const BYTE* b = static_cast<const BYTE*>(p);
@@ -673,6 +680,8 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
         return 0;
     }
     CommandBytes cmd(dev);
+    // The record's elements are longer than their points in the command.
+    cmd.reserve(size_t{8} + head.length);
     cmd.u8(bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH);
     cmd.u8(code);
     cmd.u16(head.sizeCount);

@@ -1,0 +1,60 @@
+// Widening the vector page's dashed rectangle outlines (6 on, 3 off, half a point wide, flat
+// ends, at 600 dpi) into the figures a winding fill paints: rectangles per second and the
+// outline's figures per rectangle.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "platform/gdi/PathWidener.h"
+
+using namespace platform::gdi;
+
+namespace {
+
+constexpr double kPixelsPerPoint = 600.0 / 72;
+
+std::unique_ptr<EngPath> rectangle(double left, double top, double right, double bottom) {
+    auto path = newPath();
+    path->moveTo(POINTFIX{toFix(left), toFix(top)});
+    const POINTFIX rest[] = {{toFix(right), toFix(top)},
+                             {toFix(right), toFix(bottom)},
+                             {toFix(left), toFix(bottom)}};
+    path->lineTo(rest, 3);
+    path->close();
+    return path;
+}
+
+void BM_WidenDashedRectangles(benchmark::State& state) {
+    WidenStyle style;
+    style.width = 0.5 * kPixelsPerPoint;
+    style.cap = ENDCAP_BUTT;
+    style.join = JOIN_MITER;
+    style.dashes = {6 * kPixelsPerPoint, 3 * kPixelsPerPoint};
+    std::mt19937 random(58);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<std::unique_ptr<EngPath>> paths;
+    for (int i = 0; i < 200; ++i) {
+        const double x = unit(random) * 500, y = unit(random) * 780;
+        const double w = unit(random) * 90, h = unit(random) * 60;
+        paths.push_back(rectangle(x * kPixelsPerPoint, y * kPixelsPerPoint,
+                                  (x + w) * kPixelsPerPoint, (y + h) * kPixelsPerPoint));
+    }
+    size_t figures = 0;
+    for (auto _ : state) {
+        for (const auto& path : paths) {
+            auto outline = PathWidener(style).widen(*path);
+            figures += outline ? outline->figures.size() : 0;
+            benchmark::DoNotOptimize(outline);
+        }
+    }
+    const double rectangles = static_cast<double>(state.iterations()) * paths.size();
+    state.counters["rectangles_per_second"] =
+        benchmark::Counter(rectangles, benchmark::Counter::kIsRate);
+    state.counters["figures_per_rectangle"] = benchmark::Counter(figures / rectangles);
+}
+BENCHMARK(BM_WidenDashedRectangles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
