@@ -69,6 +69,13 @@ void endPageText(DEVSTATE* dev) {
     dev->page_end_mark = 1;
 }
 
+// The printer's stored objects last one page: the next page numbers them from 1 with the whole
+// object memory. Left as they were, every later page flushed early for objects long gone.
+void endPageObjects(DEVSTATE* dev) {
+    dev->last_object_id = 0;
+    dev->object_memory_used = 0;
+}
+
 // Everything a sheet holds apart from its caches and colour matching: the page list, the form
 // list, the logical page being read and the references into the lists.
 void releaseSheet(DRIVERCTX* ctx) {
@@ -212,6 +219,7 @@ void drv_page_close(DRIVERCTX* ctx) {
     DEVSTATE* dev = ctx->dev;
     CharAndFontCacheEnd(ctx, dev);
     endPageText(dev);
+    endPageObjects(dev);
     const QIJLDATA* s = ctx->job ? ctx->job->settings : nullptr;
     releaseSheet(ctx);
     if (s && !dev->mono && !dev->cmm[CMM_IMAGE].printer_side && anyChoiceOn(s))

@@ -182,6 +182,18 @@ TEST_F(PageControlTest, EveryPageStartsWithTheCharacterMemoryEmpty) {
     EXPECT_EQ(dev->other_font_count, 0);
 }
 
+// Stored objects last one page in the printer: the next page numbers them from 1 and has the
+// whole object memory, so it does not flush for the last page's objects.
+TEST_F(PageControlTest, EveryPageStartsWithTheObjectMemoryEmpty) {
+    ASSERT_TRUE(startPage());
+    DEVSTATE* dev = ctx_->dev;
+    dev->last_object_id = 900;
+    dev->object_memory_used = 150000;
+    ASSERT_EQ(drv_page_end(ctx_), 1);
+    EXPECT_EQ(dev->last_object_id, 0);
+    EXPECT_EQ(dev->object_memory_used, 0u);
+}
+
 TEST_F(PageControlTest, ReleaseDropsTheSheetWithoutPrinting) {
     EXPECT_EQ(drv_page_release(ctx_), 0);
     ASSERT_TRUE(startPage());
