@@ -259,11 +259,21 @@ int shrinkImageBPP8(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWORD d,
 
 namespace {
 
-// Gray level of a pixel of a 24- or 8-bit image.
-BYTE grayAt(const OPTIMAGEVIEW* v, const BYTE* row, uint64_t x) {
-    if (v->depth == BLT_DEPTH_24)
-        return opt_luma(row + 3 * x);
-    return v->index != nullptr ? opt_luma(v->index + 3 * row[x]) : row[x];
+// Gray levels of every d-th pixel of one source row of a 24- or 8-bit image; the depth and
+// index are settled once a row, not once a pixel.
+void grayRowOf(const OPTIMAGEVIEW* v, const BYTE* src, DWORD d, BYTE* row, DWORD width) {
+    if (v->depth == BLT_DEPTH_24) {
+        for (DWORD x = 0; x < width; ++x, src += 3 * d)
+            row[x] = opt_luma(src);
+    } else if (v->index != nullptr) {
+        for (DWORD x = 0; x < width; ++x, src += d)
+            row[x] = opt_luma(v->index + 3 * *src);
+    } else if (d == 1) {
+        memcpy(row, src, width);
+    } else {
+        for (DWORD x = 0; x < width; ++x, src += d)
+            row[x] = *src;
+    }
 }
 
 // The gray image of every d-th pixel of every d-th row.
@@ -277,13 +287,27 @@ OPTIMAGE grayImage(const OPTIMAGEVIEW* v, DWORD d) {
     opt_put32(image.head, BLT_SRC_HEIGHT, image.height);
     image.rowBytes = opt_row_bytes(BLT_DEPTH_8, image.width);
     image.pixels.assign(image.rowBytes * image.height, 0);
-    for (DWORD y = 0; y < image.height; ++y) {
-        const BYTE* src = v->pixels + static_cast<uint64_t>(y) * d * v->rowBytes;
-        BYTE* row = &image.pixels[y * image.rowBytes];
-        for (DWORD x = 0; x < image.width; ++x)
-            row[x] = grayAt(v, src, static_cast<uint64_t>(x) * d);
-    }
+    for (DWORD y = 0; y < image.height; ++y)
+        grayRowOf(v, v->pixels + static_cast<uint64_t>(y) * d * v->rowBytes, d,
+                  &image.pixels[y * image.rowBytes], image.width);
     return image;
+}
+
+// Sum of the differences between neighbouring pixels of a row; in 32 bits while that cannot
+// overflow, so that the loop stays simple enough to vectorise.
+uint64_t rowActivity(const BYTE* row, DWORD width) {
+    uint64_t total = 0;
+    for (DWORD start = 1; start < width;) {
+        const DWORD end = width - start > (1u << 24) ? start + (1u << 24) : width;
+        uint32_t sum = 0;
+        for (DWORD x = start; x < end; ++x) {
+            const int diff = int{row[x]} - int{row[x - 1]};
+            sum += static_cast<uint32_t>(diff < 0 ? -diff : diff);
+        }
+        total += sum;
+        start = end;
+    }
+    return total;
 }
 
 // How much the rows' busyness changes from row to row, × 10 per row.
@@ -292,11 +316,7 @@ uint64_t busyness(const OPTIMAGE& gray) {
         return 0;
     uint64_t total = 0, previous = 0;
     for (DWORD y = 0; y < gray.height; ++y) {
-        const BYTE* row = &gray.pixels[y * gray.rowBytes];
-        uint64_t sum = 0;
-        for (DWORD x = 1; x < gray.width; ++x)
-            sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
-        const uint64_t a = sum / gray.rowBytes;
+        const uint64_t a = rowActivity(&gray.pixels[y * gray.rowBytes], gray.width) / gray.rowBytes;
         if (y > 0)
             total += a > previous ? a - previous : previous - a;
         previous = a;
