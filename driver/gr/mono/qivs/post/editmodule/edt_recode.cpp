@@ -3,6 +3,9 @@
 #include "driver/gr/mono/qivs/post/editmodule/edt_recode.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <new>
 
@@ -293,35 +296,66 @@ OPTIMAGE grayImage(const OPTIMAGEVIEW* v, DWORD d) {
     return image;
 }
 
-// Sum of the differences between neighbouring pixels of a row; in 32 bits while that cannot
-// overflow, so that the loop stays simple enough to vectorise.
+// Sum of the differences between neighbouring pixels of a row.
 uint64_t rowActivity(const BYTE* row, DWORD width) {
-    uint64_t total = 0;
-    for (DWORD start = 1; start < width;) {
-        const DWORD end = width - start > (1u << 24) ? start + (1u << 24) : width;
-        uint32_t sum = 0;
-        for (DWORD x = start; x < end; ++x) {
-            const int diff = int{row[x]} - int{row[x - 1]};
-            sum += static_cast<uint32_t>(diff < 0 ? -diff : diff);
-        }
-        total += sum;
-        start = end;
+    uint64_t sum = 0;
+    DWORD x = 1;
+#if defined(__SSE2__)
+    // Sixteen differences at a time: psadbw sums |a - b| over each half of the two vectors.
+    for (; x + 16 <= width; x += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+        const __m128i sad = _mm_sad_epu8(here, before);
+        sum += static_cast<uint64_t>(_mm_cvtsi128_si32(sad)) +
+               static_cast<uint64_t>(_mm_extract_epi16(sad, 4));
     }
-    return total;
+#endif
+    for (; x < width; ++x)
+        sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
+    return sum;
 }
 
 // How much the rows' busyness changes from row to row, × 10 per row.
-uint64_t busyness(const OPTIMAGE& gray) {
-    if (gray.height == 0 || gray.rowBytes == 0)
+uint64_t busyness(const BYTE* pixels, uint64_t rowBytes, DWORD width, DWORD height) {
+    if (height == 0 || rowBytes == 0)
         return 0;
     uint64_t total = 0, previous = 0;
-    for (DWORD y = 0; y < gray.height; ++y) {
-        const uint64_t a = rowActivity(&gray.pixels[y * gray.rowBytes], gray.width) / gray.rowBytes;
+    for (DWORD y = 0; y < height; ++y) {
+        const uint64_t a = rowActivity(pixels + y * rowBytes, width) / rowBytes;
         if (y > 0)
             total += a > previous ? a - previous : previous - a;
         previous = a;
     }
-    return total * 10 / gray.height;
+    return total * 10 / height;
+}
+
+uint64_t busyness(const OPTIMAGE& gray) {
+    return busyness(gray.pixels.data(), gray.rowBytes, gray.width, gray.height);
+}
+
+// Whether an 8-bit image already is its own unshrunk gray image: no index, gray rows padded
+// with zeros as grayImage pads them.
+bool isOwnGrayImage(const OPTIMAGEVIEW* v) {
+    if (v->depth != BLT_DEPTH_8 || v->index != nullptr ||
+        v->rowBytes != opt_row_bytes(BLT_DEPTH_8, v->width))
+        return false;
+    for (DWORD y = 0; y < v->height; ++y)
+        for (uint64_t x = v->width; x < v->rowBytes; ++x)
+            if (v->pixels[y * v->rowBytes + x] != 0)
+                return false;
+    return true;
+}
+
+// Writes an image that is its own gray image from where it lies, under a gray head.
+int writeOwnGray(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, const OPTIMIZESTATE* w,
+                 const WriterTexts& texts) {
+    BYTE head[BLT_HEAD_SIZE];
+    memcpy(head, v->head, BLT_HEAD_SIZE);
+    head[BLT_FORMAT] = kGrayFormat;
+    RecordParts parts = partsOfView(head, *v, 256);
+    parts.index = nullptr;
+    parts.indexBytes = 0;
+    return writeParts(em, out, w, parts, texts);
 }
 
 }  // namespace
@@ -339,6 +373,12 @@ int grayShrinkImageBPP24(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWOR
 // kNotRecoded for an 8-bit image without index written at full size: it goes on unchanged.
 int grayShrinkImageBPP8(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWORD d, BOOL force,
                         const OPTIMIZESTATE* w) {
+    if (d == 1 && isOwnGrayImage(v)) {
+        // The image is its own shrunk gray copy: tested and written without making one.
+        if (force || busyness(v->pixels, v->rowBytes, v->width, v->height) <= 20)
+            return writeOwnGray(em, out, v, w, kGrayShrink8);
+        return kNotRecoded;
+    }
     OPTIMAGE shrunk = grayImage(v, d);
     if (force || busyness(shrunk) <= 20) {
         return writeParts(em, out, w, partsOf(shrunk, 256), kGrayShrink8);
