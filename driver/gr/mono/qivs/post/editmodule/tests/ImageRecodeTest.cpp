@@ -419,3 +419,36 @@ TEST_F(ImageRecode, CompressedRowsDecodeToTheImage) {
     ASSERT_TRUE(decodeDeltaRows(body, 256, 40, rows, why)) << why;
     EXPECT_TRUE(std::equal(rows.begin(), rows.end(), rec.begin() + 56));
 }
+
+// An 8-bit gray image without index on mono output, not shrunk: a smooth one is written as
+// gray with its own rows and zero row padding, a busy one goes on as it came.
+TEST_F(ImageRecode, UnshrunkGrayImageKeepsItsRowsAndGetsZeroPadding) {
+    OPTIMIZESETUP s = mono();
+    s.shrink = 0;
+    Image im;
+    im.format = 0x22;  // 8 bit, no index
+    im.width = 70;     // rows of 72 bytes: two bytes of padding
+    im.height = 80;
+    struct Case {
+        const char* name;
+        uint8_t padding;
+        bool busy;
+    };
+    for (const Case c : {Case{"smooth", 0, false}, Case{"smooth, padding set", 0xAB, false},
+                         Case{"busy", 0, true}}) {
+        const Bytes rec = image(im, [&](uint32_t x, uint32_t y, uint8_t* p) {
+            if (x >= im.width)
+                *p = c.padding;
+            else
+                *p = static_cast<uint8_t>(c.busy ? (x * 2654435761u) ^ (y * 40503u * (x + 1))
+                                                 : x + 2 * y);
+        });
+        Bytes expected = rec;
+        if (!c.busy) {
+            expected[2] = 0x32;
+            for (uint32_t y = 0; y < im.height; ++y)
+                expected[56 + y * 72 + 70] = expected[56 + y * 72 + 71] = 0;
+        }
+        EXPECT_EQ(recode(rec, s), expected) << c.name;
+    }
+}
