@@ -452,3 +452,50 @@ TEST_F(ImageRecode, UnshrunkGrayImageKeepsItsRowsAndGetsZeroPadding) {
         EXPECT_EQ(recode(rec, s), expected) << c.name;
     }
 }
+
+// Runs are of whole pixels: beside a flat half, pixels that differ in one byte are runs of one
+// (artificial: the run lengths spread), while runs of equal length are not; 8-bit rows count
+// bytes.
+TEST(ArtificialImage, RunsAreCountedInWholePixels) {
+    struct Case {
+        const char* name;
+        BYTE depth;
+        BYTE (*pixel)(DWORD x, DWORD byte);
+        BOOL artificial;
+    };
+    const Case cases[] = {
+        {"24 bit, flat half beside pixels differing in their last byte", BLT_DEPTH_24,
+         [](DWORD x, DWORD byte) { return static_cast<BYTE>(x < 60 ? 200 : byte == 2 ? x % 2 : 9); },
+         TRUE},
+        {"24 bit, flat half beside pixels differing in their first byte", BLT_DEPTH_24,
+         [](DWORD x, DWORD byte) { return static_cast<BYTE>(x < 60 ? 200 : byte == 0 ? x % 2 : 9); },
+         TRUE},
+        {"24 bit, two flat halves", BLT_DEPTH_24,
+         [](DWORD x, DWORD) { return static_cast<BYTE>(x < 60 ? 200 : 9); }, FALSE},
+        {"24 bit, flat half beside single pixels", BLT_DEPTH_24,
+         [](DWORD x, DWORD byte) { return static_cast<BYTE>(x < 60 ? 200 : x * 3 + byte); }, TRUE},
+        {"8 bit, flat half beside single pixels", BLT_DEPTH_8,
+         [](DWORD x, DWORD) { return static_cast<BYTE>(x < 60 ? 200 : x); }, TRUE},
+        {"8 bit, alternating", BLT_DEPTH_8,
+         [](DWORD x, DWORD) { return static_cast<BYTE>(x % 2); }, FALSE},
+    };
+    for (const Case& c : cases) {
+        const DWORD width = 120, height = 41, size = c.depth == BLT_DEPTH_24 ? 3 : 1;
+        const uint64_t rowBytes = opt_row_bytes(c.depth, width);
+        std::vector<BYTE> pixels(rowBytes * height, 0);
+        for (DWORD y = 0; y < height; ++y)
+            for (DWORD x = 0; x < width; ++x)
+                for (DWORD b = 0; b < size; ++b)
+                    pixels[y * rowBytes + x * size + b] = c.pixel(x, b);
+        BYTE head[BLT_HEAD_SIZE] = {};
+        head[BLT_FORMAT] = c.depth;
+        OPTIMAGEVIEW v{};
+        v.head = head;
+        v.pixels = pixels.data();
+        v.rowBytes = rowBytes;
+        v.width = width;
+        v.height = height;
+        v.depth = c.depth;
+        EXPECT_EQ(isArtificialImage(&v), c.artificial) << c.name;
+    }
+}
