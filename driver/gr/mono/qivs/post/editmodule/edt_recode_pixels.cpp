@@ -68,9 +68,8 @@ uint64_t runLength(const BYTE* row, uint64_t x, uint64_t units, DWORD pixelSize)
         return n;
     }
     const BYTE* first = row + x * 3;
-    for (const BYTE* p = first + 3; x + n < units && p[0] == first[0] && p[1] == first[1] &&
-                                    p[2] == first[2];
-         p += 3)
+    for (const BYTE* p = first + 3;
+         x + n < units && p[0] == first[0] && p[1] == first[1] && p[2] == first[2]; p += 3)
         ++n;
     return n;
 }

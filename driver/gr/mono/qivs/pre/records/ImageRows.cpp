@@ -38,8 +38,7 @@ size_t grayFours(const uint8_t* bgr, size_t n, uint8_t* out) {
         const __m128i first = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0)));
         const __m128i second = _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1)));
         const __m128i luma = _mm_srli_epi32(_mm_add_epi32(first, second), 10);
-        const int32_t four =
-            _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(luma, zero), zero));
+        const int32_t four = _mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(luma, zero), zero));
         std::memcpy(out + x, &four, sizeof four);
     }
     return x;

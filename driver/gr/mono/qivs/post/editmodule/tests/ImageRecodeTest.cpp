@@ -465,10 +465,14 @@ TEST(ArtificialImage, RunsAreCountedInWholePixels) {
     };
     const Case cases[] = {
         {"24 bit, flat half beside pixels differing in their last byte", BLT_DEPTH_24,
-         [](DWORD x, DWORD byte) { return static_cast<BYTE>(x < 60 ? 200 : byte == 2 ? x % 2 : 9); },
+         [](DWORD x, DWORD byte) {
+             return static_cast<BYTE>(x < 60 ? 200 : byte == 2 ? x % 2 : 9);
+         },
          TRUE},
         {"24 bit, flat half beside pixels differing in their first byte", BLT_DEPTH_24,
-         [](DWORD x, DWORD byte) { return static_cast<BYTE>(x < 60 ? 200 : byte == 0 ? x % 2 : 9); },
+         [](DWORD x, DWORD byte) {
+             return static_cast<BYTE>(x < 60 ? 200 : byte == 0 ? x % 2 : 9);
+         },
          TRUE},
         {"24 bit, two flat halves", BLT_DEPTH_24,
          [](DWORD x, DWORD) { return static_cast<BYTE>(x < 60 ? 200 : 9); }, FALSE},
@@ -476,8 +480,8 @@ TEST(ArtificialImage, RunsAreCountedInWholePixels) {
          [](DWORD x, DWORD byte) { return static_cast<BYTE>(x < 60 ? 200 : x * 3 + byte); }, TRUE},
         {"8 bit, flat half beside single pixels", BLT_DEPTH_8,
          [](DWORD x, DWORD) { return static_cast<BYTE>(x < 60 ? 200 : x); }, TRUE},
-        {"8 bit, alternating", BLT_DEPTH_8,
-         [](DWORD x, DWORD) { return static_cast<BYTE>(x % 2); }, FALSE},
+        {"8 bit, alternating", BLT_DEPTH_8, [](DWORD x, DWORD) { return static_cast<BYTE>(x % 2); },
+         FALSE},
     };
     for (const Case& c : cases) {
         const DWORD width = 120, height = 41, size = c.depth == BLT_DEPTH_24 ? 3 : 1;
