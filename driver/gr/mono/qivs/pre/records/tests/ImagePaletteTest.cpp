@@ -88,9 +88,9 @@ TEST(ImageRows, GrayRowsOfEveryLengthAndColourMatchGray) {
         std::vector<uint8_t> out(width + 3, 0xEE);
         ImageRows::grayRow(bgr.data(), width, out.data(), out.size());
         for (uint32_t x = 0; x < width + 3; ++x) {
-            const uint8_t* p = &bgr[3 * x];
-            ASSERT_EQ(out[x], x < width ? ImageRows::gray(p[0], p[1], p[2]) : 0)
-                << "width " << width << ", pixel " << x;
+            const uint8_t expected =
+                x < width ? ImageRows::gray(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]) : 0;
+            ASSERT_EQ(out[x], expected) << "width " << width << ", pixel " << x;
         }
     }
     std::vector<uint8_t> all(1u << 24);
