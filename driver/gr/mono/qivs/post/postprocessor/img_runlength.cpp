@@ -1,6 +1,8 @@
 // The run-length coder of image rows and pattern brushes.
 #include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -92,8 +94,9 @@ int32_t compress_runlength(const uint8_t* input, uint32_t length, uint8_t* outpu
         }
         const uint32_t end = literalEnd(input, length, pos);
         out = putHeader(out, false, z, end - pos);
-        for (; pos < end; ++pos)
-            *out++ = input[pos];
+        std::memcpy(out, input + pos, end - pos);
+        out += end - pos;
+        pos = end;
     }
     return static_cast<int32_t>(out - output);
 }
