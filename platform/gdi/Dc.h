@@ -123,5 +123,7 @@ void endIcm(Dc& dc);
 
 // Runs a drawing call on the DC's surface now, or keeps it for every band of the page.
 bool draw(Dc& dc, DrawOp op);
+// Whether draw runs its operation before it returns (no band keeps it for later).
+bool drawsAtOnce(Dc& dc);
 
 }  // namespace platform::gdi

@@ -18,6 +18,7 @@ namespace platform::gdi {
 EngFont* currentFont(Dc& dc);
 std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut);
 std::shared_ptr<BitmapObject> createDibFrom(const BITMAPINFO* info, const void* bits);
+std::shared_ptr<BitmapObject> borrowDib(const BITMAPINFO* info, const void* bits);
 
 namespace {
 
@@ -1008,7 +1009,11 @@ QIVS_PLATFORM_API int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth
     Dc* dc = dcOf(hdc);
     if (!dc || !bits || !info || usage != DIB_RGB_COLORS)
         return 0;
-    auto bm = createDibFrom(info, bits);
+    // A picture drawn on the printer at once is read where the caller keeps it. It is copied
+    // when a band keeps the call for later (the caller may change or free its bits) and on a
+    // memory DC (the bits may be the target bitmap's own).
+    const bool inPlace = dc->printer && drawsAtOnce(*dc);
+    auto bm = inPlace ? borrowDib(info, bits) : createDibFrom(info, bits);
     if (!bm)
         return 0;
     // Source rows count from the DIB's bottom for a bottom-up DIB.

@@ -101,9 +101,8 @@ ULONG bitmapFormat(WORD bitCount) {
     }
 }
 
-void makeSurface(BitmapObject& bm) {
+void makeSurface(BitmapObject& bm, BYTE* base) {
     LONG stride = bm.stride();
-    BYTE* base = bm.bits.data();
     BYTE* scan0 = bm.topDown ? base : base + LONG_PTR(stride) * (bm.height - 1);
     bm.surface = wrapBits(SIZEL{bm.width, bm.height}, bitmapFormat(bm.bitCount), scan0,
                           bm.topDown ? stride : -stride, bm.palette);
@@ -159,12 +158,17 @@ EngFont* currentFont(Dc& dc) {
 
 std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut);
 std::shared_ptr<BitmapObject> createDibFrom(const BITMAPINFO* info, const void* bits);
+std::shared_ptr<BitmapObject> borrowDib(const BITMAPINFO* info, const void* bits);
 
 namespace {
 
-// A DIB's bitmap object, its bits a copy of initial (stride times height bytes) or zero: a
-// picture handed in is copied once instead of zeroed first.
-std::shared_ptr<BitmapObject> makeDib(const BITMAPINFO* info, const void* initial) {
+// How a DIB's bitmap object gets its bits: zeroed, a copy of the caller's picture, or the
+// caller's picture itself (read in place while the caller's call lasts).
+enum class DibBits { kZeroed, kCopied, kBorrowed };
+
+// A DIB's bitmap object over stride times height bytes: a picture handed in is copied once
+// instead of zeroed first, or not copied at all when it is only read before the call returns.
+std::shared_ptr<BitmapObject> makeDib(const BITMAPINFO* info, const void* initial, DibBits how) {
     const BITMAPINFOHEADER& h = info->bmiHeader;
     ULONG format = bitmapFormat(h.biBitCount);
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || !format ||
@@ -178,10 +182,10 @@ std::shared_ptr<BitmapObject> makeDib(const BITMAPINFO* info, const void* initia
     bm->topDown = h.biHeight < 0;
     const size_t size = size_t(bm->stride()) * bm->height;
     try {
-        if (initial) {
+        if (how == DibBits::kCopied) {
             const auto* from = static_cast<const uint8_t*>(initial);
             bm->bits.assign(from, from + size);
-        } else {
+        } else if (how == DibBits::kZeroed) {
             bm->bits.assign(size, 0);
         }
     } catch (const std::bad_alloc&) {
@@ -198,21 +202,28 @@ std::shared_ptr<BitmapObject> makeDib(const BITMAPINFO* info, const void* initia
     } else {
         bm->palette = bgrPalette();
     }
-    makeSurface(*bm);
+    // The engine only reads a borrowed picture: it is the source of a blt, never a target.
+    BYTE* base = how == DibBits::kBorrowed ? static_cast<BYTE*>(const_cast<void*>(initial))
+                                           : bm->bits.data();
+    makeSurface(*bm, base);
     return bm;
 }
 
 }  // namespace
 
 std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut) {
-    auto bm = makeDib(info, nullptr);
+    auto bm = makeDib(info, nullptr, DibBits::kZeroed);
     if (bm && bitsOut)
         *bitsOut = bm->bits.data();
     return bm;
 }
 
 std::shared_ptr<BitmapObject> createDibFrom(const BITMAPINFO* info, const void* bits) {
-    return makeDib(info, bits);
+    return makeDib(info, bits, DibBits::kCopied);
+}
+
+std::shared_ptr<BitmapObject> borrowDib(const BITMAPINFO* info, const void* bits) {
+    return makeDib(info, bits, DibBits::kBorrowed);
 }
 
 }  // namespace platform::gdi

@@ -202,6 +202,13 @@ bool draw(Dc& dc, DrawOp op) {
     return op(Target{&dc.bitmap->surface->so, nullptr, {0, 0}});
 }
 
+bool drawsAtOnce(Dc& dc) {
+    if (!dc.printer)
+        return true;
+    EngSurface* s = dc.inPage ? dc.device->surf() : nullptr;
+    return s && !s->banding;
+}
+
 HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn, bool information);
 HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn, bool information) {
     auto dc = std::make_unique<Dc>();

@@ -159,13 +159,23 @@ void BenchPages::drawDashedRectangles(PrintJob& job) {
 
 const std::vector<uint8_t>& BenchPages::imagePixels() {
     static const std::vector<uint8_t> pixels = [] {
+        // Each sine and cosine depends on x, y or x + y alone: computed once per value, not
+        // once per pixel, the pixels' arithmetic otherwise as written.
+        std::vector<double> sinX(kImageWidth), cosY(kImageHeight),
+            sinXY(kImageWidth + kImageHeight);
+        for (int x = 0; x < kImageWidth; ++x)
+            sinX[x] = std::sin(x / 37.0);
+        for (int y = 0; y < kImageHeight; ++y)
+            cosY[y] = std::cos(y / 53.0);
+        for (int i = 0; i < kImageWidth + kImageHeight; ++i)
+            sinXY[i] = std::sin(i / 71.0);
         const size_t stride = (kImageWidth * 3 + 3) / 4 * 4;
         std::vector<uint8_t> rows(stride * kImageHeight);
         for (int y = 0; y < kImageHeight; ++y) {
             uint8_t* row = rows.data() + stride * y;
             for (int x = 0; x < kImageWidth; ++x) {
-                const int r = static_cast<int>(127 + 127 * std::sin(x / 37.0) * std::cos(y / 53.0));
-                const int g = static_cast<int>(127 + 127 * std::sin((x + y) / 71.0));
+                const int r = static_cast<int>(127 + 127 * sinX[x] * cosY[y]);
+                const int g = static_cast<int>(127 + 127 * sinXY[x + y]);
                 const int b = (x * y) % 256;
                 row[x * 3] = static_cast<uint8_t>(b);
                 row[x * 3 + 1] = static_cast<uint8_t>(g);

@@ -207,6 +207,37 @@ TEST_F(PrinterDc, RasterPagesAreDrawnIntoEachBand) {
     EXPECT_EQ(callsOf({"SendPage"}).size(), 0u);
 }
 
+// A band keeps the call for later: the picture it draws is the one the caller handed over,
+// even when the caller changes its bits before the page ends.
+TEST_F(PrinterDc, ABandedPageDrawsThePictureAsItWasAtTheCall) {
+    rec_->config.raster = true;
+    rec_->config.height = 100;
+    rec_->config.bandHeight = 40;
+    HDC dc = create();
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), L"Picture", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD colors[2];
+    } info{{sizeof(BITMAPINFOHEADER), 2, 2, 1, 1, BI_RGB, 0, 0, 0, 2, 0},
+           {{0, 0, 0, 0}, {255, 255, 255, 0}}};
+    BYTE bits[8] = {};  // black
+    EXPECT_EQ(StretchDIBits(dc, 10, 10, 20, 20, 0, 0, 2, 2, bits,
+                            reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY),
+              2);
+    std::fill(std::begin(bits), std::end(bits), BYTE{0xFF});
+    ASSERT_GT(EndPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+
+    ASSERT_EQ(rec_->bands.size(), 3u);
+    const RecordedBand& b = rec_->bands[0];
+    const BYTE* p = b.bits.data() + size_t(20) * b.stride + 3 * 20;
+    EXPECT_EQ(uint32_t(p[0] | (p[1] << 8) | (p[2] << 16)), 0u);
+}
+
 TEST_F(PrinterDc, MonochromeBandsHalftoneGraysWhenTheDriverAsks) {
     struct {
         ULONG dither;

@@ -3,6 +3,9 @@
 #include "driver/gr/mono/qivs/post/editmodule/edt_recode.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <new>
 
@@ -259,11 +262,21 @@ int shrinkImageBPP8(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWORD d,
 
 namespace {
 
-// Gray level of a pixel of a 24- or 8-bit image.
-BYTE grayAt(const OPTIMAGEVIEW* v, const BYTE* row, uint64_t x) {
-    if (v->depth == BLT_DEPTH_24)
-        return opt_luma(row + 3 * x);
-    return v->index != nullptr ? opt_luma(v->index + 3 * row[x]) : row[x];
+// Gray levels of every d-th pixel of one source row of a 24- or 8-bit image; the depth and
+// index are settled once a row, not once a pixel.
+void grayRowOf(const OPTIMAGEVIEW* v, const BYTE* src, DWORD d, BYTE* row, DWORD width) {
+    if (v->depth == BLT_DEPTH_24) {
+        for (DWORD x = 0; x < width; ++x, src += 3 * d)
+            row[x] = opt_luma(src);
+    } else if (v->index != nullptr) {
+        for (DWORD x = 0; x < width; ++x, src += d)
+            row[x] = opt_luma(v->index + 3 * *src);
+    } else if (d == 1) {
+        memcpy(row, src, width);
+    } else {
+        for (DWORD x = 0; x < width; ++x, src += d)
+            row[x] = *src;
+    }
 }
 
 // The gray image of every d-th pixel of every d-th row.
@@ -277,31 +290,72 @@ OPTIMAGE grayImage(const OPTIMAGEVIEW* v, DWORD d) {
     opt_put32(image.head, BLT_SRC_HEIGHT, image.height);
     image.rowBytes = opt_row_bytes(BLT_DEPTH_8, image.width);
     image.pixels.assign(image.rowBytes * image.height, 0);
-    for (DWORD y = 0; y < image.height; ++y) {
-        const BYTE* src = v->pixels + static_cast<uint64_t>(y) * d * v->rowBytes;
-        BYTE* row = &image.pixels[y * image.rowBytes];
-        for (DWORD x = 0; x < image.width; ++x)
-            row[x] = grayAt(v, src, static_cast<uint64_t>(x) * d);
-    }
+    for (DWORD y = 0; y < image.height; ++y)
+        grayRowOf(v, v->pixels + static_cast<uint64_t>(y) * d * v->rowBytes, d,
+                  &image.pixels[y * image.rowBytes], image.width);
     return image;
 }
 
+// Sum of the differences between neighbouring pixels of a row.
+uint64_t rowActivity(const BYTE* row, DWORD width) {
+    uint64_t sum = 0;
+    DWORD x = 1;
+#if defined(__SSE2__)
+    // Sixteen differences at a time: psadbw sums |a - b| over each half of the two vectors.
+    for (; x + 16 <= width; x += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+        const __m128i sad = _mm_sad_epu8(here, before);
+        sum += static_cast<uint64_t>(_mm_cvtsi128_si32(sad)) +
+               static_cast<uint64_t>(_mm_extract_epi16(sad, 4));
+    }
+#endif
+    for (; x < width; ++x)
+        sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
+    return sum;
+}
+
 // How much the rows' busyness changes from row to row, × 10 per row.
-uint64_t busyness(const OPTIMAGE& gray) {
-    if (gray.height == 0 || gray.rowBytes == 0)
+uint64_t busyness(const BYTE* pixels, uint64_t rowBytes, DWORD width, DWORD height) {
+    if (height == 0 || rowBytes == 0)
         return 0;
     uint64_t total = 0, previous = 0;
-    for (DWORD y = 0; y < gray.height; ++y) {
-        const BYTE* row = &gray.pixels[y * gray.rowBytes];
-        uint64_t sum = 0;
-        for (DWORD x = 1; x < gray.width; ++x)
-            sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
-        const uint64_t a = sum / gray.rowBytes;
+    for (DWORD y = 0; y < height; ++y) {
+        const uint64_t a = rowActivity(pixels + y * rowBytes, width) / rowBytes;
         if (y > 0)
             total += a > previous ? a - previous : previous - a;
         previous = a;
     }
-    return total * 10 / gray.height;
+    return total * 10 / height;
+}
+
+uint64_t busyness(const OPTIMAGE& gray) {
+    return busyness(gray.pixels.data(), gray.rowBytes, gray.width, gray.height);
+}
+
+// Whether an 8-bit image already is its own unshrunk gray image: no index, gray rows padded
+// with zeros as grayImage pads them.
+bool isOwnGrayImage(const OPTIMAGEVIEW* v) {
+    if (v->depth != BLT_DEPTH_8 || v->index != nullptr ||
+        v->rowBytes != opt_row_bytes(BLT_DEPTH_8, v->width))
+        return false;
+    for (DWORD y = 0; y < v->height; ++y)
+        for (uint64_t x = v->width; x < v->rowBytes; ++x)
+            if (v->pixels[y * v->rowBytes + x] != 0)
+                return false;
+    return true;
+}
+
+// Writes an image that is its own gray image from where it lies, under a gray head.
+int writeOwnGray(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, const OPTIMIZESTATE* w,
+                 const WriterTexts& texts) {
+    BYTE head[BLT_HEAD_SIZE];
+    memcpy(head, v->head, BLT_HEAD_SIZE);
+    head[BLT_FORMAT] = kGrayFormat;
+    RecordParts parts = partsOfView(head, *v, 256);
+    parts.index = nullptr;
+    parts.indexBytes = 0;
+    return writeParts(em, out, w, parts, texts);
 }
 
 }  // namespace
@@ -319,6 +373,12 @@ int grayShrinkImageBPP24(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWOR
 // kNotRecoded for an 8-bit image without index written at full size: it goes on unchanged.
 int grayShrinkImageBPP8(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWORD d, BOOL force,
                         const OPTIMIZESTATE* w) {
+    if (d == 1 && isOwnGrayImage(v)) {
+        // The image is its own shrunk gray copy: tested and written without making one.
+        if (force || busyness(v->pixels, v->rowBytes, v->width, v->height) <= 20)
+            return writeOwnGray(em, out, v, w, kGrayShrink8);
+        return kNotRecoded;
+    }
     OPTIMAGE shrunk = grayImage(v, d);
     if (force || busyness(shrunk) <= 20) {
         return writeParts(em, out, w, partsOf(shrunk, 256), kGrayShrink8);

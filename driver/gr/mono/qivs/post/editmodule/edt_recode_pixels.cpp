@@ -58,6 +58,22 @@ bool entriesGray(const std::vector<DWORD>& table, size_t count) {
     return true;
 }
 
+// How many units from x on equal the one at x; pixels of one byte or three, compared inline
+// rather than through memcmp.
+uint64_t runLength(const BYTE* row, uint64_t x, uint64_t units, DWORD pixelSize) {
+    uint64_t n = 1;
+    if (pixelSize == 1) {
+        while (x + n < units && row[x + n] == row[x])
+            ++n;
+        return n;
+    }
+    const BYTE* first = row + x * 3;
+    for (const BYTE* p = first + 3;
+         x + n < units && p[0] == first[0] && p[1] == first[1] && p[2] == first[2]; p += 3)
+        ++n;
+    return n;
+}
+
 }  // namespace
 
 OPTIMAGEVIEW opt_view(const OPTIMAGE& image) {
@@ -85,10 +101,7 @@ BOOL isArtificialImage(const OPTIMAGEVIEW* image) {
         const BYTE* row = rowOf(image, y);
         uint64_t x = 0;
         while (x < rowUnits && squares <= kSquareSumStop) {
-            uint64_t n = 1;
-            while (x + n < rowUnits &&
-                   memcmp(row + (x + n) * pixelSize, row + x * pixelSize, pixelSize) == 0)
-                ++n;
+            const uint64_t n = runLength(row, x, rowUnits, pixelSize);
             sum += n;
             squares += static_cast<double>(n) * n;
             runs += 1;

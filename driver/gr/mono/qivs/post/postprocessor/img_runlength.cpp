@@ -1,6 +1,12 @@
 // The run-length coder of image rows and pattern brushes.
 #include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"
 
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kMaxInput = 65535;
@@ -25,17 +31,39 @@ uint8_t* putHeader(uint8_t* out, bool repeat, uint32_t z, uint32_t c) {
     return out;
 }
 
-// Where a literal run from start ends: before a 00 byte, before four equal bytes, or before
-// three equal bytes followed by a 00 byte.
+// Whether a literal run ends before in[i]: a 00 byte, four equal bytes, or three equal bytes
+// followed by a 00 byte.
+bool literalStops(const uint8_t* in, uint32_t length, uint32_t i) {
+    if (in[i] == 0)
+        return true;
+    return i + 3 < length && in[i + 1] == in[i] && in[i + 2] == in[i] &&
+           (in[i + 3] == in[i] || in[i + 3] == 0);
+}
+
+// Where a literal run from start ends: at the first position where it stops, else at the end.
 uint32_t literalEnd(const uint8_t* in, uint32_t length, uint32_t start) {
-    for (uint32_t i = start + 1; i < length; ++i) {
-        if (in[i] == 0)
-            return i;
-        if (i + 2 < length && in[i + 1] == in[i] && in[i + 2] == in[i]) {
-            if (i + 3 < length && (in[i + 3] == in[i] || in[i + 3] == 0))
-                return i;
+    uint32_t i = start + 1;
+#if defined(__SSE2__)
+    // Photographs are mostly literal: sixteen positions at a time are ruled out unless one
+    // holds a 00 byte or starts three equal bytes; only those are tested one by one.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 18 <= length; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 2));
+        const __m128i triple = _mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c));
+        unsigned candidates =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, zero), triple)));
+        for (; candidates != 0; candidates &= candidates - 1) {
+            const uint32_t at = i + static_cast<uint32_t>(__builtin_ctz(candidates));
+            if (literalStops(in, length, at))
+                return at;
         }
     }
+#endif
+    for (; i < length; ++i)
+        if (literalStops(in, length, i))
+            return i;
     return length;
 }
 
@@ -66,8 +94,9 @@ int32_t compress_runlength(const uint8_t* input, uint32_t length, uint8_t* outpu
         }
         const uint32_t end = literalEnd(input, length, pos);
         out = putHeader(out, false, z, end - pos);
-        for (; pos < end; ++pos)
-            *out++ = input[pos];
+        std::memcpy(out, input + pos, end - pos);
+        out += end - pos;
+        pos = end;
     }
     return static_cast<int32_t>(out - output);
 }

@@ -61,6 +61,12 @@ void ImageRecordWriter::matchPalette(ImageRecordLayout& layout, uint8_t* palette
 void ImageRecordWriter::copyRows(const ImageRecordLayout& layout, const ImageRows& rows,
                                  uint32_t first, uint32_t count, uint8_t* out) {
     const size_t rowBytes = layout.rowBytes();
+    if (layout.gray() && !matchRows_ && rows.bits() == 24) {
+        // Rows that need no colour matching turn gray straight from the caller's bitmap.
+        for (uint32_t y = first; y < first + count; ++y, out += rowBytes)
+            ImageRows::grayRow(rows.row(y), rows.width(), out, rowBytes);
+        return;
+    }
     for (uint32_t y = first; y < first + count; ++y, out += rowBytes) {
         uint8_t* target = layout.gray() ? colour_.data() : out;
         rows.copyRow(y, target, layout.gray() ? colour_.size() : rowBytes);

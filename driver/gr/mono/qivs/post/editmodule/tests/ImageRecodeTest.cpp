@@ -419,3 +419,87 @@ TEST_F(ImageRecode, CompressedRowsDecodeToTheImage) {
     ASSERT_TRUE(decodeDeltaRows(body, 256, 40, rows, why)) << why;
     EXPECT_TRUE(std::equal(rows.begin(), rows.end(), rec.begin() + 56));
 }
+
+// An 8-bit gray image without index on mono output, not shrunk: a smooth one is written as
+// gray with its own rows and zero row padding, a busy one goes on as it came.
+TEST_F(ImageRecode, UnshrunkGrayImageKeepsItsRowsAndGetsZeroPadding) {
+    OPTIMIZESETUP s = mono();
+    s.shrink = 0;
+    Image im;
+    im.format = 0x22;  // 8 bit, no index
+    im.width = 70;     // rows of 72 bytes: two bytes of padding
+    im.height = 80;
+    struct Case {
+        const char* name;
+        uint8_t padding;
+        bool busy;
+    };
+    for (const Case c : {Case{"smooth", 0, false}, Case{"smooth, padding set", 0xAB, false},
+                         Case{"busy", 0, true}}) {
+        const Bytes rec = image(im, [&](uint32_t x, uint32_t y, uint8_t* p) {
+            if (x >= im.width)
+                *p = c.padding;
+            else
+                *p = static_cast<uint8_t>(c.busy ? (x * 2654435761u) ^ (y * 40503u * (x + 1))
+                                                 : x + 2 * y);
+        });
+        Bytes expected = rec;
+        if (!c.busy) {
+            expected[2] = 0x32;
+            for (uint32_t y = 0; y < im.height; ++y)
+                expected[56 + y * 72 + 70] = expected[56 + y * 72 + 71] = 0;
+        }
+        EXPECT_EQ(recode(rec, s), expected) << c.name;
+    }
+}
+
+// Runs are of whole pixels: beside a flat half, pixels that differ in one byte are runs of one
+// (artificial: the run lengths spread), while runs of equal length are not; 8-bit rows count
+// bytes.
+TEST(ArtificialImage, RunsAreCountedInWholePixels) {
+    struct Case {
+        const char* name;
+        BYTE depth;
+        BYTE (*pixel)(DWORD x, DWORD byte);
+        BOOL artificial;
+    };
+    const Case cases[] = {
+        {"24 bit, flat half beside pixels differing in their last byte", BLT_DEPTH_24,
+         [](DWORD x, DWORD byte) {
+             return static_cast<BYTE>(x < 60 ? 200 : byte == 2 ? x % 2 : 9);
+         },
+         TRUE},
+        {"24 bit, flat half beside pixels differing in their first byte", BLT_DEPTH_24,
+         [](DWORD x, DWORD byte) {
+             return static_cast<BYTE>(x < 60 ? 200 : byte == 0 ? x % 2 : 9);
+         },
+         TRUE},
+        {"24 bit, two flat halves", BLT_DEPTH_24,
+         [](DWORD x, DWORD) { return static_cast<BYTE>(x < 60 ? 200 : 9); }, FALSE},
+        {"24 bit, flat half beside single pixels", BLT_DEPTH_24,
+         [](DWORD x, DWORD byte) { return static_cast<BYTE>(x < 60 ? 200 : x * 3 + byte); }, TRUE},
+        {"8 bit, flat half beside single pixels", BLT_DEPTH_8,
+         [](DWORD x, DWORD) { return static_cast<BYTE>(x < 60 ? 200 : x); }, TRUE},
+        {"8 bit, alternating", BLT_DEPTH_8, [](DWORD x, DWORD) { return static_cast<BYTE>(x % 2); },
+         FALSE},
+    };
+    for (const Case& c : cases) {
+        const DWORD width = 120, height = 41, size = c.depth == BLT_DEPTH_24 ? 3 : 1;
+        const uint64_t rowBytes = opt_row_bytes(c.depth, width);
+        std::vector<BYTE> pixels(rowBytes * height, 0);
+        for (DWORD y = 0; y < height; ++y)
+            for (DWORD x = 0; x < width; ++x)
+                for (DWORD b = 0; b < size; ++b)
+                    pixels[y * rowBytes + x * size + b] = c.pixel(x, b);
+        BYTE head[BLT_HEAD_SIZE] = {};
+        head[BLT_FORMAT] = c.depth;
+        OPTIMAGEVIEW v{};
+        v.head = head;
+        v.pixels = pixels.data();
+        v.rowBytes = rowBytes;
+        v.width = width;
+        v.height = height;
+        v.depth = c.depth;
+        EXPECT_EQ(isArtificialImage(&v), c.artificial) << c.name;
+    }
+}

@@ -143,6 +143,40 @@ TEST(RunLengthTest, RandomRowsDecodeBackAndStayWithinTwiceTheirLength) {
     }
 }
 
+// A literal ends exactly where a 00 byte, four equal bytes or three equal bytes and a 00 byte
+// begin, wherever that lies in the row; three equal bytes before another byte do not end it.
+TEST(RunLengthTest, LiteralsEndExactlyBeforeAStopAtEveryOffset) {
+    struct Stop {
+        const char* name;
+        Bytes bytes;
+        bool ends;
+    };
+    const Stop stops[] = {{"a 00 byte", {0x00, 0x09}, true},
+                          {"four equal bytes", {0x05, 0x05, 0x05, 0x05}, true},
+                          {"three equal bytes and 00", {0x05, 0x05, 0x05, 0x00, 0x09}, true},
+                          {"three equal bytes and another", {0x05, 0x05, 0x05, 0x06}, false}};
+    for (const Stop& stop : stops)
+        for (size_t at = 1; at <= 40; ++at)
+            for (size_t after : {size_t{0}, size_t{1}, size_t{30}}) {
+                Bytes row;
+                for (size_t i = 0; i < at; ++i)
+                    row.push_back(static_cast<uint8_t>(1 + i % 2));  // 01 02 01 02 ...
+                row.insert(row.end(), stop.bytes.begin(), stop.bytes.end());
+                for (size_t i = 0; i < after; ++i)
+                    row.push_back(static_cast<uint8_t>(2 - i % 2));
+                const size_t literal = stop.ends ? at : row.size();
+                Bytes head = literal < 8 ? Bytes{static_cast<uint8_t>(literal - 1)}
+                                         : Bytes{0x07, static_cast<uint8_t>(literal - 8)};
+                const Bytes out = code(row);
+                ASSERT_GE(out.size(), head.size() + literal) << stop.name << " at " << at;
+                EXPECT_EQ(Bytes(out.begin(), out.begin() + head.size()), head)
+                    << stop.name << " at " << at << " then " << after << ": " << hex(row);
+                Bytes back;
+                ASSERT_TRUE(decode(out, row.size(), back)) << hex(row);
+                EXPECT_EQ(back, row) << hex(row);
+            }
+}
+
 TEST(RunLengthTest, InputsOverTheCountLimitAreRefused) {
     Bytes big(65536, 0x11);
     Bytes out(2 * big.size());
