@@ -1,6 +1,7 @@
 #include "common/foundation/ExtensionInfo.h"
 
 #include <memory>
+#include <mutex>
 
 #include "common/foundation/ByteBuffer.h"
 #include "common/foundation/JsonHelper.h"
@@ -13,6 +14,68 @@
 namespace {
 
 const uint64_t cacheCapacity = 8192;
+
+// What a file looked like: its write time (to 100 ns) and size; a missing file is all zero.
+struct FileMark {
+    uint64_t writeTime = 0;
+    uint64_t size = 0;
+    bool operator==(const FileMark& other) const {
+        return writeTime == other.writeTime && size == other.size;
+    }
+};
+
+FileMark markOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    FileMark mark;
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        mark.writeTime = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                         data.ftLastWriteTime.dwLowDateTime;
+        mark.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return mark;
+}
+
+// A list read from a trusted cache, kept for the process: every capability database object
+// of a job asks for the same list, and re-reading it costs more than two attribute reads.
+// It answers while neither the list file nor the cache file changed time or size.
+struct SharedList {
+    FileMark list, cache;
+    std::map<std::wstring, ExtensionInfo::Entry> entries;
+    std::vector<std::wstring> names;
+};
+
+std::mutex sharedListsLock;
+
+std::map<std::wstring, SharedList>& sharedLists() {
+    static std::map<std::wstring, SharedList> lists;
+    return lists;
+}
+
+bool takeShared(const std::wstring& key, const FileMark& listMark, const FileMark& cacheMark,
+                std::map<std::wstring, ExtensionInfo::Entry>& entries,
+                std::vector<std::wstring>& names) {
+    std::lock_guard<std::mutex> guard(sharedListsLock);
+    auto hit = sharedLists().find(key);
+    if (hit == sharedLists().end() || !(hit->second.list == listMark) ||
+        !(hit->second.cache == cacheMark))
+        return false;
+    entries = hit->second.entries;
+    names = hit->second.names;
+    return true;
+}
+
+// Marks taken before the files were read: a change while reading makes the next object
+// read again rather than trust what this one read.
+void keepShared(const std::wstring& key, const FileMark& listMark, const FileMark& cacheMark,
+                const std::map<std::wstring, ExtensionInfo::Entry>& entries,
+                const std::vector<std::wstring>& names) {
+    std::lock_guard<std::mutex> guard(sharedListsLock);
+    SharedList& shared = sharedLists()[key];
+    shared.list = listMark;
+    shared.cache = cacheMark;
+    shared.entries = entries;
+    shared.names = names;
+}
 
 }  // namespace
 
@@ -155,13 +218,19 @@ void ExtensionInfo::load() {
         return;
     std::wstring listPath =
         ModuleIni::getPath(module_, L"Extension_Info_Filename", L"common_scope");
-    DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);
     if (driverName_.empty() && printer_)
         driverName_ = printer_->getDriverName();
     std::wstring cache = cachePath(driverName_);
+    const std::wstring key = listPath + L"|" + cache;
+    const FileMark listMark = markOf(listPath), cacheMark = markOf(cache);
+    if (takeShared(key, listMark, cacheMark, entries_, names_))
+        return;
+    DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);
     DateTime cacheTime = StorageFileAccess::getFileTimeOf(cache);
     // A rejected cache has added nothing: its records are kept only once all were read.
-    if (cacheTime == listTime && loadCache(cache))
+    if (cacheTime == listTime && loadCache(cache)) {
+        keepShared(key, listMark, cacheMark, entries_, names_);
         return;
+    }
     buildFromList(listPath, cache, listTime);
 }
