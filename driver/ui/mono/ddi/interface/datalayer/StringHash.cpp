@@ -2,14 +2,13 @@
 
 #include <new>
 
-// Buckets hold only chain heads: a table of whole elements would be a large block to clear
-// for every table made, and most tables hold few keys.
-StringHash::StringHash(bool keepList)
-    : buckets_(new std::unique_ptr<Element>[kBucketCount]()), keepList_(keepList) {}
+// Buckets hold only chain heads, made with the first key: many tables are made and released
+// without a key, and most hold few.
+StringHash::StringHash(bool keepList) : keepList_(keepList) {}
 
 StringHash::~StringHash() {
     // Long chains are released one element at a time, not by recursion.
-    for (uint32_t i = 0; i < kBucketCount; ++i) {
+    for (uint32_t i = 0; buckets_ && i < kBucketCount; ++i) {
         std::unique_ptr<Element> next = std::move(buckets_[i]);
         while (next)
             next = std::move(next->next);
@@ -43,6 +42,8 @@ bool StringHash::add(const wchar_t* key, const wchar_t* value) {
 
 // Everything that can fail is made before the table changes.
 bool StringHash::insert(const wchar_t* key, const wchar_t* value) {
+    if (!buckets_)
+        buckets_.reset(new std::unique_ptr<Element>[kBucketCount]());
     std::unique_ptr<Element>* slot = &buckets_[bucketOf(key)];
     while (*slot && (*slot)->key != key)
         slot = &(*slot)->next;
@@ -76,7 +77,7 @@ bool StringHash::enter(Element* element) {
 }
 
 const wchar_t* StringHash::find(const wchar_t* key) const {
-    if (!key)
+    if (!key || !buckets_)
         return nullptr;
     for (const Element* element = buckets_[bucketOf(key)].get(); element;
          element = element->next.get()) {
