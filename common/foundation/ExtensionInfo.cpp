@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "common/foundation/ByteBuffer.h"
+#include "common/foundation/FileMark.h"
 #include "common/foundation/JsonHelper.h"
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/ModuleIni.h"
@@ -14,26 +15,6 @@
 namespace {
 
 const uint64_t cacheCapacity = 8192;
-
-// What a file looked like: its write time (to 100 ns) and size; a missing file is all zero.
-struct FileMark {
-    uint64_t writeTime = 0;
-    uint64_t size = 0;
-    bool operator==(const FileMark& other) const {
-        return writeTime == other.writeTime && size == other.size;
-    }
-};
-
-FileMark markOf(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    FileMark mark;
-    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        mark.writeTime = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                         data.ftLastWriteTime.dwLowDateTime;
-        mark.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    }
-    return mark;
-}
 
 // A list read from a trusted cache, kept for the process: every capability database object
 // of a job asks for the same list, and re-reading it costs more than two attribute reads.
@@ -56,8 +37,8 @@ bool takeShared(const std::wstring& key, const FileMark& listMark, const FileMar
                 std::vector<std::wstring>& names) {
     std::lock_guard<std::mutex> guard(sharedListsLock);
     auto hit = sharedLists().find(key);
-    if (hit == sharedLists().end() || !(hit->second.list == listMark) ||
-        !(hit->second.cache == cacheMark))
+    if (hit == sharedLists().end() || !hit->second.list.sameAs(listMark) ||
+        !hit->second.cache.sameAs(cacheMark))
         return false;
     entries = hit->second.entries;
     names = hit->second.names;
@@ -222,7 +203,7 @@ void ExtensionInfo::load() {
         driverName_ = printer_->getDriverName();
     std::wstring cache = cachePath(driverName_);
     const std::wstring key = listPath + L"|" + cache;
-    const FileMark listMark = markOf(listPath), cacheMark = markOf(cache);
+    const FileMark listMark = FileMark::of(listPath), cacheMark = FileMark::of(cache);
     if (takeShared(key, listMark, cacheMark, entries_, names_))
         return;
     DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);

@@ -37,8 +37,8 @@ std::unique_ptr<PsdStore> PsdStore::create(PrinterInfoAdapter* printerInfo,
     try {
         std::unique_ptr<PsdStore> store(new PsdStore(printerInfo, dataAccess, reader));
         // Marked before opening, so that a file replaced meanwhile is not remembered as read.
-        const ArchiveMark modelMark = markOf(modelArchivePath);
-        const ArchiveMark extensionMark = markOf(extensionArchivePath);
+        const FileMark modelMark = FileMark::of(modelArchivePath);
+        const FileMark extensionMark = FileMark::of(extensionArchivePath);
         if (!store->openArchives(modelArchivePath, documentArchivePath, extensionArchivePath)) {
             return nullptr;
         }
@@ -77,20 +77,7 @@ bool PsdStore::openArchives(const std::wstring& modelPath, const std::wstring& d
     return true;
 }
 
-ArchiveMark PsdStore::markOf(const std::wstring& path) {
-    ArchiveMark mark;
-    WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (path.empty() || !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        return mark;
-    }
-    mark.writeTime = (uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                     data.ftLastWriteTime.dwLowDateTime;
-    mark.size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    mark.present = true;
-    return mark;
-}
-
-bool PsdStore::loadList(ZipArchive& archive, const std::wstring& path, const ArchiveMark& mark) {
+bool PsdStore::loadList(ZipArchive& archive, const std::wstring& path, const FileMark& mark) {
     std::vector<ModelEntry> entries;
     const ArchiveIndex index = archive.getIndex();
     if (index.count(ModelSsdList::kEntryName)) {
@@ -114,7 +101,7 @@ bool PsdStore::loadList(ZipArchive& archive, const std::wstring& path, const Arc
 namespace {
 
 struct ScannedArchive {
-    ArchiveMark mark;
+    FileMark mark;
     std::vector<ModelEntry> entries;
 };
 
@@ -125,20 +112,16 @@ std::map<std::wstring, ScannedArchive>& scannedArchives() {
     return archives;
 }
 
-bool sameMark(const ArchiveMark& a, const ArchiveMark& b) {
-    return a.present && b.present && a.writeTime == b.writeTime && a.size == b.size;
-}
-
 }  // namespace
 
 // Parsing every model document is most of what making a store costs, and every object of a
 // job makes one over the same archive.
 std::vector<ModelEntry> PsdStore::scannedDocuments(ZipArchive& archive, const std::wstring& path,
-                                                   const ArchiveMark& mark) {
+                                                   const FileMark& mark) {
     {
         std::lock_guard<std::mutex> guard(scannedArchivesLock);
         auto hit = scannedArchives().find(path);
-        if (hit != scannedArchives().end() && sameMark(hit->second.mark, mark)) {
+        if (hit != scannedArchives().end() && hit->second.mark.sameAs(mark)) {
             return hit->second.entries;
         }
     }

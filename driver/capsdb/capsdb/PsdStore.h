@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/FileMark.h"
 #include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/DataAccessAdapter.h"
 #include "driver/capsdb/capsdb/ModelSsdList.h"
@@ -29,13 +30,6 @@ class ZipWriter;
 
 // One model id of the table (a model's own id or one of its clone ids); also a record of an
 // archive's model list.
-// What an archive file looked like when it was opened: write time (to 100 ns) and size.
-struct ArchiveMark {
-    uint64_t writeTime = 0;
-    uint64_t size = 0;
-    bool present = false;
-};
-
 struct ModelEntry {
     std::wstring modelId;
     std::wstring documentEntry;
@@ -107,12 +101,11 @@ class PsdStore {
     // --- the model table (PsdStore.cpp) ---
     bool openArchives(const std::wstring& modelPath, const std::wstring& documentPath,
                       const std::wstring& extensionPath);
-    static ArchiveMark markOf(const std::wstring& path);
     // True when the archive named at least one model.
-    bool loadList(ZipArchive& archive, const std::wstring& path, const ArchiveMark& mark);
+    bool loadList(ZipArchive& archive, const std::wstring& path, const FileMark& mark);
     // The scan of an archive's documents, shared in the process while the file is unchanged.
     static std::vector<ModelEntry> scannedDocuments(ZipArchive& archive, const std::wstring& path,
-                                                    const ArchiveMark& mark);
+                                                    const FileMark& mark);
     static std::vector<ModelEntry> scanDocuments(ZipArchive& archive);
     void insert(const ModelEntry& entry);
 
