@@ -37,14 +37,18 @@ std::unique_ptr<PsdStore> PsdStore::create(PrinterInfoAdapter* printerInfo,
     try {
         std::unique_ptr<PsdStore> store(new PsdStore(printerInfo, dataAccess, reader));
         // Marked before opening, so that a file replaced meanwhile is not remembered as read.
-        const FileMark modelMark = FileMark::of(modelArchivePath);
-        const FileMark extensionMark = FileMark::of(extensionArchivePath);
+        store->modelArchivePath_ = modelArchivePath;
+        store->modelMark_ = FileMark::of(modelArchivePath);
+        store->extensionArchivePath_ = extensionArchivePath;
+        store->extensionMark_ = FileMark::of(extensionArchivePath);
         if (!store->openArchives(modelArchivePath, documentArchivePath, extensionArchivePath)) {
             return nullptr;
         }
-        const bool listed = store->loadList(*store->modelArchive_, modelArchivePath, modelMark);
+        const bool listed =
+            store->loadList(*store->modelArchive_, modelArchivePath, store->modelMark_);
         if (store->extensionArchive_) {
-            store->loadList(*store->extensionArchive_, extensionArchivePath, extensionMark);
+            store->loadList(*store->extensionArchive_, extensionArchivePath,
+                            store->extensionMark_);
         }
         if (!listed) {
             return nullptr;

@@ -116,6 +116,10 @@ class PsdStore {
     // unchanged.
     LoadedModel readValidated(const std::vector<BYTE>& block, const std::wstring& modelId);
     bool documentUnchanged(const SsdModelHeader& header);
+    // The byte sum of an archive's entry, shared in the process while the file keeps its mark;
+    // false when the entry cannot be read.
+    static bool documentSum(ZipArchive& archive, const std::wstring& path, const FileMark& mark,
+                            const std::wstring& entry, int32_t& sum);
     void storeCached(const LoadedModel& loaded);
 
     // --- parsing (PsdStoreParse.cpp) ---
@@ -137,6 +141,9 @@ class PsdStore {
     std::unique_ptr<ZipArchive> ownDocumentArchive_;
     ZipArchive* documentArchive_ = nullptr;
     std::unique_ptr<ZipArchive> extensionArchive_;
+    // The files the archives were opened from, marked just before.
+    std::wstring modelArchivePath_, extensionArchivePath_;
+    FileMark modelMark_, extensionMark_;
     std::map<std::wstring, ModelEntry, Utf16::Less> table_;
 };
 
