@@ -47,8 +47,7 @@ std::unique_ptr<PsdStore> PsdStore::create(PrinterInfoAdapter* printerInfo,
         const bool listed =
             store->loadList(*store->modelArchive_, modelArchivePath, store->modelMark_);
         if (store->extensionArchive_) {
-            store->loadList(*store->extensionArchive_, extensionArchivePath,
-                            store->extensionMark_);
+            store->loadList(*store->extensionArchive_, extensionArchivePath, store->extensionMark_);
         }
         if (!listed) {
             return nullptr;
