@@ -1,8 +1,10 @@
 #include "common/foundation/ExtensionInfo.h"
 
 #include <memory>
+#include <mutex>
 
 #include "common/foundation/ByteBuffer.h"
+#include "common/foundation/FileMark.h"
 #include "common/foundation/JsonHelper.h"
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/ModuleIni.h"
@@ -13,6 +15,48 @@
 namespace {
 
 const uint64_t cacheCapacity = 8192;
+
+// A list read from a trusted cache, kept for the process: every capability database object
+// of a job asks for the same list, and re-reading it costs more than two attribute reads.
+// It answers while neither the list file nor the cache file changed time or size.
+struct SharedList {
+    FileMark list, cache;
+    std::map<std::wstring, ExtensionInfo::Entry> entries;
+    std::vector<std::wstring> names;
+};
+
+std::mutex sharedListsLock;
+
+std::map<std::wstring, SharedList>& sharedLists() {
+    static std::map<std::wstring, SharedList> lists;
+    return lists;
+}
+
+bool takeShared(const std::wstring& key, const FileMark& listMark, const FileMark& cacheMark,
+                std::map<std::wstring, ExtensionInfo::Entry>& entries,
+                std::vector<std::wstring>& names) {
+    std::lock_guard<std::mutex> guard(sharedListsLock);
+    auto hit = sharedLists().find(key);
+    if (hit == sharedLists().end() || !hit->second.list.sameAs(listMark) ||
+        !hit->second.cache.sameAs(cacheMark))
+        return false;
+    entries = hit->second.entries;
+    names = hit->second.names;
+    return true;
+}
+
+// Marks taken before the files were read: a change while reading makes the next object
+// read again rather than trust what this one read.
+void keepShared(const std::wstring& key, const FileMark& listMark, const FileMark& cacheMark,
+                const std::map<std::wstring, ExtensionInfo::Entry>& entries,
+                const std::vector<std::wstring>& names) {
+    std::lock_guard<std::mutex> guard(sharedListsLock);
+    SharedList& shared = sharedLists()[key];
+    shared.list = listMark;
+    shared.cache = cacheMark;
+    shared.entries = entries;
+    shared.names = names;
+}
 
 }  // namespace
 
@@ -155,13 +199,19 @@ void ExtensionInfo::load() {
         return;
     std::wstring listPath =
         ModuleIni::getPath(module_, L"Extension_Info_Filename", L"common_scope");
-    DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);
     if (driverName_.empty() && printer_)
         driverName_ = printer_->getDriverName();
     std::wstring cache = cachePath(driverName_);
+    const std::wstring key = listPath + L"|" + cache;
+    const FileMark listMark = FileMark::of(listPath), cacheMark = FileMark::of(cache);
+    if (takeShared(key, listMark, cacheMark, entries_, names_))
+        return;
+    DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);
     DateTime cacheTime = StorageFileAccess::getFileTimeOf(cache);
     // A rejected cache has added nothing: its records are kept only once all were read.
-    if (cacheTime == listTime && loadCache(cache))
+    if (cacheTime == listTime && loadCache(cache)) {
+        keepShared(key, listMark, cacheMark, entries_, names_);
         return;
+    }
     buildFromList(listPath, cache, listTime);
 }

@@ -1,8 +1,10 @@
 #include "common/foundation/LocalStorageReadOnly.h"
 
+#include <mutex>
 #include <new>
 
 #include "common/foundation/ByteBuffer.h"
+#include "common/foundation/FileMark.h"
 #include "common/foundation/JsonHelper.h"
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/StringUtil.h"
@@ -210,6 +212,33 @@ bool LocalStorage::ReadOnly::mergeDocument(Json::Value& result, const std::wstri
     return found;
 }
 
+namespace {
+
+// Merged documents kept for the process, by archive file, extension list and document: every
+// capability database object of a job opens its own layer over the same archive. One answers
+// while the archive keeps the mark it had before it was read; broken documents are not kept,
+// so their error is shown each time as before.
+struct SharedDocument {
+    FileMark archive;
+    Json::Value merged;
+};
+
+std::mutex sharedDocumentsLock;
+
+std::map<std::wstring, SharedDocument>& sharedDocuments() {
+    static std::map<std::wstring, SharedDocument> documents;
+    return documents;
+}
+
+}  // namespace
+
+std::wstring LocalStorage::ReadOnly::sharedKey(const std::wstring& documentKey) const {
+    std::wstring key = fileAccess_ ? fileAccess_->archivePath : L"";
+    for (const auto& extension : extensionNames_)
+        key += L"|" + extension;
+    return key + L"|" + documentKey;
+}
+
 Json::Value* LocalStorage::ReadOnly::getDocument(const std::wstring& folder,
                                                  const std::wstring& name) {
     if (name.empty())
@@ -218,9 +247,21 @@ Json::Value* LocalStorage::ReadOnly::getDocument(const std::wstring& folder,
     auto hit = documentCache_.find(key);
     if (hit != documentCache_.end())
         return &hit->second;
+    const FileMark mark = FileMark::of(fileAccess_ ? fileAccess_->archivePath : L"");
+    const std::wstring shared = sharedKey(key);
+    {
+        std::lock_guard<std::mutex> guard(sharedDocumentsLock);
+        auto kept = sharedDocuments().find(shared);
+        if (kept != sharedDocuments().end() && kept->second.archive.sameAs(mark))
+            return &(documentCache_[key] = kept->second.merged);
+    }
     Json::Value merged;
     if (!mergeDocument(merged, folder, LocalStorage::documentFileName(name)))
         return nullptr;
+    if (mark.present) {
+        std::lock_guard<std::mutex> guard(sharedDocumentsLock);
+        sharedDocuments()[shared] = SharedDocument{mark, merged};
+    }
     return &(documentCache_[key] = std::move(merged));
 }
 

@@ -57,6 +57,8 @@ class LocalStorage::ReadOnly {
     std::optional<ZipEntryPos> lookup(const std::wstring& entryPath) const;
     bool mergeDocument(Json::Value& result, const std::wstring& folder,
                        const std::wstring& fileName);
+    // The key of a merged document in the process's share: archive, extensions, document.
+    std::wstring sharedKey(const std::wstring& documentKey) const;
 
     std::shared_ptr<ArchiveFileAccess> fileAccess_;
     std::vector<std::wstring> extensionNames_;  // list order, empty names left out

@@ -235,3 +235,44 @@ TEST_F(Extensions, OneLoadPerObject) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list read from a trusted cache answers later objects from memory while neither file
+// changes; a changed size or time of either file makes the next object read the files.
+TEST_F(Extensions, TrustedListIsSharedUntilAFileChanges) {
+    writeList(R"([{"name": "a"}])");
+    EXPECT_EQ(ExtensionInfo(module, driverName).getNames(), std::vector<std::wstring>{L"a"});
+    EXPECT_EQ(ExtensionInfo(module, driverName).getNames(), std::vector<std::wstring>{L"a"});
+
+    // The cache cannot be read now, yet the shared list answers.
+    platform::faults::Fault always;
+    always.subject = L"extension_info.dat";
+    always.count = 0;
+    platform::faults::arm("CreateFileW", always);
+    EXPECT_EQ(ExtensionInfo(module, driverName).getNames(), std::vector<std::wstring>{L"a"});
+    EXPECT_EQ(platform::faults::firedCount("CreateFileW"), 0u);
+    platform::faults::disarm("CreateFileW");
+
+    // Another cache of another size with the list's time: the files answer again.
+    const DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);
+    ByteBuffer blob;
+    ASSERT_TRUE(blob.allocate(256));
+    uint64_t count = 1, members = 1;
+    blob.putU64(&count);
+    blob.putU64(&members);
+    blob.writeString(L"name");
+    blob.writeString(L"longer name");
+    blob.finish();
+    ASSERT_TRUE(StorageFileAccess::writeFile(cache, blob.bytes()));
+    ASSERT_TRUE(StorageFileAccess::setFileTime(cache, listTime));
+    EXPECT_EQ(ExtensionInfo(module, driverName).getNames(),
+              std::vector<std::wstring>{L"longer name"});
+
+    // A list with a new time: rebuilt from it, whatever was shared.
+    writeList(R"([{"name": "b"}])");
+    ASSERT_TRUE(StorageFileAccess::setFileTime(listPath, shifted(listTime, 2)));
+    EXPECT_EQ(ExtensionInfo(module, driverName).getNames(), std::vector<std::wstring>{L"b"});
+}
+
+}  // namespace

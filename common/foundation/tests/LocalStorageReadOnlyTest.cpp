@@ -331,3 +331,40 @@ TEST_F(ArchiveLayer, ListsEntriesUnderAPrefix) {
 }
 
 }  // namespace
+
+namespace {
+
+// A merged document serves later layers over the same archive and extensions from memory;
+// an archive written again is read again.
+TEST_F(ArchiveLayer, MergedDocumentsAreSharedUntilTheArchiveIsWrittenAgain) {
+    const Json::Value first = *layer()->getDocument(L"gui/main", L"documentproperties_defaults");
+    EXPECT_EQ(first, parse(mergedDefaults));
+
+    platform::faults::Fault always;
+    always.subject = L".cfz";
+    always.count = 0;
+    platform::faults::arm("CreateFileW", always);
+    const Json::Value* kept = layer()->getDocument(L"gui/main", L"documentproperties_defaults");
+    platform::faults::disarm("CreateFileW");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, first);
+    // Other extensions are another document.
+    EXPECT_EQ((*layer({L"booklet", L"finisher"})
+                    ->getDocument(L"gui/main", L"documentproperties_defaults"))["initial_page"]
+                  .asString(),
+              "finishing");
+
+    data.set("gui/main/documentproperties_defaults.json", R"({"initial_page": "basic", "x": 1})");
+    data.remove("extension/booklet/gui/main/documentproperties_defaults.json");
+    data.remove("extension/finisher/gui/main/documentproperties_defaults.json");
+    const DateTime before = StorageFileAccess::getFileTimeOf(archivePath);
+    ASSERT_TRUE(data.write(archivePath));
+    // A second on, so that the entry index is taken for stale.
+    ASSERT_TRUE(StorageFileAccess::setFileTime(archivePath, shifted(before, 1)));
+    const Json::Value* rewritten =
+        layer()->getDocument(L"gui/main", L"documentproperties_defaults");
+    ASSERT_NE(rewritten, nullptr);
+    EXPECT_EQ(*rewritten, parse(R"({"initial_page": "basic", "x": 1})"));
+}
+
+}  // namespace

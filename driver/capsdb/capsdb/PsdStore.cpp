@@ -1,5 +1,8 @@
 #include "driver/capsdb/capsdb/PsdStore.h"
 
+#include <map>
+#include <mutex>
+
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
 #include "common/foundation/ZipArchive.h"
@@ -33,12 +36,18 @@ std::unique_ptr<PsdStore> PsdStore::create(PrinterInfoAdapter* printerInfo,
     }
     try {
         std::unique_ptr<PsdStore> store(new PsdStore(printerInfo, dataAccess, reader));
+        // Marked before opening, so that a file replaced meanwhile is not remembered as read.
+        store->modelArchivePath_ = modelArchivePath;
+        store->modelMark_ = FileMark::of(modelArchivePath);
+        store->extensionArchivePath_ = extensionArchivePath;
+        store->extensionMark_ = FileMark::of(extensionArchivePath);
         if (!store->openArchives(modelArchivePath, documentArchivePath, extensionArchivePath)) {
             return nullptr;
         }
-        const bool listed = store->loadList(*store->modelArchive_);
+        const bool listed =
+            store->loadList(*store->modelArchive_, modelArchivePath, store->modelMark_);
         if (store->extensionArchive_) {
-            store->loadList(*store->extensionArchive_);
+            store->loadList(*store->extensionArchive_, extensionArchivePath, store->extensionMark_);
         }
         if (!listed) {
             return nullptr;
@@ -71,7 +80,7 @@ bool PsdStore::openArchives(const std::wstring& modelPath, const std::wstring& d
     return true;
 }
 
-bool PsdStore::loadList(ZipArchive& archive) {
+bool PsdStore::loadList(ZipArchive& archive, const std::wstring& path, const FileMark& mark) {
     std::vector<ModelEntry> entries;
     const ArchiveIndex index = archive.getIndex();
     if (index.count(ModelSsdList::kEntryName)) {
@@ -83,13 +92,48 @@ bool PsdStore::loadList(ZipArchive& archive) {
             }
         }
     } else {
-        entries = scanDocuments(archive);
+        entries = scannedDocuments(archive, path, mark);
     }
     for (ModelEntry& entry : entries) {
         entry.archive = &archive;
         insert(entry);
     }
     return !entries.empty();
+}
+
+namespace {
+
+struct ScannedArchive {
+    FileMark mark;
+    std::vector<ModelEntry> entries;
+};
+
+std::mutex scannedArchivesLock;
+
+std::map<std::wstring, ScannedArchive>& scannedArchives() {
+    static std::map<std::wstring, ScannedArchive> archives;
+    return archives;
+}
+
+}  // namespace
+
+// Parsing every model document is most of what making a store costs, and every object of a
+// job makes one over the same archive.
+std::vector<ModelEntry> PsdStore::scannedDocuments(ZipArchive& archive, const std::wstring& path,
+                                                   const FileMark& mark) {
+    {
+        std::lock_guard<std::mutex> guard(scannedArchivesLock);
+        auto hit = scannedArchives().find(path);
+        if (hit != scannedArchives().end() && hit->second.mark.sameAs(mark)) {
+            return hit->second.entries;
+        }
+    }
+    std::vector<ModelEntry> entries = scanDocuments(archive);
+    if (mark.present) {
+        std::lock_guard<std::mutex> guard(scannedArchivesLock);
+        scannedArchives()[path] = ScannedArchive{mark, entries};
+    }
+    return entries;
 }
 
 // Every model element of every model document at the archive's root: its clone ids first,

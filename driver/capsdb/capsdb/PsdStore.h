@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/FileMark.h"
 #include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/DataAccessAdapter.h"
 #include "driver/capsdb/capsdb/ModelSsdList.h"
@@ -101,8 +102,11 @@ class PsdStore {
     bool openArchives(const std::wstring& modelPath, const std::wstring& documentPath,
                       const std::wstring& extensionPath);
     // True when the archive named at least one model.
-    bool loadList(ZipArchive& archive);
-    std::vector<ModelEntry> scanDocuments(ZipArchive& archive);
+    bool loadList(ZipArchive& archive, const std::wstring& path, const FileMark& mark);
+    // The scan of an archive's documents, shared in the process while the file is unchanged.
+    static std::vector<ModelEntry> scannedDocuments(ZipArchive& archive, const std::wstring& path,
+                                                    const FileMark& mark);
+    static std::vector<ModelEntry> scanDocuments(ZipArchive& archive);
     void insert(const ModelEntry& entry);
 
     // --- loading (PsdStoreLoad.cpp) ---
@@ -112,6 +116,10 @@ class PsdStore {
     // unchanged.
     LoadedModel readValidated(const std::vector<BYTE>& block, const std::wstring& modelId);
     bool documentUnchanged(const SsdModelHeader& header);
+    // The byte sum of an archive's entry, shared in the process while the file keeps its mark;
+    // false when the entry cannot be read.
+    static bool documentSum(ZipArchive& archive, const std::wstring& path, const FileMark& mark,
+                            const std::wstring& entry, int32_t& sum);
     void storeCached(const LoadedModel& loaded);
 
     // --- parsing (PsdStoreParse.cpp) ---
@@ -133,6 +141,9 @@ class PsdStore {
     std::unique_ptr<ZipArchive> ownDocumentArchive_;
     ZipArchive* documentArchive_ = nullptr;
     std::unique_ptr<ZipArchive> extensionArchive_;
+    // The files the archives were opened from, marked just before.
+    std::wstring modelArchivePath_, extensionArchivePath_;
+    FileMark modelMark_, extensionMark_;
     std::map<std::wstring, ModelEntry, Utf16::Less> table_;
 };
 

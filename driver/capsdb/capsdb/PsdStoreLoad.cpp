@@ -1,6 +1,8 @@
 // Loading a model: the printer's cached serialised model, else the archive's serialised
 // entry, else the documents; what was not taken from the cache is cached again.
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "common/foundation/ZipArchive.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
@@ -14,6 +16,19 @@ namespace {
 bool headerHolds(const SsdModelHeader& header, const std::wstring& modelId) {
     return header.modelId == modelId || std::find(header.cloneIds.begin(), header.cloneIds.end(),
                                                   modelId) != header.cloneIds.end();
+}
+
+struct SharedSum {
+    FileMark mark;
+    int32_t sum = 0;
+};
+
+std::mutex sharedSumsLock;
+
+// By archive path and entry name.
+std::map<std::wstring, SharedSum>& sharedSums() {
+    static std::map<std::wstring, SharedSum> sums;
+    return sums;
 }
 
 }  // namespace
@@ -74,12 +89,38 @@ PsdStore::LoadedModel PsdStore::readValidated(const std::vector<BYTE>& block,
 // A document that neither archive holds any more cannot be compared; the serialised model
 // stands on its own then.
 bool PsdStore::documentUnchanged(const SsdModelHeader& header) {
-    std::vector<BYTE> document;
-    if (!modelArchive_->read(header.documentEntry, document) &&
-        (!extensionArchive_ || !extensionArchive_->read(header.documentEntry, document))) {
+    int32_t sum = 0;
+    if (!documentSum(*modelArchive_, modelArchivePath_, modelMark_, header.documentEntry, sum) &&
+        (!extensionArchive_ || !documentSum(*extensionArchive_, extensionArchivePath_,
+                                            extensionMark_, header.documentEntry, sum))) {
         return true;
     }
-    return byteSum(document) == header.checksum;
+    return sum == header.checksum;
+}
+
+// Every object of a job checks its cached model against the same document, which would be
+// inflated and summed each time.
+bool PsdStore::documentSum(ZipArchive& archive, const std::wstring& path, const FileMark& mark,
+                           const std::wstring& entry, int32_t& sum) {
+    const std::wstring key = path + L"|" + entry;
+    {
+        std::lock_guard<std::mutex> guard(sharedSumsLock);
+        auto hit = sharedSums().find(key);
+        if (hit != sharedSums().end() && hit->second.mark.sameAs(mark)) {
+            sum = hit->second.sum;
+            return true;
+        }
+    }
+    std::vector<BYTE> document;
+    if (!archive.read(entry, document)) {
+        return false;
+    }
+    sum = byteSum(document);
+    if (mark.present) {
+        std::lock_guard<std::mutex> guard(sharedSumsLock);
+        sharedSums()[key] = SharedSum{mark, sum};
+    }
+    return true;
 }
 
 // A failed write (a host without write access) leaves the next load to parse again.

@@ -305,3 +305,26 @@ TEST_F(ModelStoreTest, TheSampleModelLoadsWithItsInstalledExtensions) {
     ASSERT_TRUE(model);
     EXPECT_FALSE(model->findItem(L"booklet"));
 }
+
+// The scan of an archive's documents is kept for the process; an archive written again is
+// scanned again, so its models replace the ones remembered.
+TEST_F(ModelStoreTest, ARewrittenArchiveIsScannedAgain) {
+    SampleModelArchive sample;
+    writeArchive(sample);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::unique_ptr<PsdStore> store = open();
+        ASSERT_TRUE(store) << pass;
+        EXPECT_TRUE(store->findEntry(k4536)) << pass;
+    }
+    std::string renamed = sample.entry("qivs4536.psd");
+    for (size_t at = renamed.find("QIVS 4536"); at != std::string::npos;
+         at = renamed.find("QIVS 4536", at)) {
+        renamed.replace(at, 9, "QIVS 45360");
+        at += 10;
+    }
+    writeArchive(SampleModelArchive(sample).set("qivs4536.psd", renamed));
+    std::unique_ptr<PsdStore> store = open();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->findEntry(L"QIVS 45360"));
+    EXPECT_FALSE(store->findEntry(k4536));
+}

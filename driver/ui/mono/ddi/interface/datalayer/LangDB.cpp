@@ -4,11 +4,13 @@
 #include <shlwapi.h>
 
 #include <map>
+#include <mutex>
 #include <new>
 #include <regex>
 
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DateTime.h"
+#include "common/foundation/FileMark.h"
 #include "common/foundation/JsonPath.h"
 #include "common/foundation/LocalStorageReadOnly.h"
 #include "common/foundation/StringUtil.h"
@@ -40,6 +42,23 @@ struct IndexEntry {
 std::map<std::wstring, IndexEntry>& indexRegistry() {
     static std::map<std::wstring, IndexEntry> registry;
     return registry;
+}
+
+// The text and pattern tables read from trusted cache files, kept for the process: every
+// capability database object of a job makes a wording database of the same model and
+// language. They answer while the archive's time and both files' marks are unchanged; the
+// tables are only read once loaded, so every database may share them.
+struct SharedWording {
+    DateTime archiveTime;
+    FileMark texts, patterns;
+    std::shared_ptr<StringHash> textsTable, patternsTable;
+};
+
+std::mutex sharedWordingLock;
+
+std::map<std::wstring, SharedWording>& sharedWording() {
+    static std::map<std::wstring, SharedWording> wording;
+    return wording;
 }
 
 std::wstring modelName(CapsDBIF* client) {
@@ -88,7 +107,11 @@ class LangDocumentDB final : public LangDB {
     CriticalSectionLock* lock_;
     PrinterHandle* printer_;
     CapsDBIF* client_;
-    std::unique_ptr<StringHash> texts_, patterns_, processed_, substituted_;
+    bool readCaches(CacheFile& textsCache, CacheFile& patternsCache, const DateTime& archiveTime);
+
+    // Shared with other databases once read from the cache files; otherwise this one's own.
+    std::shared_ptr<StringHash> texts_, patterns_;
+    std::unique_ptr<StringHash> processed_, substituted_;
     StringHash* index_ = nullptr;
     std::unique_ptr<std::wstring> language_, defaultLanguage_;
     bool reentered_ = false;
@@ -153,9 +176,7 @@ void LangDocumentDB::load() {
         if (language_ && archive) {
             CacheFile textsCache(module_, lock_, printer_, cachePath(model, kTextsFile));
             CacheFile patternsCache(module_, lock_, printer_, cachePath(model, kPatternsFile));
-            bool cached = textsCache.readTable(*texts_, archiveTime) &&
-                          patternsCache.readTable(*patterns_, archiveTime);
-            if (!cached) {
+            if (!readCaches(textsCache, patternsCache, archiveTime)) {
                 // A half-read cache must not be mixed with the documents.
                 texts_.reset(new StringHash(true));
                 patterns_.reset(new StringHash(true));
@@ -178,6 +199,31 @@ void LangDocumentDB::load() {
             }
         }
     }
+}
+
+// The shared tables when the files are as they were read; else both files, shared when both
+// are trusted. Marks are taken before reading, so a file written meanwhile is read again.
+bool LangDocumentDB::readCaches(CacheFile& textsCache, CacheFile& patternsCache,
+                                const DateTime& archiveTime) {
+    const std::wstring textsPath = textsCache.path(), patternsPath = patternsCache.path();
+    const FileMark textsMark = FileMark::of(textsPath), patternsMark = FileMark::of(patternsPath);
+    const std::wstring key = textsPath + L"|" + patternsPath;
+    {
+        std::lock_guard<std::mutex> guard(sharedWordingLock);
+        auto hit = sharedWording().find(key);
+        if (hit != sharedWording().end() && hit->second.archiveTime == archiveTime &&
+            hit->second.texts.sameAs(textsMark) && hit->second.patterns.sameAs(patternsMark)) {
+            texts_ = hit->second.textsTable;
+            patterns_ = hit->second.patternsTable;
+            return true;
+        }
+    }
+    if (!textsCache.readTable(*texts_, archiveTime) ||
+        !patternsCache.readTable(*patterns_, archiveTime))
+        return false;
+    std::lock_guard<std::mutex> guard(sharedWordingLock);
+    sharedWording()[key] = SharedWording{archiveTime, textsMark, patternsMark, texts_, patterns_};
+    return true;
 }
 
 void LangDocumentDB::chooseLanguages(LocalStorage& storage) {

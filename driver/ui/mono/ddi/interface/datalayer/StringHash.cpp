@@ -2,12 +2,14 @@
 
 #include <new>
 
-StringHash::StringHash(bool keepList) : buckets_(new Element[kBucketCount]), keepList_(keepList) {}
+// Buckets hold only chain heads, made with the first key: many tables are made and released
+// without a key, and most hold few.
+StringHash::StringHash(bool keepList) : keepList_(keepList) {}
 
 StringHash::~StringHash() {
     // Long chains are released one element at a time, not by recursion.
-    for (uint32_t i = 0; i < kBucketCount; ++i) {
-        std::unique_ptr<Element> next = std::move(buckets_[i].next);
+    for (uint32_t i = 0; buckets_ && i < kBucketCount; ++i) {
+        std::unique_ptr<Element> next = std::move(buckets_[i]);
         while (next)
             next = std::move(next->next);
     }
@@ -40,32 +42,24 @@ bool StringHash::add(const wchar_t* key, const wchar_t* value) {
 
 // Everything that can fail is made before the table changes.
 bool StringHash::insert(const wchar_t* key, const wchar_t* value) {
-    Element* element = &buckets_[bucketOf(key)];
-    while (element->used && element->key != key) {
-        if (!element->next) {
-            std::unique_ptr<Element> fresh(new Element);
-            std::wstring keyCopy(key), valueCopy(value);
-            reserveListRoom();
-            fresh->key.swap(keyCopy);
-            fresh->value.swap(valueCopy);
-            fresh->used = true;
-            element->next = std::move(fresh);
-            element = element->next.get();
-            return enter(element);
-        }
-        element = element->next.get();
-    }
-    if (element->used) {
+    if (!buckets_)
+        buckets_.reset(new std::unique_ptr<Element>[kBucketCount]());
+    std::unique_ptr<Element>* slot = &buckets_[bucketOf(key)];
+    while (*slot && (*slot)->key != key)
+        slot = &(*slot)->next;
+    if (*slot) {
         std::wstring valueCopy(value);
-        element->value.swap(valueCopy);
+        (*slot)->value.swap(valueCopy);
         return true;
     }
+    std::unique_ptr<Element> fresh(new Element);
     std::wstring keyCopy(key), valueCopy(value);
     reserveListRoom();
-    element->key.swap(keyCopy);
-    element->value.swap(valueCopy);
-    element->used = true;
-    return enter(element);
+    fresh->key.swap(keyCopy);
+    fresh->value.swap(valueCopy);
+    fresh->used = true;
+    *slot = std::move(fresh);
+    return enter(slot->get());
 }
 
 // Room for one more list entry, made before the table changes; the list grows geometrically so
@@ -83,9 +77,9 @@ bool StringHash::enter(Element* element) {
 }
 
 const wchar_t* StringHash::find(const wchar_t* key) const {
-    if (!key)
+    if (!key || !buckets_)
         return nullptr;
-    for (const Element* element = &buckets_[bucketOf(key)]; element && element->used;
+    for (const Element* element = buckets_[bucketOf(key)].get(); element;
          element = element->next.get()) {
         if (element->key == key)
             return element->value.c_str();

@@ -68,7 +68,7 @@ class StringHash {
     void reserveListRoom();
     bool enter(Element* element);
 
-    std::unique_ptr<Element[]> buckets_;
+    std::unique_ptr<std::unique_ptr<Element>[]> buckets_;
     // In order of addition; walked backwards.
     std::vector<Element*> list_;
     uint64_t count_ = 0;

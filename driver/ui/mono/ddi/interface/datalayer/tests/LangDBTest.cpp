@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/ui/mono/ddi/interface/datalayer/tests/DatabaseMachine.h"
+#include "platform/testing/Faults.h"
 #include "platform/testing/Machine.h"
 
 namespace {
@@ -127,6 +128,27 @@ TEST_F(LangDBTest, CachesServeLaterInstancesAndDamagedOnesAreRebuilt) {
         writeCache(texts, cache.substr(0, cut));
         EXPECT_EQ(text(make()->getText(L"copies", 0)), L"") << cut;
     }
+}
+
+// Tables read from trusted caches serve later instances from memory until a cache file is
+// written again.
+TEST_F(LangDBTest, TrustedCachesAreSharedUntilAFileIsWrittenAgain) {
+    make();
+    EXPECT_EQ(text(make()->getText(L"copies", 0)), L"Copies");
+    data_.remove(kCommonEnglish);
+    writeArchiveKeepingTime();
+
+    platform::faults::Fault always;
+    always.subject = L"wordings";
+    always.count = 0;
+    platform::faults::arm("CreateFileW", always);
+    EXPECT_EQ(text(make()->getText(L"copies", 0)), L"Copies");
+    EXPECT_EQ(platform::faults::firedCount("CreateFileW"), 0u);
+    platform::faults::disarm("CreateFileW");
+
+    const std::wstring texts = L"wording\\QIVS 4536\\en-US\\wordings.dat";
+    writeCache(texts, readCache(texts) + "x");
+    EXPECT_EQ(text(make()->getText(L"copies", 0)), L"");
 }
 
 TEST_F(LangDBTest, WithoutAClientOrWordingThereIsLittleToAnswer) {

@@ -37,6 +37,20 @@ TEST(StringHash, KeysAreExactAndASecondAddReplacesTheValue) {
     EXPECT_EQ(walk(table), (Pairs{{L"copies", L"2"}, {L"duplex", L"off"}, {L"Duplex", L"on"}}));
 }
 
+TEST(StringHash, ATableWithoutKeysFindsNothing) {
+    for (bool keepList : {true, false}) {
+        StringHash table(keepList);
+        EXPECT_EQ(table.find(L"Duplex"), nullptr) << keepList;
+        EXPECT_EQ(table.find(L""), nullptr) << keepList;
+        EXPECT_EQ(table.count(), 0u) << keepList;
+        EXPECT_TRUE(walk(table).empty()) << keepList;
+        EXPECT_FALSE(table.add(nullptr, L"x")) << keepList;
+        EXPECT_EQ(table.find(L"x"), nullptr) << keepList;
+        EXPECT_TRUE(table.add(L"", L"empty key")) << keepList;
+        EXPECT_STREQ(table.find(L""), L"empty key") << keepList;
+    }
+}
+
 TEST(StringHash, BucketsFollowTheMultiplicativeHash) {
     EXPECT_EQ(StringHash::bucketOf(L""), 0u);
     EXPECT_EQ(StringHash::bucketOf(L"a"), 97u);
