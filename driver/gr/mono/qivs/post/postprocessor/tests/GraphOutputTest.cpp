@@ -186,6 +186,35 @@ TEST_F(BandingTest, AnObjectUsedAgainInALaterBandIsDrawnWithItsOwnState) {
     EXPECT_EQ(b.bands[1][4].args.at(0), 3) << "the stroke's own width";
 }
 
+// The printer keeps its colour from one band to the next: an object drawn again by its id gets a
+// colour command only when the colour the printer holds at that point of the band is not its own.
+TEST_F(BandingTest, AnObjectUsedAgainInTheColourThePrinterHoldsGetsNoColourCommand) {
+    add(setColor(1, 10, 10, 10));
+    add(rectRecord(kFill, 10, 50, 20, 150));  // bands 0 and 1
+    add(rectRecord(kFill, 30, 50, 40, 150));  // bands 0 and 1, the same gray
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_GE(b.bands.size(), 2u);
+    EXPECT_EQ(opcodes(b.bands[0]).front(), Op::kColor) << names(b.bands[0]);
+    EXPECT_EQ(opcodes(b.bands[1]), (std::vector<uint8_t>{Op::kDrawObject, Op::kDrawObject}))
+        << names(b.bands[1]);
+}
+
+TEST_F(BandingTest, AnObjectUsedAgainAfterAnotherColourGetsItsOwnColourOnce) {
+    add(setColor(1, 10, 10, 10));
+    add(rectRecord(kFill, 10, 50, 20, 150));  // bands 0 and 1
+    add(rectRecord(kFill, 30, 50, 40, 150));  // bands 0 and 1, the same gray
+    add(setColor(1, 90, 90, 90));
+    add(rectRecord(kFill, 50, 10, 60, 20));  // band 0 only: the printer ends band 0 in gray 90
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const Banded b = band();
+    ASSERT_GE(b.bands.size(), 2u);
+    ASSERT_EQ(opcodes(b.bands[1]),
+              (std::vector<uint8_t>{Op::kColor, Op::kDrawObject, Op::kDrawObject}))
+        << names(b.bands[1]);
+    EXPECT_EQ(b.bands[1][0].args.at(1), 10) << names(b.bands[1]);
+}
+
 // ---- clips ----
 
 TEST_F(BandingTest, AClipIsDefinedOnceAndUsedAgainInEveryBandBeforeTheObject) {
