@@ -45,3 +45,59 @@ TEST(Heap, AFixedHeapAndAnArmedFaultRefuseBlocks) {
     EXPECT_NE(HeapAlloc(heap, 0, 0), nullptr);  // one call only
     EXPECT_TRUE(HeapDestroy(heap));
 }
+
+TEST(Heap, AFreedLargeBlockIsReusedAndZeroedOnlyWhenAsked) {
+    constexpr SIZE_T kLarge = 1 << 20;
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(heap, nullptr);
+    auto* first = static_cast<unsigned char*>(HeapAlloc(heap, 0, kLarge));
+    ASSERT_NE(first, nullptr);
+    std::memset(first, 0xAB, kLarge);
+    EXPECT_TRUE(HeapFree(heap, 0, first));
+    // A kept block is still freed only once.
+    EXPECT_FALSE(HeapFree(heap, 0, first));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+
+    auto* zeroed = static_cast<unsigned char*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, kLarge - 100));
+    ASSERT_EQ(zeroed, first);
+    for (SIZE_T i = 0; i < kLarge - 100; ++i)
+        ASSERT_EQ(zeroed[i], 0) << i;
+    EXPECT_TRUE(HeapFree(heap, 0, zeroed));
+
+    // A request far smaller than the kept block gets a block of its own.
+    auto* small = HeapAlloc(heap, 0, kLarge / 4);
+    EXPECT_NE(small, first);
+    auto* again = HeapAlloc(heap, 0, kLarge);
+    EXPECT_EQ(again, first);
+    // A larger request than any kept block is a fresh one.
+    auto* larger = HeapAlloc(heap, 0, kLarge + 1);
+    EXPECT_NE(larger, nullptr);
+    EXPECT_NE(larger, first);
+    EXPECT_TRUE(HeapFree(heap, 0, small));
+    EXPECT_TRUE(HeapFree(heap, 0, again));
+    EXPECT_TRUE(HeapFree(heap, 0, larger));
+    EXPECT_TRUE(HeapDestroy(heap));  // kept blocks go with the heap
+}
+
+TEST(Heap, KeptBlocksCountNeitherAgainstAFixedHeapNorPastAFault) {
+    constexpr SIZE_T kLarge = 1 << 20;
+    HANDLE heap = HeapCreate(0, 0, kLarge + 1000);
+    ASSERT_NE(heap, nullptr);
+    void* a = HeapAlloc(heap, 0, kLarge);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(HeapAlloc(heap, 0, 1001), nullptr);
+    EXPECT_TRUE(HeapFree(heap, 0, a));
+    // The kept block's bytes are free again: the whole maximum can be asked for.
+    void* b = HeapAlloc(heap, 0, kLarge + 1000);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(HeapFree(heap, 0, b));
+
+    // An armed fault refuses even a request a kept block could serve.
+    platform::faults::arm("HeapAlloc");
+    EXPECT_EQ(HeapAlloc(heap, 0, kLarge), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
+    void* c = HeapAlloc(heap, 0, kLarge);
+    EXPECT_NE(c, nullptr);
+    EXPECT_TRUE(HeapFree(heap, 0, c));
+    EXPECT_TRUE(HeapDestroy(heap));
+}

@@ -43,7 +43,8 @@ bool reserveBody(EDITMODULE* em, DWORD length, DWORD more) {
     while (capacity < needed) {
         capacity = capacity > length / 2 ? length : capacity * 2;
     }
-    auto* grown = static_cast<BYTE*>(edit_alloc(em, capacity));
+    // Not zeroed: the body is read only once every byte of its length has arrived.
+    auto* grown = static_cast<BYTE*>(HeapAlloc(em->heap, 0, capacity));
     if (grown == nullptr) {
         return false;
     }
