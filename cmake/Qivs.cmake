@@ -29,6 +29,12 @@ endfunction()
 # Gives a shared library the form of a Windows module: its Windows file name (name.dll), hidden
 # visibility so that only the QIVS_EXPORT functions are visible, no undefined symbols, and the
 # folder it is built into. Every module and test module goes through it.
+# Loading a module resolves every symbol at once (RTLD_NOW, as Windows does), so the link keeps
+# that cheap: the module's own calls bind inside it and relative relocations are packed.
+function(qivs_quick_load target)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,-O1 -Wl,--hash-style=gnu
+    -Wl,-z,pack-relative-relocs)
+endfunction()
 function(qivs_windows_module target filename dir)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
@@ -39,6 +45,7 @@ function(qivs_windows_module target filename dir)
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY ${dir})
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  qivs_quick_load(${target})
 endfunction()
 
 # The version resource of a module: its version strings as "name=value" lines in the ELF
@@ -66,10 +73,17 @@ endfunction()
 
 # A deliverable module, built into the modules folder, with the package's file version (or
 # VERSION).
+set(QIVS_MODULE_EXPORTS_MAP ${CMAKE_CURRENT_LIST_DIR}/ModuleExports.map)
 function(qivs_add_module target filename)
   cmake_parse_arguments(ARG "" "VERSION" "SOURCES;LIBS" ${ARGN})
   add_library(${target} SHARED ${ARG_SOURCES})
   qivs_windows_module(${target} ${filename} ${CMAKE_BINARY_DIR}/modules)
+  # Its C++ symbols stay local (the standard and boost headers would export their templates):
+  # each exported one costs a lookup at every load. Their unique symbols kept the module mapped
+  # after its last FreeLibrary; nodelete keeps it so.
+  target_link_options(${target} PRIVATE -Wl,--version-script=${QIVS_MODULE_EXPORTS_MAP}
+    -Wl,-z,nodelete)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QIVS_MODULE_EXPORTS_MAP})
   if(NOT ARG_VERSION)
     set(ARG_VERSION ${QIVS_FILE_VERSION})
   endif()
