@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
+
 struct DRIVERCTX;
 struct DEVSTATE;
 
@@ -23,15 +25,10 @@ constexpr BYTE IMG_FLAG_NOCODEC = 0x01;
 constexpr BYTE IMG_FLAG_DENSITY = 0x40;
 
 inline int32_t IMG_Field(const BYTE* head, int offset) {
-    return static_cast<int32_t>(static_cast<uint32_t>(head[offset]) |
-                                static_cast<uint32_t>(head[offset + 1]) << 8 |
-                                static_cast<uint32_t>(head[offset + 2]) << 16 |
-                                static_cast<uint32_t>(head[offset + 3]) << 24);
+    return i32At(head + offset);
 }
 inline void IMG_SetField(BYTE* head, int offset, int32_t value) {
-    const uint32_t v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        head[offset + i] = static_cast<BYTE>(v >> (8 * i));
+    putI32(head + offset, value);
 }
 
 // StretchBlt head: source size, destination rectangle, after the bounding box and the source
