@@ -4,6 +4,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
 
 namespace {
 
@@ -102,10 +103,6 @@ void adjustRows(CMMCTRL* control, BYTE* pixels, int32_t width, int32_t height, u
     for (int32_t r = 0; r < height; ++r)
         adjustPixels(control, pixels + static_cast<size_t>(r) * step, static_cast<uint32_t>(width),
                      keepBlack);
-}
-
-BYTE grayOf(BYTE r, BYTE g, BYTE b) {
-    return static_cast<BYTE>((306u * r + 601u * g + 117u * b) >> 10);
 }
 
 }  // namespace
@@ -270,7 +267,7 @@ void adjust_gray_image(CMMCTRL* control, BYTE polarity, BYTE* levels, uint32_t l
 void gray_one_color(BYTE* color) {
     if (!color || isBlackOrWhite(color))
         return;
-    const BYTE g = grayOf(color[0], color[1], color[2]);
+    const BYTE g = img_gray(color[2], color[1], color[0]);
     color[0] = color[1] = color[2] = g;
 }
 
@@ -318,7 +315,7 @@ void gray_brush_pattern(BYTE flags, BYTE* pixels, BYTE n, CMMCTRL* control) {
         if (slot && slot->used && slot->key == color) {
             g = static_cast<BYTE>(slot->value);
         } else {
-            g = grayOf(p[2], p[1], p[0]);
+            g = img_gray(p[0], p[1], p[2]);
             if (slot) {
                 slot->used = 1;
                 slot->key = color;
