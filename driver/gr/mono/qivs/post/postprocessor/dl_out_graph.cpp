@@ -616,10 +616,7 @@ int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     if (clip != CLIP_UP_TO_DATE) {
         return clip == CLIP_OUTSIDE ? 1 : 0;
     }
-    if (!sendPaintState(ctx, dev)) {
-        return 0;
-    }
-    if (strokes(sdl_paint_kind(info->record)) && !send_line_attributes(ctx, dev)) {
+    if (!send_object_state(ctx, dev, info->record)) {
         return 0;
     }
     return drawObject(ctx, dev, info);
