@@ -14,38 +14,6 @@ using namespace reader;
 
 namespace {
 
-Bytes defineFontEx(uint16_t flags, uint16_t escapement, uint16_t emX, uint16_t emY,
-                   int16_t leading = 0, const std::u16string& name = u"Arial") {
-    Bytes r = {0x56, 0, 0, 0};
-    put16(r, flags), put16(r, 400), put16(r, escapement), put16(r, emX), put16(r, emY);
-    put16(r, static_cast<uint16_t>(32 + 2 * (name.size() + 1)));
-    put32(r, 0);
-    put16(r, static_cast<uint16_t>(leading)), put16(r, 0);
-    r.resize(32, 0);
-    for (char16_t c : name)
-        put16(r, c);
-    put16(r, 0);
-    return r;
-}
-
-// A PutCharBitmap of the sub-id: glyph w x h at (x, y), with its bitmap when given.
-Bytes putCharBitmap(uint8_t subId, uint8_t flags, uint16_t code, int32_t x, int32_t y, int32_t w,
-                    int32_t h, const Bytes& bitmap = {}) {
-    Bytes r = {0x53, subId, flags, 0};
-    put32(r, static_cast<uint32_t>(64 + bitmap.size()));
-    for (int32_t v : {x, y, x + w, y + h, x, y})
-        put32(r, static_cast<uint32_t>(v));
-    put32(r, bitmap.empty() ? 0 : 64);
-    for (int32_t v : {x, y, w, h})
-        put32(r, static_cast<uint32_t>(v));
-    put32(r, static_cast<uint32_t>(bitmap.size()));
-    put32(r, 0);
-    put16(r, code);
-    r.push_back(0), r.push_back(0);
-    r.insert(r.end(), bitmap.begin(), bitmap.end());
-    return r;
-}
-
 Bytes putStringEx(int32_t x, int32_t y, const std::vector<std::array<int16_t, 3>>& glyphs) {
     Bytes r = {0x55, 0, 0x08, 0};
     put32(r, static_cast<uint32_t>(36 + 6 * glyphs.size()));

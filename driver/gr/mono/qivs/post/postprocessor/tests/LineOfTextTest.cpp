@@ -27,34 +27,9 @@ namespace {
 namespace Op = QivsStream::Op;
 using QivsStream::Command;
 
-Bytes defineFontEx(uint16_t emX, uint16_t emY) {
-    const std::u16string name = u"Arial";
-    Bytes r = {0x56, 0, 0, 0};
-    put16(r, 0x0008), put16(r, 400), put16(r, 0), put16(r, emX), put16(r, emY);
-    put16(r, static_cast<uint16_t>(32 + 2 * (name.size() + 1)));
-    r.resize(32, 0);
-    for (char16_t c : name)
-        put16(r, c);
-    put16(r, 0);
-    return r;
-}
-
 // The registration record of a glyph (sub-id 'T', its bitmap in the record): w x h at (0, 0).
 Bytes registration(uint16_t code, int32_t w, int32_t h, uint8_t row) {
-    const Bytes bitmap(size_t((w + 7) / 8 * h), row);
-    Bytes r = {0x53, 'T', 0x09, 0};
-    put32(r, static_cast<uint32_t>(64 + bitmap.size()));
-    for (int32_t v : {0, 0, w, h, 0, 0})
-        put32(r, static_cast<uint32_t>(v));
-    put32(r, 64);
-    for (int32_t v : {0, 0, w, h})
-        put32(r, static_cast<uint32_t>(v));
-    put32(r, static_cast<uint32_t>(bitmap.size()));
-    put32(r, 0);
-    put16(r, code);
-    r.push_back(0), r.push_back(0);
-    r.insert(r.end(), bitmap.begin(), bitmap.end());
-    return r;
+    return putCharBitmap('T', 0x09, code, 0, 0, w, h, Bytes(size_t((w + 7) / 8 * h), row));
 }
 
 // A string of glyph codes at (x, y), each glyph advance pixels after the one before.
@@ -128,7 +103,7 @@ std::vector<std::string> charactersByBand(const std::vector<Command>& commands) 
 
 TEST_F(LineOfText, ReachesTheStreamAsFontRegistrationAndCodesInEveryBandItTouches) {
     // "Hello" on rows 95 to 106: bands 0 and 1.
-    const Bytes page = defineFontEx(12, 12) + registration('H', 8, 12, 0x81) +
+    const Bytes page = defineFontEx(0x0008, 0, 12, 12) + registration('H', 8, 12, 0x81) +
                        registration('e', 8, 12, 0x7E) + registration('l', 8, 12, 0x18) +
                        registration('o', 8, 12, 0x3C) + string(300, 95, u"Hello", 10);
     ASSERT_EQ(read(page), 1) << log();
