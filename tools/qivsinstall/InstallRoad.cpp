@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <afx.h>
+#include <shlobj.h>
 #include <winspool.h>
 
 #include "installer/catalogue/CandidateDriver.h"
@@ -71,19 +72,13 @@ std::vector<FileCopy> plannedCopies(const CCandidateDriver& candidate, const CSt
     return copies;
 }
 
-// A fresh machine may not have the destination folders yet.
-void makeFolders(const CString& folder) {
-    for (int at = folder.Find('\\', 3); at >= 0; at = folder.Find('\\', at + 1))
-        CreateDirectoryA(folder.Left(at), nullptr);
-    CreateDirectoryA(folder, nullptr);
-}
-
 // Every file is expanded or copied to a staging name beside its target first, so that a copy
 // that fails leaves the installed driver's files as they were.
 bool stageCopies(CDriverInfomation& facade, std::vector<FileCopy>& copies, CString& failed) {
     for (FileCopy& c : copies) {
         c.staged = c.target + ".qivsnew";
-        makeFolders(c.target.Left(c.target.ReverseFind('\\')));
+        // A fresh machine may not have the destination folders yet.
+        SHCreateDirectoryExA(nullptr, c.target.Left(c.target.ReverseFind('\\')), nullptr);
         if (!facade.kSetupDecompressOrCopyFile(c.source, c.staged, nullptr, nullptr)) {
             failed = c.source;
             return false;
