@@ -1,7 +1,10 @@
 #include "driver/ui/mono/ddi/interface/PublicDevmodeFields.h"
 
+#include <windows.h>
+
 #include <boost/lexical_cast.hpp>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace {
@@ -12,15 +15,19 @@ struct PublicField {
     bool wide;  // 32-bit unsigned; otherwise 16-bit signed
 };
 
-// Offsets in the platform's wide-character DEVMODE.
+// A field's place and width are the platform's wide-character DEVMODE's own.
+#define PUBLIC_FIELD(member) \
+    { #member, offsetof(DEVMODEW, member), sizeof(DEVMODEW::member) == sizeof(DWORD) }
 constexpr PublicField kFields[] = {
-    {"dmOrientation", 76, false},   {"dmPaperSize", 78, false},    {"dmPaperLength", 80, false},
-    {"dmPaperWidth", 82, false},    {"dmScale", 84, false},        {"dmCopies", 86, false},
-    {"dmDefaultSource", 88, false}, {"dmPrintQuality", 90, false}, {"dmColor", 92, false},
-    {"dmDuplex", 94, false},        {"dmYResolution", 96, false},  {"dmTTOption", 98, false},
-    {"dmCollate", 100, false},      {"dmNup", 180, true},          {"dmICMMethod", 188, true},
-    {"dmICMIntent", 192, true},     {"dmMediaType", 196, true},    {"dmDitherType", 200, true},
+    PUBLIC_FIELD(dmOrientation),   PUBLIC_FIELD(dmPaperSize),    PUBLIC_FIELD(dmPaperLength),
+    PUBLIC_FIELD(dmPaperWidth),    PUBLIC_FIELD(dmScale),        PUBLIC_FIELD(dmCopies),
+    PUBLIC_FIELD(dmDefaultSource), PUBLIC_FIELD(dmPrintQuality), PUBLIC_FIELD(dmColor),
+    PUBLIC_FIELD(dmDuplex),        PUBLIC_FIELD(dmYResolution),  PUBLIC_FIELD(dmTTOption),
+    PUBLIC_FIELD(dmCollate),       PUBLIC_FIELD(dmNup),          PUBLIC_FIELD(dmICMMethod),
+    PUBLIC_FIELD(dmICMIntent),     PUBLIC_FIELD(dmMediaType),    PUBLIC_FIELD(dmDitherType),
 };
+#undef PUBLIC_FIELD
+static_assert(sizeof(DEVMODEW) == kPublicDevmodeSize, "the public part is the whole DEVMODEW");
 
 // DEVMODE members are little-endian, as on the platform the driver runs on.
 uint32_t readLittleEndian(const unsigned char* bytes, size_t width) {
