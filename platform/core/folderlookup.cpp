@@ -91,9 +91,14 @@ void keep(const std::string& dir, std::shared_ptr<const Listing> listing) {
 
 }  // namespace
 
-std::string findWithoutCase(const std::string& dir, const std::string& name) {
+std::string findWithoutCase(const std::string& dir, const std::string& name,
+                            const struct stat* dirStat) {
     struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (dirStat)
+        st = *dirStat;
+    else if (::stat(dir.c_str(), &st) != 0)
+        return std::string();
+    if (!S_ISDIR(st.st_mode))
         return std::string();
     auto listing = kept(dir, st);
     if (!listing) {

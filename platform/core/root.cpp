@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -31,20 +32,53 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool exists(const std::string& path, struct stat& st) {
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 std::string joinHost(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// Finds name in dir without case; the exact name when nothing matches. exactMissing: the
-// caller saw already that the exact name is not there.
-std::string resolveComponent(const std::string& dir, const std::string& name,
-                             bool exactMissing = false) {
+// Finds name in dir without case; the exact name when nothing matches.
+std::string resolveComponent(const std::string& dir, const std::string& name) {
     std::string exact = joinHost(dir, name);
-    if (!exactMissing && exists(exact))
+    if (exists(exact))
         return exact;
     std::string found = findWithoutCase(dir, name);
     return found.empty() ? exact : joinHost(dir, found);
 }
+
+// The Linux path of the components below base. Most paths exist as written, or all but their
+// last component does: one look at the file system then, and a listing of one folder at most.
+std::string resolveParts(const std::string& base, const std::vector<std::string>& parts,
+                         HostEntry& entry) {
+    std::string parent = base;
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        parent = joinHost(parent, parts[i]);
+    std::string exact = joinHost(parent, parts.back());
+    if (exists(exact, entry.lst)) {
+        entry.seen = HostEntry::Seen::Present;
+        return exact;
+    }
+    struct stat parentSt;
+    if (parts.size() == 1 || exists(parent, parentSt)) {
+        // The folder's record just taken serves the lookup without case, unless it is a link.
+        const bool known = parts.size() > 1 && !S_ISLNK(parentSt.st_mode);
+        std::string found = findWithoutCase(parent, parts.back(), known ? &parentSt : nullptr);
+        if (!found.empty())
+            return joinHost(parent, found);
+        if (known && S_ISDIR(parentSt.st_mode))
+            entry.seen = HostEntry::Seen::Missing;
+        return exact;
+    }
+    std::string cur = base;
+    for (const auto& part : parts)
+        cur = resolveComponent(cur, part);
+    return cur;
+}
+
+std::atomic<unsigned long> g_settingsChanges{0};
 
 std::mutex g_hookMutex;
 std::vector<std::function<void()>>& hooks() {
@@ -196,6 +230,7 @@ void changeSettings(F&& change) {
         stampChange(fd, before);
     ::flock(fd, LOCK_UN);
     ::close(fd);
+    ++g_settingsChanges;
     SettingsCache& cache = settingsCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     cache.valid = false;
@@ -246,6 +281,12 @@ bool isPathSeparator(wchar_t c) {
 }
 
 bool toHostPath(const std::wstring& windowsPath, std::string& out) {
+    HostEntry entry;
+    return toHostPath(windowsPath, out, entry);
+}
+
+bool toHostPath(const std::wstring& windowsPath, std::string& out, HostEntry& entry) {
+    entry.seen = HostEntry::Seen::Unknown;
     std::wstring p = windowsPath;
     if (p.empty())
         return false;
@@ -302,24 +343,7 @@ bool toHostPath(const std::wstring& windowsPath, std::string& out) {
         out = base;
         return true;
     }
-    // Most paths exist as written, or all but their last component does: one look at the
-    // file system then, and a listing of one folder at most.
-    std::string parent = base;
-    for (size_t i = 0; i + 1 < parts.size(); ++i)
-        parent = joinHost(parent, parts[i]);
-    std::string exact = joinHost(parent, parts.back());
-    if (exists(exact)) {
-        out = exact;
-        return true;
-    }
-    if (parts.size() == 1 || exists(parent)) {
-        out = resolveComponent(parent, parts.back(), true);
-        return true;
-    }
-    std::string cur = base;
-    for (const auto& part : parts)
-        cur = resolveComponent(cur, part);
-    out = cur;
+    out = resolveParts(base, parts, entry);
     return true;
 }
 
@@ -380,7 +404,12 @@ void registerResetHook(std::function<void()> hook) {
     hooks().push_back(std::move(hook));
 }
 
+unsigned long machineSettingsChanges() {
+    return g_settingsChanges.load();
+}
+
 void runResetHooks() {
+    ++g_settingsChanges;
     std::vector<std::function<void()>> copy;
     {
         std::lock_guard<std::mutex> lock(g_hookMutex);

@@ -2,6 +2,8 @@
 // paths, and the machine's settings (code page, UI language, users, ...).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -15,6 +17,17 @@ namespace platform {
 // drive letters, UNC names) or is empty.
 bool toHostPath(const std::wstring& windowsPath, std::string& hostPath);
 
+// What the mapping learnt of the path it answered, so that a caller who would look at the path
+// next need not look again: the path's lstat record, or that nothing is there (no entry of
+// that name, with any case, in a folder that exists). Unknown when the mapping did not look
+// at the path itself (a name found without case, or a folder missing on the way).
+struct HostEntry {
+    enum class Seen { Unknown, Missing, Present };
+    Seen seen = Seen::Unknown;
+    struct stat lst;  // when Present
+};
+bool toHostPath(const std::wstring& windowsPath, std::string& hostPath, HostEntry& entry);
+
 // The Windows form of a Linux path: under the root it is "C:\...", elsewhere "Z:\...".
 std::wstring toWindowsPath(const std::string& hostPath);
 
@@ -23,6 +36,10 @@ void makeHostDirectories(const std::string& hostPath);
 
 // Splits a Windows path at "\" and "/" into its components (drive kept as the first).
 bool isPathSeparator(wchar_t c);
+
+// How many times this process changed the machine's settings or was handed a fresh machine
+// (reset hooks): a value read once may be kept while this stays the same.
+unsigned long machineSettingsChanges();
 
 // A machine setting as a number (see platform/testing/Machine.h).
 unsigned long machineSettingNumber(const std::wstring& name, unsigned long defaultValue);

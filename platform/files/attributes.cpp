@@ -9,11 +9,12 @@ using namespace platform;
 
 extern "C" DWORD GetFileAttributesW(LPCWSTR fileName) {
     std::string host;
-    if (!mapPath(fileName, host))
+    HostEntry seen;
+    if (!mapPath(fileName, host, seen))
         return INVALID_FILE_ATTRIBUTES;
     struct stat lst, st;
-    if (!statBoth(host, lst, st)) {
-        SetLastError(missingError(host));
+    if (!statBoth(host, seen, lst, st)) {
+        SetLastError(missingError(host, seen));
         return INVALID_FILE_ATTRIBUTES;
     }
     return attributesOf(lst, st);
@@ -42,11 +43,12 @@ extern "C" BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS in
         return FALSE;
     }
     std::string host;
-    if (!mapPath(fileName, host))
+    HostEntry seen;
+    if (!mapPath(fileName, host, seen))
         return FALSE;
     struct stat lst, st;
-    if (!statBoth(host, lst, st)) {
-        SetLastError(missingError(host));
+    if (!statBoth(host, seen, lst, st)) {
+        SetLastError(missingError(host, seen));
         return FALSE;
     }
     fillFileData(host, lst, st, *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info));

@@ -37,8 +37,21 @@ DWORD missingError(const std::string& host) {
     return isDirectory(parentOf(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
+DWORD missingError(const std::string& host, const HostEntry& seen) {
+    // Missing means that the folder was there.
+    return seen.seen == HostEntry::Seen::Missing ? ERROR_FILE_NOT_FOUND : missingError(host);
+}
+
 bool mapPath(LPCWSTR path, std::string& host) {
     if (!path || !*path || !toHostPath(path, host)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    return true;
+}
+
+bool mapPath(LPCWSTR path, std::string& host, HostEntry& seen) {
+    if (!path || !*path || !toHostPath(path, host, seen)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
@@ -101,15 +114,30 @@ DWORD errorFromErrno(int err, bool creating) {
     }
 }
 
+namespace {
+
+// The record through a final link; the link's own when it dangles.
+void followLink(const std::string& host, const struct stat& lst, struct stat& st) {
+    if (!S_ISLNK(lst.st_mode) || ::stat(host.c_str(), &st) != 0)
+        st = lst;
+}
+
+}  // namespace
+
+bool statBoth(const std::string& host, const HostEntry& seen, struct stat& lst, struct stat& st) {
+    if (seen.seen == HostEntry::Seen::Unknown)
+        return statBoth(host, lst, st);
+    if (seen.seen == HostEntry::Seen::Missing)
+        return false;
+    lst = seen.lst;
+    followLink(host, lst, st);
+    return true;
+}
+
 bool statBoth(const std::string& host, struct stat& lst, struct stat& st) {
     if (::lstat(host.c_str(), &lst) != 0)
         return false;
-    if (S_ISLNK(lst.st_mode)) {
-        if (::stat(host.c_str(), &st) != 0)
-            st = lst;
-    } else {
-        st = lst;
-    }
+    followLink(host, lst, st);
     return true;
 }
 

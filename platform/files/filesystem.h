@@ -12,6 +12,7 @@
 #include <windows.h>
 
 #include "platform/core/handle.h"
+#include "platform/core/root.h"
 
 namespace platform {
 
@@ -64,15 +65,20 @@ bool sharingAllows(const std::string& host, unsigned want);
 // Paths, errors, attributes and times (filesystem.cpp).
 // Maps a Windows path; false with ERROR_PATH_NOT_FOUND when it names nothing mapped.
 bool mapPath(LPCWSTR path, std::string& host);
+// The same, keeping what the mapping saw of the path for the calls below.
+bool mapPath(LPCWSTR path, std::string& host, HostEntry& seen);
 // Cuts one component off a Linux path.
 std::string parentOf(const std::string& host);
 bool isDirectory(const std::string& host);
 // The error for a path whose last component is missing: the file, or a folder on the way.
 DWORD missingError(const std::string& host);
+DWORD missingError(const std::string& host, const HostEntry& seen);
 bool endsWithSeparator(LPCWSTR path);
 DWORD errorFromErrno(int err, bool creating);
 // Stats a path without following a final link, and through it.
 bool statBoth(const std::string& host, struct stat& lst, struct stat& st);
+// The same, from what the mapping saw of the path when it looked (one look less).
+bool statBoth(const std::string& host, const HostEntry& seen, struct stat& lst, struct stat& st);
 // Windows attributes of a path from its lstat and stat records.
 DWORD attributesOf(const struct stat& lst, const struct stat& st);
 // Sets read-only and hidden on a path; false with errno set when the change fails.

@@ -23,6 +23,7 @@ HANDLE fail(DWORD err) {
 // The path an open names, as it is before the open.
 struct OpenTarget {
     std::string host;
+    HostEntry seen;  // what the mapping saw
     struct stat lst;
     struct stat st;
     bool exists = false;
@@ -30,7 +31,7 @@ struct OpenTarget {
 
 // Reads what is at the path; a dangling link counts as nothing.
 void lookAt(OpenTarget& target) {
-    target.exists = statBoth(target.host, target.lst, target.st);
+    target.exists = statBoth(target.host, target.seen, target.lst, target.st);
     if (target.exists && S_ISLNK(target.lst.st_mode) && S_ISLNK(target.st.st_mode))
         target.exists = false;
 }
@@ -70,16 +71,21 @@ DWORD openFolder(FileObject& object, DWORD disposition, DWORD flags) {
     return 0;
 }
 
+// Whether the folder a missing file would go in is there (the mapping may have seen it).
+bool inFolder(const OpenTarget& target) {
+    return target.seen.seen == HostEntry::Seen::Missing || isDirectory(parentOf(target.host));
+}
+
 // What the disposition and the file's attributes refuse; 0 when the file may be opened.
 DWORD fileOpenError(LPCWSTR fileName, const OpenTarget& target, DWORD disposition, unsigned kinds,
                     DWORD flags, bool truncate) {
     if (endsWithSeparator(fileName))
         return target.exists ? ERROR_ACCESS_DENIED : ERROR_INVALID_NAME;
     if (!target.exists && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING))
-        return missingError(target.host);
+        return missingError(target.host, target.seen);
     if (target.exists && disposition == CREATE_NEW)
         return ERROR_FILE_EXISTS;
-    if (!target.exists && !isDirectory(parentOf(target.host)))
+    if (!target.exists && !inFolder(target))
         return ERROR_PATH_NOT_FOUND;
     const DWORD existing = target.exists ? attributesOf(target.lst, target.st) : 0;
     if ((existing & FILE_ATTRIBUTE_READONLY) && ((kinds & kWrite) || truncate))
@@ -178,7 +184,7 @@ HANDLE openMapped(LPCWSTR fileName, OpenTarget& target, DWORD access, DWORD shar
 
 HANDLE openFile(LPCWSTR fileName, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     OpenTarget target;
-    if (!mapPath(fileName, target.host))
+    if (!mapPath(fileName, target.host, target.seen))
         return INVALID_HANDLE_VALUE;
     bool created = false;
     return openMapped(fileName, target, access, share, disposition, flags, created);
@@ -194,7 +200,7 @@ extern "C" HANDLE CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD share
     if (fireFault("CreateFileW", fileName))
         return INVALID_HANDLE_VALUE;
     OpenTarget target;
-    if (!mapPath(fileName, target.host))
+    if (!mapPath(fileName, target.host, target.seen))
         return INVALID_HANDLE_VALUE;
     bool created = false;
     HANDLE handle = openMapped(fileName, target, desiredAccess, shareMode, creationDisposition,

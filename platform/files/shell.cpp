@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <string>
 
@@ -63,10 +65,13 @@ extern "C" HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path
     if (!folderFor(folder & ~CSIDL_FLAG_CREATE, text, perMachine))
         return E_INVALIDARG;
     std::string host;
-    if (!platform::toHostPath(text, host))
+    platform::HostEntry seen;
+    if (!platform::toHostPath(text, host, seen))
         return E_FAIL;
-    // The machine's own folders are always there; others are made on request.
-    if (perMachine || (folder & CSIDL_FLAG_CREATE))
+    // The machine's own folders are always there; others are made on request. A folder the
+    // mapping saw is there already (most calls: a job asks for the same few many times).
+    const bool there = seen.seen == platform::HostEntry::Seen::Present && S_ISDIR(seen.lst.st_mode);
+    if (!there && (perMachine || (folder & CSIDL_FLAG_CREATE)))
         platform::makeHostDirectories(host);
     if ((folder & ~CSIDL_FLAG_CREATE) == CSIDL_FONTS)
         platform::provisionFontsFolder(host);
@@ -74,7 +79,7 @@ extern "C" HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path
         return E_FAIL;
     std::copy(text.begin(), text.end(), path);
     path[text.size()] = 0;
-    return PathIsDirectoryW(path) ? S_OK : S_FALSE;
+    return there || PathIsDirectoryW(path) ? S_OK : S_FALSE;
 }
 
 extern "C" BOOL SHGetSpecialFolderPathW(HWND owner, LPWSTR path, int folder, BOOL create) {

@@ -257,10 +257,28 @@ bool parseOpenFile(int fd, const std::string& host, std::shared_ptr<const Profil
 }
 
 // Reads the profile; false when the file cannot be read (last error set).
+// The file's record through links, from what the path mapping saw when it can.
+bool recordOf(const std::string& host, const platform::HostEntry& seen, struct stat& st) {
+    if (seen.seen == platform::HostEntry::Seen::Present && !S_ISLNK(seen.lst.st_mode)) {
+        st = seen.lst;
+        return true;
+    }
+    return seen.seen != platform::HostEntry::Seen::Missing && ::stat(host.c_str(), &st) == 0;
+}
+
 bool load(LPCWSTR fileName, std::shared_ptr<const Profile>& profile) {
-    std::string host = platform::hostPath(profileWindowsPath(fileName));
+    std::string host;
+    platform::HostEntry seen;
+    if (!platform::toHostPath(profileWindowsPath(fileName), host, seen))
+        host.clear();
+    // A missing file is asked for again and again (optional settings files): the mapping's
+    // look answers it.
+    if (seen.seen == platform::HostEntry::Seen::Missing) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
     struct stat st;
-    if (!host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (!host.empty() && recordOf(host, seen, st) && S_ISREG(st.st_mode)) {
         profile = parseCache().find(host, signatureOf(st));
         if (profile)
             return true;

@@ -211,11 +211,36 @@ bool encode(UINT cp, const wchar_t* src, size_t n, bool strict, const std::strin
 
 }  // namespace
 
-extern "C" QIVS_PLATFORM_API UINT GetACP() {
+namespace {
+
+UINT ansiCodePageSetting() {
     unsigned long cp = platform::machineSettingNumber(L"AnsiCodePage", 1252);
     if (cp == 0 || cp > 0xFFFF || !isValid(static_cast<UINT>(cp)))
         return 1252;
     return static_cast<UINT>(cp);
+}
+
+// Windows fixes the ANSI code page when the system starts, and text conversions ask for it
+// for every string (a look at the settings file each time was a good share of a job's
+// system calls). A thread reads it again only when this process changed the machine's
+// settings or moved to another machine: a change made by another process meanwhile is not
+// seen, as on Windows until a restart.
+struct KeptCodePage {
+    bool known = false;
+    unsigned long changes = 0;
+    std::string root;
+    UINT codePage = 0;
+};
+
+}  // namespace
+
+extern "C" QIVS_PLATFORM_API UINT GetACP() {
+    thread_local KeptCodePage kept;
+    const unsigned long changes = platform::machineSettingsChanges();
+    std::string root = platform::rootDirectory();
+    if (!kept.known || kept.changes != changes || kept.root != root)
+        kept = KeptCodePage{true, changes, std::move(root), ansiCodePageSetting()};
+    return kept.codePage;
 }
 
 extern "C" QIVS_PLATFORM_API BOOL IsDBCSLeadByte(BYTE testChar) {

@@ -114,6 +114,44 @@ TEST(PathMapping, EntriesAddedOrRemovedAfterALookupAreSeen) {
     }
 }
 
+// What the mapping tells of the path it answered: callers take it instead of looking again,
+// so it must be what a look right then would see.
+TEST(PathMapping, TellsWhatItSawOfThePath) {
+    using Seen = platform::HostEntry::Seen;
+    const std::string root = platform::rootDirectory();
+    writeFile(root + "/Data/Model/File.txt", "x");
+    struct {
+        const wchar_t* path;
+        Seen seen;
+        std::string host;
+    } cases[] = {
+        {L"C:\\Data\\Model\\File.txt", Seen::Present, "/Data/Model/File.txt"},
+        {L"C:\\Data\\Model", Seen::Present, "/Data/Model"},
+        {L"C:\\Data\\Model\\none.txt", Seen::Missing, "/Data/Model/none.txt"},
+        {L"C:\\Data\\Model\\FILE.TXT", Seen::Unknown, "/Data/Model/File.txt"},
+        {L"C:\\Data\\none\\x.txt", Seen::Unknown, "/Data/none/x.txt"},
+        {L"C:\\Data\\Model\\File.txt\\x", Seen::Unknown, "/Data/Model/File.txt/x"},
+    };
+    for (const auto& c : cases) {
+        std::string host;
+        platform::HostEntry entry;
+        ASSERT_TRUE(platform::toHostPath(c.path, host, entry)) << platform::toUtf8(c.path);
+        EXPECT_EQ(host, root + c.host) << platform::toUtf8(c.path);
+        EXPECT_EQ(entry.seen, c.seen) << platform::toUtf8(c.path);
+        struct stat st;
+        if (entry.seen == Seen::Present) {
+            ASSERT_EQ(::lstat(host.c_str(), &st), 0);
+            EXPECT_EQ(entry.lst.st_ino, st.st_ino) << platform::toUtf8(c.path);
+        }
+    }
+    // Nothing is kept of a miss: the file made next is seen.
+    writeFile(root + "/Data/Model/none.txt", "");
+    std::string host;
+    platform::HostEntry entry;
+    ASSERT_TRUE(platform::toHostPath(L"C:\\Data\\Model\\none.txt", host, entry));
+    EXPECT_EQ(entry.seen, Seen::Present);
+}
+
 TEST(PathMapping, WindowsFormOfLinuxPaths) {
     std::string root = platform::rootDirectory();
     EXPECT_EQ(platform::toWindowsPath(root + "/Windows/System32/x.dll"),

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -167,6 +169,22 @@ TEST(CodePages, JapaneseMachine) {
     EXPECT_EQ(GetACP(), 1252u);
     EXPECT_TRUE(IsValidCodePage(932));
     EXPECT_FALSE(IsValidCodePage(77777));
+}
+
+// The code page is fixed while the process runs, as Windows fixes it at start: another
+// process's change is seen after a change of this process's own or a fresh machine.
+TEST(CodePages, AnotherProcessesChangeIsSeenAfterOneOfThisProcess) {
+    EXPECT_EQ(GetACP(), 1252u);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        platform::setMachineSetting(L"AnsiCodePage", L"932");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(GetACP(), 1252u) << "read once";
+    platform::setMachineSetting(L"UiLanguage", L"1041");
+    EXPECT_EQ(GetACP(), 932u) << "read again after this process changed a setting";
 }
 
 namespace {
