@@ -159,17 +159,20 @@ struct FileStamp {
     }
 };
 
-FileStamp stampOf(const std::string& path, int lockFd) {
-    FileStamp s;
-    s.counts = readCounts(lockFd);
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return s;
+void fillFileMarks(FileStamp& s, const struct stat& st) {
     s.exists = true;
     s.dev = st.st_dev;
     s.ino = st.st_ino;
     s.size = st.st_size;
     s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
+}
+
+FileStamp stampOf(const std::string& path, int lockFd) {
+    FileStamp s;
+    s.counts = readCounts(lockFd);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        fillFileMarks(s, st);
     return s;
 }
 
@@ -316,6 +319,54 @@ int currentLock(const std::string& dir) {
     return fd;
 }
 
+// The store file kept open for the reads' check of its marks: a look through the descriptor
+// costs less than one by path. It is opened again when the file was removed or replaced.
+struct OpenStore {
+    std::string path;
+    int fd = -1;
+};
+
+OpenStore g_store;  // under g_mutex
+
+int currentStore(const std::string& file) {
+    struct stat st;
+    if (g_store.fd >= 0 && g_store.path == file && ::fstat(g_store.fd, &st) == 0 && st.st_nlink > 0)
+        return g_store.fd;
+    if (g_store.fd >= 0)
+        ::close(g_store.fd);
+    g_store = OpenStore();
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+        g_store = OpenStore{file, fd};
+    return fd;
+}
+
+// Runs a read on the cached tree without the store's lock when the tree is current: the
+// counts have not moved and the file is the one it was read from. A writer raises the counts
+// before it touches the file, so counts that have not moved mean the read comes before any
+// write begun since; anything else takes the locked way. False when the tree is not current.
+bool readCurrent(const std::string& file, int lockFd, const std::function<LONG(Key& root)>& f,
+                 LONG& result) {
+    if (!g_cache.root || g_cache.file != file || !g_cache.stamp.exists)
+        return false;
+    FileStamp now;
+    now.counts = readCounts(lockFd);
+    if (!(now.counts == g_cache.stamp.counts))
+        return false;
+    int fd = currentStore(file);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return false;
+    fillFileMarks(now, st);
+    if (!(now == g_cache.stamp))
+        return false;
+    ChangeBlock block;
+    result = runRecorded(f, block);
+    if (!block.empty())
+        g_cache = Cache();  // a read changes nothing: drop whatever f changed
+    return true;
+}
+
 }  // namespace
 
 void recordChange(const Key& key, const Change& change) {
@@ -330,6 +381,9 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     int lockFd = currentLock(dir);
     if (lockFd < 0)
         return ERROR_CANTOPEN;
+    LONG quick;
+    if (!write && readCurrent(file, lockFd, f, quick))
+        return quick;
     while (::flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
     }
 

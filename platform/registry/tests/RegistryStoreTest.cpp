@@ -298,3 +298,37 @@ TEST(RegistryStore, RemovedValuesLeaveTheOthersInOrderAndFound) {
     EXPECT_EQ(readDword(L"SOFTWARE\\Order", L"v0", gone), ERROR_FILE_NOT_FOUND);
     RegCloseKey(k);
 }
+
+namespace {
+
+// Replaces the store file with other bytes under a new inode, as a restore from a copy does.
+void replaceStore(const std::string& bytes) {
+    const std::string copy = storeFile() + ".copy";
+    writeFile(copy, bytes);
+    ASSERT_EQ(::rename(copy.c_str(), storeFile().c_str()), 0);
+}
+
+}  // namespace
+
+// Reads check the store through a descriptor kept open: a store put in place by a rename, or
+// removed, must be read again all the same.
+TEST(RegistryStore, AStoreReplacedOrEditedUnderAReaderIsReadAgain) {
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kept");
+    ASSERT_EQ(setDword(k, L"v", 1), ERROR_SUCCESS);
+    const std::string first = readFile(storeFile());
+    ASSERT_EQ(setDword(k, L"v", 2), ERROR_SUCCESS);
+    const std::string second = readFile(storeFile());
+    DWORD v = 0;
+    ASSERT_EQ(readDword(L"SOFTWARE\\Kept", L"v", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+
+    replaceStore(first);
+    ASSERT_EQ(readDword(L"SOFTWARE\\Kept", L"v", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 1u) << "a store renamed into place";
+    ASSERT_EQ(::unlink(storeFile().c_str()), 0);
+    EXPECT_EQ(readDword(L"SOFTWARE\\Kept", L"v", v), ERROR_FILE_NOT_FOUND) << "a removed store";
+    replaceStore(second);
+    ASSERT_EQ(readDword(L"SOFTWARE\\Kept", L"v", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u) << "a store renamed into place again";
+    RegCloseKey(k);
+}
