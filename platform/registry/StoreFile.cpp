@@ -328,17 +328,19 @@ struct OpenStore {
 
 OpenStore g_store;  // under g_mutex
 
-int currentStore(const std::string& file) {
-    struct stat st;
+// The kept store file's record, opening the file again when it was removed or replaced;
+// false when there is none.
+bool currentStore(const std::string& file, struct stat& st) {
     if (g_store.fd >= 0 && g_store.path == file && ::fstat(g_store.fd, &st) == 0 && st.st_nlink > 0)
-        return g_store.fd;
+        return true;
     if (g_store.fd >= 0)
         ::close(g_store.fd);
     g_store = OpenStore();
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0)
-        g_store = OpenStore{file, fd};
-    return fd;
+    if (fd < 0)
+        return false;
+    g_store = OpenStore{file, fd};
+    return ::fstat(fd, &st) == 0;
 }
 
 // Runs a read on the cached tree without the store's lock when the tree is current: the
@@ -353,9 +355,8 @@ bool readCurrent(const std::string& file, int lockFd, const std::function<LONG(K
     now.counts = readCounts(lockFd);
     if (!(now.counts == g_cache.stamp.counts))
         return false;
-    int fd = currentStore(file);
     struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0)
+    if (!currentStore(file, st))
         return false;
     fillFileMarks(now, st);
     if (!(now == g_cache.stamp))
