@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -243,24 +244,15 @@ bool readAt(int fd, off_t offset, void* buf, size_t size) {
     return ::pread(fd, buf, size, offset) == static_cast<ssize_t>(size);
 }
 
-// The DT_NEEDED names of a 64-bit ELF file (empty for anything else).
-std::vector<std::string> neededLibraries(const std::string& path) {
+// The DT_NEEDED names of the open 64-bit ELF file whose header is eh (empty for others).
+std::vector<std::string> neededLibraries(int fd, const Elf64_Ehdr& eh) {
     std::vector<std::string> out;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_phentsize != sizeof(Elf64_Phdr) ||
+        eh.e_phnum > 512)
         return out;
-    Elf64_Ehdr eh;
-    if (!readAt(fd, 0, &eh, sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
-        eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_phentsize != sizeof(Elf64_Phdr) ||
-        eh.e_phnum > 512) {
-        ::close(fd);
-        return out;
-    }
     std::vector<Elf64_Phdr> ph(eh.e_phnum);
-    if (!readAt(fd, static_cast<off_t>(eh.e_phoff), ph.data(), ph.size() * sizeof(Elf64_Phdr))) {
-        ::close(fd);
+    if (!readAt(fd, static_cast<off_t>(eh.e_phoff), ph.data(), ph.size() * sizeof(Elf64_Phdr)))
         return out;
-    }
     auto fileOffset = [&](Elf64_Addr vaddr, Elf64_Off& off) {
         for (const auto& p : ph) {
             if (p.p_type == PT_LOAD && vaddr >= p.p_vaddr && vaddr < p.p_vaddr + p.p_filesz) {
@@ -297,8 +289,75 @@ std::vector<std::string> neededLibraries(const std::string& path) {
         }
         break;
     }
-    ::close(fd);
     return out;
+}
+
+// What the loader reads of a module file before it loads it: whether it is an ELF image and
+// the libraries it names.
+struct ImageFacts {
+    bool elf = false;
+    std::vector<std::string> needed;
+};
+
+ImageFacts readImageFacts(const std::string& path) {
+    ImageFacts facts;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return facts;
+    Elf64_Ehdr eh;
+    std::memset(&eh, 0, sizeof eh);
+    ssize_t got = ::pread(fd, &eh, sizeof eh, 0);
+    facts.elf =
+        got >= static_cast<ssize_t>(SELFMAG) && std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0;
+    if (facts.elf && got == static_cast<ssize_t>(sizeof eh))
+        facts.needed = neededLibraries(fd, eh);
+    ::close(fd);
+    return facts;
+}
+
+// A job loads and frees the same few modules many times: what was read of a file is kept by
+// the file's identity, and a file written or replaced since is read again.
+struct KeptFacts {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    struct timespec modified = {0, 0};
+    struct timespec changed = {0, 0};
+    std::shared_ptr<const ImageFacts> facts;
+};
+
+bool sameFile(const KeptFacts& k, const struct stat& st) {
+    return k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
+           k.modified.tv_sec == st.st_mtim.tv_sec && k.modified.tv_nsec == st.st_mtim.tv_nsec &&
+           k.changed.tv_sec == st.st_ctim.tv_sec && k.changed.tv_nsec == st.st_ctim.tv_nsec;
+}
+
+std::mutex g_factsMutex;
+std::map<std::string, KeptFacts> g_facts;  // under g_factsMutex
+constexpr size_t kMaxKeptFacts = 64;
+
+// The facts of the regular file at path whose record is st.
+std::shared_ptr<const ImageFacts> imageFacts(const std::string& path, const struct stat& st) {
+    {
+        std::lock_guard<std::mutex> lock(g_factsMutex);
+        auto it = g_facts.find(path);
+        if (it != g_facts.end() && sameFile(it->second, st))
+            return it->second.facts;
+    }
+    auto facts = std::make_shared<const ImageFacts>(readImageFacts(path));
+    std::lock_guard<std::mutex> lock(g_factsMutex);
+    if (g_facts.size() >= kMaxKeptFacts)
+        g_facts.clear();
+    g_facts[path] = KeptFacts{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, facts};
+    return facts;
+}
+
+// The facts of a module file; null when it is no regular file.
+std::shared_ptr<const ImageFacts> moduleFile(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    return imageFacts(path, st);
 }
 
 // LOAD_WITH_ALTERED_SEARCH_PATH: the dependencies that lie beside a module are loaded from
@@ -310,11 +369,17 @@ void loadDependenciesBeside(const std::string& module, std::vector<void*>& handl
         return;
     std::string folder = module.substr(0, module.find_last_of('/'));
     std::wstring winFolder = toWindowsPath(folder);
-    for (const std::string& name : neededLibraries(module)) {
+    auto facts = moduleFile(module);
+    if (!facts)
+        return;
+    for (const std::string& name : facts->needed) {
         if (name.find('/') != std::string::npos || !seen.insert(name).second)
             continue;
-        std::string dep = hostPath(winFolder + L"\\" + fromUtf8(name));
-        if (!isRegularFile(dep))
+        std::string dep;
+        HostEntry entry;
+        // Most names are system libraries that are not there: the mapping saw that already.
+        if (!toHostPath(winFolder + L"\\" + fromUtf8(name), dep, entry) ||
+            entry.seen == HostEntry::Seen::Missing || !isRegularFile(dep))
             continue;
         loadDependenciesBeside(dep, handles, files, seen, depth + 1);
         if (void* h = dlopen(dep.c_str(), RTLD_NOW | RTLD_LOCAL)) {
@@ -399,21 +464,14 @@ HMODULE loadFile(Loader& ld, const std::string& path, DWORD flags) {
         if (kv.second.hostPath == path)
             return addReference(kv.first, kv.second, flags);
     }
-    if (!isRegularFile(path)) {
+    auto facts = moduleFile(path);
+    if (!facts) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        unsigned char magic[SELFMAG] = {};
-        bool elf =
-            fd >= 0 && readAt(fd, 0, magic, SELFMAG) && std::memcmp(magic, ELFMAG, SELFMAG) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!elf) {
-            SetLastError(ERROR_BAD_EXE_FORMAT);
-            return nullptr;
-        }
+    if (!facts->elf) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
     }
     std::vector<void*> deps;
     std::vector<ImageFileClaim> files;

@@ -135,6 +135,19 @@ TEST(Modules, LoadFailures) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// What the loader read of a module file is kept while the file stays the same: a freed
+// module's file written over with something else must be read again at the next load.
+TEST(Modules, AFileWrittenOverAfterItsModuleWasFreedIsReadAgain) {
+    install("recorder.dll", L"C:\\Drivers\\again.dll");
+    HMODULE m = LoadLibraryW(L"C:\\Drivers\\again.dll");
+    ASSERT_NE(m, nullptr) << GetLastError();
+    EXPECT_TRUE(FreeLibrary(m));
+    writeFile(platform::hostPath(L"C:\\Drivers\\again.dll"), "not a module any more");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryW(L"C:\\Drivers\\again.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+}
+
 TEST(Modules, DllMainSeesAttachOnceAndDetachOnLastFree) {
     install("recorder.dll", L"C:\\Drivers\\recorder.dll");
     HMODULE m = LoadLibraryW(L"c:\\DRIVERS\\Recorder.DLL");
