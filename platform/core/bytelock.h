@@ -1,4 +1,4 @@
-// Single-byte locks owned by an open file description (Linux OFD locks): they hold between
+// Byte locks owned by an open file description (Linux OFD locks): they hold between
 // descriptors of one process as between processes, and go when the description is closed.
 // The platform uses them to say "this open holds X" so that other opens can ask.
 #pragma once
@@ -15,5 +15,9 @@ bool releaseByte(int fd, off_t offset);
 
 // True when another open file description holds a lock on the byte at offset.
 bool byteHeldElsewhere(int fd, off_t offset);
+
+// The same for count bytes from offset on: one call for several bytes that lie together.
+bool holdBytes(int fd, off_t offset, off_t count);
+bool bytesHeldElsewhere(int fd, off_t offset, off_t count);
 
 }  // namespace platform

@@ -20,31 +20,58 @@ bool lockHeld(int fd, int byte) {
     return byteHeldElsewhere(fd, kShareLockBase + byte);
 }
 
-bool takeLock(int fd, int byte) {
-    return holdByte(fd, kShareLockBase + byte);
+// Whether another open holds any of the bytes of mask (bit n: byte n). Mostly no one else has
+// the file open: one look at the span of the bytes tells, and only a span with some lock in it
+// is looked at byte by byte.
+bool anyHeld(int fd, unsigned mask) {
+    if (!mask)
+        return false;
+    const int first = __builtin_ctz(mask);
+    const int last = 31 - __builtin_clz(mask);
+    if (!bytesHeldElsewhere(fd, kShareLockBase + first, last - first + 1))
+        return false;
+    for (int b = first; b <= last; ++b) {
+        if ((mask & (1u << b)) && lockHeld(fd, b))
+            return true;
+    }
+    return false;
+}
+
+// Takes the bytes of mask, one call for each run of bytes that lie together.
+void takeAll(int fd, unsigned mask) {
+    for (int b = 0; b < 32 && (mask >> b);) {
+        if (!(mask & (1u << b))) {
+            ++b;
+            continue;
+        }
+        int end = b;
+        while (end < 32 && (mask & (1u << end)))
+            ++end;
+        holdBytes(fd, kShareLockBase + b, end - b);
+        b = end;
+    }
 }
 
 }  // namespace
 
 bool claimSharing(int lockFd, unsigned want, unsigned share) {
-    ::flock(lockFd, LOCK_EX);
-    bool conflict = false;
-    for (unsigned k = 0; k < 3 && !conflict; ++k) {
-        unsigned bit = 1u << k;
-        if ((want & bit) && lockHeld(lockFd, kDenyRead + static_cast<int>(k)))
-            conflict = true;
-        if (!(share & bit) && lockHeld(lockFd, kHasRead + static_cast<int>(k)))
-            conflict = true;
-    }
-    if (!conflict) {
-        for (unsigned k = 0; k < 3; ++k) {
-            unsigned bit = 1u << k;
-            if (want & bit)
-                takeLock(lockFd, kHasRead + static_cast<int>(k));
-            if (!(share & bit))
-                takeLock(lockFd, kDenyRead + static_cast<int>(k));
+    // Byte k stands for holding access kind k, byte 3 + k for refusing to share it.
+    unsigned conflicts = 0, takes = 0;
+    for (unsigned k = 0; k < 3; ++k) {
+        const unsigned bit = 1u << k;
+        if (want & bit) {
+            conflicts |= 1u << (kDenyRead + k);
+            takes |= 1u << (kHasRead + k);
+        }
+        if (!(share & bit)) {
+            conflicts |= 1u << (kHasRead + k);
+            takes |= 1u << (kDenyRead + k);
         }
     }
+    ::flock(lockFd, LOCK_EX);
+    const bool conflict = anyHeld(lockFd, conflicts);
+    if (!conflict)
+        takeAll(lockFd, takes);
     ::flock(lockFd, LOCK_UN);
     return !conflict;
 }

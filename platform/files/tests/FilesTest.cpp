@@ -138,14 +138,26 @@ TEST(FilesTest, SharingModesBetweenHandles) {
     writeFile(host(L"C:\\s.txt"), "data");
     const DWORD R = GENERIC_READ, W = GENERIC_WRITE, RW = GENERIC_READ | GENERIC_WRITE;
     const DWORD SR = FILE_SHARE_READ, SW = FILE_SHARE_WRITE, SRW = SR | SW;
+    const DWORD D = DELETE, SD = FILE_SHARE_DELETE;
     struct Case {
         DWORD access1, share1, access2, share2;
         bool secondOpens;
     } cases[] = {
-        {R, SR, R, SR, true},    {R, SR, W, SRW, false}, {R, 0, R, SRW, false},
-        {W, SR, R, SR, false},   {W, SR, R, SRW, true},  {W, SRW, W, SRW, true},
-        {RW, SRW, R, SR, false}, {R, SRW, RW, SR, true}, {RW, SRW, R, SRW, true},
-        {R, SR, R, 0, false},    {0, 0, R, 0, true},
+        {R, SR, R, SR, true},
+        {R, SR, W, SRW, false},
+        {R, 0, R, SRW, false},
+        {W, SR, R, SR, false},
+        {W, SR, R, SRW, true},
+        {W, SRW, W, SRW, true},
+        {RW, SRW, R, SR, false},
+        {R, SRW, RW, SR, true},
+        {RW, SRW, R, SRW, true},
+        {R, SR, R, 0, false},
+        {0, 0, R, 0, true},
+        // A lock between the ones a second open asks about stands in its way only when it
+        // refuses that open: here the first holds delete access, which the second shares.
+        {R | D, SRW | SD, R, SR | SD, true},
+        {R | D, SRW | SD, R, SR, false},
     };
     for (const auto& c : cases) {
         HANDLE first =
