@@ -1,5 +1,7 @@
 // Cost of CreateFileW through the platform's path mapping in a folder of n files: a file named
-// with its exact case, one named in another case, and one that is missing.
+// with its exact case, one named in another case, and one that is missing. Then the other
+// calls a job makes hundreds of times on paths: file attributes, the common application-data
+// folder, a settings file that is not there, and a maker module loaded and freed again.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <windows.h>
 
 #include "bench/BenchMachine.h"
+#include "platform/testing/MakerLibraries.h"
 
 namespace {
 
@@ -54,6 +57,59 @@ void BM_CreateFileMissing(benchmark::State& state) {
     openRepeatedly(state, L"C:\\Folder\\Missing.txt");
 }
 BENCHMARK(BM_CreateFileMissing)->Arg(1000);
+
+void BM_FileAttributesExisting(benchmark::State& state) {
+    BenchMachine machine;
+    fillFolder(machine, static_cast<int>(state.range(0)));
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            GetFileAttributesExW(L"C:\\Folder\\File7", GetFileExInfoStandard, &data));
+}
+BENCHMARK(BM_FileAttributesExisting)->Arg(1000);
+
+void BM_FileAttributesMissing(benchmark::State& state) {
+    BenchMachine machine;
+    fillFolder(machine, static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetFileAttributesW(L"C:\\Folder\\Missing.txt"));
+}
+BENCHMARK(BM_FileAttributesMissing)->Arg(1000);
+
+void BM_CommonAppDataFolder(benchmark::State& state) {
+    BenchMachine machine;
+    wchar_t path[MAX_PATH];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            SHGetSpecialFolderPathW(nullptr, path, CSIDL_COMMON_APPDATA, TRUE));
+}
+BENCHMARK(BM_CommonAppDataFolder);
+
+void BM_SettingOfAMissingFile(benchmark::State& state) {
+    BenchMachine machine;
+    fillFolder(machine, static_cast<int>(state.range(0)));
+    wchar_t value[64];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetPrivateProfileStringW(L"log", L"level", L"0", value, 64,
+                                                          L"C:\\Folder\\missing.ini"));
+}
+BENCHMARK(BM_SettingOfAMissingFile)->Arg(1000);
+
+void BM_MakerModuleLoadedAgain(benchmark::State& state) {
+    BenchMachine machine;
+    platform::testing::installJobCodeTranslator(L"C:\\Drivers\\");
+    ::sleep(1);
+    for (auto _ : state) {
+        HMODULE m =
+            LoadLibraryExW(L"C:\\Drivers\\qjcode64.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        if (!m) {
+            state.SkipWithError("the module does not load");
+            return;
+        }
+        FreeLibrary(m);
+    }
+}
+BENCHMARK(BM_MakerModuleLoadedAgain);
 
 }  // namespace
 
