@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/core/filesignature.h"
 #include "platform/core/folderlookup.h"
 #include "platform/core/text.h"
 
@@ -128,33 +129,11 @@ void writeSettings(int fd, const Settings& values) {
     }
 }
 
-// What a reader saw of the settings file: a read is repeated only when the file changed.
-struct Signature {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified = {0, 0};
-    struct timespec changed = {0, 0};
-};
-
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool sameFile(const Signature& a, const struct stat& st) {
-    return a.device == st.st_dev && a.inode == st.st_ino && a.size == st.st_size &&
-           sameTime(a.modified, st.st_mtim) && sameTime(a.changed, st.st_ctim);
-}
-
-Signature signatureOf(const struct stat& st) {
-    return Signature{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 struct SettingsCache {
     std::mutex mutex;
     bool valid = false;
     std::string path;
-    Signature seen;
+    FileSignature seen;  // what the last read saw: read again only when the file changed
     std::shared_ptr<const Settings> values;
 };
 
@@ -172,7 +151,7 @@ std::shared_ptr<const Settings> currentSettings() {
         return std::make_shared<Settings>();  // no file: every setting has its default
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
-        if (cache.valid && cache.path == path && sameFile(cache.seen, st))
+        if (cache.valid && cache.path == path && cache.seen == signatureOf(st))
             return cache.values;
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include "platform/core/export.h"
+#include "platform/core/filesignature.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/files/filesystem.h"
@@ -318,19 +319,9 @@ ImageFacts readImageFacts(const std::string& path) {
 // A job loads and frees the same few modules many times: what was read of a file is kept by
 // the file's identity, and a file written or replaced since is read again.
 struct KeptFacts {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    struct timespec modified = {0, 0};
-    struct timespec changed = {0, 0};
+    FileSignature signature;
     std::shared_ptr<const ImageFacts> facts;
 };
-
-bool sameFile(const KeptFacts& k, const struct stat& st) {
-    return k.dev == st.st_dev && k.ino == st.st_ino && k.size == st.st_size &&
-           k.modified.tv_sec == st.st_mtim.tv_sec && k.modified.tv_nsec == st.st_mtim.tv_nsec &&
-           k.changed.tv_sec == st.st_ctim.tv_sec && k.changed.tv_nsec == st.st_ctim.tv_nsec;
-}
 
 std::mutex g_factsMutex;
 std::map<std::string, KeptFacts> g_facts;  // under g_factsMutex
@@ -341,14 +332,14 @@ std::shared_ptr<const ImageFacts> imageFacts(const std::string& path, const stru
     {
         std::lock_guard<std::mutex> lock(g_factsMutex);
         auto it = g_facts.find(path);
-        if (it != g_facts.end() && sameFile(it->second, st))
+        if (it != g_facts.end() && it->second.signature == signatureOf(st))
             return it->second.facts;
     }
     auto facts = std::make_shared<const ImageFacts>(readImageFacts(path));
     std::lock_guard<std::mutex> lock(g_factsMutex);
     if (g_facts.size() >= kMaxKeptFacts)
         g_facts.clear();
-    g_facts[path] = KeptFacts{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, facts};
+    g_facts[path] = KeptFacts{signatureOf(st), facts};
     return facts;
 }
 

@@ -21,6 +21,7 @@
 
 #include "platform/core/export.h"
 #include "platform/core/faults.h"
+#include "platform/core/filesignature.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
@@ -166,28 +167,6 @@ bool readAll(int fd, std::string& out) {
     }
 }
 
-// What a reader saw of a file: its parse is used again only while the file is unchanged.
-struct FileSignature {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified = {0, 0};
-    struct timespec changed = {0, 0};
-};
-
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-bool sameSignature(const FileSignature& a, const FileSignature& b) {
-    return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-           sameTime(a.modified, b.modified) && sameTime(a.changed, b.changed);
-}
-
-FileSignature signatureOf(const struct stat& st) {
-    return FileSignature{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 // A file changed in place within one tick of the file system's clock keeps its times, so a
 // parse is kept only of a file whose last change was clearly before it was read.
 bool settledBefore(const struct stat& st, const struct timespec& readAt) {
@@ -200,17 +179,18 @@ bool settledBefore(const struct stat& st, const struct timespec& readAt) {
 // Parsed settings files by their Linux path: the driver reads the same few files many times
 // a job, one value at a time.
 struct ParsedFile {
-    FileSignature signature;
+    platform::FileSignature signature;
     UINT codePage = 0;  // the ANSI code page a file without a byte-order mark was read in
     std::shared_ptr<const Profile> profile;
 };
 
 class ParseCache {
   public:
-    std::shared_ptr<const Profile> find(const std::string& host, const FileSignature& signature) {
+    std::shared_ptr<const Profile> find(const std::string& host,
+                                        const platform::FileSignature& signature) {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = files_.find(host);
-        if (it == files_.end() || !sameSignature(it->second.signature, signature))
+        if (it == files_.end() || !(it->second.signature == signature))
             return nullptr;
         if (it->second.profile->encoding == Encoding::Ansi && it->second.codePage != GetACP())
             return nullptr;
@@ -252,7 +232,7 @@ bool parseOpenFile(int fd, const std::string& host, std::shared_ptr<const Profil
     std::wstring text = decodeText(bytes, enc);
     profile = std::make_shared<const Profile>(parse(text, enc));
     if (known && settledBefore(st, readAt))
-        parseCache().keep(host, ParsedFile{signatureOf(st), codePage, profile});
+        parseCache().keep(host, ParsedFile{platform::signatureOf(st), codePage, profile});
     return true;
 }
 
@@ -279,7 +259,7 @@ bool load(LPCWSTR fileName, std::shared_ptr<const Profile>& profile) {
     }
     struct stat st;
     if (!host.empty() && recordOf(host, seen, st) && S_ISREG(st.st_mode)) {
-        profile = parseCache().find(host, signatureOf(st));
+        profile = parseCache().find(host, platform::signatureOf(st));
         if (profile)
             return true;
     }
