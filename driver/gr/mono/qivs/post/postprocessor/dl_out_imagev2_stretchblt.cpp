@@ -401,7 +401,7 @@ int CreateStretchedHeightRatio(DRIVERCTX*, DEVSTATE* dev, uint32_t** table, uint
     const Sizes s = sizesOf(record);
     const uint64_t big = static_cast<uint64_t>(std::max(s.sh, s.dh));
     const uint64_t small = static_cast<uint64_t>(std::min(s.sh, s.dh));
-    auto* t = reinterpret_cast<uint32_t*>(img_alloc(dev, 4 * big));
+    auto* t = reinterpret_cast<uint32_t*>(img_alloc_unzeroed(dev, 4 * big));  // written whole
     if (!t)
         return 0;
     // entry k = ceil((k + 1) x small / big) - 1, by an error accumulator. The entries rise by at
