@@ -67,7 +67,47 @@ uint32_t literalEnd(const uint8_t* in, uint32_t length, uint32_t start) {
     return length;
 }
 
+// Whether the byte at i is a 00 or lies in a run of three or more equal bytes of the row.
+bool mayNotBeLiteral(const uint8_t* in, uint32_t length, uint32_t i) {
+    const uint8_t x = in[i];
+    if (x == 0)
+        return true;
+    const bool left2 = i >= 2 && in[i - 2] == x && in[i - 1] == x;
+    const bool around = i >= 1 && i + 1 < length && in[i - 1] == x && in[i + 1] == x;
+    const bool right2 = i + 2 < length && in[i + 1] == x && in[i + 2] == x;
+    return left2 || around || right2;
+}
+
 }  // namespace
+
+uint32_t runlength_literal_floor(const uint8_t* input, uint32_t length) {
+    uint32_t literals = 0;
+    uint32_t i = 0;
+    for (; i < length && i < 2; ++i)
+        literals += mayNotBeLiteral(input, length, i) ? 0 : 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte is in a run of three when it and its neighbours on one
+    // side, or on both, are equal.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 18 <= length; i += 16) {
+        const auto load = [&](uint32_t at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + at));
+        };
+        const __m128i a = load(i - 2), b = load(i - 1), c = load(i), d = load(i + 1),
+                      e = load(i + 2);
+        const __m128i ab = _mm_cmpeq_epi8(a, b), bc = _mm_cmpeq_epi8(b, c);
+        const __m128i cd = _mm_cmpeq_epi8(c, d), de = _mm_cmpeq_epi8(d, e);
+        const __m128i inRun = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(ab, bc), _mm_and_si128(bc, cd)), _mm_and_si128(cd, de));
+        const __m128i excluded = _mm_or_si128(inRun, _mm_cmpeq_epi8(c, zero));
+        literals += 16 - static_cast<uint32_t>(__builtin_popcount(
+                             static_cast<unsigned>(_mm_movemask_epi8(excluded))));
+    }
+#endif
+    for (; i < length; ++i)
+        literals += mayNotBeLiteral(input, length, i) ? 0 : 1;
+    return literals;
+}
 
 int32_t compress_runlength(const uint8_t* input, uint32_t length, uint8_t* output) {
     if (!input || !output || length > kMaxInput)
