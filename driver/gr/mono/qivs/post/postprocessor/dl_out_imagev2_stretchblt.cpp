@@ -390,6 +390,20 @@ int dl_out_stretchblt(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return writeBand(w, table, head);
 }
 
+namespace {
+
+// Writes count entries of v where room entries are left. A run of up to four is written as four
+// entries at once when there is room: those past the run are written again by the runs after it.
+void fillRun(uint32_t* at, uint64_t count, uint64_t room, uint32_t v) {
+    if (count <= 4 && room >= 4) {
+        at[0] = at[1] = at[2] = at[3] = v;
+        return;
+    }
+    std::fill(at, at + count, v);
+}
+
+}  // namespace
+
 int CreateStretchedHeightRatio(DRIVERCTX*, DEVSTATE* dev, uint32_t** table, uint32_t* bytes,
                                const BYTE* record) {
     if (!table || !bytes)
@@ -414,7 +428,7 @@ int CreateStretchedHeightRatio(DRIVERCTX*, DEVSTATE* dev, uint32_t** table, uint
     for (uint64_t k = 0; k < big;) {
         const int64_t run = acc >= q * Small ? q : q - 1;
         const uint64_t same = std::min<uint64_t>(static_cast<uint64_t>(run), big - k);
-        std::fill(t + k, t + k + same, n);
+        fillRun(t + k, same, big - k, n);
         k += same;
         if (k == big)
             break;

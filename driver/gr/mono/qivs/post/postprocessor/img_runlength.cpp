@@ -87,8 +87,11 @@ uint32_t runlength_literal_floor(const uint8_t* input, uint32_t length) {
         literals += mayNotBeLiteral(input, length, i) ? 0 : 1;
 #if defined(__SSE2__)
     // Sixteen bytes at a time: a byte is in a run of three when it and its neighbours on one
-    // side, or on both, are equal.
+    // side, or on both, are equal. Each literal byte adds one to its lane's count; the lanes are
+    // summed before a count could pass 255.
     const __m128i zero = _mm_setzero_si128();
+    __m128i lanes = zero, sums = zero;
+    int steps = 0;
     for (; i + 18 <= length; i += 16) {
         const auto load = [&](uint32_t at) {
             return _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + at));
@@ -99,10 +102,18 @@ uint32_t runlength_literal_floor(const uint8_t* input, uint32_t length) {
         const __m128i cd = _mm_cmpeq_epi8(c, d), de = _mm_cmpeq_epi8(d, e);
         const __m128i inRun = _mm_or_si128(
             _mm_or_si128(_mm_and_si128(ab, bc), _mm_and_si128(bc, cd)), _mm_and_si128(cd, de));
-        const __m128i excluded = _mm_or_si128(inRun, _mm_cmpeq_epi8(c, zero));
-        literals += 16 - static_cast<uint32_t>(__builtin_popcount(
-                             static_cast<unsigned>(_mm_movemask_epi8(excluded))));
+        const __m128i literal =
+            _mm_andnot_si128(_mm_or_si128(inRun, _mm_cmpeq_epi8(c, zero)), _mm_set1_epi8(1));
+        lanes = _mm_add_epi8(lanes, literal);
+        if (++steps == 255) {
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+            lanes = zero;
+            steps = 0;
+        }
     }
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+    literals +=
+        static_cast<uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
 #endif
     for (; i < length; ++i)
         literals += mayNotBeLiteral(input, length, i) ? 0 : 1;
