@@ -188,10 +188,19 @@ static BOOL endJob(HANDLE printer, DWORD status) {
     Job* j = openJob(printer);
     if (!j)
         return FALSE;
+    // The port writes out what it held back; a refusal then fails the job's end, since the
+    // bytes were answered as written.
+    DWORD error = ERROR_SUCCESS;
+    const bool finished = j->transport->finish(&error);
+    j->failed = j->failed || !finished;
     // A job whose port refused bytes did not print whole.
     j->status = status == JOB_STATUS_PRINTED && j->failed ? JOB_STATUS_ERROR : status;
     j->transport.reset();
     openJobs().erase(printer);
+    if (!finished && status == JOB_STATUS_PRINTED) {
+        SetLastError(error);
+        return FALSE;
+    }
     return TRUE;
 }
 

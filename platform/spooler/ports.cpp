@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -55,27 +56,75 @@ DWORD fileError(int error) {
     return error == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
 }
 
+// The file port gathers the job's small writes (the post-processor sends 4 KB blocks) into
+// pieces of this size: the file system takes a few large writes far faster than many small.
+constexpr size_t kFilePieceBytes = 256 * 1024;
+
+// Writes the bytes to the file; *written counts those that went, also when it fails.
+bool writeAll(int fd, const BYTE* data, size_t length, size_t* written, DWORD* error) {
+    *written = 0;
+    while (*written < length) {
+        const ssize_t n = ::write(fd, data + *written, length - *written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = fileError(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        *written += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 class FilePort : public PortTransport {
   public:
-    explicit FilePort(int fd) : file_(fd) {}
+    explicit FilePort(int fd) : file_(fd) { held_.reserve(kFilePieceBytes); }
+    // What the port took reaches the file also when the job is never ended.
+    ~FilePort() override {
+        DWORD error = ERROR_SUCCESS;
+        flush(&error, nullptr);
+    }
 
   protected:
     bool sendBytes(const BYTE* data, DWORD length, DWORD* sent, DWORD* error) override {
-        while (*sent < length) {
-            const ssize_t n = ::write(file_.get(), data + *sent, length - *sent);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                *error = fileError(n < 0 ? errno : ENOSPC);
-                return false;
-            }
-            *sent += static_cast<DWORD>(n);
+        if (lost_) {
+            *error = lostError_;
+            return false;
         }
+        if (held_.size() + length > kFilePieceBytes && !flush(error, nullptr))
+            return false;
+        if (length >= kFilePieceBytes) {
+            size_t written = 0;
+            const bool ok = writeAll(file_.get(), data, length, &written, error);
+            *sent = static_cast<DWORD>(written);
+            return ok;
+        }
+        held_.insert(held_.end(), data, data + length);
+        *sent = length;
         return true;
+    }
+
+    // Without *unwritten to count them, held bytes that did not go out were answered as taken:
+    // the file now has a hole, so the port takes nothing more of this job.
+    bool flush(DWORD* error, DWORD* unwritten) override {
+        size_t written = 0;
+        const bool ok = writeAll(file_.get(), held_.data(), held_.size(), &written, error);
+        const DWORD left = static_cast<DWORD>(held_.size() - written);
+        held_.clear();
+        if (unwritten)
+            *unwritten = left;
+        else if (!ok) {
+            lost_ = true;
+            lostError_ = *error;
+        }
+        return ok;
     }
 
   private:
     Descriptor file_;
+    std::vector<BYTE> held_;
+    bool lost_ = false;
+    DWORD lostError_ = ERROR_SUCCESS;
 };
 
 // A port with no device behind it on this machine (LPT1:, FILE:, ...).
@@ -220,15 +269,29 @@ std::unique_ptr<PortTransport> tcpIpPort(const PORT_DATA_1& config) {
 
 }  // namespace
 
+bool PortTransport::flush(DWORD*, DWORD* unwritten) {
+    if (unwritten)
+        *unwritten = 0;
+    return true;
+}
+
 bool PortTransport::send(const BYTE* data, DWORD length, DWORD* sent, DWORD* error) {
     *sent = 0;
     platform::faults::Fault fault;
     if (platform::faults::hit("WritePort", port_, &fault)) {
-        // The port takes the armed part of the bytes, then fails.
+        // The port takes the armed part of the bytes, then fails; what it took, and what it
+        // held back before, is in the port when the failure is answered.
+        if (!flush(error, nullptr))
+            return false;
         if (fault.partialBytes > 0) {
             const DWORD part = fault.partialBytes < length ? DWORD(fault.partialBytes) : length;
             if (!sendBytes(data, part, sent, error))
                 return false;
+            DWORD unwritten = 0;
+            if (!flush(error, &unwritten)) {
+                *sent -= unwritten < *sent ? unwritten : *sent;
+                return false;
+            }
         }
         *error = fault.error;
         return false;

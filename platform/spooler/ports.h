@@ -12,12 +12,20 @@ namespace platform::spooler {
 class PortTransport {
   public:
     virtual ~PortTransport() = default;
-    // Sends the bytes. *sent is what actually left (all of it on success); on failure the
-    // answer is false with *error set, and the bytes before the failure stay sent.
+    // Sends the bytes. *sent is what the port took (all of it on success); on failure the
+    // answer is false with *error set, and the bytes before the failure stay sent. A port may
+    // hold bytes back to write them in larger pieces: they go out before any failure is
+    // answered, and at finish().
     bool send(const BYTE* data, DWORD length, DWORD* sent, DWORD* error);
+    // Writes out what the port holds back, at the job's end; false with *error when the port
+    // refused some of it.
+    bool finish(DWORD* error) { return flush(error, nullptr); }
 
   protected:
     virtual bool sendBytes(const BYTE* data, DWORD length, DWORD* sent, DWORD* error) = 0;
+    // Writes out the bytes held back; on failure *unwritten (when asked) counts those that did
+    // not go out, the last ones held.
+    virtual bool flush(DWORD* error, DWORD* unwritten);
 
   private:
     friend std::unique_ptr<PortTransport> openPort(const std::wstring& port, DWORD* error);
@@ -25,8 +33,9 @@ class PortTransport {
 };
 
 // The transport of a port: a local port that names a file ("C:\out\job.prn") writes the file,
-// emptied here; a standard TCP/IP port sends raw over TCP to the address and port number of its
-// configuration, connecting at the first send; any other port takes the bytes as sent. Null
+// emptied here, in pieces of up to 256 KB; a standard TCP/IP port sends raw over TCP to the
+// address and port number of its configuration, connecting at the first send, each write as it
+// comes; any other port takes the bytes as sent. Null
 // with *error when the port's file cannot be made.
 std::unique_ptr<PortTransport> openPort(const std::wstring& port, DWORD* error);
 

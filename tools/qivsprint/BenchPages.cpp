@@ -157,33 +157,36 @@ void BenchPages::drawDashedRectangles(PrintJob& job) {
     SelectObject(dc, oldBrush);
 }
 
-const std::vector<uint8_t>& BenchPages::imagePixels() {
-    static const std::vector<uint8_t> pixels = [] {
-        // Each sine and cosine depends on x, y or x + y alone: computed once per value, not
-        // once per pixel, the pixels' arithmetic otherwise as written.
-        std::vector<double> sinX(kImageWidth), cosY(kImageHeight),
-            sinXY(kImageWidth + kImageHeight);
-        for (int x = 0; x < kImageWidth; ++x)
-            sinX[x] = std::sin(x / 37.0);
-        for (int y = 0; y < kImageHeight; ++y)
-            cosY[y] = std::cos(y / 53.0);
-        for (int i = 0; i < kImageWidth + kImageHeight; ++i)
-            sinXY[i] = std::sin(i / 71.0);
-        const size_t stride = (kImageWidth * 3 + 3) / 4 * 4;
-        std::vector<uint8_t> rows(stride * kImageHeight);
-        for (int y = 0; y < kImageHeight; ++y) {
-            uint8_t* row = rows.data() + stride * y;
-            for (int x = 0; x < kImageWidth; ++x) {
-                const int r = static_cast<int>(127 + 127 * sinX[x] * cosY[y]);
-                const int g = static_cast<int>(127 + 127 * sinXY[x + y]);
-                const int b = (x * y) % 256;
-                row[x * 3] = static_cast<uint8_t>(b);
-                row[x * 3 + 1] = static_cast<uint8_t>(g);
-                row[x * 3 + 2] = static_cast<uint8_t>(r);
-            }
+// Each pixel is r = 127 + 127 sin(x / 37) cos(y / 53), g = 127 + 127 sin((x + y) / 71) and
+// b = x y mod 256. What depends on one coordinate (or on x + y) alone is worked out once: the
+// products 127 sin(x / 37) are the same first step of r's arithmetic, so r comes out bit for
+// bit as written, and g and b are whole bytes of their own.
+std::vector<uint8_t> BenchPages::makeImagePixels() {
+    std::vector<double> redX(kImageWidth), cosY(kImageHeight);
+    std::vector<uint8_t> greenXY(kImageWidth + kImageHeight);
+    for (int x = 0; x < kImageWidth; ++x)
+        redX[x] = 127 * std::sin(x / 37.0);
+    for (int y = 0; y < kImageHeight; ++y)
+        cosY[y] = std::cos(y / 53.0);
+    for (int i = 0; i < kImageWidth + kImageHeight; ++i)
+        greenXY[i] = static_cast<uint8_t>(static_cast<int>(127 + 127 * std::sin(i / 71.0)));
+    const size_t stride = (kImageWidth * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> rows(stride * kImageHeight);
+    for (int y = 0; y < kImageHeight; ++y) {
+        uint8_t* row = rows.data() + stride * y;
+        const double c = cosY[y];
+        const uint8_t* green = greenXY.data() + y;
+        for (int x = 0; x < kImageWidth; ++x) {
+            row[x * 3] = static_cast<uint8_t>(x * y);
+            row[x * 3 + 1] = green[x];
+            row[x * 3 + 2] = static_cast<uint8_t>(static_cast<int>(127 + redX[x] * c));
         }
-        return rows;
-    }();
+    }
+    return rows;
+}
+
+const std::vector<uint8_t>& BenchPages::imagePixels() {
+    static const std::vector<uint8_t> pixels = makeImagePixels();
     return pixels;
 }
 

@@ -25,8 +25,10 @@ class BenchPages {
     // sequence goes on from page to page of one BenchPages.
     void draw(PrintJob& job, Page page);
 
-    // The image page's pixels: a 24-bit top-down DIB's rows.
+    // The image page's pixels: a 24-bit top-down DIB's rows, made once.
     static const std::vector<uint8_t>& imagePixels();
+    // The same pixels made afresh.
+    static std::vector<uint8_t> makeImagePixels();
     static constexpr int kImageWidth = 1200;
     static constexpr int kImageHeight = 1600;
 

@@ -15,6 +15,8 @@
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "common/foundation/StringUtil.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
@@ -41,7 +43,8 @@ const char kUsage[] =
     "  --landscape         landscape orientation\n"
     "  --nup N             N pages on each sheet: 1, 2, 4, 6, 9 or 16 (1)\n"
     "  --printer NAME      the printer (\"Office 4536\")\n"
-    "  --out FILE          copies the printer job to FILE\n"
+    "  --out FILE          writes the printer job to FILE too; with --no-decode the port's\n"
+    "                      file is moved there\n"
     "  --png FOLDER        writes each page of the job as FOLDER/page-N.png\n"
     "  --no-decode         tells the job's size only: the job is not read back (for timing\n"
     "                      and measuring the print path alone)\n";
@@ -185,19 +188,31 @@ std::string jobSettings(const JobOptions& o, int pagesPerSheet) {
            (pagesPerSheet == 1 ? "" : ", " + std::to_string(pagesPerSheet) + " pages per sheet");
 }
 
-// The job left in the port's file, copied when asked; it is not read back.
+// The machine's name of a file of this computer; a relative path is taken from the current
+// folder, as the decoding path's copy takes it, not from the root.
+std::wstring machinePath(const std::string& path) {
+    if (path.empty() || path[0] == '/')
+        return sampleprinter::windowsPath(path);
+    char here[4096];
+    if (!::getcwd(here, sizeof here))
+        return std::wstring();
+    return sampleprinter::windowsPath(std::string(here) + "/" + path);
+}
+
+// The job left in the port's file, moved to --out when asked: the job is written once, and
+// moving it costs nothing on one file system (across two it is copied). It is not read back.
 int tellSize(const Command& command, const PrintResult& result) {
     const std::wstring port = sampleprinter::kSamplePortFile;
     std::cout << "The printer job is " << StringUtil::wideToUtf8(port)
               << " on the stand-in machine (the printer's port), " << result.streamBytes
               << " bytes";
-    const bool copied =
-        command.out.empty() ||
-        CopyFileW(port.c_str(), sampleprinter::windowsPath(command.out).c_str(), FALSE);
-    if (!command.out.empty() && copied)
-        std::cout << ", copied to " << command.out;
+    const bool moved =
+        command.out.empty() || MoveFileExW(port.c_str(), machinePath(command.out).c_str(),
+                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    if (!command.out.empty() && moved)
+        std::cout << ", moved to " << command.out;
     std::cout << ".\n";
-    return result.printed && copied ? 0 : 1;
+    return result.printed && moved ? 0 : 1;
 }
 
 int fail(const std::string& what) {

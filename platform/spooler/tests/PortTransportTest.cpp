@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <tcpxcv.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include "platform/core/root.h"
@@ -236,5 +237,89 @@ TEST(PortTransport, ProtocolsOtherThanRawFailRatherThanDropTheJob) {
     EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
     EXPECT_EQ(written, 0u);
     EXPECT_TRUE(EndDocPrinter(h));
+    ClosePrinter(h);
+}
+
+namespace {
+
+std::string fileBytes(const std::wstring& path) {
+    std::ifstream in(platform::hostPath(path), std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file port whose file is the full device: every write the file system is asked for fails.
+HANDLE addFullFilePrinter() {
+    CreateDirectoryW(L"C:\\out", nullptr);
+    const std::string host = platform::hostPath(L"C:\\out\\full.prn");
+    ::unlink(host.c_str());
+    EXPECT_EQ(::symlink("/dev/full", host.c_str()), 0);
+    return addPrinter(L"C:\\out\\full.prn");
+}
+
+}  // namespace
+
+// The port gathers small writes into larger pieces: whatever the sizes, the file holds every
+// byte once, in order, when the job ends.
+TEST(PortTransport, FilePortHoldsEveryWriteInOrderWhateverItsSize) {
+    const size_t piece = 256 * 1024;
+    const std::vector<std::vector<size_t>> cases = {
+        {4096, 4096, 4096}, std::vector<size_t>(70, 4096), {piece - 1, 1, 1}, {piece, 3},
+        {5, piece + 7, 5},  {100, 3 * piece, 0, 1},
+    };
+    HANDLE h = addPrinter(L"C:\\out\\job.prn");
+    CreateDirectoryW(L"C:\\out", nullptr);
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const DWORD id = startJob(h);
+        ASSERT_NE(id, 0u);
+        std::string all;
+        for (size_t size : cases[c]) {
+            const std::string chunk = pattern(size, static_cast<char>('a' + all.size() % 13));
+            DWORD written = 0;
+            ASSERT_TRUE(write(h, chunk, written)) << "case " << c << ": " << GetLastError();
+            EXPECT_EQ(written, chunk.size()) << "case " << c;
+            all += chunk;
+        }
+        ASSERT_TRUE(EndDocPrinter(h)) << "case " << c;
+        EXPECT_TRUE(fileBytes(L"C:\\out\\job.prn") == all) << "case " << c;
+        EXPECT_EQ(job(h, id).size, all.size()) << "case " << c;
+        EXPECT_EQ(job(h, id).status, JOB_STATUS_PRINTED) << "case " << c;
+    }
+    ClosePrinter(h);
+}
+
+// Bytes the port held back that the file then refuses fail the job's end: the job is not
+// reported printed, and the port takes nothing more of it (the file would have a hole).
+TEST(PortTransport, FilePortRefusingHeldBytesFailsTheJobsEnd) {
+    HANDLE h = addFullFilePrinter();
+    const DWORD id = startJob(h);
+    ASSERT_NE(id, 0u);
+    DWORD written = 0;
+    EXPECT_TRUE(write(h, "held back", written));
+    EXPECT_EQ(written, 9u);
+    EXPECT_FALSE(EndDocPrinter(h));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(job(h, id).status, JOB_STATUS_ERROR);
+
+    // A write too large to hold back fails at its call, none of it taken.
+    ASSERT_NE(startJob(h), 0u);
+    EXPECT_FALSE(write(h, pattern(256 * 1024, 'x'), written));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(AbortPrinter(h));
+
+    // Held bytes that cannot go out fail the write that needed the room, and every later one.
+    const DWORD third = startJob(h);
+    ASSERT_NE(third, 0u);
+    const std::string block = pattern(4096, 'b');
+    int taken = 0;
+    while (taken < 100 && write(h, block, written))
+        ++taken;
+    EXPECT_EQ(taken, 64) << "256 KB held back before the first write to the file";
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_EQ(written, 0u);
+    EXPECT_FALSE(write(h, "more", written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_TRUE(EndDocPrinter(h)) << "the failure was answered at the writes";
+    EXPECT_EQ(job(h, third).status, JOB_STATUS_ERROR);
     ClosePrinter(h);
 }

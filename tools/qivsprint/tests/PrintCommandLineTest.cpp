@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,9 @@ void keepNoFreedMemory() {
     setenv("ASAN_OPTIONS", options.c_str(), 1);
 }
 
-// The print tool with the arguments; its standard output captured, its errors the test's.
-CommandRun qivsprint(const std::vector<std::string>& arguments) {
+// The print tool with the arguments, run in the folder when one is given; its standard output
+// captured, its errors the test's.
+CommandRun qivsprint(const std::vector<std::string>& arguments, const std::string& folder = "") {
     CommandRun run;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
@@ -38,6 +41,8 @@ CommandRun qivsprint(const std::vector<std::string>& arguments) {
     const pid_t child = fork();
     if (child == 0) {
         keepNoFreedMemory();
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            _exit(126);
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
@@ -95,3 +100,37 @@ TEST(PrintCommandLineTest, AHundredPageJobNeedsNoMoreMemoryThanAOnePageJob) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// Without decoding, --out takes the port's file itself; a relative name is taken from the
+// current folder, and a file already there is replaced.
+TEST(PrintCommandLineTest, OutPutsTheUndecodedJobInTheFileNamedFromTheCurrentFolder) {
+    char folder[] = "/tmp/qivsprint-out.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/job.qivs";
+    std::ofstream(file) << "an older job";
+    const std::vector<std::string> args = {"--bench",     "text",  "--pages", "1",
+                                           "--no-decode", "--out", "job.qivs"};
+    const CommandRun run = qivsprint(args, folder);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(says(run, ", moved to job.qivs.")) << run.output;
+    const std::string job = readAll(file);
+    EXPECT_TRUE(says(run, " " + std::to_string(job.size()) + " bytes")) << run.output;
+    EXPECT_EQ(job.compare(0, 9, "\x1b%-12345X"), 0) << "the job begins with its exit code";
+
+    const CommandRun decoded =
+        qivsprint({"--bench", "text", "--pages", "1", "--out", "copy"}, folder);
+    ASSERT_EQ(decoded.status, 0) << decoded.output;
+    EXPECT_TRUE(readAll(std::string(folder) + "/copy") == job) << "the same job, decoded";
+    unlink(file.c_str());
+    unlink((std::string(folder) + "/copy").c_str());
+    rmdir(folder);
+}

@@ -18,6 +18,9 @@ namespace {
 
 constexpr DWORD kFirstBodyBlock = 64 * 1024;
 constexpr DWORD kCopyPiece = 40960;
+// A body buffer up to this size is kept for the next item: the drawing data comes in items of
+// up to about a megabyte, and growing a fresh buffer for each copied it again at every doubling.
+constexpr DWORD kKeptBodyBytes = 4 * 1024 * 1024;
 
 void freeBody(EDITMODULE* em) {
     IOBJACC* acc = em->acc;
@@ -27,9 +30,14 @@ void freeBody(EDITMODULE* em) {
     acc->bodyCount = 0;
 }
 
+// The next item starts in the kept buffer; a larger one is given back.
 void resetItem(EDITMODULE* em) {
-    freeBody(em);
-    em->acc->headerCount = 0;
+    IOBJACC* acc = em->acc;
+    if (acc->bodyCapacity > kKeptBodyBytes) {
+        freeBody(em);
+    }
+    acc->bodyCount = 0;
+    acc->headerCount = 0;
 }
 
 // Room for `more` further body bytes, growing by doubling up to the body's length.
@@ -80,6 +88,7 @@ DWORD failSpool(EDITMODULE* em, const char* reason) {
         VSTOR_DeleteObj(em->streamFile);  // still marked: the file goes with it
         em->streamFile = nullptr;
     }
+    freeBody(em);
     resetItem(em);
     em->status |= EDT_STATUS_FAILED;
     return 0;

@@ -54,15 +54,15 @@ class RowTable {
     uint32_t bytes_ = 0;
 };
 
-// A table of n entries, searched forward: the first index from `from` whose entry is v, or n.
+// A row table of n entries: the first index from `from` whose entry is v, or n. The entries
+// never fall from one index to the next, so the first entry not below v is found by halving
+// (the bands ask from the table's start, a walk over thousands of rows each).
 uint64_t firstIndexOf(const uint32_t* table, uint64_t n, uint64_t from, uint64_t v) {
-    for (uint64_t i = from; i < n; ++i) {
-        if (table[i] == v)
-            return i;
-        if (table[i] > v)
-            break;
-    }
-    return n;
+    if (from >= n)
+        return n;
+    const uint32_t* at = std::lower_bound(
+        table + from, table + n, v, [](uint32_t entry, uint64_t value) { return entry < value; });
+    return at != table + n && *at == v ? static_cast<uint64_t>(at - table) : n;
 }
 
 // What every strip of one band call goes to the writer with.
@@ -390,6 +390,20 @@ int dl_out_stretchblt(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return writeBand(w, table, head);
 }
 
+namespace {
+
+// Writes count entries of v where room entries are left. A run of up to four is written as four
+// entries at once when there is room: those past the run are written again by the runs after it.
+void fillRun(uint32_t* at, uint64_t count, uint64_t room, uint32_t v) {
+    if (count <= 4 && room >= 4) {
+        at[0] = at[1] = at[2] = at[3] = v;
+        return;
+    }
+    std::fill(at, at + count, v);
+}
+
+}  // namespace
+
 int CreateStretchedHeightRatio(DRIVERCTX*, DEVSTATE* dev, uint32_t** table, uint32_t* bytes,
                                const BYTE* record) {
     if (!table || !bytes)
@@ -401,19 +415,25 @@ int CreateStretchedHeightRatio(DRIVERCTX*, DEVSTATE* dev, uint32_t** table, uint
     const Sizes s = sizesOf(record);
     const uint64_t big = static_cast<uint64_t>(std::max(s.sh, s.dh));
     const uint64_t small = static_cast<uint64_t>(std::min(s.sh, s.dh));
-    auto* t = reinterpret_cast<uint32_t*>(img_alloc(dev, 4 * big));
+    auto* t = reinterpret_cast<uint32_t*>(img_alloc_unzeroed(dev, 4 * big));  // written whole
     if (!t)
         return 0;
-    // entry k = ceil((k + 1) x small / big) - 1, by an error accumulator
-    int64_t acc = static_cast<int64_t>(big);
+    // entry k = ceil((k + 1) x small / big) - 1, by an error accumulator. The entries rise by at
+    // most one, so the table is runs of one value, each run q = big / small entries long or one
+    // shorter, as the accumulator says (the table is made anew for every band of the image).
+    const auto Big = static_cast<int64_t>(big), Small = static_cast<int64_t>(small);
+    const int64_t q = Big / Small;
+    int64_t acc = Big;
     uint32_t n = 0;
-    for (uint64_t k = 0; k < big; ++k) {
-        acc -= static_cast<int64_t>(small);
-        while (acc < 0) {
-            acc += static_cast<int64_t>(big);
-            ++n;
-        }
-        t[k] = n;
+    for (uint64_t k = 0; k < big;) {
+        const int64_t run = acc >= q * Small ? q : q - 1;
+        const uint64_t same = std::min<uint64_t>(static_cast<uint64_t>(run), big - k);
+        fillRun(t + k, same, big - k, n);
+        k += same;
+        if (k == big)
+            break;
+        acc += Big - (run + 1) * Small;
+        t[k++] = ++n;
     }
     *table = t;
     *bytes = static_cast<uint32_t>(4 * big);

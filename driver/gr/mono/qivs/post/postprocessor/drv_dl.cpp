@@ -159,11 +159,24 @@ uint64_t filled(const IDLINPUT& buffer) {
     return static_cast<uint64_t>(buffer.cursor - buffer.start);
 }
 
+// A spill holds its record behind room for a page-list block's header: a large image read
+// from it becomes a block of the list where it lies (_sdl_take_spill), not a copy. The spill's
+// start is the buffer as allocated, so whoever frees a spill frees start.
+constexpr uint64_t kSpillRoom = sizeof(SDLBLOCK);
+
+BYTE* spillData(const IDLINPUT& spill) {
+    return const_cast<BYTE*>(spill.start) + kSpillRoom;
+}
+
+uint64_t spilled(const IDLINPUT& spill) {
+    return static_cast<uint64_t>(spill.cursor - spillData(spill));
+}
+
 // The spill grows with the bytes that arrive, so that a length in a record's head claims no
 // more memory than the data that is really there.
 bool growSpill(DRIVERCTX* ctx, uint64_t want) {
     IDLINPUT& spill = ctx->spill;
-    const uint64_t have = filled(spill);
+    const uint64_t have = spilled(spill);
     if (have + want <= ctx->spill_capacity)
         return true;
     uint64_t capacity = ctx->spill_capacity * 2;
@@ -171,16 +184,16 @@ bool growSpill(DRIVERCTX* ctx, uint64_t want) {
         capacity = have + want;
     if (capacity > spill.total)
         capacity = spill.total;
-    if (capacity > SIZE_MAX)
+    if (capacity > SIZE_MAX - kSpillRoom)
         return false;
-    auto* grown = static_cast<BYTE*>(HeapAlloc(ctx->heap, 0, SIZE_T(capacity)));
+    auto* grown = static_cast<BYTE*>(HeapAlloc(ctx->heap, 0, SIZE_T(kSpillRoom + capacity)));
     if (!grown)
         return false;
     if (have != 0)
-        std::memcpy(grown, spill.start, static_cast<size_t>(have));
+        std::memcpy(grown + kSpillRoom, spillData(spill), static_cast<size_t>(have));
     HeapFree(ctx->heap, 0, const_cast<BYTE*>(spill.start));
     spill.start = grown;
-    spill.cursor = spill.start + have;
+    spill.cursor = spillData(spill) + have;
     ctx->spill_capacity = capacity;
     return true;
 }
@@ -197,7 +210,7 @@ int fillSpill(DRIVERCTX* ctx) {
     ctx->spill_missing -= moveInput(&ctx->input, &spill, want);
     if (ctx->spill_missing != 0)
         return 1;
-    spill.cursor = spill.start;
+    spill.cursor = spillData(spill);
     spill.left = spill.total;
     return 0;
 }
@@ -209,11 +222,12 @@ int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t le
         headBytes + (ctx->input.left > kFirstCapacity ? ctx->input.left : kFirstCapacity);
     if (capacity > length)
         capacity = length;
-    ctx->spill = allocBuffer(ctx->heap, capacity);
+    ctx->spill = allocBuffer(ctx->heap, kSpillRoom + capacity);
     if (!ctx->spill.start) {
         POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return -1;
     }
+    ctx->spill.cursor = spillData(ctx->spill);
     ctx->spill.total = length;
     ctx->spill_capacity = capacity;
     if (headBytes != 0)
@@ -331,6 +345,32 @@ BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size) {
     if (!ctx)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
     return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc");
+}
+
+// Below a block's size a record is better kept with its neighbours in the block in hand.
+bool spillMakesABlock(const DRIVERCTX* ctx, const ListFields& list, uint64_t length) {
+    const bool toFile = *list.bytes > 0 && static_cast<uint64_t>(*list.bytes) > list.limit;
+    return length >= SDLBLOCK_SIZE && length <= SIZE_MAX - kSpillRoom && *list.tail && !toFile &&
+           ctx->dev && ctx->heap == ctx->dev->heap;
+}
+
+BYTE* _sdl_take_spill(DRIVERCTX* ctx, uint64_t length, uint64_t read) {
+    if (!ctx)
+        return nullptr;
+    IDLINPUT& spill = ctx->spill;
+    const ListFields list = pageListFields(ctx);
+    if (!spill.start || ctx->spill_missing != 0 || spill.total != length ||
+        spill.cursor != spillData(spill) + read || !spillMakesABlock(ctx, list, length))
+        return nullptr;
+    auto* block = reinterpret_cast<SDLBLOCK*>(const_cast<BYTE*>(spill.start));
+    setHeader(block, nullptr, size_t(kSpillRoom + length));
+    block->free = block->end;
+    (*list.tail)->next = block;
+    *list.tail = block;
+    addBytes(list.bytes, kSpillRoom + length);
+    spill = IDLINPUT{};
+    ctx->spill_capacity = 0;
+    return firstByte(block);
 }
 
 BYTE* _sdl_alloc_form(DRIVERCTX* ctx, size_t size) {

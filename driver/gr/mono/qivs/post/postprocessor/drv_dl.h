@@ -50,6 +50,12 @@ SDLBLOCK* drv_dl_new_page(IDLDISPATCH* dispatch, SDLBLOCK* block);
 // list staying as it was.
 BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size);
 BYTE* _sdl_alloc_form(DRIVERCTX* ctx, size_t size);
+// The record being read, when it was assembled whole in the spill, `read` bytes of it have been
+// read and it is a block's size or more, as an object at the end of the page list: the spill's
+// buffer becomes a block of the list where it lies, and the spill is gone. Null, nothing
+// changed, when it cannot be taken so (not spilled, smaller, or the list is beyond its memory
+// limit): the caller reads it into a reservation.
+BYTE* _sdl_take_spill(DRIVERCTX* ctx, uint64_t length, uint64_t read);
 // Opens the form list; 0 when it is open already or its first block cannot be had.
 int drv_dl_form_start(DRIVERCTX* ctx);
 // Releases the form list; 0 when none is open.

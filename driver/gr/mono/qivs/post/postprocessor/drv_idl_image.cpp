@@ -335,16 +335,20 @@ bool readCodedRows(DRIVERCTX* ctx, const ImageLayout& layout, uint64_t left, Hea
 
 // ---- reading ----
 
-// A plain image on an unturned page is read straight into its object.
+// A plain image on an unturned page is its record as it stands: a record assembled across
+// writes becomes the object where it lies, another is read straight into its object.
 int readPlainImage(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* head, uint64_t length,
                    const char* handler) {
-    BYTE* object = _sdl_alloc(ctx, size_t(length));
-    if (!object)
-        return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
-    std::memcpy(object, head, kBltHead);
-    if (!readRest(ctx, object + kBltHead, size_t(length - kBltHead))) {
-        logRead("", handler, __LINE__);
-        return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
+    BYTE* object = _sdl_take_spill(ctx, length, kBltHead);
+    if (!object) {
+        object = _sdl_alloc(ctx, size_t(length));
+        if (!object)
+            return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
+        std::memcpy(object, head, kBltHead);
+        if (!readRest(ctx, object + kBltHead, size_t(length - kBltHead))) {
+            logRead("", handler, __LINE__);
+            return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        }
     }
     imageColorTest(dev, object);
     return 1;

@@ -34,7 +34,8 @@ int do_bpp24(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, BYTE* head, uint
         rows = gray.get();
         stride = s.width;
     }
-    IMGBUFFER coded(dev, block_codec_room(raw, s.height));
+    // The coders write their output from its first byte on; only that much is sent.
+    IMGBUFFER coded(dev, block_codec_room(raw, s.height), IMG_UNZEROED);
     if (!coded.get()) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;

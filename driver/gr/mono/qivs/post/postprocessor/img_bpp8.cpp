@@ -131,7 +131,8 @@ int bpp8_to_stretchblt(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, BYTE* 
         rows = gray.get();
         stride = s.width;
     }
-    IMGBUFFER coded(dev, block_codec_room(raw, s.height));
+    // The coders write their output from its first byte on; only that much is sent.
+    IMGBUFFER coded(dev, block_codec_room(raw, s.height), IMG_UNZEROED);
     if (!coded.get()) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;

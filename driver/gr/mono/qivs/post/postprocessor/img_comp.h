@@ -42,6 +42,9 @@ int32_t mwacs11_code_line(const BYTE* row, WORD rowBytes, BYTE* out, BYTE padded
 // (0 for an empty or all-00 input). The output needs room for twice the input; inputs are at
 // most 65,535 bytes, longer ones answer -1.
 int32_t compress_runlength(const uint8_t* input, uint32_t length, uint8_t* output);
+// The bytes compress_runlength certainly copies as literal bytes: all but the 00 bytes and
+// those in runs of three or more equal bytes. The code of the input is at least this long.
+uint32_t runlength_literal_floor(const uint8_t* input, uint32_t length);
 
 struct DRIVERCTX;
 struct DEVSTATE;

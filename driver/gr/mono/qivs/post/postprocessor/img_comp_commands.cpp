@@ -11,7 +11,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 
-
 namespace {
 
 // A command head of at most 27 bytes, numbers big-endian.
@@ -304,11 +303,27 @@ void putBe32(BYTE* p, uint32_t v) {
     p[3] = static_cast<BYTE>(v);
 }
 
+uint64_t codeLimit(uint32_t rawSize) {
+    return static_cast<uint64_t>(rawSize * 0.9);
+}
+
+// Whether the rows' code certainly reaches the 90 % limit: each row's length and its certain
+// literal bytes alone do. Photographs are mostly literal; they are found out by one quick look
+// at their bytes, where coding each row would only have ended in the same answer.
+bool codeCertainlyTooLong(const BYTE* source, uint32_t rowLength, uint32_t stride, uint32_t rows,
+                          uint32_t rawSize) {
+    const uint64_t limit = codeLimit(rawSize);
+    uint64_t floor = 0;
+    for (uint32_t r = 0; r < rows && floor < limit; ++r)
+        floor += 4 + runlength_literal_floor(source + static_cast<size_t>(r) * stride, rowLength);
+    return floor >= limit;
+}
+
 // Codes each row after prepare() has put it into the coder's input; stops at the 90 % limit.
 template <typename Prepare>
 int32_t codeRows(BYTE* output, uint32_t rawSize, uint32_t codedLength, uint32_t rows, BYTE* work,
                  Prepare prepare) {
-    const uint64_t limit = static_cast<uint64_t>(rawSize * 0.9);
+    const uint64_t limit = codeLimit(rawSize);
     uint64_t total = 0;
     for (uint32_t r = 0; r < rows; ++r) {
         const int32_t n = compress_runlength(prepare(r), codedLength, work);
@@ -329,6 +344,8 @@ int32_t codeRows(BYTE* output, uint32_t rawSize, uint32_t codedLength, uint32_t 
 int32_t compress_rgkm9(DRIVERCTX*, DEVSTATE* dev, const BYTE* source, BYTE* output,
                        uint32_t rawSize, uint32_t rowLength, uint32_t stride, uint32_t rows) {
     if (!dev || !source || !output || rowLength > stride)
+        return IMG_CODER_GAVE_UP;
+    if (rowLength <= 65535 && codeCertainlyTooLong(source, rowLength, stride, rows, rawSize))
         return IMG_CODER_GAVE_UP;
     HeapBuffer work(dev->heap, 2ull * stride);
     if (!work.get()) {

@@ -104,10 +104,22 @@ int img_write_length(DRIVERCTX* ctx, uint64_t length) {
     return 1;
 }
 
-BYTE* img_alloc(DEVSTATE* dev, uint64_t size) {
+namespace {
+
+BYTE* allocFromDevice(DEVSTATE* dev, uint64_t size, DWORD flags) {
     if (!dev || size == 0 || size > kMaxBuffer)
         return nullptr;
-    return static_cast<BYTE*>(HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, static_cast<SIZE_T>(size)));
+    return static_cast<BYTE*>(HeapAlloc(dev->heap, flags, static_cast<SIZE_T>(size)));
+}
+
+}  // namespace
+
+BYTE* img_alloc(DEVSTATE* dev, uint64_t size) {
+    return allocFromDevice(dev, size, HEAP_ZERO_MEMORY);
+}
+
+BYTE* img_alloc_unzeroed(DEVSTATE* dev, uint64_t size) {
+    return allocFromDevice(dev, size, 0);
 }
 
 void img_free(DEVSTATE* dev, BYTE* block) {

@@ -102,6 +102,9 @@ uint32_t img_device_level(const DEVSTATE* dev, const BYTE* head, uint32_t depth)
 int img_write_length(DRIVERCTX* ctx, uint64_t length);
 // A zeroed block of the device state's heap; null when the size is 0 or cannot be had.
 BYTE* img_alloc(DEVSTATE* dev, uint64_t size);
+// The same block not zeroed: for a coder's output or a table written whole, read only as far
+// as it was written.
+BYTE* img_alloc_unzeroed(DEVSTATE* dev, uint64_t size);
 void img_free(DEVSTATE* dev, BYTE* block);
 
 // ---- the writers ----
@@ -153,10 +156,14 @@ void bpp8_pattern_dither(const BYTE* levels, uint32_t destWidth, int32_t x, int3
                          const BYTE* patterns, uint32_t patternRowBytes, uint32_t patternRows,
                          BYTE* device, const IMGDEVICE& geometry);
 
-// A block of img_alloc, freed on every path.
+enum IMGFILL { IMG_ZEROED, IMG_UNZEROED };
+
+// A block of img_alloc (or of img_alloc_unzeroed), freed on every path.
 class IMGBUFFER {
   public:
-    IMGBUFFER(DEVSTATE* dev, uint64_t size) : dev_(dev), data_(img_alloc(dev, size)) {}
+    IMGBUFFER(DEVSTATE* dev, uint64_t size, IMGFILL fill = IMG_ZEROED)
+        : dev_(dev),
+          data_(fill == IMG_ZEROED ? img_alloc(dev, size) : img_alloc_unzeroed(dev, size)) {}
     ~IMGBUFFER() { img_free(dev_, data_); }
     IMGBUFFER(const IMGBUFFER&) = delete;
     IMGBUFFER& operator=(const IMGBUFFER&) = delete;

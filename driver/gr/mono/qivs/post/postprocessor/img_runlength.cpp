@@ -67,7 +67,69 @@ uint32_t literalEnd(const uint8_t* in, uint32_t length, uint32_t start) {
     return length;
 }
 
+// Whether the byte at i is a 00 or lies in a run of three or more equal bytes of the row.
+bool mayNotBeLiteral(const uint8_t* in, uint32_t length, uint32_t i) {
+    const uint8_t x = in[i];
+    if (x == 0)
+        return true;
+    const bool left2 = i >= 2 && in[i - 2] == x && in[i - 1] == x;
+    const bool around = i >= 1 && i + 1 < length && in[i - 1] == x && in[i + 1] == x;
+    const bool right2 = i + 2 < length && in[i + 1] == x && in[i + 2] == x;
+    return left2 || around || right2;
+}
+
 }  // namespace
+
+uint32_t runlength_literal_floor(const uint8_t* input, uint32_t length) {
+    uint32_t literals = 0;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time from the third byte to the last but two: a byte is in a run of
+    // three when it and its neighbours on one side, or on both, are equal. Each literal byte adds
+    // one to its lane's count; the lanes are summed before a count could pass 255. The last block
+    // ends at the last byte but two, its lanes already counted left out.
+    if (length >= 20) {
+        for (; i < 2; ++i)
+            literals += mayNotBeLiteral(input, length, i) ? 0 : 1;
+        const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        __m128i lanes = zero, sums = zero;
+        int steps = 0;
+        const auto literalLanes = [&](uint32_t at) {
+            const auto load = [&](uint32_t k) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + k));
+            };
+            const __m128i a = load(at - 2), b = load(at - 1), c = load(at), d = load(at + 1),
+                          e = load(at + 2);
+            const __m128i bc = _mm_cmpeq_epi8(b, c), cd = _mm_cmpeq_epi8(c, d);
+            const __m128i inRun =
+                _mm_or_si128(_mm_and_si128(bc, _mm_or_si128(_mm_cmpeq_epi8(a, b), cd)),
+                             _mm_and_si128(cd, _mm_cmpeq_epi8(d, e)));
+            return _mm_andnot_si128(_mm_or_si128(inRun, _mm_cmpeq_epi8(c, zero)), one);
+        };
+        for (; i + 18 <= length; i += 16) {
+            lanes = _mm_add_epi8(lanes, literalLanes(i));
+            if (++steps == 255) {
+                sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+                lanes = zero;
+                steps = 0;
+            }
+        }
+        if (i + 2 < length) {
+            const uint32_t last = length - 18;
+            const __m128i fresh = _mm_cmpgt_epi8(lane, _mm_set1_epi8(char(i - last - 1)));
+            lanes = _mm_add_epi8(lanes, _mm_and_si128(literalLanes(last), fresh));
+            i = length - 2;
+        }
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(lanes, zero));
+        literals += static_cast<uint32_t>(_mm_cvtsi128_si32(sums) +
+                                          _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; i < length; ++i)
+        literals += mayNotBeLiteral(input, length, i) ? 0 : 1;
+    return literals;
+}
 
 int32_t compress_runlength(const uint8_t* input, uint32_t length, uint8_t* output) {
     if (!input || !output || length > kMaxInput)

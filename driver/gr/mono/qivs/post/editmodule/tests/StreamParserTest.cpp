@@ -173,6 +173,31 @@ TEST_F(StreamParser, BodyIsBufferedAsItArrivesNotFromItsHeader) {
     EXPECT_LE(em->acc->bodyCapacity, 2u * 200100);
 }
 
+// The next item's body goes into the buffer the last one grew; a buffer beyond a few megabytes
+// is given back once its item is handled.
+TEST_F(StreamParser, TheBodyBufferIsKeptForTheNextItemUpToItsLimit) {
+    start();
+    ASSERT_TRUE(write(jobText()));
+    ASSERT_TRUE(write(pageText()));
+    ASSERT_TRUE(write(item(IOBJ_PAGE_START, Bytes(8, 0))));
+    ASSERT_TRUE(write(item(IOBJ_DRAWING_DATA, drawing(300000, 3))));
+    const BYTE* kept = em->acc->body;
+    ASSERT_NE(kept, nullptr);
+    EXPECT_GE(em->acc->bodyCapacity, 300000u);
+    const Bytes next = item(IOBJ_DRAWING_DATA, drawing(200000, 4));
+    ASSERT_TRUE(write(Bytes(next.begin(), next.begin() + 5000)));
+    EXPECT_EQ(em->acc->body, kept);
+    EXPECT_EQ(em->acc->bodyCount, 5000u - 8);
+    ASSERT_TRUE(write(Bytes(next.begin() + 5000, next.end())));
+    EXPECT_EQ(em->acc->body, kept);
+
+    ASSERT_TRUE(write(item(IOBJ_DRAWING_DATA, drawing(5u << 20, 5))));
+    EXPECT_EQ(em->acc->body, nullptr);
+    EXPECT_EQ(em->acc->bodyCapacity, 0u);
+    ASSERT_TRUE(write(item(IOBJ_PAGE_END, Bytes())));
+    EXPECT_GE(em->status, 0);
+}
+
 TEST_F(StreamParser, LengthsFrom2To31AreRefused) {
     for (uint8_t top : {0x80, 0xFF}) {
         EditDoubles::resetDoubles();

@@ -311,6 +311,8 @@ TEST_F(SpooledStreamTest, PortFailingInTheMiddleOfABlockLosesAndRepeatsNothing) 
     const Bytes data = counting(5000);
     put(data);
     ASSERT_EQ(Fflush(&ctx_), 0);
+    // The port writes its file in large pieces: all of it is there once the job has ended.
+    ASSERT_TRUE(EndDocPrinter(spooler_));
     EXPECT_EQ(portFile(), data);
 }
 

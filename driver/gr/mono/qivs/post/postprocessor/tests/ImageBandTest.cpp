@@ -3,6 +3,7 @@
 // reference decoder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -282,6 +283,32 @@ TEST(StretchedHeightRatioTest, EachEntryIsTheRowTheOtherSideShows) {
     EXPECT_EQ(CreateStretchedHeightRatio(nullptr, &dev, &table, &bytes, huge.data()), 0);
     EXPECT_EQ(table, nullptr);
     EXPECT_EQ(bytes, 0u);
+    HeapDestroy(dev.heap);
+}
+
+// Every entry of larger tables against its formula, ceil((k + 1) x small / big) - 1, for
+// sizes with and without a common factor, either way round.
+TEST(StretchedHeightRatioTest, EveryEntryOfLargerTablesFollowsItsFormula) {
+    DEVSTATE dev{};
+    dev.heap = HeapCreate(0, 0, 0);
+    const std::pair<int32_t, int32_t> sizes[] = {{1, 1},       {1, 7016},    {7016, 1},
+                                                 {1600, 7016}, {7016, 1600}, {1000, 1001},
+                                                 {999, 1000},  {3, 3000},    {4096, 8192}};
+    for (const auto& [sh, dh] : sizes) {
+        const Bytes head = ImageTesting::stretchHead({0x24, 0, 1, sh, 0, 0, 1, dh});
+        uint32_t* table = nullptr;
+        uint32_t bytes = 0;
+        ASSERT_EQ(CreateStretchedHeightRatio(nullptr, &dev, &table, &bytes, head.data()), 1);
+        const uint64_t big = std::max(sh, dh), small = std::min(sh, dh);
+        ASSERT_EQ(bytes, 4 * big);
+        int wrong = 0;
+        for (uint64_t k = 0; k < big && wrong < 3; ++k)
+            if (table[k] != ((k + 1) * small + big - 1) / big - 1) {
+                ++wrong;
+                ADD_FAILURE() << sh << " to " << dh << ": entry " << k << " is " << table[k];
+            }
+        img_free(&dev, reinterpret_cast<BYTE*>(table));
+    }
     HeapDestroy(dev.heap);
 }
 

@@ -128,6 +128,41 @@ TEST_F(ImageCommandTest, RowRunLengthGivesUpAtNinetyPercentEvenInTheFirstRow) {
     EXPECT_EQ(compress_rgkm9(&ctx, dev.get(), same.data(), coded.data(), 100, 4, 4, 14), 14 * 6);
 }
 
+// Strips of busy rows give up whether the coder finds it out or the quick look at their bytes;
+// strips that code within the limit come out as each row coded on its own.
+TEST_F(ImageCommandTest, RowRunLengthAnswersAsEachRowCodedOnItsOwn) {
+    std::mt19937 random(2026);
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t width = 1 + random() % 90, stride = width + random() % 5,
+                       rows = 1 + random() % 12;
+        const unsigned alphabet = 1 + random() % 12;
+        Bytes strip(size_t(stride) * rows);
+        for (auto& b : strip)
+            b = static_cast<uint8_t>(random() % alphabet * 0x17);
+        const uint32_t raw = width * rows;
+        Bytes expected;
+        bool gaveUp = false;
+        for (uint32_t r = 0; r < rows && !gaveUp; ++r) {
+            Bytes code(2 * width + 1);
+            const int32_t n =
+                compress_runlength(strip.data() + size_t(r) * stride, width, code.data());
+            for (int shift = 24; shift >= 0; shift -= 8)
+                expected.push_back(static_cast<uint8_t>(n >> shift));
+            expected.insert(expected.end(), code.begin(), code.begin() + n);
+            gaveUp = expected.size() >= static_cast<uint64_t>(raw * 0.9);
+        }
+        Bytes out(block_codec_room(raw, rows));
+        const int32_t n =
+            compress_rgkm9(&ctx, dev.get(), strip.data(), out.data(), raw, width, stride, rows);
+        if (gaveUp) {
+            EXPECT_EQ(n, IMG_CODER_GAVE_UP) << "round " << round;
+        } else {
+            ASSERT_EQ(n, static_cast<int32_t>(expected.size())) << "round " << round;
+            EXPECT_EQ(Bytes(out.begin(), out.begin() + n), expected) << "round " << round;
+        }
+    }
+}
+
 TEST_F(ImageCommandTest, RowRunLengthFramesEachRowAndStepsByTheStride) {
     // rows of 6 bytes in a stride of 8: the padding is not coded
     const Bytes rows = {0, 0, 0, 0, 0, 0, 0xAB, 0xAB, 5, 5, 5, 5, 5, 5, 0xCD, 0xCD};

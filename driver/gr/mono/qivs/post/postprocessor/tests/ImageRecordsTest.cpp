@@ -222,3 +222,72 @@ TEST_F(ImageRecords, AnOddDirectionLeavesThePattern) {
     EXPECT_EQ(std::count(kept.begin() + 6, kept.begin() + 134, 1), 128);
     EXPECT_NE(log().find("Invalid direction in idlDefineBrush."), std::string::npos);
 }
+
+namespace {
+
+// 8-bit gray rows, 1000 pixels each, every byte telling its place.
+Bytes grayImage(uint32_t rows) {
+    Bytes data(1000u * rows);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 13 + i / 1000);
+    return image(0, 0x22, 0, 1000, rows, {}, data);
+}
+
+// Whether the page list's image object fills a block of its own, from the block's first byte.
+bool imageHasItsOwnBlock(const SDLBLOCK* head) {
+    for (const SDLBLOCK* b = head; b; b = b->next)
+        for (const uint8_t* p = reinterpret_cast<const uint8_t*>(b + 1); p < b->free;
+             p += reader::objectLength(p))
+            if (p[0] == 0x20)
+                return p == reinterpret_cast<const uint8_t*>(b + 1) &&
+                       b->free == p + reader::objectLength(p) && b->free == b->end;
+    return false;
+}
+
+}  // namespace
+
+// An image assembled across writes is stored where it was assembled, in a block of its own,
+// once it is a block's size or more; a smaller one joins the block in hand. Either way the
+// page list holds the same records in order, and the assembly buffer is gone.
+TEST_F(ImageRecords, AnImageCutAcrossWritesIsKeptWhereItWasAssembled) {
+    struct Case {
+        const char* name;
+        uint32_t rows;
+        bool ownBlock;
+    };
+    const Case cases[] = {
+        {"a block's size and more", 66, true},
+        {"just below a block's size", 65, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes record = grayImage(c.rows);
+        const Bytes page = rop(1) + record + rop(2);
+        for (size_t cut : {size_t(4 + 30), size_t(4 + 56), page.size() / 2, page.size() - 5}) {
+            dl_page_free(dev_, ctx_->sdl_head);
+            ctx_->sdl_head = ctx_->sdl_tail = nullptr;
+            ASSERT_EQ(drv_dl_sheet_start(dispatch_, ctx_), 1);
+            ASSERT_EQ(write(page, 0, cut), 1) << c.name << ", cut " << cut;
+            ASSERT_EQ(write(page, cut, page.size()), 1) << c.name << ", cut " << cut;
+            EXPECT_EQ(ctx_->spill.start, nullptr) << c.name << ", cut " << cut;
+            const std::vector<Bytes> list = objects();
+            ASSERT_EQ(list.size(), 3u) << c.name << ", cut " << cut;
+            EXPECT_TRUE(list[1] == record) << c.name << ", cut " << cut;
+            EXPECT_EQ(list[2], rop(2)) << c.name << ", cut " << cut;
+            EXPECT_EQ(imageHasItsOwnBlock(ctx_->sdl_head), c.ownBlock) << c.name << ", cut " << cut;
+        }
+    }
+}
+
+// Beyond the list's memory limit its blocks are files: a large cut image is copied into one.
+TEST_F(ImageRecords, ACutImageBeyondTheMemoryLimitGoesToAFileBlock) {
+    copy(options_.temp_file_base, "C:\\sdl");
+    ctx_->memory_limit = 0;
+    const Bytes record = grayImage(100);
+    const Bytes page = rop(1) + record;
+    ASSERT_EQ(write(page, 0, 60), 1);
+    ASSERT_EQ(write(page, 60, page.size()), 1);
+    const std::vector<Bytes> list = objects();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_TRUE(list[1] == record);
+    EXPECT_NE(ctx_->sdl_tail->mapping, nullptr);
+}

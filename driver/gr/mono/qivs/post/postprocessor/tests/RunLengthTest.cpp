@@ -143,6 +143,62 @@ TEST(RunLengthTest, RandomRowsDecodeBackAndStayWithinTwiceTheirLength) {
     }
 }
 
+uint32_t floorOf(const Bytes& in) {
+    return runlength_literal_floor(in.data(), static_cast<uint32_t>(in.size()));
+}
+
+// The bytes certainly coded as literals: not 00 and in no run of three equal bytes.
+TEST(RunLengthTest, TheLiteralFloorCountsBytesOutsideRunsAndZeros) {
+    struct Case {
+        Bytes in;
+        uint32_t floor;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{5}, 1},
+        {{5, 5}, 2},
+        {{5, 5, 5}, 0},
+        {{5, 5, 5, 5, 6}, 1},
+        {{0, 0, 7}, 1},
+        {{7, 7, 8, 7, 7}, 5},
+        {{1, 2, 2, 2, 3, 0, 4, 4, 4}, 2},
+        {{9, 9, 9, 1, 9, 9, 9}, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(floorOf(c.in), c.floor) << hex(c.in);
+    // The same bytes at every offset of a long row, past the sixteen-byte steps.
+    for (size_t at = 0; at < 40; ++at) {
+        Bytes row(at, 0);
+        row.insert(row.end(), {3, 3, 3, 8, 3, 3, 9});
+        row.resize(row.size() + 37 - at % 17, 0);
+        EXPECT_EQ(floorOf(row), 4u) << "at " << at << ": " << hex(row);
+    }
+}
+
+// The floor never exceeds the code's length, for rows of every length and mixes of runs.
+TEST(RunLengthTest, RandomRowsCodeToAtLeastTheirLiteralFloor) {
+    std::mt19937 random(27122026);
+    for (int round = 0; round < 2000; ++round) {
+        const size_t length = random() % 300;
+        const unsigned alphabet = 1 + random() % 6;
+        Bytes row(length);
+        for (auto& b : row)
+            b = static_cast<uint8_t>(random() % alphabet * 0x29);
+        const Bytes out = code(row);
+        uint32_t exact = 0;  // the floor counted one byte at a time
+        for (size_t i = 0; i < length; ++i) {
+            const auto same = [&](size_t a, size_t b) {
+                return a < length && b < length && row[a] == row[i] && row[b] == row[i];
+            };
+            const bool run = same(i + 1, i + 2) || (i >= 1 && same(i - 1, i + 1)) ||
+                             (i >= 2 && same(i - 2, i - 1));
+            exact += row[i] != 0 && !run;
+        }
+        ASSERT_EQ(floorOf(row), exact) << hex(row);
+        ASSERT_LE(floorOf(row), out.size()) << hex(row);
+    }
+}
+
 // A literal ends exactly where a 00 byte, four equal bytes or three equal bytes and a 00 byte
 // begin, wherever that lies in the row; three equal bytes before another byte do not end it.
 TEST(RunLengthTest, LiteralsEndExactlyBeforeAStopAtEveryOffset) {
