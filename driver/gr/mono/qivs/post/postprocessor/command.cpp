@@ -1,6 +1,7 @@
 // The QIVS command writers: framing, graphics state, drawing, text, brushes, forms and profiles.
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
@@ -36,13 +38,6 @@ class CommandBytes {
     // Two's complement cut to the coordinate width.
     void coord(int64_t v) { number(static_cast<uint64_t>(v), width_); }
     void text(const char* s) { bytes(s, std::strlen(s)); }
-    // Room for a command of up to n bytes, taken at once: a long path otherwise grows its
-    // buffer again and again.
-    void reserve(size_t n) {
-        if (n > sizeof small_) {
-            big_.reserve(n);
-        }
-    }
     // Data (glyph rows, path points) goes in as one piece.
     void bytes(const void* p, size_t n) {
         const BYTE* b = static_cast<const BYTE*>(p);
@@ -83,12 +78,16 @@ class CommandBytes {
 };
 
 // Hands a whole command to the stream; a refused write is logged under the writer's name.
-int sendCommand(DRIVERCTX* ctx, const CommandBytes& cmd, const char* writer, int line) {
-    if (!dorwcwrite(ctx, cmd.data(), cmd.size())) {
+int sendCommandBytes(DRIVERCTX* ctx, const BYTE* bytes, size_t size, const char* writer, int line) {
+    if (!dorwcwrite(ctx, bytes, size)) {
         POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
     return 1;
+}
+
+int sendCommand(DRIVERCTX* ctx, const CommandBytes& cmd, const char* writer, int line) {
+    return sendCommandBytes(ctx, cmd.data(), cmd.size(), writer, line);
 }
 
 // A command head followed by its counted data.
@@ -579,12 +578,58 @@ using DisplayList::IdlLineElement;
 using DisplayList::IdlPathHead;
 using DisplayList::IdlSubpathHead;
 
+// The bytes of a path command, written through a cursor into room taken once: paths are the
+// most frequent long commands of a vector page (every object define carries one), and a
+// capacity check and a byte-order loop per byte were most of a define's cost.
+class PathBytes {
+  public:
+    explicit PathBytes(size_t capacity) {
+        if (capacity > sizeof local_) {
+            heap_.resize(capacity);
+            begin_ = heap_.data();
+        }
+        at_ = begin_;
+    }
+    PathBytes(const PathBytes&) = delete;
+    PathBytes& operator=(const PathBytes&) = delete;
+
+    const BYTE* data() const { return begin_; }
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
+
+    void u8(uint32_t v) { *at_++ = static_cast<BYTE>(v); }
+    void u16(uint32_t v) {
+        at_[0] = static_cast<BYTE>(v >> 8);
+        at_[1] = static_cast<BYTE>(v);
+        at_ += 2;
+    }
+    void u24(uint32_t v) {
+        at_[0] = static_cast<BYTE>(v >> 16);
+        at_[1] = static_cast<BYTE>(v >> 8);
+        at_[2] = static_cast<BYTE>(v);
+        at_ += 3;
+    }
+    void u32(uint32_t v) {
+        at_[0] = static_cast<BYTE>(v >> 24);
+        at_[1] = static_cast<BYTE>(v >> 16);
+        at_[2] = static_cast<BYTE>(v >> 8);
+        at_[3] = static_cast<BYTE>(v);
+        at_ += 4;
+    }
+
+  private:
+    BYTE local_[1024];
+    std::vector<BYTE> heap_;
+    BYTE* begin_ = local_;
+    BYTE* at_;
+};
+
 // The subpaths of a path record as the path command sends them; false when the record does not
-// hold what its counts say.
+// hold what its counts say. No element writes more bytes than it takes in the record, so the
+// command fits in the record's length and a few bytes of head and end.
 class PathWriter {
   public:
-    PathWriter(const BYTE* record, DWORD length, bool bezier, CommandBytes& cmd)
-        : record_(record), end_(length), bezier_(bezier), cmd_(cmd) {}
+    PathWriter(const BYTE* record, DWORD length, bool bezier, bool wide, PathBytes& out)
+        : record_(record), end_(length), bezier_(bezier), wide_(wide), out_(out) {}
 
     bool subpaths() {
         size_t at = sizeof(IdlPathHead);
@@ -597,15 +642,19 @@ class PathWriter {
     }
 
   private:
+    // Element fields, in the record's order (IdlSubpathHead, IdlLineElement, IdlCurveElement).
+    int32_t field(size_t at, int i) const { return i32At(record_ + at + 4 * i); }
+
     bool subpath(size_t& at) {
-        const auto head = DisplayList::load<IdlSubpathHead>(record_ + at);
+        const uint32_t count = u32At(record_ + at);
+        const int32_t x = field(at, 1), y = field(at, 2);
         at += sizeof(IdlSubpathHead);
-        if (head.count > 0xFFFF) {
+        if (count > 0xFFFF) {
             return false;
         }
-        cmd_.u16(head.count);
-        point(head.x, head.y);
-        for (uint32_t i = 0; i < head.count; ++i) {
+        out_.u16(count);
+        point(x, y);
+        for (uint32_t i = 0; i < count; ++i) {
             if (!element(at)) {
                 return false;
             }
@@ -617,38 +666,36 @@ class PathWriter {
         if (end_ - at < sizeof(IdlLineElement)) {
             return false;
         }
-        const auto line = DisplayList::load<IdlLineElement>(record_ + at);
-        const uint32_t type = line.type;
+        const uint32_t type = u32At(record_ + at);
         if (type == DisplayList::kLineElement) {
-            at += sizeof(IdlLineElement);
             if (bezier_) {
-                cmd_.u8(0);
+                out_.u8(0);
             }
-            point(line.x, line.y);
+            point(field(at, 1), field(at, 2));
+            at += sizeof(IdlLineElement);
             return true;
         }
         if (type != DisplayList::kCurveElement || !bezier_ || end_ - at < sizeof(IdlCurveElement)) {
             return false;
         }
-        const auto curve = DisplayList::load<IdlCurveElement>(record_ + at);
+        out_.u8(1);
+        point(field(at, 1), field(at, 2));
+        point(field(at, 3), field(at, 4));
+        point(field(at, 5), field(at, 6));
         at += sizeof(IdlCurveElement);
-        cmd_.u8(1);
-        point(curve.x1, curve.y1);
-        point(curve.x2, curve.y2);
-        point(curve.x3, curve.y3);
         return true;
     }
 
     // A 28.4 point: whole pixels in a line path; 8 fraction bits, 3 bytes in 2-byte mode, in a
-    // Bezier path.
+    // Bezier path. Values are cut to the field's width.
     void point(int32_t x, int32_t y) {
         for (int32_t v : {x, y}) {
             if (!bezier_) {
-                cmd_.coord(v >> 4);
-            } else if (cmd_.coordWidth() == CDCCOORD_4BYTE) {
-                cmd_.u32(static_cast<uint32_t>(static_cast<int64_t>(v) * 16));
+                const auto pixels = static_cast<uint32_t>(v >> 4);
+                wide_ ? out_.u32(pixels) : out_.u16(pixels);
             } else {
-                cmd_.u24(static_cast<uint32_t>(static_cast<int64_t>(v) * 16));
+                const auto fixed = static_cast<uint32_t>(static_cast<int64_t>(v) * 16);
+                wide_ ? out_.u32(fixed) : out_.u24(fixed);
             }
         }
     }
@@ -656,7 +703,8 @@ class PathWriter {
     const BYTE* record_;
     size_t end_;
     bool bezier_;
-    CommandBytes& cmd_;
+    bool wide_;
+    PathBytes& out_;
 };
 
 }  // namespace
@@ -670,29 +718,31 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
-    const auto head = DisplayList::load<IdlPathHead>(record);
-    const bool bezier = head.id == static_cast<BYTE>(DisplayList::RecordId::PolyBezier);
-    const bool line = head.id == static_cast<BYTE>(DisplayList::RecordId::PolyLine);
+    const BYTE id = record[0];
+    const uint32_t recordLength = u32At(record + offsetof(IdlPathHead, length));
+    const uint32_t sizeCount = u32At(record + offsetof(IdlPathHead, sizeCount));
+    const bool bezier = id == static_cast<BYTE>(DisplayList::RecordId::PolyBezier);
+    const bool line = id == static_cast<BYTE>(DisplayList::RecordId::PolyLine);
     // The 16-bit size count tells the device where the path ends: a larger one cannot go.
-    if ((!bezier && !line) || head.length > length || head.length < sizeof(IdlPathHead) ||
-        head.sizeCount > 0xFFFF) {
+    if ((!bezier && !line) || recordLength > length || recordLength < sizeof(IdlPathHead) ||
+        sizeCount > 0xFFFF) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
-    CommandBytes cmd(dev);
-    // The record's elements are longer than their points in the command.
-    cmd.reserve(size_t{8} + head.length);
+    // Head (opcode, code, size count) and the closing zero: 6 bytes the record's own head covers.
+    PathBytes cmd(size_t{8} + recordLength);
     cmd.u8(bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH);
     cmd.u8(code);
-    cmd.u16(head.sizeCount);
-    if (!PathWriter(record, head.length, bezier, cmd).subpaths()) {
+    cmd.u16(sizeCount);
+    const bool wide = dev->coord_width == CDCCOORD_4BYTE;
+    if (!PathWriter(record, recordLength, bezier, wide, cmd).subpaths()) {
         POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
         return 0;
     }
-    if (head.flags & kPathSubpaths) {
+    if (record[offsetof(IdlPathHead, flags)] & kPathSubpaths) {
         cmd.u16(0);
     }
-    return sendCommand(ctx, cmd, __func__, __LINE__);
+    return sendCommandBytes(ctx, cmd.data(), cmd.size(), __func__, __LINE__);
 }
 
 int PrnScanline(DRIVERCTX* ctx, DEVSTATE* dev, BYTE mode, DWORD length, const BYTE* data) {
