@@ -1,6 +1,9 @@
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
@@ -186,15 +189,128 @@ bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return true;
 }
 
-bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, BANDINFO* info) {
-    const BYTE* record = info->record;
-    if (info->object_id != 0 && isObjectRecord(record[0]) &&
-        !sdl_is_clip_kind(sdl_paint_kind(record))) {
+// ---- the walk of pass 2 ----
+//
+// Pass 2 outputs, in every band, every record due there in page order. Most records of a vector
+// page are SetColor records, replayed in every band, and drawing records due in a few bands.
+// A SetColor record only sets the pending colour, which the next record output reads or the
+// next SetColor replaces; so a colour waits until a record after it is output and is dropped
+// when another colour comes first. With the colours out of the way, each band walks an index
+// of the records due in it instead of every record of the page. Every record finds the same
+// pending state, and the per-band counters count the same records, as in a walk over all.
+
+// A SetColor record may wait when its replay cannot fail (its length fits the colour) and it is
+// due in every band.
+bool deferrableColor(const DEVSTATE* dev, const BANDINFO& info, DWORD bands) {
+    return info.record[0] == SDL_SETCOLOR && info.record[1] <= sizeof dev->pending.color &&
+           info.countdown > 0 && static_cast<DWORD>(info.countdown) >= bands;
+}
+
+// The bands [*first, *end) in which dueInBand finds the record due, from the countdown pass 1
+// gave it.
+void dueBands(const BANDINFO& info, DWORD bands, DWORD* first, DWORD* end) {
+    *first = *end = 0;
+    if (info.countdown > 0) {
+        *end = std::min<DWORD>(static_cast<DWORD>(info.countdown), bands);
+    } else if (info.countdown == 0 && info.first_band >= 0 &&
+               static_cast<DWORD>(info.first_band) < bands) {
+        const DWORD count = info.band_count <= 1 ? 1 : static_cast<DWORD>(info.band_count);
+        *first = static_cast<DWORD>(info.first_band);
+        *end = *first + std::min<DWORD>(count, bands - *first);
+    }
+}
+
+// An index larger than this many entries is not built: such a page is walked record by record,
+// as is a page whose index would spare less than half the visits of that walk.
+constexpr uint64_t kMaxIndexEntries = 1u << 22;
+
+struct BandWalk {
+    const BANDOPS* ops = nullptr;
+    std::vector<BYTE> ids;             // record ids, read once from the page list
+    std::vector<bool> deferrable;      // SetColor records that wait, see above
+    std::vector<int32_t> colorBefore;  // the last waiting colour before each record, or -1
+    int32_t lastColor = -1;            // the page's last waiting colour, or -1
+    DWORD colors = 0;                  // waiting colours, each counted as output in every band
+    // Records due in band b, in page order: entries[bandStart[b]] up to entries[bandStart[b+1]];
+    // empty when the page is walked record by record.
+    std::vector<DWORD> bandStart;
+    std::vector<DWORD> entries;
+};
+
+void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
+    walk->ids.resize(records);
+    walk->deferrable.resize(records);
+    walk->colorBefore.resize(records);
+    for (DWORD i = 0; i < records; ++i) {
+        const BANDINFO& info = dev->band_infos[i];
+        walk->ids[i] = info.record[0];
+        walk->colorBefore[i] = walk->lastColor;
+        if (deferrableColor(dev, info, bands)) {
+            walk->deferrable[i] = true;
+            walk->lastColor = static_cast<int32_t>(i);
+            ++walk->colors;
+        }
+    }
+}
+
+// Counts the due records of each band, then places them, each band's in page order.
+void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
+    std::vector<DWORD> start(size_t{bands} + 1, 0);
+    uint64_t total = 0;
+    for (DWORD i = 0; i < records; ++i) {
+        DWORD first, end;
+        dueBands(dev->band_infos[i], bands, &first, &end);
+        if (walk->deferrable[i] || first == end) {
+            continue;
+        }
+        total += end - first;
+        for (DWORD b = first; b < end; ++b) {
+            ++start[b + 1];
+        }
+    }
+    if (total > kMaxIndexEntries || 2 * total > uint64_t{records} * bands) {
+        return;
+    }
+    for (DWORD b = 0; b < bands; ++b) {
+        start[b + 1] += start[b];
+    }
+    walk->entries.resize(total);
+    std::vector<DWORD> next(start.begin(), start.end() - 1);
+    for (DWORD i = 0; i < records; ++i) {
+        DWORD first, end;
+        dueBands(dev->band_infos[i], bands, &first, &end);
+        if (walk->deferrable[i]) {
+            continue;
+        }
+        for (DWORD b = first; b < end; ++b) {
+            walk->entries[next[b]++] = i;
+        }
+    }
+    walk->bandStart = std::move(start);
+}
+
+bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWalk* walk) {
+    const DWORD bands = dev->band_count > 0 ? static_cast<DWORD>(dev->band_count) : 0;
+    walk->ops = ops;
+    try {
+        takeRecords(dev, records, bands, walk);
+        indexBands(dev, records, bands, walk);
+    } catch (const std::bad_alloc&) {
+        return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
+    }
+    return true;
+}
+
+bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index) {
+    BANDINFO* info = &dev->band_infos[index];
+    const BYTE id = walk.ids[index];
+    if (info->object_id != 0 && isObjectRecord(id) &&
+        !sdl_is_clip_kind(sdl_paint_kind(info->record))) {
         if (!useDefinedObject(ctx, dev, info)) {
             return false;
         }
     } else {
-        const DLOUTPROC out = ops->ops[record[0]].dl_out;
+        const DLOUTPROC out = walk.ops->ops[id].dl_out;
         if (!out) {
             return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
         }
@@ -206,17 +322,79 @@ bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, BANDINFO* i
     return true;
 }
 
-bool writeBand(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records, int32_t band) {
+// Replays the waiting colour `color` (the last one before the record about to be output) when
+// it lies after the record output before (`previous`); otherwise no colour came between them
+// and the pending colour is already what a walk over all records would leave.
+class BandColor {
+  public:
+    BandColor(DRIVERCTX* ctx, DEVSTATE* dev) : ctx_(ctx), dev_(dev) {}
+    bool replayBetween(int32_t color, int64_t previous) {
+        if (color < 0 || color <= previous) {
+            return true;
+        }
+        return dl_out_setcolor(ctx_, dev_, &dev_->band_infos[color]) != 0 ||
+               BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+    }
+
+  private:
+    DRIVERCTX* ctx_;
+    DEVSTATE* dev_;
+};
+
+void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
+    (dev->form_render ? dev->band_records_form : dev->band_records_page) += walk.colors;
+}
+
+// Every record, in page order.
+bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records,
+                    int32_t band) {
+    BandColor color(ctx, dev);
+    int64_t previous = -1;
+    for (DWORD i = 0; i < records; ++i) {
+        BANDINFO* info = &dev->band_infos[i];
+        if (!dueInBand(info, band) || walk.deferrable[i]) {
+            continue;
+        }
+        if (!color.replayBetween(walk.colorBefore[i], previous) ||
+            !outputRecord(ctx, dev, walk, i)) {
+            return false;
+        }
+        previous = i;
+    }
+    return color.replayBetween(walk.lastColor, previous);
+}
+
+// The band's own records, in page order; a colour is replayed only when one lies between the
+// record and the one output before it.
+bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, int32_t band) {
+    BandColor color(ctx, dev);
+    int64_t previous = -1;
+    for (DWORD e = walk.bandStart[band]; e < walk.bandStart[band + 1]; ++e) {
+        const DWORD i = walk.entries[e];
+        BANDINFO* info = &dev->band_infos[i];
+        if (!dueInBand(info, band)) {
+            continue;  // moves the countdown on as the full walk does; always due here
+        }
+        if (!color.replayBetween(walk.colorBefore[i], previous) ||
+            !outputRecord(ctx, dev, walk, i)) {
+            return false;
+        }
+        previous = i;
+    }
+    return color.replayBetween(walk.lastColor, previous);
+}
+
+bool writeBand(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records, int32_t band) {
     startBand(dev, band);
     if (!PrnBandStart(ctx, dev, band)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
-    for (DWORD i = 0; i < records; ++i) {
-        BANDINFO* info = &dev->band_infos[i];
-        if (dueInBand(info, band) && !outputRecord(ctx, dev, ops, info)) {
-            return false;
-        }
+    const bool walked = walk.bandStart.empty() ? walkAllRecords(ctx, dev, walk, records, band)
+                                               : walkBandIndex(ctx, dev, walk, band);
+    if (!walked) {
+        return false;
     }
+    countWaitingColors(dev, walk);
     if (!PrnBandEnd(ctx, dev, band)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
@@ -234,8 +412,12 @@ bool writeBands(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records
             return false;
         }
     }
+    BandWalk walk;
+    if (!makeBandWalk(dev, ops, records, &walk)) {
+        return false;
+    }
     for (DWORD band = 0; band < static_cast<DWORD>(dev->band_count); ++band) {
-        if (!writeBand(ctx, dev, ops, records, static_cast<int32_t>(band))) {
+        if (!writeBand(ctx, dev, walk, records, static_cast<int32_t>(band))) {
             return false;
         }
     }
