@@ -1,6 +1,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -226,15 +227,18 @@ constexpr uint64_t kMaxIndexEntries = 1u << 22;
 
 struct BandWalk {
     const BANDOPS* ops = nullptr;
-    std::vector<BYTE> ids;             // record ids, read once from the page list
-    std::vector<bool> deferrable;      // SetColor records that wait, see above
+    std::vector<BYTE> ids;         // record ids, read once from the page list
+    std::vector<bool> deferrable;  // SetColor records that wait, see above
+    // The waiting colours in page order, each as dl_out_setcolor leaves the pending colour:
+    // replayed from here, band after band, instead of from records spread over the page list.
+    std::vector<std::array<BYTE, sizeof(GSTATE::color)>> colors;
     std::vector<int32_t> colorBefore;  // the last waiting colour before each record, or -1
-    int32_t lastColor = -1;            // the page's last waiting colour, or -1
-    DWORD colors = 0;                  // waiting colours, each counted as output in every band
     // Records due in band b, in page order: entries[bandStart[b]] up to entries[bandStart[b+1]];
     // empty when the page is walked record by record.
     std::vector<DWORD> bandStart;
     std::vector<DWORD> entries;
+
+    int32_t lastColor() const { return static_cast<int32_t>(colors.size()) - 1; }
 };
 
 void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
@@ -244,11 +248,12 @@ void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk
     for (DWORD i = 0; i < records; ++i) {
         const BANDINFO& info = dev->band_infos[i];
         walk->ids[i] = info.record[0];
-        walk->colorBefore[i] = walk->lastColor;
+        walk->colorBefore[i] = walk->lastColor();
         if (deferrableColor(dev, info, bands)) {
             walk->deferrable[i] = true;
-            walk->lastColor = static_cast<int32_t>(i);
-            ++walk->colors;
+            std::array<BYTE, sizeof(GSTATE::color)> color{};
+            std::memcpy(color.data(), info.record, info.record[1]);
+            walk->colors.push_back(color);
         }
     }
 }
@@ -322,66 +327,56 @@ bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD ind
     return true;
 }
 
-// Replays the waiting colour `color` (the last one before the record about to be output) when
-// it lies after the record output before (`previous`); otherwise no colour came between them
-// and the pending colour is already what a walk over all records would leave.
-class BandColor {
-  public:
-    BandColor(DRIVERCTX* ctx, DEVSTATE* dev) : ctx_(ctx), dev_(dev) {}
-    bool replayBetween(int32_t color, int64_t previous) {
-        if (color < 0 || color <= previous) {
-            return true;
-        }
-        return dl_out_setcolor(ctx_, dev_, &dev_->band_infos[color]) != 0 ||
-               BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+// Replays waiting colour `color` (the last one before the record about to be output) unless it
+// is the one that was waiting before the record output last (`previous`): then no colour came
+// between them and the pending colour is already what a walk over all records leaves.
+void replayColor(DEVSTATE* dev, const BandWalk& walk, int32_t color, int32_t previous) {
+    if (color >= 0 && color != previous) {
+        std::memcpy(dev->pending.color, walk.colors[color].data(), sizeof dev->pending.color);
     }
-
-  private:
-    DRIVERCTX* ctx_;
-    DEVSTATE* dev_;
-};
+}
 
 void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
-    (dev->form_render ? dev->band_records_form : dev->band_records_page) += walk.colors;
+    (dev->form_render ? dev->band_records_form : dev->band_records_page) +=
+        static_cast<DWORD>(walk.colors.size());
 }
 
 // Every record, in page order.
 bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records,
                     int32_t band) {
-    BandColor color(ctx, dev);
-    int64_t previous = -1;
+    int32_t previous = -1;
     for (DWORD i = 0; i < records; ++i) {
         BANDINFO* info = &dev->band_infos[i];
         if (!dueInBand(info, band) || walk.deferrable[i]) {
             continue;
         }
-        if (!color.replayBetween(walk.colorBefore[i], previous) ||
-            !outputRecord(ctx, dev, walk, i)) {
+        replayColor(dev, walk, walk.colorBefore[i], previous);
+        previous = walk.colorBefore[i];
+        if (!outputRecord(ctx, dev, walk, i)) {
             return false;
         }
-        previous = i;
     }
-    return color.replayBetween(walk.lastColor, previous);
+    replayColor(dev, walk, walk.lastColor(), previous);
+    return true;
 }
 
-// The band's own records, in page order; a colour is replayed only when one lies between the
-// record and the one output before it.
+// The band's own records, in page order.
 bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, int32_t band) {
-    BandColor color(ctx, dev);
-    int64_t previous = -1;
+    int32_t previous = -1;
     for (DWORD e = walk.bandStart[band]; e < walk.bandStart[band + 1]; ++e) {
         const DWORD i = walk.entries[e];
         BANDINFO* info = &dev->band_infos[i];
         if (!dueInBand(info, band)) {
             continue;  // moves the countdown on as the full walk does; always due here
         }
-        if (!color.replayBetween(walk.colorBefore[i], previous) ||
-            !outputRecord(ctx, dev, walk, i)) {
+        replayColor(dev, walk, walk.colorBefore[i], previous);
+        previous = walk.colorBefore[i];
+        if (!outputRecord(ctx, dev, walk, i)) {
             return false;
         }
-        previous = i;
     }
-    return color.replayBetween(walk.lastColor, previous);
+    replayColor(dev, walk, walk.lastColor(), previous);
+    return true;
 }
 
 bool writeBand(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records, int32_t band) {
