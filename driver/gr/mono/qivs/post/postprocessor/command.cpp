@@ -446,23 +446,39 @@ size_t colorDataBytes(BYTE flags) {
     return ((flags & kColorExtraByte) ? 1 : 0) + values * kColorValueBytes[flags & 0x03];
 }
 
-// The colour command of a colour record; false when the flags ask for more bytes than the
-// record holds.
-bool colorCommand(const BYTE (&color)[kColorRecord], CommandBytes& cmd) {
+// The colour command of a colour record, at most 2 + 12 bytes; false when the flags ask for
+// more bytes than the record holds. Built in place: a colour goes before nearly every object of
+// a vector page in every band.
+struct ColorCommand {
+    BYTE bytes[2 + kColorRecord - kColorData];
+    size_t size;
+};
+
+bool colorCommand(const BYTE (&color)[kColorRecord], ColorCommand* cmd) {
     const BYTE flags = color[2];
     const size_t n = colorDataBytes(flags);
     if (kColorData + n > kColorRecord) {
         return false;
     }
-    cmd.u8(QIVS_COLOR);
-    cmd.u8(flags);
-    cmd.bytes(color + kColorData, n);
+    cmd->bytes[0] = QIVS_COLOR;
+    cmd->bytes[1] = flags;
+    std::memcpy(cmd->bytes + 2, color + kColorData, n);
+    cmd->size = 2 + n;
     return true;
 }
 
+// The compared-length bytes of two colour records, compared in place: they are a few bytes.
 bool sameColor(const BYTE (&a)[kColorRecord], const BYTE (&b)[kColorRecord]) {
+    if (a[1] != b[1]) {
+        return false;
+    }
     const size_t n = a[1] < kColorRecord ? a[1] : kColorRecord;
-    return a[1] == b[1] && std::memcmp(a, b, n) == 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -475,12 +491,12 @@ int PrnSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!dev->force_color && sameColor(dev->pending.color, dev->sent.color)) {
         return 1;
     }
-    CommandBytes cmd(dev);
-    if (!colorCommand(dev->pending.color, cmd)) {
+    ColorCommand cmd;
+    if (!colorCommand(dev->pending.color, &cmd)) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
-    if (!sendCommand(ctx, cmd, __func__, __LINE__)) {
+    if (!sendCommandBytes(ctx, cmd.bytes, cmd.size, __func__, __LINE__)) {
         return 0;
     }
     std::memcpy(dev->sent.color, dev->pending.color, kColorRecord);
@@ -493,12 +509,12 @@ int PrnPutSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    CommandBytes cmd(dev);
-    if (!colorCommand(dev->pending.color, cmd)) {
+    ColorCommand cmd;
+    if (!colorCommand(dev->pending.color, &cmd)) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
-    return sendCommand(ctx, cmd, __func__, __LINE__);
+    return sendCommandBytes(ctx, cmd.bytes, cmd.size, __func__, __LINE__);
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
