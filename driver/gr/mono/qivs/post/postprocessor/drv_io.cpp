@@ -201,6 +201,15 @@ int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length) {
         ctx->dev->byte_count += length;
         return 1;
     }
+    // Most commands are a few bytes that fit in the block: copied at once.
+    PRNFILE* stream = ctx->stream;
+    if (stream && !(stream->flags & PRNFILE_FLAG_ERROR) && stream->free >= 0 &&
+        length <= static_cast<uint64_t>(stream->free)) {
+        std::memcpy(stream->cursor, data, static_cast<size_t>(length));
+        stream->cursor += length;
+        stream->free -= static_cast<int32_t>(length);
+        return 1;
+    }
     if (!putBytes(ctx, static_cast<const BYTE*>(data), length)) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
