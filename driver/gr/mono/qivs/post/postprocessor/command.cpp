@@ -1,6 +1,7 @@
 // The QIVS command writers: framing, graphics state, drawing, text, brushes, forms and profiles.
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -21,17 +22,23 @@
 namespace {
 
 // A command under construction: numbers big-endian, coordinates of the device state's width.
-// Short commands stay in the object; long ones (paths, lists) move to the heap.
+// Short commands stay in the object; long ones (lists, glyph rows) move to the heap. Bytes go
+// through a cursor checked once per number: commands are built for every glyph and object.
 class CommandBytes {
   public:
     explicit CommandBytes(const DEVSTATE* dev)
         : width_(dev != nullptr && dev->coord_width == CDCCOORD_4BYTE ? 4 : 2) {}
+    CommandBytes(const CommandBytes&) = delete;
+    CommandBytes& operator=(const CommandBytes&) = delete;
 
     int coordWidth() const { return width_; }
-    const BYTE* data() const { return big_.empty() ? small_ : big_.data(); }
-    size_t size() const { return size_; }
+    const BYTE* data() const { return begin_; }
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
 
-    void u8(DWORD v) { put(static_cast<BYTE>(v)); }
+    void u8(DWORD v) {
+        room(1);
+        *at_++ = static_cast<BYTE>(v);
+    }
     void u16(DWORD v) { number(v, 2); }
     void u24(DWORD v) { number(v, 3); }
     void u32(DWORD v) { number(v, 4); }
@@ -40,41 +47,44 @@ class CommandBytes {
     void text(const char* s) { bytes(s, std::strlen(s)); }
     // Data (glyph rows, path points) goes in as one piece.
     void bytes(const void* p, size_t n) {
-        const BYTE* b = static_cast<const BYTE*>(p);
-        if (big_.empty() && size_ + n <= sizeof small_) {
-            std::memcpy(small_ + size_, b, n);
-            size_ += n;
+        if (n == 0) {
             return;
         }
-        if (big_.empty()) {
-            big_.assign(small_, small_ + size_);
-        }
-        big_.insert(big_.end(), b, b + n);
-        size_ += n;
+        room(n);
+        std::memcpy(at_, p, n);
+        at_ += n;
     }
 
   private:
     void number(uint64_t v, int n) {
+        room(static_cast<size_t>(n));
         for (int i = n - 1; i >= 0; --i) {
-            put(static_cast<BYTE>(v >> (8 * i)));
+            *at_++ = static_cast<BYTE>(v >> (8 * i));
         }
     }
-    void put(BYTE b) {
-        if (big_.empty() && size_ < sizeof small_) {
-            small_[size_++] = b;
-            return;
+    void room(size_t n) {
+        if (static_cast<size_t>(end_ - at_) < n) {
+            grow(n);
         }
-        if (big_.empty()) {
-            big_.assign(small_, small_ + size_);
-        }
-        big_.push_back(b);
-        ++size_;
+    }
+    // Moves the bytes to the heap with room for n more, at least twice what there was.
+    void grow(size_t n) {
+        const size_t used = size();
+        const size_t capacity = std::max(2 * static_cast<size_t>(end_ - begin_), used + n);
+        std::vector<BYTE> bigger(capacity);
+        std::memcpy(bigger.data(), begin_, used);
+        big_.swap(bigger);
+        begin_ = big_.data();
+        at_ = begin_ + used;
+        end_ = begin_ + capacity;
     }
 
     int width_;
     BYTE small_[64];
-    size_t size_ = 0;
     std::vector<BYTE> big_;
+    BYTE* begin_ = small_;
+    BYTE* at_ = small_;
+    BYTE* end_ = small_ + sizeof small_;
 };
 
 // Hands a whole command to the stream; a refused write is logged under the writer's name.
