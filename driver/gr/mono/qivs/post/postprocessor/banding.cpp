@@ -435,7 +435,6 @@ class Banding {
     ~Banding() {
         if (dev_->band_infos) {
             end_dobanding(dev_);
-            HeapFree(dev_->heap, 0, dev_->band_infos);
         }
         dev_->band_infos = nullptr;
         dev_->band_info_count = 0;
@@ -456,11 +455,23 @@ class Banding {
         }
         return ops_;
     }
+    // A zeroed BANDINFO a record, in the memory the last banding used when it is large enough.
     bool allocateInfos(DWORD count) {
-        const SIZE_T bytes = sizeof(BANDINFO) * (count ? count : 1);
-        dev_->band_infos = static_cast<BANDINFO*>(HeapAlloc(dev_->heap, HEAP_ZERO_MEMORY, bytes));
+        const DWORD wanted = count ? count : 1;
         dev_->band_info_count = 0;
-        return dev_->band_infos != nullptr;
+        if (!dev_->band_info_store || dev_->band_info_capacity < wanted) {
+            release_band_infos(dev_);
+            dev_->band_info_store = static_cast<BANDINFO*>(
+                HeapAlloc(dev_->heap, HEAP_ZERO_MEMORY, sizeof(BANDINFO) * SIZE_T{wanted}));
+            if (!dev_->band_info_store) {
+                return false;
+            }
+            dev_->band_info_capacity = wanted;
+        } else {
+            std::memset(dev_->band_info_store, 0, sizeof(BANDINFO) * SIZE_T{wanted});
+        }
+        dev_->band_infos = dev_->band_info_store;
+        return true;
     }
 
   private:
@@ -573,6 +584,16 @@ int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
         return 0;
     }
     return 1;
+}
+
+void release_band_infos(DEVSTATE* dev) {
+    if (dev && dev->band_info_store) {
+        HeapFree(dev->heap, 0, dev->band_info_store);
+    }
+    if (dev) {
+        dev->band_info_store = nullptr;
+        dev->band_info_capacity = 0;
+    }
 }
 
 void end_dobanding(DEVSTATE* dev) {

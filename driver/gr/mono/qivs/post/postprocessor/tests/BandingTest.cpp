@@ -169,6 +169,30 @@ TEST_F(BandColourTest, EachObjectFindsTheLastColourBeforeItAmongManyReplayedReco
     expectColoursOfPageOrder(8);
 }
 
+TEST_F(BandingTest, TheNextPageStartsFromZeroedBandInfosInTheMemoryTheLastOneUsed) {
+    add(setColor(1, 10, 10, 10));
+    add(rectRecord(kFill, 10, 50, 20, 150));  // bands 0 and 1: a device object
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    BANDINFO* store = dev->band_info_store;
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(dev->band_infos, nullptr);
+    const Bytes first = out();
+    // The same page again: nothing of the last banding (object ids, countdowns) is left over.
+    dev->last_object_id = 0;
+    dev->object_memory_used = 0;
+    dev->sent.color[4] = 0;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(dev->band_info_store, store);
+    EXPECT_EQ(hexOf(out()), hexOf(first));
+    // A longer page takes new memory.
+    for (int i = 0; i < 10; ++i)
+        add(rectRecord(kFill, 10, 10, 20, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_GE(dev->band_info_capacity, 12u);
+    release_band_infos(dev.get());
+    EXPECT_EQ(dev->band_info_store, nullptr);
+}
+
 TEST_F(BandingTest, FormPagesWalkTheFormListAndLeaveTheGlyphCachesAlone) {
     SDLBLOCK* form = dl_page_init(dev.get());
     const Bytes rect = rectRecord(kFill, 10, 10, 20, 20);
