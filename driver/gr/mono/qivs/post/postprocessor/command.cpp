@@ -651,11 +651,13 @@ class PathBytes {
 
 // The subpaths of a path record as the path command sends them; false when the record does not
 // hold what its counts say. No element writes more bytes than it takes in the record, so the
-// command fits in the record's length and a few bytes of head and end.
+// command fits in the record's length and a few bytes of head and end. The path kind and the
+// coordinate width are template arguments: they hold for every point of the path.
+template <bool Bezier, bool Wide>
 class PathWriter {
   public:
-    PathWriter(const BYTE* record, DWORD length, bool bezier, bool wide, PathBytes& out)
-        : record_(record), end_(length), bezier_(bezier), wide_(wide), out_(out) {}
+    PathWriter(const BYTE* record, DWORD length, PathBytes& out)
+        : record_(record), end_(length), out_(out) {}
 
     bool subpaths() {
         size_t at = sizeof(IdlPathHead);
@@ -694,14 +696,14 @@ class PathWriter {
         }
         const uint32_t type = u32At(record_ + at);
         if (type == DisplayList::kLineElement) {
-            if (bezier_) {
+            if (Bezier) {
                 out_.u8(0);
             }
             point(field(at, 1), field(at, 2));
             at += sizeof(IdlLineElement);
             return true;
         }
-        if (type != DisplayList::kCurveElement || !bezier_ || end_ - at < sizeof(IdlCurveElement)) {
+        if (type != DisplayList::kCurveElement || !Bezier || end_ - at < sizeof(IdlCurveElement)) {
             return false;
         }
         out_.u8(1);
@@ -716,22 +718,26 @@ class PathWriter {
     // Bezier path. Values are cut to the field's width.
     void point(int32_t x, int32_t y) {
         for (int32_t v : {x, y}) {
-            if (!bezier_) {
+            if (!Bezier) {
                 const auto pixels = static_cast<uint32_t>(v >> 4);
-                wide_ ? out_.u32(pixels) : out_.u16(pixels);
+                Wide ? out_.u32(pixels) : out_.u16(pixels);
             } else {
                 const auto fixed = static_cast<uint32_t>(static_cast<int64_t>(v) * 16);
-                wide_ ? out_.u32(fixed) : out_.u24(fixed);
+                Wide ? out_.u32(fixed) : out_.u24(fixed);
             }
         }
     }
 
     const BYTE* record_;
     size_t end_;
-    bool bezier_;
-    bool wide_;
     PathBytes& out_;
 };
+
+template <bool Bezier>
+bool writeSubpaths(const BYTE* record, DWORD length, bool wide, PathBytes& out) {
+    return wide ? PathWriter<Bezier, true>(record, length, out).subpaths()
+                : PathWriter<Bezier, false>(record, length, out).subpaths();
+}
 
 }  // namespace
 
@@ -761,7 +767,9 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
     cmd.u8(code);
     cmd.u16(sizeCount);
     const bool wide = dev->coord_width == CDCCOORD_4BYTE;
-    if (!PathWriter(record, recordLength, bezier, wide, cmd).subpaths()) {
+    const bool written = bezier ? writeSubpaths<true>(record, recordLength, wide, cmd)
+                                : writeSubpaths<false>(record, recordLength, wide, cmd);
+    if (!written) {
         POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
         return 0;
     }
