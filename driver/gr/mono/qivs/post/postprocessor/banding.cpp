@@ -182,9 +182,8 @@ bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (record[0] != SDL_RECT && (dev->scan_convert || (record[3] & SDL_SCAN_CONVERT))) {
         return true;
     }
-    const BYTE use[3] = {QIVS_USE_OBJECT, static_cast<BYTE>(info->object_id >> 8),
-                         static_cast<BYTE>(info->object_id)};
-    if (!send_object_state(ctx, dev, record) || !dorwcwrite(ctx, use, sizeof use)) {
+    if (!send_object_state(ctx, dev, record) ||
+        !write_object_command(ctx, QIVS_USE_OBJECT, info->object_id)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
     return true;
@@ -584,6 +583,20 @@ int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
         return 0;
     }
     return 1;
+}
+
+int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id) {
+    // Built in the output block when it has room: an object is drawn by its id in every band
+    // it touches after the first.
+    if (BYTE* room = dorwcroom(ctx, 3)) {
+        room[0] = opcode;
+        room[1] = static_cast<BYTE>(id >> 8);
+        room[2] = static_cast<BYTE>(id);
+        dorwcadvance(ctx, 3);
+        return 1;
+    }
+    const BYTE cmd[3] = {opcode, static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
+    return dorwcwrite(ctx, cmd, sizeof cmd);
 }
 
 void release_band_infos(DEVSTATE* dev) {

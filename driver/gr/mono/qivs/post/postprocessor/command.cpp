@@ -456,25 +456,35 @@ size_t colorDataBytes(BYTE flags) {
     return ((flags & kColorExtraByte) ? 1 : 0) + values * kColorValueBytes[flags & 0x03];
 }
 
-// The colour command of a colour record, at most 2 + 12 bytes; false when the flags ask for
-// more bytes than the record holds. Built in place: a colour goes before nearly every object of
-// a vector page in every band.
-struct ColorCommand {
-    BYTE bytes[2 + kColorRecord - kColorData];
-    size_t size;
-};
+// The colour command of a colour record, at most 2 + 12 bytes; 0 when the flags ask for more
+// bytes than the record holds.
+size_t colorCommandSize(const BYTE (&color)[kColorRecord]) {
+    const size_t n = colorDataBytes(color[2]);
+    return kColorData + n > kColorRecord ? 0 : 2 + n;
+}
 
-bool colorCommand(const BYTE (&color)[kColorRecord], ColorCommand* cmd) {
-    const BYTE flags = color[2];
-    const size_t n = colorDataBytes(flags);
-    if (kColorData + n > kColorRecord) {
-        return false;
+void colorCommand(const BYTE (&color)[kColorRecord], size_t size, BYTE* out) {
+    out[0] = QIVS_COLOR;
+    out[1] = color[2];
+    std::memcpy(out + 2, color + kColorData, size - 2);
+}
+
+// Writes the colour command; built in the output block when it has room, since a colour goes
+// before nearly every object of a vector page in every band.
+int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const char* writer, int line) {
+    const size_t size = colorCommandSize(color);
+    if (size == 0) {
+        POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
+        return 0;
     }
-    cmd->bytes[0] = QIVS_COLOR;
-    cmd->bytes[1] = flags;
-    std::memcpy(cmd->bytes + 2, color + kColorData, n);
-    cmd->size = 2 + n;
-    return true;
+    if (BYTE* room = dorwcroom(ctx, size)) {
+        colorCommand(color, size, room);
+        dorwcadvance(ctx, size);
+        return 1;
+    }
+    BYTE bytes[2 + kColorRecord - kColorData];
+    colorCommand(color, size, bytes);
+    return sendCommandBytes(ctx, bytes, size, writer, line);
 }
 
 // The compared-length bytes of two colour records, compared in place: they are a few bytes.
@@ -501,12 +511,7 @@ int PrnSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!dev->force_color && sameColor(dev->pending.color, dev->sent.color)) {
         return 1;
     }
-    ColorCommand cmd;
-    if (!colorCommand(dev->pending.color, &cmd)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    if (!sendCommandBytes(ctx, cmd.bytes, cmd.size, __func__, __LINE__)) {
+    if (!sendColor(ctx, dev->pending.color, __func__, __LINE__)) {
         return 0;
     }
     std::memcpy(dev->sent.color, dev->pending.color, kColorRecord);
@@ -519,12 +524,7 @@ int PrnPutSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    ColorCommand cmd;
-    if (!colorCommand(dev->pending.color, &cmd)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    return sendCommandBytes(ctx, cmd.bytes, cmd.size, __func__, __LINE__);
+    return sendColor(ctx, dev->pending.color, __func__, __LINE__);
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -606,21 +606,30 @@ using DisplayList::IdlSubpathHead;
 
 // The bytes of a path command, written through a cursor into room taken once: paths are the
 // most frequent long commands of a vector page (every object define carries one), and a
-// capacity check and a byte-order loop per byte were most of a define's cost.
+// capacity check and a byte-order loop per byte were most of a define's cost. The room is the
+// output block itself when it has enough, which spares the copy.
 class PathBytes {
   public:
-    explicit PathBytes(size_t capacity) {
-        if (capacity > sizeof local_) {
+    PathBytes(DRIVERCTX* ctx, size_t capacity)
+        : ctx_(ctx), begin_(dorwcroom(ctx, capacity)), inPlace_(begin_ != nullptr) {
+        if (!inPlace_ && capacity > sizeof local_) {
             heap_.resize(capacity);
             begin_ = heap_.data();
+        } else if (!inPlace_) {
+            begin_ = local_;
         }
         at_ = begin_;
     }
     PathBytes(const PathBytes&) = delete;
     PathBytes& operator=(const PathBytes&) = delete;
 
-    const BYTE* data() const { return begin_; }
-    size_t size() const { return static_cast<size_t>(at_ - begin_); }
+    int send(const char* writer, int line) {
+        if (inPlace_) {
+            dorwcadvance(ctx_, size());
+            return 1;
+        }
+        return sendCommandBytes(ctx_, begin_, size(), writer, line);
+    }
 
     void u8(uint32_t v) { *at_++ = static_cast<BYTE>(v); }
     void u16(uint32_t v) {
@@ -643,9 +652,13 @@ class PathBytes {
     }
 
   private:
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
+
+    DRIVERCTX* ctx_;
     BYTE local_[1024];
     std::vector<BYTE> heap_;
-    BYTE* begin_ = local_;
+    BYTE* begin_;
+    bool inPlace_;
     BYTE* at_;
 };
 
@@ -762,7 +775,7 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
         return 0;
     }
     // Head (opcode, code, size count) and the closing zero: 6 bytes the record's own head covers.
-    PathBytes cmd(size_t{8} + recordLength);
+    PathBytes cmd(ctx, size_t{8} + recordLength);
     cmd.u8(bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH);
     cmd.u8(code);
     cmd.u16(sizeCount);
@@ -776,7 +789,7 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
     if (record[offsetof(IdlPathHead, flags)] & kPathSubpaths) {
         cmd.u16(0);
     }
-    return sendCommandBytes(ctx, cmd.data(), cmd.size(), __func__, __LINE__);
+    return cmd.send(__func__, __LINE__);
 }
 
 int PrnScanline(DRIVERCTX* ctx, DEVSTATE* dev, BYTE mode, DWORD length, const BYTE* data) {

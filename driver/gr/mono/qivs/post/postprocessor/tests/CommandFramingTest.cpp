@@ -3,6 +3,7 @@
 
 #include "driver/gr/mono/qivs/displaylist/DisplayListCodec.h"
 #include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
 
 using namespace CommandTesting;
@@ -312,6 +313,40 @@ TEST_F(CommandTest, LinePathInWholePixelsWithEndMark) {
     const auto d = QivsStream::decodeCommands(bytes);
     ASSERT_TRUE(d.ok()) << d.error;
     EXPECT_TRUE(d.commands[0].terminated);
+}
+
+TEST_F(CommandTest, CommandsBuiltInTheBlockAreTheSameAtEveryPlaceOfIt) {
+    // A command goes straight into the output block when it has room, else through a buffer:
+    // the bytes are the same either way, also across the block's end.
+    const Bytes record = pathRecord(DisplayList::RecordId::PolyBezier, 0x01,
+                                    {{{168, 0}, {{{16, 32}, {-8, 48}, {64, 80}}, {{0, 16}}}}}, 13);
+    const BYTE color[8] = {0x30, 8, 9, 0, 10, 20, 30, 0};
+    auto writeAll = [&] {
+        std::memcpy(dev->pending.color, color, sizeof color);
+        dev->force_color = 1;
+        return PrnPathData(&ctx, dev.get(), record.data(), static_cast<DWORD>(record.size()), 1) &&
+               PrnSetColor(&ctx, dev.get()) && write_object_command(&ctx, QIVS_USE_OBJECT, 0x1234);
+    };
+    ASSERT_TRUE(writeAll());
+    const Bytes alone = out();
+    for (size_t filler : {size_t{0}, size_t{1}, size_t{4040}, size_t{4060}, size_t{4085},
+                          size_t{4090}, size_t{4093}, size_t{4095}, size_t{4096}}) {
+        const Bytes fill(filler, 0xEE);
+        ASSERT_EQ(dorwcwrite(&ctx, fill.data(), fill.size()), 1);
+        ASSERT_TRUE(writeAll()) << filler;
+        const Bytes b = out();
+        ASSERT_EQ(b.size(), filler + alone.size()) << filler;
+        EXPECT_EQ(hexOf(Bytes(b.begin() + static_cast<std::ptrdiff_t>(filler), b.end())),
+                  hexOf(alone))
+            << "after " << filler << " bytes";
+    }
+    // In count-only mode nothing is built in the block, every byte is counted.
+    dev->count_only = 1;
+    dev->byte_count = 0;
+    ASSERT_TRUE(writeAll());
+    EXPECT_EQ(dev->byte_count, alone.size());
+    dev->count_only = 0;
+    EXPECT_TRUE(out().empty());
 }
 
 TEST_F(CommandTest, PathRecordThatDoesNotHoldItsCountsFails) {
