@@ -463,11 +463,15 @@ size_t colorCommandSize(const BYTE (&color)[kColorRecord]) {
     return kColorData + n > kColorRecord ? 0 : 2 + n;
 }
 
-void colorCommand(const BYTE (&color)[kColorRecord], size_t size, BYTE* out) {
+// Writes the colour command into out, which has room for the longest one: all data bytes the
+// record can hold are copied, a fixed-size move, and those past the command are not sent.
+void colorCommand(const BYTE (&color)[kColorRecord], BYTE* out) {
     out[0] = QIVS_COLOR;
     out[1] = color[2];
-    std::memcpy(out + 2, color + kColorData, size - 2);
+    std::memcpy(out + 2, color + kColorData, kColorRecord - kColorData);
 }
+
+constexpr size_t kLongestColorCommand = 2 + kColorRecord - kColorData;
 
 // Writes the colour command; built in the output block when it has room, since a colour goes
 // before nearly every object of a vector page in every band.
@@ -477,13 +481,13 @@ int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const char* wri
         POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
-    if (BYTE* room = dorwcroom(ctx, size)) {
-        colorCommand(color, size, room);
+    if (BYTE* room = dorwcroom(ctx, kLongestColorCommand)) {
+        colorCommand(color, room);
         dorwcadvance(ctx, size);
         return 1;
     }
-    BYTE bytes[2 + kColorRecord - kColorData];
-    colorCommand(color, size, bytes);
+    BYTE bytes[kLongestColorCommand];
+    colorCommand(color, bytes);
     return sendCommandBytes(ctx, bytes, size, writer, line);
 }
 
