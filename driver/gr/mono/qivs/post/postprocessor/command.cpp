@@ -871,25 +871,60 @@ bool fitsSigned(int64_t v, int bytes) {
 }
 
 // The position of a put-character command: two signed bytes (2-byte mode) or 16-bit values
-// (4-byte mode) with the relative flag, else two coordinates.
-bool charPosition(CommandBytes& cmd, BYTE flags, int32_t x, int32_t y) {
-    if (!(flags & PRN_CHAR_RELATIVE)) {
-        cmd.coord(x);
-        cmd.coord(y);
-        return true;
-    }
-    const int bytes = cmd.coordWidth() == CDCCOORD_4BYTE ? 2 : 1;
-    if (!fitsSigned(x, bytes) || !fitsSigned(y, bytes)) {
-        return false;
-    }
-    for (int32_t v : {x, y}) {
-        if (bytes == 2) {
-            cmd.u16(static_cast<DWORD>(v));
-        } else {
-            cmd.u8(static_cast<DWORD>(v));
+// (4-byte mode) with the relative flag, else two coordinates. Written at out (room for 8
+// bytes); the bytes written, or 0 when a relative position does not fit its field.
+size_t charPosition(BYTE* out, bool wide, BYTE flags, int32_t x, int32_t y) {
+    BYTE* at = out;
+    auto put = [&at](uint32_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) {
+            *at++ = static_cast<BYTE>(v >> (8 * i));
         }
+    };
+    if (!(flags & PRN_CHAR_RELATIVE)) {
+        put(static_cast<uint32_t>(x), wide ? 4 : 2);
+        put(static_cast<uint32_t>(y), wide ? 4 : 2);
+        return static_cast<size_t>(at - out);
     }
-    return true;
+    const int bytes = wide ? 2 : 1;
+    if (!fitsSigned(x, bytes) || !fitsSigned(y, bytes)) {
+        return 0;
+    }
+    put(static_cast<uint32_t>(x), bytes);
+    put(static_cast<uint32_t>(y), bytes);
+    return static_cast<size_t>(at - out);
+}
+
+// Opcode, flags byte and position of the put-character commands, at most 10 bytes; 0 when the
+// position does not fit.
+size_t putCharHead(const DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, BYTE* out) {
+    out[0] = QIVS_PUT_CHAR;
+    out[1] = flags;
+    const bool wide = dev != nullptr && dev->coord_width == CDCCOORD_4BYTE;
+    const size_t position = charPosition(out + 2, wide, flags, x, y);
+    return position == 0 ? 0 : 2 + position;
+}
+
+constexpr size_t kLongestPutChar = 10 + 4;  // head, then the code or the width and rows
+
+// Writes a put-character command that `finish` completes after its head; built in the output
+// block when it has room, since one goes out for every character drawn.
+template <class Finish>
+int sendPutChar(DRIVERCTX* ctx, const DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,
+                Finish finish, const char* writer, int line) {
+    BYTE local[kLongestPutChar];
+    BYTE* room = dorwcroom(ctx, kLongestPutChar);
+    BYTE* out = room ? room : local;
+    const size_t head = putCharHead(dev, flags, x, y, out);
+    if (head == 0) {
+        POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const size_t size = head + finish(out + head);
+    if (room) {
+        dorwcadvance(ctx, size);
+        return 1;
+    }
+    return sendCommandBytes(ctx, local, size, writer, line);
 }
 
 }  // namespace
@@ -934,37 +969,27 @@ void PrnCharPosition(DEVSTATE* dev, int32_t x, int32_t y, BYTE* flags, int32_t* 
 
 int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, WORD code,
                int codeOrder) {
-    CommandBytes cmd(dev);
-    cmd.u8(QIVS_PUT_CHAR);
-    cmd.u8(flags);
-    if (!charPosition(cmd, flags, x, y)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
     const BYTE high = static_cast<BYTE>(code >> 8);
     const BYTE low = static_cast<BYTE>(code);
-    if (codeOrder == 0 && low != 0) {
-        cmd.u8(high);
-        cmd.u8(low);
-    } else {
-        cmd.u8(low);
-        cmd.u8(high);
-    }
-    return sendCommand(ctx, cmd, __func__, __LINE__);
+    const bool highFirst = codeOrder == 0 && low != 0;
+    auto code16 = [&](BYTE* out) {
+        out[0] = highFirst ? high : low;
+        out[1] = highFirst ? low : high;
+        return size_t{2};
+    };
+    return sendPutChar(ctx, dev, flags, x, y, code16, __func__, __LINE__);
 }
 
 int PrnPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,
                      WORD widthField, WORD rows) {
-    CommandBytes cmd(dev);
-    cmd.u8(QIVS_PUT_CHAR);
-    cmd.u8(flags);
-    if (!charPosition(cmd, flags, x, y)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    cmd.u16(widthField);
-    cmd.u16(rows);
-    return sendCommand(ctx, cmd, __func__, __LINE__);
+    auto size = [&](BYTE* out) {
+        out[0] = static_cast<BYTE>(widthField >> 8);
+        out[1] = static_cast<BYTE>(widthField);
+        out[2] = static_cast<BYTE>(rows >> 8);
+        out[3] = static_cast<BYTE>(rows);
+        return size_t{4};
+    };
+    return sendPutChar(ctx, dev, flags, x, y, size, __func__, __LINE__);
 }
 
 int PrnPutCharBitmap(DRIVERCTX* ctx, const BYTE* data, DWORD length) {
