@@ -13,6 +13,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_room.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -491,18 +492,25 @@ int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const char* wri
     return sendCommandBytes(ctx, bytes, size, writer, line);
 }
 
-// The compared-length bytes of two colour records, compared in place: they are a few bytes.
+// The compared-length bytes of two colour records, compared as two words under a mask of
+// those bytes: a colour is compared before every object drawn.
 bool sameColor(const BYTE (&a)[kColorRecord], const BYTE (&b)[kColorRecord]) {
+    static_assert(kColorRecord == 16, "two words");
+    // 16 bytes of ones then 16 of zeros: the 16 bytes from 16 - n on select the first n.
+    static const BYTE kMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     if (a[1] != b[1]) {
         return false;
     }
     const size_t n = a[1] < kColorRecord ? a[1] : kColorRecord;
-    for (size_t i = 0; i < n; ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
+    uint64_t a0, a1, b0, b1, m0, m1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    std::memcpy(&m0, kMask + 16 - n, 8);
+    std::memcpy(&m1, kMask + 24 - n, 8);
+    return (((a0 ^ b0) & m0) | ((a1 ^ b1) & m1)) == 0;
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
 
 // Brush, colour, background mode and raster operation of the object about to be drawn.
 int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
-    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
+    // Most objects are drawn with no brush record current, which leaves nothing to realise.
+    if ((dev->current_brush && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
         return 0;
     }
     if (dev->pending.bk_mode != dev->sent.bk_mode) {

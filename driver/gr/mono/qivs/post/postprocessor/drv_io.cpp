@@ -235,24 +235,6 @@ int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length) {
     return 1;
 }
 
-BYTE* dorwcroom(DRIVERCTX* ctx, uint64_t length) {
-    if (ctx->dev && ctx->dev->count_only) {
-        return nullptr;
-    }
-    PRNFILE* stream = ctx->stream;
-    if (!stream || (stream->flags & PRNFILE_FLAG_ERROR) || stream->free < 0 ||
-        length > static_cast<uint64_t>(stream->free)) {
-        return nullptr;
-    }
-    return stream->cursor;
-}
-
-void dorwcadvance(DRIVERCTX* ctx, uint64_t length) {
-    PRNFILE* stream = ctx->stream;
-    stream->cursor += length;
-    stream->free -= static_cast<int32_t>(length);
-}
-
 int dorwcwriteJobEnd(DRIVERCTX* ctx) {
     const BYTE jobEnd = kJobEnd;
     return dorwcwrite(ctx, &jobEnd, 1);

@@ -72,13 +72,7 @@ int drv_prn_write(DRIVERCTX* ctx, const void* data, DWORD length);
 int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length);
 // dorwcwrite of the job-end byte 0x04.
 int dorwcwriteJobEnd(DRIVERCTX* ctx);
-// Room for a command of up to `length` bytes at the end of the output block, to be built in
-// place; null in count-only mode, on a failed stream and when the block has less room (the
-// caller then builds the command elsewhere and writes it with dorwcwrite). Nothing else may
-// write before dorwcadvance.
-BYTE* dorwcroom(DRIVERCTX* ctx, uint64_t length);
-// Takes the first `length` bytes of the room dorwcroom gave as written, as dorwcwrite would.
-void dorwcadvance(DRIVERCTX* ctx, uint64_t length);
+// Commands can also be built in place in the output block: drv_io_room.h.
 
 // Copies size times count bytes of display-list input; answers count, or 0 (nothing read) when
 // the input holds fewer bytes.

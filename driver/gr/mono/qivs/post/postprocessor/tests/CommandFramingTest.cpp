@@ -442,6 +442,26 @@ TEST_F(CommandTest, ColourSentWhenChangedOrForced) {
     EXPECT_TRUE(out().empty());
 }
 
+TEST_F(CommandTest, ColourComparesOnlyItsComparedLengthBytes) {
+    // For every compared length n: a difference in byte n - 1 sends the colour, one in byte n
+    // (past the compared bytes) does not. Bytes 0 to 2 (kind, length, flags) are left alone.
+    for (BYTE n = 4; n <= 16; ++n) {
+        BYTE sent[16] = {0x30, n, 0x03};  // colour type 3: no value, a two-byte command
+        std::memcpy(dev->sent.color, sent, sizeof sent);
+        std::memcpy(dev->pending.color, sent, sizeof sent);
+        if (n < 16) {
+            dev->pending.color[n] = 0x5A;
+            ASSERT_EQ(PrnSetColor(&ctx, dev.get()), 1);
+            EXPECT_TRUE(out().empty()) << "difference in byte " << int(n) << " of " << int(n);
+        }
+        std::memcpy(dev->sent.color, sent, sizeof sent);
+        std::memcpy(dev->pending.color, sent, sizeof sent);
+        dev->pending.color[n - 1] ^= 0x01;
+        ASSERT_EQ(PrnSetColor(&ctx, dev.get()), 1);
+        EXPECT_EQ(out().size(), 2u) << "difference in byte " << int(n - 1) << " of " << int(n);
+    }
+}
+
 TEST_F(CommandTest, SpansAndSpanBlocks) {
     const BYTE spans[3] = {7, 8, 9};
     ASSERT_EQ(PrnScanline(&ctx, dev.get(), 0x14, 3, spans), 1);
