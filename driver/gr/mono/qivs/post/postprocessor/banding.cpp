@@ -341,18 +341,22 @@ void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
         static_cast<DWORD>(walk.colors.size());
 }
 
+// Outputs due record i, after the colour a walk over all records would have replayed before it;
+// previous is the colour that was waiting before the record output last.
+bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i, int32_t* previous) {
+    replayColor(dev, walk, walk.colorBefore[i], *previous);
+    *previous = walk.colorBefore[i];
+    return outputRecord(ctx, dev, walk, i);
+}
+
 // Every record, in page order.
 bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records,
                     int32_t band) {
     int32_t previous = -1;
     for (DWORD i = 0; i < records; ++i) {
         BANDINFO* info = &dev->band_infos[i];
-        if (!dueInBand(info, band) || walk.deferrable[i]) {
-            continue;
-        }
-        replayColor(dev, walk, walk.colorBefore[i], previous);
-        previous = walk.colorBefore[i];
-        if (!outputRecord(ctx, dev, walk, i)) {
+        if (dueInBand(info, band) && !walk.deferrable[i] &&
+            !outputDue(ctx, dev, walk, i, &previous)) {
             return false;
         }
     }
@@ -366,12 +370,8 @@ bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, int32_t 
     for (DWORD e = walk.bandStart[band]; e < walk.bandStart[band + 1]; ++e) {
         const DWORD i = walk.entries[e];
         BANDINFO* info = &dev->band_infos[i];
-        if (!dueInBand(info, band)) {
-            continue;  // moves the countdown on as the full walk does; always due here
-        }
-        replayColor(dev, walk, walk.colorBefore[i], previous);
-        previous = walk.colorBefore[i];
-        if (!outputRecord(ctx, dev, walk, i)) {
+        // dueInBand moves the countdown on as the full walk does; the record is always due here.
+        if (dueInBand(info, band) && !outputDue(ctx, dev, walk, i, &previous)) {
             return false;
         }
     }
