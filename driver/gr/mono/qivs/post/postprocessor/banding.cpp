@@ -228,7 +228,7 @@ constexpr uint64_t kMaxIndexEntries = 1u << 22;
 struct BandWalk {
     const BANDOPS* ops = nullptr;
     std::vector<BYTE> ids;         // record ids, read once from the page list
-    std::vector<bool> deferrable;  // SetColor records that wait, see above
+    std::vector<BYTE> deferrable;  // SetColor records that wait, see above
     // The waiting colours in page order, each as dl_out_setcolor leaves the pending colour:
     // replayed from here, band after band, instead of from records spread over the page list.
     std::vector<std::array<BYTE, sizeof(GSTATE::color)>> colors;
@@ -250,7 +250,7 @@ void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk
         walk->ids[i] = info.record[0];
         walk->colorBefore[i] = walk->lastColor();
         if (deferrableColor(dev, info, bands)) {
-            walk->deferrable[i] = true;
+            walk->deferrable[i] = 1;
             std::array<BYTE, sizeof(GSTATE::color)> color{};
             std::memcpy(color.data(), info.record, info.record[1]);
             walk->colors.push_back(color);
@@ -258,9 +258,15 @@ void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk
     }
 }
 
-// Counts the due records of each band, then places them, each band's in page order.
+// Counts the due records of each band (from the differences at the ends of each record's
+// range), then places them, each band's in page order.
 void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
-    std::vector<DWORD> start(size_t{bands} + 1, 0);
+    struct DueRange {
+        DWORD record, first, end;
+    };
+    std::vector<DueRange> ranges;
+    ranges.reserve(records);
+    std::vector<int64_t> change(size_t{bands} + 1, 0);
     uint64_t total = 0;
     for (DWORD i = 0; i < records; ++i) {
         DWORD first, end;
@@ -268,27 +274,25 @@ void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk)
         if (walk->deferrable[i] || first == end) {
             continue;
         }
+        ranges.push_back(DueRange{i, first, end});
         total += end - first;
-        for (DWORD b = first; b < end; ++b) {
-            ++start[b + 1];
-        }
+        ++change[first];
+        --change[end];
     }
     if (total > kMaxIndexEntries || 2 * total > uint64_t{records} * bands) {
         return;
     }
+    std::vector<DWORD> start(size_t{bands} + 1, 0);
+    int64_t due = 0;
     for (DWORD b = 0; b < bands; ++b) {
-        start[b + 1] += start[b];
+        due += change[b];
+        start[b + 1] = start[b] + static_cast<DWORD>(due);
     }
     walk->entries.resize(total);
     std::vector<DWORD> next(start.begin(), start.end() - 1);
-    for (DWORD i = 0; i < records; ++i) {
-        DWORD first, end;
-        dueBands(dev->band_infos[i], bands, &first, &end);
-        if (walk->deferrable[i]) {
-            continue;
-        }
-        for (DWORD b = first; b < end; ++b) {
-            walk->entries[next[b]++] = i;
+    for (const DueRange& r : ranges) {
+        for (DWORD b = r.first; b < r.end; ++b) {
+            walk->entries[next[b]++] = r.record;
         }
     }
     walk->bandStart = std::move(start);
