@@ -882,24 +882,38 @@ bool fitsSigned(int64_t v, int bytes) {
 // (4-byte mode) with the relative flag, else two coordinates. Written at out (room for 8
 // bytes); the bytes written, or 0 when a relative position does not fit its field.
 size_t charPosition(BYTE* out, bool wide, BYTE flags, int32_t x, int32_t y) {
-    BYTE* at = out;
-    auto put = [&at](uint32_t v, int bytes) {
-        for (int i = bytes - 1; i >= 0; --i) {
-            *at++ = static_cast<BYTE>(v >> (8 * i));
-        }
+    auto be16 = [](BYTE* at, int32_t v) {
+        at[0] = static_cast<BYTE>(v >> 8);
+        at[1] = static_cast<BYTE>(v);
     };
+    auto be32 = [](BYTE* at, int32_t v) {
+        at[0] = static_cast<BYTE>(v >> 24);
+        at[1] = static_cast<BYTE>(v >> 16);
+        at[2] = static_cast<BYTE>(v >> 8);
+        at[3] = static_cast<BYTE>(v);
+    };
+    if (!(flags & PRN_CHAR_RELATIVE) && wide) {
+        be32(out, x);
+        be32(out + 4, y);
+        return 8;
+    }
     if (!(flags & PRN_CHAR_RELATIVE)) {
-        put(static_cast<uint32_t>(x), wide ? 4 : 2);
-        put(static_cast<uint32_t>(y), wide ? 4 : 2);
-        return static_cast<size_t>(at - out);
+        be16(out, x);
+        be16(out + 2, y);
+        return 4;
     }
     const int bytes = wide ? 2 : 1;
     if (!fitsSigned(x, bytes) || !fitsSigned(y, bytes)) {
         return 0;
     }
-    put(static_cast<uint32_t>(x), bytes);
-    put(static_cast<uint32_t>(y), bytes);
-    return static_cast<size_t>(at - out);
+    if (wide) {
+        be16(out, x);
+        be16(out + 2, y);
+        return 4;
+    }
+    out[0] = static_cast<BYTE>(x);
+    out[1] = static_cast<BYTE>(y);
+    return 2;
 }
 
 // Opcode, flags byte and position of the put-character commands, at most 10 bytes; 0 when the
