@@ -1,6 +1,7 @@
 // The band driver over the vector page of the three benchmark pages at 600 dpi: 1500 stroked
 // lines, 300 filled closed Bezier shapes and 200 dashed rectangles, each with its gray level,
-// banded into 256-row bands, once written as device objects the printer draws and once
+// banded into 256-row bands, once written as device objects the printer draws (also as the
+// sample job prints it: dashes widened to filled outlines, 204800 bytes of object memory) and once
 // rasterised by the driver (scan-converted by the path engine in pass 1 and written as
 // rectangles, rows and span blocks). Figures: records per second and the page's output bytes.
 //
@@ -13,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -134,6 +137,25 @@ class PageList {
         for (int i = 2; i < 8; ++i)
             i32(p[i] * 16);
     }
+    // A filled outline of several closed quadrilaterals, as the graphics module records a wide
+    // or dashed line it had widened: one subpath of four points a quad.
+    void quads(const std::vector<std::array<int32_t, 8>>& q) {
+        int32_t l = q[0][0], t = q[0][1], r = l, b = t;
+        for (const auto& p : q) {
+            for (int i = 0; i < 8; i += 2) {
+                l = std::min(l, p[i]), r = std::max(r, p[i]);
+                t = std::min(t, p[i + 1]), b = std::max(b, p[i + 1]);
+            }
+        }
+        const uint32_t length = 28 + static_cast<uint32_t>(q.size()) * (12 + 3 * 12);
+        head(SDL_POLYLINE, 0x02 | 0x08 | 0x10, length, l, t, r, b);
+        u32(static_cast<uint32_t>(q.size()) * 12 + 1);
+        for (const auto& p : q) {
+            u32(3), i32(p[0] * 16), i32(p[1] * 16);
+            for (int i = 2; i < 8; i += 2)
+                u32(0), i32(p[i] * 16), i32(p[i + 1] * 16);
+        }
+    }
     void strokedRect(int32_t l, int32_t t, int32_t r, int32_t b) {
         head(SDL_RECT, 0, 40, l, t, r, b);
         i32(l), i32(t), i32(r), i32(b);
@@ -151,7 +173,30 @@ uint32_t dashPattern() {
     return pattern;
 }
 
-PageList vectorPage() {
+// The dashes of a rectangle's outline, 6 units on and 3 off, each a quad of the pen's width.
+std::vector<std::array<int32_t, 8>> dashedOutline(int32_t l, int32_t t, int32_t r, int32_t b,
+                                                  int32_t unit, int32_t width) {
+    std::vector<std::array<int32_t, 8>> q;
+    const int32_t on = 6 * unit, period = 9 * unit, h = width / 2 + 1;
+    const int32_t corners[5][2] = {{l, t}, {r, t}, {r, b}, {l, b}, {l, t}};
+    for (int side = 0; side < 4; ++side) {
+        const int32_t x0 = corners[side][0], y0 = corners[side][1];
+        const int32_t x1 = corners[side + 1][0], y1 = corners[side + 1][1];
+        const int32_t length = std::abs(x1 - x0) + std::abs(y1 - y0);
+        const int32_t dx = x1 > x0 ? 1 : x1 < x0 ? -1 : 0, dy = y1 > y0 ? 1 : y1 < y0 ? -1 : 0;
+        for (int32_t s = 0; s < length; s += period) {
+            const int32_t e = std::min(s + on, length);
+            const int32_t ax = x0 + dx * s, ay = y0 + dy * s, bx = x0 + dx * e, by = y0 + dy * e;
+            q.push_back({ax - dy * h, ay + dx * h, bx - dy * h, by + dx * h, bx + dy * h,
+                         by - dx * h, ax + dy * h, ay - dx * h});
+        }
+    }
+    return q;
+}
+
+// dashesWidened: the dashed rectangles come as the filled outlines of their dashes, as the
+// graphics module records them when the engine widens its dashed pen.
+PageList vectorPage(bool dashesWidened = false) {
     Random rnd;
     PageList page;
     const uint16_t width = static_cast<uint16_t>(px(0.5));
@@ -171,11 +216,17 @@ PageList vectorPage() {
         page.gray(rnd.next());
         page.closedCurve(p);
     }
-    page.lineStyle(width, dashPattern(), static_cast<BYTE>(px(1.0)));
+    if (!dashesWidened)
+        page.lineStyle(width, dashPattern(), static_cast<BYTE>(px(1.0)));
     for (int i = 0; i < 200; ++i) {
         const double x = rnd.next() * 500, y = rnd.next() * 780;
         const double w = rnd.next() * 90, h = rnd.next() * 60;
-        page.strokedRect(px(x), pxY(y + h), px(x + w), pxY(y));
+        if (dashesWidened) {
+            page.gray(0.0);
+            page.quads(dashedOutline(px(x), pxY(y + h), px(x + w), pxY(y), px(1.0), width));
+        } else {
+            page.strokedRect(px(x), pxY(y + h), px(x + w), pxY(y));
+        }
     }
     return page;
 }
@@ -200,7 +251,10 @@ PageList imagePage() {
 }
 
 // One page banded again and again; rasterise: the driver scan-converts every shape.
-void bandPage(benchmark::State& state, const PageList& page, bool rasterise, bool mono) {
+// budget: the object memory the page start announces (the sample job's 2-byte MODE1 jobs have
+// 204800 bytes, the largest budget is 614400).
+void bandPage(benchmark::State& state, const PageList& page, bool rasterise, bool mono,
+              DWORD budget = 614400) {
     POSTLOG_SetFlags(0);
     HANDLE heap = HeapCreate(0, 0, 0);
     auto* block = static_cast<SDLBLOCK*>(
@@ -219,7 +273,7 @@ void bandPage(benchmark::State& state, const PageList& page, bool rasterise, boo
     dev->page_height = px(kPageHeightPt);
     dev->band_height = kBandHeight;
     dev->band_count = (dev->page_height + kBandHeight - 1) / kBandHeight;
-    dev->object_memory_budget = 614400;
+    dev->object_memory_budget = budget;
     dev->scan_convert = rasterise ? 1 : 0;
     dev->mono = mono ? 1 : 0;
     dev->resolution = static_cast<WORD>(kDpi);
@@ -278,6 +332,13 @@ void BM_BandVectorPage(benchmark::State& state) {
     bandPage(state, vectorPage(), false, false);
 }
 BENCHMARK(BM_BandVectorPage)->Unit(benchmark::kMillisecond);
+
+// The vector page as the sample job prints it: the dashes widened to filled outlines and the
+// 204800-byte object memory, whose 80 % rule flushes the objects several times a page.
+void BM_BandPrintedVectorPage(benchmark::State& state) {
+    bandPage(state, vectorPage(true), false, false, 204800);
+}
+BENCHMARK(BM_BandPrintedVectorPage)->Unit(benchmark::kMillisecond);
 
 void BM_ScanConvertVectorPage(benchmark::State& state) {
     bandPage(state, vectorPage(), true, false);

@@ -1,6 +1,10 @@
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
@@ -12,6 +16,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_room.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
@@ -178,23 +183,143 @@ bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (record[0] != SDL_RECT && (dev->scan_convert || (record[3] & SDL_SCAN_CONVERT))) {
         return true;
     }
-    const BYTE use[3] = {QIVS_USE_OBJECT, static_cast<BYTE>(info->object_id >> 8),
-                         static_cast<BYTE>(info->object_id)};
-    if (!send_object_state(ctx, dev, record) || !dorwcwrite(ctx, use, sizeof use)) {
+    if (!send_object_state(ctx, dev, record) ||
+        !write_object_command(ctx, QIVS_USE_OBJECT, info->object_id)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
     return true;
 }
 
-bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, BANDINFO* info) {
-    const BYTE* record = info->record;
-    if (info->object_id != 0 && isObjectRecord(record[0]) &&
-        !sdl_is_clip_kind(sdl_paint_kind(record))) {
+// ---- the walk of pass 2 ----
+//
+// Pass 2 outputs, in every band, every record due there in page order. Most records of a vector
+// page are SetColor records, replayed in every band, and drawing records due in a few bands.
+// A SetColor record only sets the pending colour, which the next record output reads or the
+// next SetColor replaces; so a colour waits until a record after it is output and is dropped
+// when another colour comes first. With the colours out of the way, each band walks an index
+// of the records due in it instead of every record of the page. Every record finds the same
+// pending state, and the per-band counters count the same records, as in a walk over all.
+
+// A SetColor record may wait when its replay cannot fail (its length fits the colour) and it is
+// due in every band.
+bool deferrableColor(const DEVSTATE* dev, const BANDINFO& info, DWORD bands) {
+    return info.record[0] == SDL_SETCOLOR && info.record[1] <= sizeof dev->pending.color &&
+           info.countdown > 0 && static_cast<DWORD>(info.countdown) >= bands;
+}
+
+// The bands [*first, *end) in which dueInBand finds the record due, from the countdown pass 1
+// gave it.
+void dueBands(const BANDINFO& info, DWORD bands, DWORD* first, DWORD* end) {
+    *first = *end = 0;
+    if (info.countdown > 0) {
+        *end = std::min<DWORD>(static_cast<DWORD>(info.countdown), bands);
+    } else if (info.countdown == 0 && info.first_band >= 0 &&
+               static_cast<DWORD>(info.first_band) < bands) {
+        const DWORD count = info.band_count <= 1 ? 1 : static_cast<DWORD>(info.band_count);
+        *first = static_cast<DWORD>(info.first_band);
+        *end = *first + std::min<DWORD>(count, bands - *first);
+    }
+}
+
+// An index larger than this many entries is not built: such a page is walked record by record,
+// as is a page whose index would spare less than half the visits of that walk.
+constexpr uint64_t kMaxIndexEntries = 1u << 22;
+
+struct BandWalk {
+    const BANDOPS* ops = nullptr;
+    std::vector<BYTE> ids;         // record ids, read once from the page list
+    std::vector<BYTE> deferrable;  // SetColor records that wait, see above
+    // The waiting colours in page order, each as dl_out_setcolor leaves the pending colour:
+    // replayed from here, band after band, instead of from records spread over the page list.
+    std::vector<std::array<BYTE, sizeof(GSTATE::color)>> colors;
+    std::vector<int32_t> colorBefore;  // the last waiting colour before each record, or -1
+    // Records due in band b, in page order: entries[bandStart[b]] up to entries[bandStart[b+1]];
+    // empty when the page is walked record by record.
+    std::vector<DWORD> bandStart;
+    std::vector<DWORD> entries;
+
+    int32_t lastColor() const { return static_cast<int32_t>(colors.size()) - 1; }
+};
+
+void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
+    walk->ids.resize(records);
+    walk->deferrable.resize(records);
+    walk->colorBefore.resize(records);
+    for (DWORD i = 0; i < records; ++i) {
+        const BANDINFO& info = dev->band_infos[i];
+        walk->ids[i] = info.record[0];
+        walk->colorBefore[i] = walk->lastColor();
+        if (deferrableColor(dev, info, bands)) {
+            walk->deferrable[i] = 1;
+            std::array<BYTE, sizeof(GSTATE::color)> color{};
+            std::memcpy(color.data(), info.record, info.record[1]);
+            walk->colors.push_back(color);
+        }
+    }
+}
+
+// Counts the due records of each band (from the differences at the ends of each record's
+// range), then places them, each band's in page order.
+void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
+    struct DueRange {
+        DWORD record, first, end;
+    };
+    std::vector<DueRange> ranges;
+    ranges.reserve(records);
+    std::vector<int64_t> change(size_t{bands} + 1, 0);
+    uint64_t total = 0;
+    for (DWORD i = 0; i < records; ++i) {
+        DWORD first, end;
+        dueBands(dev->band_infos[i], bands, &first, &end);
+        if (walk->deferrable[i] || first == end) {
+            continue;
+        }
+        ranges.push_back(DueRange{i, first, end});
+        total += end - first;
+        ++change[first];
+        --change[end];
+    }
+    if (total > kMaxIndexEntries || 2 * total > uint64_t{records} * bands) {
+        return;
+    }
+    std::vector<DWORD> start(size_t{bands} + 1, 0);
+    int64_t due = 0;
+    for (DWORD b = 0; b < bands; ++b) {
+        due += change[b];
+        start[b + 1] = start[b] + static_cast<DWORD>(due);
+    }
+    walk->entries.resize(total);
+    std::vector<DWORD> next(start.begin(), start.end() - 1);
+    for (const DueRange& r : ranges) {
+        for (DWORD b = r.first; b < r.end; ++b) {
+            walk->entries[next[b]++] = r.record;
+        }
+    }
+    walk->bandStart = std::move(start);
+}
+
+bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWalk* walk) {
+    const DWORD bands = dev->band_count > 0 ? static_cast<DWORD>(dev->band_count) : 0;
+    walk->ops = ops;
+    try {
+        takeRecords(dev, records, bands, walk);
+        indexBands(dev, records, bands, walk);
+    } catch (const std::bad_alloc&) {
+        return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
+    }
+    return true;
+}
+
+bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index) {
+    BANDINFO* info = &dev->band_infos[index];
+    const BYTE id = walk.ids[index];
+    if (info->object_id != 0 && isObjectRecord(id) &&
+        !sdl_is_clip_kind(sdl_paint_kind(info->record))) {
         if (!useDefinedObject(ctx, dev, info)) {
             return false;
         }
     } else {
-        const DLOUTPROC out = ops->ops[record[0]].dl_out;
+        const DLOUTPROC out = walk.ops->ops[id].dl_out;
         if (!out) {
             return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
         }
@@ -206,17 +331,69 @@ bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, BANDINFO* i
     return true;
 }
 
-bool writeBand(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records, int32_t band) {
+// Replays waiting colour `color` (the last one before the record about to be output) unless it
+// is the one that was waiting before the record output last (`previous`): then no colour came
+// between them and the pending colour is already what a walk over all records leaves.
+void replayColor(DEVSTATE* dev, const BandWalk& walk, int32_t color, int32_t previous) {
+    if (color >= 0 && color != previous) {
+        std::memcpy(dev->pending.color, walk.colors[color].data(), sizeof dev->pending.color);
+    }
+}
+
+void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
+    (dev->form_render ? dev->band_records_form : dev->band_records_page) +=
+        static_cast<DWORD>(walk.colors.size());
+}
+
+// Outputs due record i, after the colour a walk over all records would have replayed before it;
+// previous is the colour that was waiting before the record output last.
+bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i, int32_t* previous) {
+    replayColor(dev, walk, walk.colorBefore[i], *previous);
+    *previous = walk.colorBefore[i];
+    return outputRecord(ctx, dev, walk, i);
+}
+
+// Every record, in page order.
+bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records,
+                    int32_t band) {
+    int32_t previous = -1;
+    for (DWORD i = 0; i < records; ++i) {
+        BANDINFO* info = &dev->band_infos[i];
+        if (dueInBand(info, band) && !walk.deferrable[i] &&
+            !outputDue(ctx, dev, walk, i, &previous)) {
+            return false;
+        }
+    }
+    replayColor(dev, walk, walk.lastColor(), previous);
+    return true;
+}
+
+// The band's own records, in page order.
+bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, int32_t band) {
+    int32_t previous = -1;
+    for (DWORD e = walk.bandStart[band]; e < walk.bandStart[band + 1]; ++e) {
+        const DWORD i = walk.entries[e];
+        BANDINFO* info = &dev->band_infos[i];
+        // dueInBand moves the countdown on as the full walk does; the record is always due here.
+        if (dueInBand(info, band) && !outputDue(ctx, dev, walk, i, &previous)) {
+            return false;
+        }
+    }
+    replayColor(dev, walk, walk.lastColor(), previous);
+    return true;
+}
+
+bool writeBand(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records, int32_t band) {
     startBand(dev, band);
     if (!PrnBandStart(ctx, dev, band)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
-    for (DWORD i = 0; i < records; ++i) {
-        BANDINFO* info = &dev->band_infos[i];
-        if (dueInBand(info, band) && !outputRecord(ctx, dev, ops, info)) {
-            return false;
-        }
+    const bool walked = walk.bandStart.empty() ? walkAllRecords(ctx, dev, walk, records, band)
+                                               : walkBandIndex(ctx, dev, walk, band);
+    if (!walked) {
+        return false;
     }
+    countWaitingColors(dev, walk);
     if (!PrnBandEnd(ctx, dev, band)) {
         return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
     }
@@ -234,8 +411,12 @@ bool writeBands(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records
             return false;
         }
     }
+    BandWalk walk;
+    if (!makeBandWalk(dev, ops, records, &walk)) {
+        return false;
+    }
     for (DWORD band = 0; band < static_cast<DWORD>(dev->band_count); ++band) {
-        if (!writeBand(ctx, dev, ops, records, static_cast<int32_t>(band))) {
+        if (!writeBand(ctx, dev, walk, records, static_cast<int32_t>(band))) {
             return false;
         }
     }
@@ -258,7 +439,6 @@ class Banding {
     ~Banding() {
         if (dev_->band_infos) {
             end_dobanding(dev_);
-            HeapFree(dev_->heap, 0, dev_->band_infos);
         }
         dev_->band_infos = nullptr;
         dev_->band_info_count = 0;
@@ -279,11 +459,23 @@ class Banding {
         }
         return ops_;
     }
+    // A zeroed BANDINFO a record, in the memory the last banding used when it is large enough.
     bool allocateInfos(DWORD count) {
-        const SIZE_T bytes = sizeof(BANDINFO) * (count ? count : 1);
-        dev_->band_infos = static_cast<BANDINFO*>(HeapAlloc(dev_->heap, HEAP_ZERO_MEMORY, bytes));
+        const DWORD wanted = count ? count : 1;
         dev_->band_info_count = 0;
-        return dev_->band_infos != nullptr;
+        if (!dev_->band_info_store || dev_->band_info_capacity < wanted) {
+            release_band_infos(dev_);
+            dev_->band_info_store = static_cast<BANDINFO*>(
+                HeapAlloc(dev_->heap, HEAP_ZERO_MEMORY, sizeof(BANDINFO) * SIZE_T{wanted}));
+            if (!dev_->band_info_store) {
+                return false;
+            }
+            dev_->band_info_capacity = wanted;
+        } else {
+            std::memset(dev_->band_info_store, 0, sizeof(BANDINFO) * SIZE_T{wanted});
+        }
+        dev_->band_infos = dev_->band_info_store;
+        return true;
     }
 
   private:
@@ -396,6 +588,30 @@ int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
         return 0;
     }
     return 1;
+}
+
+int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id) {
+    // Built in the output block when it has room: an object is drawn by its id in every band
+    // it touches after the first.
+    if (BYTE* room = dorwcroom(ctx, 3)) {
+        room[0] = opcode;
+        room[1] = static_cast<BYTE>(id >> 8);
+        room[2] = static_cast<BYTE>(id);
+        dorwcadvance(ctx, 3);
+        return 1;
+    }
+    const BYTE cmd[3] = {opcode, static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
+    return dorwcwrite(ctx, cmd, sizeof cmd);
+}
+
+void release_band_infos(DEVSTATE* dev) {
+    if (dev && dev->band_info_store) {
+        HeapFree(dev->heap, 0, dev->band_info_store);
+    }
+    if (dev) {
+        dev->band_info_store = nullptr;
+        dev->band_info_capacity = 0;
+    }
 }
 
 void end_dobanding(DEVSTATE* dev) {

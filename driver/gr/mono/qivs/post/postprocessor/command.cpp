@@ -1,6 +1,8 @@
 // The QIVS command writers: framing, graphics state, drawing, text, brushes, forms and profiles.
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -11,84 +13,92 @@
 #include "driver/gr/mono/qivs/post/postprocessor/defutil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_room.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mmrenc.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
 
 // A command under construction: numbers big-endian, coordinates of the device state's width.
-// Short commands stay in the object; long ones (paths, lists) move to the heap.
+// Short commands stay in the object; long ones (lists, glyph rows) move to the heap. Bytes go
+// through a cursor checked once per number: commands are built for every glyph and object.
 class CommandBytes {
   public:
     explicit CommandBytes(const DEVSTATE* dev)
         : width_(dev != nullptr && dev->coord_width == CDCCOORD_4BYTE ? 4 : 2) {}
+    CommandBytes(const CommandBytes&) = delete;
+    CommandBytes& operator=(const CommandBytes&) = delete;
 
     int coordWidth() const { return width_; }
-    const BYTE* data() const { return big_.empty() ? small_ : big_.data(); }
-    size_t size() const { return size_; }
+    const BYTE* data() const { return begin_; }
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
 
-    void u8(DWORD v) { put(static_cast<BYTE>(v)); }
+    void u8(DWORD v) {
+        room(1);
+        *at_++ = static_cast<BYTE>(v);
+    }
     void u16(DWORD v) { number(v, 2); }
     void u24(DWORD v) { number(v, 3); }
     void u32(DWORD v) { number(v, 4); }
     // Two's complement cut to the coordinate width.
     void coord(int64_t v) { number(static_cast<uint64_t>(v), width_); }
     void text(const char* s) { bytes(s, std::strlen(s)); }
-    // Room for a command of up to n bytes, taken at once: a long path otherwise grows its
-    // buffer again and again.
-    void reserve(size_t n) {
-        if (n > sizeof small_) {
-            big_.reserve(n);
-        }
-    }
     // Data (glyph rows, path points) goes in as one piece.
     void bytes(const void* p, size_t n) {
-        const BYTE* b = static_cast<const BYTE*>(p);
-        if (big_.empty() && size_ + n <= sizeof small_) {
-            std::memcpy(small_ + size_, b, n);
-            size_ += n;
+        if (n == 0) {
             return;
         }
-        if (big_.empty()) {
-            big_.assign(small_, small_ + size_);
-        }
-        big_.insert(big_.end(), b, b + n);
-        size_ += n;
+        room(n);
+        std::memcpy(at_, p, n);
+        at_ += n;
     }
 
   private:
     void number(uint64_t v, int n) {
+        room(static_cast<size_t>(n));
         for (int i = n - 1; i >= 0; --i) {
-            put(static_cast<BYTE>(v >> (8 * i)));
+            *at_++ = static_cast<BYTE>(v >> (8 * i));
         }
     }
-    void put(BYTE b) {
-        if (big_.empty() && size_ < sizeof small_) {
-            small_[size_++] = b;
-            return;
+    void room(size_t n) {
+        if (static_cast<size_t>(end_ - at_) < n) {
+            grow(n);
         }
-        if (big_.empty()) {
-            big_.assign(small_, small_ + size_);
-        }
-        big_.push_back(b);
-        ++size_;
+    }
+    // Moves the bytes to the heap with room for n more, at least twice what there was.
+    void grow(size_t n) {
+        const size_t used = size();
+        const size_t capacity = std::max(2 * static_cast<size_t>(end_ - begin_), used + n);
+        std::vector<BYTE> bigger(capacity);
+        std::memcpy(bigger.data(), begin_, used);
+        big_.swap(bigger);
+        begin_ = big_.data();
+        at_ = begin_ + used;
+        end_ = begin_ + capacity;
     }
 
     int width_;
     BYTE small_[64];
-    size_t size_ = 0;
     std::vector<BYTE> big_;
+    BYTE* begin_ = small_;
+    BYTE* at_ = small_;
+    BYTE* end_ = small_ + sizeof small_;
 };
 
 // Hands a whole command to the stream; a refused write is logged under the writer's name.
-int sendCommand(DRIVERCTX* ctx, const CommandBytes& cmd, const char* writer, int line) {
-    if (!dorwcwrite(ctx, cmd.data(), cmd.size())) {
+int sendCommandBytes(DRIVERCTX* ctx, const BYTE* bytes, size_t size, const char* writer, int line) {
+    if (!dorwcwrite(ctx, bytes, size)) {
         POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
     return 1;
+}
+
+int sendCommand(DRIVERCTX* ctx, const CommandBytes& cmd, const char* writer, int line) {
+    return sendCommandBytes(ctx, cmd.data(), cmd.size(), writer, line);
 }
 
 // A command head followed by its counted data.
@@ -447,23 +457,60 @@ size_t colorDataBytes(BYTE flags) {
     return ((flags & kColorExtraByte) ? 1 : 0) + values * kColorValueBytes[flags & 0x03];
 }
 
-// The colour command of a colour record; false when the flags ask for more bytes than the
-// record holds.
-bool colorCommand(const BYTE (&color)[kColorRecord], CommandBytes& cmd) {
-    const BYTE flags = color[2];
-    const size_t n = colorDataBytes(flags);
-    if (kColorData + n > kColorRecord) {
-        return false;
-    }
-    cmd.u8(QIVS_COLOR);
-    cmd.u8(flags);
-    cmd.bytes(color + kColorData, n);
-    return true;
+// The colour command of a colour record, at most 2 + 12 bytes; 0 when the flags ask for more
+// bytes than the record holds.
+size_t colorCommandSize(const BYTE (&color)[kColorRecord]) {
+    const size_t n = colorDataBytes(color[2]);
+    return kColorData + n > kColorRecord ? 0 : 2 + n;
 }
 
+// Writes the colour command into out, which has room for the longest one: all data bytes the
+// record can hold are copied, a fixed-size move, and those past the command are not sent.
+void colorCommand(const BYTE (&color)[kColorRecord], BYTE* out) {
+    out[0] = QIVS_COLOR;
+    out[1] = color[2];
+    std::memcpy(out + 2, color + kColorData, kColorRecord - kColorData);
+}
+
+constexpr size_t kLongestColorCommand = 2 + kColorRecord - kColorData;
+
+// Writes the colour command; built in the output block when it has room, since a colour goes
+// before nearly every object of a vector page in every band.
+int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const char* writer, int line) {
+    const size_t size = colorCommandSize(color);
+    if (size == 0) {
+        POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    if (BYTE* room = dorwcroom(ctx, kLongestColorCommand)) {
+        colorCommand(color, room);
+        dorwcadvance(ctx, size);
+        return 1;
+    }
+    BYTE bytes[kLongestColorCommand];
+    colorCommand(color, bytes);
+    return sendCommandBytes(ctx, bytes, size, writer, line);
+}
+
+// The compared-length bytes of two colour records, compared as two words under a mask of
+// those bytes: a colour is compared before every object drawn.
 bool sameColor(const BYTE (&a)[kColorRecord], const BYTE (&b)[kColorRecord]) {
+    static_assert(kColorRecord == 16, "two words");
+    // 16 bytes of ones then 16 of zeros: the 16 bytes from 16 - n on select the first n.
+    static const BYTE kMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (a[1] != b[1]) {
+        return false;
+    }
     const size_t n = a[1] < kColorRecord ? a[1] : kColorRecord;
-    return a[1] == b[1] && std::memcmp(a, b, n) == 0;
+    uint64_t a0, a1, b0, b1, m0, m1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    std::memcpy(&m0, kMask + 16 - n, 8);
+    std::memcpy(&m1, kMask + 24 - n, 8);
+    return (((a0 ^ b0) & m0) | ((a1 ^ b1) & m1)) == 0;
 }
 
 }  // namespace
@@ -476,12 +523,7 @@ int PrnSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!dev->force_color && sameColor(dev->pending.color, dev->sent.color)) {
         return 1;
     }
-    CommandBytes cmd(dev);
-    if (!colorCommand(dev->pending.color, cmd)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    if (!sendCommand(ctx, cmd, __func__, __LINE__)) {
+    if (!sendColor(ctx, dev->pending.color, __func__, __LINE__)) {
         return 0;
     }
     std::memcpy(dev->sent.color, dev->pending.color, kColorRecord);
@@ -494,12 +536,7 @@ int PrnPutSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    CommandBytes cmd(dev);
-    if (!colorCommand(dev->pending.color, cmd)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    return sendCommand(ctx, cmd, __func__, __LINE__);
+    return sendColor(ctx, dev->pending.color, __func__, __LINE__);
 }
 
 // ---- Drawing --------------------------------------------------------------------------------
@@ -579,12 +616,73 @@ using DisplayList::IdlLineElement;
 using DisplayList::IdlPathHead;
 using DisplayList::IdlSubpathHead;
 
+// The bytes of a path command, written through a cursor into room taken once: paths are the
+// most frequent long commands of a vector page (every object define carries one), and a
+// capacity check and a byte-order loop per byte were most of a define's cost. The room is the
+// output block itself when it has enough, which spares the copy.
+class PathBytes {
+  public:
+    PathBytes(DRIVERCTX* ctx, size_t capacity)
+        : ctx_(ctx), begin_(dorwcroom(ctx, capacity)), inPlace_(begin_ != nullptr) {
+        if (!inPlace_ && capacity > sizeof local_) {
+            heap_.resize(capacity);
+            begin_ = heap_.data();
+        } else if (!inPlace_) {
+            begin_ = local_;
+        }
+        at_ = begin_;
+    }
+    PathBytes(const PathBytes&) = delete;
+    PathBytes& operator=(const PathBytes&) = delete;
+
+    int send(const char* writer, int line) {
+        if (inPlace_) {
+            dorwcadvance(ctx_, size());
+            return 1;
+        }
+        return sendCommandBytes(ctx_, begin_, size(), writer, line);
+    }
+
+    void u8(uint32_t v) { *at_++ = static_cast<BYTE>(v); }
+    void u16(uint32_t v) {
+        at_[0] = static_cast<BYTE>(v >> 8);
+        at_[1] = static_cast<BYTE>(v);
+        at_ += 2;
+    }
+    void u24(uint32_t v) {
+        at_[0] = static_cast<BYTE>(v >> 16);
+        at_[1] = static_cast<BYTE>(v >> 8);
+        at_[2] = static_cast<BYTE>(v);
+        at_ += 3;
+    }
+    void u32(uint32_t v) {
+        at_[0] = static_cast<BYTE>(v >> 24);
+        at_[1] = static_cast<BYTE>(v >> 16);
+        at_[2] = static_cast<BYTE>(v >> 8);
+        at_[3] = static_cast<BYTE>(v);
+        at_ += 4;
+    }
+
+  private:
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
+
+    DRIVERCTX* ctx_;
+    BYTE local_[1024];
+    std::vector<BYTE> heap_;
+    BYTE* begin_;
+    bool inPlace_;
+    BYTE* at_;
+};
+
 // The subpaths of a path record as the path command sends them; false when the record does not
-// hold what its counts say.
+// hold what its counts say. No element writes more bytes than it takes in the record, so the
+// command fits in the record's length and a few bytes of head and end. The path kind and the
+// coordinate width are template arguments: they hold for every point of the path.
+template <bool Bezier, bool Wide>
 class PathWriter {
   public:
-    PathWriter(const BYTE* record, DWORD length, bool bezier, CommandBytes& cmd)
-        : record_(record), end_(length), bezier_(bezier), cmd_(cmd) {}
+    PathWriter(const BYTE* record, DWORD length, PathBytes& out)
+        : record_(record), end_(length), out_(out) {}
 
     bool subpaths() {
         size_t at = sizeof(IdlPathHead);
@@ -597,15 +695,19 @@ class PathWriter {
     }
 
   private:
+    // Element fields, in the record's order (IdlSubpathHead, IdlLineElement, IdlCurveElement).
+    int32_t field(size_t at, int i) const { return i32At(record_ + at + 4 * i); }
+
     bool subpath(size_t& at) {
-        const auto head = DisplayList::load<IdlSubpathHead>(record_ + at);
+        const uint32_t count = u32At(record_ + at);
+        const int32_t x = field(at, 1), y = field(at, 2);
         at += sizeof(IdlSubpathHead);
-        if (head.count > 0xFFFF) {
+        if (count > 0xFFFF) {
             return false;
         }
-        cmd_.u16(head.count);
-        point(head.x, head.y);
-        for (uint32_t i = 0; i < head.count; ++i) {
+        out_.u16(count);
+        point(x, y);
+        for (uint32_t i = 0; i < count; ++i) {
             if (!element(at)) {
                 return false;
             }
@@ -617,47 +719,50 @@ class PathWriter {
         if (end_ - at < sizeof(IdlLineElement)) {
             return false;
         }
-        const auto line = DisplayList::load<IdlLineElement>(record_ + at);
-        const uint32_t type = line.type;
+        const uint32_t type = u32At(record_ + at);
         if (type == DisplayList::kLineElement) {
-            at += sizeof(IdlLineElement);
-            if (bezier_) {
-                cmd_.u8(0);
+            if (Bezier) {
+                out_.u8(0);
             }
-            point(line.x, line.y);
+            point(field(at, 1), field(at, 2));
+            at += sizeof(IdlLineElement);
             return true;
         }
-        if (type != DisplayList::kCurveElement || !bezier_ || end_ - at < sizeof(IdlCurveElement)) {
+        if (type != DisplayList::kCurveElement || !Bezier || end_ - at < sizeof(IdlCurveElement)) {
             return false;
         }
-        const auto curve = DisplayList::load<IdlCurveElement>(record_ + at);
+        out_.u8(1);
+        point(field(at, 1), field(at, 2));
+        point(field(at, 3), field(at, 4));
+        point(field(at, 5), field(at, 6));
         at += sizeof(IdlCurveElement);
-        cmd_.u8(1);
-        point(curve.x1, curve.y1);
-        point(curve.x2, curve.y2);
-        point(curve.x3, curve.y3);
         return true;
     }
 
     // A 28.4 point: whole pixels in a line path; 8 fraction bits, 3 bytes in 2-byte mode, in a
-    // Bezier path.
+    // Bezier path. Values are cut to the field's width.
     void point(int32_t x, int32_t y) {
         for (int32_t v : {x, y}) {
-            if (!bezier_) {
-                cmd_.coord(v >> 4);
-            } else if (cmd_.coordWidth() == CDCCOORD_4BYTE) {
-                cmd_.u32(static_cast<uint32_t>(static_cast<int64_t>(v) * 16));
+            if (!Bezier) {
+                const auto pixels = static_cast<uint32_t>(v >> 4);
+                Wide ? out_.u32(pixels) : out_.u16(pixels);
             } else {
-                cmd_.u24(static_cast<uint32_t>(static_cast<int64_t>(v) * 16));
+                const auto fixed = static_cast<uint32_t>(static_cast<int64_t>(v) * 16);
+                Wide ? out_.u32(fixed) : out_.u24(fixed);
             }
         }
     }
 
     const BYTE* record_;
     size_t end_;
-    bool bezier_;
-    CommandBytes& cmd_;
+    PathBytes& out_;
 };
+
+template <bool Bezier>
+bool writeSubpaths(const BYTE* record, DWORD length, bool wide, PathBytes& out) {
+    return wide ? PathWriter<Bezier, true>(record, length, out).subpaths()
+                : PathWriter<Bezier, false>(record, length, out).subpaths();
+}
 
 }  // namespace
 
@@ -670,29 +775,33 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
-    const auto head = DisplayList::load<IdlPathHead>(record);
-    const bool bezier = head.id == static_cast<BYTE>(DisplayList::RecordId::PolyBezier);
-    const bool line = head.id == static_cast<BYTE>(DisplayList::RecordId::PolyLine);
+    const BYTE id = record[0];
+    const uint32_t recordLength = u32At(record + offsetof(IdlPathHead, length));
+    const uint32_t sizeCount = u32At(record + offsetof(IdlPathHead, sizeCount));
+    const bool bezier = id == static_cast<BYTE>(DisplayList::RecordId::PolyBezier);
+    const bool line = id == static_cast<BYTE>(DisplayList::RecordId::PolyLine);
     // The 16-bit size count tells the device where the path ends: a larger one cannot go.
-    if ((!bezier && !line) || head.length > length || head.length < sizeof(IdlPathHead) ||
-        head.sizeCount > 0xFFFF) {
+    if ((!bezier && !line) || recordLength > length || recordLength < sizeof(IdlPathHead) ||
+        sizeCount > 0xFFFF) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
-    CommandBytes cmd(dev);
-    // The record's elements are longer than their points in the command.
-    cmd.reserve(size_t{8} + head.length);
+    // Head (opcode, code, size count) and the closing zero: 6 bytes the record's own head covers.
+    PathBytes cmd(ctx, size_t{8} + recordLength);
     cmd.u8(bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH);
     cmd.u8(code);
-    cmd.u16(head.sizeCount);
-    if (!PathWriter(record, head.length, bezier, cmd).subpaths()) {
+    cmd.u16(sizeCount);
+    const bool wide = dev->coord_width == CDCCOORD_4BYTE;
+    const bool written = bezier ? writeSubpaths<true>(record, recordLength, wide, cmd)
+                                : writeSubpaths<false>(record, recordLength, wide, cmd);
+    if (!written) {
         POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
         return 0;
     }
-    if (head.flags & kPathSubpaths) {
+    if (record[offsetof(IdlPathHead, flags)] & kPathSubpaths) {
         cmd.u16(0);
     }
-    return sendCommand(ctx, cmd, __func__, __LINE__);
+    return cmd.send(__func__, __LINE__);
 }
 
 int PrnScanline(DRIVERCTX* ctx, DEVSTATE* dev, BYTE mode, DWORD length, const BYTE* data) {
@@ -770,25 +879,74 @@ bool fitsSigned(int64_t v, int bytes) {
 }
 
 // The position of a put-character command: two signed bytes (2-byte mode) or 16-bit values
-// (4-byte mode) with the relative flag, else two coordinates.
-bool charPosition(CommandBytes& cmd, BYTE flags, int32_t x, int32_t y) {
+// (4-byte mode) with the relative flag, else two coordinates. Written at out (room for 8
+// bytes); the bytes written, or 0 when a relative position does not fit its field.
+size_t charPosition(BYTE* out, bool wide, BYTE flags, int32_t x, int32_t y) {
+    auto be16 = [](BYTE* at, int32_t v) {
+        at[0] = static_cast<BYTE>(v >> 8);
+        at[1] = static_cast<BYTE>(v);
+    };
+    auto be32 = [](BYTE* at, int32_t v) {
+        at[0] = static_cast<BYTE>(v >> 24);
+        at[1] = static_cast<BYTE>(v >> 16);
+        at[2] = static_cast<BYTE>(v >> 8);
+        at[3] = static_cast<BYTE>(v);
+    };
+    if (!(flags & PRN_CHAR_RELATIVE) && wide) {
+        be32(out, x);
+        be32(out + 4, y);
+        return 8;
+    }
     if (!(flags & PRN_CHAR_RELATIVE)) {
-        cmd.coord(x);
-        cmd.coord(y);
-        return true;
+        be16(out, x);
+        be16(out + 2, y);
+        return 4;
     }
-    const int bytes = cmd.coordWidth() == CDCCOORD_4BYTE ? 2 : 1;
+    const int bytes = wide ? 2 : 1;
     if (!fitsSigned(x, bytes) || !fitsSigned(y, bytes)) {
-        return false;
+        return 0;
     }
-    for (int32_t v : {x, y}) {
-        if (bytes == 2) {
-            cmd.u16(static_cast<DWORD>(v));
-        } else {
-            cmd.u8(static_cast<DWORD>(v));
-        }
+    if (wide) {
+        be16(out, x);
+        be16(out + 2, y);
+        return 4;
     }
-    return true;
+    out[0] = static_cast<BYTE>(x);
+    out[1] = static_cast<BYTE>(y);
+    return 2;
+}
+
+// Opcode, flags byte and position of the put-character commands, at most 10 bytes; 0 when the
+// position does not fit.
+size_t putCharHead(const DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, BYTE* out) {
+    out[0] = QIVS_PUT_CHAR;
+    out[1] = flags;
+    const bool wide = dev != nullptr && dev->coord_width == CDCCOORD_4BYTE;
+    const size_t position = charPosition(out + 2, wide, flags, x, y);
+    return position == 0 ? 0 : 2 + position;
+}
+
+constexpr size_t kLongestPutChar = 10 + 4;  // head, then the code or the width and rows
+
+// Writes a put-character command that `finish` completes after its head; built in the output
+// block when it has room, since one goes out for every character drawn.
+template <class Finish>
+int sendPutChar(DRIVERCTX* ctx, const DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,
+                Finish finish, const char* writer, int line) {
+    BYTE local[kLongestPutChar];
+    BYTE* room = dorwcroom(ctx, kLongestPutChar);
+    BYTE* out = room ? room : local;
+    const size_t head = putCharHead(dev, flags, x, y, out);
+    if (head == 0) {
+        POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    const size_t size = head + finish(out + head);
+    if (room) {
+        dorwcadvance(ctx, size);
+        return 1;
+    }
+    return sendCommandBytes(ctx, local, size, writer, line);
 }
 
 }  // namespace
@@ -833,37 +991,27 @@ void PrnCharPosition(DEVSTATE* dev, int32_t x, int32_t y, BYTE* flags, int32_t* 
 
 int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, WORD code,
                int codeOrder) {
-    CommandBytes cmd(dev);
-    cmd.u8(QIVS_PUT_CHAR);
-    cmd.u8(flags);
-    if (!charPosition(cmd, flags, x, y)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
     const BYTE high = static_cast<BYTE>(code >> 8);
     const BYTE low = static_cast<BYTE>(code);
-    if (codeOrder == 0 && low != 0) {
-        cmd.u8(high);
-        cmd.u8(low);
-    } else {
-        cmd.u8(low);
-        cmd.u8(high);
-    }
-    return sendCommand(ctx, cmd, __func__, __LINE__);
+    const bool highFirst = codeOrder == 0 && low != 0;
+    auto code16 = [&](BYTE* out) {
+        out[0] = highFirst ? high : low;
+        out[1] = highFirst ? low : high;
+        return size_t{2};
+    };
+    return sendPutChar(ctx, dev, flags, x, y, code16, __func__, __LINE__);
 }
 
 int PrnPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,
                      WORD widthField, WORD rows) {
-    CommandBytes cmd(dev);
-    cmd.u8(QIVS_PUT_CHAR);
-    cmd.u8(flags);
-    if (!charPosition(cmd, flags, x, y)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    cmd.u16(widthField);
-    cmd.u16(rows);
-    return sendCommand(ctx, cmd, __func__, __LINE__);
+    auto size = [&](BYTE* out) {
+        out[0] = static_cast<BYTE>(widthField >> 8);
+        out[1] = static_cast<BYTE>(widthField);
+        out[2] = static_cast<BYTE>(rows >> 8);
+        out[3] = static_cast<BYTE>(rows);
+        return size_t{4};
+    };
+    return sendPutChar(ctx, dev, flags, x, y, size, __func__, __LINE__);
 }
 
 int PrnPutCharBitmap(DRIVERCTX* ctx, const BYTE* data, DWORD length) {

@@ -82,11 +82,6 @@ int writeBytes(DRIVERCTX* ctx, const BYTE* bytes, size_t count) {
     return dorwcwrite(ctx, bytes, count);
 }
 
-int writeObjectCommand(DRIVERCTX* ctx, BYTE opcode, WORD id) {
-    const BYTE cmd[3] = {opcode, static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
-    return writeBytes(ctx, cmd, sizeof cmd);
-}
-
 BYTE fullPathCode(const BYTE* record) {
     BYTE code = path_code(sdl_paint_kind(record), objectClass(record));
     if (record[2] & kClosingFlag) {
@@ -112,7 +107,8 @@ int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFo
         return 0;
     }
     const WORD id = dev->last_object_id;
-    if (!writeObjectCommand(ctx, QIVS_DEFINE_OBJECT, id) || !shapeCommand(ctx, dev, info->record)) {
+    if (!write_object_command(ctx, QIVS_DEFINE_OBJECT, id) ||
+        !shapeCommand(ctx, dev, info->record)) {
         return 0;
     }
     info->object_id = id;
@@ -129,12 +125,13 @@ int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (!defineObject(ctx, dev, info, info)) {
         return 0;
     }
-    return writeObjectCommand(ctx, QIVS_USE_OBJECT, info->object_id);
+    return write_object_command(ctx, QIVS_USE_OBJECT, info->object_id);
 }
 
 // Brush, colour, background mode and raster operation of the object about to be drawn.
 int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
-    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
+    // Most objects are drawn with no brush record current, which leaves nothing to realise.
+    if ((dev->current_brush && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
         return 0;
     }
     if (dev->pending.bk_mode != dev->sent.bk_mode) {
@@ -517,7 +514,7 @@ int send_clip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* clip) {
     if (clip->object_id == 0 && !defineObject(ctx, dev, clip, nullptr)) {
         return 0;
     }
-    return writeObjectCommand(ctx, QIVS_USE_OBJECT, clip->object_id);
+    return write_object_command(ctx, QIVS_USE_OBJECT, clip->object_id);
 }
 
 int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {

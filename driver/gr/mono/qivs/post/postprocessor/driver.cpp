@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
@@ -42,6 +43,7 @@ void freeInstance(HANDLE heap, DRIVERCTX* ctx, DEVSTATE* dev) {
             HeapFree(heap, 0, dev->wmk_image.record);
         if (dev->work_buffer)
             HeapFree(heap, 0, dev->work_buffer);
+        release_band_infos(dev);
         HeapFree(heap, 0, dev);
     }
     if (ctx)

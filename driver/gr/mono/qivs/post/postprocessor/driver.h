@@ -143,6 +143,10 @@ struct DEVSTATE {
     // banding
     BANDINFO* band_infos;  // the page's array while it is banded
     DWORD band_info_count;
+    // The memory of the BANDINFO arrays, kept from page to page (a page asks for about as much
+    // as the last one) and freed with the instance.
+    BANDINFO* band_info_store;
+    DWORD band_info_capacity;
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
     BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver

@@ -127,6 +127,24 @@ bool putBytes(DRIVERCTX* ctx, const BYTE* bytes, uint64_t length) {
     return true;
 }
 
+// Copies n bytes; the few bytes of most commands as two overlapping fixed-size moves, which
+// spares the library call that dominates so short a copy.
+void copyBytes(BYTE* to, const BYTE* from, size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) {
+            to[i] = from[i];
+        }
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 }  // namespace
 
 int Fputc(DRIVERCTX* ctx, int value) {
@@ -199,6 +217,15 @@ int drv_prn_write(DRIVERCTX* ctx, const void* data, DWORD length) {
 int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length) {
     if (ctx->dev && ctx->dev->count_only) {
         ctx->dev->byte_count += length;
+        return 1;
+    }
+    // Most commands are a few bytes that fit in the block: copied at once.
+    PRNFILE* stream = ctx->stream;
+    if (stream && !(stream->flags & PRNFILE_FLAG_ERROR) && stream->free >= 0 &&
+        length <= static_cast<uint64_t>(stream->free)) {
+        copyBytes(stream->cursor, static_cast<const BYTE*>(data), static_cast<size_t>(length));
+        stream->cursor += length;
+        stream->free -= static_cast<int32_t>(length);
         return 1;
     }
     if (!putBytes(ctx, static_cast<const BYTE*>(data), length)) {

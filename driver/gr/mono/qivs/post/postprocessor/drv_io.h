@@ -72,6 +72,7 @@ int drv_prn_write(DRIVERCTX* ctx, const void* data, DWORD length);
 int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length);
 // dorwcwrite of the job-end byte 0x04.
 int dorwcwriteJobEnd(DRIVERCTX* ctx);
+// Commands can also be built in place in the output block: drv_io_room.h.
 
 // Copies size times count bytes of display-list input; answers count, or 0 (nothing read) when
 // the input holds fewer bytes.

@@ -114,6 +114,85 @@ TEST_F(BandingTest, StateRecordsReachEveryBandOfAPageOfOneRowBands) {
     EXPECT_EQ(dev->band_records_page, 2u);
 }
 
+// Colours are replayed in every band: each object finds the last colour before it in page
+// order, and one before every colour finds the page's last colour from the band before.
+// `replayed` more state records that change nothing make every band walk most records.
+class BandColourTest : public BandingTest {
+  protected:
+    void expectColoursOfPageOrder(int replayed);
+};
+
+void BandColourTest::expectColoursOfPageOrder(int replayed) {
+    BandColourTest& t = *this;
+    SCOPED_TRACE(testing::Message() << replayed << " more replayed records");
+    for (int i = 0; i < replayed; ++i)
+        t.add(state(SDL_SETROP, 0xCC));
+    t.add(rectRecord(kFill, 10, 150, 20, 160));  // A: band 1, before any colour
+    t.add(setColor(1, 10, 10, 10));
+    t.add(rectRecord(kFill, 30, 50, 40, 150));  // B: bands 0 and 1
+    t.add(setColor(1, 20, 20, 20));
+    t.add(setColor(1, 30, 30, 30));
+    t.add(rectRecord(kFill, 50, 120, 60, 130));  // C: band 1
+    t.add(setColor(1, 40, 40, 40));
+    t.add(rectRecord(kFill, 70, 420, 80, 430));  // D: band 4
+    ASSERT_EQ(dobanding(&t.ctx, t.dev.get()), 1);
+    const Banded b = t.band();
+    ASSERT_EQ(b.bands.size(), 5u);
+    auto colours = [](const std::vector<Command>& band) {
+        std::vector<int64_t> grays;
+        for (const Command& c : band)
+            if (c.opcode == Op::kColor)
+                grays.push_back(c.args.at(1));
+        return grays;
+    };
+    EXPECT_EQ(opcodes(b.bands[0]),
+              (std::vector<uint8_t>{Op::kColor, Op::kDefineObject, Op::kDrawObject}))
+        << names(b.bands[0]);
+    EXPECT_EQ(colours(b.bands[0]), (std::vector<int64_t>{10}));
+    EXPECT_EQ(opcodes(b.bands[1]), (std::vector<uint8_t>{Op::kColor, Op::kRect, Op::kColor,
+                                                         Op::kDrawObject, Op::kColor, Op::kRect}))
+        << names(b.bands[1]);
+    EXPECT_EQ(colours(b.bands[1]), (std::vector<int64_t>{40, 10, 30})) << names(b.bands[1]);
+    EXPECT_TRUE(b.bands[2].empty()) << names(b.bands[2]);
+    EXPECT_TRUE(b.bands[3].empty()) << names(b.bands[3]);
+    EXPECT_EQ(colours(b.bands[4]), (std::vector<int64_t>{40})) << names(b.bands[4]);
+    // The last band's count: the four colours, the replayed records and D.
+    EXPECT_EQ(t.dev->band_records_page, 4u + replayed + 1u);
+    EXPECT_EQ(t.dev->pending.color[4], 40);
+}
+
+TEST_F(BandColourTest, EachObjectFindsTheLastColourBeforeItInEveryBand) {
+    expectColoursOfPageOrder(0);
+}
+
+TEST_F(BandColourTest, EachObjectFindsTheLastColourBeforeItAmongManyReplayedRecords) {
+    expectColoursOfPageOrder(8);
+}
+
+TEST_F(BandingTest, TheNextPageStartsFromZeroedBandInfosInTheMemoryTheLastOneUsed) {
+    add(setColor(1, 10, 10, 10));
+    add(rectRecord(kFill, 10, 50, 20, 150));  // bands 0 and 1: a device object
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    BANDINFO* store = dev->band_info_store;
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(dev->band_infos, nullptr);
+    const Bytes first = out();
+    // The same page again: nothing of the last banding (object ids, countdowns) is left over.
+    dev->last_object_id = 0;
+    dev->object_memory_used = 0;
+    dev->sent.color[4] = 0;
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_EQ(dev->band_info_store, store);
+    EXPECT_EQ(hexOf(out()), hexOf(first));
+    // A longer page takes new memory.
+    for (int i = 0; i < 10; ++i)
+        add(rectRecord(kFill, 10, 10, 20, 20));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    EXPECT_GE(dev->band_info_capacity, 12u);
+    release_band_infos(dev.get());
+    EXPECT_EQ(dev->band_info_store, nullptr);
+}
+
 TEST_F(BandingTest, FormPagesWalkTheFormListAndLeaveTheGlyphCachesAlone) {
     SDLBLOCK* form = dl_page_init(dev.get());
     const Bytes rect = rectRecord(kFill, 10, 10, 20, 20);

@@ -3,6 +3,7 @@
 
 #include "driver/gr/mono/qivs/displaylist/DisplayListCodec.h"
 #include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/CommandFixture.h"
 
 using namespace CommandTesting;
@@ -314,6 +315,44 @@ TEST_F(CommandTest, LinePathInWholePixelsWithEndMark) {
     EXPECT_TRUE(d.commands[0].terminated);
 }
 
+TEST_F(CommandTest, CommandsBuiltInTheBlockAreTheSameAtEveryPlaceOfIt) {
+    // A command goes straight into the output block when it has room, else through a buffer:
+    // the bytes are the same either way, also across the block's end.
+    const Bytes record = pathRecord(DisplayList::RecordId::PolyBezier, 0x01,
+                                    {{{168, 0}, {{{16, 32}, {-8, 48}, {64, 80}}, {{0, 16}}}}}, 13);
+    const BYTE color[8] = {0x30, 8, 9, 0, 10, 20, 30, 0};
+    auto writeAll = [&] {
+        std::memcpy(dev->pending.color, color, sizeof color);
+        dev->force_color = 1;
+        return PrnPathData(&ctx, dev.get(), record.data(), static_cast<DWORD>(record.size()), 1) &&
+               PrnSetColor(&ctx, dev.get()) &&
+               write_object_command(&ctx, QIVS_USE_OBJECT, 0x1234) &&
+               PrnPutChar(&ctx, dev.get(), 0, 300, -2, 0x4142, 0) &&
+               PrnPutChar(&ctx, dev.get(), PRN_CHAR_RELATIVE, -5, 7, 0x0041, 1) &&
+               PrnPutCharDirect(&ctx, dev.get(), 0, 70000, 9, 32, 12);
+    };
+    ASSERT_TRUE(writeAll());
+    const Bytes alone = out();
+    for (size_t filler : {size_t{0}, size_t{1}, size_t{4040}, size_t{4060}, size_t{4085},
+                          size_t{4090}, size_t{4093}, size_t{4095}, size_t{4096}}) {
+        const Bytes fill(filler, 0xEE);
+        ASSERT_EQ(dorwcwrite(&ctx, fill.data(), fill.size()), 1);
+        ASSERT_TRUE(writeAll()) << filler;
+        const Bytes b = out();
+        ASSERT_EQ(b.size(), filler + alone.size()) << filler;
+        EXPECT_EQ(hexOf(Bytes(b.begin() + static_cast<std::ptrdiff_t>(filler), b.end())),
+                  hexOf(alone))
+            << "after " << filler << " bytes";
+    }
+    // In count-only mode nothing is built in the block, every byte is counted.
+    dev->count_only = 1;
+    dev->byte_count = 0;
+    ASSERT_TRUE(writeAll());
+    EXPECT_EQ(dev->byte_count, alone.size());
+    dev->count_only = 0;
+    EXPECT_TRUE(out().empty());
+}
+
 TEST_F(CommandTest, PathRecordThatDoesNotHoldItsCountsFails) {
     const Bytes good =
         pathRecord(DisplayList::RecordId::PolyLine, 0, {{{0, 0}, {{{16, 16}}, {{32, 32}}}}}, 7);
@@ -401,6 +440,26 @@ TEST_F(CommandTest, ColourSentWhenChangedOrForced) {
     EXPECT_EQ(PrnSetColor(&ctx, dev.get()), 0);
     EXPECT_EQ(PrnPutSetColor(&ctx, dev.get()), 0);
     EXPECT_TRUE(out().empty());
+}
+
+TEST_F(CommandTest, ColourComparesOnlyItsComparedLengthBytes) {
+    // For every compared length n: a difference in byte n - 1 sends the colour, one in byte n
+    // (past the compared bytes) does not. Bytes 0 to 2 (kind, length, flags) are left alone.
+    for (BYTE n = 4; n <= 16; ++n) {
+        BYTE sent[16] = {0x30, n, 0x03};  // colour type 3: no value, a two-byte command
+        std::memcpy(dev->sent.color, sent, sizeof sent);
+        std::memcpy(dev->pending.color, sent, sizeof sent);
+        if (n < 16) {
+            dev->pending.color[n] = 0x5A;
+            ASSERT_EQ(PrnSetColor(&ctx, dev.get()), 1);
+            EXPECT_TRUE(out().empty()) << "difference in byte " << int(n) << " of " << int(n);
+        }
+        std::memcpy(dev->sent.color, sent, sizeof sent);
+        std::memcpy(dev->pending.color, sent, sizeof sent);
+        dev->pending.color[n - 1] ^= 0x01;
+        ASSERT_EQ(PrnSetColor(&ctx, dev.get()), 1);
+        EXPECT_EQ(out().size(), 2u) << "difference in byte " << int(n - 1) << " of " << int(n);
+    }
 }
 
 TEST_F(CommandTest, SpansAndSpanBlocks) {

@@ -118,6 +118,28 @@ TEST_F(DrvIoTest, OneLongWriteGoesOutInTheBlocksOfSingleBytes) {
     EXPECT_EQ(printer_.writes[5], Bytes(all.begin() + 8192, all.end()));
 }
 
+TEST_F(DrvIoTest, ShortWritesOfEveryLengthArriveWholeAndInOrder) {
+    // Every length up to 20 bytes, again and again, so that the writes also meet the end of a
+    // block at every offset.
+    Bytes all;
+    for (int round = 0; all.size() < 3 * 4096; ++round) {
+        for (size_t n = 0; n <= 20; ++n) {
+            Bytes b = counting(n);
+            for (uint8_t& v : b)
+                v = static_cast<uint8_t>(v + round);
+            put(b);
+            all.insert(all.end(), b.begin(), b.end());
+        }
+    }
+    ASSERT_EQ(Fflush(&ctx_), 0);
+    Bytes sent;
+    for (const Bytes& w : printer_.writes) {
+        EXPECT_LE(w.size(), 4096u);
+        sent.insert(sent.end(), w.begin(), w.end());
+    }
+    EXPECT_EQ(sent, all);
+}
+
 TEST_F(DrvIoTest, LongWriteStopsAtTheBlockThatCannotGoOut) {
     printer_.refuse = 21;
     const Bytes data = counting(5000);
