@@ -265,10 +265,10 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         int64_t width = emX;
         if (!dev->idl_font)
             width = i + 1 < count ? glyphAt(entries.data(), i + 1).dx : int64_t(right) - x;
+        // Comes zero-filled: only the fields a drawing character uses are set.
         BYTE* object = _sdl_alloc(ctx, PUTCHARBITMAPV2OBJ_HEAD);
         if (!object)
             return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
-        std::memset(object, 0, PUTCHARBITMAPV2OBJ_HEAD);
         object[0] = kDraw;
         object[2] = head[2];
         putU32(object + 4, PUTCHARBITMAPV2OBJ_HEAD);
