@@ -1,10 +1,11 @@
 // QIVSed.dll taking in the graphics module's display list as the job arrives: the text and the
 // vector page, recorded once through the stand-in engine and the graphics module, are written
-// again into QIVSed's spool hooks item by item, 20 pages a job. Only the writes of drawing data
-// are timed (the optimiser, the record reading, the page list); the page start and end items,
-// which print the page, are not. The figure is the time a page.
+// again into QIVSed's spool hooks as the graphics module writes them, 20 pages a job. Only the
+// writes of drawing data are timed (the optimiser, the record reading, the page list); the page
+// start and end items, which print the page, are not. The figure is the time a page.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -88,6 +89,19 @@ struct Hooks {
     }
 };
 
+// One item as the graphics module writes it: the header, then the body in pieces of 4 KiB.
+bool writeItem(const Hooks& hooks, HANDLE spool, const Item& item) {
+    constexpr DWORD kHeader = 8, kPiece = 4096;
+    for (DWORD at = 0; at < item.length;) {
+        const DWORD n = at == 0 ? kHeader : std::min(kPiece, item.length - at);
+        DWORD written = 0;
+        if (!hooks.write(spool, const_cast<uint8_t*>(item.bytes + at), n, &written) || written != n)
+            return false;
+        at += n;
+    }
+    return true;
+}
+
 // Writes the job into QIVSed; the seconds spent in the writes of drawing data, or -1.
 double writeJob(const Hooks& hooks, const std::vector<Item>& items) {
     HANDLE printer = nullptr;
@@ -99,13 +113,11 @@ double writeJob(const Hooks& hooks, const std::vector<Item>& items) {
     double seconds = spool ? 0 : -1;
     for (size_t i = 0; spool && i < items.size() && seconds >= 0; ++i) {
         const auto start = std::chrono::steady_clock::now();
-        DWORD written = 0;
-        const BOOL ok =
-            hooks.write(spool, const_cast<uint8_t*>(items[i].bytes), items[i].length, &written);
+        const bool ok = writeItem(hooks, spool, items[i]);
         if (items[i].drawing)
             seconds +=
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!ok || written != items[i].length)
+        if (!ok)
             seconds = -1;
     }
     if (spool && (!hooks.endDoc(spool) || !hooks.close(spool)))
