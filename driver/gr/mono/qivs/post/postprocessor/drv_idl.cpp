@@ -242,6 +242,7 @@ bool readShape(BYTE* object, size_t length, bool polyLine, PathShape* shape) {
 // Called once readShape has accepted the object.
 void transformPoints(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, size_t length,
                      bool polyLine, bool oneDot) {
+    const int32_t rotation = dispatch->rotation;
     PathShape again;
     walkShape(object, length, polyLine, &again, [&](BYTE* at, bool linePoint) {
         int32_t x = i32At(at), y = i32At(at + 4);
@@ -249,7 +250,9 @@ void transformPoints(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, size_t 
             x &= ~0xF;
             y &= ~0xF;
         }
-        idl_rotate_point(dispatch->rotation, dev->src_width, dev->src_height, oneDot, &x, &y);
+        // An upright page's PolyLine is only truncated: most paths take no turn.
+        if (rotation != 0)
+            idl_rotate_point(rotation, dev->src_width, dev->src_height, oneDot, &x, &y);
         putI32(at, x);
         putI32(at + 4, y);
     });
