@@ -445,7 +445,8 @@ int idlPolyLine(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
 
 int idlSetColor(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     IDL_INPUTS();
-    BYTE record[256] = {0x30};
+    BYTE record[256];  // only the record's own length of it is read, and copied
+    record[0] = 0x30;
     if (!readRest(ctx, record + 1, 3))
         return IDL_FAIL(POSTLOG_FALSE_EXCEPTION);
     const size_t length = record[1];
