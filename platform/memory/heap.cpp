@@ -3,7 +3,8 @@
 // foreign handle is refused, not followed.
 //
 // A freed large block is kept by its heap and handed out again: a job asks for the same big
-// buffers every page, and a fresh one costs its page faults and the kernel's zeroing each time.
+// buffers every page (display-list blocks, bands, spills), and a fresh one costs its page
+// faults and the kernel's zeroing each time.
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr SIZE_T kLargeBlock = 256 * 1024;        // smaller blocks go straight back to malloc
+constexpr SIZE_T kLargeBlock = 64 * 1024;         // smaller blocks go straight back to malloc
 constexpr SIZE_T kSpareLimit = 64 * 1024 * 1024;  // bytes a heap keeps for reuse
 
 struct Block {

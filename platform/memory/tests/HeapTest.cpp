@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include <windows.h>
@@ -100,4 +101,24 @@ TEST(Heap, KeptBlocksCountNeitherAgainstAFixedHeapNorPastAFault) {
     EXPECT_NE(c, nullptr);
     EXPECT_TRUE(HeapFree(heap, 0, c));
     EXPECT_TRUE(HeapDestroy(heap));
+}
+
+// Blocks from a display-list block's size (64 KiB) up are kept for reuse: display-list blocks,
+// a page's first spill, band buffers.
+TEST(Heap, BlocksFrom64KiBUpAreKeptForReuse) {
+    for (SIZE_T bytes : {SIZE_T(65536), SIZE_T(70000), SIZE_T(233320)}) {
+        HANDLE heap = HeapCreate(0, 0, 0);
+        ASSERT_NE(heap, nullptr);
+        void* first = HeapAlloc(heap, 0, bytes);
+        ASSERT_NE(first, nullptr) << bytes;
+        EXPECT_TRUE(HeapFree(heap, 0, first));
+        // Had the block gone back to malloc, this would most likely take it.
+        void* other = std::malloc(bytes);
+        void* again = HeapAlloc(heap, 0, bytes);
+        EXPECT_EQ(again, first) << bytes;
+        EXPECT_NE(other, first) << bytes;
+        std::free(other);
+        EXPECT_TRUE(HeapFree(heap, 0, again));
+        EXPECT_TRUE(HeapDestroy(heap));
+    }
 }

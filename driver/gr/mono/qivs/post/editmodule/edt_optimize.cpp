@@ -325,6 +325,40 @@ int fixedPartDone(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st) {
     return 1;
 }
 
+// The length of the record at data when all of it is there; 0 when it is cut, or when its head
+// is one the framing must report.
+DWORD wholeRecordAt(const BYTE* data, DWORD length) {
+    const DWORD fixed = fixedPartSize(data[0]);
+    uint64_t variable = 0;
+    if (fixed == kUnknown || fixed > length || !variablePartSize(data, fixed, &variable) ||
+        variable > length - fixed) {
+        return 0;
+    }
+    return fixed + static_cast<DWORD>(variable);
+}
+
+// Clips and images that may merge with their neighbours wait in the pending slots.
+bool heldBack(const OPTIMIZESTATE* st, const BYTE* record, DWORD length) {
+    return (st->setup.color || st->setup.monoMerge) &&
+           (isClip(record, length) || isMergeableImage(record, length));
+}
+
+// A record that does not wait: what is pending goes first, but for a SRCCOPY that changes
+// nothing; the caller keeps the record's memory.
+int sendNow(EDITMODULE* em, VSTOR* out, const BYTE* record, DWORD length, OPTIMIZESTATE* st) {
+    if (!st->setup.color && !st->setup.monoMerge) {
+        return optimizeSend(em, out, record, length, st);
+    }
+    bool ok = true;
+    const bool keepsCopy = record[0] == OPT_ID_SETROP && length >= 2 &&
+                           record[1] == OPT_ROP_SRCCOPY && st->rop == OPT_ROP_SRCCOPY;
+    if (!keepsCopy) {
+        ok = flushPendingRecords(em, out, st) == 1;
+    }
+    ok = optimizeSend(em, out, record, length, st) == 1 && ok;
+    return ok ? 1 : 0;
+}
+
 // Starts a record at a boundary: -1 when its buffer cannot be had, 0 for an unknown id.
 int startRecord(EDITMODULE* em, OPTIMIZESTATE* st, BYTE id) {
     const DWORD fixed = fixedPartSize(id);
@@ -413,6 +447,17 @@ int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length)
     }
     while (length > 0) {
         if (st->framing == 0) {
+            // A record that arrived whole and does not wait is sent from the caller's bytes,
+            // without a copy of its own.
+            const DWORD whole = wholeRecordAt(data, length);
+            if (whole != 0 && !heldBack(st, data, whole)) {
+                if (sendNow(em, output, data, whole, st) != 1) {
+                    return 0;
+                }
+                data += whole;
+                length -= whole;
+                continue;
+            }
             const int started = startRecord(em, st, data[0]);
             if (started != 1) {
                 return started;
@@ -441,26 +486,15 @@ int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length)
 }
 
 int optimizeRecord(EDITMODULE* em, VSTOR* out, BYTE* record, DWORD length, OPTIMIZESTATE* st) {
-    if (!st->setup.color && !st->setup.monoMerge) {
-        const int sent = optimizeSend(em, out, record, length, st);
-        edit_free(em, record);
-        return sent;
+    if (heldBack(st, record, length)) {
+        const OPTRECORD pending{record, length, 0, 0};
+        const bool ok = isClip(record, length) ? clipArrives(em, out, st, pending)
+                                               : imageArrives(em, out, st, pending);
+        return ok ? 1 : 0;
     }
-    if (isClip(record, length)) {
-        return clipArrives(em, out, st, OPTRECORD{record, length, 0, 0}) ? 1 : 0;
-    }
-    if (isMergeableImage(record, length)) {
-        return imageArrives(em, out, st, OPTRECORD{record, length, 0, 0}) ? 1 : 0;
-    }
-    bool ok = true;
-    const bool keepsCopy = record[0] == OPT_ID_SETROP && length >= 2 &&
-                           record[1] == OPT_ROP_SRCCOPY && st->rop == OPT_ROP_SRCCOPY;
-    if (!keepsCopy) {
-        ok = flushPendingRecords(em, out, st) == 1;
-    }
-    ok = optimizeSend(em, out, record, length, st) == 1 && ok;
+    const int sent = sendNow(em, out, record, length, st);
     edit_free(em, record);
-    return ok ? 1 : 0;
+    return sent;
 }
 
 int flushPendingRecords(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st) {

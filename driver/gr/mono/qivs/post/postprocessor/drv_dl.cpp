@@ -74,11 +74,21 @@ SDLBLOCK* mappedBlock(DRIVERCTX* ctx, const ListFields& list, size_t size) {
     return block;
 }
 
+// Not zeroed as a whole: each reservation is zeroed as it is handed out, so that the bytes a
+// page never reaches are not written at all.
 SDLBLOCK* heapBlock(HANDLE heap, size_t size) {
-    auto* block = static_cast<SDLBLOCK*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, size));
+    auto* block = static_cast<SDLBLOCK*>(HeapAlloc(heap, 0, size));
     if (block)
         setHeader(block, nullptr, size);
     return block;
+}
+
+// The next size bytes of a block that holds them, zero-filled.
+BYTE* reserve(SDLBLOCK* block, size_t size) {
+    BYTE* at = block->free;
+    std::memset(at, 0, size);
+    block->free += size;
+    return at;
 }
 
 // A block of 64 KiB multiples that holds size bytes behind its header.
@@ -96,11 +106,8 @@ BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* f
         return nullptr;
     }
     SDLBLOCK* tail = *list.tail;
-    if (size < static_cast<size_t>(tail->end - tail->free)) {
-        BYTE* at = tail->free;
-        tail->free += size;
-        return at;
-    }
+    if (size < static_cast<size_t>(tail->end - tail->free))
+        return reserve(tail, size);
     size_t blockSize = 0;
     if (!newBlockSize(size, &blockSize)) {
         POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
@@ -116,9 +123,7 @@ BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* f
     tail->next = block;
     addBytes(list.bytes, blockSize);
     *list.tail = block;
-    BYTE* at = block->free;
-    block->free += size;
-    return at;
+    return reserve(block, size);
 }
 
 // ---- record assembly ----

@@ -20,7 +20,8 @@ struct SDLBLOCK {
     BYTE* end;   // one past the block
 };
 
-// A zeroed block of the job heap with its header set; null when the heap is exhausted.
+// A block of the job heap with its header set; null when the heap is exhausted. Its bytes are
+// zeroed as they are reserved.
 SDLBLOCK* dl_page_init(DEVSTATE* dev);
 // Releases the chain of blocks from block on.
 void dl_page_free(DEVSTATE* dev, SDLBLOCK* block);

@@ -199,33 +199,32 @@ void colorCheckAfterShape(DRIVERCTX* ctx, DEVSTATE* dev, BYTE kind) {
 
 // ---- paths ----
 
-// The subpaths of a path object: where each point lies (x, then y), their number and the size
-// count they make; false when a subpath runs past the object or the object ends inside one.
+// The subpaths of a path object: their number and the size count they make.
 struct PathShape {
-    std::vector<size_t> points;
-    std::vector<bool> linePoint;  // start and line points, which a PolyLine truncates
     uint32_t subpaths = 0;
     uint64_t sizeCount = 0;
 };
 
-bool readShape(const BYTE* object, size_t length, bool polyLine, PathShape* shape) {
+// Walks the subpaths of a path object, calling visit(point, linePoint) for each point (x, then
+// y) in order; start and line points are the ones a PolyLine truncates. False when a subpath
+// runs past the object or the object ends inside one. The walk reads no point, so a visit that
+// moves points leaves a second walk the same.
+template <typename Visit>
+bool walkShape(BYTE* object, size_t length, bool polyLine, PathShape* shape, Visit visit) {
     size_t at = kPathPoints;
     while (at < length) {
         if (length - at < 12)
             return false;
         const uint32_t count = u32At(object + at);
-        shape->points.push_back(at + 4);
-        shape->linePoint.push_back(true);
+        visit(object + at + 4, true);
         at += 12;
         for (uint32_t i = 0; i < count; ++i) {
             const bool curve = !polyLine && length - at >= 4 && u32At(object + at) == 1;
             const size_t element = curve ? 28 : 12;
             if (length - at < element)
                 return false;
-            for (size_t p = 0; p < (curve ? 3u : 1u); ++p) {
-                shape->points.push_back(at + 4 + 8 * p);
-                shape->linePoint.push_back(!curve);
-            }
+            for (size_t p = 0; p < (curve ? 3u : 1u); ++p)
+                visit(object + at + 4 + 8 * p, !curve);
             at += element;
         }
         ++shape->subpaths;
@@ -236,19 +235,27 @@ bool readShape(const BYTE* object, size_t length, bool polyLine, PathShape* shap
     return true;
 }
 
-void transformPoints(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, const PathShape& shape,
+bool readShape(BYTE* object, size_t length, bool polyLine, PathShape* shape) {
+    return walkShape(object, length, polyLine, shape, [](BYTE*, bool) {});
+}
+
+// Called once readShape has accepted the object.
+void transformPoints(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, size_t length,
                      bool polyLine, bool oneDot) {
-    for (size_t i = 0; i < shape.points.size(); ++i) {
-        BYTE* at = object + shape.points[i];
+    const int32_t rotation = dispatch->rotation;
+    PathShape again;
+    walkShape(object, length, polyLine, &again, [&](BYTE* at, bool linePoint) {
         int32_t x = i32At(at), y = i32At(at + 4);
-        if (polyLine && shape.linePoint[i]) {
+        if (polyLine && linePoint) {
             x &= ~0xF;
             y &= ~0xF;
         }
-        idl_rotate_point(dispatch->rotation, dev->src_width, dev->src_height, oneDot, &x, &y);
+        // An upright page's PolyLine is only truncated: most paths take no turn.
+        if (rotation != 0)
+            idl_rotate_point(rotation, dev->src_width, dev->src_height, oneDot, &x, &y);
         putI32(at, x);
         putI32(at + 4, y);
-    }
+    });
 }
 
 // After a stroke under XOR the pen colour is inverted and drawn with its inverse operation;
@@ -298,9 +305,9 @@ int readPath(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, bool polyLine
     if (dispatch->rotation != 0) {
         rotateRectAt(dispatch, dev, object + 8);
         const bool oneDot = kind == 0 || (polyLine && (kind == 3 || kind == 4));
-        transformPoints(dispatch, dev, object, shape, polyLine, oneDot);
+        transformPoints(dispatch, dev, object, length, polyLine, oneDot);
     } else if (polyLine) {
-        transformPoints(dispatch, dev, object, shape, polyLine, false);
+        transformPoints(dispatch, dev, object, length, polyLine, false);
     }
     if (polyLine)
         putU32(object + 24, static_cast<uint32_t>(shape.sizeCount));
@@ -438,7 +445,8 @@ int idlPolyLine(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
 
 int idlSetColor(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     IDL_INPUTS();
-    BYTE record[256] = {0x30};
+    BYTE record[256];  // only the record's own length of it is read, and copied
+    record[0] = 0x30;
     if (!readRest(ctx, record + 1, 3))
         return IDL_FAIL(POSTLOG_FALSE_EXCEPTION);
     const size_t length = record[1];

@@ -230,10 +230,16 @@ int trueException(const char* handler, int line) {
 
 // ---- strings ----
 
+// One glyph of a string: the advance to it and its code.
 struct GlyphEntry {
     int16_t dx, dy;
     uint16_t code;
 };
+
+GlyphEntry glyphAt(const BYTE* entries, size_t i) {
+    const BYTE* p = entries + 6 * i;
+    return {i16At(p), i16At(p + 2), u16At(p + 4)};
+}
 
 int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const char* handler = "ReadPutStringExObj";
@@ -244,29 +250,25 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const uint16_t count = u16At(head + 32);
     if (length < kStringHead || uint64_t(count) * 6 > length - kStringHead)
         return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
-    std::vector<BYTE> entries(length - kStringHead);
-    if (!readRest(ctx, entries.data(), entries.size()))
+    idl_reader::RestBytes entries;
+    if (!entries.read(ctx, length - kStringHead))
         return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
-    std::vector<GlyphEntry> glyphs(count);
-    for (size_t i = 0; i < count; ++i) {
-        const BYTE* p = entries.data() + 6 * i;
-        glyphs[i] = {i16At(p), i16At(p + 2), u16At(p + 4)};
-    }
     int32_t emX, emY;
     fontEmSizes(dev, &emX, &emY);
     int32_t x = i32At(head + 24), y = i32At(head + 28);
     const int32_t right = i32At(head + 16), bottom = i32At(head + 20);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {
-        x = idl_wrap(int64_t(x) + glyphs[i].dx);
-        y = idl_wrap(int64_t(y) + glyphs[i].dy);
+        const GlyphEntry glyph = glyphAt(entries.data(), i);
+        x = idl_wrap(int64_t(x) + glyph.dx);
+        y = idl_wrap(int64_t(y) + glyph.dy);
         int64_t width = emX;
         if (!dev->idl_font)
-            width = i + 1 < count ? glyphs[i + 1].dx : int64_t(right) - x;
+            width = i + 1 < count ? glyphAt(entries.data(), i + 1).dx : int64_t(right) - x;
+        // Comes zero-filled: only the fields a drawing character uses are set.
         BYTE* object = _sdl_alloc(ctx, PUTCHARBITMAPV2OBJ_HEAD);
         if (!object)
             return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
-        std::memset(object, 0, PUTCHARBITMAPV2OBJ_HEAD);
         object[0] = kDraw;
         object[2] = head[2];
         putU32(object + 4, PUTCHARBITMAPV2OBJ_HEAD);
@@ -276,7 +278,7 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         putI32(object + 20, bottom);
         putI32(object + 36, x);
         putI32(object + 40, y);
-        putU16(object + 60, glyphs[i].code);
+        putU16(object + 60, glyph.code);
         putI32(object + 72, emX);
         putI32(object + 76, emY);
         ++stored;

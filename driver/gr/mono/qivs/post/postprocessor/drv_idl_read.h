@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
+
+#include <windows.h>
 
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -17,6 +20,32 @@ namespace idl_reader {
 inline bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
     return n == 0 || Fread(ctx, to, 1, n) == n;
 }
+
+// The rest of a record read into memory of its own: in place when it is small, as most are,
+// else on the heap.
+class RestBytes {
+  public:
+    RestBytes() = default;
+    RestBytes(const RestBytes&) = delete;  // data_ may point into small_
+    RestBytes& operator=(const RestBytes&) = delete;
+
+    bool read(DRIVERCTX* ctx, size_t n) {
+        if (n > sizeof small_) {
+            large_.resize(n);
+            data_ = large_.data();
+        }
+        size_ = n;
+        return readRest(ctx, data_, n);
+    }
+    const BYTE* data() const { return data_; }
+    size_t size() const { return size_; }
+
+  private:
+    BYTE small_[2048];
+    std::vector<BYTE> large_;
+    BYTE* data_ = small_;
+    size_t size_ = 0;
+};
 
 // Logs the fault and answers the readers' failure result, -1.
 inline int fail(const char* handler, int line, const char* reason,

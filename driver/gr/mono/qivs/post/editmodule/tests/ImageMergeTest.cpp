@@ -402,3 +402,54 @@ TEST_F(ImageMerge, ClippedBandsThatCannotJoinKeepTheirDrawingOrder) {
         EXPECT_EQ(recs[5], pageEnd());
     }
 }
+
+// A record that arrives whole and does not wait goes on from the writer's bytes: it needs no
+// buffer of the heap, so a heap that refuses every block still passes it.
+TEST_F(ImageMerge, WholeRecordsThatDoNotWaitNeedNoBufferOfTheirOwn) {
+    struct Case {
+        const char* what;
+        bool colour;
+    };
+    for (const Case& c : {Case{"mono output", false}, Case{"colour output", true}}) {
+        OPTIMIZESETUP s = colourSetup();
+        s.color = c.colour ? 1 : 0;
+        init(s);
+        VSTOR_ClearData(out);
+        Bytes page = setRop(0x88);
+        append(page, clipRect(0, 0, 20, 10, 1));  // a filled rectangle, not a clip
+        append(page, setRop(0xCC));
+        append(page, pageEnd());
+        platform::faults::arm("HeapAlloc", platform::faults::Fault{8, -1, L"", 0, 0});
+        const int fed = feed(page);
+        platform::faults::disarmAll();
+        ASSERT_EQ(fed, 1) << c.what;
+        EXPECT_EQ(output(), page) << c.what;
+    }
+}
+
+// Records that wait for a neighbour are copied: the writer may reuse its bytes at once.
+TEST_F(ImageMerge, WaitingRecordsKeepTheirBytesWhenTheWriterReusesItsBuffer) {
+    Image upper, lower;
+    lower.y = 10;
+    const Bytes first = [&] {
+        Bytes b = clipRect(0, 0, 20, 10);
+        append(b, photo(upper, 1));
+        return b;
+    }();
+    Bytes second = clipRect(0, 10, 20, 20);
+    append(second, photo(lower, 2));
+    append(second, pageEnd());
+    Bytes expected = first;
+    append(expected, second);
+    ASSERT_EQ(feed(expected), 1);
+    const Bytes whole = output();
+
+    init(colourSetup());
+    VSTOR_ClearData(out);
+    Bytes buffer = first;
+    ASSERT_EQ(feed(buffer), 1);
+    std::fill(buffer.begin(), buffer.end(), 0xEE);
+    ASSERT_EQ(feed(second), 1);
+    EXPECT_EQ(output(), whole);
+    EXPECT_EQ(imagesOf(records()).size(), 1u) << "the two bands still merge";
+}

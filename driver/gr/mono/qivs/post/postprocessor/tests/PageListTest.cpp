@@ -386,3 +386,28 @@ TEST_F(PageList, AClaimedLengthTakesNoMoreMemoryThanTheBytesThatCame) {
     EXPECT_LE(ctx_->spill_capacity, 4u * (124u + 200000u));
     EXPECT_EQ(ctx_->spill_missing, 0xFFFFFFF0u - 124u - 200000u);
 }
+
+// Blocks are not zeroed when they are allocated (a released block may come back from the heap
+// with the last sheet's objects in it); every reservation still comes zero-filled.
+TEST_F(PageListBlocks, ReservationsComeZeroFilledInBlocksThatHeldOtherObjects) {
+    auto dirty = [](BYTE* from, size_t n) { std::memset(from, 0xAB, n); };
+    auto zeroed = [](const BYTE* at, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (at[i] != 0)
+                return false;
+        return true;
+    };
+    for (int sheet = 0; sheet < 2; ++sheet) {
+        for (size_t size : {size_t(1), size_t(112), size_t(4000), size_t(70000)}) {
+            dirty(ctx_->sdl_tail->free, left());
+            BYTE* at = _sdl_alloc(ctx_, size);
+            ASSERT_NE(at, nullptr) << "sheet " << sheet << ", size " << size;
+            EXPECT_TRUE(zeroed(at, size)) << "sheet " << sheet << ", size " << size;
+            dirty(at, size);
+        }
+        // The next sheet's blocks may be this sheet's, with its objects still in them.
+        dl_page_free(ctx_->dev, ctx_->sdl_head);
+        ctx_->sdl_head = ctx_->sdl_tail = ctx_->dev->sdl = nullptr;
+        ASSERT_EQ(drv_dl_sheet_start(&dispatch_, ctx_), 1);
+    }
+}
