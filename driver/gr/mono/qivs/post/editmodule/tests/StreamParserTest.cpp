@@ -355,8 +355,9 @@ TEST_F(StreamParser, BodyThatCannotBeBufferedFailsTheJob) {
     ASSERT_TRUE(write(jobText()));
     ASSERT_TRUE(write(pageText()));
     ASSERT_TRUE(write(item(IOBJ_PAGE_START, Bytes(8, 0))));
+    // Larger than the body buffer the earlier items left, so it must be grown.
     platform::faults::arm("HeapAlloc");
-    EXPECT_FALSE(write(item(IOBJ_DRAWING_DATA, drawing(100, 1))));
+    EXPECT_FALSE(write(item(IOBJ_DRAWING_DATA, drawing(100000, 1))));
     EXPECT_EQ(platform::faults::firedCount("HeapAlloc"), 1u);
     platform::faults::disarmAll();
     EXPECT_LT(em->status, 0);
