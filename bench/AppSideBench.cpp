@@ -1,10 +1,11 @@
 // The application side of the text and vector benchmark pages: the stand-in engine's GDI calls
 // and the graphics module recording them, timed alone. Each iteration draws one page between
 // StartPage and EndPage of a job on the sample printer; the page ends, and a new job every 20
-// pages, are left out of the time, so the post-processor's work does not count.
+// pages, are left out of the time, so the post-processor's work does not count. The time is the
+// drawing thread's CPU time.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,13 @@
 namespace {
 
 using qivsprint::BenchPages;
-using Clock = std::chrono::steady_clock;
+
+// The drawing thread's CPU time: on a shared machine it varies less than the wall clock.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 const std::wstring kPrinter = L"Office 4536";
 constexpr int kPagesPerJob = 20;
@@ -43,9 +50,9 @@ void drawPages(benchmark::State& state, BenchPages::Page page) {
             state.SkipWithError("the page cannot start");
             return;
         }
-        const Clock::time_point start = Clock::now();
+        const double start = threadSeconds();
         pages.draw(*job, page);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(threadSeconds() - start);
         if (!job->endPage() || !job->failedCalls().empty()) {
             state.SkipWithError("the page did not print whole");
             return;

@@ -204,7 +204,12 @@ ULONG fillWidened(const Target& t, EngPath& path, CLIPOBJ* co, XFORMOBJ* xo, BRU
     if (!(la.fl & LA_GEOMETRIC) || !hooked(t, HOOK_FILLPATH))
         return FALSE;
     auto fn = t.device->drv<PFN_DrvFillPath>(INDEX_DrvFillPath);
-    auto outline = fn ? PathWidener(widenStyleOf(la, xo)).widen(path) : nullptr;
+    if (!fn)
+        return FALSE;
+    // One widener a thread, kept from line to line for its working buffers.
+    thread_local PathWidener widener;
+    widener.setStyle(widenStyleOf(la, xo));
+    auto outline = widener.widen(path);
     if (!outline)
         return FALSE;
     if (outline->figures.empty())
@@ -374,46 +379,79 @@ BOOL invalidCoordinates() {
     return FALSE;
 }
 
-// Draws a path in device coordinates with the DC's pen and/or brush.
+// What a shape's drawing takes from the DC at the time of the call.
+struct ShapeState {
+    std::shared_ptr<PenObject> pen;
+    std::shared_ptr<BrushObject> brush;
+    bool stroke = false, fill = false;
+    int rop2 = R2_COPYPEN, fillMode = ALTERNATE, bkMode = OPAQUE;
+    ULONG clipUniq = 0;
+    COLORREF bk = 0;
+    FLONG icm = 0;
+    int resolution = 96;
+    POINT brushOrg{0, 0};
+};
+
+// Paints the path (in device coordinates) on one target; clip is the DC's clip of the call.
+bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region>& clip,
+                const ShapeState& s) {
+    // A band sees the path moved by its origin; drawn whole, the path is used as it is.
+    std::unique_ptr<EngPath> moved;
+    if (t.offset.x || t.offset.y)
+        moved = offsetPath(devicePath, t.offset);
+    EngPath& p = moved ? *moved : devicePath;
+    auto co = clipFor(t, clip, s.clipUniq);
+    MIX mix = static_cast<MIX>(s.rop2) |
+              (static_cast<MIX>(s.bkMode == TRANSPARENT ? R2_NOP : s.rop2) << 8);
+    FLONG opts = s.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+    POINTL org{s.brushOrg.x - t.offset.x, s.brushOrg.y - t.offset.y};
+    std::vector<FLOAT_LONG> styles;
+    LINEATTRS la{};
+    Brush penBrush, fillBrush;
+    if (s.stroke) {
+        la = lineAttrs(*s.pen, styles, s.resolution);
+        penBrush = solidBrush(t, s.pen->color, s.icm);
+    }
+    if (s.fill)
+        fillBrush = logicalBrush(t, s.bk, *s.brush, s.icm);
+    if (s.stroke && s.fill)
+        return strokeAndFillPath(t, p, &co->co, penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
+    if (s.fill)
+        return fillPath(t, p, &co->co, fillBrush.bo(), org, mix, opts);
+    return strokePath(t, p, &co->co, penBrush.bo(), &la, mix);
+}
+
+// Draws a path in device coordinates with the DC's pen and/or brush. Drawn at once (no
+// bands), the call uses the DC's clip and the path in place; a banded page keeps copies.
 bool drawShape(Dc& dc, std::shared_ptr<EngPath> path, bool stroke, bool fill) {
-    auto pen = dc.pen;
-    auto brush = dc.brush;
-    if (pen && (pen->style & PS_STYLE_MASK) == PS_NULL)
-        stroke = false;
-    if (brush && brush->style == BS_NULL)
-        fill = false;
-    if (!stroke && !fill)
+    ShapeState s;
+    s.pen = dc.pen;
+    s.brush = dc.brush;
+    s.stroke = stroke && !(s.pen && (s.pen->style & PS_STYLE_MASK) == PS_NULL);
+    s.fill = fill && !(s.brush && s.brush->style == BS_NULL);
+    if (!s.stroke && !s.fill)
         return true;
-    int rop2 = dc.rop2, fillMode = dc.fillMode, bkMode = dc.bkMode;
-    auto clip = dc.clip;
-    ULONG uniq = dc.clipUniq;
-    COLORREF bk = dc.bkColor;
-    FLONG icm = brushIcmFlags(dc);
-    int res = dc.printer ? static_cast<int>(dc.device->gdiInfo.ulLogPixelsX) : 96;
-    POINT bo = dc.brushOrg;
-    return draw(dc, [=](const Target& t) {
-        auto p = offsetPath(*path, t.offset);
-        auto co = clipFor(t, clip, uniq);
-        MIX mix =
-            static_cast<MIX>(rop2) | (static_cast<MIX>(bkMode == TRANSPARENT ? R2_NOP : rop2) << 8);
-        FLONG opts = fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-        POINTL org{bo.x - t.offset.x, bo.y - t.offset.y};
-        std::vector<FLOAT_LONG> styles;
-        LINEATTRS la{};
-        Brush penBrush, fillBrush;
-        if (stroke) {
-            la = lineAttrs(*pen, styles, res);
-            penBrush = solidBrush(t, pen->color, icm);
-        }
-        if (fill)
-            fillBrush = logicalBrush(t, bk, *brush, icm);
-        if (stroke && fill)
-            return strokeAndFillPath(t, *p, &co->co, penBrush.bo(), &la, fillBrush.bo(), org, mix,
-                                     opts);
-        if (fill)
-            return fillPath(t, *p, &co->co, fillBrush.bo(), org, mix, opts);
-        return strokePath(t, *p, &co->co, penBrush.bo(), &la, mix);
-    });
+    s.rop2 = dc.rop2;
+    s.fillMode = dc.fillMode;
+    s.bkMode = dc.bkMode;
+    s.clipUniq = dc.clipUniq;
+    s.bk = dc.bkColor;
+    s.icm = brushIcmFlags(dc);
+    s.resolution = dc.printer ? static_cast<int>(dc.device->gdiInfo.ulLogPixelsX) : 96;
+    s.brushOrg = dc.brushOrg;
+    Target now;
+    switch (drawPlace(dc, now)) {
+        case DrawPlace::kNow:
+            return paintShape(now, *path, dc.clip, s);
+        case DrawPlace::kKept:
+            dc.pageOps.push_back([path, clip = dc.clip, s](const Target& t) {
+                return paintShape(t, *path, clip, s);
+            });
+            return true;
+        case DrawPlace::kFailed:
+            break;
+    }
+    return false;
 }
 
 std::vector<POINTFIX> fixPoints(const POINT* pts, size_t n) {

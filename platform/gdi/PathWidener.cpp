@@ -20,6 +20,14 @@ double length(double x, double y) {
     return std::sqrt(x * x + y * y);
 }
 
+bool hasCurves(const EngPath& path) {
+    for (const PathFigure& f : path.figures)
+        for (const auto& run : f.runs)
+            if (run.bezier)
+                return true;
+    return false;
+}
+
 }  // namespace
 
 WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
@@ -34,7 +42,13 @@ WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
     return st;
 }
 
-PathWidener::PathWidener(const WidenStyle& style) : style_(style), half_(style.width / 2) {
+PathWidener::PathWidener(const WidenStyle& style) {
+    setStyle(style);
+}
+
+void PathWidener::setStyle(const WidenStyle& style) {
+    style_ = style;
+    half_ = style.width / 2;
     // An odd pattern repeats with drawn and gap swapped: one period holds it twice.
     if (style_.dashes.size() % 2)
         style_.dashes.insert(style_.dashes.end(), style_.dashes.begin(), style_.dashes.end());
@@ -50,8 +64,22 @@ std::unique_ptr<EngPath> PathWidener::widen(const EngPath& path) {
         return nullptr;
     out_ = newPath();
     points_ = 0;
-    auto flat = flattened(path);
-    for (const PathFigure& f : flat->figures) {
+    figure_.clear();
+    // Only curves need a flattened copy; lines are read where they are.
+    if (hasCurves(path))
+        strokeFigures(*flattened(path));
+    else
+        strokeFigures(path);
+    if (points_ > kMaxPoints) {
+        out_.reset();
+        return nullptr;
+    }
+    out_->update();
+    return std::move(out_);
+}
+
+void PathWidener::strokeFigures(const EngPath& flat) {
+    for (const PathFigure& f : flat.figures) {
         Line& pts = input_;
         pts.assign(1, Pt{f.start.x / 16.0, f.start.y / 16.0});
         for (const auto& run : f.runs)
@@ -59,10 +87,8 @@ std::unique_ptr<EngPath> PathWidener::widen(const EngPath& path) {
                 pts.push_back({p.x / 16.0, p.y / 16.0});
         strokeFigure(pts, f.closed);
         if (points_ > kMaxPoints)
-            return nullptr;
+            return;
     }
-    out_->update();
-    return std::move(out_);
 }
 
 // Copies the points without their repeats.
@@ -304,11 +330,15 @@ void PathWidener::endFigure() {
         }
     }
     figure_.swap(kept);
-    if (figure_.size() >= 3)
-        out_->figures.push_back(
-            PathFigure{figure_.front(),
-                       {{false, std::vector<POINTFIX>(figure_.begin() + 1, figure_.end())}},
-                       true});
+    if (figure_.size() >= 3) {
+        // Built in place: a figure made from a braced list would copy its points once more.
+        PathFigure& f = out_->figures.emplace_back();
+        f.start = figure_.front();
+        f.closed = true;
+        f.runs.emplace_back();
+        f.runs.back().bezier = false;
+        f.runs.back().points.assign(figure_.begin() + 1, figure_.end());
+    }
     figure_.clear();
 }
 

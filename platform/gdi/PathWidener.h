@@ -22,7 +22,10 @@ WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo);
 
 class PathWidener {
   public:
-    explicit PathWidener(const WidenStyle& style);
+    explicit PathWidener(const WidenStyle& style = WidenStyle{});
+    // A new style for the next widen; the working buffers stay, so that one widener kept for
+    // many lines allocates little once it has seen the longest.
+    void setStyle(const WidenStyle& style);
     // The outline of the path stroked with the style, curves flattened: closed figures whose
     // union under the winding rule is the stroke. Null when the outline would be unreasonably
     // large (a dash pattern far finer than the path is long).
@@ -37,6 +40,7 @@ class PathWidener {
         size_t begin, end;  // in dashPoints_
     };
 
+    void strokeFigures(const EngPath& path);
     static void withoutRepeats(const Pt* from, const Pt* to, Line& into);
     void strokeFigure(const Line& pts, bool closed);
     void dashFigure(const Line& pts, bool closed);
