@@ -40,14 +40,15 @@ void BM_WidenDashedRectangles(benchmark::State& state) {
                                   (x + w) * kPixelsPerPoint, (y + h) * kPixelsPerPoint));
     }
     size_t figures = 0;
-    // One widener for all, restyled for each line, as the engine keeps one.
+    // One widener and outline for all, restyled for each line, as the engine keeps them.
     PathWidener widener;
+    EngPath outline;
     for (auto _ : state) {
         for (const auto& path : paths) {
             widener.setStyle(style);
-            auto outline = widener.widen(*path);
-            figures += outline ? outline->figures.size() : 0;
-            benchmark::DoNotOptimize(outline);
+            if (widener.widen(*path, outline))
+                figures += outline.figures.size();
+            benchmark::DoNotOptimize(outline.figures.data());
         }
     }
     const double rectangles = static_cast<double>(state.iterations()) * paths.size();

@@ -24,13 +24,15 @@ namespace {
 
 // ---- engine objects for one call ----
 
+// The brush object of one call, held in place: a page draws thousands of shapes.
 struct Brush {
-    std::unique_ptr<EngBrush> b;
+    std::optional<EngBrush> b;
     BRUSHOBJ* bo() { return b ? &b->bo : nullptr; }
 };
 
 Brush solidBrush(const Target& t, COLORREF color, FLONG icm) {
-    Brush r{std::make_unique<EngBrush>()};
+    Brush r;
+    r.b.emplace();
     r.b->bo.flColorType = icm;
     EngSurface* s = surfaceOf(t.so);
     uint32_t bgr = bgrFromColorRef(color);
@@ -75,7 +77,8 @@ Brush solidBrush(const Target& t, COLORREF color, FLONG icm) {
 Brush logicalBrush(const Target& t, COLORREF bkColor, const BrushObject& lb, FLONG icm) {
     if (lb.style == BS_SOLID)
         return solidBrush(t, lb.color, icm);
-    Brush r{std::make_unique<EngBrush>()};
+    Brush r;
+    r.b.emplace();
     r.b->bo.flColorType = icm;
     r.b->solid = false;
     r.b->bo.iSolidColor = 0xFFFFFFFF;
@@ -206,15 +209,25 @@ ULONG fillWidened(const Target& t, EngPath& path, CLIPOBJ* co, XFORMOBJ* xo, BRU
     auto fn = t.device->drv<PFN_DrvFillPath>(INDEX_DrvFillPath);
     if (!fn)
         return FALSE;
-    // One widener a thread, kept from line to line for its working buffers.
-    thread_local PathWidener widener;
-    widener.setStyle(widenStyleOf(la, xo));
-    auto outline = widener.widen(path);
-    if (!outline)
+    // One widener and outline a thread, kept from line to line for their lists; a driver
+    // drawing again from inside its DrvFillPath gets a widener of its own.
+    struct Kept {
+        PathWidener widener;
+        EngPath outline;
+        bool inUse = false;
+    };
+    thread_local Kept kept;
+    std::unique_ptr<Kept> own = kept.inUse ? std::make_unique<Kept>() : nullptr;
+    Kept& k = own ? *own : kept;
+    k.widener.setStyle(widenStyleOf(la, xo));
+    if (!k.widener.widen(path, k.outline))
         return FALSE;
-    if (outline->figures.empty())
+    if (k.outline.figures.empty())
         return TRUE;
-    return static_cast<ULONG>(fn(t.so, &outline->po, co, bo, &org, mix, FP_WINDINGMODE));
+    k.inUse = true;
+    const auto r = static_cast<ULONG>(fn(t.so, &k.outline.po, co, bo, &org, mix, FP_WINDINGMODE));
+    k.inUse = false;
+    return r;
 }
 
 bool strokePath(const Target& t, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, LINEATTRS* la, MIX mix) {
@@ -464,13 +477,22 @@ std::vector<POINTFIX> fixPoints(const POINT* pts, size_t n) {
 std::shared_ptr<EngPath> polyPath(const POINT* pts, size_t n, bool close, bool bezier) {
     if (!fixable(pts, n))
         return nullptr;
-    auto p = std::shared_ptr<EngPath>(newPath().release());
+    auto p = std::make_shared<EngPath>();
     p->moveTo(fix(pts[0]));
-    const std::vector<POINTFIX> rest = fixPoints(pts + 1, n - 1);
+    // The few points of a line or a rectangle go through the stack, the many of a long
+    // polyline through the heap.
+    POINTFIX few[16];
+    std::vector<POINTFIX> many;
+    POINTFIX* rest = few;
+    if (n - 1 > std::size(few)) {
+        many.resize(n - 1);
+        rest = many.data();
+    }
+    std::transform(pts + 1, pts + n, rest, [](const POINT& q) { return fix(q); });
     if (bezier)
-        p->bezierTo(rest.data(), rest.size());
+        p->bezierTo(rest, n - 1);
     else
-        p->lineTo(rest.data(), rest.size());
+        p->lineTo(rest, n - 1);
     if (close)
         p->close();
     return p;

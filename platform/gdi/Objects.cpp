@@ -111,7 +111,9 @@ void makeSurface(BitmapObject& bm, BYTE* base) {
 }  // namespace
 
 std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h) {
-    stock(0);
+    // The stock objects are in the table before any handle is looked up.
+    static const bool stockReady = (stock(0), true);
+    (void)stockReady;
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     auto it = objects().find(h);
     return it == objects().end() ? nullptr : it->second;
