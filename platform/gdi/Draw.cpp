@@ -436,7 +436,7 @@ bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region
 
 // Draws a path in device coordinates with the DC's pen and/or brush. Drawn at once (no
 // bands), the call uses the DC's clip and the path in place; a banded page keeps copies.
-bool drawShape(Dc& dc, std::shared_ptr<EngPath> path, bool stroke, bool fill) {
+bool drawShape(Dc& dc, EngPath& path, bool stroke, bool fill) {
     ShapeState s;
     s.pen = dc.pen;
     s.brush = dc.brush;
@@ -455,11 +455,10 @@ bool drawShape(Dc& dc, std::shared_ptr<EngPath> path, bool stroke, bool fill) {
     Target now;
     switch (drawPlace(dc, now)) {
         case DrawPlace::kNow:
-            return paintShape(now, *path, dc.clip, s);
+            return paintShape(now, path, dc.clip, s);
         case DrawPlace::kKept:
-            dc.pageOps.push_back([path, clip = dc.clip, s](const Target& t) {
-                return paintShape(t, *path, clip, s);
-            });
+            dc.pageOps.push_back([copy = std::make_shared<EngPath>(path), clip = dc.clip,
+                                  s](const Target& t) { return paintShape(t, *copy, clip, s); });
             return true;
         case DrawPlace::kFailed:
             break;
@@ -473,12 +472,64 @@ std::vector<POINTFIX> fixPoints(const POINT* pts, size_t n) {
     return out;
 }
 
-// The figure of the points; null when one lies outside what 28.4 holds.
-std::shared_ptr<EngPath> polyPath(const POINT* pts, size_t n, bool close, bool bezier) {
+// The one-figure path of a shape a call draws, kept from call to call with its lists: a page
+// draws thousands of lines and rectangles of a few points each. A call made while another
+// holds it (a driver drawing from inside a DDI call) gets a path of its own.
+class ShapePath {
+  public:
+    ShapePath() {
+        thread_local Kept kept;
+        if (kept.inUse) {
+            own_ = newPath();
+            path_ = own_.get();
+        } else {
+            kept_ = &kept;
+            kept.inUse = true;
+            path_ = &kept.path;
+        }
+    }
+    ~ShapePath() {
+        if (kept_)
+            kept_->inUse = false;
+    }
+    ShapePath(const ShapePath&) = delete;
+    ShapePath& operator=(const ShapePath&) = delete;
+
+    // The figure from start through the points, as moveTo, lineTo or bezierTo and close
+    // would build it.
+    EngPath& figure(POINTFIX start, const POINTFIX* pts, size_t n, bool bezier, bool close) {
+        EngPath& p = *path_;
+        if (p.figures.size() != 1 || p.figures[0].runs.size() != 1 ||
+            p.figures[0].runs[0].points.capacity() > kKeptPoints)
+            p.figures.assign(1, PathFigure{});
+        PathFigure& f = p.figures[0];
+        f.start = start;
+        f.closed = close;
+        if (f.runs.size() != 1)
+            f.runs.assign(1, PathFigure::Run{});
+        f.runs[0].bezier = bezier;
+        f.runs[0].points.assign(pts, pts + (bezier ? n - n % 3 : n));
+        if (f.runs[0].points.empty())
+            f.runs.clear();
+        p.update();
+        return p;
+    }
+
+  private:
+    static constexpr size_t kKeptPoints = 4096;
+    struct Kept {
+        EngPath path;
+        bool inUse = false;
+    };
+    Kept* kept_ = nullptr;
+    std::unique_ptr<EngPath> own_;
+    EngPath* path_ = nullptr;
+};
+
+// The figure of the points in shape; null when one lies outside what 28.4 holds.
+EngPath* polyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
     if (!fixable(pts, n))
         return nullptr;
-    auto p = std::make_shared<EngPath>();
-    p->moveTo(fix(pts[0]));
     // The few points of a line or a rectangle go through the stack, the many of a long
     // polyline through the heap.
     POINTFIX few[16];
@@ -489,17 +540,11 @@ std::shared_ptr<EngPath> polyPath(const POINT* pts, size_t n, bool close, bool b
         rest = many.data();
     }
     std::transform(pts + 1, pts + n, rest, [](const POINT& q) { return fix(q); });
-    if (bezier)
-        p->bezierTo(rest, n - 1);
-    else
-        p->lineTo(rest, n - 1);
-    if (close)
-        p->close();
-    return p;
+    return &shape.figure(fix(pts[0]), rest, n - 1, bezier, close);
 }
 
 // In a path bracket the figure is added to the DC's path; otherwise it is drawn.
-bool addOrDraw(Dc& dc, std::shared_ptr<EngPath> figure, bool stroke, bool fill) {
+bool addOrDraw(Dc& dc, EngPath* figure, bool stroke, bool fill) {
     if (!figure)
         return invalidCoordinates();
     if (dc.inPath) {
@@ -507,7 +552,7 @@ bool addOrDraw(Dc& dc, std::shared_ptr<EngPath> figure, bool stroke, bool fill) 
             dc.path->addFigure(f);
         return true;
     }
-    return drawShape(dc, std::move(figure), stroke, fill);
+    return drawShape(dc, *figure, stroke, fill);
 }
 
 // ---- bitmaps of a call ----
@@ -559,14 +604,16 @@ QIVS_PLATFORM_API BOOL LineTo(HDC hdc, int x, int y) {
         dc->path->lineTo(&p, 1);
         return TRUE;
     }
-    return drawShape(*dc, polyPath(pts, 2, false, false), true, false);
+    ShapePath shape;
+    return drawShape(*dc, *polyPath(shape, pts, 2, false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL Polyline(HDC hdc, const POINT* points, int count) {
     Dc* dc = dcOf(hdc);
     if (!dc || !points || count < 2)
         return FALSE;
-    return addOrDraw(*dc, polyPath(points, size_t(count), false, false), true, false);
+    ShapePath shape;
+    return addOrDraw(*dc, polyPath(shape, points, size_t(count), false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
@@ -585,14 +632,16 @@ QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
         dc->path->lineTo(f.data(), f.size());
         return TRUE;
     }
-    return drawShape(*dc, polyPath(pts.data(), pts.size(), false, false), true, false);
+    ShapePath shape;
+    return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
     Dc* dc = dcOf(hdc);
     if (!dc || !points || count < 4 || (count - 1) % 3)
         return FALSE;
-    return addOrDraw(*dc, polyPath(points, count, false, true), true, false);
+    ShapePath shape;
+    return addOrDraw(*dc, polyPath(shape, points, count, false, true), true, false);
 }
 
 QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
@@ -611,14 +660,16 @@ QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
         dc->path->bezierTo(f.data(), f.size());
         return TRUE;
     }
-    return drawShape(*dc, polyPath(pts.data(), pts.size(), false, true), true, false);
+    ShapePath shape;
+    return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, true), true, false);
 }
 
 QIVS_PLATFORM_API BOOL Polygon(HDC hdc, const POINT* points, int count) {
     Dc* dc = dcOf(hdc);
     if (!dc || !points || count < 2)
         return FALSE;
-    return addOrDraw(*dc, polyPath(points, size_t(count), true, false), true, true);
+    ShapePath shape;
+    return addOrDraw(*dc, polyPath(shape, points, size_t(count), true, false), true, true);
 }
 
 QIVS_PLATFORM_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
@@ -633,7 +684,8 @@ QIVS_PLATFORM_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bott
         return invalidCoordinates();
     // The outline runs on the rectangle's last pixels: right and bottom are excluded.
     POINT pts[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
-    return addOrDraw(*dc, polyPath(pts, 4, true, false), true, true);
+    ShapePath shape;
+    return addOrDraw(*dc, polyPath(shape, pts, 4, true, false), true, true);
 }
 
 QIVS_PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
@@ -645,7 +697,7 @@ QIVS_PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom
     double cx = (double(left) + right - 1) / 2.0, cy = (double(top) + bottom - 1) / 2.0;
     double rx = (double(right) - left - 1) / 2.0, ry = (double(bottom) - top - 1) / 2.0;
     const double k = 0.5522847498;
-    auto p = std::shared_ptr<EngPath>(newPath().release());
+    auto p = newPath();
     auto f = [](double x, double y) { return POINTFIX{toFix(x), toFix(y)}; };
     p->moveTo(f(cx + rx, cy));
     POINTFIX c[12] = {f(cx + rx, cy + k * ry), f(cx + k * rx, cy + ry), f(cx, cy + ry),
@@ -654,7 +706,7 @@ QIVS_PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom
                       f(cx + k * rx, cy - ry), f(cx + rx, cy - k * ry), f(cx + rx, cy)};
     p->bezierTo(c, 12);
     p->close();
-    return addOrDraw(*dc, p, true, true);
+    return addOrDraw(*dc, p.get(), true, true);
 }
 
 QIVS_PLATFORM_API BOOL BeginPath(HDC hdc) {
@@ -699,12 +751,12 @@ static BOOL paintPath(HDC hdc, bool stroke, bool fill) {
         SetLastError(ERROR_CAN_NOT_COMPLETE);
         return FALSE;
     }
-    std::shared_ptr<EngPath> p(dc->path.release());
+    std::unique_ptr<EngPath> p = std::move(dc->path);
     // Filling closes every open figure.
     if (fill)
         for (PathFigure& f : p->figures)
             f.closed = true;
-    return drawShape(*dc, p, stroke, fill);
+    return drawShape(*dc, *p, stroke, fill);
 }
 
 QIVS_PLATFORM_API BOOL FillPath(HDC hdc) {
