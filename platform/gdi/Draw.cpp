@@ -419,14 +419,10 @@ bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region
     FLONG opts = s.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
     POINTL org{s.brushOrg.x - t.offset.x, s.brushOrg.y - t.offset.y};
     std::vector<FLOAT_LONG> styles;
-    LINEATTRS la{};
-    Brush penBrush, fillBrush;
-    if (s.stroke) {
-        la = lineAttrs(*s.pen, styles, s.resolution);
-        penBrush = solidBrush(t, s.pen->color, s.icm);
-    }
-    if (s.fill)
-        fillBrush = logicalBrush(t, s.bk, *s.brush, s.icm);
+    LINEATTRS la = s.stroke ? lineAttrs(*s.pen, styles, s.resolution) : LINEATTRS{};
+    // Made where they stay: a brush object is not small.
+    Brush penBrush = s.stroke ? solidBrush(t, s.pen->color, s.icm) : Brush{};
+    Brush fillBrush = s.fill ? logicalBrush(t, s.bk, *s.brush, s.icm) : Brush{};
     if (s.stroke && s.fill)
         return strokeAndFillPath(t, p, &co->co, penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
     if (s.fill)
