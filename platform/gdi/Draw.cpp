@@ -948,10 +948,7 @@ static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
 }
 
 static std::vector<ULONG> wideCodes(LPCWSTR text, size_t n) {
-    std::vector<ULONG> codes;
-    for (size_t i = 0; i < n; ++i)
-        codes.push_back(static_cast<ULONG>(text[i]));
-    return codes;
+    return std::vector<ULONG>(text, text + n);
 }
 
 static std::vector<ULONG> ansiCodes(LPCSTR text, int n) {

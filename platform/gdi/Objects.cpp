@@ -1,6 +1,7 @@
 // GDI objects and DC state: the handle tables, pens, brushes, fonts, bitmaps and DIB sections,
 // regions and colour spaces, SelectObject and the attribute calls, memory DCs, text metrics.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -126,10 +127,26 @@ HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
     return h;
 }
 
+// Bumped whenever a DC goes, so that a thread's memory of its last DC is forgotten.
+std::atomic<uint64_t> g_dcsRemoved{0};
+
 Dc* dcOf(HDC hdc) {
+    // Every GDI call asks for its DC, a drawing thread nearly always for the same one.
+    struct Last {
+        HDC hdc = nullptr;
+        Dc* dc = nullptr;
+        uint64_t removed = 0;
+    };
+    thread_local Last last;
+    const uint64_t removed = g_dcsRemoved.load(std::memory_order_acquire);
+    if (hdc && hdc == last.hdc && removed == last.removed)
+        return last.dc;
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     auto it = dcs().find(hdc);
-    return it == dcs().end() ? nullptr : it->second;
+    Dc* dc = it == dcs().end() ? nullptr : it->second;
+    if (dc)
+        last = Last{hdc, dc, g_dcsRemoved.load(std::memory_order_acquire)};
+    return dc;
 }
 
 HDC addDc(Dc* dc) {
@@ -146,6 +163,7 @@ HDC addDc(Dc* dc) {
 void removeDc(Dc* dc) {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     dcs().erase(dc);
+    g_dcsRemoved.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // Realises the DC's font once.
