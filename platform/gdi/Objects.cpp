@@ -111,10 +111,18 @@ void makeSurface(BitmapObject& bm, BYTE* base) {
 
 }  // namespace
 
-std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h) {
-    // The stock objects are in the table before any handle is looked up.
+namespace {
+
+// The stock objects are in the table before any handle is looked up.
+void ensureStock() {
     static const bool stockReady = (stock(0), true);
     (void)stockReady;
+}
+
+}  // namespace
+
+std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h) {
+    ensureStock();
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     auto it = objects().find(h);
     return it == objects().end() ? nullptr : it->second;
@@ -365,16 +373,18 @@ QIVS_PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 }
 
 QIVS_PLATFORM_API BOOL DeleteObject(HGDIOBJ object) {
+    ensureStock();
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    auto o = lookupObject(object);
-    if (!o) {
+    // Found once and erased where it was found: a page deletes thousands of pens.
+    auto it = objects().find(object);
+    if (it == objects().end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (o->stock)
+    if (it->second->stock)
         return TRUE;
     // A selected object lives on with the DCs that hold it, as its memory is shared.
-    objects().erase(object);
+    objects().erase(it);
     return TRUE;
 }
 
