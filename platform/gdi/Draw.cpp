@@ -177,6 +177,41 @@ std::unique_ptr<EngClip> clipFor(const Target& t, const std::optional<Region>& c
     return makeClip(&r, whole, uniq ? uniq + ULONG(t.offset.y) * 7919u : 0);
 }
 
+// The clip object of a shape. An unclipped shape, the common one, uses a trivial clip kept
+// from call to call; a clipped one, or a call made while that one is in use (a driver drawing
+// from inside a DDI call), gets its own.
+class ShapeClip {
+  public:
+    ShapeClip(const Target& t, const std::optional<Region>& clip, ULONG uniq) {
+        thread_local Kept kept;
+        if (clip || kept.inUse) {
+            own_ = clipFor(t, clip, uniq);
+            co_ = &own_->co;
+            return;
+        }
+        kept_ = &kept;
+        kept.inUse = true;
+        resetClip(kept.clip, nullptr, RECTL{0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy}, 0);
+        co_ = &kept.clip.co;
+    }
+    ~ShapeClip() {
+        if (kept_)
+            kept_->inUse = false;
+    }
+    ShapeClip(const ShapeClip&) = delete;
+    ShapeClip& operator=(const ShapeClip&) = delete;
+    CLIPOBJ* co() const { return co_; }
+
+  private:
+    struct Kept {
+        EngClip clip;
+        bool inUse = false;
+    };
+    Kept* kept_ = nullptr;
+    std::unique_ptr<EngClip> own_;
+    CLIPOBJ* co_ = nullptr;
+};
+
 std::unique_ptr<EngPath> offsetPath(const EngPath& src, POINTL off) {
     auto p = newPath();
     p->figures = src.figures;
@@ -413,7 +448,7 @@ bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region
     if (t.offset.x || t.offset.y)
         moved = offsetPath(devicePath, t.offset);
     EngPath& p = moved ? *moved : devicePath;
-    auto co = clipFor(t, clip, s.clipUniq);
+    const ShapeClip co(t, clip, s.clipUniq);
     MIX mix = static_cast<MIX>(s.rop2) |
               (static_cast<MIX>(s.bkMode == TRANSPARENT ? R2_NOP : s.rop2) << 8);
     FLONG opts = s.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
@@ -424,10 +459,10 @@ bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region
     Brush penBrush = s.stroke ? solidBrush(t, s.pen->color, s.icm) : Brush{};
     Brush fillBrush = s.fill ? logicalBrush(t, s.bk, *s.brush, s.icm) : Brush{};
     if (s.stroke && s.fill)
-        return strokeAndFillPath(t, p, &co->co, penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
+        return strokeAndFillPath(t, p, co.co(), penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
     if (s.fill)
-        return fillPath(t, p, &co->co, fillBrush.bo(), org, mix, opts);
-    return strokePath(t, p, &co->co, penBrush.bo(), &la, mix);
+        return fillPath(t, p, co.co(), fillBrush.bo(), org, mix, opts);
+    return strokePath(t, p, co.co(), penBrush.bo(), &la, mix);
 }
 
 // Draws a path in device coordinates with the DC's pen and/or brush. Drawn at once (no
