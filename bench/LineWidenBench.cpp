@@ -17,9 +17,8 @@ constexpr double kPixelsPerPoint = 600.0 / 72;
 std::unique_ptr<EngPath> rectangle(double left, double top, double right, double bottom) {
     auto path = newPath();
     path->moveTo(POINTFIX{toFix(left), toFix(top)});
-    const POINTFIX rest[] = {{toFix(right), toFix(top)},
-                             {toFix(right), toFix(bottom)},
-                             {toFix(left), toFix(bottom)}};
+    const POINTFIX rest[] = {
+        {toFix(right), toFix(top)}, {toFix(right), toFix(bottom)}, {toFix(left), toFix(bottom)}};
     path->lineTo(rest, 3);
     path->close();
     return path;
@@ -29,7 +28,7 @@ void BM_WidenDashedRectangles(benchmark::State& state) {
     WidenStyle style;
     style.width = 0.5 * kPixelsPerPoint;
     style.cap = ENDCAP_BUTT;
-    style.join = JOIN_MITER;
+    style.join = JOIN_ROUND;
     style.dashes = {6 * kPixelsPerPoint, 3 * kPixelsPerPoint};
     std::mt19937 random(58);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -41,11 +40,15 @@ void BM_WidenDashedRectangles(benchmark::State& state) {
                                   (x + w) * kPixelsPerPoint, (y + h) * kPixelsPerPoint));
     }
     size_t figures = 0;
+    // One widener and outline for all, restyled for each line, as the engine keeps them.
+    PathWidener widener;
+    EngPath outline;
     for (auto _ : state) {
         for (const auto& path : paths) {
-            auto outline = PathWidener(style).widen(*path);
-            figures += outline ? outline->figures.size() : 0;
-            benchmark::DoNotOptimize(outline);
+            widener.setStyle(style);
+            if (widener.widen(*path, outline))
+                figures += outline.figures.size();
+            benchmark::DoNotOptimize(outline.figures.data());
         }
     }
     const double rectangles = static_cast<double>(state.iterations()) * paths.size();

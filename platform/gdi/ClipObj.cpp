@@ -91,20 +91,27 @@ void Region::offset(LONG dx, LONG dy) {
 
 std::unique_ptr<EngClip> makeClip(const Region* region, const RECTL& limit, ULONG uniq) {
     auto c = std::make_unique<EngClip>();
-    if (!region) {
-        c->co.iDComplexity = DC_TRIVIAL;
-        c->co.rclBounds = limit;
-        c->region.rects.push_back(limit);
-    } else {
-        c->region = *region;
-        c->region.intersect(limit);
-        c->co.rclBounds = c->region.bounds();
-        c->co.iDComplexity = c->region.rects.size() <= 1 ? DC_RECT : DC_COMPLEX;
-        c->co.iUniq = uniq;
-    }
-    c->co.iFComplexity = c->region.rects.size() <= 1 ? FC_RECT : FC_COMPLEX;
-    c->co.iMode = TC_RECTANGLES;
+    resetClip(*c, region, limit, uniq);
     return c;
+}
+
+void resetClip(EngClip& c, const Region* region, const RECTL& limit, ULONG uniq) {
+    c.co = CLIPOBJ{};
+    c.order.clear();
+    c.next = 0;
+    if (!region) {
+        c.co.iDComplexity = DC_TRIVIAL;
+        c.co.rclBounds = limit;
+        c.region.rects.assign(1, limit);
+    } else {
+        c.region = *region;
+        c.region.intersect(limit);
+        c.co.rclBounds = c.region.bounds();
+        c.co.iDComplexity = c.region.rects.size() <= 1 ? DC_RECT : DC_COMPLEX;
+        c.co.iUniq = uniq;
+    }
+    c.co.iFComplexity = c.region.rects.size() <= 1 ? FC_RECT : FC_COMPLEX;
+    c.co.iMode = TC_RECTANGLES;
 }
 
 EngClip* clipOf(CLIPOBJ* co) {

@@ -123,6 +123,11 @@ void endIcm(Dc& dc);
 
 // Runs a drawing call on the DC's surface now, or keeps it for every band of the page.
 bool draw(Dc& dc, DrawOp op);
+// Where a drawing call goes: drawn now on the target given, kept for the bands of the page, or
+// nowhere (the call fails). Lets a frequent call draw at once without packing itself up as a
+// DrawOp.
+enum class DrawPlace { kNow, kKept, kFailed };
+DrawPlace drawPlace(Dc& dc, Target& now);
 // Whether draw runs its operation before it returns (no band keeps it for later).
 bool drawsAtOnce(Dc& dc);
 

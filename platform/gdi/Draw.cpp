@@ -24,13 +24,15 @@ namespace {
 
 // ---- engine objects for one call ----
 
+// The brush object of one call, held in place: a page draws thousands of shapes.
 struct Brush {
-    std::unique_ptr<EngBrush> b;
+    std::optional<EngBrush> b;
     BRUSHOBJ* bo() { return b ? &b->bo : nullptr; }
 };
 
 Brush solidBrush(const Target& t, COLORREF color, FLONG icm) {
-    Brush r{std::make_unique<EngBrush>()};
+    Brush r;
+    r.b.emplace();
     r.b->bo.flColorType = icm;
     EngSurface* s = surfaceOf(t.so);
     uint32_t bgr = bgrFromColorRef(color);
@@ -75,7 +77,8 @@ Brush solidBrush(const Target& t, COLORREF color, FLONG icm) {
 Brush logicalBrush(const Target& t, COLORREF bkColor, const BrushObject& lb, FLONG icm) {
     if (lb.style == BS_SOLID)
         return solidBrush(t, lb.color, icm);
-    Brush r{std::make_unique<EngBrush>()};
+    Brush r;
+    r.b.emplace();
     r.b->bo.flColorType = icm;
     r.b->solid = false;
     r.b->bo.iSolidColor = 0xFFFFFFFF;
@@ -174,6 +177,41 @@ std::unique_ptr<EngClip> clipFor(const Target& t, const std::optional<Region>& c
     return makeClip(&r, whole, uniq ? uniq + ULONG(t.offset.y) * 7919u : 0);
 }
 
+// The clip object of a shape. An unclipped shape, the common one, uses a trivial clip kept
+// from call to call; a clipped one, or a call made while that one is in use (a driver drawing
+// from inside a DDI call), gets its own.
+class ShapeClip {
+  public:
+    ShapeClip(const Target& t, const std::optional<Region>& clip, ULONG uniq) {
+        thread_local Kept kept;
+        if (clip || kept.inUse) {
+            own_ = clipFor(t, clip, uniq);
+            co_ = &own_->co;
+            return;
+        }
+        kept_ = &kept;
+        kept.inUse = true;
+        resetClip(kept.clip, nullptr, RECTL{0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy}, 0);
+        co_ = &kept.clip.co;
+    }
+    ~ShapeClip() {
+        if (kept_)
+            kept_->inUse = false;
+    }
+    ShapeClip(const ShapeClip&) = delete;
+    ShapeClip& operator=(const ShapeClip&) = delete;
+    CLIPOBJ* co() const { return co_; }
+
+  private:
+    struct Kept {
+        EngClip clip;
+        bool inUse = false;
+    };
+    Kept* kept_ = nullptr;
+    std::unique_ptr<EngClip> own_;
+    CLIPOBJ* co_ = nullptr;
+};
+
 std::unique_ptr<EngPath> offsetPath(const EngPath& src, POINTL off) {
     auto p = newPath();
     p->figures = src.figures;
@@ -204,12 +242,27 @@ ULONG fillWidened(const Target& t, EngPath& path, CLIPOBJ* co, XFORMOBJ* xo, BRU
     if (!(la.fl & LA_GEOMETRIC) || !hooked(t, HOOK_FILLPATH))
         return FALSE;
     auto fn = t.device->drv<PFN_DrvFillPath>(INDEX_DrvFillPath);
-    auto outline = fn ? PathWidener(widenStyleOf(la, xo)).widen(path) : nullptr;
-    if (!outline)
+    if (!fn)
         return FALSE;
-    if (outline->figures.empty())
+    // One widener and outline a thread, kept from line to line for their lists; a driver
+    // drawing again from inside its DrvFillPath gets a widener of its own.
+    struct Kept {
+        PathWidener widener;
+        EngPath outline;
+        bool inUse = false;
+    };
+    thread_local Kept kept;
+    std::unique_ptr<Kept> own = kept.inUse ? std::make_unique<Kept>() : nullptr;
+    Kept& k = own ? *own : kept;
+    k.widener.setStyle(widenStyleOf(la, xo));
+    if (!k.widener.widen(path, k.outline))
+        return FALSE;
+    if (k.outline.figures.empty())
         return TRUE;
-    return static_cast<ULONG>(fn(t.so, &outline->po, co, bo, &org, mix, FP_WINDINGMODE));
+    k.inUse = true;
+    const auto r = static_cast<ULONG>(fn(t.so, &k.outline.po, co, bo, &org, mix, FP_WINDINGMODE));
+    k.inUse = false;
+    return r;
 }
 
 bool strokePath(const Target& t, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, LINEATTRS* la, MIX mix) {
@@ -374,46 +427,74 @@ BOOL invalidCoordinates() {
     return FALSE;
 }
 
-// Draws a path in device coordinates with the DC's pen and/or brush.
-bool drawShape(Dc& dc, std::shared_ptr<EngPath> path, bool stroke, bool fill) {
-    auto pen = dc.pen;
-    auto brush = dc.brush;
-    if (pen && (pen->style & PS_STYLE_MASK) == PS_NULL)
-        stroke = false;
-    if (brush && brush->style == BS_NULL)
-        fill = false;
-    if (!stroke && !fill)
+// What a shape's drawing takes from the DC at the time of the call.
+struct ShapeState {
+    std::shared_ptr<PenObject> pen;
+    std::shared_ptr<BrushObject> brush;
+    bool stroke = false, fill = false;
+    int rop2 = R2_COPYPEN, fillMode = ALTERNATE, bkMode = OPAQUE;
+    ULONG clipUniq = 0;
+    COLORREF bk = 0;
+    FLONG icm = 0;
+    int resolution = 96;
+    POINT brushOrg{0, 0};
+};
+
+// Paints the path (in device coordinates) on one target; clip is the DC's clip of the call.
+bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region>& clip,
+                const ShapeState& s) {
+    // A band sees the path moved by its origin; drawn whole, the path is used as it is.
+    std::unique_ptr<EngPath> moved;
+    if (t.offset.x || t.offset.y)
+        moved = offsetPath(devicePath, t.offset);
+    EngPath& p = moved ? *moved : devicePath;
+    const ShapeClip co(t, clip, s.clipUniq);
+    MIX mix = static_cast<MIX>(s.rop2) |
+              (static_cast<MIX>(s.bkMode == TRANSPARENT ? R2_NOP : s.rop2) << 8);
+    FLONG opts = s.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
+    POINTL org{s.brushOrg.x - t.offset.x, s.brushOrg.y - t.offset.y};
+    std::vector<FLOAT_LONG> styles;
+    LINEATTRS la = s.stroke ? lineAttrs(*s.pen, styles, s.resolution) : LINEATTRS{};
+    // Made where they stay: a brush object is not small.
+    Brush penBrush = s.stroke ? solidBrush(t, s.pen->color, s.icm) : Brush{};
+    Brush fillBrush = s.fill ? logicalBrush(t, s.bk, *s.brush, s.icm) : Brush{};
+    if (s.stroke && s.fill)
+        return strokeAndFillPath(t, p, co.co(), penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
+    if (s.fill)
+        return fillPath(t, p, co.co(), fillBrush.bo(), org, mix, opts);
+    return strokePath(t, p, co.co(), penBrush.bo(), &la, mix);
+}
+
+// Draws a path in device coordinates with the DC's pen and/or brush. Drawn at once (no
+// bands), the call uses the DC's clip and the path in place; a banded page keeps copies.
+bool drawShape(Dc& dc, EngPath& path, bool stroke, bool fill) {
+    ShapeState s;
+    s.pen = dc.pen;
+    s.brush = dc.brush;
+    s.stroke = stroke && !(s.pen && (s.pen->style & PS_STYLE_MASK) == PS_NULL);
+    s.fill = fill && !(s.brush && s.brush->style == BS_NULL);
+    if (!s.stroke && !s.fill)
         return true;
-    int rop2 = dc.rop2, fillMode = dc.fillMode, bkMode = dc.bkMode;
-    auto clip = dc.clip;
-    ULONG uniq = dc.clipUniq;
-    COLORREF bk = dc.bkColor;
-    FLONG icm = brushIcmFlags(dc);
-    int res = dc.printer ? static_cast<int>(dc.device->gdiInfo.ulLogPixelsX) : 96;
-    POINT bo = dc.brushOrg;
-    return draw(dc, [=](const Target& t) {
-        auto p = offsetPath(*path, t.offset);
-        auto co = clipFor(t, clip, uniq);
-        MIX mix =
-            static_cast<MIX>(rop2) | (static_cast<MIX>(bkMode == TRANSPARENT ? R2_NOP : rop2) << 8);
-        FLONG opts = fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
-        POINTL org{bo.x - t.offset.x, bo.y - t.offset.y};
-        std::vector<FLOAT_LONG> styles;
-        LINEATTRS la{};
-        Brush penBrush, fillBrush;
-        if (stroke) {
-            la = lineAttrs(*pen, styles, res);
-            penBrush = solidBrush(t, pen->color, icm);
-        }
-        if (fill)
-            fillBrush = logicalBrush(t, bk, *brush, icm);
-        if (stroke && fill)
-            return strokeAndFillPath(t, *p, &co->co, penBrush.bo(), &la, fillBrush.bo(), org, mix,
-                                     opts);
-        if (fill)
-            return fillPath(t, *p, &co->co, fillBrush.bo(), org, mix, opts);
-        return strokePath(t, *p, &co->co, penBrush.bo(), &la, mix);
-    });
+    s.rop2 = dc.rop2;
+    s.fillMode = dc.fillMode;
+    s.bkMode = dc.bkMode;
+    s.clipUniq = dc.clipUniq;
+    s.bk = dc.bkColor;
+    s.icm = brushIcmFlags(dc);
+    s.resolution = dc.printer ? static_cast<int>(dc.device->gdiInfo.ulLogPixelsX) : 96;
+    s.brushOrg = dc.brushOrg;
+    Target now;
+    switch (drawPlace(dc, now)) {
+        case DrawPlace::kNow:
+            return paintShape(now, path, dc.clip, s);
+        case DrawPlace::kKept:
+            dc.pageOps.push_back([copy = std::make_shared<EngPath>(path), clip = dc.clip,
+                                  s](const Target& t) { return paintShape(t, *copy, clip, s); });
+            return true;
+        case DrawPlace::kFailed:
+            break;
+    }
+    return false;
 }
 
 std::vector<POINTFIX> fixPoints(const POINT* pts, size_t n) {
@@ -422,24 +503,79 @@ std::vector<POINTFIX> fixPoints(const POINT* pts, size_t n) {
     return out;
 }
 
-// The figure of the points; null when one lies outside what 28.4 holds.
-std::shared_ptr<EngPath> polyPath(const POINT* pts, size_t n, bool close, bool bezier) {
+// The one-figure path of a shape a call draws, kept from call to call with its lists: a page
+// draws thousands of lines and rectangles of a few points each. A call made while another
+// holds it (a driver drawing from inside a DDI call) gets a path of its own.
+class ShapePath {
+  public:
+    ShapePath() {
+        thread_local Kept kept;
+        if (kept.inUse) {
+            own_ = newPath();
+            path_ = own_.get();
+        } else {
+            kept_ = &kept;
+            kept.inUse = true;
+            path_ = &kept.path;
+        }
+    }
+    ~ShapePath() {
+        if (kept_)
+            kept_->inUse = false;
+    }
+    ShapePath(const ShapePath&) = delete;
+    ShapePath& operator=(const ShapePath&) = delete;
+
+    // The figure from start through the points, as moveTo, lineTo or bezierTo and close
+    // would build it.
+    EngPath& figure(POINTFIX start, const POINTFIX* pts, size_t n, bool bezier, bool close) {
+        EngPath& p = *path_;
+        if (p.figures.size() != 1 || p.figures[0].runs.size() != 1 ||
+            p.figures[0].runs[0].points.capacity() > kKeptPoints)
+            p.figures.assign(1, PathFigure{});
+        PathFigure& f = p.figures[0];
+        f.start = start;
+        f.closed = close;
+        if (f.runs.size() != 1)
+            f.runs.assign(1, PathFigure::Run{});
+        f.runs[0].bezier = bezier;
+        f.runs[0].points.assign(pts, pts + (bezier ? n - n % 3 : n));
+        if (f.runs[0].points.empty())
+            f.runs.clear();
+        p.update();
+        return p;
+    }
+
+  private:
+    static constexpr size_t kKeptPoints = 4096;
+    struct Kept {
+        EngPath path;
+        bool inUse = false;
+    };
+    Kept* kept_ = nullptr;
+    std::unique_ptr<EngPath> own_;
+    EngPath* path_ = nullptr;
+};
+
+// The figure of the points in shape; null when one lies outside what 28.4 holds.
+EngPath* polyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
     if (!fixable(pts, n))
         return nullptr;
-    auto p = std::shared_ptr<EngPath>(newPath().release());
-    p->moveTo(fix(pts[0]));
-    const std::vector<POINTFIX> rest = fixPoints(pts + 1, n - 1);
-    if (bezier)
-        p->bezierTo(rest.data(), rest.size());
-    else
-        p->lineTo(rest.data(), rest.size());
-    if (close)
-        p->close();
-    return p;
+    // The few points of a line or a rectangle go through the stack, the many of a long
+    // polyline through the heap.
+    POINTFIX few[16];
+    std::vector<POINTFIX> many;
+    POINTFIX* rest = few;
+    if (n - 1 > std::size(few)) {
+        many.resize(n - 1);
+        rest = many.data();
+    }
+    std::transform(pts + 1, pts + n, rest, [](const POINT& q) { return fix(q); });
+    return &shape.figure(fix(pts[0]), rest, n - 1, bezier, close);
 }
 
 // In a path bracket the figure is added to the DC's path; otherwise it is drawn.
-bool addOrDraw(Dc& dc, std::shared_ptr<EngPath> figure, bool stroke, bool fill) {
+bool addOrDraw(Dc& dc, EngPath* figure, bool stroke, bool fill) {
     if (!figure)
         return invalidCoordinates();
     if (dc.inPath) {
@@ -447,7 +583,7 @@ bool addOrDraw(Dc& dc, std::shared_ptr<EngPath> figure, bool stroke, bool fill) 
             dc.path->addFigure(f);
         return true;
     }
-    return drawShape(dc, std::move(figure), stroke, fill);
+    return drawShape(dc, *figure, stroke, fill);
 }
 
 // ---- bitmaps of a call ----
@@ -499,14 +635,16 @@ QIVS_PLATFORM_API BOOL LineTo(HDC hdc, int x, int y) {
         dc->path->lineTo(&p, 1);
         return TRUE;
     }
-    return drawShape(*dc, polyPath(pts, 2, false, false), true, false);
+    ShapePath shape;
+    return drawShape(*dc, *polyPath(shape, pts, 2, false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL Polyline(HDC hdc, const POINT* points, int count) {
     Dc* dc = dcOf(hdc);
     if (!dc || !points || count < 2)
         return FALSE;
-    return addOrDraw(*dc, polyPath(points, size_t(count), false, false), true, false);
+    ShapePath shape;
+    return addOrDraw(*dc, polyPath(shape, points, size_t(count), false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
@@ -525,14 +663,16 @@ QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
         dc->path->lineTo(f.data(), f.size());
         return TRUE;
     }
-    return drawShape(*dc, polyPath(pts.data(), pts.size(), false, false), true, false);
+    ShapePath shape;
+    return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
     Dc* dc = dcOf(hdc);
     if (!dc || !points || count < 4 || (count - 1) % 3)
         return FALSE;
-    return addOrDraw(*dc, polyPath(points, count, false, true), true, false);
+    ShapePath shape;
+    return addOrDraw(*dc, polyPath(shape, points, count, false, true), true, false);
 }
 
 QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
@@ -551,14 +691,16 @@ QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
         dc->path->bezierTo(f.data(), f.size());
         return TRUE;
     }
-    return drawShape(*dc, polyPath(pts.data(), pts.size(), false, true), true, false);
+    ShapePath shape;
+    return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, true), true, false);
 }
 
 QIVS_PLATFORM_API BOOL Polygon(HDC hdc, const POINT* points, int count) {
     Dc* dc = dcOf(hdc);
     if (!dc || !points || count < 2)
         return FALSE;
-    return addOrDraw(*dc, polyPath(points, size_t(count), true, false), true, true);
+    ShapePath shape;
+    return addOrDraw(*dc, polyPath(shape, points, size_t(count), true, false), true, true);
 }
 
 QIVS_PLATFORM_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
@@ -573,7 +715,8 @@ QIVS_PLATFORM_API BOOL Rectangle(HDC hdc, int left, int top, int right, int bott
         return invalidCoordinates();
     // The outline runs on the rectangle's last pixels: right and bottom are excluded.
     POINT pts[4] = {{left, top}, {right - 1, top}, {right - 1, bottom - 1}, {left, bottom - 1}};
-    return addOrDraw(*dc, polyPath(pts, 4, true, false), true, true);
+    ShapePath shape;
+    return addOrDraw(*dc, polyPath(shape, pts, 4, true, false), true, true);
 }
 
 QIVS_PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
@@ -585,7 +728,7 @@ QIVS_PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom
     double cx = (double(left) + right - 1) / 2.0, cy = (double(top) + bottom - 1) / 2.0;
     double rx = (double(right) - left - 1) / 2.0, ry = (double(bottom) - top - 1) / 2.0;
     const double k = 0.5522847498;
-    auto p = std::shared_ptr<EngPath>(newPath().release());
+    auto p = newPath();
     auto f = [](double x, double y) { return POINTFIX{toFix(x), toFix(y)}; };
     p->moveTo(f(cx + rx, cy));
     POINTFIX c[12] = {f(cx + rx, cy + k * ry), f(cx + k * rx, cy + ry), f(cx, cy + ry),
@@ -594,7 +737,7 @@ QIVS_PLATFORM_API BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom
                       f(cx + k * rx, cy - ry), f(cx + rx, cy - k * ry), f(cx + rx, cy)};
     p->bezierTo(c, 12);
     p->close();
-    return addOrDraw(*dc, p, true, true);
+    return addOrDraw(*dc, p.get(), true, true);
 }
 
 QIVS_PLATFORM_API BOOL BeginPath(HDC hdc) {
@@ -639,12 +782,12 @@ static BOOL paintPath(HDC hdc, bool stroke, bool fill) {
         SetLastError(ERROR_CAN_NOT_COMPLETE);
         return FALSE;
     }
-    std::shared_ptr<EngPath> p(dc->path.release());
+    std::unique_ptr<EngPath> p = std::move(dc->path);
     // Filling closes every open figure.
     if (fill)
         for (PathFigure& f : p->figures)
             f.closed = true;
-    return drawShape(*dc, p, stroke, fill);
+    return drawShape(*dc, *p, stroke, fill);
 }
 
 QIVS_PLATFORM_API BOOL FillPath(HDC hdc) {
@@ -840,10 +983,7 @@ static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,
 }
 
 static std::vector<ULONG> wideCodes(LPCWSTR text, size_t n) {
-    std::vector<ULONG> codes;
-    for (size_t i = 0; i < n; ++i)
-        codes.push_back(static_cast<ULONG>(text[i]));
-    return codes;
+    return std::vector<ULONG>(text, text + n);
 }
 
 static std::vector<ULONG> ansiCodes(LPCSTR text, int n) {

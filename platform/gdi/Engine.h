@@ -112,6 +112,8 @@ struct EngClip {
 };
 // A clip object for a region inside the given limit; trivial when the region covers the limit.
 std::unique_ptr<EngClip> makeClip(const Region* region, const RECTL& limit, ULONG uniq);
+// Makes c what makeClip makes, in place: its lists keep their room.
+void resetClip(EngClip& c, const Region* region, const RECTL& limit, ULONG uniq);
 EngClip* clipOf(CLIPOBJ* co);
 // The clip rectangles of a clip object inside a surface (trivial: the whole surface).
 Region clipRegion(CLIPOBJ* co, const SURFOBJ* so);

@@ -1,6 +1,7 @@
 // GDI objects and DC state: the handle tables, pens, brushes, fonts, bitmaps and DIB sections,
 // regions and colour spaces, SelectObject and the attribute calls, memory DCs, text metrics.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -110,8 +111,18 @@ void makeSurface(BitmapObject& bm, BYTE* base) {
 
 }  // namespace
 
+namespace {
+
+// The stock objects are in the table before any handle is looked up.
+void ensureStock() {
+    static const bool stockReady = (stock(0), true);
+    (void)stockReady;
+}
+
+}  // namespace
+
 std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h) {
-    stock(0);
+    ensureStock();
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     auto it = objects().find(h);
     return it == objects().end() ? nullptr : it->second;
@@ -124,10 +135,26 @@ HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
     return h;
 }
 
+// Bumped whenever a DC goes, so that a thread's memory of its last DC is forgotten.
+std::atomic<uint64_t> g_dcsRemoved{0};
+
 Dc* dcOf(HDC hdc) {
+    // Every GDI call asks for its DC, a drawing thread nearly always for the same one.
+    struct Last {
+        HDC hdc = nullptr;
+        Dc* dc = nullptr;
+        uint64_t removed = 0;
+    };
+    thread_local Last last;
+    const uint64_t removed = g_dcsRemoved.load(std::memory_order_acquire);
+    if (hdc && hdc == last.hdc && removed == last.removed)
+        return last.dc;
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     auto it = dcs().find(hdc);
-    return it == dcs().end() ? nullptr : it->second;
+    Dc* dc = it == dcs().end() ? nullptr : it->second;
+    if (dc)
+        last = Last{hdc, dc, g_dcsRemoved.load(std::memory_order_acquire)};
+    return dc;
 }
 
 HDC addDc(Dc* dc) {
@@ -144,6 +171,7 @@ HDC addDc(Dc* dc) {
 void removeDc(Dc* dc) {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     dcs().erase(dc);
+    g_dcsRemoved.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // Realises the DC's font once.
@@ -345,16 +373,18 @@ QIVS_PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 }
 
 QIVS_PLATFORM_API BOOL DeleteObject(HGDIOBJ object) {
+    ensureStock();
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    auto o = lookupObject(object);
-    if (!o) {
+    // Found once and erased where it was found: a page deletes thousands of pens.
+    auto it = objects().find(object);
+    if (it == objects().end()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (o->stock)
+    if (it->second->stock)
         return TRUE;
     // A selected object lives on with the DCs that hold it, as its memory is shared.
-    objects().erase(object);
+    objects().erase(it);
     return TRUE;
 }
 

@@ -15,9 +15,21 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kArcTolerance = 0.1;  // device pixels between an arc and its chords
 constexpr size_t kMaxPoints = size_t(1) << 21;
+// What a widener keeps of an outline for the next: the lists of this many figures of up to
+// this many points (a dash has 4, one with a round end some 20).
+constexpr size_t kKeptFigures = 8192;
+constexpr size_t kKeptFigurePoints = 64;
 
 double length(double x, double y) {
     return std::sqrt(x * x + y * y);
+}
+
+bool hasCurves(const EngPath& path) {
+    for (const PathFigure& f : path.figures)
+        for (const auto& run : f.runs)
+            if (run.bezier)
+                return true;
+    return false;
 }
 
 }  // namespace
@@ -34,7 +46,13 @@ WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
     return st;
 }
 
-PathWidener::PathWidener(const WidenStyle& style) : style_(style), half_(style.width / 2) {
+PathWidener::PathWidener(const WidenStyle& style) {
+    setStyle(style);
+}
+
+void PathWidener::setStyle(const WidenStyle& style) {
+    style_ = style;
+    half_ = style.width / 2;
     // An odd pattern repeats with drawn and gap swapped: one period holds it twice.
     if (style_.dashes.size() % 2)
         style_.dashes.insert(style_.dashes.end(), style_.dashes.begin(), style_.dashes.end());
@@ -46,12 +64,48 @@ PathWidener::PathWidener(const WidenStyle& style) : style_(style), half_(style.w
 }
 
 std::unique_ptr<EngPath> PathWidener::widen(const EngPath& path) {
-    if (!(half_ > 0) || !std::isfinite(half_))
+    auto out = newPath();
+    if (!widen(path, *out))
         return nullptr;
-    out_ = newPath();
+    return out;
+}
+
+bool PathWidener::widen(const EngPath& path, EngPath& out) {
+    recycle(out);
+    if (!(half_ > 0) || !std::isfinite(half_))
+        return false;
+    out_ = &out;
     points_ = 0;
-    auto flat = flattened(path);
-    for (const PathFigure& f : flat->figures) {
+    figure_.clear();
+    // Only curves need a flattened copy; lines are read where they are.
+    if (hasCurves(path))
+        strokeFigures(*flattened(path));
+    else
+        strokeFigures(path);
+    out_ = nullptr;
+    if (points_ > kMaxPoints) {
+        recycle(out);
+        return false;
+    }
+    out.update();
+    return true;
+}
+
+// Empties the path, keeping the lists of its small figures for the next outline; what a very
+// large outline grew is let go.
+void PathWidener::recycle(EngPath& out) {
+    for (PathFigure& f : out.figures)
+        if (f.runs.size() == 1 && f.runs[0].points.capacity() <= kKeptFigurePoints &&
+            spareRuns_.size() < kKeptFigures)
+            spareRuns_.push_back(std::move(f.runs));
+    if (out.figures.capacity() > kKeptFigures)
+        std::vector<PathFigure>().swap(out.figures);
+    out.figures.clear();
+    out.update();
+}
+
+void PathWidener::strokeFigures(const EngPath& flat) {
+    for (const PathFigure& f : flat.figures) {
         Line& pts = input_;
         pts.assign(1, Pt{f.start.x / 16.0, f.start.y / 16.0});
         for (const auto& run : f.runs)
@@ -59,10 +113,8 @@ std::unique_ptr<EngPath> PathWidener::widen(const EngPath& path) {
                 pts.push_back({p.x / 16.0, p.y / 16.0});
         strokeFigure(pts, f.closed);
         if (points_ > kMaxPoints)
-            return nullptr;
+            return;
     }
-    out_->update();
-    return std::move(out_);
 }
 
 // Copies the points without their repeats.
@@ -169,9 +221,28 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
 }
 
 void PathWidener::outlineDash(const Pt* from, const Pt* to) {
+    if (to - from == 2 && (from[0].x != from[1].x || from[0].y != from[1].y)) {
+        outlineSegment(from[0], from[1]);
+        return;
+    }
     withoutRepeats(from, to, dashLine_);
     if (dashLine_.size() >= 2)
         outlineOpen(dashLine_);
+}
+
+// outlineOpen of a line of one segment, the common dash, without its lists: the same points.
+void PathWidener::outlineSegment(Pt a, Pt b) {
+    const double l = length(b.x - a.x, b.y - a.y);
+    const Pt d{(b.x - a.x) / l, (b.y - a.y) / l};
+    const Pt back{-d.x, -d.y};
+    auto offset = [&](Pt p, Pt dir) { return Pt{p.x - dir.y * half_, p.y + dir.x * half_}; };
+    emit(offset(a, d));
+    emit(offset(b, d));
+    cap(b, d);
+    emit(offset(b, back));
+    emit(offset(a, back));
+    cap(a, back);
+    endFigure();
 }
 
 void PathWidener::outlineOpen(const Line& pts) {
@@ -304,11 +375,20 @@ void PathWidener::endFigure() {
         }
     }
     figure_.swap(kept);
-    if (figure_.size() >= 3)
-        out_->figures.push_back(
-            PathFigure{figure_.front(),
-                       {{false, std::vector<POINTFIX>(figure_.begin() + 1, figure_.end())}},
-                       true});
+    if (figure_.size() >= 3) {
+        // Built in place, in the lists of an earlier figure where there is one.
+        PathFigure& f = out_->figures.emplace_back();
+        f.start = figure_.front();
+        f.closed = true;
+        if (!spareRuns_.empty()) {
+            f.runs = std::move(spareRuns_.back());
+            spareRuns_.pop_back();
+        } else {
+            f.runs.emplace_back();
+        }
+        f.runs.back().bezier = false;
+        f.runs.back().points.assign(figure_.begin() + 1, figure_.end());
+    }
     figure_.clear();
 }
 

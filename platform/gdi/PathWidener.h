@@ -22,11 +22,18 @@ WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo);
 
 class PathWidener {
   public:
-    explicit PathWidener(const WidenStyle& style);
+    explicit PathWidener(const WidenStyle& style = WidenStyle{});
+    // A new style for the next widen; the working buffers stay, so that one widener kept for
+    // many lines allocates little once it has seen the longest.
+    void setStyle(const WidenStyle& style);
     // The outline of the path stroked with the style, curves flattened: closed figures whose
     // union under the winding rule is the stroke. Null when the outline would be unreasonably
     // large (a dash pattern far finer than the path is long).
     std::unique_ptr<EngPath> widen(const EngPath& path);
+    // The same into a path of the caller's, which may be kept from line to line: the figures
+    // it held are taken apart and their lists used again for the new outline. False where
+    // widen answers null (out is then empty).
+    bool widen(const EngPath& path, EngPath& out);
 
   private:
     struct Pt {
@@ -37,10 +44,13 @@ class PathWidener {
         size_t begin, end;  // in dashPoints_
     };
 
+    void strokeFigures(const EngPath& path);
     static void withoutRepeats(const Pt* from, const Pt* to, Line& into);
     void strokeFigure(const Line& pts, bool closed);
     void dashFigure(const Line& pts, bool closed);
     void outlineDash(const Pt* from, const Pt* to);
+    void outlineSegment(Pt a, Pt b);
+    void recycle(EngPath& out);
     void outlineOpen(const Line& pts);
     void outlineClosed(const Line& pts);
     void side(const Line& pts, bool closed);
@@ -53,7 +63,9 @@ class PathWidener {
     WidenStyle style_;
     double half_;
     std::vector<POINTFIX> figure_;
-    std::unique_ptr<EngPath> out_;
+    EngPath* out_ = nullptr;
+    // Run lists of figures of an earlier outline, with their point lists, to be filled again.
+    std::vector<std::vector<PathFigure::Run>> spareRuns_;
     size_t points_ = 0;
     // Working buffers, kept from figure to figure so that a dash costs no allocation of its own.
     Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_, reversed_,

@@ -182,24 +182,38 @@ Device* deviceOf(HDEV hdev) {
     return liveDevices().count(d) ? d : nullptr;
 }
 
-bool draw(Dc& dc, DrawOp op) {
+DrawPlace drawPlace(Dc& dc, Target& now) {
     if (dc.printer) {
         if (!dc.inPage) {
             SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
+            return DrawPlace::kFailed;
         }
         EngSurface* s = dc.device->surf();
         if (!s)
-            return false;
-        if (s->banding) {
-            dc.pageOps.push_back(std::move(op));
-            return true;
-        }
-        return op(Target{&s->so, dc.device.get(), {0, 0}});
+            return DrawPlace::kFailed;
+        if (s->banding)
+            return DrawPlace::kKept;
+        now = Target{&s->so, dc.device.get(), {0, 0}};
+        return DrawPlace::kNow;
     }
     if (!dc.bitmap || !dc.bitmap->surface)
-        return false;
-    return op(Target{&dc.bitmap->surface->so, nullptr, {0, 0}});
+        return DrawPlace::kFailed;
+    now = Target{&dc.bitmap->surface->so, nullptr, {0, 0}};
+    return DrawPlace::kNow;
+}
+
+bool draw(Dc& dc, DrawOp op) {
+    Target now;
+    switch (drawPlace(dc, now)) {
+        case DrawPlace::kNow:
+            return op(now);
+        case DrawPlace::kKept:
+            dc.pageOps.push_back(std::move(op));
+            return true;
+        case DrawPlace::kFailed:
+            break;
+    }
+    return false;
 }
 
 bool drawsAtOnce(Dc& dc) {

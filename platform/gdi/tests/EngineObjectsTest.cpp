@@ -182,6 +182,39 @@ TEST(EngineClip, EnumeratesRectanglesInTheRequestedOrder) {
     EXPECT_EQ(trivial->co.iDComplexity, DC_TRIVIAL);
 }
 
+// A clip object made again in place, after it held a complex clip in the middle of an
+// enumeration, is what a new one is.
+TEST(EngineClip, AClipResetInPlaceIsANewOne) {
+    Region region;
+    region.unite(RECTL{0, 0, 10, 10});
+    region.unite(RECTL{20, 0, 30, 10});
+    auto used = makeClip(&region, RECTL{0, 0, 100, 100}, 7);
+    CLIPOBJ* co = &used->co;
+    ASSERT_EQ(CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0), 2u);
+    struct {
+        ULONG c;
+        RECTL r[1];
+    } one;
+    ASSERT_TRUE(CLIPOBJ_bEnum(co, sizeof one, reinterpret_cast<ULONG*>(&one)));
+
+    const RECTL whole{0, 0, 50, 40};
+    resetClip(*used, nullptr, whole, 0);
+    auto fresh = makeClip(nullptr, whole, 0);
+    EXPECT_EQ(std::memcmp(&used->co, &fresh->co, sizeof(CLIPOBJ)), 0);
+    EXPECT_EQ(used->region.rects.size(), 1u);
+    const ULONG count = CLIPOBJ_cEnumStart(&fresh->co, FALSE, CT_RECTANGLES, CD_ANY, 0);
+    EXPECT_EQ(CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_ANY, 0), count);
+    struct {
+        ULONG c;
+        RECTL r[4];
+    } got{}, want{};
+    EXPECT_EQ(CLIPOBJ_bEnum(co, sizeof got, reinterpret_cast<ULONG*>(&got)),
+              CLIPOBJ_bEnum(&fresh->co, sizeof want, reinterpret_cast<ULONG*>(&want)));
+    ASSERT_EQ(got.c, want.c);
+    for (ULONG i = 0; i < got.c; ++i)
+        EXPECT_EQ(std::memcmp(&got.r[i], &want.r[i], sizeof(RECTL)), 0) << "rectangle " << i;
+}
+
 // A difference leaves the part of the first region outside the second: as rectangles none of
 // which is empty, one for a simple region.
 TEST(EngineClip, RegionDifferencesHoldNoEmptyRectangle) {

@@ -267,4 +267,48 @@ TEST(PathWidener, RefusesWhatCannotBeOutlined) {
     EXPECT_TRUE(dot->figures.empty()) << "a line without length has no outline";
 }
 
+// One widener and outline kept for many lines, as the engine keeps them: each outline is the
+// one a fresh widener makes, whatever came before, also after a line that could not be outlined.
+TEST(PathWidener, AKeptWidenerAndOutlineGiveWhatFreshOnesGive) {
+    WidenStyle dashed = style(4, ENDCAP_BUTT, JOIN_ROUND);
+    dashed.dashes = {6, 3};
+    WidenStyle tooFine = style(2, ENDCAP_BUTT, JOIN_MITER);
+    tooFine.dashes = {1e-4, 1e-4};
+    struct Line {
+        const char* what;
+        WidenStyle style;
+        std::unique_ptr<EngPath> path;
+    };
+    Line lines[] = {
+        {"dashed rectangle", dashed, polyline({{0, 0}, {90, 0}, {90, 40}, {0, 40}}, true)},
+        {"round line", style(6, ENDCAP_ROUND, JOIN_ROUND), polyline({{0, 0}, {30, 20}}, false)},
+        {"too fine", tooFine, polyline({{0, 0}, {1000, 0}}, false)},
+        {"square dashes",
+         [&] {
+             WidenStyle s = dashed;
+             s.cap = ENDCAP_SQUARE;
+             return s;
+         }(),
+         polyline({{5, 5}, {60, 5}, {60, 50}}, false)},
+        {"dashed rectangle again", dashed, polyline({{3, 3}, {50, 3}, {50, 20}, {3, 20}}, true)},
+    };
+    PathWidener kept;
+    EngPath outline;
+    for (const Line& l : lines) {
+        kept.setStyle(l.style);
+        const bool widened = kept.widen(*l.path, outline);
+        auto fresh = PathWidener(l.style).widen(*l.path);
+        ASSERT_EQ(widened, fresh != nullptr) << l.what;
+        if (!fresh) {
+            EXPECT_TRUE(outline.figures.empty()) << l.what;
+            continue;
+        }
+        ASSERT_EQ(outline.figures.size(), fresh->figures.size()) << l.what;
+        for (size_t i = 0; i < outline.figures.size(); ++i)
+            EXPECT_EQ(text(pointsOf(outline.figures[i])), text(pointsOf(fresh->figures[i])))
+                << l.what << ", figure " << i;
+        EXPECT_EQ(outline.po.cCurves, fresh->po.cCurves) << l.what;
+    }
+}
+
 }  // namespace

@@ -454,6 +454,37 @@ TEST_F(PrinterDc, CurvesAreFlattenedWhenTheStrokeHookDeclines) {
     EXPECT_EQ(strokes[1].rfind("StrokePath [0x7:", 0), 0u) << "the second try has lines only";
 }
 
+// Shapes drawn one after another, short and long, lines and curves, each reach the driver with
+// their own points and nothing of the one before.
+TEST_F(PrinterDc, EachShapeReachesTheDriverWithItsOwnPoints) {
+    HDC dc = create();
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), L"Shapes", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    std::vector<POINT> zigzag;
+    std::string zigzagText;
+    for (LONG i = 0; i < 20; ++i) {
+        zigzag.push_back(POINT{10 + 5 * i, i % 2 ? 30 : 20});
+        zigzagText += (i ? " " : "") + std::to_string(10 + 5 * i) + "," + (i % 2 ? "30" : "20");
+    }
+    ASSERT_TRUE(Polyline(dc, zigzag.data(), int(zigzag.size())));
+    ASSERT_TRUE(MoveToEx(dc, 5, 6, nullptr) && LineTo(dc, 7, 8));
+    const POINT curve[4] = {{10, 10}, {20, 40}, {40, 40}, {50, 10}};
+    ASSERT_TRUE(PolyBezier(dc, curve, 4));
+    ASSERT_TRUE(Polyline(dc, zigzag.data(), int(zigzag.size())));
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    const std::vector<std::string> strokes = callsOf({"StrokePath"});
+    ASSERT_EQ(strokes.size(), 4u);
+    const std::string want[] = {"StrokePath [0x7:" + zigzagText + "]", "StrokePath [0x7:5,6 7,8]",
+                                "StrokePath [0x17:10,10 20,40 40,40 50,10]",
+                                "StrokePath [0x7:" + zigzagText + "]"};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(strokes[i].rfind(want[i], 0), 0u) << "shape " << i << ": " << strokes[i];
+}
+
 TEST_F(PrinterDc, ClipsAndHatchesReachTheDriver) {
     HDC dc = create();
     ASSERT_NE(dc, nullptr);

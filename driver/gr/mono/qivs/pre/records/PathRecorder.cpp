@@ -17,26 +17,62 @@ struct Element {
     POINTFIX points[3];
 };
 
+// A subpath's elements are a range of the path's one element list.
 struct SubpathData {
     POINTFIX start;
-    std::vector<Element> elements;
+    size_t first = 0, count = 0;
     bool closed = false;
     bool hasCurve = false;
 };
 
 struct PathData {
     std::vector<SubpathData> subpaths;
+    std::vector<Element> elements;
     bool closed = false;
     bool hasCurve = false;
     RectL bounds{};
+
+    const Element* begin(const SubpathData& s) const { return elements.data() + s.first; }
+    const Element* end(const SubpathData& s) const { return begin(s) + s.count; }
 };
+
+// The path being read, kept from call to call for its lists: a page has thousands of paths.
+// A list grown for a very large path is let go afterwards.
+class ReusedPathData {
+  public:
+    ReusedPathData() { data_.elements.reserve(kKeptElements); }
+    ~ReusedPathData() = default;
+    ReusedPathData(const ReusedPathData&) = delete;
+    ReusedPathData& operator=(const ReusedPathData&) = delete;
+    PathData& get() {
+        if (data_.elements.capacity() > kKeptElements)
+            data_ = PathData{};
+        data_.subpaths.clear();
+        data_.elements.clear();
+        data_.closed = data_.hasCurve = false;
+        data_.bounds = RectL{};
+        return data_;
+    }
+
+  private:
+    static constexpr size_t kKeptElements = 4096;
+    PathData data_;
+};
+
+PathData& pathScratch() {
+    thread_local ReusedPathData scratch;
+    return scratch.get();
+}
 
 bool addBatch(const PATHDATA& pd, PathData& path, bool& open) {
     ULONG first = 0;
     if (pd.flags & PD_BEGINSUBPATH) {
         if (pd.count == 0)
             return false;
-        path.subpaths.push_back({pd.pptfx[0], {}, false, false});
+        SubpathData sub;
+        sub.start = pd.pptfx[0];
+        sub.first = path.elements.size();
+        path.subpaths.push_back(sub);
         open = true;
         first = 1;
     }
@@ -50,8 +86,9 @@ bool addBatch(const PATHDATA& pd, PathData& path, bool& open) {
         Element e{curves, {pd.pptfx[i], {}, {}}};
         if (curves)
             e.points[1] = pd.pptfx[i + 1], e.points[2] = pd.pptfx[i + 2];
-        sub.elements.push_back(e);
+        path.elements.push_back(e);
     }
+    sub.count = path.elements.size() - sub.first;
     sub.hasCurve = sub.hasCurve || (curves && pd.count > first);
     path.hasCurve = path.hasCurve || sub.hasCurve;
     if (pd.flags & PD_CLOSEFIGURE)
@@ -81,31 +118,31 @@ bool readPath(PATHOBJ* po, PathData& path) {
     return true;
 }
 
-size_t subpathBytes(const SubpathData& s) {
+size_t subpathBytes(const PathData& p, const SubpathData& s) {
     size_t n = sizeof(IdlSubpathHead);
-    for (const auto& e : s.elements)
-        n += e.curve ? sizeof(IdlCurveElement) : sizeof(IdlLineElement);
+    for (const Element* e = p.begin(s); e != p.end(s); ++e)
+        n += e->curve ? sizeof(IdlCurveElement) : sizeof(IdlLineElement);
     return n;
 }
 
-uint32_t subpathSizeCount(const SubpathData& s) {
+uint32_t subpathSizeCount(const PathData& p, const SubpathData& s) {
     uint32_t n = kSizeCountSubpath;
-    for (const auto& e : s.elements)
-        n += e.curve ? kSizeCountCurve : kSizeCountLine;
+    for (const Element* e = p.begin(s); e != p.end(s); ++e)
+        n += e->curve ? kSizeCountCurve : kSizeCountLine;
     return n;
 }
 
-uint8_t* putSubpath(uint8_t* at, const SubpathData& s) {
-    store(IdlSubpathHead{static_cast<uint32_t>(s.elements.size()), s.start.x, s.start.y}, at);
+uint8_t* putSubpath(uint8_t* at, const PathData& p, const SubpathData& s) {
+    store(IdlSubpathHead{static_cast<uint32_t>(s.count), s.start.x, s.start.y}, at);
     at += sizeof(IdlSubpathHead);
-    for (const auto& e : s.elements) {
-        const POINTFIX* p = e.points;
-        if (e.curve) {
-            store(IdlCurveElement{kCurveElement, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y},
+    for (const Element* e = p.begin(s); e != p.end(s); ++e) {
+        const POINTFIX* q = e->points;
+        if (e->curve) {
+            store(IdlCurveElement{kCurveElement, q[0].x, q[0].y, q[1].x, q[1].y, q[2].x, q[2].y},
                   at);
             at += sizeof(IdlCurveElement);
         } else {
-            store(IdlLineElement{kLineElement, p[0].x, p[0].y}, at);
+            store(IdlLineElement{kLineElement, q[0].x, q[0].y}, at);
             at += sizeof(IdlLineElement);
         }
     }
@@ -118,19 +155,19 @@ struct RecordPlan {
     uint32_t sizeCount;
 };
 
-// One record of the given subpaths in a reservation of at least reserve bytes.
-uint8_t* putPath(RecordBuffer& buffer, size_t reserve, const RectL& bounds,
-                 const SubpathData* subpaths, size_t count, const RecordPlan& plan) {
+// One record of the subpaths [first, first + count) in a reservation of at least reserve bytes.
+uint8_t* putPath(RecordBuffer& buffer, size_t reserve, const PathData& p, size_t first,
+                 size_t count, const RecordPlan& plan) {
     size_t length = sizeof(IdlPathHead);
-    for (size_t i = 0; i < count; ++i)
-        length += subpathBytes(subpaths[i]);
+    for (size_t i = first; i < first + count; ++i)
+        length += subpathBytes(p, p.subpaths[i]);
     uint8_t* record = buffer.allocateRecord(std::max(reserve, length));
     if (!record)
         return nullptr;
     uint8_t* at = record + sizeof(IdlPathHead);
-    for (size_t i = 0; i < count; ++i)
-        at = putSubpath(at, subpaths[i]);
-    store(IdlPathHead{plan.id, 0, plan.flags, 0, static_cast<uint32_t>(length), bounds,
+    for (size_t i = first; i < first + count; ++i)
+        at = putSubpath(at, p, p.subpaths[i]);
+    store(IdlPathHead{plan.id, 0, plan.flags, 0, static_cast<uint32_t>(length), p.bounds,
                       plan.sizeCount},
           record);
     buffer.giveBack(record, length);
@@ -145,7 +182,7 @@ RecordPlan wholePathPlan(const PathData& p, uint8_t kind) {
     const bool many = p.subpaths.size() > 1;
     uint32_t sizeCount = many ? kSizeCountManySubpaths : 0;
     for (const auto& s : p.subpaths)
-        sizeCount += subpathSizeCount(s);
+        sizeCount += subpathSizeCount(p, s);
     const uint8_t flags = static_cast<uint8_t>(kind | (many ? PathFlags::kSubpaths : 0) |
                                                (p.closed ? PathFlags::kClosed : 0));
     return {pathId(p.hasCurve), flags, sizeCount};
@@ -157,12 +194,13 @@ uint8_t* putEachSubpath(RecordBuffer& buffer, size_t reserve, const PathData& p)
     uint8_t* first = nullptr;
     uint32_t written = 0;
     bool curveSeen = false;
-    for (const auto& s : p.subpaths) {
+    for (size_t i = 0; i < p.subpaths.size(); ++i) {
+        const SubpathData& s = p.subpaths[i];
         curveSeen = curveSeen || s.hasCurve;
         const RecordPlan plan{pathId(curveSeen),
                               static_cast<uint8_t>(s.closed ? PathFlags::kClosed : 0),
-                              subpathSizeCount(s)};
-        uint8_t* r = putPath(buffer, reserve, p.bounds, &s, 1, plan);
+                              subpathSizeCount(p, s)};
+        uint8_t* r = putPath(buffer, reserve, p, i, 1, plan);
         if (!r) {
             if (first)
                 buffer.withdrawSince(first, written);
@@ -174,10 +212,12 @@ uint8_t* putEachSubpath(RecordBuffer& buffer, size_t reserve, const PathData& p)
     return first;
 }
 
-void shiftSubpath(SubpathData& s, FIX dx, FIX dy) {
-    auto shift = [&](POINTFIX& p) { p.x -= dx, p.y -= dy; };
-    shift(s.start);
-    for (auto& e : s.elements)
+// Moves every point of the path by (-dx, -dy).
+void shiftPath(PathData& p, FIX dx, FIX dy) {
+    auto shift = [&](POINTFIX& q) { q.x -= dx, q.y -= dy; };
+    for (auto& s : p.subpaths)
+        shift(s.start);
+    for (auto& e : p.elements)
         for (int i = 0; i < (e.curve ? 3 : 1); ++i)
             shift(e.points[i]);
 }
@@ -185,32 +225,30 @@ void shiftSubpath(SubpathData& s, FIX dx, FIX dy) {
 }  // namespace
 
 bool PathRecorder::recordOutline(PATHOBJ* path, GlyphOutlineData& outline) {
-    PathData p;
+    PathData& p = pathScratch();
     if (!readPath(path, p))
         return false;
     PATHOBJ_vGetBounds(path, &outline.bounds);
+    shiftPath(p, outline.bounds.xLeft, outline.bounds.yTop);
     size_t length = sizeof(uint32_t);
-    for (auto& s : p.subpaths) {
-        shiftSubpath(s, outline.bounds.xLeft, outline.bounds.yTop);
-        length += subpathBytes(s);
-    }
+    for (const auto& s : p.subpaths)
+        length += subpathBytes(p, s);
     outline.bytes.assign(length, 0);
     store(wholePathPlan(p, 0).sizeCount, outline.bytes.data());
     uint8_t* at = outline.bytes.data() + sizeof(uint32_t);
     for (const auto& s : p.subpaths)
-        at = putSubpath(at, s);
+        at = putSubpath(at, p, s);
     return true;
 }
 
 uint8_t* PathRecorder::recordPath(PATHOBJ* path, uint8_t kind) {
-    PathData p;
+    PathData& p = pathScratch();
     if (!readPath(path, p))
         return nullptr;
     const size_t reserve = size_t{path->cCurves} * 40 + 40;
     if (kind == static_cast<uint8_t>(PaintKind::Stroke) && p.closed && p.subpaths.size() > 1)
         return putEachSubpath(buffer_, reserve, p);
-    return putPath(buffer_, reserve, p.bounds, p.subpaths.data(), p.subpaths.size(),
-                   wholePathPlan(p, kind));
+    return putPath(buffer_, reserve, p, 0, p.subpaths.size(), wholePathPlan(p, kind));
 }
 
 uint8_t* PathRecorder::writeFilledRect(const RECTL& rect) {
