@@ -232,11 +232,19 @@ std::map<std::wstring, SharedDocument>& sharedDocuments() {
 
 }  // namespace
 
-std::wstring LocalStorage::ReadOnly::sharedKey(const std::wstring& documentKey) const {
-    std::wstring key = fileAccess_ ? fileAccess_->archivePath : L"";
+std::wstring LocalStorage::ReadOnly::archiveFile() const {
+    return fileAccess_ ? fileAccess_->archivePath : L"";
+}
+
+std::wstring LocalStorage::ReadOnly::layerKey() const {
+    std::wstring key = archiveFile();
     for (const auto& extension : extensionNames_)
         key += L"|" + extension;
-    return key + L"|" + documentKey;
+    return key;
+}
+
+std::wstring LocalStorage::ReadOnly::sharedKey(const std::wstring& documentKey) const {
+    return layerKey() + L"|" + documentKey;
 }
 
 Json::Value* LocalStorage::ReadOnly::getDocument(const std::wstring& folder,

@@ -42,6 +42,10 @@ class LocalStorage::ReadOnly {
     Json::Value* getDocument(const std::wstring& folder, const std::wstring& name);
     void listFiles(std::vector<std::wstring>& names, const std::wstring& prefix);
     DateTime getArchiveTime();
+    // The archive file this layer reads (empty without one).
+    std::wstring archiveFile() const;
+    // The archive file and the extension list: what the layer's answers depend on.
+    std::wstring layerKey() const;
 
     // "extension/<ext>/" + folder with "/" + document file name, lower-cased.
     static std::wstring lookupEntry(const std::wstring& folder, const std::wstring& name,

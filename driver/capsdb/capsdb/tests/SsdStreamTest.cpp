@@ -220,3 +220,28 @@ TEST(SsdStream, CorruptBlocksGiveAnEmptyStream) {
         EXPECT_EQ(r.readSize(), 0u);
     }
 }
+
+// Blocks are inflated again and again by the objects of a job: each answer must be the
+// block's own bytes, however alike the blocks and in whatever order they come.
+TEST(SsdStream, EveryBlockInflatesToItsOwnBytesWhenReadAgain) {
+    std::vector<Bytes> plain, blocks;
+    for (const wchar_t* text :
+         {L"pickone-a", L"pickone-b", L"range-c", L"string-d", L"table-e", L"pickone-a"}) {
+        SsdStream w;
+        w.writeString(text);
+        plain.push_back(w.bytes());
+        blocks.push_back(w.compressToVector());
+    }
+    ASSERT_EQ(blocks[0].size(), blocks[1].size());  // alike blocks of one size
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            SsdStream r;
+            ASSERT_TRUE(r.uncompressFromVector(blocks[i])) << "block " << i << " round " << round;
+            EXPECT_EQ(r.bytes(), plain[i]) << "block " << i << " round " << round;
+        }
+    }
+    // A good block inflated before does not make a cut copy of it readable.
+    SsdStream r;
+    EXPECT_FALSE(r.uncompressFromVector(Bytes(blocks[0].begin(), blocks[0].end() - 3)));
+    EXPECT_TRUE(r.empty());
+}

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <regex>
 
 #include "common/foundation/CriticalSectionLock.h"
@@ -95,7 +96,11 @@ class LangDocumentDB final : public LangDB {
     void chooseLanguages(LocalStorage& storage);
     bool loadDocument(LocalStorage& storage, const std::wstring& language,
                       const std::wstring& subFolder);
-    void attachIndex(const std::wstring& model);
+    // The archive's time as the caller read it (none without an archive); unknown when the
+    // index opens the storage itself.
+    using ArchiveTimeSeen = std::optional<std::optional<DateTime>>;
+    void attachIndex(const std::wstring& model, const ArchiveTimeSeen& seen = std::nullopt);
+    void readIndex(const std::wstring& model, StringHash& table, const ArchiveTimeSeen& seen);
     void releaseIndex();
     const wchar_t* lookup(const std::wstring& key, int flags);
     const std::wstring* matchedPattern(const std::wstring& key);
@@ -189,7 +194,9 @@ void LangDocumentDB::load() {
                 }
             }
         }
-        attachIndex(model);
+        // The index is read against the archive time read above: opening the storage again
+        // for it cost as much as the rest of the load.
+        attachIndex(model, archive ? std::optional<DateTime>(archiveTime) : std::nullopt);
     } catch (...) {
         // Whatever was loaded stays; the client's display strings still answer.
         if (!index_) {
@@ -288,7 +295,7 @@ bool LangDocumentDB::loadDocument(LocalStorage& storage, const std::wstring& lan
 
 // ---- the shared index
 
-void LangDocumentDB::attachIndex(const std::wstring& model) {
+void LangDocumentDB::attachIndex(const std::wstring& model, const ArchiveTimeSeen& seen) {
     if (model.empty())
         return;
     CriticalSectionLock::Scope hold(lock_);
@@ -297,14 +304,26 @@ void LangDocumentDB::attachIndex(const std::wstring& model) {
         entry.table.reset(new StringHash(true));
         entry.references = 0;
         entry.changed = false;
-        std::unique_ptr<LocalStorage> storage = DriverStorage::open(module_, lock_, printer_);
-        std::shared_ptr<LocalStorage::ReadOnly> archive = storage->getReadOnly();
-        if (archive)
-            CacheFile(module_, lock_, printer_, cachePath(model, kIndexFile))
-                .readTable(*entry.table, archive->getArchiveTime());
+        readIndex(model, *entry.table, seen);
     }
     ++entry.references;
     index_ = entry.table.get();
+}
+
+void LangDocumentDB::readIndex(const std::wstring& model, StringHash& table,
+                               const ArchiveTimeSeen& seen) {
+    std::optional<DateTime> archiveTime;
+    if (seen) {
+        archiveTime = *seen;
+    } else {
+        std::unique_ptr<LocalStorage> storage = DriverStorage::open(module_, lock_, printer_);
+        std::shared_ptr<LocalStorage::ReadOnly> archive = storage->getReadOnly();
+        if (archive)
+            archiveTime = archive->getArchiveTime();
+    }
+    if (archiveTime)
+        CacheFile(module_, lock_, printer_, cachePath(model, kIndexFile))
+            .readTable(table, *archiveTime);
 }
 
 void LangDocumentDB::releaseIndex() {

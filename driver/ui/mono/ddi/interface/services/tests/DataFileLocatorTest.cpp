@@ -90,3 +90,33 @@ TEST_F(DataFileLocatorTest, ACopyThatCannotBeReplacedIsSkipped) {
     EXPECT_EQ(l.findFile(L"", L"a.bin"), kCopies + L"a.bin");
     EXPECT_EQ(copyOf(kCopies + L"a.bin"), "current");
 }
+
+// Every hook manager of a job asks for the same listed modules: an entry found missing is not
+// searched for again, until the archive is written again or a copy is put where it would lie.
+TEST_F(DataFileLocatorTest, AMissingEntryIsLookedForAgainOnceTheArchiveOrItsCopyChanges) {
+    writeArchive("first", 0);
+    const std::wstring archive = kDriverFolder + L"plugins.dlz";
+    auto find = [&](const std::wstring& name) {
+        return DataFileLocator(&lock_, module_, printer_.get(), archive, L"dlz").findFile(L"", name);
+    };
+    EXPECT_EQ(find(L"late.bin"), L"");
+    EXPECT_EQ(find(L"late.bin"), L"");
+
+    // A copy put in place with the archive's time is handed out, as before.
+    platform::testing::writeFile(platform::hostPath(kCopies + L"late.bin"), "placed");
+    ASSERT_TRUE(StorageFileAccess::setFileTime(kCopies + L"late.bin",
+                                               StorageFileAccess::getFileTimeOf(archive)));
+    EXPECT_EQ(find(L"late.bin"), kCopies + L"late.bin");
+    ASSERT_TRUE(DeleteFileW((kCopies + L"late.bin").c_str()));
+    EXPECT_EQ(find(L"late.bin"), L"");
+
+    // An archive of another time that holds the entry gives it out.
+    testsupport::ZipBuilder zip;
+    zip.file("a.bin", "first").file("late.bin", "arrived");
+    ASSERT_TRUE(zip.write(platform::hostPath(archive)));
+    DateTime t = StorageFileAccess::getFileTimeOf(archive);
+    t.second = static_cast<uint16_t>((t.second + 30) % 60);
+    ASSERT_TRUE(StorageFileAccess::setFileTime(archive, t));
+    EXPECT_EQ(find(L"late.bin"), kCopies + L"late.bin");
+    EXPECT_EQ(copyOf(kCopies + L"late.bin"), "arrived");
+}
