@@ -3,11 +3,14 @@
 // edge rules set, as the page set-up sets them. Pages per second, and the spans (and their
 // bytes as span records) that the span callback receives per page. Strokes run in direct mode
 // (every piece reported at once) and in outline mode (the pieces filled together).
+// BM_GlyphOutlineBitmap: the drawing bitmap (with its own engine and pool) that the band output
+// makes for each glyph it draws from its outline.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/gelp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 
 namespace {
@@ -118,6 +121,27 @@ void BM_VectorPage(benchmark::State& state) {
     state.counters["span_bytes_per_page"] = double(counts.spans * sizeof(GESPAN)) / pages;
 }
 BENCHMARK(BM_VectorPage)->ArgName("direct")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_GlyphOutlineBitmap(benchmark::State& state) {
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof header;
+    header.biWidth = 96;  // a 12-point glyph at 600 dpi
+    header.biHeight = -100;
+    header.biPlanes = 1;
+    header.biBitCount = 1;
+    for (auto _ : state) {
+        void* bits = nullptr;
+        GELPOBJ* bitmap = GELPOBJ_CreateDIBSection(nullptr, &header, 0, &bits);
+        if (!bitmap) {
+            state.SkipWithError("no bitmap");
+            break;
+        }
+        benchmark::DoNotOptimize(bits);
+        GELPOBJ_DeleteObject(bitmap);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_GlyphOutlineBitmap)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/core/faults.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -22,6 +23,14 @@ struct State {
     std::map<std::string, unsigned> fired;
 };
 
+// How many points are armed, kept beside the map (changed under its mutex) so that the
+// services' calls, nearly all made with nothing armed, cost one load instead of a lock.
+std::atomic<std::size_t> armedPoints{0};
+
+void noteArmed(const State& s) {
+    armedPoints.store(s.armed.size(), std::memory_order_relaxed);
+}
+
 State& state() {
     static State* s = [] {
         auto* st = new State;
@@ -38,12 +47,14 @@ void arm(const std::string& point, const Fault& fault) {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.armed[point] = Armed{fault, 0, 0};
     s.fired[point] = 0;
+    noteArmed(s);
 }
 
 void disarm(const std::string& point) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.armed.erase(point);
+    noteArmed(s);
 }
 
 void disarmAll() {
@@ -51,9 +62,12 @@ void disarmAll() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.armed.clear();
     s.fired.clear();
+    noteArmed(s);
 }
 
 bool hit(const std::string& point, const std::wstring& subject, Fault* fault) {
+    if (armedPoints.load(std::memory_order_relaxed) == 0)
+        return false;
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.armed.empty())
@@ -72,8 +86,10 @@ bool hit(const std::string& point, const std::wstring& subject, Fault* fault) {
         *fault = a.fault;
     ++a.fired;
     ++s.fired[point];
-    if (a.fault.count != 0 && a.fired >= a.fault.count)
+    if (a.fault.count != 0 && a.fired >= a.fault.count) {
         s.armed.erase(it);
+        noteArmed(s);
+    }
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include "platform/core/faults.h"
 #include "platform/core/handle.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
@@ -272,4 +273,29 @@ TEST(Text, CaseFolding) {
     EXPECT_TRUE(platform::equalsNoCase(L"\u00c9t\u00e9", L"\u00e9T\u00c9"));
     EXPECT_FALSE(platform::equalsNoCase(L"abc", L"abd"));
     EXPECT_LT(platform::compareNoCase(L"ABC", L"abd"), 0);
+}
+
+// The unarmed check is a quick count of armed points: that count must follow every way a point
+// goes (disarmed, spent, all cleared), or a point still armed would stop firing.
+TEST(FaultSwitches, APointFiresWhileArmedWhateverBecameOfTheOthers) {
+    namespace faults = platform::faults;
+    faults::disarmAll();
+    EXPECT_FALSE(faults::hit("HeapAlloc", L""));
+    faults::arm("HeapAlloc");  // fires once, then is spent
+    faults::Fault always;
+    always.count = 0;
+    faults::arm("ReadFile", always);
+    EXPECT_TRUE(faults::hit("HeapAlloc", L""));
+    EXPECT_FALSE(faults::hit("HeapAlloc", L""));
+    EXPECT_TRUE(faults::hit("ReadFile", L"a"));
+    EXPECT_TRUE(faults::hit("ReadFile", L"b"));
+    faults::arm("WriteFile", always);
+    faults::disarm("ReadFile");
+    EXPECT_FALSE(faults::hit("ReadFile", L"a"));
+    EXPECT_TRUE(faults::hit("WriteFile", L"a"));
+    faults::disarmAll();
+    EXPECT_FALSE(faults::hit("WriteFile", L"a"));
+    faults::arm("WriteFile");
+    EXPECT_TRUE(faults::hit("WriteFile", L"a"));
+    EXPECT_EQ(faults::firedCount("WriteFile"), 1u);
 }

@@ -270,9 +270,7 @@ int TTCharCacheRegist(DRIVERCTX*, DEVSTATE* dev, CACHETABLE* table, int32_t buck
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    // A reused entry keeps nothing of the glyph it held.
-    std::memset(reinterpret_cast<BYTE*>(e) + sizeof(CACHELINK), 0,
-                CACHEDBITMAPOBJ_SIZE - sizeof(CACHELINK));
+    // The entry comes cleared (cacheGet): nothing of a glyph it held before is kept.
     const BYTE* fontex = dev->define_fontex;
     e->key = key;
     e->src_width = e->dst_width = e->cur_width = w;

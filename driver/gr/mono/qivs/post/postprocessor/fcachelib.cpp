@@ -11,8 +11,20 @@ CACHELINK* entryAt(BYTE* block, int32_t entrySize, int32_t index) {
     return reinterpret_cast<CACHELINK*>(block + static_cast<size_t>(index) * entrySize);
 }
 
+// Blocks come unzeroed: a table of a page is ~450 KB, and only the link headers (set when the
+// block is linked) and the entries handed out (cleared by cacheGet) are ever read.
 void* heapAlloc(DEVSTATE* dev, size_t bytes) {
+    return HeapAlloc(dev->heap, 0, bytes);
+}
+
+void* heapAllocZeroed(DEVSTATE* dev, size_t bytes) {
     return HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, bytes);
+}
+
+// A free entry handed out starts as a fresh one: nothing but its link header set.
+void clearBehindLink(const CACHETABLE* table, CACHELINK* e) {
+    std::memset(reinterpret_cast<BYTE*>(e) + sizeof(CACHELINK), 0,
+                static_cast<size_t>(table->entry_size) - sizeof(CACHELINK));
 }
 
 void heapFree(DEVSTATE* dev, void* p) {
@@ -153,6 +165,8 @@ CACHELINK* cacheGet(CACHETABLE* table, int32_t bucket) {
         return nullptr;
     CACHELINK* entry = table->sentinel.chain_next;
     const bool noneInUse = table->first_in_use == nullptr;
+    if (!cacheIsFull(table))
+        clearBehindLink(table, entry);
     // In a full table this is the oldest entry in use, handed out again; the first in-use entry
     // moves on to the one behind it.
     cacheTouch(table, entry);
@@ -205,7 +219,7 @@ int cacheTableExpand(DEVSTATE* dev, CACHETABLE* table) {
     }
     BYTE* block = static_cast<BYTE*>(
         heapAlloc(dev, static_cast<size_t>(CACHE_EXPAND_ENTRIES) * table->entry_size));
-    auto* node = static_cast<CACHEBLOCKNODE*>(heapAlloc(dev, sizeof(CACHEBLOCKNODE)));
+    auto* node = static_cast<CACHEBLOCKNODE*>(heapAllocZeroed(dev, sizeof(CACHEBLOCKNODE)));
     if (!block || !node) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         heapFree(dev, block);

@@ -66,7 +66,8 @@ int cacheInit(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table);
 // argument is missing or a null link is met. The bucket index is the caller's to keep in range.
 int cacheSearch(CACHETABLE* table, uint64_t key, int32_t bucket, CACHELINK** found);
 // The chain's first entry, now in use, last in the chain and in the bucket; null for a bucket
-// outside the table. A full table hands out its first in-use entry again.
+// outside the table. A free entry comes zero-filled behind its link header; a full table hands
+// out its first in-use entry again, as it stands.
 CACHELINK* cacheGet(CACHETABLE* table, int32_t bucket);
 // Moves an entry to the end of the chain.
 void cacheTouch(CACHETABLE* table, CACHELINK* entry);

@@ -42,14 +42,20 @@ MMBLOCK* firstFit(MMPOOL* pool, uint64_t size) {
     return nullptr;
 }
 
-// Appends a zero-filled chunk with one free block at the tail of the free list.
+// Chunks come from the heap unzeroed: a freed block is handed out again as it stands, so every
+// user clears or fills what it takes, and a 512000-byte chunk per glyph outline's bitmap (and
+// per instance and job) was zeroed, page by page, for nothing.
+constexpr DWORD kChunkFlags = 0;
+
+// Appends a chunk with one free block at the tail of the free list.
 bool addChunk(MMPOOL* pool, uint64_t size) {
     const size_t bytes = static_cast<size_t>(size + MMPOOL_GROW_EXTRA > MMPOOL_ENGINE_CHUNK
                                                  ? size + MMPOOL_GROW_EXTRA
                                                  : MMPOOL_ENGINE_CHUNK);
-    auto* chunk = static_cast<MMCHUNK*>(HeapAlloc(pool->heap, HEAP_ZERO_MEMORY, bytes));
+    auto* chunk = static_cast<MMCHUNK*>(HeapAlloc(pool->heap, kChunkFlags, bytes));
     if (!chunk)
         return false;
+    chunk->next = nullptr;
     MMCHUNK** tail = &pool->first_chunk;
     while (*tail)
         tail = &(*tail)->next;
@@ -117,7 +123,7 @@ void release(MMPOOL* pool, MMBLOCK* block) {
 MMPOOL* mmInit(HANDLE heap, size_t chunkSize) {
     if (chunkSize < sizeof(MMCHUNK) + sizeof(MMBLOCK))
         return nullptr;
-    auto* chunk = static_cast<MMCHUNK*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, chunkSize));
+    auto* chunk = static_cast<MMCHUNK*>(HeapAlloc(heap, kChunkFlags, chunkSize));
     auto* pool =
         chunk ? static_cast<MMPOOL*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(MMPOOL))) : nullptr;
     if (!pool) {
@@ -128,6 +134,7 @@ MMPOOL* mmInit(HANDLE heap, size_t chunkSize) {
     pool->capacity = chunkSize - sizeof(MMCHUNK);
     pool->heap = heap;
     pool->first_chunk = chunk;
+    chunk->next = nullptr;
     pool->used.next = pool->used.prev = &pool->used;
     auto* block = reinterpret_cast<MMBLOCK*>(reinterpret_cast<BYTE*>(chunk) + sizeof(MMCHUNK));
     block->size = chunkSize - sizeof(MMCHUNK) - sizeof(MMBLOCK);

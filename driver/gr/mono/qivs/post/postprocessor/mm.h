@@ -1,5 +1,6 @@
-// The pool allocator of the path engine and the span-list copies: large zero-filled chunks
-// from a private heap, carved into blocks with a 24-byte header. The pool's creator (the
+// The pool allocator of the path engine and the span-list copies: large chunks from a private
+// heap, carved into blocks with a 24-byte header. Payloads come uncleared (a freed block is
+// handed out again as it stands): each user clears or fills what it takes. The pool's creator (the
 // instance, the job, a bitmap object) makes it with mmInit and releases it with mmDestroy.
 #pragma once
 
@@ -36,7 +37,7 @@ struct MMPOOL {
 constexpr size_t MMPOOL_ENGINE_CHUNK = 512000;
 constexpr size_t MMPOOL_JOB_CHUNK = 524288;
 
-// Builds a pool over a first zero-filled chunk of chunkSize bytes from the heap: capacity
+// Builds a pool over a first chunk of chunkSize bytes from the heap: capacity
 // chunkSize - 8, nothing in use, one free block of chunkSize - 32 bytes behind the chunk's link.
 // Null (nothing left allocated) when the heap refuses either block.
 MMPOOL* mmInit(HANDLE heap, size_t chunkSize);

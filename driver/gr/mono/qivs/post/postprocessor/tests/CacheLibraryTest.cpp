@@ -234,6 +234,43 @@ TEST_F(CacheLibraryTest, EndFreesEverythingAndInitMayFollow) {
     EXPECT_NE(add(4), nullptr);
 }
 
+// The blocks come from the heap unzeroed: what a caller finds in an entry handed out is what
+// a fresh zeroed entry held, also on memory the heap used before and on an entry given back.
+TEST_F(CacheLibraryTest, EntriesHandedOutComeClearedBehindTheirLink) {
+    constexpr int32_t kEntries = 4000;  // a block the heap keeps for reuse when freed
+    const size_t blockBytes = kEntries * sizeof(TestEntry);
+    void* dirty = HeapAlloc(dev_.heap, 0, blockBytes);
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xA5, blockBytes);
+    HeapFree(dev_.heap, 0, dirty);
+    ASSERT_TRUE(init(kEntries));
+    const BYTE zero[sizeof(TestEntry) - sizeof(CACHELINK)] = {};
+    auto clearedBehindLink = [&](const TestEntry* e) {
+        return std::memcmp(reinterpret_cast<const BYTE*>(e) + sizeof(CACHELINK), zero,
+                           sizeof zero) == 0;
+    };
+    for (int32_t i = 0; i < kEntries; ++i) {
+        auto* e = reinterpret_cast<TestEntry*>(cacheGet(&table_, i % 16));
+        ASSERT_NE(e, nullptr) << "entry " << i;
+        ASSERT_TRUE(clearedBehindLink(e)) << "entry " << i;
+        e->key = uint64_t(i) + 1;
+        e->count = 7;
+    }
+    auto* given = reinterpret_cast<TestEntry*>(table_.first_in_use->chain_next);
+    cacheDel(&dev_, &ctx_, &table_, &given->link);
+    auto* again = reinterpret_cast<TestEntry*>(cacheGet(&table_, 3));
+    EXPECT_EQ(again, given);
+    EXPECT_TRUE(clearedBehindLink(again));
+    // A full table hands its oldest entry out as it stands.
+    auto* oldest = reinterpret_cast<TestEntry*>(table_.first_in_use);
+    platform::faults::arm("HeapAlloc");
+    EXPECT_EQ(cacheTableExpand(&dev_, &table_), 0);
+    platform::faults::disarmAll();
+    EXPECT_EQ(reinterpret_cast<TestEntry*>(cacheGet(&table_, 5)), oldest);
+    EXPECT_EQ(oldest->key, 1u);
+    EXPECT_EQ(oldest->count, 7u);
+}
+
 TEST_F(CacheLibraryTest, InitFailsWholeWhenTheHeapRefuses) {
     table_.bucket_count = 16;
     table_.entry_size = sizeof(TestEntry);

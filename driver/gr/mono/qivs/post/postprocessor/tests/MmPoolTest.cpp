@@ -208,6 +208,30 @@ TEST_F(MmPoolTest, FullChunkIsFollowedByAnEngineSizedOne) {
     expectConsistent();
 }
 
+// Chunks come from the heap uncleared: a pool built on memory the heap held before (full of
+// junk) still ends its chunk list where it ends, grows and is destroyed whole.
+TEST_F(MmPoolTest, APoolOnReusedHeapMemoryKeepsItsChunkListWhole) {
+    HANDLE heap = HeapCreate(0, 1024, 0);
+    ASSERT_NE(heap, nullptr);
+    for (size_t bytes : {MMPOOL_ENGINE_CHUNK, size_t{600000}}) {
+        void* junk = HeapAlloc(heap, 0, bytes);
+        ASSERT_NE(junk, nullptr) << bytes;
+        std::memset(junk, 0xA5, bytes);
+        HeapFree(heap, 0, junk);  // kept by the heap and handed out again
+    }
+    MMPOOL* pool = mmInit(heap, MMPOOL_ENGINE_CHUNK);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->first_chunk->next, nullptr);
+    void* big = mmAlloc(pool, 520000);  // a chunk of its own
+    ASSERT_NE(big, nullptr);
+    ASSERT_NE(pool->first_chunk->next, nullptr);
+    EXPECT_EQ(pool->first_chunk->next->next, nullptr);
+    mmFree(pool, big);
+    mmDestroy(pool);
+    HeapFree(heap, 0, pool);
+    EXPECT_TRUE(HeapDestroy(heap));
+}
+
 TEST_F(MmPoolTest, HeapRefusalLeavesThePoolUnchanged) {
     ASSERT_NE(mmAlloc(pool_, 511968), nullptr);
     platform::faults::arm("HeapAlloc");
