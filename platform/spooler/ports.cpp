@@ -196,6 +196,14 @@ int connectTo(const std::string& host, DWORD portNumber, DWORD* error) {
     return connected;
 }
 
+// A send buffer of a fixed size, as Windows sockets keep, instead of one the kernel grows to
+// megabytes: a printer that goes away mid-job then fails the writes still under way, where a
+// grown buffer would have taken the rest of the job and counted it sent.
+void boundSendBuffer(int fd) {
+    const int size = 64 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+}
+
 // Raw TCP: one connection per job, made at the first send and kept to the job's end. A
 // connection that failed in the middle of the job stays failed: sending the rest on a new one
 // would hand the printer a job with a hole in it.
@@ -214,6 +222,7 @@ class RawTcpPort : public PortTransport {
             if (fd < 0)
                 return false;
             socket_.reset(fd);
+            boundSendBuffer(fd);
         }
         while (*sent < length) {
             const ssize_t n = ::send(socket_.get(), data + *sent, length - *sent, MSG_NOSIGNAL);
