@@ -177,37 +177,60 @@ std::unique_ptr<EngClip> clipFor(const Target& t, const std::optional<Region>& c
     return makeClip(&r, whole, uniq ? uniq + ULONG(t.offset.y) * 7919u : 0);
 }
 
+// A T kept per thread from call to call for its lists. A call made while the thread's one is
+// held (a driver drawing again from inside a DDI call) gets one of its own. Tag keeps the
+// kept objects of different uses apart.
+template <typename T, typename Tag>
+class ThreadKept {
+  public:
+    ThreadKept() {
+        thread_local Slot slot;
+        if (slot.inUse) {
+            own_ = std::make_unique<T>();
+            value_ = own_.get();
+        } else {
+            slot_ = &slot;
+            slot.inUse = true;
+            value_ = &slot.value;
+        }
+    }
+    ~ThreadKept() {
+        if (slot_)
+            slot_->inUse = false;
+    }
+    ThreadKept(const ThreadKept&) = delete;
+    ThreadKept& operator=(const ThreadKept&) = delete;
+    T& operator*() const { return *value_; }
+    T* operator->() const { return value_; }
+
+  private:
+    struct Slot {
+        T value;
+        bool inUse = false;
+    };
+    Slot* slot_ = nullptr;
+    std::unique_ptr<T> own_;
+    T* value_ = nullptr;
+};
+
 // The clip object of a shape. An unclipped shape, the common one, uses a trivial clip kept
-// from call to call; a clipped one, or a call made while that one is in use (a driver drawing
-// from inside a DDI call), gets its own.
+// from call to call; a clipped one gets its own.
 class ShapeClip {
   public:
     ShapeClip(const Target& t, const std::optional<Region>& clip, ULONG uniq) {
-        thread_local Kept kept;
-        if (clip || kept.inUse) {
+        if (clip) {
             own_ = clipFor(t, clip, uniq);
             co_ = &own_->co;
             return;
         }
-        kept_ = &kept;
-        kept.inUse = true;
-        resetClip(kept.clip, nullptr, RECTL{0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy}, 0);
-        co_ = &kept.clip.co;
+        kept_.emplace();
+        resetClip(**kept_, nullptr, RECTL{0, 0, t.so->sizlBitmap.cx, t.so->sizlBitmap.cy}, 0);
+        co_ = &(*kept_)->co;
     }
-    ~ShapeClip() {
-        if (kept_)
-            kept_->inUse = false;
-    }
-    ShapeClip(const ShapeClip&) = delete;
-    ShapeClip& operator=(const ShapeClip&) = delete;
     CLIPOBJ* co() const { return co_; }
 
   private:
-    struct Kept {
-        EngClip clip;
-        bool inUse = false;
-    };
-    Kept* kept_ = nullptr;
+    std::optional<ThreadKept<EngClip, ShapeClip>> kept_;
     std::unique_ptr<EngClip> own_;
     CLIPOBJ* co_ = nullptr;
 };
@@ -244,25 +267,18 @@ ULONG fillWidened(const Target& t, EngPath& path, CLIPOBJ* co, XFORMOBJ* xo, BRU
     auto fn = t.device->drv<PFN_DrvFillPath>(INDEX_DrvFillPath);
     if (!fn)
         return FALSE;
-    // One widener and outline a thread, kept from line to line for their lists; a driver
-    // drawing again from inside its DrvFillPath gets a widener of its own.
-    struct Kept {
+    // One widener and outline a thread, kept from line to line for their lists.
+    struct Widening {
         PathWidener widener;
         EngPath outline;
-        bool inUse = false;
     };
-    thread_local Kept kept;
-    std::unique_ptr<Kept> own = kept.inUse ? std::make_unique<Kept>() : nullptr;
-    Kept& k = own ? *own : kept;
-    k.widener.setStyle(widenStyleOf(la, xo));
-    if (!k.widener.widen(path, k.outline))
+    ThreadKept<Widening, Widening> k;
+    k->widener.setStyle(widenStyleOf(la, xo));
+    if (!k->widener.widen(path, k->outline))
         return FALSE;
-    if (k.outline.figures.empty())
+    if (k->outline.figures.empty())
         return TRUE;
-    k.inUse = true;
-    const auto r = static_cast<ULONG>(fn(t.so, &k.outline.po, co, bo, &org, mix, FP_WINDINGMODE));
-    k.inUse = false;
-    return r;
+    return static_cast<ULONG>(fn(t.so, &k->outline.po, co, bo, &org, mix, FP_WINDINGMODE));
 }
 
 bool strokePath(const Target& t, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, LINEATTRS* la, MIX mix) {
@@ -508,24 +524,6 @@ std::vector<POINTFIX> fixPoints(const POINT* pts, size_t n) {
 // holds it (a driver drawing from inside a DDI call) gets a path of its own.
 class ShapePath {
   public:
-    ShapePath() {
-        thread_local Kept kept;
-        if (kept.inUse) {
-            own_ = newPath();
-            path_ = own_.get();
-        } else {
-            kept_ = &kept;
-            kept.inUse = true;
-            path_ = &kept.path;
-        }
-    }
-    ~ShapePath() {
-        if (kept_)
-            kept_->inUse = false;
-    }
-    ShapePath(const ShapePath&) = delete;
-    ShapePath& operator=(const ShapePath&) = delete;
-
     // The figure from start through the points, as moveTo, lineTo or bezierTo and close
     // would build it.
     EngPath& figure(POINTFIX start, const POINTFIX* pts, size_t n, bool bezier, bool close) {
@@ -548,13 +546,7 @@ class ShapePath {
 
   private:
     static constexpr size_t kKeptPoints = 4096;
-    struct Kept {
-        EngPath path;
-        bool inUse = false;
-    };
-    Kept* kept_ = nullptr;
-    std::unique_ptr<EngPath> own_;
-    EngPath* path_ = nullptr;
+    ThreadKept<EngPath, ShapePath> path_;
 };
 
 // The figure of the points in shape; null when one lies outside what 28.4 holds.
