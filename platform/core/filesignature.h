@@ -26,4 +26,8 @@ inline bool operator==(const FileSignature& a, const FileSignature& b) {
            same(a.modified, b.modified) && same(a.changed, b.changed);
 }
 
+inline bool operator!=(const FileSignature& a, const FileSignature& b) {
+    return !(a == b);
+}
+
 }  // namespace platform

@@ -4,8 +4,10 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "platform/core/filesignature.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/registry/RegistryStore.h"
@@ -36,7 +38,7 @@ bool printerConfigFile(HANDLE printer, std::wstring& path) {
 // test switches to a fresh machine.
 struct KeptModule {
     HMODULE module = nullptr;
-    std::string fileMark;
+    std::optional<FileSignature> file;
     std::string storeMark;
 };
 
@@ -55,28 +57,26 @@ KeptModules& keptModules() {
     return *kept;
 }
 
-// The identity of a file as it stands; empty when it is not there.
-std::string fileMark(const std::wstring& path) {
+// The identity of a file as it stands; none when it is not there.
+std::optional<FileSignature> fileSignature(const std::wstring& path) {
     std::string host;
     struct stat st;
     if (!toHostPath(path, host) || ::stat(host.c_str(), &st) != 0)
-        return std::string();
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
-           std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
-           std::to_string(st.st_mtim.tv_nsec);
+        return std::nullopt;
+    return signatureOf(st);
 }
 
 // The marks of a module's file and of the machine before it is loaded for a call: a kept
 // module loaded under other marks is let go first.
 KeptModule currentMarks(const std::wstring& key, const std::wstring& path) {
-    KeptModule now{nullptr, fileMark(path), registry::storeMark()};
+    KeptModule now{nullptr, fileSignature(path), registry::storeMark()};
     HMODULE stale = nullptr;
     {
         KeptModules& kept = keptModules();
         std::lock_guard<std::mutex> lock(kept.mutex);
         auto it = kept.byPath.find(key);
         if (it != kept.byPath.end() &&
-            (it->second.fileMark != now.fileMark || it->second.storeMark != now.storeMark)) {
+            (it->second.file != now.file || it->second.storeMark != now.storeMark)) {
             stale = it->second.module;
             kept.byPath.erase(it);
         }
@@ -88,7 +88,7 @@ KeptModule currentMarks(const std::wstring& key, const std::wstring& path) {
 
 // Takes the spooler's own reference on a module just loaded for a call, once.
 void keep(const std::wstring& key, const std::wstring& path, KeptModule marks) {
-    if (marks.fileMark.empty() || marks.storeMark.empty())
+    if (!marks.file || marks.storeMark.empty())
         return;
     KeptModules& kept = keptModules();
     {
