@@ -70,7 +70,8 @@ void* takeSpare(Heap* heap, SIZE_T bytes, SIZE_T* capacity) {
     *capacity = found->first;
     heap->spareBytes -= found->first;
     heap->spare.erase(found);
-    HEAP_UNPOISON(block, *capacity);
+    // Only what was asked for: the sanitizer still catches a write into the rest.
+    HEAP_UNPOISON(block, bytes);
     return block;
 }
 
