@@ -70,8 +70,6 @@ bool hit(const std::string& point, const std::wstring& subject, Fault* fault) {
         return false;
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.armed.empty())
-        return false;
     auto it = s.armed.find(point);
     if (it == s.armed.end())
         return false;

@@ -28,13 +28,13 @@ std::string defaultRoot() {
     return "/tmp/qivs-platform-" + std::to_string(static_cast<unsigned long>(getuid()));
 }
 
-bool exists(const std::string& path) {
-    struct stat st;
+bool exists(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool exists(const std::string& path, struct stat& st) {
-    return ::lstat(path.c_str(), &st) == 0;
+bool exists(const std::string& path) {
+    struct stat st;
+    return exists(path, st);
 }
 
 std::string joinHost(const std::string& dir, const std::string& name) {
