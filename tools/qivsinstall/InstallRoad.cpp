@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <winspool.h>
 
+#include "common/foundation/StringUtil.h"
 #include "installer/catalogue/CandidateDriver.h"
 #include "installer/catalogue/DriverInfomation.h"
 #include "installer/catalogue/ZQISetupIniInfo.h"
@@ -42,9 +43,9 @@ const CCandidateDriver* findModel(CList<CCandidateDriver, CCandidateDriver&>* li
     return nullptr;
 }
 
+// The wide form of a name, read in the ANSI code page as the A calls beside it read it.
 std::wstring wide(const CString& text) {
-    const char* s = text.GetString();
-    return std::wstring(s, s + text.GetLength());
+    return StringUtil::ansiToWide(text.GetString());
 }
 
 // One driver file: where it comes from and where it goes. Files with no resolved folder go to
@@ -73,7 +74,8 @@ std::vector<FileCopy> plannedCopies(const CCandidateDriver& candidate, const CSt
 }
 
 // Every file is expanded or copied to a staging name beside its target first, so that a copy
-// that fails leaves the installed driver's files as they were.
+// that fails leaves the installed driver's files as they were. Moving the staged files into
+// place can still fail part-way; the files moved before stay new.
 bool stageCopies(CDriverInfomation& facade, std::vector<FileCopy>& copies, CString& failed) {
     for (FileCopy& c : copies) {
         c.staged = c.target + ".qivsnew";
