@@ -5,15 +5,14 @@
 #include <string>
 
 #include "bench/BenchMachine.h"
+#include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/SamplePackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 inline bool samplePrinterReady(const std::wstring& printer) {
     static BenchMachine machine;
-    static const bool installed = sampleprinter::installSamplePackage(
-        {QIVS_QIVSGR_MODULE, QIVS_TONVEXUI_MODULE, QIVS_CAPSDB_MODULE, QIVS_JOBCODE_MODULE,
-         QIVS_RENDERHOOK_MODULE, QIVS_QIVSED_MODULE, sampleprinter::kSamplePortFile},
-        printer);
+    static const bool installed =
+        sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), printer);
     return installed;
 }
 
