@@ -93,11 +93,11 @@ inline bool sdl_is_clip_kind(BYTE kind) {
 
 // 1 when the page was banded and written, 0 on any failure (commands written stay written).
 int dobanding(DRIVERCTX* ctx, DEVSTATE* dev);
-// Frees the saved clips of the page's clip paths.
 // Writes an object command ('p' or 'r') with the 16-bit id; 1 or 0.
 int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id);
 // Frees the BANDINFO memory that bandings keep from page to page (at the instance's end).
 void release_band_infos(DEVSTATE* dev);
+// Frees the saved clips of the page's clip paths.
 void end_dobanding(DEVSTATE* dev);
 // Fills the band table from the fixed list of record handlers.
 void set_band_handlers(BANDOPS* ops);

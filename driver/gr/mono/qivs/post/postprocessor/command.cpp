@@ -46,7 +46,7 @@ class CommandBytes {
     // Two's complement cut to the coordinate width.
     void coord(int64_t v) { number(static_cast<uint64_t>(v), width_); }
     void text(const char* s) { bytes(s, std::strlen(s)); }
-    // Data (glyph rows, path points) goes in as one piece.
+    // Data (lists, glyph rows) is copied at once.
     void bytes(const void* p, size_t n) {
         if (n == 0) {
             return;
