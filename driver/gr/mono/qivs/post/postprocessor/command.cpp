@@ -645,21 +645,15 @@ class PathBytes {
 
     void u8(uint32_t v) { *at_++ = static_cast<BYTE>(v); }
     void u16(uint32_t v) {
-        at_[0] = static_cast<BYTE>(v >> 8);
-        at_[1] = static_cast<BYTE>(v);
+        putBE16(at_, v);
         at_ += 2;
     }
     void u24(uint32_t v) {
-        at_[0] = static_cast<BYTE>(v >> 16);
-        at_[1] = static_cast<BYTE>(v >> 8);
-        at_[2] = static_cast<BYTE>(v);
+        putBE24(at_, v);
         at_ += 3;
     }
     void u32(uint32_t v) {
-        at_[0] = static_cast<BYTE>(v >> 24);
-        at_[1] = static_cast<BYTE>(v >> 16);
-        at_[2] = static_cast<BYTE>(v >> 8);
-        at_[3] = static_cast<BYTE>(v);
+        putBE32(at_, v);
         at_ += 4;
     }
 
@@ -882,16 +876,8 @@ bool fitsSigned(int64_t v, int bytes) {
 // (4-byte mode) with the relative flag, else two coordinates. Written at out (room for 8
 // bytes); the bytes written, or 0 when a relative position does not fit its field.
 size_t charPosition(BYTE* out, bool wide, BYTE flags, int32_t x, int32_t y) {
-    auto be16 = [](BYTE* at, int32_t v) {
-        at[0] = static_cast<BYTE>(v >> 8);
-        at[1] = static_cast<BYTE>(v);
-    };
-    auto be32 = [](BYTE* at, int32_t v) {
-        at[0] = static_cast<BYTE>(v >> 24);
-        at[1] = static_cast<BYTE>(v >> 16);
-        at[2] = static_cast<BYTE>(v >> 8);
-        at[3] = static_cast<BYTE>(v);
-    };
+    auto be16 = [](BYTE* at, int32_t v) { putBE16(at, static_cast<uint32_t>(v)); };
+    auto be32 = [](BYTE* at, int32_t v) { putBE32(at, static_cast<uint32_t>(v)); };
     if (!(flags & PRN_CHAR_RELATIVE) && wide) {
         be32(out, x);
         be32(out + 4, y);
@@ -1005,10 +991,8 @@ int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, 
 int PrnPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,
                      WORD widthField, WORD rows) {
     auto size = [&](BYTE* out) {
-        out[0] = static_cast<BYTE>(widthField >> 8);
-        out[1] = static_cast<BYTE>(widthField);
-        out[2] = static_cast<BYTE>(rows >> 8);
-        out[3] = static_cast<BYTE>(rows);
+        putBE16(out, widthField);
+        putBE16(out + 2, rows);
         return size_t{4};
     };
     return sendPutChar(ctx, dev, flags, x, y, size, __func__, __LINE__);

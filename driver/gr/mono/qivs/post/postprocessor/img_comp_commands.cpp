@@ -10,6 +10,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 
 namespace {
 
@@ -296,13 +297,6 @@ class HeapBuffer {
     BYTE* data_;
 };
 
-void putBe32(BYTE* p, uint32_t v) {
-    p[0] = static_cast<BYTE>(v >> 24);
-    p[1] = static_cast<BYTE>(v >> 16);
-    p[2] = static_cast<BYTE>(v >> 8);
-    p[3] = static_cast<BYTE>(v);
-}
-
 uint64_t codeLimit(uint32_t rawSize) {
     return static_cast<uint64_t>(rawSize * 0.9);
 }
@@ -333,7 +327,7 @@ int32_t codeRows(BYTE* output, uint32_t rawSize, uint32_t codedLength, uint32_t 
         if (total >= limit)
             return IMG_CODER_GAVE_UP;
         BYTE* at = output + total - n - 4;
-        putBe32(at, static_cast<uint32_t>(n));
+        putBE32(at, static_cast<uint32_t>(n));
         std::memcpy(at + 4, work, static_cast<size_t>(n));
     }
     return static_cast<int32_t>(total);

@@ -29,3 +29,16 @@ inline void putU32(BYTE* p, uint32_t v) {
 inline void putI32(BYTE* p, int32_t v) {
     putU32(p, static_cast<uint32_t>(v));
 }
+// The printer's command fields are big-endian.
+inline void putBE16(BYTE* p, uint32_t v) {
+    p[0] = static_cast<BYTE>(v >> 8);
+    p[1] = static_cast<BYTE>(v);
+}
+inline void putBE24(BYTE* p, uint32_t v) {
+    p[0] = static_cast<BYTE>(v >> 16);
+    putBE16(p + 1, v);
+}
+inline void putBE32(BYTE* p, uint32_t v) {
+    putBE16(p, v >> 16);
+    putBE16(p + 2, v);
+}
