@@ -255,7 +255,7 @@ Json::Value* LocalStorage::ReadOnly::getDocument(const std::wstring& folder,
     auto hit = documentCache_.find(key);
     if (hit != documentCache_.end())
         return &hit->second;
-    const FileMark mark = FileMark::of(fileAccess_ ? fileAccess_->archivePath : L"");
+    const FileMark mark = FileMark::of(archiveFile());
     const std::wstring shared = sharedKey(key);
     {
         std::lock_guard<std::mutex> guard(sharedDocumentsLock);
