@@ -14,6 +14,8 @@
 #include <windows.h>
 
 #include "bench/SamplePrinterMachine.h"
+#include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/sampleprinter/SamplePackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
@@ -24,7 +26,6 @@ using qivsprint::BenchPages;
 
 const std::wstring kPrinter = L"Office 4536";
 constexpr int kPagesPerJob = 20;
-constexpr BYTE kDrawingData = 0xF5;
 
 typedef HANDLE(WINAPI* StartDocHook)(HANDLE printer, DWORD jobId);
 typedef BOOL(WINAPI* WriteHook)(HANDLE spool, LPVOID bytes, DWORD count, LPDWORD written);
@@ -43,7 +44,7 @@ std::vector<uint8_t> recordedJob(BenchPages::Page page) {
     return result.printed ? result.stream : std::vector<uint8_t>{};
 }
 
-// One stream item: its 8-byte header (type, then the body's length at byte 4) and body.
+// One stream item: its header and body.
 struct Item {
     const uint8_t* bytes;
     DWORD length;
@@ -51,15 +52,13 @@ struct Item {
 };
 
 std::vector<Item> itemsOf(const std::vector<uint8_t>& job) {
+    const DisplayList::DecodedStream decoded = DisplayList::DisplayListDecoder::decodeStream(job);
+    if (!decoded.ok())
+        return {};
     std::vector<Item> items;
-    for (size_t at = 0; at + 8 <= job.size();) {
-        const uint32_t body =
-            job[at + 4] | job[at + 5] << 8 | job[at + 6] << 16 | uint32_t(job[at + 7]) << 24;
-        if (body > job.size() - at - 8)
-            return {};
-        items.push_back({&job[at], DWORD(8 + body), job[at] == kDrawingData});
-        at += 8 + body;
-    }
+    for (const DisplayList::DecodedItem& item : decoded.items)
+        items.push_back({&job[item.offset], DWORD(sizeof(DisplayList::IobjHeader) + item.length),
+                         item.type == uint8_t(DisplayList::ItemType::DrawingData)});
     return items;
 }
 
@@ -91,7 +90,7 @@ struct Hooks {
 
 // One item as the graphics module writes it: the header, then the body in pieces of 4 KiB.
 bool writeItem(const Hooks& hooks, HANDLE spool, const Item& item) {
-    constexpr DWORD kHeader = 8, kPiece = 4096;
+    constexpr DWORD kHeader = sizeof(DisplayList::IobjHeader), kPiece = 4096;
     for (DWORD at = 0; at < item.length;) {
         const DWORD n = at == 0 ? kHeader : std::min(kPiece, item.length - at);
         DWORD written = 0;
