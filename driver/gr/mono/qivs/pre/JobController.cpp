@@ -7,6 +7,10 @@
 
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/DrvDevmode.h"
+#include "common/foundation/ExtensionInfo.h"
+#include "common/foundation/FileMark.h"
+#include "common/foundation/LocalStorage.h"
+#include "common/foundation/LocalStorageReadOnly.h"
 #include "common/foundation/ModuleIni.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
@@ -128,6 +132,51 @@ constexpr DataFile kModuleFiles[] = {
     {L"pcp_charvivid_filepath", nullptr, ModuleIniKeys::CLPCharVivid_FileName},
     {L"pcp_simulationc_filepath", nullptr, ModuleIniKeys::CLPSimulationC_FileName},
     {L"pcp_simulationfx_filepath", nullptr, ModuleIniKeys::CLPSimulationFX_FileName},
+};
+
+// The plug-in repository's data files of a job. Most models' archives hold none of them, and
+// the locator answers each missing one only after locked checks of the archive's time and of
+// the copy; the archive's own index answers that in memory. The locator is asked for an entry
+// the archive holds, or whose copy lies where the locator keeps it; without an index of the
+// archive every entry goes to the locator.
+class RepositoryFiles {
+  public:
+    RepositoryFiles(CriticalSectionLock* lock, HMODULE module, PrinterHandle* printer,
+                    const std::wstring& archivePath)
+        : locator_(lock, module, printer, archivePath, kKind) {
+        if (lock && printer)
+            openIndex(lock, module, printer, archivePath);
+    }
+
+    std::wstring find(const std::wstring& folder, const std::wstring& name) {
+        if (archive_ && !archive_->findEntry(folder, name, L"") &&
+            !FileMark::of(copyFolder_ + LocalStorage::nativeFolder(folder) + name).present)
+            return std::wstring();
+        return locator_.findFile(folder, name);
+    }
+
+  private:
+    static constexpr const wchar_t* kKind = L"dlz";
+
+    void openIndex(CriticalSectionLock* lock, HMODULE module, PrinterHandle* printer,
+                   const std::wstring& archivePath) {
+        try {
+            const wchar_t* driver = printer->getDriverName();
+            const std::wstring driverName = driver ? driver : L"";
+            ExtensionInfo extensions(module, printer);
+            std::unique_ptr<LocalStorage> storage(
+                LocalStorage::create(driverName, getPrinterDirectoryName(printer, lock),
+                                     archivePath, extensions.getNames(), kKind));
+            copyFolder_ = storage->getCommonFolder() + kKind + L"\\";
+            archive_ = storage->getReadOnly();
+        } catch (...) {
+            archive_.reset();
+        }
+    }
+
+    DataFileLocator locator_;
+    std::shared_ptr<LocalStorage::ReadOnly> archive_;
+    std::wstring copyFolder_;  // where the locator keeps its copies: "..._common\dlz\"
 };
 
 std::wstring modelFolderName(MetaDataIF* model) {
@@ -378,14 +427,17 @@ bool JobController::addDataFilePaths(PDEV* pdev, SettingsCollection& collection)
         if (!pdev)
             throw GrException("bad Access.\n");
         const std::wstring model = modelFolderName(pdev->metaData);
-        DataFileLocator repository(
+        RepositoryFiles repository(
             lock_, module_, pdev->printerHandle,
-            ModuleIni::getDataFilePath(module_, DataFileKind::pluginRepository), L"dlz");
+            ModuleIni::getDataFilePath(module_, DataFileKind::pluginRepository));
         SettingsCollection::ValueMap paths;
         for (const DataFile& f : kRepositoryFiles)
-            paths[f.key] = repository.findFile(f.folder + model, f.name);
-        for (const DataFile& f : kModuleFiles)
-            paths[f.key] = ModuleIni::getPath(module_, f.name, ModuleIniKeys::gr_scope);
+            paths[f.key] = repository.find(f.folder + model, f.name);
+        // A name left out would be the module's folder, which is no data file.
+        for (const DataFile& f : kModuleFiles) {
+            if (!ModuleIni::getString(module_, f.name, ModuleIniKeys::gr_scope).empty())
+                paths[f.key] = ModuleIni::getPath(module_, f.name, ModuleIniKeys::gr_scope);
+        }
         bool added = false;
         for (const auto& [key, path] : paths) {
             if (isFile(path) && collection.addPair(key, path))

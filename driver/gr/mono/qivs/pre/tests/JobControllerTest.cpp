@@ -13,8 +13,10 @@
 
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/CriticalSectionLock.h"
+#include "common/foundation/DateTime.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
+#include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/Utf16.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
@@ -464,6 +466,44 @@ TEST_F(JobSettingsTest, OnlyDataFilesThatExistAreNamed) {
     for (const char* key : {"dither_filepath", "pcp_tone_filepath", "pcp_charvivid_filepath",
                             "limitcolor_blackandred_filepath"})
         EXPECT_FALSE(s.isMember(key)) << key;
+}
+
+// Each job asks the repository as it is then: an entry the archive gained is extracted and
+// named, and a copy left from an archive that no longer holds the entry is not.
+TEST_F(JobSettingsTest, DataFilesFollowTheRepositoryFromJobToJob) {
+    struct Step {
+        int archive;  // a new number writes the archive again, with a time of its own
+        bool holdsDither;
+        const char* what;
+    } steps[] = {
+        {1, false, "the archive lacks it"},
+        {2, true, "added to the archive"},
+        {2, true, "its copy is in place"},
+        {3, false, "gone from the archive, its copy left behind"},
+    };
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    const Files dither{{"dither/QIVS 4536/dither.dat", "table"}};
+    const std::wstring archive = driverFolder() + L"plugins.dlz";
+    int written = 0;
+    std::wstring copy;
+    for (const Step& step : steps) {
+        if (step.archive != written) {
+            writeRepository(step.holdsDither ? dither : Files{});
+            DateTime t = StorageFileAccess::getFileTimeOf(archive);
+            t.second = static_cast<uint16_t>((t.second + 10 * step.archive) % 60);
+            ASSERT_TRUE(StorageFileAccess::setFileTime(archive, t));
+            written = step.archive;
+        }
+        const Json::Value s = jobSettings();
+        ASSERT_EQ(s.isMember("dither_filepath"), step.holdsDither) << step.what;
+        if (!step.holdsDither)
+            continue;
+        copy = StringUtil::utf8ToWide(s["dither_filepath"].asString());
+        EXPECT_EQ(platform::testing::readFile(platform::hostPath(copy)), "table") << step.what;
+    }
+    // A copy carrying the archive's time counts as extracted from it, as the locator has it.
+    ASSERT_TRUE(StorageFileAccess::setFileTime(copy, StorageFileAccess::getFileTimeOf(archive)));
+    EXPECT_EQ(StringUtil::utf8ToWide(jobSettings()["dither_filepath"].asString()), copy);
 }
 
 }  // namespace
