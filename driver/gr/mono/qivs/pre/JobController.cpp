@@ -1,5 +1,6 @@
 #include "driver/gr/mono/qivs/pre/JobController.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -278,23 +279,37 @@ bool JobController::actSetSettingData(PDEV* pdev, int phase, std::ostringstream&
     }
 }
 
+const JobController::DevmodeTexts& JobController::devmodeTexts(const BYTE* devmode) {
+    const BYTE* begin = devmode + offsetof(DrvDevmode_S, stream0);
+    const BYTE* end = devmode + kDrvDevmodeSize;
+    DevmodeTexts& texts = devmodeTexts_;
+    if (texts.areas.size() == static_cast<size_t>(end - begin) &&
+        std::equal(begin, end, texts.areas.begin()))
+        return texts;
+    texts = DevmodeTexts{};
+    texts.firstInflated = inflateArea(begin, kDrvDevmodeStream0Size, texts.first);
+    DWORD secondLength = 0;
+    std::memcpy(&secondLength, devmode + offsetof(DrvDevmode_S, stream1Flag), sizeof(secondLength));
+    if (secondLength != 0 && !inflateArea(devmode + offsetof(DrvDevmode_S, stream1),
+                                          kDrvDevmodeStream1Size, texts.second))
+        texts.second.clear();
+    texts.areas.assign(begin, end);  // last: a throw before leaves nothing to match
+    return texts;
+}
+
 bool JobController::actGetDevmodeData(PDEV* pdev, SettingsCollection& collection) {
     try {
         if (!pdev || !pdev->bdevmode)
             return false;
         const BYTE* dm = pdev->bdevmode;
-        std::string text;
-        if (!inflateArea(dm + offsetof(DrvDevmode_S, stream0), kDrvDevmodeStream0Size, text) ||
-            !collection.addJsonText(text))
+        const DevmodeTexts& texts = devmodeTexts(dm);
+        if (!texts.firstInflated || !collection.addJsonText(texts.first))
             return false;
         DEVMODEW publicPart;
         std::memcpy(&publicPart, dm, sizeof(publicPart));
         collection.addPair(L"dmCollate", std::to_wstring(publicPart.dmCollate));
-        DWORD secondLength = 0;
-        std::memcpy(&secondLength, dm + offsetof(DrvDevmode_S, stream1Flag), sizeof(secondLength));
-        if (secondLength != 0 &&
-            inflateArea(dm + offsetof(DrvDevmode_S, stream1), kDrvDevmodeStream1Size, text))
-            collection.addJsonText(text);
+        if (!texts.second.empty())
+            collection.addJsonText(texts.second);
         return true;
     } catch (...) {
         return false;

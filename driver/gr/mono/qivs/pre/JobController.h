@@ -57,6 +57,15 @@ class JobController {
     const std::wstring& printerName() const { return printerName_; }
 
   private:
+    // The DEVMODE's settings areas as text. Every page of a job starts from the same DEVMODE,
+    // so the areas are inflated again only when their bytes differ from the last ones.
+    struct DevmodeTexts {
+        std::vector<BYTE> areas;  // from the first area to the DEVMODE's end
+        bool firstInflated = false;
+        std::string first;
+        std::string second;  // empty while the second area is unused or does not inflate
+    };
+    const DevmodeTexts& devmodeTexts(const BYTE* devmode);
     void fire(PDEV* pdev, int phase, const std::string& text, const RenderTextWriter_S* writer);
 
     HMODULE module_;
@@ -64,4 +73,5 @@ class JobController {
     std::wstring driverName_;
     std::wstring printerName_;
     BroadcastHookIF* dispatcher_ = nullptr;  // the settings model's
+    DevmodeTexts devmodeTexts_;
 };

@@ -171,6 +171,34 @@ TEST_F(JobControllerTest, PageTextCarriesOnlyTheDevmodeSettings) {
         EXPECT_FALSE(s.isMember(jobOnly)) << jobOnly;
 }
 
+// Each page's text has the settings of the DEVMODE as it is at that page, also when the
+// DEVMODE was written in place between pages.
+TEST_F(JobControllerTest, EachPageTextFollowsTheDevmodeOfItsPage) {
+    const std::vector<BYTE> original = devmode_;
+    std::vector<BYTE> corrupt = devmode_;
+    std::fill(corrupt.begin() + 236, corrupt.begin() + 3236, 0xAB);
+    std::vector<BYTE> changed = devmode_;
+    setSettings(changed, {{L"copies", L"7"}});
+    struct Page {
+        const std::vector<BYTE>* devmode;
+        const char* copies;  // null: the page fails
+    } pages[] = {
+        {&original, "1"}, {&original, "1"}, {&changed, "7"}, {&corrupt, nullptr}, {&original, "1"}};
+    int number = 0;
+    for (const Page& page : pages) {
+        ++number;
+        devmode_ = *page.devmode;
+        pdev_.bdevmode = devmode_.data();
+        broadcast_.fired.clear();
+        const BOOL ran = controller_.run(&pdev_, JobController::kPagePhase, &writer_);
+        ASSERT_EQ(ran != FALSE, page.copies != nullptr) << "page " << number;
+        if (!page.copies)
+            continue;
+        EXPECT_EQ(firedSettings(kRenderEventStartPage)["copies"].asString(), page.copies)
+            << "page " << number;
+    }
+}
+
 TEST_F(JobControllerTest, PassThroughAndLoggingSwitches) {
     struct Case {
         DWORD logging;
