@@ -88,15 +88,59 @@ bool LocalStorage::ReadOnly::readIndexFile(const std::wstring& path) {
     return true;
 }
 
+namespace {
+
+// Entry indexes kept for the process, by index file: every layer of every capability database
+// object of a job reads the same index. One answers while both the archive and the index file
+// keep the marks they had before the index was found current and read.
+struct SharedIndex {
+    FileMark archive;
+    FileMark indexFile;
+    ArchiveIndex index;
+};
+
+std::mutex sharedIndexesLock;
+
+std::map<std::wstring, SharedIndex>& sharedIndexes() {
+    static std::map<std::wstring, SharedIndex> indexes;
+    return indexes;
+}
+
+}  // namespace
+
+bool LocalStorage::ReadOnly::takeSharedIndex(const std::wstring& path, const FileMark& archive,
+                                             const FileMark& indexFile) {
+    std::lock_guard<std::mutex> guard(sharedIndexesLock);
+    auto kept = sharedIndexes().find(path);
+    if (kept == sharedIndexes().end() || !kept->second.archive.sameAs(archive) ||
+        !kept->second.indexFile.sameAs(indexFile))
+        return false;
+    index_ = kept->second.index;
+    return !index_.empty();
+}
+
+void LocalStorage::ReadOnly::shareIndex(const std::wstring& path, const FileMark& archive,
+                                        const FileMark& indexFile) {
+    if (!archive.present || !indexFile.present)
+        return;
+    std::lock_guard<std::mutex> guard(sharedIndexesLock);
+    sharedIndexes()[path] = SharedIndex{archive, indexFile, index_};
+}
+
 void LocalStorage::ReadOnly::loadIndex() {
     if (!index_.empty())
         return;
     std::wstring path = indexPath();
+    const FileMark archiveMark = FileMark::of(archiveFile());
+    const FileMark indexMark = FileMark::of(path);
+    if (takeSharedIndex(path, archiveMark, indexMark))
+        return;
     DateTime archiveTime = getArchiveTime();
     DateTime indexTime = StorageFileAccess::getFileTimeOf(path);
-    if (archiveTime == indexTime && readIndexFile(path))
+    if (archiveTime == indexTime && readIndexFile(path)) {
+        shareIndex(path, archiveMark, indexMark);
         return;
-
+    }
     // Stale, missing or damaged: rebuild from the archive's directory.
     index_ = fileAccess_ ? fileAccess_->getIndex() : ArchiveIndex();
     ByteBuffer buffer;

@@ -60,4 +60,6 @@ class UiEventHookIF {
     virtual void notify(HDC dc, ULONG code, ULONG inputSize, void* input, LONG outputSize,
                         void* output, DriverContext* context, Encrypt* translator,
                         MetaDataIF* model, const wchar_t* text) = 0;
+    // Whether any module serves "uievent": without one, notify reaches nobody.
+    virtual bool reachesModules() = 0;
 };

@@ -203,6 +203,49 @@ TEST_F(ArchiveLayer, IndexFileIsWrittenWithTheArchiveTime) {
     EXPECT_EQ(textOf(bytes), data.entry("extension/booklet/gui/text/about.txt"));
 }
 
+// A trusted index read once serves the next layers from memory until the index file or the
+// archive changes: the forged entry below is followed while the index file cannot be opened.
+TEST_F(ArchiveLayer, TrustedIndexIsSharedUntilTheIndexOrTheArchiveChanges) {
+    ASSERT_TRUE(layer()->findEntry(L"gui/text", L"about.txt", L""));
+    const DateTime archiveTime = storage->getReadOnly()->getArchiveTime();
+    const ArchiveIndex current = archiveIndex();
+    auto forgeIndex = [&](const wchar_t* entry) {
+        ArchiveIndex forged = current;
+        forged[L"gui/text/about.txt"] = current.at(entry);
+        ASSERT_TRUE(StorageFileAccess::writeFile(indexPath(), indexBlob(forged)));
+        ASSERT_TRUE(StorageFileAccess::setFileTime(indexPath(), archiveTime));
+    };
+    auto aboutText = [&]() {
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(layer()->readFile(bytes, L"gui/text", L"about.txt", L""));
+        return textOf(bytes);
+    };
+    forgeIndex(L"extension/booklet/gui/text/about.txt");
+    EXPECT_EQ(aboutText(), data.entry("extension/booklet/gui/text/about.txt"));
+
+    platform::faults::Fault always;
+    always.subject = L"cfz_index.dat";
+    always.count = 0;
+    platform::faults::arm("CreateFileW", always);
+    EXPECT_EQ(aboutText(), data.entry("extension/booklet/gui/text/about.txt"));
+    EXPECT_EQ(platform::faults::firedCount("CreateFileW"), 0u);
+    platform::faults::disarm("CreateFileW");
+
+    // Another index file (another size) is read again.
+    ArchiveIndex grown = current;
+    grown[L"gui/text/about.txt"] = current.at(L"extension/finisher/gui/text/about.txt");
+    grown[L"zzz/extra.txt"] = current.at(L"gui/text/about.txt");
+    ASSERT_TRUE(StorageFileAccess::writeFile(indexPath(), indexBlob(grown)));
+    ASSERT_TRUE(StorageFileAccess::setFileTime(indexPath(), archiveTime));
+    EXPECT_EQ(aboutText(), data.entry("extension/finisher/gui/text/about.txt"));
+
+    // A newer archive makes the index stale: it is rebuilt from the archive.
+    data.set("gui/text/about.txt", "new about");
+    ASSERT_TRUE(data.write(archivePath));
+    ASSERT_TRUE(StorageFileAccess::setFileTime(archivePath, shifted(archiveTime, 1)));
+    EXPECT_EQ(aboutText(), "new about");
+}
+
 TEST_F(ArchiveLayer, StaleOrDamagedIndexIsRebuilt) {
     // The stale index of an older archive: a removed entry and an entry at another place.
     ArchiveIndex current = archiveIndex();

@@ -150,7 +150,24 @@ void DocumentEvent::keep(HANDLE printer, HDC hdc, ULONG inSize, PVOID in,
     component->model = std::move(model);
     MetaComponent& kept = *component;
     state.documents.emplace(hdc, std::move(component));
-    convert(*kept.model, kept.context.get(), kept.printer.get(), &kept.devmode->dmPublic);
+    if (hookModulesSee(*kept.model))
+        convert(*kept.model, kept.context.get(), kept.printer.get(), &kept.devmode->dmPublic);
+}
+
+// Only hook modules read a DC's model: the "uievent" modules it is announced to, and the
+// "capsdb" modules whose feature events run while the settings load into it. With neither
+// listed, loading it (a capability database object of its own) would change nothing seen.
+bool DocumentEvent::hookModulesSee(MetaDataIF& model) {
+    UiEventHookIF* announcer = model.getUiEventHook();
+    if (announcer && announcer->reachesModules())
+        return true;
+    FeatureHookIF* features = model.getFeatureHook();
+    if (!features)
+        return false;
+    HookModuleName_S* modules = features->listModules();
+    const bool listed = modules != nullptr;
+    features->freeModuleList(modules);
+    return listed;
 }
 
 void DocumentEvent::announceStamp(HDC hdc, int escape, ULONG inSize, PVOID in, ULONG outSize,

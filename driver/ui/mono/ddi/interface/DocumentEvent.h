@@ -72,6 +72,7 @@ class DocumentEvent : public Operation {
     virtual std::wstring executablePath();
 
   private:
+    static bool hookModulesSee(MetaDataIF& model);
     // Throws "Bad Allocation : ComponentFactoryIF." when it cannot be made.
     std::unique_ptr<ComponentFactoryIF> factory(DriverContext* context, PrinterHandle* printer);
     void stamp(ULONG inSize, PVOID in, ULONG outSize, PVOID out, DocumentEventState& state);

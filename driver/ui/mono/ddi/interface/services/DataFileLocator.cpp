@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "common/foundation/DateTime.h"
@@ -15,40 +16,48 @@
 
 namespace {
 
-// Entries the archive does not hold while no local copy lies where it would: every hook
-// manager of a job looks for the same listed modules, each time through the path locks of the
-// archive's time and the copy. Kept by local path, archive layer and entry; one answers while
-// the archive keeps the mark it had before it was searched and the copy is still not there.
-std::mutex missingLock;
+// What the last search of an entry found, while it can stand: every hook manager of a job
+// looks for the same listed modules, each time through the path locks of the archive's time
+// and the copy. Kept by local path, archive layer and entry, with the marks the archive and
+// the copy had before that search: an entry the archive lacks answers "" while the archive
+// keeps its mark and no copy is there; a current copy answers its path while both keep their
+// marks (the copy's mark then still holds the archive's time).
+struct Seen {
+    FileMark archive;
+    FileMark copy;  // not present for an entry the archive lacks
+};
 
-std::map<std::wstring, FileMark>& missingEntries() {
-    static std::map<std::wstring, FileMark> missing;
-    return missing;
+std::mutex seenLock;
+
+std::map<std::wstring, Seen>& seenEntries() {
+    static std::map<std::wstring, Seen> seen;
+    return seen;
 }
 
-std::wstring missingKey(const std::wstring& path, const LocalStorage::ReadOnly& archive,
-                        const std::wstring& folder, const std::wstring& name) {
+std::wstring seenKey(const std::wstring& path, const LocalStorage::ReadOnly& archive,
+                     const std::wstring& folder, const std::wstring& name) {
     return path + L"|" + archive.layerKey() + L"|" + folder + L"|" + name;
 }
 
-bool knownMissing(const std::wstring& key, const std::wstring& archiveFile,
-                  const std::wstring& path) {
-    FileMark seen;
-    {
-        std::lock_guard<std::mutex> guard(missingLock);
-        auto hit = missingEntries().find(key);
-        if (hit == missingEntries().end())
-            return false;
-        seen = hit->second;
-    }
-    return seen.sameAs(FileMark::of(archiveFile)) && !FileMark::of(path).present;
+// The answer the last search gave while archive and copy are as they were then.
+std::optional<bool> seenCurrent(const std::wstring& key, const FileMark& archive,
+                                const FileMark& copy) {
+    std::lock_guard<std::mutex> guard(seenLock);
+    auto hit = seenEntries().find(key);
+    if (hit == seenEntries().end() || !hit->second.archive.sameAs(archive))
+        return std::nullopt;
+    if (!hit->second.copy.present && !copy.present)
+        return false;
+    if (hit->second.copy.sameAs(copy))
+        return true;
+    return std::nullopt;
 }
 
-void rememberMissing(const std::wstring& key, const FileMark& archive, const std::wstring& path) {
-    if (!archive.present || FileMark::of(path).present)
+void remember(const std::wstring& key, const FileMark& archive, const FileMark& copy) {
+    if (!archive.present)
         return;
-    std::lock_guard<std::mutex> guard(missingLock);
-    missingEntries()[key] = archive;
+    std::lock_guard<std::mutex> guard(seenLock);
+    seenEntries()[key] = Seen{archive, copy};
 }
 
 }  // namespace
@@ -84,17 +93,21 @@ std::wstring DataFileLocator::findFile(const std::wstring& folder, const std::ws
     path += name;
 
     const std::shared_ptr<LocalStorage::ReadOnly> archive = storage_->getReadOnly();
-    const std::wstring key = missingKey(path, *archive, folder, name);
-    if (knownMissing(key, archive->archiveFile(), path))
-        return std::wstring();
-    // Marked before the search, so that an archive replaced meanwhile is searched again.
+    const std::wstring key = seenKey(path, *archive, folder, name);
+    // Marked before the search, so that a file written meanwhile is searched again.
     const FileMark archiveMark = FileMark::of(archive->archiveFile());
+    const FileMark copyMark = FileMark::of(path);
+    if (const std::optional<bool> found = seenCurrent(key, archiveMark, copyMark))
+        return *found ? path : std::wstring();
     const DateTime archiveTime = archive->getArchiveTime();
-    if (StorageFileAccess::exists(path) && StorageFileAccess::getFileTimeOf(path) == archiveTime)
+    if (StorageFileAccess::exists(path) && StorageFileAccess::getFileTimeOf(path) == archiveTime) {
+        remember(key, archiveMark, copyMark);
         return path;
+    }
     std::vector<unsigned char> bytes;
     if (!archive->readFile(bytes, folder, name, L"")) {
-        rememberMissing(key, archiveMark, path);
+        if (!copyMark.present && !FileMark::of(path).present)
+            remember(key, archiveMark, FileMark());
         return std::wstring();
     }
     if (!StorageFileAccess::writeFile(path, bytes) ||

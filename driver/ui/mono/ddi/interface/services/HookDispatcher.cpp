@@ -134,6 +134,7 @@ class UiEventHook : public UiEventHookIF {
             m->event402(dc, code, inputSize, input, outputSize, output, context, translator, model,
                         text, &status);
     }
+    bool reachesModules() override { return !manager_->modulesForUiEvent().empty(); }
 
   private:
     HookModuleManager* manager_;

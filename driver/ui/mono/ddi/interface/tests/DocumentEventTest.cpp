@@ -28,31 +28,66 @@ struct Announcement {
     DWORD contextFlags;
 };
 
+// Which hook modules a DC's model reaches.
+struct ModelHooks {
+    bool announcer = true;      // a user-interface event dispatcher
+    bool announced = true;      // it reaches a "uievent" module
+    bool capsdbModule = false;  // a "capsdb" module is listed
+};
+
 class RecordingAnnouncer : public UiEventHookIF {
   public:
-    explicit RecordingAnnouncer(std::vector<Announcement>& heard) : heard_(heard) {}
+    RecordingAnnouncer(std::vector<Announcement>& heard, const ModelHooks& hooks)
+        : heard_(heard), hooks_(hooks) {}
     void notify(HDC, ULONG code, ULONG, void*, LONG, void*, DriverContext* context,
                 Encrypt* translator, MetaDataIF*, const wchar_t* text) override {
         heard_.push_back({code, text ? text : L"<null>", translator != nullptr,
                           context ? context->getFlags() : 0});
     }
+    bool reachesModules() override { return hooks_.announced; }
 
   private:
     std::vector<Announcement>& heard_;
+    ModelHooks hooks_;
 };
 
-// A model that has only a user-interface event dispatcher, or none.
+// Lists one "capsdb" module, or none.
+class ListingFeatureHook : public FeatureHookIF {
+  public:
+    explicit ListingFeatureHook(bool listed) : listed_(listed) {}
+    HookModuleName_S* listModules() override {
+        return listed_ ? new HookModuleName_S{nullptr, nullptr} : nullptr;
+    }
+    void freeModuleList(HookModuleName_S* list) override { delete list; }
+    void event100(const wchar_t*, const void*) override {}
+    void event101(const wchar_t*) override {}
+    void* event102(const wchar_t*) override { return nullptr; }
+    int32_t event103(const wchar_t*, const wchar_t*, const wchar_t*) override { return 0; }
+    void* event104(const wchar_t*, const wchar_t*) override { return nullptr; }
+    void event105(const wchar_t*, const wchar_t*, int32_t*) override {}
+    void event106(const wchar_t*, const void*) override {}
+    void event107(const wchar_t*, void*) override {}
+
+  private:
+    bool listed_;
+};
+
+// A model that has only hook dispatchers, or none.
 class AnnouncingModel : public MetaDataIF {
   public:
-    AnnouncingModel(std::vector<Announcement>& heard, bool withHooks, DriverContext* context)
-        : announcer_(heard), withHooks_(withHooks), context_(context) {}
+    AnnouncingModel(std::vector<Announcement>& heard, const ModelHooks& hooks,
+                    DriverContext* context)
+        : announcer_(heard, hooks),
+          features_(hooks.capsdbModule),
+          withHooks_(hooks.announcer),
+          context_(context) {}
     CapsDBIF* getCapsDB() override { return nullptr; }
     LangDB* getLangDB() override { return nullptr; }
     PaperDB* getPaperDB() override { return nullptr; }
     DeviceDBIF* getDeviceDB() override { return nullptr; }
     HelpDB* getHelpDB() override { return nullptr; }
     MediaTypeDB* getMediaTypeDB() override { return nullptr; }
-    FeatureHookIF* getFeatureHook() override { return nullptr; }
+    FeatureHookIF* getFeatureHook() override { return withHooks_ ? &features_ : nullptr; }
     DialogHookIF* getDialogHook() override { return nullptr; }
     BroadcastHookIF* getBroadcastHook() override { return nullptr; }
     UiEventHookIF* getUiEventHook() override { return withHooks_ ? &announcer_ : nullptr; }
@@ -60,6 +95,7 @@ class AnnouncingModel : public MetaDataIF {
 
   private:
     RecordingAnnouncer announcer_;
+    ListingFeatureHook features_;
     bool withHooks_;
     DriverContext* context_;
 };
@@ -74,7 +110,7 @@ class RecordingDocumentEvent : public DocumentEvent {
     std::vector<std::vector<BYTE>> converted;
     std::vector<std::wstring> clearedJobs;
     std::vector<DWORD> modelContexts;
-    bool withHooks = true;
+    ModelHooks hooks;
     bool modelFails = false;
     int32_t escapeJobId = 0;
     int escapesAsked = 0;
@@ -83,7 +119,7 @@ class RecordingDocumentEvent : public DocumentEvent {
   protected:
     MetaDataIF* createMetaData(DriverContext* context, PrinterHandle*) override {
         modelContexts.push_back(context->getFlags());
-        return modelFails ? nullptr : new AnnouncingModel(heard, withHooks, context);
+        return modelFails ? nullptr : new AnnouncingModel(heard, hooks, context);
     }
     void convert(MetaDataIF&, DriverContext*, PrinterHandle*, const DEVMODEW* devmode) override {
         const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
@@ -168,6 +204,34 @@ TEST_F(DocumentEventTest, TheDriversDevmodeIsStampedAndKeptForTheDc) {
     EXPECT_EQ(events.modelContexts, std::vector<DWORD>{13});
 }
 
+// The DC's model is loaded only when a hook module can read it: it is still kept for the DC.
+TEST_F(DocumentEventTest, AModelNoHookModuleReadsIsKeptWithoutLoadingIt) {
+    const struct {
+        const char* what;
+        ModelHooks hooks;
+        bool loaded;
+    } cases[] = {
+        {"no dispatchers", {false, false, false}, false},
+        {"no uievent or capsdb module", {true, false, false}, false},
+        {"a uievent module", {true, true, false}, true},
+        {"a capsdb module", {true, false, true}, true},
+    };
+    for (const auto& c : cases) {
+        RecordingDocumentEvent fresh;
+        fresh.hooks = c.hooks;
+        DocumentEventState kept;
+        DOCEVENT_CREATEDCPRE pre{nullptr, nullptr, const_cast<PDEVMODEW>(driverDevmode()), FALSE};
+        PDEVMODEW replaced = nullptr;
+        fresh.dispatch(printer, dc, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre, sizeof replaced,
+                       &replaced, kept);
+        ASSERT_NE(replaced, nullptr) << c.what;
+        fresh.dispatch(printer, dc, DOCUMENTEVENT_CREATEDCPOST, sizeof replaced, &replaced, 0,
+                       nullptr, kept);
+        EXPECT_EQ(kept.documents.count(dc), 1u) << c.what;
+        EXPECT_EQ(fresh.converted.size(), c.loaded ? 1u : 0u) << c.what;
+    }
+}
+
 TEST_F(DocumentEventTest, OtherDevmodesAndInformationContextsAreNotStamped) {
     struct Case {
         const char* name;
@@ -225,7 +289,7 @@ TEST_F(DocumentEventTest, ADocumentIsAnnouncedWithTheStampThenTheJobId) {
 }
 
 TEST_F(DocumentEventTest, WithoutHookModulesTheJobIdComesFromTheGraphicsModule) {
-    events.withHooks = false;
+    events.hooks.announcer = false;
     events.escapeJobId = 77;
     ASSERT_NE(createDc(driverDevmode()), nullptr);
     runDocument(12);

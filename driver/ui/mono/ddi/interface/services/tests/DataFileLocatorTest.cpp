@@ -120,3 +120,34 @@ TEST_F(DataFileLocatorTest, AMissingEntryIsLookedForAgainOnceTheArchiveOrItsCopy
     EXPECT_EQ(find(L"late.bin"), kCopies + L"late.bin");
     EXPECT_EQ(copyOf(kCopies + L"late.bin"), "arrived");
 }
+
+// A copy found current is handed out again without its path locks (refused below) while it and
+// the archive keep their marks; a copy written again, or a newer archive, is checked again.
+TEST_F(DataFileLocatorTest, ACurrentCopyIsHandedOutAgainUntilItOrTheArchiveChanges) {
+    writeArchive("first", 0);
+    const std::wstring archive = kDriverFolder + L"plugins.dlz";
+    const std::wstring copy = kCopies + L"a.bin";
+    auto find = [&]() {
+        return DataFileLocator(&lock_, module_, printer_.get(), archive, L"dlz")
+            .findFile(L"", L"a.bin");
+    };
+    EXPECT_EQ(find(), copy);  // copied out
+    EXPECT_EQ(find(), copy);  // found current
+
+    platform::faults::Fault locked;
+    locked.subject = L"dlz/a.bin";
+    locked.count = 0;
+    platform::faults::arm("CreateMutexW", locked);
+    EXPECT_EQ(find(), copy);
+    EXPECT_EQ(platform::faults::firedCount("CreateMutexW"), 0u);
+    // Written again (another time and size): checked again, and the refused locks give no path.
+    platform::testing::writeFile(platform::hostPath(copy), "edited since");
+    EXPECT_EQ(find(), L"");
+    platform::faults::disarm("CreateMutexW");
+    EXPECT_EQ(find(), copy);
+    EXPECT_EQ(copyOf(copy), "first");
+
+    writeArchive("second", 30);
+    EXPECT_EQ(find(), copy);
+    EXPECT_EQ(copyOf(copy), "second");
+}

@@ -115,6 +115,15 @@ TEST_F(HookDispatcherTest, DocumentEventsReachTheUiEventModules) {
     std::unique_ptr<UiEventHookIF> ui(HookDispatcher::createUiEventHook(manager_.get()));
     ui->notify(nullptr, 4, 8, nullptr, -1, nullptr, &context_, nullptr, nullptr, L"job 12");
     EXPECT_EQ(takeEvents("402"), (Lines{"r2 402 code=4 in=8 out=-1 job 12 status=4"}));
+    EXPECT_TRUE(ui->reachesModules());
+}
+
+TEST_F(HookDispatcherTest, WithoutUiEventModulesDocumentEventsReachNobody) {
+    writeList(R"({"a": {"filename": "a.dll", "support": ["capsdb", "render"]}})");
+    std::unique_ptr<HookModuleManager> manager = makeManager();
+    ASSERT_NE(manager, nullptr);
+    std::unique_ptr<UiEventHookIF> ui(HookDispatcher::createUiEventHook(manager.get()));
+    EXPECT_FALSE(ui->reachesModules());
 }
 
 TEST_F(HookDispatcherTest, DialogEventsGoByNameWithAStatusOfTheirOwn) {
