@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "common/foundation/StringUtil.h"
+#include "common/include/LangDB.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/CompoundItems.h"
 #include "driver/capsdb/capsdb/PickOneItem.h"
 #include "driver/capsdb/capsdb/PrinterInfoAdapter.h"
 #include "driver/capsdb/capsdb/RangeInfo.h"
 #include "driver/capsdb/capsdb/StringUtil.h"
-#include "common/include/LangDB.h"
 
 namespace {
 
@@ -152,28 +152,39 @@ bool CustomPaperSizeSetting::setDefaultValue(const std::wstring& value) {
 }
 
 void CustomPaperSizeSetting::updatePaperNames(const TableRows& rows) {
+    const ChoiceNames names = choiceNames(rows);
     for (const wchar_t* name : kPaperItems) {
         if (CapsItem* item = model_->findItem(name))
-            updateChoiceNames(*item, rows);
+            updateChoiceNames(*item, names);
     }
 }
 
-void CustomPaperSizeSetting::updateChoiceNames(CapsItem& item, const TableRows& rows) {
-    auto* pickOne = dynamic_cast<PickOneItem*>(item.asItem());
-    if (!pickOne)
-        return;
+CustomPaperSizeSetting::ChoiceNames CustomPaperSizeSetting::choiceNames(
+    const TableRows& rows) const {
     int32_t digits[4];
     for (int i = 0; i < 4; ++i)
         digits[i] = registerDigits(*model_, kSizes[i]);
+    ChoiceNames names(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        names[i].option = L"custompapersize" + std::to_wstring(i + 1);
+        names[i].valid = displayText(rows[i], digits, names[i].text);
+    }
+    return names;
+}
+
+void CustomPaperSizeSetting::updateChoiceNames(CapsItem& item, const ChoiceNames& names) {
+    auto* pickOne = dynamic_cast<PickOneItem*>(item.asItem());
+    if (!pickOne)
+        return;
     for (PoeItem* option : pickOne->copyOptions()) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (option->name() != L"custompapersize" + std::to_wstring(i + 1))
+        for (const ChoiceName& name : names) {
+            if (option->name() != name.option)
                 continue;
-            std::wstring text;
-            if (!displayText(rows[i], digits, text))
+            // An unreadable row ends this item's texts where it stands.
+            if (!name.valid)
                 return;
             std::shared_ptr<OptionInfo> info = option->describe();
-            info->displayText = text;
+            info->displayText = name.text;
             option->setDisplayText(*info);
         }
     }
