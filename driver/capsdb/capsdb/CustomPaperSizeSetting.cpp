@@ -1,6 +1,8 @@
 #include "driver/capsdb/capsdb/CustomPaperSizeSetting.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "common/foundation/StringUtil.h"
 #include "common/include/LangDB.h"
@@ -164,10 +166,21 @@ CustomPaperSizeSetting::ChoiceNames CustomPaperSizeSetting::choiceNames(
     int32_t digits[4];
     for (int i = 0; i < 4; ++i)
         digits[i] = registerDigits(*model_, kSizes[i]);
+    // The default rows differ only in their names, and each size formatted asks the locale
+    // for its separator, so rows alike after the name share one sizes text.
+    std::map<TableRow, std::pair<bool, std::wstring>> sizesOf;
     ChoiceNames names(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TableRow cells(rows[i].begin() + 1, rows[i].end());
+        auto found = sizesOf.find(cells);
+        if (found == sizesOf.end()) {
+            std::wstring sizes;
+            const bool valid = sizesText(rows[i], digits, sizes);
+            found = sizesOf.emplace(cells, std::make_pair(valid, sizes)).first;
+        }
         names[i].option = L"custompapersize" + std::to_wstring(i + 1);
-        names[i].valid = displayText(rows[i], digits, names[i].text);
+        names[i].valid = found->second.first;
+        names[i].text = rows[i][0] + found->second.second;
     }
     return names;
 }
@@ -190,8 +203,8 @@ void CustomPaperSizeSetting::updateChoiceNames(CapsItem& item, const ChoiceNames
     }
 }
 
-bool CustomPaperSizeSetting::displayText(const TableRow& row, const int32_t (&digits)[4],
-                                         std::wstring& text) const {
+bool CustomPaperSizeSetting::sizesText(const TableRow& row, const int32_t (&digits)[4],
+                                       std::wstring& text) const {
     int32_t sizes[4];
     for (int i = 0; i < 4; ++i) {
         if (!sizeOf(row[2 + i], sizes[i]))
@@ -201,8 +214,8 @@ bool CustomPaperSizeSetting::displayText(const TableRow& row, const int32_t (&di
         return StringUtil::formatFixed(sizes[i], static_cast<unsigned>(digits[i]));
     };
     if (row[1] == L"inch")
-        text = row[0] + L"(" + fixed(0) + inchUnit_ + L" x " + fixed(1) + inchUnit_ + L")";
+        text = L"(" + fixed(0) + inchUnit_ + L" x " + fixed(1) + inchUnit_ + L")";
     else
-        text = row[0] + L"(" + fixed(2) + L" x " + fixed(3) + L" " + mmUnit_ + L")";
+        text = L"(" + fixed(2) + L" x " + fixed(3) + L" " + mmUnit_ + L")";
     return true;
 }

@@ -54,9 +54,9 @@ class CustomPaperSizeSetting : public TableItem {
     ChoiceNames choiceNames(const TableRows& rows) const;
     void updateChoiceNames(CapsItem& item, const ChoiceNames& names);
 
-    // The row's display text, e.g. "Entry 1(210.0 x 297.0 mm)"; false when a size cell is not
-    // an integer.
-    bool displayText(const TableRow& row, const int32_t (&digits)[4], std::wstring& text) const;
+    // The sizes part of a row's display text, e.g. "(210.0 x 297.0 mm)" of "Entry 1(210.0 x
+    // 297.0 mm)"; false when a size cell is not an integer.
+    bool sizesText(const TableRow& row, const int32_t (&digits)[4], std::wstring& text) const;
 
     CapsModel* model_;
     std::wstring mmUnit_ = L"mm";
