@@ -73,8 +73,10 @@ bool PsdStore::openArchives(const std::wstring& modelPath, const std::wstring& d
             return false;
         }
     }
-    // The store works without extensions when that archive is missing or unreadable.
-    if (!extensionPath.empty()) {
+    // The store works without extensions when that archive is missing or unreadable. A file
+    // the mark found missing is not looked for again: most drivers have none, and each look
+    // walks the whole path.
+    if (!extensionPath.empty() && extensionMark_.present) {
         extensionArchive_.reset(ZipArchive::open(extensionPath));
     }
     return true;

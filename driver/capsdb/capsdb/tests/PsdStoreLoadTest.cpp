@@ -257,6 +257,18 @@ TEST_F(ModelStoreTest, TheModelArchiveWinsOverTheExtensionArchive) {
     EXPECT_TRUE(hasItem(*model, L"pdl"));
 }
 
+TEST_F(ModelStoreTest, AnExtensionArchiveThatAppearsIsTakenByTheNextStore) {
+    writeArchive(SampleModelArchive());
+    const std::string other = "<psd version='1.0'><model id='QIVS 9000'/></psd>";
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(open()->findEntry(L"QIVS 9000"));
+    write(PsdStore::extBinPath(kDriverName),
+          testsupport::ZipBuilder().file("other.psd", other).bytes());
+    std::unique_ptr<PsdStore> store = open();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->findEntry(L"QIVS 9000"));
+}
+
 TEST_F(ModelStoreTest, PathsOfTheModuleAndTheDriversDataFolder) {
     EXPECT_EQ(PsdStore::modelArchivePath(), kArchive);
     const std::wstring data = L"C:\\ProgramData\\VELMO\\";
