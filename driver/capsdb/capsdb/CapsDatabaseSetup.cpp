@@ -9,6 +9,7 @@
 #include "driver/capsdb/capsdb/FeatureLock.h"
 #include "driver/capsdb/capsdb/PluginItems.h"
 #include "driver/capsdb/capsdb/RcfApplier.h"
+#include "driver/capsdb/capsdb/RcfDocument.h"
 #include "driver/capsdb/capsdb/StorageItem.h"
 
 namespace {
@@ -22,12 +23,15 @@ bool CapsDatabase::setupModel(const std::wstring& modelName, CapsModel* model, N
                               HookEntryList hookEntries, bool flag, int32_t) {
     RcfApplier applier;
     bool customized = model->customized() != 0;
+    // Every step queries the one parse of the document; null when there is none or it does
+    // not parse, which each step answers with false.
+    std::unique_ptr<RcfDocument> rcf;
     std::vector<BYTE> document;
-    const bool hasDocument = dataAccess_.readBinary(kCustomizeValue, document);
-    if (hasDocument) {
-        customized |= applier.applyModifyItems(model, document);
-        customized |= applier.applyCustomer(model, document);
+    if (dataAccess_.readBinary(kCustomizeValue, document)) {
+        rcf = RcfDocument::create(document);
     }
+    customized |= applier.applyModifyItems(model, rcf.get());
+    customized |= applier.applyCustomer(model, rcf.get());
     for (HookEntry* entry : hookEntries) {
         entry->initialize(this, modelName, printerInfo_);
     }
@@ -35,14 +39,14 @@ bool CapsDatabase::setupModel(const std::wstring& modelName, CapsModel* model, N
         PluginItems::build(model, entry);
     }
     ActionData::load(printerInfo_, model, dataAccess_, modelName);
-    if (hasDocument) {
-        customized |= applier.applyDeviceSettings(model, document, printerInfo_.driverName());
-        customized |= FeatureLock::read(model, document, userName_);
+    if (rcf) {
+        customized |= applier.applyDeviceSettings(model, rcf.get(), printerInfo_.driverName());
     }
+    customized |= FeatureLock::read(model, rcf.get(), userName_);
     refreshed_ = false;
-    if (hasDocument) {
-        customized |= applier.applyUpdateWithBidi(model, document);
-        customized |= applier.applyPopupBeforePrint(model, document, userName_, flag);
+    customized |= applier.applyUpdateWithBidi(model, rcf.get());
+    if (rcf) {
+        customized |= applier.applyPopupBeforePrint(model, rcf.get(), userName_, flag);
     }
     if (customized) {
         model->addItem(new StorageItem(L"customize_enable", L"attribute", L"on"));

@@ -16,6 +16,11 @@ bool Condition::evaluate() {
     matchedValue_.clear();
     bool result = false;
     try {
+        // A plain item name stands for itself; most conditions name one, and each refresh
+        // evaluates them all.
+        if (name_.find(L'@') == std::wstring::npos) {
+            return testItem(name_);
+        }
         ReferenceList names = CapsModel::resolveItemReference(model_, name_);
         for (const std::wstring& name : *names) {
             result = name.find(L'@') != std::wstring::npos ? testReference(name) : testItem(name);

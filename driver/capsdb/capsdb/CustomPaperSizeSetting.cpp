@@ -1,15 +1,17 @@
 #include "driver/capsdb/capsdb/CustomPaperSizeSetting.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 #include "common/foundation/StringUtil.h"
+#include "common/include/LangDB.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/CompoundItems.h"
 #include "driver/capsdb/capsdb/PickOneItem.h"
 #include "driver/capsdb/capsdb/PrinterInfoAdapter.h"
 #include "driver/capsdb/capsdb/RangeInfo.h"
 #include "driver/capsdb/capsdb/StringUtil.h"
-#include "common/include/LangDB.h"
 
 namespace {
 
@@ -152,35 +154,57 @@ bool CustomPaperSizeSetting::setDefaultValue(const std::wstring& value) {
 }
 
 void CustomPaperSizeSetting::updatePaperNames(const TableRows& rows) {
+    const ChoiceNames names = choiceNames(rows);
     for (const wchar_t* name : kPaperItems) {
         if (CapsItem* item = model_->findItem(name))
-            updateChoiceNames(*item, rows);
+            updateChoiceNames(*item, names);
     }
 }
 
-void CustomPaperSizeSetting::updateChoiceNames(CapsItem& item, const TableRows& rows) {
-    auto* pickOne = dynamic_cast<PickOneItem*>(item.asItem());
-    if (!pickOne)
-        return;
+CustomPaperSizeSetting::ChoiceNames CustomPaperSizeSetting::choiceNames(
+    const TableRows& rows) const {
     int32_t digits[4];
     for (int i = 0; i < 4; ++i)
         digits[i] = registerDigits(*model_, kSizes[i]);
+    // The default rows differ only in their names, and each size formatted asks the locale
+    // for its separator, so rows alike after the name share one sizes text.
+    std::map<TableRow, std::pair<bool, std::wstring>> sizesOf;
+    ChoiceNames names(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TableRow cells(rows[i].begin() + 1, rows[i].end());
+        auto found = sizesOf.find(cells);
+        if (found == sizesOf.end()) {
+            std::wstring sizes;
+            const bool valid = sizesText(rows[i], digits, sizes);
+            found = sizesOf.emplace(cells, std::make_pair(valid, sizes)).first;
+        }
+        names[i].option = L"custompapersize" + std::to_wstring(i + 1);
+        names[i].valid = found->second.first;
+        names[i].text = rows[i][0] + found->second.second;
+    }
+    return names;
+}
+
+void CustomPaperSizeSetting::updateChoiceNames(CapsItem& item, const ChoiceNames& names) {
+    auto* pickOne = dynamic_cast<PickOneItem*>(item.asItem());
+    if (!pickOne)
+        return;
     for (PoeItem* option : pickOne->copyOptions()) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (option->name() != L"custompapersize" + std::to_wstring(i + 1))
+        for (const ChoiceName& name : names) {
+            if (option->name() != name.option)
                 continue;
-            std::wstring text;
-            if (!displayText(rows[i], digits, text))
+            // An unreadable row ends this item's texts where it stands.
+            if (!name.valid)
                 return;
             std::shared_ptr<OptionInfo> info = option->describe();
-            info->displayText = text;
+            info->displayText = name.text;
             option->setDisplayText(*info);
         }
     }
 }
 
-bool CustomPaperSizeSetting::displayText(const TableRow& row, const int32_t (&digits)[4],
-                                         std::wstring& text) const {
+bool CustomPaperSizeSetting::sizesText(const TableRow& row, const int32_t (&digits)[4],
+                                       std::wstring& text) const {
     int32_t sizes[4];
     for (int i = 0; i < 4; ++i) {
         if (!sizeOf(row[2 + i], sizes[i]))
@@ -190,8 +214,8 @@ bool CustomPaperSizeSetting::displayText(const TableRow& row, const int32_t (&di
         return StringUtil::formatFixed(sizes[i], static_cast<unsigned>(digits[i]));
     };
     if (row[1] == L"inch")
-        text = row[0] + L"(" + fixed(0) + inchUnit_ + L" x " + fixed(1) + inchUnit_ + L")";
+        text = L"(" + fixed(0) + inchUnit_ + L" x " + fixed(1) + inchUnit_ + L")";
     else
-        text = row[0] + L"(" + fixed(2) + L" x " + fixed(3) + L" " + mmUnit_ + L")";
+        text = L"(" + fixed(2) + L" x " + fixed(3) + L" " + mmUnit_ + L")";
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "driver/capsdb/capsdb/TableItem.h"
 
@@ -34,16 +35,28 @@ class CustomPaperSizeSetting : public TableItem {
 
     // The display texts of the "custompapersize<i>" options of the paper-size items.
     void updatePaperNames(const TableRows& rows);
-    void updateChoiceNames(CapsItem& item, const TableRows& rows);
 
     const std::wstring& millimetreUnit() const { return mmUnit_; }
 
   private:
+    // Row i's option "custompapersize<i+1>" and its display text; valid is false when a size
+    // cell is not an integer.
+    struct ChoiceName {
+        std::wstring option;
+        std::wstring text;
+        bool valid = false;
+    };
+    using ChoiceNames = std::vector<ChoiceName>;
+
     CustomPaperSizeSetting(CapsModel* model, const std::wstring& defaultText, int32_t maxRows);
 
-    // The row's display text, e.g. "Entry 1(210.0 x 297.0 mm)"; false when a size cell is not
-    // an integer.
-    bool displayText(const TableRow& row, const int32_t (&digits)[4], std::wstring& text) const;
+    // Every paper item shows the same texts, so they are made once for all of them.
+    ChoiceNames choiceNames(const TableRows& rows) const;
+    void updateChoiceNames(CapsItem& item, const ChoiceNames& names);
+
+    // The sizes part of a row's display text, e.g. "(210.0 x 297.0 mm)" of "Entry 1(210.0 x
+    // 297.0 mm)"; false when a size cell is not an integer.
+    bool sizesText(const TableRow& row, const int32_t (&digits)[4], std::wstring& text) const;
 
     CapsModel* model_;
     std::wstring mmUnit_ = L"mm";

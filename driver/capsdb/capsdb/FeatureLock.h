@@ -26,6 +26,8 @@ class FeatureLock {
     // has at least one item, whatever became of the locks.
     static bool read(CapsModel* model, const std::vector<BYTE>& document,
                      const std::wstring& userName);
+    // The same on an opened document; false for null.
+    static bool read(CapsModel* model, const RcfDocument* document, const std::wstring& userName);
     // Reads one lock entry (the node that query selects) and attaches it to the model's item
     // of that name when the item accepts it.
     static void readItem(const RcfDocument& document, const std::wstring& name, const XmlNode& node,

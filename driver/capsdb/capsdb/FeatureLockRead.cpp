@@ -15,10 +15,11 @@ const wchar_t kLockItems[] = L"/rcf/featurelock/item";
 
 bool FeatureLock::read(CapsModel* model, const std::vector<BYTE>& document,
                        const std::wstring& userName) {
-    if (!model)
-        return false;
-    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
-    if (!rcf)
+    return read(model, RcfDocument::create(document).get(), userName);
+}
+
+bool FeatureLock::read(CapsModel* model, const RcfDocument* rcf, const std::wstring& userName) {
+    if (!model || !rcf)
         return false;
     const std::vector<XmlNode> nodes = rcf->select(kLockItems);
     for (const XmlNode& node : nodes) {

@@ -7,6 +7,7 @@
 #include <cwctype>
 #include <utility>
 
+#include "common/foundation/FileMark.h"
 #include "common/foundation/SystemUtil.h"
 #include "driver/capsdb/capsdb/ModuleHandle.h"
 
@@ -47,6 +48,14 @@ bool LogSettings::read() {
     const std::wstring file = SystemUtil::getModuleDirectory(module) + L"zelp_core_log.ini";
     const std::pair<const wchar_t*, int32_t*> numbers[] = {
         {L"target", &target}, {L"level", &level}, {L"output", &output}};
+    // Without the file every value is its fallback: 0, and the file name as it stands. Most
+    // installations have none, and each value read would look for it again.
+    if (!FileMark::of(file).present) {
+        for (const auto& number : numbers) {
+            *number.second = 0;
+        }
+        return true;
+    }
     for (const auto& number : numbers) {
         if (!parseInteger(readValue(file, number.first, L"0"), number.second)) {
             OutputDebugStringW(L"log setting file cannot read.");

@@ -73,32 +73,44 @@ bool PsdStore::openArchives(const std::wstring& modelPath, const std::wstring& d
             return false;
         }
     }
-    // The store works without extensions when that archive is missing or unreadable.
-    if (!extensionPath.empty()) {
+    // The store works without extensions when that archive is missing or unreadable. A file
+    // the mark found missing is not looked for again: most drivers have none, and each look
+    // walks the whole path.
+    if (!extensionPath.empty() && extensionMark_.present) {
         extensionArchive_.reset(ZipArchive::open(extensionPath));
     }
     return true;
 }
 
 bool PsdStore::loadList(ZipArchive& archive, const std::wstring& path, const FileMark& mark) {
+    // A scan shared under this mark means the archive had no model list: its index (a copy of
+    // every entry) need not be looked at again.
     std::vector<ModelEntry> entries;
-    const ArchiveIndex index = archive.getIndex();
-    if (index.count(ModelSsdList::kEntryName)) {
-        std::vector<BYTE> block;
-        if (archive.read(ModelSsdList::kEntryName, block)) {
-            for (const ModelSsdRecord& record : ModelSsdList::fromBlock(block)) {
-                entries.push_back(ModelEntry{record.modelId, record.documentEntry, record.ssdEntry,
-                                             record.checksum, nullptr});
-            }
-        }
-    } else {
-        entries = scannedDocuments(archive, path, mark);
+    if (!sharedScan(path, mark, entries)) {
+        entries = readList(archive, path, mark);
     }
     for (ModelEntry& entry : entries) {
         entry.archive = &archive;
         insert(entry);
     }
     return !entries.empty();
+}
+
+std::vector<ModelEntry> PsdStore::readList(ZipArchive& archive, const std::wstring& path,
+                                           const FileMark& mark) {
+    std::vector<ModelEntry> entries;
+    const ArchiveIndex index = archive.getIndex();
+    if (!index.count(ModelSsdList::kEntryName)) {
+        return scannedDocuments(archive, path, mark);
+    }
+    std::vector<BYTE> block;
+    if (archive.read(ModelSsdList::kEntryName, block)) {
+        for (const ModelSsdRecord& record : ModelSsdList::fromBlock(block)) {
+            entries.push_back(ModelEntry{record.modelId, record.documentEntry, record.ssdEntry,
+                                         record.checksum, nullptr});
+        }
+    }
+    return entries;
 }
 
 namespace {
@@ -117,18 +129,26 @@ std::map<std::wstring, ScannedArchive>& scannedArchives() {
 
 }  // namespace
 
+bool PsdStore::sharedScan(const std::wstring& path, const FileMark& mark,
+                          std::vector<ModelEntry>& entries) {
+    std::lock_guard<std::mutex> guard(scannedArchivesLock);
+    auto hit = scannedArchives().find(path);
+    if (hit == scannedArchives().end() || !hit->second.mark.sameAs(mark)) {
+        return false;
+    }
+    entries = hit->second.entries;
+    return true;
+}
+
 // Parsing every model document is most of what making a store costs, and every object of a
 // job makes one over the same archive.
 std::vector<ModelEntry> PsdStore::scannedDocuments(ZipArchive& archive, const std::wstring& path,
                                                    const FileMark& mark) {
-    {
-        std::lock_guard<std::mutex> guard(scannedArchivesLock);
-        auto hit = scannedArchives().find(path);
-        if (hit != scannedArchives().end() && hit->second.mark.sameAs(mark)) {
-            return hit->second.entries;
-        }
+    std::vector<ModelEntry> entries;
+    if (sharedScan(path, mark, entries)) {
+        return entries;
     }
-    std::vector<ModelEntry> entries = scanDocuments(archive);
+    entries = scanDocuments(archive);
     if (mark.present) {
         std::lock_guard<std::mutex> guard(scannedArchivesLock);
         scannedArchives()[path] = ScannedArchive{mark, entries};

@@ -103,6 +103,12 @@ class PsdStore {
                       const std::wstring& extensionPath);
     // True when the archive named at least one model.
     bool loadList(ZipArchive& archive, const std::wstring& path, const FileMark& mark);
+    // The archive's model list, or the scan of its documents when it has none.
+    static std::vector<ModelEntry> readList(ZipArchive& archive, const std::wstring& path,
+                                            const FileMark& mark);
+    // The scan shared for the file while it keeps the mark; false when there is none.
+    static bool sharedScan(const std::wstring& path, const FileMark& mark,
+                           std::vector<ModelEntry>& entries);
     // The scan of an archive's documents, shared in the process while the file is unchanged.
     static std::vector<ModelEntry> scannedDocuments(ZipArchive& archive, const std::wstring& path,
                                                     const FileMark& mark);

@@ -24,10 +24,11 @@ void RcfApplier::addStorageItem(CapsModel* model, const std::wstring& name,
 }
 
 bool RcfApplier::applyCustomer(CapsModel* model, const std::vector<BYTE>& document) {
-    if (!model)
-        return false;
-    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
-    if (!rcf)
+    return applyCustomer(model, RcfDocument::create(document).get());
+}
+
+bool RcfApplier::applyCustomer(CapsModel* model, const RcfDocument* rcf) {
+    if (!model || !rcf)
         return false;
     const std::vector<XmlNode> customers = rcf->selectCustomer();
     if (customers.empty())
@@ -38,10 +39,12 @@ bool RcfApplier::applyCustomer(CapsModel* model, const std::vector<BYTE>& docume
 
 bool RcfApplier::applyDeviceSettings(CapsModel* model, const std::vector<BYTE>& document,
                                      const std::wstring& driverName) {
-    if (!model)
-        return false;
-    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
-    if (!rcf)
+    return applyDeviceSettings(model, RcfDocument::create(document).get(), driverName);
+}
+
+bool RcfApplier::applyDeviceSettings(CapsModel* model, const RcfDocument* rcf,
+                                     const std::wstring& driverName) {
+    if (!model || !rcf)
         return false;
     bool applied = false;
     for (const XmlNode& group : rcf->selectDeviceSettings()) {
@@ -66,10 +69,11 @@ bool RcfApplier::applyDeviceSettings(CapsModel* model, const std::vector<BYTE>& 
 }
 
 bool RcfApplier::applyUpdateWithBidi(CapsModel* model, const std::vector<BYTE>& document) {
-    if (!model)
-        return false;
-    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
-    if (!rcf)
+    return applyUpdateWithBidi(model, RcfDocument::create(document).get());
+}
+
+bool RcfApplier::applyUpdateWithBidi(CapsModel* model, const RcfDocument* rcf) {
+    if (!model || !rcf)
         return false;
     bool added = false;
     for (const XmlNode& node : rcf->selectUpdateWithBidi()) {

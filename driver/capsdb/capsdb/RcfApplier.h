@@ -1,8 +1,9 @@
 // Carries out the customisation document on a freshly loaded model, one step at a time: the
 // customer id, per-driver presets, modified string limits and option data values, the
-// update-with-bidi timing and the pop-up dialogs before printing. Each step opens its own
-// document from the bytes and answers whether it changed the model. One applier serves one
-// model setup.
+// update-with-bidi timing and the pop-up dialogs before printing. Each step answers whether it
+// changed the model; given the bytes, it opens its own document, given an opened one (null when
+// the bytes did not parse), it only queries it, so that one setup parses the document once.
+// One applier serves one model setup.
 #pragma once
 
 #include <map>
@@ -48,6 +49,15 @@ class RcfApplier {
     // The pop-up steps on one document of their own; the pop-up change flag.
     virtual bool applyPopupBeforePrint(CapsModel* model, const std::vector<BYTE>& document,
                                        const std::wstring& userName, bool releaseFlag);
+
+    bool applyCustomer(CapsModel* model, const RcfDocument* document);
+    bool applyDeviceSettings(CapsModel* model, const RcfDocument* document,
+                             const std::wstring& driverName);
+    bool applyModifyItems(CapsModel* model, const RcfDocument* document);
+    bool applyUpdateWithBidi(CapsModel* model, const RcfDocument* document);
+    bool applyPopupBeforePrint(CapsModel* model, const RcfDocument* document,
+                               const std::wstring& userName, bool releaseFlag);
+
     virtual void addPopupItemPair(CapsModel* model, const std::wstring& feature,
                                   const std::wstring& display, const std::wstring& store);
     virtual bool applyPopupItems(const RcfDocument& document, CapsModel* model,

@@ -30,10 +30,11 @@ int32_t leadingNumber(const std::wstring& text) {
 }  // namespace
 
 bool RcfApplier::applyModifyItems(CapsModel* model, const std::vector<BYTE>& document) {
-    if (!model)
-        return false;
-    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
-    if (!rcf)
+    return applyModifyItems(model, RcfDocument::create(document).get());
+}
+
+bool RcfApplier::applyModifyItems(CapsModel* model, const RcfDocument* rcf) {
+    if (!model || !rcf)
         return false;
     const std::vector<XmlNode> nodes = rcf->select(kModifyItems);
     for (const XmlNode& node : nodes) {

@@ -46,10 +46,14 @@ void RcfApplier::applyPopupDefaults() {
 
 bool RcfApplier::applyPopupBeforePrint(CapsModel* model, const std::vector<BYTE>& document,
                                        const std::wstring& userName, bool releaseFlag) {
+    return applyPopupBeforePrint(model, RcfDocument::create(document).get(), userName, releaseFlag);
+}
+
+bool RcfApplier::applyPopupBeforePrint(CapsModel* model, const RcfDocument* rcf,
+                                       const std::wstring& userName, bool releaseFlag) {
     if (!model)
         return false;
     setUserName(userName);
-    std::unique_ptr<RcfDocument> rcf = RcfDocument::create(document);
     if (!rcf)
         return false;
     bool popupChanged = false;

@@ -20,6 +20,25 @@ uint32_t readLe32(const BYTE* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// Text up to the first NUL unit, when none of its units is a surrogate, straight into the
+// caller's string (which keeps its buffer); false for any other text, which takes the UTF-16
+// conversion. A model's strings are all plain: every object reads thousands of them.
+bool readPlainText(const BYTE* bytes, size_t size, std::wstring& text) {
+    size_t units = 0;
+    while (2 * units + 1 < size && (bytes[2 * units] | bytes[2 * units + 1]) != 0) {
+        const unsigned high = bytes[2 * units + 1];
+        if (high >= 0xD8 && high <= 0xDF) {
+            return false;
+        }
+        ++units;
+    }
+    text.resize(units);
+    for (size_t i = 0; i < units; ++i) {
+        text[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return true;
+}
+
 // Every capability database object of a job inflates the same blocks (the printer's cached
 // model, the action data), each as it reads them. The last few blocks are kept by their exact
 // compressed bytes, so a block answers from memory only when it is byte for byte the one
@@ -154,7 +173,10 @@ bool SsdStream::readString(std::wstring& text) {
     if (length > remaining()) {
         return false;
     }
-    text = Utf16::fromLeZ(bytes_.data() + position_, length);
+    const BYTE* stored = bytes_.data() + position_;
+    if (!readPlainText(stored, length, text)) {
+        text = Utf16::fromLeZ(stored, length);
+    }
     position_ += length;
     return true;
 }

@@ -30,8 +30,8 @@ class CapsDatabaseTest : public CdbModuleTest {
     std::unique_ptr<CapsDatabase> initialized(FeatureHookIF* hooks = nullptr) {
         auto database = std::make_unique<CapsDatabase>();
         const PrinterInfoAdapter adapter(&info, L"alice");
-        EXPECT_TRUE(
-            database->initialize(sampleprinter::kSampleModel, &data, adapter, L"alice", false, 0, hooks));
+        EXPECT_TRUE(database->initialize(sampleprinter::kSampleModel, &data, adapter, L"alice",
+                                         false, 0, hooks));
         return database;
     }
 
@@ -158,6 +158,18 @@ TEST_F(CapsDatabaseTest, LogSettingsKeepWhatWasReadBeforeABadValue) {
     EXPECT_TRUE(complete.read());
     EXPECT_EQ(complete.output, -3);
     EXPECT_EQ(complete.filename, L"c:\\zelp_core.log");
+
+    DeleteFileW(besideModule(L"zelp_core_log.ini").c_str());
+    LogSettings missing;
+    missing.target = 7;
+    missing.filename = L"d:\\kept.log";
+    EXPECT_TRUE(missing.read());
+    EXPECT_EQ(missing.target, 0) << "without the file every value is its fallback";
+    EXPECT_EQ(missing.filename, L"d:\\kept.log");
+    EXPECT_EQ(logMessages(), 1);
+    writeLogSettings("[zelp]\r\ntarget=x\r\n");
+    EXPECT_TRUE(LogSettings().read());
+    EXPECT_EQ(logMessages(), 2) << "a file that appears is read";
 
     setModuleHandle(nullptr);
     EXPECT_FALSE(LogSettings().read());

@@ -257,6 +257,18 @@ TEST_F(ModelStoreTest, TheModelArchiveWinsOverTheExtensionArchive) {
     EXPECT_TRUE(hasItem(*model, L"pdl"));
 }
 
+TEST_F(ModelStoreTest, AnExtensionArchiveThatAppearsIsTakenByTheNextStore) {
+    writeArchive(SampleModelArchive());
+    const std::string other = "<psd version='1.0'><model id='QIVS 9000'/></psd>";
+    ASSERT_TRUE(open());
+    EXPECT_FALSE(open()->findEntry(L"QIVS 9000"));
+    write(PsdStore::extBinPath(kDriverName),
+          testsupport::ZipBuilder().file("other.psd", other).bytes());
+    std::unique_ptr<PsdStore> store = open();
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->findEntry(L"QIVS 9000"));
+}
+
 TEST_F(ModelStoreTest, PathsOfTheModuleAndTheDriversDataFolder) {
     EXPECT_EQ(PsdStore::modelArchivePath(), kArchive);
     const std::wstring data = L"C:\\ProgramData\\VELMO\\";
@@ -308,6 +320,30 @@ TEST_F(ModelStoreTest, TheSampleModelLoadsWithItsInstalledExtensions) {
 
 // The scan of an archive's documents is kept for the process; an archive written again is
 // scanned again, so its models replace the ones remembered.
+// The scan of an archive without a model list is shared; once the archive is written again
+// with a list, the list is what names the models.
+TEST_F(ModelStoreTest, AnArchiveRewrittenWithAModelListIsReadFromTheList) {
+    SampleModelArchive sample;
+    writeArchive(sample);
+    for (int pass = 0; pass < 2; ++pass) {
+        std::unique_ptr<PsdStore> store = open();
+        ASSERT_TRUE(store) << pass;
+        ASSERT_TRUE(store->findEntry(k4536)) << pass;
+        EXPECT_EQ(store->findEntry(k4536)->serializedEntry, L"") << pass;
+    }
+    write(kArchive,
+          testsupport::ZipBuilder()
+              .file("qivs4536.psd", sample.entry("qivs4536.psd"))
+              .file("modelssdlist.msl", text(ModelSsdList::toBlock(
+                                            {{L"QIVS 9999", L"qivs4536.psd", L"qivs9999.ssd", 0}})))
+              .bytes());
+    std::unique_ptr<PsdStore> store = open();
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->findEntry(k4536)) << "the list names only its own models";
+    ASSERT_TRUE(store->findEntry(L"QIVS 9999"));
+    EXPECT_EQ(store->findEntry(L"QIVS 9999")->serializedEntry, L"qivs9999.ssd");
+}
+
 TEST_F(ModelStoreTest, ARewrittenArchiveIsScannedAgain) {
     SampleModelArchive sample;
     writeArchive(sample);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/Utf16.h"
+
 namespace {
 
 using Bytes = std::vector<BYTE>;
@@ -79,6 +81,33 @@ TEST(SsdStream, WriteReadWriteGivesIdenticalBytes) {
     }
     EXPECT_TRUE(reader.atEnd());
     EXPECT_EQ(second.bytes(), first.bytes());
+}
+
+// Plain text is decoded straight into the caller's string; whatever the stored units, the
+// text read is the UTF-16 conversion's, and nothing of the string's old text is left.
+TEST(SsdStream, TextReadsAsTheUtf16ConversionGivesIt) {
+    const Bytes payloads[] = {
+        {},
+        {'A', 0},
+        {'A', 0, 'b'},                         // an odd byte after the last whole unit
+        {'A', 0, 0, 0, 'b', 0},                // ends at the NUL
+        {0xE9, 0x00, 0xE5, 0x65},              // Latin and CJK units
+        {0x3D, 0xD8, 0x00, 0xDE},              // a surrogate pair
+        {'x', 0, 0x00, 0xDC, 'y', 0},          // a lone low surrogate
+        {0x3D, 0xD8},                          // a lone high surrogate at the end
+        {0xFF, 0xD7, 0x00, 0xE0, 0xFF, 0xFF},  // just outside the surrogate range
+    };
+    for (const Bytes& payload : payloads) {
+        Bytes stored = {static_cast<BYTE>(payload.size()), 0, 0, 0};
+        stored.insert(stored.end(), payload.begin(), payload.end());
+        SsdStream s = readable(stored);
+        std::wstring t = L"an older and longer text";
+        ASSERT_TRUE(s.readString(t)) << payload.size();
+        EXPECT_EQ(t, Utf16::fromLeZ(payload.data(), payload.size()))
+            << "payload of " << payload.size() << " bytes, first "
+            << (payload.empty() ? 0 : payload[0]);
+        EXPECT_TRUE(s.atEnd());
+    }
 }
 
 TEST(SsdStream, TextReadingRules) {
