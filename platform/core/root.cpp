@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -32,9 +33,45 @@ bool exists(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The stat record a statx answer holds (as the C library builds it from one).
+void recordOf(const struct statx& sx, struct stat& st) {
+    st = {};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+    st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+    st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+    st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+    st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return exists(path, st);
+}
+
+// One look at a path that takes its birth time with its lstat record: the callers that map a
+// path ask for both (a file's creation time), and statx answers them in one call.
+bool lookAt(const std::string& path, HostEntry& entry) {
+    struct statx sx;
+    const unsigned wanted = STATX_BASIC_STATS | STATX_BTIME;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, wanted, &sx) != 0)
+        return false;
+    if ((sx.stx_mask & STATX_BASIC_STATS) != STATX_BASIC_STATS) {
+        entry.birthKnown = false;
+        return exists(path, entry.lst);
+    }
+    recordOf(sx, entry.lst);
+    entry.birthKnown = (sx.stx_mask & STATX_BTIME) != 0;
+    entry.birth.tv_sec = sx.stx_btime.tv_sec;
+    entry.birth.tv_nsec = sx.stx_btime.tv_nsec;
+    return true;
 }
 
 std::string joinHost(const std::string& dir, const std::string& name) {
@@ -58,7 +95,7 @@ std::string resolveParts(const std::string& base, const std::vector<std::string>
     for (size_t i = 0; i + 1 < parts.size(); ++i)
         parent = joinHost(parent, parts[i]);
     std::string exact = joinHost(parent, parts.back());
-    if (exists(exact, entry.lst)) {
+    if (lookAt(exact, entry)) {
         entry.seen = HostEntry::Seen::Present;
         return exact;
     }

@@ -85,9 +85,12 @@ DWORD attributesOf(const struct stat& lst, const struct stat& st);
 bool applyAttributes(const std::string& host, DWORD attributes);
 struct timespec toTimespec(uint64_t fileTime);
 uint64_t fromTimespec(const struct timespec& ts);
-uint64_t creationTimeOf(const std::string& host, const struct stat& st, bool follow);
+// A path's creation time; seen: what the mapping read of it (its birth time, unless the
+// path is a link to follow), else the path is looked at again.
+uint64_t creationTimeOf(const std::string& host, const struct stat& st, bool follow,
+                        const HostEntry* seen = nullptr);
 void fillFileData(const std::string& host, const struct stat& lst, const struct stat& st,
-                  WIN32_FILE_ATTRIBUTE_DATA& data);
+                  WIN32_FILE_ATTRIBUTE_DATA& data, const HostEntry* seen = nullptr);
 // True (last error set) when a fault switched on for the call makes it fail.
 bool fireFault(const char* point, LPCWSTR subject);
 // Applies a fault switched on for a transfer: false (last error set) when the call is to fail,

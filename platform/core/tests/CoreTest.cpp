@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,8 +142,23 @@ TEST(PathMapping, TellsWhatItSawOfThePath) {
         EXPECT_EQ(entry.seen, c.seen) << platform::toUtf8(c.path);
         struct stat st;
         if (entry.seen == Seen::Present) {
+            // Every field the file signatures and attributes take, as lstat gives it.
             ASSERT_EQ(::lstat(host.c_str(), &st), 0);
-            EXPECT_EQ(entry.lst.st_ino, st.st_ino) << platform::toUtf8(c.path);
+            const std::string p = platform::toUtf8(c.path);
+            EXPECT_EQ(entry.lst.st_dev, st.st_dev) << p;
+            EXPECT_EQ(entry.lst.st_ino, st.st_ino) << p;
+            EXPECT_EQ(entry.lst.st_mode, st.st_mode) << p;
+            EXPECT_EQ(entry.lst.st_nlink, st.st_nlink) << p;
+            EXPECT_EQ(entry.lst.st_size, st.st_size) << p;
+            EXPECT_EQ(entry.lst.st_mtim.tv_sec, st.st_mtim.tv_sec) << p;
+            EXPECT_EQ(entry.lst.st_mtim.tv_nsec, st.st_mtim.tv_nsec) << p;
+            EXPECT_EQ(entry.lst.st_ctim.tv_nsec, st.st_ctim.tv_nsec) << p;
+            struct statx sx;
+            ASSERT_EQ(::statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx), 0);
+            EXPECT_EQ(entry.birthKnown, (sx.stx_mask & STATX_BTIME) != 0) << p;
+            if (entry.birthKnown) {
+                EXPECT_EQ(entry.birth.tv_nsec, sx.stx_btime.tv_nsec) << p;
+            }
         }
     }
     // Nothing is kept of a miss: the file made next is seen.
