@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -166,11 +167,57 @@ void writeSettings(int fd, const Settings& values) {
     }
 }
 
+// The settings' change count: a file beside them that every change raises, mapped shared, so
+// that a reader whose parse is current learns so without a system call. Only changes made
+// through setMachineSetting and clearMachineSetting raise it, and those are the only writers.
+struct ChangeCount {
+    std::string path;
+    uint64_t* value = nullptr;  // null: the count file could not be had; look at the file
+};
+
+const size_t kCountSize = sizeof(uint64_t);
+
+std::string countFile() {
+    return rootDirectory() + "/.machine/settings.count";
+}
+
+// Maps the count file at path, made (with its folder) when missing; null when it cannot be.
+uint64_t* mapCount(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT) {
+        makeHostDirectories(path.substr(0, path.rfind('/')));
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    void* p = MAP_FAILED;
+    if (::fstat(fd, &st) == 0 && (st.st_size >= static_cast<off_t>(kCountSize) ||
+                                  ::ftruncate(fd, static_cast<off_t>(kCountSize)) == 0))
+        p = ::mmap(nullptr, kCountSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    ::close(fd);
+    return p == MAP_FAILED ? nullptr : static_cast<uint64_t*>(p);
+}
+
+// The count of the current root's settings, mapped again when the root changed.
+uint64_t* changeCount(ChangeCount& count) {
+    const std::string path = countFile();
+    if (count.path != path) {
+        if (count.value)
+            ::munmap(count.value, kCountSize);
+        count = ChangeCount{path, mapCount(path)};
+    }
+    return count.value;
+}
+
 struct SettingsCache {
     std::mutex mutex;
     bool valid = false;
     std::string path;
     FileSignature seen;  // what the last read saw: read again only when the file changed
+    bool counted = false;
+    uint64_t count = 0;  // the change count before the last read
+    ChangeCount changes;
     std::shared_ptr<const Settings> values;
 };
 
@@ -179,17 +226,54 @@ SettingsCache& settingsCache() {
     return *cache;
 }
 
-// The settings as the file holds them now; read again only when its signature changed.
+// The settings kept from the last read when no change was counted since; null otherwise.
+// Answers the count as it is now.
+std::shared_ptr<const Settings> uncountedSinceRead(SettingsCache& cache, const std::string& path,
+                                                   bool& counted, uint64_t& count) {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    const uint64_t* value = changeCount(cache.changes);
+    counted = value != nullptr;
+    count = counted ? __atomic_load_n(value, __ATOMIC_ACQUIRE) : 0;
+    if (cache.valid && cache.path == path && counted && cache.counted && cache.count == count)
+        return cache.values;
+    return nullptr;
+}
+
+void keepRead(SettingsCache& cache, const std::string& path, const FileSignature& seen,
+              bool counted, uint64_t count, const std::shared_ptr<const Settings>& values) {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.valid = true;
+    cache.path = path;
+    cache.seen = seen;
+    cache.counted = counted;
+    cache.count = count;
+    cache.values = values;
+}
+
+// The settings as the file holds them now; read again only when a change was counted and
+// the file's signature changed. The count is taken before the file is looked at: a change
+// that ends after the look raises it past what was kept.
 std::shared_ptr<const Settings> currentSettings() {
     SettingsCache& cache = settingsCache();
     std::string path = settingsFile();
+    bool counted = false;
+    uint64_t count = 0;
+    if (auto kept = uncountedSinceRead(cache, path, counted, count))
+        return kept;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return std::make_shared<Settings>();  // no file: every setting has its default
+    if (::stat(path.c_str(), &st) != 0) {
+        auto none = std::make_shared<const Settings>();  // every setting has its default
+        if (counted)
+            keepRead(cache, path, FileSignature(), counted, count, none);
+        return none;
+    }
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
-        if (cache.valid && cache.path == path && cache.seen == signatureOf(st))
+        if (cache.valid && cache.path == path && cache.seen == signatureOf(st)) {
+            cache.counted = counted;
+            cache.count = count;
             return cache.values;
+        }
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -199,14 +283,27 @@ std::shared_ptr<const Settings> currentSettings() {
     auto values = std::make_shared<const Settings>(readSettings(fd));
     ::flock(fd, LOCK_UN);
     ::close(fd);
-    if (known) {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        cache.valid = true;
-        cache.path = path;
-        cache.seen = signatureOf(st);
-        cache.values = values;
-    }
+    if (known)
+        keepRead(cache, path, signatureOf(st), counted, count, values);
     return values;
+}
+
+// A fresh machine may stand where the old one stood: its settings and count are read anew.
+void forgetSettings() {
+    SettingsCache& cache = settingsCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.valid = false;
+    if (cache.changes.value)
+        ::munmap(cache.changes.value, kCountSize);
+    cache.changes = ChangeCount();
+}
+
+// Raises the change count of the current root's settings; called under the settings' lock.
+void countChange(SettingsCache& cache) {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (uint64_t* value = changeCount(cache.changes))
+        __atomic_add_fetch(value, 1, __ATOMIC_RELEASE);
+    cache.valid = false;
 }
 
 // Gives the file a modification time later than any it had, to the nanosecond, so that a
@@ -244,12 +341,10 @@ void changeSettings(F&& change) {
     writeSettings(fd, values);
     if (known)
         stampChange(fd, before);
+    countChange(settingsCache());
     ::flock(fd, LOCK_UN);
     ::close(fd);
     ++g_settingsChanges;
-    SettingsCache& cache = settingsCache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.valid = false;
 }
 
 }  // namespace
@@ -426,6 +521,7 @@ unsigned long machineSettingsChanges() {
 
 void runResetHooks() {
     ++g_settingsChanges;
+    forgetSettings();
     std::vector<std::function<void()>> copy;
     {
         std::lock_guard<std::mutex> lock(g_hookMutex);

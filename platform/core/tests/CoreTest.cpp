@@ -213,6 +213,21 @@ TEST(MachineSettings, QuickChangesOfAnotherProcessAreSeen) {
     }
 }
 
+// A machine without settings reads as the defaults, and keeps reading so without looking at
+// its files; the first setting another process makes is seen all the same.
+TEST(MachineSettings, TheFirstSettingOfAnotherProcessIsSeen) {
+    EXPECT_EQ(platform::machineSetting(L"UserLocale", L"none"), L"none");
+    EXPECT_EQ(platform::machineSetting(L"UserLocale", L"none"), L"none");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        platform::setMachineSetting(L"UserLocale", L"1031");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(platform::machineSetting(L"UserLocale", L"none"), L"1031");
+}
+
 namespace {
 
 // What the root-per-test tests saw, in the order the program runs them.
