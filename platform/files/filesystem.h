@@ -42,6 +42,7 @@ class FileObject : public KernelObject {
     DWORD access = 0;
     bool appendOnly = false;
     bool isDirectory = false;
+    bool regular = false;  // a read that comes back short has met the end of the file
     bool deleteOnClose = false;
     std::string host;
     std::wstring path;
@@ -107,10 +108,11 @@ void ensureFolder(const std::wstring& windowsPath);
 UINT copyOut(const std::wstring& text, LPWSTR buffer, UINT size);
 
 // Moves up to count bytes with step (a read or write of the bytes from an offset on), going
-// on after interruptions and short steps; a step of 0 bytes (end of file) ends it early.
+// on after interruptions and short steps; a step of 0 bytes (end of file) ends it early, and
+// so does a short one when shortEnds (a regular file's read: no need to ask again for the 0).
 // False with the last error set when a step fails; done counts the bytes moved anyway.
 template <typename Step>
-bool transfer(Step step, DWORD count, DWORD& done) {
+bool transfer(Step step, DWORD count, DWORD& done, bool shortEnds = false) {
     done = 0;
     while (done < count) {
         ssize_t n = step(done, count - done);
@@ -122,7 +124,10 @@ bool transfer(Step step, DWORD count, DWORD& done) {
         }
         if (n == 0)
             break;
+        const bool cut = static_cast<DWORD>(n) < count - done;
         done += static_cast<DWORD>(n);
+        if (cut && shortEnds)
+            break;
     }
     return true;
 }
