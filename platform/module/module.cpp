@@ -103,6 +103,10 @@ struct LoadedModule {
     std::vector<void*> dependencies;     // loaded from the module's own folder
     std::vector<ImageFileClaim> files;   // its own and its dependencies', while loaded
     std::map<std::string, void*> procs;  // exports looked up so far (null: not its own)
+    // Its Windows path as last asked for, and the machine root that path was made under: the
+    // modules ask for their own path many times a job.
+    std::wstring windowsPath;
+    std::string windowsRoot;
 };
 
 struct Loader {
@@ -606,6 +610,17 @@ bool moduleFileName(HMODULE module, std::wstring& out) {
     std::lock_guard<std::recursive_mutex> lock(ld.mutex);
     if (SystemModule* sm = systemByHandle(ld, module)) {
         out = joinPath(systemDirectory(), sm->name);
+        return true;
+    }
+    auto it = ld.loaded.find(module);
+    if (it != ld.loaded.end()) {
+        LoadedModule& m = it->second;
+        const std::string root = rootDirectory();
+        if (m.windowsPath.empty() || m.windowsRoot != root) {
+            m.windowsPath = toWindowsPath(m.hostPath);
+            m.windowsRoot = root;
+        }
+        out = m.windowsPath;
         return true;
     }
     std::string host;
