@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -18,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/core/filehead.h"
 #include "platform/core/filesignature.h"
 #include "platform/core/folderlookup.h"
 #include "platform/core/text.h"
@@ -190,21 +190,16 @@ uint64_t* mapCount(const std::string& path) {
     }
     if (fd < 0)
         return nullptr;
-    struct stat st;
-    void* p = MAP_FAILED;
-    if (::fstat(fd, &st) == 0 && (st.st_size >= static_cast<off_t>(kCountSize) ||
-                                  ::ftruncate(fd, static_cast<off_t>(kCountSize)) == 0))
-        p = ::mmap(nullptr, kCountSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* head = mapFileHead(fd, kCountSize, true);
     ::close(fd);
-    return p == MAP_FAILED ? nullptr : static_cast<uint64_t*>(p);
+    return static_cast<uint64_t*>(head);
 }
 
 // The count of the current root's settings, mapped again when the root changed.
 uint64_t* changeCount(ChangeCount& count) {
     const std::string path = countFile();
     if (count.path != path) {
-        if (count.value)
-            ::munmap(count.value, kCountSize);
+        unmapFileHead(count.value, kCountSize);
         count = ChangeCount{path, mapCount(path)};
     }
     return count.value;
@@ -293,8 +288,7 @@ void forgetSettings() {
     SettingsCache& cache = settingsCache();
     std::lock_guard<std::mutex> lock(cache.mutex);
     cache.valid = false;
-    if (cache.changes.value)
-        ::munmap(cache.changes.value, kCountSize);
+    unmapFileHead(cache.changes.value, kCountSize);
     cache.changes = ChangeCount();
 }
 

@@ -5,7 +5,6 @@
 // appended since.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include <windows.h>
 
+#include "platform/core/filehead.h"
 #include "platform/core/root.h"
 #include "platform/registry/StoreFile.h"
 
@@ -308,22 +308,15 @@ const volatile unsigned char* lockCounts() {
     return g_lock.counts;
 }
 
-// Maps the counts of an open lock file, first giving a new or first-layout file (the write
-// count alone) their full size: bytes added read as zero counts, which is what they meant.
+// Maps the counts of an open lock file; a new or first-layout file (the write count alone)
+// is grown to their full size, and the bytes added read as zero counts, which is what they
+// meant.
 unsigned char* mapCounts(int fd) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return nullptr;
-    if (st.st_size < static_cast<off_t>(kCountsSize) &&
-        ::ftruncate(fd, static_cast<off_t>(kCountsSize)) != 0)
-        return nullptr;
-    void* p = ::mmap(nullptr, kCountsSize, PROT_READ, MAP_SHARED, fd, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+    return static_cast<unsigned char*>(mapFileHead(fd, kCountsSize, false));
 }
 
 void closeLock() {
-    if (g_lock.counts)
-        ::munmap(g_lock.counts, kCountsSize);
+    unmapFileHead(g_lock.counts, kCountsSize);
     if (g_lock.fd >= 0)
         ::close(g_lock.fd);
     g_lock = OpenLock();

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 
 #include "platform/core/bytelock.h"
 #include "platform/core/faults.h"
+#include "platform/core/filehead.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/security/security.h"
@@ -119,22 +119,13 @@ const char kOwned = 'O';
 const char kFree = '-';
 const size_t kMarkerSize = 32;
 
-// Maps the marker of an open lock file, first giving a new file the marker's size (a page
-// wholly past the end of a file cannot be touched). nullptr when the system refuses.
+// The marker of an open lock file, mapped; nullptr when the system refuses.
 char* mapMarker(int fd) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return nullptr;
-    if (st.st_size < static_cast<off_t>(kMarkerSize) &&
-        ::ftruncate(fd, static_cast<off_t>(kMarkerSize)) != 0)
-        return nullptr;
-    void* p = ::mmap(nullptr, kMarkerSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    return static_cast<char*>(mapFileHead(fd, kMarkerSize, true));
 }
 
 void closeLockFile(int fd, char* marker) {
-    if (marker)
-        ::munmap(marker, kMarkerSize);
+    unmapFileHead(marker, kMarkerSize);
     ::close(fd);
 }
 
