@@ -88,32 +88,72 @@ std::string resolveComponent(const std::string& dir, const std::string& name) {
     return found.empty() ? exact : joinHost(dir, found);
 }
 
-// The Linux path of the components below base. Most paths exist as written, or all but their
-// last component does: one look at the file system then, and a listing of one folder at most.
-std::string resolveParts(const std::string& base, const std::vector<std::string>& parts,
-                         HostEntry& entry) {
-    std::string parent = base;
-    for (size_t i = 0; i + 1 < parts.size(); ++i)
-        parent = joinHost(parent, parts[i]);
-    std::string exact = joinHost(parent, parts.back());
-    if (lookAt(exact, entry)) {
-        entry.seen = HostEntry::Seen::Present;
-        return exact;
+// A Windows path's components on the folder of its drive, written into one host path as
+// they stand (most paths exist so), with where each component's "/" is in it.
+struct Components {
+    std::string base;            // the drive's folder
+    std::string exact;           // base and every component as written
+    std::vector<size_t> starts;  // the offset of the "/" before each component
+
+    std::string name(size_t i) const {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : exact.size();
+        return exact.substr(starts[i] + 1, end - starts[i] - 1);
     }
+    // The folder the last component is in.
+    std::string parent() const {
+        return starts.size() == 1 ? base : exact.substr(0, starts.back());
+    }
+};
+
+// Appends the components of path from pos on, with "." dropped and ".." taking the one
+// before it off (never more than the path holds: ".." at the drive's root stays there).
+void appendComponents(const std::wstring& path, size_t pos, Components& c) {
+    c.exact = c.base == "/" ? std::string() : c.base;
+    size_t i = pos;
+    while (i < path.size()) {
+        while (i < path.size() && isPathSeparator(path[i]))
+            ++i;
+        size_t end = i;
+        while (end < path.size() && !isPathSeparator(path[end]))
+            ++end;
+        const size_t length = end - i;
+        if (length == 2 && path[i] == L'.' && path[i + 1] == L'.') {
+            if (!c.starts.empty()) {
+                c.exact.resize(c.starts.back());
+                c.starts.pop_back();
+            }
+        } else if (length > 0 && !(length == 1 && path[i] == L'.')) {
+            c.starts.push_back(c.exact.size());
+            c.exact.push_back('/');
+            appendUtf8(c.exact, path.data() + i, length);
+        }
+        i = end;
+    }
+}
+
+// The Linux path of the components. Most paths exist as written, or all but their last
+// component does: one look at the file system then, and a listing of one folder at most.
+std::string resolveParts(const Components& c, HostEntry& entry) {
+    if (lookAt(c.exact, entry)) {
+        entry.seen = HostEntry::Seen::Present;
+        return c.exact;
+    }
+    const std::string parent = c.parent();
     struct stat parentSt;
-    if (parts.size() == 1 || exists(parent, parentSt)) {
+    if (c.starts.size() == 1 || exists(parent, parentSt)) {
         // The folder's record just taken serves the lookup without case, unless it is a link.
-        const bool known = parts.size() > 1 && !S_ISLNK(parentSt.st_mode);
-        std::string found = findWithoutCase(parent, parts.back(), known ? &parentSt : nullptr);
+        const bool known = c.starts.size() > 1 && !S_ISLNK(parentSt.st_mode);
+        std::string found =
+            findWithoutCase(parent, c.name(c.starts.size() - 1), known ? &parentSt : nullptr);
         if (!found.empty())
             return joinHost(parent, found);
         if (known && S_ISDIR(parentSt.st_mode))
             entry.seen = HostEntry::Seen::Missing;
-        return exact;
+        return c.exact;
     }
-    std::string cur = base;
-    for (const auto& part : parts)
-        cur = resolveComponent(cur, part);
+    std::string cur = c.base;
+    for (size_t i = 0; i < c.starts.size(); ++i)
+        cur = resolveComponent(cur, c.name(i));
     return cur;
 }
 
@@ -392,63 +432,37 @@ bool toHostPath(const std::wstring& windowsPath, std::string& out) {
 
 bool toHostPath(const std::wstring& windowsPath, std::string& out, HostEntry& entry) {
     entry.seen = HostEntry::Seen::Unknown;
-    std::wstring p = windowsPath;
+    const std::wstring& p = windowsPath;
     if (p.empty())
         return false;
     // Extended-length prefix.
-    if (p.rfind(L"\\\\?\\", 0) == 0)
-        p = p.substr(4);
-    if (p.size() >= 2 && isPathSeparator(p[0]) && isPathSeparator(p[1]))
+    const size_t start = p.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
+    if (p.size() >= start + 2 && isPathSeparator(p[start]) && isPathSeparator(p[start + 1]))
         return false;  // UNC
 
-    std::string base;
-    size_t pos = 0;
-    if (p.size() >= 2 && p[1] == L':') {
-        wchar_t drive = foldCase(p[0]);
+    Components c;
+    size_t pos = start;
+    if (p.size() >= start + 2 && p[start + 1] == L':') {
+        wchar_t drive = foldCase(p[start]);
         if (drive == L'c') {
-            base = rootDirectory();
+            c.base = rootDirectory();
         } else if (drive == L'z') {
-            base = "/";
+            c.base = "/";
         } else {
             return false;
         }
-        pos = 2;
+        pos = start + 2;
         // "C:name" is relative to the drive's root here: the stand-in keeps no per-drive folder.
-    } else if (isPathSeparator(p[0])) {
-        base = rootDirectory();
+    } else if (isPathSeparator(p[start])) {
+        c.base = rootDirectory();
     } else {
         char cwd[4096];
         if (!::getcwd(cwd, sizeof cwd))
             return false;
-        base = cwd;
+        c.base = cwd;
     }
-
-    // The components, with "." dropped and ".." taking the one before it off (never more
-    // than the path holds: ".." at the drive's root stays there).
-    std::vector<std::string> parts;
-    std::wstring comp;
-    auto flush = [&]() {
-        if (comp == L"..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!comp.empty() && comp != L".") {
-            parts.push_back(toUtf8(comp));
-        }
-        comp.clear();
-    };
-    for (size_t i = pos; i < p.size(); ++i) {
-        if (isPathSeparator(p[i])) {
-            flush();
-        } else {
-            comp.push_back(p[i]);
-        }
-    }
-    flush();
-    if (parts.empty()) {
-        out = base;
-        return true;
-    }
-    out = resolveParts(base, parts, entry);
+    appendComponents(p, pos, c);
+    out = c.starts.empty() ? c.base : resolveParts(c, entry);
     return true;
 }
 
