@@ -65,6 +65,17 @@ TEST(PathMapping, DrivesMapToRootAndLinuxRoot) {
     EXPECT_EQ(platform::hostPath(L"D:\\x"), "");
     EXPECT_EQ(platform::hostPath(L"\\\\server\\share\\x"), "");
     EXPECT_EQ(platform::hostPath(L""), "");
+    // Drive roots, repeated and trailing separators, ".." at the Linux root, the
+    // extended-length prefix and a name beyond ASCII.
+    EXPECT_EQ(platform::hostPath(L"C:"), root);
+    EXPECT_EQ(platform::hostPath(L"Z:\\"), "/");
+    EXPECT_EQ(platform::hostPath(L"Z:\\..\\usr"), "/usr");
+    EXPECT_EQ(platform::hostPath(L"Z:\\usr\\..\\..\\"), "/");
+    EXPECT_EQ(platform::hostPath(L"C:\\a\\\\b\\"), root + "/a/b");
+    EXPECT_EQ(platform::hostPath(L"\\\\?\\C:\\a"), root + "/a");
+    EXPECT_EQ(platform::hostPath(L"C:\\Gr\u00fc\u00dfe\\\u65e5.txt"), root +
+                                                                          "/Gr\xc3\xbc\xc3\x9f"
+                                                                          "e/\xe6\x97\xa5.txt");
 }
 
 TEST(PathMapping, MissingExactCaseIsFoundWithoutCase) {
