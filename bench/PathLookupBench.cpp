@@ -1,8 +1,8 @@
 // Cost of CreateFileW through the platform's path mapping in a folder of n files: a file named
 // with its exact case, one named in another case, and one that is missing. Then the other
 // calls a job makes hundreds of times on paths: file attributes, the common application-data
-// folder, a settings file that is not there, a file's find record, a path mutex's use, and a
-// maker module loaded and freed again.
+// folder, a settings file that is not there, a file's find record, a path mutex's use, a
+// locale value from the machine's settings, and a maker module loaded and freed again.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -106,6 +106,16 @@ void BM_PathMutexUse(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PathMutexUse);
+
+// A locale's decimal separator, which reads the machine's settings each time.
+void BM_LocaleDecimalSeparator(benchmark::State& state) {
+    BenchMachine machine;
+    wchar_t separator[8];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8));
+}
+BENCHMARK(BM_LocaleDecimalSeparator);
 
 void BM_CommonAppDataFolder(benchmark::State& state) {
     BenchMachine machine;
