@@ -1,7 +1,8 @@
 // Cost of CreateFileW through the platform's path mapping in a folder of n files: a file named
 // with its exact case, one named in another case, and one that is missing. Then the other
 // calls a job makes hundreds of times on paths: file attributes, the common application-data
-// folder, a settings file that is not there, and a maker module loaded and freed again.
+// folder, a settings file that is not there, a file's find record, a path mutex's use, a
+// locale value from the machine's settings, and a maker module loaded and freed again.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -75,6 +76,46 @@ void BM_FileAttributesMissing(benchmark::State& state) {
         benchmark::DoNotOptimize(GetFileAttributesW(L"C:\\Folder\\Missing.txt"));
 }
 BENCHMARK(BM_FileAttributesMissing)->Arg(1000);
+
+// A file's times as a job reads them: a find of its plain name.
+void BM_FindPlainName(benchmark::State& state) {
+    BenchMachine machine;
+    fillFolder(machine, static_cast<int>(state.range(0)));
+    WIN32_FIND_DATAW data;
+    for (auto _ : state) {
+        HANDLE h = FindFirstFileW(L"C:\\Folder\\File7", &data);
+        if (h != INVALID_HANDLE_VALUE)
+            FindClose(h);
+        benchmark::DoNotOptimize(h);
+    }
+}
+BENCHMARK(BM_FindPlainName)->Arg(1000);
+
+// A path mutex around a file access: made, taken, let go and closed, as the foundation does
+// around each read of a data file. The name's lock file is kept from its first use.
+void BM_PathMutexUse(benchmark::State& state) {
+    BenchMachine machine;
+    for (auto _ : state) {
+        HANDLE m = CreateMutexW(nullptr, FALSE, L"Global\\C:/Folder/File7");
+        if (!m || WaitForSingleObject(m, INFINITE) != WAIT_OBJECT_0) {
+            state.SkipWithError("the mutex is not taken");
+            return;
+        }
+        ReleaseMutex(m);
+        CloseHandle(m);
+    }
+}
+BENCHMARK(BM_PathMutexUse);
+
+// A locale's decimal separator, which reads the machine's settings each time.
+void BM_LocaleDecimalSeparator(benchmark::State& state) {
+    BenchMachine machine;
+    wchar_t separator[8];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, 8));
+}
+BENCHMARK(BM_LocaleDecimalSeparator);
 
 void BM_CommonAppDataFolder(benchmark::State& state) {
     BenchMachine machine;

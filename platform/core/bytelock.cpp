@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include <cstring>
 
 namespace platform {
@@ -22,6 +24,20 @@ bool byteLock(int fd, off_t offset, short type, int command, struct flock& fl, o
 bool holdByte(int fd, off_t offset) {
     struct flock fl;
     return byteLock(fd, offset, F_RDLCK, F_OFD_SETLK, fl);
+}
+
+bool takeByteAlone(int fd, off_t offset) {
+    struct flock fl;
+    return byteLock(fd, offset, F_WRLCK, F_OFD_SETLK, fl);
+}
+
+bool waitForByte(int fd, off_t offset) {
+    struct flock fl;
+    while (!byteLock(fd, offset, F_RDLCK, F_OFD_SETLKW, fl)) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
 }
 
 bool releaseByte(int fd, off_t offset) {

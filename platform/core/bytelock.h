@@ -10,6 +10,14 @@ namespace platform {
 // Takes a shared lock on the byte at offset; false when the system refuses.
 bool holdByte(int fd, off_t offset);
 
+// Takes an exclusive lock on the byte at offset when no other description holds one; a
+// shared lock this description holds there is turned exclusive. holdByte turns it back.
+bool takeByteAlone(int fd, off_t offset);
+
+// Takes a shared lock on the byte at offset, waiting while another description holds it
+// exclusively.
+bool waitForByte(int fd, off_t offset);
+
 // Gives up this description's lock on the byte at offset.
 bool releaseByte(int fd, off_t offset);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/core/filehead.h"
 #include "platform/core/filesignature.h"
 #include "platform/core/folderlookup.h"
 #include "platform/core/text.h"
@@ -32,9 +34,45 @@ bool exists(const std::string& path, struct stat& st) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The stat record a statx answer holds (as the C library builds it from one).
+void recordOf(const struct statx& sx, struct stat& st) {
+    st = {};
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_mode = sx.stx_mode;
+    st.st_nlink = sx.stx_nlink;
+    st.st_uid = sx.stx_uid;
+    st.st_gid = sx.stx_gid;
+    st.st_rdev = makedev(sx.stx_rdev_major, sx.stx_rdev_minor);
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_blksize = static_cast<blksize_t>(sx.stx_blksize);
+    st.st_blocks = static_cast<blkcnt_t>(sx.stx_blocks);
+    st.st_atim = {sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec};
+    st.st_mtim = {sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec};
+    st.st_ctim = {sx.stx_ctime.tv_sec, sx.stx_ctime.tv_nsec};
+}
+
 bool exists(const std::string& path) {
     struct stat st;
     return exists(path, st);
+}
+
+// One look at a path that takes its birth time with its lstat record: the callers that map a
+// path ask for both (a file's creation time), and statx answers them in one call.
+bool lookAt(const std::string& path, HostEntry& entry) {
+    struct statx sx;
+    const unsigned wanted = STATX_BASIC_STATS | STATX_BTIME;
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, wanted, &sx) != 0)
+        return false;
+    if ((sx.stx_mask & STATX_BASIC_STATS) != STATX_BASIC_STATS) {
+        entry.birthKnown = false;
+        return exists(path, entry.lst);
+    }
+    recordOf(sx, entry.lst);
+    entry.birthKnown = (sx.stx_mask & STATX_BTIME) != 0;
+    entry.birth.tv_sec = sx.stx_btime.tv_sec;
+    entry.birth.tv_nsec = sx.stx_btime.tv_nsec;
+    return true;
 }
 
 std::string joinHost(const std::string& dir, const std::string& name) {
@@ -50,32 +88,72 @@ std::string resolveComponent(const std::string& dir, const std::string& name) {
     return found.empty() ? exact : joinHost(dir, found);
 }
 
-// The Linux path of the components below base. Most paths exist as written, or all but their
-// last component does: one look at the file system then, and a listing of one folder at most.
-std::string resolveParts(const std::string& base, const std::vector<std::string>& parts,
-                         HostEntry& entry) {
-    std::string parent = base;
-    for (size_t i = 0; i + 1 < parts.size(); ++i)
-        parent = joinHost(parent, parts[i]);
-    std::string exact = joinHost(parent, parts.back());
-    if (exists(exact, entry.lst)) {
-        entry.seen = HostEntry::Seen::Present;
-        return exact;
+// A Windows path's components on the folder of its drive, written into one host path as
+// they stand (most paths exist so), with where each component's "/" is in it.
+struct Components {
+    std::string base;            // the drive's folder
+    std::string exact;           // base and every component as written
+    std::vector<size_t> starts;  // the offset of the "/" before each component
+
+    std::string name(size_t i) const {
+        const size_t end = i + 1 < starts.size() ? starts[i + 1] : exact.size();
+        return exact.substr(starts[i] + 1, end - starts[i] - 1);
     }
+    // The folder the last component is in.
+    std::string parent() const {
+        return starts.size() == 1 ? base : exact.substr(0, starts.back());
+    }
+};
+
+// Appends the components of path from pos on, with "." dropped and ".." taking the one
+// before it off (never more than the path holds: ".." at the drive's root stays there).
+void appendComponents(const std::wstring& path, size_t pos, Components& c) {
+    c.exact = c.base == "/" ? std::string() : c.base;
+    size_t i = pos;
+    while (i < path.size()) {
+        while (i < path.size() && isPathSeparator(path[i]))
+            ++i;
+        size_t end = i;
+        while (end < path.size() && !isPathSeparator(path[end]))
+            ++end;
+        const size_t length = end - i;
+        if (length == 2 && path[i] == L'.' && path[i + 1] == L'.') {
+            if (!c.starts.empty()) {
+                c.exact.resize(c.starts.back());
+                c.starts.pop_back();
+            }
+        } else if (length > 0 && !(length == 1 && path[i] == L'.')) {
+            c.starts.push_back(c.exact.size());
+            c.exact.push_back('/');
+            appendUtf8(c.exact, path.data() + i, length);
+        }
+        i = end;
+    }
+}
+
+// The Linux path of the components. Most paths exist as written, or all but their last
+// component does: one look at the file system then, and a listing of one folder at most.
+std::string resolveParts(const Components& c, HostEntry& entry) {
+    if (lookAt(c.exact, entry)) {
+        entry.seen = HostEntry::Seen::Present;
+        return c.exact;
+    }
+    const std::string parent = c.parent();
     struct stat parentSt;
-    if (parts.size() == 1 || exists(parent, parentSt)) {
+    if (c.starts.size() == 1 || exists(parent, parentSt)) {
         // The folder's record just taken serves the lookup without case, unless it is a link.
-        const bool known = parts.size() > 1 && !S_ISLNK(parentSt.st_mode);
-        std::string found = findWithoutCase(parent, parts.back(), known ? &parentSt : nullptr);
+        const bool known = c.starts.size() > 1 && !S_ISLNK(parentSt.st_mode);
+        std::string found =
+            findWithoutCase(parent, c.name(c.starts.size() - 1), known ? &parentSt : nullptr);
         if (!found.empty())
             return joinHost(parent, found);
         if (known && S_ISDIR(parentSt.st_mode))
             entry.seen = HostEntry::Seen::Missing;
-        return exact;
+        return c.exact;
     }
-    std::string cur = base;
-    for (const auto& part : parts)
-        cur = resolveComponent(cur, part);
+    std::string cur = c.base;
+    for (size_t i = 0; i < c.starts.size(); ++i)
+        cur = resolveComponent(cur, c.name(i));
     return cur;
 }
 
@@ -129,11 +207,52 @@ void writeSettings(int fd, const Settings& values) {
     }
 }
 
+// The settings' change count: a file beside them that every change raises, mapped shared, so
+// that a reader whose parse is current learns so without a system call. Only changes made
+// through setMachineSetting and clearMachineSetting raise it, and those are the only writers.
+struct ChangeCount {
+    std::string path;
+    uint64_t* value = nullptr;  // null: the count file could not be had; look at the file
+};
+
+const size_t kCountSize = sizeof(uint64_t);
+
+std::string countFile() {
+    return rootDirectory() + "/.machine/settings.count";
+}
+
+// Maps the count file at path, made (with its folder) when missing; null when it cannot be.
+uint64_t* mapCount(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT) {
+        makeHostDirectories(path.substr(0, path.rfind('/')));
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+    if (fd < 0)
+        return nullptr;
+    void* head = mapFileHead(fd, kCountSize, true);
+    ::close(fd);
+    return static_cast<uint64_t*>(head);
+}
+
+// The count of the current root's settings, mapped again when the root changed.
+uint64_t* changeCount(ChangeCount& count) {
+    const std::string path = countFile();
+    if (count.path != path) {
+        unmapFileHead(count.value, kCountSize);
+        count = ChangeCount{path, mapCount(path)};
+    }
+    return count.value;
+}
+
 struct SettingsCache {
     std::mutex mutex;
     bool valid = false;
     std::string path;
     FileSignature seen;  // what the last read saw: read again only when the file changed
+    bool counted = false;
+    uint64_t count = 0;  // the change count before the last read
+    ChangeCount changes;
     std::shared_ptr<const Settings> values;
 };
 
@@ -142,17 +261,54 @@ SettingsCache& settingsCache() {
     return *cache;
 }
 
-// The settings as the file holds them now; read again only when its signature changed.
+// The settings kept from the last read when no change was counted since; null otherwise.
+// Answers the count as it is now.
+std::shared_ptr<const Settings> uncountedSinceRead(SettingsCache& cache, const std::string& path,
+                                                   bool& counted, uint64_t& count) {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    const uint64_t* value = changeCount(cache.changes);
+    counted = value != nullptr;
+    count = counted ? __atomic_load_n(value, __ATOMIC_ACQUIRE) : 0;
+    if (cache.valid && cache.path == path && counted && cache.counted && cache.count == count)
+        return cache.values;
+    return nullptr;
+}
+
+void keepRead(SettingsCache& cache, const std::string& path, const FileSignature& seen,
+              bool counted, uint64_t count, const std::shared_ptr<const Settings>& values) {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.valid = true;
+    cache.path = path;
+    cache.seen = seen;
+    cache.counted = counted;
+    cache.count = count;
+    cache.values = values;
+}
+
+// The settings as the file holds them now; read again only when a change was counted and
+// the file's signature changed. The count is taken before the file is looked at: a change
+// that ends after the look raises it past what was kept.
 std::shared_ptr<const Settings> currentSettings() {
     SettingsCache& cache = settingsCache();
     std::string path = settingsFile();
+    bool counted = false;
+    uint64_t count = 0;
+    if (auto kept = uncountedSinceRead(cache, path, counted, count))
+        return kept;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        return std::make_shared<Settings>();  // no file: every setting has its default
+    if (::stat(path.c_str(), &st) != 0) {
+        auto none = std::make_shared<const Settings>();  // every setting has its default
+        if (counted)
+            keepRead(cache, path, FileSignature(), counted, count, none);
+        return none;
+    }
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
-        if (cache.valid && cache.path == path && cache.seen == signatureOf(st))
+        if (cache.valid && cache.path == path && cache.seen == signatureOf(st)) {
+            cache.counted = counted;
+            cache.count = count;
             return cache.values;
+        }
     }
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -162,14 +318,26 @@ std::shared_ptr<const Settings> currentSettings() {
     auto values = std::make_shared<const Settings>(readSettings(fd));
     ::flock(fd, LOCK_UN);
     ::close(fd);
-    if (known) {
-        std::lock_guard<std::mutex> lock(cache.mutex);
-        cache.valid = true;
-        cache.path = path;
-        cache.seen = signatureOf(st);
-        cache.values = values;
-    }
+    if (known)
+        keepRead(cache, path, signatureOf(st), counted, count, values);
     return values;
+}
+
+// A fresh machine may stand where the old one stood: its settings and count are read anew.
+void forgetSettings() {
+    SettingsCache& cache = settingsCache();
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.valid = false;
+    unmapFileHead(cache.changes.value, kCountSize);
+    cache.changes = ChangeCount();
+}
+
+// Raises the change count of the current root's settings; called under the settings' lock.
+void countChange(SettingsCache& cache) {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    if (uint64_t* value = changeCount(cache.changes))
+        __atomic_add_fetch(value, 1, __ATOMIC_RELEASE);
+    cache.valid = false;
 }
 
 // Gives the file a modification time later than any it had, to the nanosecond, so that a
@@ -207,12 +375,10 @@ void changeSettings(F&& change) {
     writeSettings(fd, values);
     if (known)
         stampChange(fd, before);
+    countChange(settingsCache());
     ::flock(fd, LOCK_UN);
     ::close(fd);
     ++g_settingsChanges;
-    SettingsCache& cache = settingsCache();
-    std::lock_guard<std::mutex> lock(cache.mutex);
-    cache.valid = false;
 }
 
 }  // namespace
@@ -266,63 +432,37 @@ bool toHostPath(const std::wstring& windowsPath, std::string& out) {
 
 bool toHostPath(const std::wstring& windowsPath, std::string& out, HostEntry& entry) {
     entry.seen = HostEntry::Seen::Unknown;
-    std::wstring p = windowsPath;
+    const std::wstring& p = windowsPath;
     if (p.empty())
         return false;
     // Extended-length prefix.
-    if (p.rfind(L"\\\\?\\", 0) == 0)
-        p = p.substr(4);
-    if (p.size() >= 2 && isPathSeparator(p[0]) && isPathSeparator(p[1]))
+    const size_t start = p.rfind(L"\\\\?\\", 0) == 0 ? 4 : 0;
+    if (p.size() >= start + 2 && isPathSeparator(p[start]) && isPathSeparator(p[start + 1]))
         return false;  // UNC
 
-    std::string base;
-    size_t pos = 0;
-    if (p.size() >= 2 && p[1] == L':') {
-        wchar_t drive = foldCase(p[0]);
+    Components c;
+    size_t pos = start;
+    if (p.size() >= start + 2 && p[start + 1] == L':') {
+        wchar_t drive = foldCase(p[start]);
         if (drive == L'c') {
-            base = rootDirectory();
+            c.base = rootDirectory();
         } else if (drive == L'z') {
-            base = "/";
+            c.base = "/";
         } else {
             return false;
         }
-        pos = 2;
+        pos = start + 2;
         // "C:name" is relative to the drive's root here: the stand-in keeps no per-drive folder.
-    } else if (isPathSeparator(p[0])) {
-        base = rootDirectory();
+    } else if (isPathSeparator(p[start])) {
+        c.base = rootDirectory();
     } else {
         char cwd[4096];
         if (!::getcwd(cwd, sizeof cwd))
             return false;
-        base = cwd;
+        c.base = cwd;
     }
-
-    // The components, with "." dropped and ".." taking the one before it off (never more
-    // than the path holds: ".." at the drive's root stays there).
-    std::vector<std::string> parts;
-    std::wstring comp;
-    auto flush = [&]() {
-        if (comp == L"..") {
-            if (!parts.empty())
-                parts.pop_back();
-        } else if (!comp.empty() && comp != L".") {
-            parts.push_back(toUtf8(comp));
-        }
-        comp.clear();
-    };
-    for (size_t i = pos; i < p.size(); ++i) {
-        if (isPathSeparator(p[i])) {
-            flush();
-        } else {
-            comp.push_back(p[i]);
-        }
-    }
-    flush();
-    if (parts.empty()) {
-        out = base;
-        return true;
-    }
-    out = resolveParts(base, parts, entry);
+    appendComponents(p, pos, c);
+    out = c.starts.empty() ? c.base : resolveParts(c, entry);
     return true;
 }
 
@@ -389,6 +529,7 @@ unsigned long machineSettingsChanges() {
 
 void runResetHooks() {
     ++g_settingsChanges;
+    forgetSettings();
     std::vector<std::function<void()>> copy;
     {
         std::lock_guard<std::mutex> lock(g_hookMutex);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <functional>
 #include <string>
@@ -24,7 +25,9 @@ bool toHostPath(const std::wstring& windowsPath, std::string& hostPath);
 struct HostEntry {
     enum class Seen { Unknown, Missing, Present };
     Seen seen = Seen::Unknown;
-    struct stat lst;  // when Present
+    struct stat lst;          // when Present
+    bool birthKnown = false;  // when Present and the file system keeps birth times
+    struct timespec birth;
 };
 bool toHostPath(const std::wstring& windowsPath, std::string& hostPath, HostEntry& entry);
 

@@ -11,6 +11,8 @@ namespace platform {
 // UTF-8 <-> wide. Invalid UTF-8 bytes become U+FFFD; nothing throws for bad input.
 std::string toUtf8(const std::wstring& text);
 std::wstring fromUtf8(const std::string& text);
+// Appends the UTF-8 of length wide characters to out.
+void appendUtf8(std::string& out, const wchar_t* text, size_t length);
 
 // UTF-16 <-> wide. A surrogate pair becomes one code point and back; a lone surrogate is kept
 // as its own unit.

@@ -51,7 +51,7 @@ extern "C" BOOL GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS in
         SetLastError(missingError(host, seen));
         return FALSE;
     }
-    fillFileData(host, lst, st, *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info));
+    fillFileData(host, lst, st, *static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(info), &seen);
     return TRUE;
 }
 

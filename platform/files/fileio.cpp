@@ -33,7 +33,7 @@ extern "C" BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD 
     DWORD total = 0;
     char* to = static_cast<char*>(buffer);
     bool ok = transfer([&](DWORD at, DWORD left) { return ::read(f->fd, to + at, left); },
-                       bytesToRead, total);
+                       bytesToRead, total, f->regular);
     if (bytesRead)
         *bytesRead = total;
     return ok ? TRUE : FALSE;

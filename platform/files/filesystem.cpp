@@ -201,26 +201,45 @@ uint64_t fromTimespec(const struct timespec& ts) {
     return v < 0 ? 0 : static_cast<uint64_t>(v);
 }
 
-uint64_t creationTimeOf(const std::string& host, const struct stat& st, bool follow) {
+namespace {
+
+// A birth time after the last write means the content was set back in time.
+uint64_t creationFrom(const struct timespec& birth, const struct stat& st) {
+    uint64_t born = fromTimespec(birth);
+    uint64_t write = fromTimespec(st.st_mtim);
+    return born > write ? write : born;
+}
+
+bool birthSeen(const HostEntry* seen, bool follow, struct timespec& birth) {
+    if (!seen || seen->seen != HostEntry::Seen::Present || !seen->birthKnown ||
+        (follow && S_ISLNK(seen->lst.st_mode)))
+        return false;
+    birth = seen->birth;
+    return true;
+}
+
+}  // namespace
+
+uint64_t creationTimeOf(const std::string& host, const struct stat& st, bool follow,
+                        const HostEntry* seen) {
+    struct timespec birth;
+    if (birthSeen(seen, follow, birth))
+        return creationFrom(birth, st);
     struct statx sx;
     int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
     if (::statx(AT_FDCWD, host.c_str(), flags, STATX_BTIME, &sx) == 0 &&
         (sx.stx_mask & STATX_BTIME)) {
-        struct timespec ts;
-        ts.tv_sec = sx.stx_btime.tv_sec;
-        ts.tv_nsec = sx.stx_btime.tv_nsec;
-        // A birth time after the last write means the content was set back in time.
-        uint64_t birth = fromTimespec(ts);
-        uint64_t write = fromTimespec(st.st_mtim);
-        return birth > write ? write : birth;
+        birth.tv_sec = sx.stx_btime.tv_sec;
+        birth.tv_nsec = sx.stx_btime.tv_nsec;
+        return creationFrom(birth, st);
     }
     return fromTimespec(st.st_mtim);
 }
 
 void fillFileData(const std::string& host, const struct stat& lst, const struct stat& st,
-                  WIN32_FILE_ATTRIBUTE_DATA& data) {
+                  WIN32_FILE_ATTRIBUTE_DATA& data, const HostEntry* seen) {
     data.dwFileAttributes = attributesOf(lst, st);
-    data.ftCreationTime = makeFileTime(creationTimeOf(host, st, true));
+    data.ftCreationTime = makeFileTime(creationTimeOf(host, st, true, seen));
     data.ftLastAccessTime = makeFileTime(fromTimespec(st.st_atim));
     data.ftLastWriteTime = makeFileTime(fromTimespec(st.st_mtim));
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);

@@ -42,6 +42,7 @@ class FileObject : public KernelObject {
     DWORD access = 0;
     bool appendOnly = false;
     bool isDirectory = false;
+    bool regular = false;  // a read that comes back short has met the end of the file
     bool deleteOnClose = false;
     std::string host;
     std::wstring path;
@@ -85,9 +86,12 @@ DWORD attributesOf(const struct stat& lst, const struct stat& st);
 bool applyAttributes(const std::string& host, DWORD attributes);
 struct timespec toTimespec(uint64_t fileTime);
 uint64_t fromTimespec(const struct timespec& ts);
-uint64_t creationTimeOf(const std::string& host, const struct stat& st, bool follow);
+// A path's creation time; seen: what the mapping read of it (its birth time, unless the
+// path is a link to follow), else the path is looked at again.
+uint64_t creationTimeOf(const std::string& host, const struct stat& st, bool follow,
+                        const HostEntry* seen = nullptr);
 void fillFileData(const std::string& host, const struct stat& lst, const struct stat& st,
-                  WIN32_FILE_ATTRIBUTE_DATA& data);
+                  WIN32_FILE_ATTRIBUTE_DATA& data, const HostEntry* seen = nullptr);
 // True (last error set) when a fault switched on for the call makes it fail.
 bool fireFault(const char* point, LPCWSTR subject);
 // Applies a fault switched on for a transfer: false (last error set) when the call is to fail,
@@ -104,10 +108,11 @@ void ensureFolder(const std::wstring& windowsPath);
 UINT copyOut(const std::wstring& text, LPWSTR buffer, UINT size);
 
 // Moves up to count bytes with step (a read or write of the bytes from an offset on), going
-// on after interruptions and short steps; a step of 0 bytes (end of file) ends it early.
+// on after interruptions and short steps; a step of 0 bytes (end of file) ends it early, and
+// so does a short one when shortEnds (a regular file's read: no need to ask again for the 0).
 // False with the last error set when a step fails; done counts the bytes moved anyway.
 template <typename Step>
-bool transfer(Step step, DWORD count, DWORD& done) {
+bool transfer(Step step, DWORD count, DWORD& done, bool shortEnds = false) {
     done = 0;
     while (done < count) {
         ssize_t n = step(done, count - done);
@@ -119,7 +124,10 @@ bool transfer(Step step, DWORD count, DWORD& done) {
         }
         if (n == 0)
             break;
+        const bool cut = static_cast<DWORD>(n) < count - done;
         done += static_cast<DWORD>(n);
+        if (cut && shortEnds)
+            break;
     }
     return true;
 }

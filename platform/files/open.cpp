@@ -54,6 +54,7 @@ std::shared_ptr<FileObject> newFileObject(const OpenTarget& target, LPCWSTR file
     object->kinds = kinds;
     object->appendOnly =
         (access & FILE_APPEND_DATA) && !(access & (FILE_WRITE_DATA | GENERIC_WRITE | GENERIC_ALL));
+    object->regular = !target.exists || S_ISREG(target.st.st_mode);
     return object;
 }
 
@@ -116,13 +117,17 @@ DWORD openDescriptor(FileObject& object, unsigned kinds, bool create, bool trunc
 
 // Takes part in the file's sharing. An open without data access (attributes only) neither
 // takes part in sharing nor refuses it. A file this open created goes again when it is refused.
+// The share locks are shared byte locks, which only a readable descriptor can take: a
+// write-only open takes them on a descriptor of its own.
 DWORD joinSharing(FileObject& object, unsigned kinds, DWORD share, bool created) {
     if (!kinds)
         return 0;
-    object.lockFd = ::open(object.host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (object.lockFd >= 0 && claimSharing(object.lockFd, kinds, shareKinds(share)))
+    int claimFd = object.fd;
+    if (!(kinds & kRead))
+        claimFd = object.lockFd = ::open(object.host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (claimFd >= 0 && claimSharing(claimFd, kinds, shareKinds(share)))
         return 0;
-    const DWORD err = object.lockFd < 0 ? errorFromErrno(errno, false) : ERROR_SHARING_VIOLATION;
+    const DWORD err = claimFd < 0 ? errorFromErrno(errno, false) : ERROR_SHARING_VIOLATION;
     object.closeAll();
     if (created)
         ::unlink(object.host.c_str());

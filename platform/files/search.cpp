@@ -113,14 +113,15 @@ bool isPlainName(const std::wstring& pattern) {
            pattern != L"..";
 }
 
-// The find record of an entry from its lstat record.
-void fillFindData(const Entry& e, const struct stat& lst, WIN32_FIND_DATAW& data) {
+// The find record of an entry from its lstat record (and what the mapping saw of it).
+void fillFindData(const Entry& e, const struct stat& lst, WIN32_FIND_DATAW& data,
+                  const HostEntry* seen = nullptr) {
     struct stat st = lst;
     if (S_ISLNK(lst.st_mode) && ::stat(e.host.c_str(), &st) != 0)
         st = lst;
     std::memset(&data, 0, sizeof data);
     WIN32_FILE_ATTRIBUTE_DATA info;
-    fillFileData(e.host, lst, st, info);
+    fillFileData(e.host, lst, st, info, seen);
     data.dwFileAttributes = info.dwFileAttributes;
     data.ftCreationTime = info.ftCreationTime;
     data.ftLastAccessTime = info.ftLastAccessTime;
@@ -139,6 +140,28 @@ bool findDataOf(const Entry& e, WIN32_FIND_DATAW& data) {
     return true;
 }
 
+// A search that found the one entry.
+HANDLE oneFound(const Entry& e, const struct stat& lst, LPWIN32_FIND_DATAW findData,
+                const HostEntry* seen = nullptr) {
+    auto search = std::make_shared<FindObject>();
+    search->entries.resize(1);
+    fillFindData(e, lst, search->entries[0], seen);
+    *findData = search->entries[0];
+    search->next = 1;
+    SetLastError(ERROR_SUCCESS);
+    return makeHandle(search);
+}
+
+// The search of a plain name when the whole path exists as written; INVALID_HANDLE_VALUE
+// (no error set) otherwise.
+HANDLE findExactly(LPCWSTR fileName, const std::wstring& name, LPWIN32_FIND_DATAW findData) {
+    Entry e{name, std::string()};
+    HostEntry seen;
+    if (!toHostPath(fileName, e.host, seen) || seen.seen != HostEntry::Seen::Present)
+        return INVALID_HANDLE_VALUE;
+    return oneFound(e, seen.lst, findData, &seen);
+}
+
 HANDLE fail(DWORD err) {
     SetLastError(err);
     return INVALID_HANDLE_VALUE;
@@ -155,23 +178,23 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) 
         return fail(ERROR_FILE_NOT_FOUND);
     if (folder.find_first_of(L"*?") != std::wstring::npos)
         return fail(ERROR_INVALID_NAME);
+    // A name without wildcards that exists as written is that one file (and its folder is a
+    // folder): one look at the file system, no listing. Its folder may be written in another
+    // case, its name not.
+    const bool plainName = isPlainName(pattern);
+    if (plainName) {
+        HANDLE found = findExactly(fileName, pattern, findData);
+        if (found != INVALID_HANDLE_VALUE)
+            return found;
+    }
     std::string hostFolder;
     if (!toHostPath(folder, hostFolder))
         return fail(ERROR_PATH_NOT_FOUND);
-    // A name without wildcards that exists as written is that one file (and its folder is a
-    // folder): one look at the file system, no listing.
     struct stat plain;
-    if (isPlainName(pattern)) {
+    if (plainName) {
         Entry e{pattern, hostChild(hostFolder, pattern)};
-        if (::lstat(e.host.c_str(), &plain) == 0) {
-            auto search = std::make_shared<FindObject>();
-            search->entries.resize(1);
-            fillFindData(e, plain, search->entries[0]);
-            *findData = search->entries[0];
-            search->next = 1;
-            SetLastError(ERROR_SUCCESS);
-            return makeHandle(search);
-        }
+        if (::lstat(e.host.c_str(), &plain) == 0)
+            return oneFound(e, plain, findData);
     }
     if (!isDirectory(hostFolder))
         return fail(ERROR_PATH_NOT_FOUND);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -102,6 +103,10 @@ struct LoadedModule {
     std::vector<void*> dependencies;     // loaded from the module's own folder
     std::vector<ImageFileClaim> files;   // its own and its dependencies', while loaded
     std::map<std::string, void*> procs;  // exports looked up so far (null: not its own)
+    // Its Windows path as last asked for, and the machine root that path was made under: the
+    // modules ask for their own path many times a job.
+    std::wstring windowsPath;
+    std::string windowsRoot;
 };
 
 struct Loader {
@@ -245,6 +250,35 @@ bool readAt(int fd, off_t offset, void* buf, size_t size) {
     return ::pread(fd, buf, size, offset) == static_cast<ssize_t>(size);
 }
 
+// The names at the offsets of a string table at base, each cut at 255 bytes. The names of a
+// module lie together near the table's start: one read takes them all.
+std::vector<std::string> namesAt(int fd, Elf64_Off base, const std::vector<Elf64_Xword>& offsets) {
+    std::vector<std::string> out;
+    if (offsets.empty())
+        return out;
+    constexpr size_t kLongest = 255;
+    constexpr Elf64_Xword kOneRead = 64 * 1024;
+    const auto [low, high] = std::minmax_element(offsets.begin(), offsets.end());
+    if (*high - *low > kOneRead) {
+        for (Elf64_Xword n : offsets) {
+            std::vector<std::string> one = namesAt(fd, base, {n});
+            out.insert(out.end(), one.begin(), one.end());
+        }
+        return out;
+    }
+    std::string span(static_cast<size_t>(*high - *low) + kLongest, '\0');
+    ssize_t got = ::pread(fd, &span[0], span.size(), static_cast<off_t>(base + *low));
+    span.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    for (Elf64_Xword n : offsets) {
+        const size_t at = static_cast<size_t>(n - *low);
+        if (at < span.size()) {
+            const size_t end = std::min(span.find('\0', at), std::min(span.size(), at + kLongest));
+            out.emplace_back(span, at, end - at);
+        }
+    }
+    return out;
+}
+
 // The DT_NEEDED names of the open 64-bit ELF file whose header is eh (empty for others).
 std::vector<std::string> neededLibraries(int fd, const Elf64_Ehdr& eh) {
     std::vector<std::string> out;
@@ -282,12 +316,7 @@ std::vector<std::string> neededLibraries(int fd, const Elf64_Ehdr& eh) {
         Elf64_Off base = 0;
         if (!strtab || !fileOffset(strtab, base))
             break;
-        for (Elf64_Xword n : names) {
-            char buf[256] = {};
-            ssize_t got = ::pread(fd, buf, sizeof buf - 1, static_cast<off_t>(base + n));
-            if (got > 0)
-                out.emplace_back(buf);
-        }
+        out = namesAt(fd, base, names);
         break;
     }
     return out;
@@ -581,6 +610,17 @@ bool moduleFileName(HMODULE module, std::wstring& out) {
     std::lock_guard<std::recursive_mutex> lock(ld.mutex);
     if (SystemModule* sm = systemByHandle(ld, module)) {
         out = joinPath(systemDirectory(), sm->name);
+        return true;
+    }
+    auto it = ld.loaded.find(module);
+    if (it != ld.loaded.end()) {
+        LoadedModule& m = it->second;
+        const std::string root = rootDirectory();
+        if (m.windowsPath.empty() || m.windowsRoot != root) {
+            m.windowsPath = toWindowsPath(m.hostPath);
+            m.windowsRoot = root;
+        }
+        out = m.windowsPath;
         return true;
     }
     std::string host;

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "platform/core/filehead.h"
 #include "platform/core/root.h"
 #include "platform/registry/StoreFile.h"
 
@@ -114,18 +115,13 @@ void putU64(unsigned char* b, uint64_t v) {
         b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
 }
 
-// A lock file of 8 bytes (the write count alone) reads as no snapshot rewrites yet.
-Counts readCounts(int lockFd) {
-    unsigned char b[16] = {};
-    ssize_t n;
-    while ((n = ::pread(lockFd, b, sizeof b, 0)) < 0 && errno == EINTR) {
-    }
-    Counts c;
-    if (n >= 8)
-        c.writes = getU64(b);
-    if (n >= 16)
-        c.snapshots = getU64(b + 8);
-    return c;
+// The counts as the lock file holds them, read through its shared mapping: no system call.
+// A read that races a writer's update sees moved counts and takes the locked way.
+Counts readCounts(const volatile unsigned char* mapped) {
+    unsigned char b[16];
+    for (int i = 0; i < 16; ++i)
+        b[i] = mapped[i];
+    return Counts{getU64(b), getU64(b + 8)};
 }
 
 bool writeCounts(int lockFd, const Counts& c) {
@@ -167,9 +163,12 @@ void fillFileMarks(FileStamp& s, const struct stat& st) {
     s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
 }
 
-FileStamp stampOf(const std::string& path, int lockFd) {
+// The counts of the lock file this process keeps open (see currentLock).
+const volatile unsigned char* lockCounts();
+
+FileStamp stampOf(const std::string& path, const volatile unsigned char* counts) {
     FileStamp s;
-    s.counts = readCounts(lockFd);
+    s.counts = readCounts(counts);
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
         fillFileMarks(s, st);
@@ -262,7 +261,7 @@ bool save(const std::string& file, int lockFd, ChangeBlock& block) {
             return false;
         ++g_cache.contents.blocks;
     }
-    g_cache.stamp = stampOf(file, lockFd);
+    g_cache.stamp = stampOf(file, lockCounts());
     return true;
 }
 
@@ -291,31 +290,63 @@ int openLock(const std::string& lockFile, const std::string& dir) {
     return lockFd;
 }
 
-// The lock file stays open between transactions (a job makes hundreds). It is opened again
-// when its file was removed (with the machine), and in a forked child: a flock on the
-// parent's open file would not keep the two apart.
+// The lock file stays open between transactions (a job makes hundreds), its counts mapped
+// shared. It is opened again when its file was removed (with the machine), and in a forked
+// child: a flock on the parent's open file would not keep the two apart.
 struct OpenLock {
     std::string path;
     int fd = -1;
     pid_t process = 0;
+    unsigned char* counts = nullptr;  // the first 16 bytes of the file
 };
 
 OpenLock g_lock;  // under g_mutex
 
-int currentLock(const std::string& dir) {
-    const std::string lockFile = dir + "/registry.lock";
-    struct stat st;
-    if (g_lock.fd >= 0 && g_lock.path == lockFile &&
-        g_lock.process == static_cast<pid_t>(GetCurrentProcessId()) &&
-        ::fstat(g_lock.fd, &st) == 0 && st.st_nlink > 0)
-        return g_lock.fd;
+const size_t kCountsSize = 16;
+
+const volatile unsigned char* lockCounts() {
+    return g_lock.counts;
+}
+
+// Maps the counts of an open lock file; a new or first-layout file (the write count alone)
+// is grown to their full size, and the bytes added read as zero counts, which is what they
+// meant.
+unsigned char* mapCounts(int fd) {
+    return static_cast<unsigned char*>(mapFileHead(fd, kCountsSize, false));
+}
+
+void closeLock() {
+    unmapFileHead(g_lock.counts, kCountsSize);
     if (g_lock.fd >= 0)
         ::close(g_lock.fd);
     g_lock = OpenLock();
+}
+
+// The lock file this process keeps for dir, as it was when opened (not checked for removal).
+bool keptLock(const std::string& lockFile) {
+    return g_lock.fd >= 0 && g_lock.path == lockFile &&
+           g_lock.process == static_cast<pid_t>(GetCurrentProcessId());
+}
+
+std::string lockFileOf(const std::string& dir) {
+    return dir + "/registry.lock";
+}
+
+int currentLock(const std::string& dir) {
+    const std::string lockFile = lockFileOf(dir);
+    struct stat st;
+    if (keptLock(lockFile) && ::fstat(g_lock.fd, &st) == 0 && st.st_nlink > 0)
+        return g_lock.fd;
+    closeLock();
     int fd = openLock(lockFile, dir);
     if (fd < 0)
         return -1;
-    g_lock = OpenLock{lockFile, fd, static_cast<pid_t>(GetCurrentProcessId())};
+    unsigned char* counts = mapCounts(fd);
+    if (!counts) {
+        ::close(fd);
+        return -1;
+    }
+    g_lock = OpenLock{lockFile, fd, static_cast<pid_t>(GetCurrentProcessId()), counts};
     return fd;
 }
 
@@ -347,12 +378,15 @@ bool currentStore(const std::string& file, struct stat& st) {
 // counts have not moved and the file is the one it was read from. A writer raises the counts
 // before it touches the file, so counts that have not moved mean the read comes before any
 // write begun since; anything else takes the locked way. False when the tree is not current.
-bool readCurrent(const std::string& file, int lockFd, const std::function<LONG(Key& root)>& f,
-                 LONG& result) {
-    if (!g_cache.root || g_cache.file != file || !g_cache.stamp.exists)
+// The kept lock file is not checked for removal here: a machine removed under the process
+// takes the store file with it, which the look at the store's marks sees.
+bool readCurrent(const std::string& dir, const std::string& file,
+                 const std::function<LONG(Key& root)>& f, LONG& result) {
+    if (!g_cache.root || g_cache.file != file || !g_cache.stamp.exists ||
+        !keptLock(lockFileOf(dir)))
         return false;
     FileStamp now;
-    now.counts = readCounts(lockFd);
+    now.counts = readCounts(lockCounts());
     if (!(now.counts == g_cache.stamp.counts))
         return false;
     struct stat st;
@@ -379,17 +413,17 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     std::lock_guard<std::mutex> guard(g_mutex);
     const std::string dir = rootDirectory() + "/.machine";
     const std::string file = dir + "/registry.dat";
+    LONG quick;
+    if (!write && readCurrent(dir, file, f, quick))
+        return quick;
     int lockFd = currentLock(dir);
     if (lockFd < 0)
         return ERROR_CANTOPEN;
-    LONG quick;
-    if (!write && readCurrent(file, lockFd, f, quick))
-        return quick;
     while (::flock(lockFd, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
     }
 
     LONG result = ERROR_REGISTRY_CORRUPT;
-    if (catchUp(file, stampOf(file, lockFd))) {
+    if (catchUp(file, stampOf(file, lockCounts()))) {
         ChangeBlock block;
         result = runRecorded(f, block);
         if (!block.empty()) {
@@ -413,7 +447,7 @@ std::string storeMark() {
         return std::string();
     while (::flock(lockFd, LOCK_SH) != 0 && errno == EINTR) {
     }
-    const FileStamp s = stampOf(dir + "/registry.dat", lockFd);
+    const FileStamp s = stampOf(dir + "/registry.dat", lockCounts());
     ::flock(lockFd, LOCK_UN);
     return std::to_string(s.counts.writes) + ":" + std::to_string(s.counts.snapshots) + ":" +
            std::to_string(s.exists) + ":" + std::to_string(s.dev) + ":" + std::to_string(s.ino) +

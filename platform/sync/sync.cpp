@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <list>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "platform/core/bytelock.h"
 #include "platform/core/faults.h"
+#include "platform/core/filehead.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/security/security.h"
@@ -39,9 +41,10 @@ struct MutexState {
 
     std::wstring name;
     int fd = -1;
-    std::string lockPath;   // the lock file, and the file that guards making and removing
-    std::string guardPath;  // lock files (kept: the machine root may change meanwhile)
-    pid_t process = 0;      // a forked child leaves the parent's lock files alone
+    char* marker = nullptr;  // the lock file's marker, mapped shared
+    std::string lockPath;    // the lock file, and the file that guards making and removing
+    std::string guardPath;   // lock files (kept: the machine root may change meanwhile)
+    pid_t process = 0;       // a forked child leaves the parent's lock files alone
     std::mutex m;
     std::condition_variable cv;
     DWORD owner = 0;
@@ -71,6 +74,7 @@ struct GuardFile {
 struct IdleLock {
     std::string lockPath;
     int fd = -1;
+    char* marker = nullptr;
     std::list<std::wstring>::iterator age;
 };
 
@@ -108,26 +112,37 @@ Registry& registry() {
 }
 
 // The marker's first byte says whether the mutex is owned; the owner's process and thread
-// follow it. It is overwritten in place, not truncated: each acquire and release writes it.
+// follow it. It is overwritten in place, never truncated: each acquire and release writes it.
+// Every process maps it shared, so reading and writing it takes no system call; the flock
+// around each use orders the accesses between processes.
 const char kOwned = 'O';
 const char kFree = '-';
+const size_t kMarkerSize = 32;
 
-void writeMarker(int fd) {
-    std::string marker = kOwned + std::to_string(GetCurrentProcessId()) + " " +
-                         std::to_string(GetCurrentThreadId()) + "\n";
-    marker.resize(32, ' ');
-    ssize_t n = ::pwrite(fd, marker.data(), marker.size(), 0);
-    (void)n;
+// The marker of an open lock file, mapped; nullptr when the system refuses.
+char* mapMarker(int fd) {
+    return static_cast<char*>(mapFileHead(fd, kMarkerSize, true));
 }
 
-void clearMarker(int fd) {
-    ssize_t n = ::pwrite(fd, &kFree, 1, 0);
-    (void)n;
+void closeLockFile(int fd, char* marker) {
+    unmapFileHead(marker, kMarkerSize);
+    ::close(fd);
 }
 
-bool hasMarker(int fd) {
-    char first = 0;
-    return ::pread(fd, &first, 1, 0) == 1 && first == kOwned;
+void writeMarker(char* marker) {
+    std::string text = kOwned + std::to_string(GetCurrentProcessId()) + " " +
+                       std::to_string(GetCurrentThreadId()) + "\n";
+    text.resize(kMarkerSize, ' ');
+    std::memcpy(marker + 1, text.data() + 1, kMarkerSize - 1);
+    __atomic_store_n(marker, kOwned, __ATOMIC_RELEASE);
+}
+
+void clearMarker(char* marker) {
+    __atomic_store_n(marker, kFree, __ATOMIC_RELEASE);
+}
+
+bool hasMarker(const char* marker) {
+    return __atomic_load_n(marker, __ATOMIC_ACQUIRE) == kOwned;
 }
 
 void forgetOwned(const std::shared_ptr<MutexState>& state) {
@@ -207,8 +222,8 @@ DWORD acquire(const std::shared_ptr<MutexState>& state, DWORD milliseconds) {
         lock.unlock();
         bool locked = lockFile(state->fd, unlimited, deadline);
         if (locked) {
-            abandoned = hasMarker(state->fd);
-            writeMarker(state->fd);
+            abandoned = hasMarker(state->marker);
+            writeMarker(state->marker);
         }
         lock.lock();
         state->acquiring = false;
@@ -278,28 +293,42 @@ int lockGuard(GuardFile& guard, const std::string& path, const std::string& fold
     return guard.fd;
 }
 
-// Byte 0 of a lock file, held shared by every process that has the object open.
-bool presenceElsewhere(int fd) {
-    return byteHeldElsewhere(fd, 0);
+// Byte 0 of a lock file is held shared by every process that has the object open. It is held
+// alone only for a moment: by the process that makes the object (no other had it open) and
+// by one that removes the file, so that a process reusing a file it kept open needs no guard.
+enum class Presence { Failed, Made, Joined };
+
+// Holds the presence byte of fd, telling whether this process made the object. A maker clears
+// a marker left by an object gone before (its last owner died holding it).
+Presence claimPresence(int fd, char* marker) {
+    if (takeByteAlone(fd, 0)) {
+        if (hasMarker(marker))
+            clearMarker(marker);
+        return holdByte(fd, 0) ? Presence::Made : Presence::Failed;
+    }
+    // Held elsewhere; waiting outlasts a maker's or a remover's moment alone.
+    return waitForByte(fd, 0) ? Presence::Joined : Presence::Failed;
 }
 
-bool markPresence(int fd) {
-    return holdByte(fd, 0);
+bool isLinked(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && st.st_nlink > 0;
 }
 
-// An idle lock file of key at lockPath, still linked (another process may have removed it
-// since), or -1. Called under the registry's mutex and the guard.
-int takeIdle(Registry& r, const std::wstring& key, const std::string& lockPath) {
+// The idle lock file of key at lockPath, taken off the idle list, or -1 (none, or of an
+// earlier machine root). Called under the registry's mutex.
+int takeIdle(Registry& r, const std::wstring& key, const std::string& lockPath, char*& marker) {
     auto it = r.idle.find(key);
     if (it == r.idle.end())
         return -1;
     IdleLock idle = it->second;
     r.idleAge.erase(idle.age);
     r.idle.erase(it);
-    struct stat st;
-    if (idle.lockPath == lockPath && ::fstat(idle.fd, &st) == 0 && st.st_nlink > 0)
+    if (idle.lockPath == lockPath) {
+        marker = idle.marker;
         return idle.fd;
-    ::close(idle.fd);  // removed meanwhile, or of an earlier machine root
+    }
+    closeLockFile(idle.fd, idle.marker);
     return -1;
 }
 
@@ -312,23 +341,25 @@ void evictOldest(Registry& r) {
     r.idle.erase(it);
     std::string folder = idle.lockPath.substr(0, idle.lockPath.rfind('/'));
     int guard = lockGuard(r.guard, folder + "/.registry", std::string());
-    if (guard >= 0 && !presenceElsewhere(idle.fd))
+    // Held alone, no process can join the object until the file is gone and closed.
+    if (guard >= 0 && takeByteAlone(idle.fd, 0))
         ::unlink(idle.lockPath.c_str());
-    ::close(idle.fd);
+    closeLockFile(idle.fd, idle.marker);
     if (guard >= 0)
         ::flock(guard, LOCK_UN);
 }
 
 // Keeps an open lock file for the next object of key. Called under the registry's mutex.
-void keepIdle(Registry& r, const std::wstring& key, const std::string& lockPath, int fd) {
+void keepIdle(Registry& r, const std::wstring& key, const std::string& lockPath, int fd,
+              char* marker) {
     auto old = r.idle.find(key);
     if (old != r.idle.end()) {  // cannot happen while the name is open; be safe
-        ::close(old->second.fd);
+        closeLockFile(old->second.fd, old->second.marker);
         r.idleAge.erase(old->second.age);
         r.idle.erase(old);
     }
     auto age = r.idleAge.insert(r.idleAge.end(), key);
-    r.idle[key] = IdleLock{lockPath, fd, age};
+    r.idle[key] = IdleLock{lockPath, fd, marker, age};
     while (r.idle.size() > kIdleLimit)
         evictOldest(r);
 }
@@ -371,6 +402,45 @@ bool checkAttributes(LPSECURITY_ATTRIBUTES attributes) {
     return true;
 }
 
+// Opens key's lock file at lockPath and holds its presence byte, both under the guard, which
+// keeps them apart from a removal. fd is -1 on failure, with the last error set.
+Presence openLockFile(Registry& r, const std::string& folder, const std::string& lockPath, int& fd,
+                      char*& marker) {
+    int guard = lockGuard(r.guard, folder + "/.registry", folder);
+    if (guard < 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return Presence::Failed;
+    }
+    Presence presence = Presence::Failed;
+    fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    marker = fd >= 0 ? mapMarker(fd) : nullptr;
+    if (marker)
+        presence = claimPresence(fd, marker);
+    if (presence == Presence::Failed && fd >= 0) {
+        closeLockFile(fd, marker);
+        fd = -1;
+    }
+    ::flock(guard, LOCK_UN);
+    if (presence == Presence::Failed)
+        SetLastError(ERROR_ACCESS_DENIED);
+    return presence;
+}
+
+// Holds the presence byte of key's lock file: of the one kept idle, unless it was removed
+// meanwhile (a remover holds the byte alone until the file is unlinked and closed, so the
+// link count read once the byte is held is current), else of the file as it is now.
+Presence joinLockFile(Registry& r, const std::wstring& key, const std::string& folder,
+                      const std::string& lockPath, int& fd, char*& marker) {
+    fd = takeIdle(r, key, lockPath, marker);
+    if (fd >= 0) {
+        Presence presence = claimPresence(fd, marker);
+        if (presence != Presence::Failed && isLinked(fd))
+            return presence;
+        closeLockFile(fd, marker);
+    }
+    return openLockFile(r, folder, lockPath, fd, marker);
+}
+
 // The process's state of a named mutex. create: make the object when no process has it.
 // existed tells whether some process (this one included) had it open before.
 std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, bool& existed) {
@@ -383,41 +453,28 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
             return s;
         }
     }
-    std::string folder = lockFolder();
-    const std::string guardPath = folder + "/.registry";
-    int guard = lockGuard(r.guard, guardPath, folder);
-    if (guard < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    const std::string folder = lockFolder();
+    const std::string lockPath = lockFileOf(folder, key);
+    int fd = -1;
+    char* marker = nullptr;
+    Presence presence = joinLockFile(r, key, folder, lockPath, fd, marker);
+    if (presence == Presence::Failed)
+        return nullptr;
+    existed = presence == Presence::Joined;
+    if (!existed && !create) {
+        releaseByte(fd, 0);
+        keepIdle(r, key, lockPath, fd, marker);
+        SetLastError(ERROR_FILE_NOT_FOUND);
         return nullptr;
     }
-    std::shared_ptr<MutexState> result;
-    const std::string lockPath = lockFileOf(folder, key);
-    int fd = takeIdle(r, key, lockPath);
-    if (fd < 0)
-        fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-    } else {
-        existed = presenceElsewhere(fd);
-        if (!existed && !create) {
-            ::flock(guard, LOCK_UN);
-            keepIdle(r, key, lockPath, fd);
-            SetLastError(ERROR_FILE_NOT_FOUND);
-            return nullptr;
-        } else {
-            if (!existed && hasMarker(fd))
-                clearMarker(fd);  // a new object: nothing of an old one is left
-            markPresence(fd);
-            result = std::make_shared<MutexState>();
-            result->name = key;
-            result->fd = fd;
-            result->lockPath = lockPath;
-            result->guardPath = guardPath;
-            result->process = static_cast<pid_t>(GetCurrentProcessId());
-            r.named[key] = result;
-        }
-    }
-    ::flock(guard, LOCK_UN);
+    auto result = std::make_shared<MutexState>();
+    result->name = key;
+    result->fd = fd;
+    result->marker = marker;
+    result->lockPath = lockPath;
+    result->guardPath = folder + "/.registry";
+    result->process = static_cast<pid_t>(GetCurrentProcessId());
+    r.named[key] = result;
     return result;
 }
 
@@ -428,7 +485,7 @@ MutexState::~MutexState() {
     if (fd < 0)
         return;
     if (process != static_cast<pid_t>(GetCurrentProcessId())) {
-        ::close(fd);
+        closeLockFile(fd, marker);
         return;
     }
     Registry& r = registry();
@@ -437,7 +494,7 @@ MutexState::~MutexState() {
     if (it != r.named.end() && it->second.expired())
         r.named.erase(it);
     releaseByte(fd, 0);
-    keepIdle(r, name, lockPath, fd);
+    keepIdle(r, name, lockPath, fd, marker);
 }
 
 }  // namespace
@@ -520,7 +577,7 @@ extern "C" BOOL ReleaseMutex(HANDLE mutex) {
     if (--state->count == 0) {
         state->owner = 0;
         if (state->fd >= 0) {
-            clearMarker(state->fd);
+            clearMarker(state->marker);
             ::flock(state->fd, LOCK_UN);
         }
         forgetOwned(state);

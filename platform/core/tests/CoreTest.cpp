@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +65,17 @@ TEST(PathMapping, DrivesMapToRootAndLinuxRoot) {
     EXPECT_EQ(platform::hostPath(L"D:\\x"), "");
     EXPECT_EQ(platform::hostPath(L"\\\\server\\share\\x"), "");
     EXPECT_EQ(platform::hostPath(L""), "");
+    // Drive roots, repeated and trailing separators, ".." at the Linux root, the
+    // extended-length prefix and a name beyond ASCII.
+    EXPECT_EQ(platform::hostPath(L"C:"), root);
+    EXPECT_EQ(platform::hostPath(L"Z:\\"), "/");
+    EXPECT_EQ(platform::hostPath(L"Z:\\..\\usr"), "/usr");
+    EXPECT_EQ(platform::hostPath(L"Z:\\usr\\..\\..\\"), "/");
+    EXPECT_EQ(platform::hostPath(L"C:\\a\\\\b\\"), root + "/a/b");
+    EXPECT_EQ(platform::hostPath(L"\\\\?\\C:\\a"), root + "/a");
+    EXPECT_EQ(platform::hostPath(L"C:\\Gr\u00fc\u00dfe\\\u65e5.txt"), root +
+                                                                          "/Gr\xc3\xbc\xc3\x9f"
+                                                                          "e/\xe6\x97\xa5.txt");
 }
 
 TEST(PathMapping, MissingExactCaseIsFoundWithoutCase) {
@@ -141,8 +153,23 @@ TEST(PathMapping, TellsWhatItSawOfThePath) {
         EXPECT_EQ(entry.seen, c.seen) << platform::toUtf8(c.path);
         struct stat st;
         if (entry.seen == Seen::Present) {
+            // Every field the file signatures and attributes take, as lstat gives it.
             ASSERT_EQ(::lstat(host.c_str(), &st), 0);
-            EXPECT_EQ(entry.lst.st_ino, st.st_ino) << platform::toUtf8(c.path);
+            const std::string p = platform::toUtf8(c.path);
+            EXPECT_EQ(entry.lst.st_dev, st.st_dev) << p;
+            EXPECT_EQ(entry.lst.st_ino, st.st_ino) << p;
+            EXPECT_EQ(entry.lst.st_mode, st.st_mode) << p;
+            EXPECT_EQ(entry.lst.st_nlink, st.st_nlink) << p;
+            EXPECT_EQ(entry.lst.st_size, st.st_size) << p;
+            EXPECT_EQ(entry.lst.st_mtim.tv_sec, st.st_mtim.tv_sec) << p;
+            EXPECT_EQ(entry.lst.st_mtim.tv_nsec, st.st_mtim.tv_nsec) << p;
+            EXPECT_EQ(entry.lst.st_ctim.tv_nsec, st.st_ctim.tv_nsec) << p;
+            struct statx sx;
+            ASSERT_EQ(::statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx), 0);
+            EXPECT_EQ(entry.birthKnown, (sx.stx_mask & STATX_BTIME) != 0) << p;
+            if (entry.birthKnown) {
+                EXPECT_EQ(entry.birth.tv_nsec, sx.stx_btime.tv_nsec) << p;
+            }
         }
     }
     // Nothing is kept of a miss: the file made next is seen.
@@ -195,6 +222,21 @@ TEST(MachineSettings, QuickChangesOfAnotherProcessAreSeen) {
         ::waitpid(pid, &status, 0);
         EXPECT_EQ(platform::machineSetting(L"UserLocale"), value);
     }
+}
+
+// A machine without settings reads as the defaults, and keeps reading so without looking at
+// its files; the first setting another process makes is seen all the same.
+TEST(MachineSettings, TheFirstSettingOfAnotherProcessIsSeen) {
+    EXPECT_EQ(platform::machineSetting(L"UserLocale", L"none"), L"none");
+    EXPECT_EQ(platform::machineSetting(L"UserLocale", L"none"), L"none");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        platform::setMachineSetting(L"UserLocale", L"1031");
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(platform::machineSetting(L"UserLocale", L"none"), L"1031");
 }
 
 namespace {

@@ -332,3 +332,32 @@ TEST(RegistryStore, AStoreReplacedOrEditedUnderAReaderIsReadAgain) {
     EXPECT_EQ(v, 2u) << "a store renamed into place again";
     RegCloseKey(k);
 }
+
+// A lock file of the first layout holds the write count alone: a process that opens it reads
+// no snapshot rewrites yet, gives it the full layout, and its writes are seen by a process
+// that had the file open before.
+TEST(RegistryStore, ALockFileOfTheWriteCountAloneIsReadAndExtended) {
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Counted");
+    ASSERT_EQ(setDword(k, L"v", 1), ERROR_SUCCESS);
+    RegCloseKey(k);
+    const std::string lockFile = platform::rootDirectory() + "/.machine/registry.lock";
+    std::string writesAlone;
+    putU64(writesAlone, 5);
+    writeFile(lockFile, writesAlone);
+    EXPECT_TRUE(inFreshChild([] {
+        DWORD v = 0;
+        HKEY child = nullptr;
+        return readDword(L"SOFTWARE\\Counted", L"v", v) == ERROR_SUCCESS && v == 1 &&
+               RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Counted", 0, KEY_ALL_ACCESS, &child) ==
+                   ERROR_SUCCESS &&
+               setDword(child, L"v", 2) == ERROR_SUCCESS && RegCloseKey(child) == ERROR_SUCCESS;
+    }));
+    DWORD v = 0;
+    ASSERT_EQ(readDword(L"SOFTWARE\\Counted", L"v", v), ERROR_SUCCESS);
+    EXPECT_EQ(v, 2u);
+    const std::string counts = readFile(lockFile);
+    ASSERT_EQ(counts.size(), 16u);
+    std::string expected;
+    putU64(expected, 6);
+    EXPECT_EQ(counts.substr(0, 8), expected) << "the write count went on from the old one";
+}

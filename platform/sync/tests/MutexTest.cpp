@@ -249,4 +249,41 @@ TEST(MutexTest, OwnerProcessDyingAbandonsTheMutex) {
     CloseHandle(m);
 }
 
+// The file this process keeps idle is marked by an owner that died after the object was gone
+// here: making the object again from the kept file starts a new object, not an abandoned one;
+// and while another process has it open, the kept file is joined, not made.
+TEST(MutexTest, AnObjectMadeAgainFromAKeptFileIsNew) {
+    CloseHandle(CreateMutexW(nullptr, FALSE, L"Global\again"));  // its file kept idle here
+    Child dies([](Child& self) {
+        HANDLE h = CreateMutexW(nullptr, FALSE, L"Global\again");
+        self.send(h && WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0 ? 'o' : 'x');
+    });
+    ASSERT_EQ(dies.receive(), 'o');
+    dies.wait();
+    HANDLE m = CreateMutexW(nullptr, FALSE, L"Global\again");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+
+    Child holds([](Child& self) {
+        HANDLE h = CreateMutexW(nullptr, TRUE, L"Global\again");
+        self.send(h ? 'o' : 'x');
+        self.receive();
+        CloseHandle(h);  // ends owning it
+    });
+    ASSERT_EQ(holds.receive(), 'o');
+    m = CreateMutexW(nullptr, FALSE, L"Global\again");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT);
+    holds.send('e');
+    holds.wait();
+    EXPECT_EQ(WaitForSingleObject(m, INFINITE), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(m));
+    CloseHandle(m);
+    platform::trimIdleMutexes();
+    EXPECT_EQ(lockFiles(), 0u);
+}
+
 }  // namespace
