@@ -435,8 +435,14 @@ void forgetPageRecords(DEVSTATE* dev) {
 class Banding {
   public:
     explicit Banding(DEVSTATE* dev)
-        : dev_(dev), page_width_(dev->page_width), page_height_(dev->page_height) {}
+        : dev_(dev),
+          page_width_(dev->page_width),
+          page_height_(dev->page_height),
+          path_commands_(dev->path_commands) {
+        dev->path_commands = &kept_paths_;
+    }
     ~Banding() {
+        dev_->path_commands = path_commands_;
         if (dev_->band_infos) {
             end_dobanding(dev_);
         }
@@ -483,6 +489,8 @@ class Banding {
     BANDOPS* ops_ = nullptr;
     int32_t page_width_;
     int32_t page_height_;
+    KEPTBYTES* path_commands_;  // an outer banding's
+    KEPTBYTES kept_paths_;
 };
 
 // ---- colour routing ----

@@ -20,9 +20,10 @@ struct BANDINFO {
     int32_t first_band;  // -1 when the record touches no band
     int32_t band_count;
     BYTE* record;
-    void* spans;       // owned: span groups of a scan-converted object, or a saved clip
-    WORD object_id;    // device object id; 0 while not defined in the device
-    WORD color_flags;  // SetColor records: bit 0 adjusted, bit 1 matched, bit 2 two-colour
+    void* spans;         // owned: span groups of a scan-converted object, or a saved clip
+    WORD object_id;      // device object id; 0 while not defined in the device
+    WORD color_flags;    // SetColor records: bit 0 adjusted, bit 1 matched, bit 2 two-colour
+    DWORD path_command;  // path records: 1 + where DEVSTATE::path_commands keeps its command
 };
 
 typedef DWORD (*MKBANDINFOPROC)(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
