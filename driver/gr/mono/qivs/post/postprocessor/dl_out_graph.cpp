@@ -9,6 +9,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -179,8 +180,9 @@ int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
 
 // Brush, colour, background mode and raster operation of the object about to be drawn.
 int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
-    // Most objects are drawn with no brush record current, which leaves nothing to realise.
-    if ((dev->current_brush && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
+    // Most objects are drawn with no brush record current, or with the solid brush the printer
+    // has selected: nothing to realise.
+    if ((!drv_brush_in_force(dev) && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
         return 0;
     }
     if (dev->pending.bk_mode != dev->sent.bk_mode) {
