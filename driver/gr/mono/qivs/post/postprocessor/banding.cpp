@@ -120,9 +120,9 @@ bool makeBandInfo(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, SDLBLOCK* l
                 *walked = n;
                 return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
             }
+            // Cleared here rather than the whole array up front: one pass over the memory.
             BANDINFO* info = &dev->band_infos[n++];
-            info->object_id = 0;
-            info->spans = nullptr;
+            *info = BANDINFO{};
             info->record = p;
             const DWORD length = op.mkbandinfo(ctx, dev, info);
             if (length == 0 || length > static_cast<size_t>(block->free - p)) {
@@ -465,7 +465,8 @@ class Banding {
         }
         return ops_;
     }
-    // A zeroed BANDINFO a record, in the memory the last banding used when it is large enough.
+    // A BANDINFO a record, in the memory the last banding used when it is large enough; pass 1
+    // clears each before its handler fills it.
     bool allocateInfos(DWORD count) {
         const DWORD wanted = count ? count : 1;
         dev_->band_info_count = 0;
@@ -477,8 +478,6 @@ class Banding {
                 return false;
             }
             dev_->band_info_capacity = wanted;
-        } else {
-            std::memset(dev_->band_info_store, 0, sizeof(BANDINFO) * SIZE_T{wanted});
         }
         dev_->band_infos = dev_->band_info_store;
         return true;
