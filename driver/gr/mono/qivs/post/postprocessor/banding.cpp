@@ -597,20 +597,6 @@ int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
     return 1;
 }
 
-int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id) {
-    // Built in the output block when it has room: an object is drawn by its id in every band
-    // it touches after the first.
-    if (BYTE* room = dorwcroom(ctx, 3)) {
-        room[0] = opcode;
-        room[1] = static_cast<BYTE>(id >> 8);
-        room[2] = static_cast<BYTE>(id);
-        dorwcadvance(ctx, 3);
-        return 1;
-    }
-    const BYTE cmd[3] = {opcode, static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
-    return dorwcwrite(ctx, cmd, sizeof cmd);
-}
-
 void release_band_infos(DEVSTATE* dev) {
     if (dev && dev->band_info_store) {
         HeapFree(dev->heap, 0, dev->band_info_store);

@@ -488,8 +488,9 @@ void colorCommand(const BYTE (&color)[kColorRecord], BYTE* out) {
 constexpr size_t kLongestColorCommand = 2 + kColorRecord - kColorData;
 
 // Writes the colour command; built in the output block when it has room, since a colour goes
-// before nearly every object of a vector page in every band.
-int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const char* writer, int line) {
+// before nearly every object of a vector page in every band (inline there for the same reason).
+inline int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const char* writer,
+                     int line) {
     const size_t size = colorCommandSize(color);
     if (size == 0) {
         POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
