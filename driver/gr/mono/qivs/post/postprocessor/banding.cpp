@@ -120,9 +120,9 @@ bool makeBandInfo(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, SDLBLOCK* l
                 *walked = n;
                 return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
             }
+            // Cleared here rather than the whole array up front: one pass over the memory.
             BANDINFO* info = &dev->band_infos[n++];
-            info->object_id = 0;
-            info->spans = nullptr;
+            *info = BANDINFO{};
             info->record = p;
             const DWORD length = op.mkbandinfo(ctx, dev, info);
             if (length == 0 || length > static_cast<size_t>(block->free - p)) {
@@ -435,8 +435,14 @@ void forgetPageRecords(DEVSTATE* dev) {
 class Banding {
   public:
     explicit Banding(DEVSTATE* dev)
-        : dev_(dev), page_width_(dev->page_width), page_height_(dev->page_height) {}
+        : dev_(dev),
+          page_width_(dev->page_width),
+          page_height_(dev->page_height),
+          path_commands_(dev->path_commands) {
+        dev->path_commands = &kept_paths_;
+    }
     ~Banding() {
+        dev_->path_commands = path_commands_;
         if (dev_->band_infos) {
             end_dobanding(dev_);
         }
@@ -459,7 +465,8 @@ class Banding {
         }
         return ops_;
     }
-    // A zeroed BANDINFO a record, in the memory the last banding used when it is large enough.
+    // A BANDINFO a record, in the memory the last banding used when it is large enough; pass 1
+    // clears each before its handler fills it.
     bool allocateInfos(DWORD count) {
         const DWORD wanted = count ? count : 1;
         dev_->band_info_count = 0;
@@ -471,8 +478,6 @@ class Banding {
                 return false;
             }
             dev_->band_info_capacity = wanted;
-        } else {
-            std::memset(dev_->band_info_store, 0, sizeof(BANDINFO) * SIZE_T{wanted});
         }
         dev_->band_infos = dev_->band_info_store;
         return true;
@@ -483,6 +488,8 @@ class Banding {
     BANDOPS* ops_ = nullptr;
     int32_t page_width_;
     int32_t page_height_;
+    KEPTBYTES* path_commands_;  // an outer banding's
+    KEPTBYTES kept_paths_;
 };
 
 // ---- colour routing ----
@@ -588,20 +595,6 @@ int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
         return 0;
     }
     return 1;
-}
-
-int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id) {
-    // Built in the output block when it has room: an object is drawn by its id in every band
-    // it touches after the first.
-    if (BYTE* room = dorwcroom(ctx, 3)) {
-        room[0] = opcode;
-        room[1] = static_cast<BYTE>(id >> 8);
-        room[2] = static_cast<BYTE>(id);
-        dorwcadvance(ctx, 3);
-        return 1;
-    }
-    const BYTE cmd[3] = {opcode, static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
-    return dorwcwrite(ctx, cmd, sizeof cmd);
 }
 
 void release_band_infos(DEVSTATE* dev) {

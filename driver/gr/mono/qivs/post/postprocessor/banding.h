@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_room.h"
+
 struct DRIVERCTX;
 struct DEVSTATE;
 
@@ -20,9 +22,10 @@ struct BANDINFO {
     int32_t first_band;  // -1 when the record touches no band
     int32_t band_count;
     BYTE* record;
-    void* spans;       // owned: span groups of a scan-converted object, or a saved clip
-    WORD object_id;    // device object id; 0 while not defined in the device
-    WORD color_flags;  // SetColor records: bit 0 adjusted, bit 1 matched, bit 2 two-colour
+    void* spans;         // owned: span groups of a scan-converted object, or a saved clip
+    WORD object_id;      // device object id; 0 while not defined in the device
+    WORD color_flags;    // SetColor records: bit 0 adjusted, bit 1 matched, bit 2 two-colour
+    DWORD path_command;  // path records: 1 + where DEVSTATE::path_commands keeps its command
 };
 
 typedef DWORD (*MKBANDINFOPROC)(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
@@ -93,8 +96,20 @@ inline bool sdl_is_clip_kind(BYTE kind) {
 
 // 1 when the page was banded and written, 0 on any failure (commands written stay written).
 int dobanding(DRIVERCTX* ctx, DEVSTATE* dev);
-// Writes an object command ('p' or 'r') with the 16-bit id; 1 or 0.
-int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id);
+// Writes an object command ('p' or 'r') with the 16-bit id; 1 or 0. Inline: an object is drawn
+// by its id in every band it touches after the first, built in the output block when it has
+// room.
+inline int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id) {
+    if (BYTE* room = dorwcroom(ctx, 3)) {
+        room[0] = opcode;
+        room[1] = static_cast<BYTE>(id >> 8);
+        room[2] = static_cast<BYTE>(id);
+        dorwcadvance(ctx, 3);
+        return 1;
+    }
+    const BYTE cmd[3] = {opcode, static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
+    return dorwcwrite(ctx, cmd, sizeof cmd);
+}
 // Frees the BANDINFO memory that bandings keep from page to page (at the instance's end).
 void release_band_infos(DEVSTATE* dev);
 // Frees the saved clips of the page's clip paths.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -449,7 +450,7 @@ constexpr BYTE kColorSecondTwoValues = 0x20;
 constexpr size_t kColorValueBytes[4] = {1, 3, 4, 0};  // gray, RGB, four components, none
 
 // Bytes of colour data that the flags call for after the flags byte.
-size_t colorDataBytes(BYTE flags) {
+constexpr size_t colorDataBytes(BYTE flags) {
     size_t values = (flags & kColorTwoValues) ? 2 : 1;
     if (flags & kColorSecond) {
         values += (flags & kColorSecondTwoValues) ? 2 : 1;
@@ -457,11 +458,23 @@ size_t colorDataBytes(BYTE flags) {
     return ((flags & kColorExtraByte) ? 1 : 0) + values * kColorValueBytes[flags & 0x03];
 }
 
-// The colour command of a colour record, at most 2 + 12 bytes; 0 when the flags ask for more
-// bytes than the record holds.
+// The colour command's size for each flags byte, at most 2 + 12 bytes; 0 when the flags ask
+// for more bytes than the record holds. A table: a colour goes out before most objects.
+struct ColorCommandSizes {
+    BYTE bySize[256] = {};
+};
+constexpr ColorCommandSizes colorCommandSizes() {
+    ColorCommandSizes sizes;
+    for (size_t flags = 0; flags < 256; ++flags) {
+        const size_t n = colorDataBytes(static_cast<BYTE>(flags));
+        sizes.bySize[flags] = static_cast<BYTE>(kColorData + n > kColorRecord ? 0 : 2 + n);
+    }
+    return sizes;
+}
+constexpr ColorCommandSizes kColorCommandSizes = colorCommandSizes();
+
 size_t colorCommandSize(const BYTE (&color)[kColorRecord]) {
-    const size_t n = colorDataBytes(color[2]);
-    return kColorData + n > kColorRecord ? 0 : 2 + n;
+    return kColorCommandSizes.bySize[color[2]];
 }
 
 // Writes the colour command into out, which has room for the longest one: all data bytes the
@@ -475,8 +488,9 @@ void colorCommand(const BYTE (&color)[kColorRecord], BYTE* out) {
 constexpr size_t kLongestColorCommand = 2 + kColorRecord - kColorData;
 
 // Writes the colour command; built in the output block when it has room, since a colour goes
-// before nearly every object of a vector page in every band.
-int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const char* writer, int line) {
+// before nearly every object of a vector page in every band (inline there for the same reason).
+inline int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const char* writer,
+                     int line) {
     const size_t size = colorCommandSize(color);
     if (size == 0) {
         POSTLOG_Exception(writer, __FILE__, line, POSTLOG_FALSE_EXCEPTION);
@@ -632,8 +646,12 @@ class PathBytes {
         }
         at_ = begin_;
     }
+    // Into out, which the caller keeps and sends: never sent from here.
+    explicit PathBytes(BYTE* out) : ctx_(nullptr), begin_(out), inPlace_(false), at_(out) {}
     PathBytes(const PathBytes&) = delete;
     PathBytes& operator=(const PathBytes&) = delete;
+
+    size_t size() const { return static_cast<size_t>(at_ - begin_); }
 
     int send(const char* writer, int line) {
         if (inPlace_) {
@@ -658,8 +676,6 @@ class PathBytes {
     }
 
   private:
-    size_t size() const { return static_cast<size_t>(at_ - begin_); }
-
     DRIVERCTX* ctx_;
     BYTE local_[1024];
     std::vector<BYTE> heap_;
@@ -758,17 +774,10 @@ bool writeSubpaths(const BYTE* record, DWORD length, bool wide, PathBytes& out) 
                 : PathWriter<Bezier, false>(record, length, out).subpaths();
 }
 
-}  // namespace
-
-int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code) {
-    if (dev == nullptr || record == nullptr) {
-        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
-        return 0;
-    }
-    if (length < sizeof(IdlPathHead)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
+// The path command of a record into cmd, which has room for 8 + the record's length; false
+// (logged) when the record does not hold what it says.
+bool pathCommandBytes(const DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code,
+                      PathBytes& cmd) {
     const BYTE id = record[0];
     const uint32_t recordLength = u32At(record + offsetof(IdlPathHead, length));
     const uint32_t sizeCount = u32At(record + offsetof(IdlPathHead, sizeCount));
@@ -777,11 +786,9 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
     // The 16-bit size count tells the device where the path ends: a larger one cannot go.
     if ((!bezier && !line) || recordLength > length || recordLength < sizeof(IdlPathHead) ||
         sizeCount > 0xFFFF) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
+        POSTLOG_Exception("PrnPathData", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return false;
     }
-    // Head (opcode, code, size count) and the closing zero: 6 bytes the record's own head covers.
-    PathBytes cmd(ctx, size_t{8} + recordLength);
     cmd.u8(bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH);
     cmd.u8(code);
     cmd.u16(sizeCount);
@@ -789,13 +796,64 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
     const bool written = bezier ? writeSubpaths<true>(record, recordLength, wide, cmd)
                                 : writeSubpaths<false>(record, recordLength, wide, cmd);
     if (!written) {
-        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
-        return 0;
+        POSTLOG_Exception("PrnPathData", __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
+        return false;
     }
     if (record[offsetof(IdlPathHead, flags)] & kPathSubpaths) {
         cmd.u16(0);
     }
+    return true;
+}
+
+bool pathArguments(const DEVSTATE* dev, const BYTE* record, DWORD length) {
+    if (dev == nullptr || record == nullptr) {
+        POSTLOG_Exception("PrnPathData", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return false;
+    }
+    if (length < sizeof(IdlPathHead)) {
+        POSTLOG_Exception("PrnPathData", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return false;
+    }
+    return true;
+}
+
+// Head (opcode, code, size count) and the closing zero: 6 bytes the record's own head covers.
+size_t pathCommandRoom(const BYTE* record) {
+    return size_t{8} + u32At(record + offsetof(IdlPathHead, length));
+}
+
+}  // namespace
+
+int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code) {
+    if (!pathArguments(dev, record, length)) {
+        return 0;
+    }
+    PathBytes cmd(ctx, pathCommandRoom(record));
+    if (!pathCommandBytes(dev, record, length, code, cmd)) {
+        return 0;
+    }
     return cmd.send(__func__, __LINE__);
+}
+
+size_t PrnPathCommandRoom(const BYTE* record, DWORD length) {
+    return length < sizeof(IdlPathHead) ? 0 : pathCommandRoom(record);
+}
+
+size_t PrnPathCommand(const DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code, BYTE* out) {
+    if (!pathArguments(dev, record, length)) {
+        return 0;
+    }
+    PathBytes cmd(out);
+    return pathCommandBytes(dev, record, length, code, cmd) ? cmd.size() : 0;
+}
+
+int PrnPathAgain(DRIVERCTX* ctx, const BYTE* bytes, size_t size) {
+    if (BYTE* room = dorwcroom(ctx, size)) {
+        std::memcpy(room, bytes, size);
+        dorwcadvance(ctx, size);
+        return 1;
+    }
+    return sendCommandBytes(ctx, bytes, size, "PrnPathData", __LINE__);
 }
 
 int PrnScanline(DRIVERCTX* ctx, DEVSTATE* dev, BYTE mode, DWORD length, const BYTE* data) {

@@ -5,6 +5,7 @@
 // otherwise, and logs its failures with its own name (postlog.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <windows.h>
@@ -111,6 +112,13 @@ int PrnRect(DRIVERCTX* ctx, DEVSTATE* dev, int32_t left, int32_t top, int32_t ri
 // bytes: code, size count, each subpath's element count and points, and a 16-bit zero when the
 // record has several subpaths (flag 0x10). A record that does not hold what it says fails.
 int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code);
+// The room PrnPathCommand needs for the record's command; 0 for a record shorter than a head.
+size_t PrnPathCommandRoom(const BYTE* record, DWORD length);
+// PrnPathData's command written into out (PrnPathCommandRoom bytes), not sent: its size, or 0
+// when PrnPathData would fail. The caller may keep it and send it with PrnPathAgain.
+size_t PrnPathCommand(const DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code, BYTE* out);
+// Sends a path command that PrnPathCommand made; 1 or 0.
+int PrnPathAgain(DRIVERCTX* ctx, const BYTE* bytes, size_t size);
 // '3' mode, the data length and the span data.
 int PrnScanline(DRIVERCTX* ctx, DEVSTATE* dev, BYTE mode, DWORD length, const BYTE* data);
 // Span block: '3' 0x0D and the total length of its parts; each part its length rounded up to

@@ -10,6 +10,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
@@ -257,7 +258,8 @@ int SetBandInfoForTTFont(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, int32_t 
 }
 
 int CheckCurrentSetting(DRIVERCTX* ctx, DEVSTATE* dev) {
-    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
+    // Asked before every glyph: the brush in force needs no call.
+    if ((!drv_brush_in_force(dev) && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
@@ -93,12 +96,60 @@ BYTE fullPathCode(const BYTE* record) {
     return code;
 }
 
-// The record's shape command: a rectangle, or a path.
-int shapeCommand(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
-    if (isRect(record)) {
-        return rect_command(ctx, dev, record);
+// The kept path commands of a page stop growing at this size.
+constexpr size_t kKeptPathBytes = size_t{16} << 20;
+constexpr size_t kKeptFirstBytes = size_t{64} << 10;
+constexpr size_t kKeptSizeBytes = 4;  // each kept command follows its size
+
+// Room for size more kept bytes; null when the page keeps no more.
+BYTE* keptRoom(KEPTBYTES* kept, size_t size) {
+    const size_t wanted = kept->used + size;
+    if (wanted > kKeptPathBytes) {
+        return nullptr;
     }
-    return PrnPathData(ctx, dev, record, recordLength(record), fullPathCode(record));
+    if (kept->bytes.size() < wanted) {
+        try {
+            kept->bytes.resize(std::max({wanted, 2 * kept->bytes.size(), kKeptFirstBytes}));
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return kept->bytes.data() + kept->used;
+}
+
+// A path goes out again in every band after a flush cleared its object, and once more as a
+// plain command in its last band, each time as the same bytes: the command made first is kept
+// (its size, then its bytes) while the page is banded and copied after that.
+int pathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    const BYTE* record = info->record;
+    KEPTBYTES* kept = dev->path_commands;
+    if (kept && info->path_command != 0) {
+        const BYTE* at = kept->bytes.data() + (info->path_command - 1);
+        return PrnPathAgain(ctx, at + kKeptSizeBytes, u32At(at));
+    }
+    const DWORD length = recordLength(record);
+    const BYTE code = fullPathCode(record);
+    const size_t room = PrnPathCommandRoom(record, length);
+    BYTE* at = kept && room ? keptRoom(kept, kKeptSizeBytes + room) : nullptr;
+    if (!at) {
+        return PrnPathData(ctx, dev, record, length, code);
+    }
+    const size_t size = PrnPathCommand(dev, record, length, code, at + kKeptSizeBytes);
+    if (size == 0) {
+        return 0;
+    }
+    putU32(at, static_cast<uint32_t>(size));
+    info->path_command = static_cast<DWORD>(kept->used + 1);
+    kept->used += kKeptSizeBytes + size;
+    return PrnPathAgain(ctx, at + kKeptSizeBytes, size);
+}
+
+// The record's shape command: a rectangle, or a path.
+int shapeCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    if (isRect(info->record)) {
+        return rect_command(ctx, dev, info->record);
+    }
+    return pathCommand(ctx, dev, info);
 }
 
 // Defines the record as the next device object; its id goes to info.
@@ -107,8 +158,7 @@ int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFo
         return 0;
     }
     const WORD id = dev->last_object_id;
-    if (!write_object_command(ctx, QIVS_DEFINE_OBJECT, id) ||
-        !shapeCommand(ctx, dev, info->record)) {
+    if (!write_object_command(ctx, QIVS_DEFINE_OBJECT, id) || !shapeCommand(ctx, dev, info)) {
         return 0;
     }
     info->object_id = id;
@@ -120,7 +170,7 @@ int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFo
 // goes out as its plain drawing command, which the device draws at once and keeps no memory for.
 int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (info->countdown < 0) {
-        return shapeCommand(ctx, dev, info->record);
+        return shapeCommand(ctx, dev, info);
     }
     if (!defineObject(ctx, dev, info, info)) {
         return 0;
@@ -130,8 +180,9 @@ int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
 
 // Brush, colour, background mode and raster operation of the object about to be drawn.
 int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
-    // Most objects are drawn with no brush record current, which leaves nothing to realise.
-    if ((dev->current_brush && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
+    // Most objects are drawn with no brush record current, or with the solid brush the printer
+    // has selected: nothing to realise.
+    if ((!drv_brush_in_force(dev) && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
         return 0;
     }
     if (dev->pending.bk_mode != dev->sent.bk_mode) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <windows.h>
 
@@ -85,6 +86,12 @@ struct BRUSHENTRY {
 };
 
 // The drawing and device state of an instance.
+// Bytes a banding keeps while it walks the page.
+struct KEPTBYTES {
+    std::vector<BYTE> bytes;  // grown by doubling; the first `used` are kept
+    size_t used = 0;
+};
+
 struct DEVSTATE {
     // memory
     HANDLE heap;
@@ -147,6 +154,9 @@ struct DEVSTATE {
     // as the last one) and freed with the instance.
     BANDINFO* band_info_store;
     DWORD band_info_capacity;
+    // The path commands sent while the page is banded, kept for sending again (see
+    // BANDINFO::path_command); null outside a banding.
+    KEPTBYTES* path_commands;
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
     BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver

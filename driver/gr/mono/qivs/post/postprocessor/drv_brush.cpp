@@ -13,10 +13,9 @@
 namespace {
 
 constexpr size_t kBrushHead = 6;  // id, flags, size, 1, data length
-constexpr BYTE kBrushPatterned = 0x80;
 constexpr BYTE kBrushKindMask = 0x03;
 constexpr BYTE kLastBrushId = 255;  // reached: the device's numbers are used up
-constexpr BYTE kSolidBrush = 0;
+constexpr BYTE kSolidBrush = BRUSH_SOLID_ID;
 
 constexpr BYTE kColorBackground = 0x08;
 constexpr size_t kColorData = 4;
@@ -252,7 +251,7 @@ int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev) {
     const BYTE* brush = dev->current_brush;
     if (!brush)
         return 1;
-    if (!(brush[1] & kBrushPatterned))
+    if (!(brush[1] & BRUSH_PATTERNED))
         return realizeSolid(ctx, dev);
     const DWORD memory = PrnBrushMemory(brush[1], brush[2]);
     if (dev->brush_used + memory > BRUSH_MEMORY_LIMIT || dev->brush_next_id == kLastBrushId) {

@@ -4,11 +4,22 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 
-struct DRIVERCTX;
-struct DEVSTATE;
 struct BRUSHENTRY;
+
+// Brush record flags (byte 1): a pattern; without it the brush is solid.
+constexpr BYTE BRUSH_PATTERNED = 0x80;
+constexpr BYTE BRUSH_SOLID_ID = 0;
+
+// Whether drv_realize_brush has nothing to send: no brush record is current, or the current
+// one is solid and the printer has the solid brush selected. Inline: asked before most objects.
+inline bool drv_brush_in_force(const DEVSTATE* dev) {
+    const BYTE* brush = dev->current_brush;
+    return !brush || (!(brush[1] & BRUSH_PATTERNED) && (dev->pending.dirty & GSTATE_DIRTY_BRUSH) &&
+                      dev->sent.brush_id == BRUSH_SOLID_ID);
+}
 
 // The device memory counted for brushes at job start and after a reset, and its limit.
 constexpr WORD BRUSH_MEMORY_FIRST_FREE = 556;

@@ -235,11 +235,45 @@ bool walkShape(BYTE* object, size_t length, bool polyLine, PathShape* shape, Vis
     return true;
 }
 
+constexpr size_t kLineTriple = 12;  // a subpath head (count, x, y) or a line (type, x, y)
+
+// A PolyLine has lines only: each subpath is its head and count lines, so the heads alone tell
+// whether the subpaths fit, without a step per point.
+bool readLineShape(const BYTE* object, size_t length, PathShape* shape) {
+    size_t at = kPathPoints;
+    while (at < length) {
+        if (length - at < kLineTriple)
+            return false;
+        const uint32_t count = u32At(object + at);
+        at += kLineTriple;
+        if (uint64_t{count} * kLineTriple > length - at)
+            return false;
+        at += size_t{count} * kLineTriple;
+        ++shape->subpaths;
+        shape->sizeCount += 2ull * count + 3;
+    }
+    if (shape->subpaths > 1)
+        shape->sizeCount += 1;
+    return true;
+}
+
 bool readShape(BYTE* object, size_t length, bool polyLine, PathShape* shape) {
+    if (polyLine)
+        return readLineShape(object, length, shape);
     return walkShape(object, length, polyLine, shape, [](BYTE*, bool) {});
 }
 
-// Called once readShape has accepted the object.
+// Called once readShape has accepted the PolyLine: its points are the last two words of the
+// triples from the first subpath to the end (heads' start points included), truncated to whole
+// pixels.
+void truncateLinePoints(BYTE* object, size_t length) {
+    for (size_t at = kPathPoints; at < length; at += kLineTriple) {
+        putI32(object + at + 4, i32At(object + at + 4) & ~0xF);
+        putI32(object + at + 8, i32At(object + at + 8) & ~0xF);
+    }
+}
+
+// Called on a turned page once readShape has accepted the object.
 void transformPoints(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, size_t length,
                      bool polyLine, bool oneDot) {
     const int32_t rotation = dispatch->rotation;
@@ -250,9 +284,7 @@ void transformPoints(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, size_t 
             x &= ~0xF;
             y &= ~0xF;
         }
-        // An upright page's PolyLine is only truncated: most paths take no turn.
-        if (rotation != 0)
-            idl_rotate_point(rotation, dev->src_width, dev->src_height, oneDot, &x, &y);
+        idl_rotate_point(rotation, dev->src_width, dev->src_height, oneDot, &x, &y);
         putI32(at, x);
         putI32(at + 4, y);
     });
@@ -307,7 +339,8 @@ int readPath(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, bool polyLine
         const bool oneDot = kind == 0 || (polyLine && (kind == 3 || kind == 4));
         transformPoints(dispatch, dev, object, length, polyLine, oneDot);
     } else if (polyLine) {
-        transformPoints(dispatch, dev, object, length, polyLine, false);
+        // An upright page's PolyLine is only truncated: most paths take no turn.
+        truncateLinePoints(object, length);
     }
     if (polyLine)
         putU32(object + 24, static_cast<uint32_t>(shape.sizeCount));

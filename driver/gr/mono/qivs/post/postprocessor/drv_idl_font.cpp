@@ -104,19 +104,31 @@ bool measureOutline(BYTE* object, const GlyphData& data) {
 }  // namespace
 
 // Bold emulation, the character's rectangle and the page rotation.
-void PUTCHARBITMAPV2OBJ_Place(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object) {
+namespace {
+
+// What bold emulation widens a character by: the same for every character of the font.
+struct BoldWidening {
     int32_t dx = 0, dy = 0;
+};
+
+BoldWidening boldWidening(const DEVSTATE* dev) {
+    BoldWidening bold;
     const BYTE* font = dev->idl_font;
     if (font && (u16At(font + 4) & FONT_FLAG_EMBOLDEN)) {
         if (dev->char_bold_mode == 1) {
-            dx = static_cast<int32_t>(std::lround(u16At(font + 10) * kBoldShare));
-            dy = static_cast<int32_t>(std::lround(u16At(font + 12) * kBoldShare));
+            bold.dx = static_cast<int32_t>(std::lround(u16At(font + 10) * kBoldShare));
+            bold.dy = static_cast<int32_t>(std::lround(u16At(font + 12) * kBoldShare));
         } else {
-            dx = dev->resolution / 200;
-            if (dx > 1)
-                dx -= 1;
+            bold.dx = dev->resolution / 200;
+            if (bold.dx > 1)
+                bold.dx -= 1;
         }
     }
+    return bold;
+}
+
+void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, BoldWidening bold) {
+    const int32_t dx = bold.dx, dy = bold.dy;
     int32_t box[4];
     PUTCHARBITMAPV2OBJ_GetOutlineBBox(object, box);
     putI32(object + 96, idl_wrap(int64_t(box[2]) + dx));
@@ -140,6 +152,12 @@ void PUTCHARBITMAPV2OBJ_Place(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object
         x = by, y = w - bx - bw;
     putI32(object + 88, idl_wrap(x));
     putI32(object + 92, idl_wrap(y));
+}
+
+}  // namespace
+
+void PUTCHARBITMAPV2OBJ_Place(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object) {
+    placeCharacter(dispatch, dev, object, boldWidening(dev));
 }
 
 namespace {
@@ -257,6 +275,8 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     fontEmSizes(dev, &emX, &emY);
     int32_t x = i32At(head + 24), y = i32At(head + 28);
     const int32_t right = i32At(head + 16), bottom = i32At(head + 20);
+    // Every glyph of the string is in the string's font.
+    const BoldWidening bold = boldWidening(dev);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {
         const GlyphEntry glyph = glyphAt(entries.data(), i);
@@ -286,7 +306,7 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         if (!cacheGlyph(ctx, dev, object, GlyphData{}, 0, handler))
             return -1;
         std::memcpy(object + 64, object + 44, 8);
-        PUTCHARBITMAPV2OBJ_Place(dispatch, dev, object);
+        placeCharacter(dispatch, dev, object, bold);
     }
     return stored;
 }

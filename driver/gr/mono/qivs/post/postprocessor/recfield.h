@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include <windows.h>
 
@@ -22,9 +23,15 @@ inline void putU16(BYTE* p, uint16_t v) {
     p[0] = static_cast<BYTE>(v);
     p[1] = static_cast<BYTE>(v >> 8);
 }
+// One store on a little-endian machine, where the field's bytes are the value's own: records
+// are filled field by field, point by point, and the compiler leaves byte stores as four.
 inline void putU32(BYTE* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(p, &v, sizeof v);
+#else
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<BYTE>(v >> (8 * i));
+#endif
 }
 inline void putI32(BYTE* p, int32_t v) {
     putU32(p, static_cast<uint32_t>(v));

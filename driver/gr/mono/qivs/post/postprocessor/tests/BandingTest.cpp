@@ -177,7 +177,9 @@ TEST_F(BandingTest, TheNextPageStartsFromZeroedBandInfosInTheMemoryTheLastOneUse
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(dev->band_infos, nullptr);
     const Bytes first = out();
-    // The same page again: nothing of the last banding (object ids, countdowns) is left over.
+    // The same page again: nothing of the last banding (object ids, countdowns, kept paths),
+    // nor anything else the memory holds, is left over.
+    std::memset(store, 0xA5, sizeof(BANDINFO) * dev->band_info_capacity);
     dev->last_object_id = 0;
     dev->object_memory_used = 0;
     dev->sent.color[4] = 0;

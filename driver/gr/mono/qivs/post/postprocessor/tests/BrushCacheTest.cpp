@@ -110,6 +110,35 @@ TEST_F(BrushCacheTest, SelectingTheBrushInForceAgainWritesNothing) {
     EXPECT_TRUE(realize(brushObject(kPatterned, 16, hatch(0))).empty());
 }
 
+// drv_brush_in_force answers true exactly where drv_realize_brush would write nothing, so that
+// the band output may skip the call.
+TEST_F(BrushCacheTest, TheBrushIsInForceExactlyWhenRealisingItWritesNothing) {
+    struct Case {
+        const char* what;
+        bool brush, patterned, dirty;
+        BYTE sent;
+        bool inForce;
+    };
+    for (const Case& c : {Case{"no brush record", false, false, false, 0, true},
+                          Case{"solid, selected", true, false, true, 0, true},
+                          Case{"solid, never selected on the page", true, false, false, 0, false},
+                          Case{"solid, a pattern selected", true, false, true, 3, false},
+                          Case{"a pattern", true, true, true, 0, false}}) {
+        drv_page_init_gstate(dev.get());
+        if (c.dirty)
+            dev->pending.dirty |= GSTATE_DIRTY_BRUSH;
+        dev->sent.brush_id = c.sent;
+        page_ = c.patterned ? brushObject(kPatterned, 16, hatch(0)) : brushObject(0, 1, {0, 0, 0});
+        dev->current_brush = c.brush ? page_.data() : nullptr;
+        EXPECT_EQ(drv_brush_in_force(dev.get()), c.inForce) << c.what;
+        EXPECT_EQ(drv_realize_brush(&ctx, dev.get()), 1) << c.what;
+        EXPECT_EQ(decoded().empty(), c.inForce) << c.what;
+        drv_brush_cache_free(dev.get());
+        dev->brush_used = BRUSH_MEMORY_FIRST_FREE;
+        dev->brush_next_id = 1;
+    }
+}
+
 TEST_F(BrushCacheTest, PatternsDifferingInKindSizeOrBytesAreDistinct) {
     realize(brushObject(kPatterned, 16, hatch(0)));
     struct Case {

@@ -183,6 +183,33 @@ TEST_F(FontRecords, ProportionalBoldFollowsTheEmSize) {
     EXPECT_EQ(geti32(&w[20]), 9 + 10);  // 528 x 0.0189393 = 10.0
 }
 
+// A string's glyphs are widened as a single character of the same font is, in both modes.
+TEST_F(FontRecords, AStringsGlyphsAreWidenedForBoldAsASingleCharacterIs) {
+    dev_->char_bold = 1;
+    struct Case {
+        BYTE mode;
+        int32_t dx, dy;
+    };
+    for (const Case& c : {Case{0, 2, 0}, Case{1, 5, 10}}) {
+        PostDoubles::resetFontCache();
+        dev_->char_bold_mode = c.mode;
+        const size_t before = objects().size();
+        ASSERT_EQ(read(defineFontEx(0x0002, 0, 264, 528) +
+                       putCharBitmap('T', 0x09, 'A', 0, 0, 10, 12, kBitmap) +
+                       putCharBitmap('S', 0x48, 'A', 100, 200, 10, 12) +
+                       putStringEx(300, 400, {{0, 0, 'A'}, {20, 0, 'A'}})),
+                  1)
+            << int(c.mode);
+        const auto list = objects();
+        ASSERT_EQ(list.size(), before + 5) << int(c.mode);
+        for (size_t i = before + 2; i < before + 5; ++i) {
+            const Bytes& o = list[i];
+            EXPECT_EQ(geti32(&o[16]) - geti32(&o[8]), 10 + c.dx) << int(c.mode) << " object " << i;
+            EXPECT_EQ(geti32(&o[20]) - geti32(&o[12]), 12 + c.dy) << int(c.mode) << " object " << i;
+        }
+    }
+}
+
 TEST_F(FontRecords, TheOutlineBoxGrowsWithTheResolution) {
     struct Case {
         WORD resolution;

@@ -453,3 +453,87 @@ TEST_F(BandingTest, APatternBrushIsDownloadedBeforeItsFirstFillAndThenOnlyKept) 
 }
 
 }  // namespace
+
+namespace {
+
+// ---- paths sent again ----
+
+// The raw bytes of every path command of the stream, top-level or inside a define.
+std::vector<Bytes> pathCommandsOf(const Bytes& stream) {
+    const QivsStream::DecodedCommands d = QivsStream::decodeCommands(stream, {2});
+    EXPECT_TRUE(d.ok()) << d.error;
+    std::vector<Bytes> paths;
+    std::vector<const Command*> todo;
+    for (const Command& c : d.commands)
+        todo.push_back(&c);
+    for (size_t i = 0; i < todo.size(); ++i) {
+        const Command& c = *todo[i];
+        if (c.opcode == Op::kLinePath || c.opcode == Op::kBezierPath) {
+            paths.emplace_back(stream.begin() + c.offset, stream.begin() + c.offset + c.length);
+        }
+        for (const Command& n : c.nested)
+            todo.push_back(&n);
+    }
+    return paths;
+}
+
+class PathsSentAgain : public BandingTest {
+  protected:
+    // The command PrnPathData writes for the record on its own.
+    Bytes pathAlone(const Bytes& record) {
+        out();
+        EXPECT_EQ(PrnPathData(&ctx, dev.get(), record.data(), static_cast<DWORD>(record.size()),
+                              path_code(record[2] & 0x07, record[2] & 0xE0)),
+                  1);
+        return out();
+    }
+    void newPage() {
+        block_->free = reinterpret_cast<BYTE*>(block_ + 1);
+        dev->sdl_count = 0;
+    }
+};
+
+// Two strokes over bands 0-2 and a budget that holds one of them: they are defined again after
+// the flushes and drawn by their own commands in band 2, each time as the bytes of their first
+// command, never as the other's.
+TEST_F(PathsSentAgain, APathDefinedAgainAfterAFlushGoesOutAsTheSameBytes) {
+    dev->object_memory_budget = 300;  // 240 may be used; each stroke takes 136
+    const Bytes first = polylineRecord(kStroke, 10, 10, 60, 250);
+    const Bytes second = polylineRecord(kStroke, 70, 20, 95, 240);
+    add(first);
+    add(second);
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const std::vector<Bytes> sent = pathCommandsOf(out());
+    const Bytes a = pathAlone(first), b = pathAlone(second);
+    ASSERT_NE(a, b);
+    size_t as = 0, bs = 0;
+    for (const Bytes& p : sent) {
+        EXPECT_TRUE(p == a || p == b) << hexOf(p);
+        as += p == a;
+        bs += p == b;
+    }
+    // Each is sent in band 0 and again in band 2 at least; the flushes send them more often.
+    EXPECT_GE(as, 2u);
+    EXPECT_GE(bs, 2u);
+    EXPECT_GE(as + bs, 5u);
+}
+
+// What a banding kept belongs to its page: the next page's record in the same place of the
+// page list goes out as its own path.
+TEST_F(PathsSentAgain, TheNextPageSendsItsOwnPathFromTheSamePlaceOfThePageList) {
+    const Bytes before = polylineRecord(kStroke, 10, 10, 60, 250);
+    const Bytes after = polylineRecord(kStroke, 15, 30, 80, 210);
+    add(before);
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    out();
+    newPage();
+    add(after);
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
+    const std::vector<Bytes> sent = pathCommandsOf(out());
+    const Bytes expected = pathAlone(after);
+    ASSERT_FALSE(sent.empty());
+    for (const Bytes& p : sent)
+        EXPECT_EQ(p, expected) << hexOf(p);
+}
+
+}  // namespace

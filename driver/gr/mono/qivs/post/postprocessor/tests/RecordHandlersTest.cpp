@@ -122,6 +122,70 @@ TEST_F(RecordHandlers, ASubpathRunningPastItsRecordFailsThePage) {
     EXPECT_EQ(read(path), -1);
 }
 
+namespace {
+
+// A PolyLine of several subpaths: each {start, lines...}; the lines' type words are typeWord.
+Bytes polyLineOfSubpaths(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& subpaths,
+                         uint32_t typeWord = 0) {
+    Bytes points;
+    for (const auto& subpath : subpaths) {
+        put32(points, static_cast<uint32_t>(subpath.size() - 1));
+        for (size_t i = 0; i < subpath.size(); ++i) {
+            if (i > 0)
+                put32(points, typeWord);
+            put32(points, static_cast<uint32_t>(subpath[i].first));
+            put32(points, static_cast<uint32_t>(subpath[i].second));
+        }
+    }
+    Bytes out = {0x12, 0, 1, 0x10};
+    put32(out, static_cast<uint32_t>(28 + points.size()));
+    for (int32_t v : {0, 0, 100, 100})
+        put32(out, static_cast<uint32_t>(v));
+    put32(out, 0);
+    return out + points;
+}
+
+}  // namespace
+
+// Every point of every subpath, start points included, loses its low four bits on an upright
+// page; the type words stay as they came.
+TEST_F(RecordHandlers, AnUprightPolyLineHasEveryPointOfEverySubpathTruncated) {
+    const Bytes path = polyLineOfSubpaths(
+        {{{0x23, 0x47}, {0x105, -0x208}, {-1, 0x1F}}, {{0x7FFFFFFF, 0x10}, {0x31, 0x3F}}}, 7);
+    ASSERT_EQ(read(path), 1);
+    const Bytes object = objects()[0];
+    ASSERT_EQ(object.size(), path.size());
+    for (size_t at = 28; at < object.size(); at += 12) {
+        EXPECT_EQ(get32(&object[at]), get32(&path[at])) << "count or type word at " << at;
+        for (size_t v : {at + 4, at + 8})
+            EXPECT_EQ(geti32(&object[v]), geti32(&path[v]) & ~0xF) << "coordinate at " << v;
+    }
+    // (2 * 2 + 3) + (2 * 1 + 3) and one for the several subpaths.
+    EXPECT_EQ(get32(&object[24]), 13u);
+}
+
+TEST_F(RecordHandlers, APolyLineWhoseSubpathsDoNotFillItExactlyFailsThePage) {
+    const Bytes good = polyLineOfSubpaths({{{0, 0}, {16, 16}}, {{32, 32}, {48, 48}, {64, 64}}});
+    struct Case {
+        const char* what;
+        Bytes path;
+    };
+    std::vector<Case> cases;
+    Bytes tooMany = good;
+    tooMany[28 + 24] = 3;  // the second subpath claims three lines, two follow
+    cases.push_back({"second subpath past the end", tooMany});
+    Bytes huge = good;
+    for (size_t i = 0; i < 4; ++i)
+        huge[28 + 24 + i] = 0xFF;
+    cases.push_back({"count of 2^32 - 1 lines", huge});
+    Bytes tail = good + Bytes{0, 0, 0, 0, 0, 0, 0, 0};
+    tail[4] = static_cast<uint8_t>(tail.size());
+    cases.push_back({"eight bytes after the last subpath", tail});
+    for (const Case& c : cases)
+        EXPECT_EQ(read(c.path), -1) << c.what;
+    EXPECT_EQ(read(good), 1);
+}
+
 TEST_F(RecordHandlers, ScanlineRowsThatGoBackUpStartANewObject) {
     const std::vector<Span> spans = {{5, 1, 2}, {6, 1, 3}, {6, 5, 6}, {3, 0, 1}, {4, 2, 2}};
     ASSERT_EQ(read(scanline(0, 0, 0, 10, 10, spans)), 1);
