@@ -285,6 +285,8 @@ bool JobController::actSetSettingData(PDEV* pdev, int phase, std::ostringstream&
     try {
         if (!pdev || stream.fail())
             throw GrException("bad Access.\n");
+        if (phase == kPagePhase && writeKeptPageText(*pdev, stream))
+            return true;
         SettingsCollection collection;
         if (!actGetDevmodeData(pdev, collection))
             throw GrException("actGetDevmodeData() is failed.\n");
@@ -296,10 +298,35 @@ bool JobController::actSetSettingData(PDEV* pdev, int phase, std::ostringstream&
             addLoggingSettings(pdev, collection);
             addDataFilePaths(pdev, collection);
         }
-        return collection.writeTo(stream);
+        if (!collection.writeTo(stream))
+            return false;
+        if (phase == kPagePhase)
+            keepPageText(*pdev, stream.str());
+        return true;
     } catch (...) {
         return false;
     }
+}
+
+bool JobController::writeKeptPageText(const PDEV& pdev, std::ostringstream& stream) const {
+    const PageText& kept = pageText_;
+    if (!pdev.bdevmode || kept.devmode.size() != kDrvDevmodeSize ||
+        !std::equal(kept.devmode.begin(), kept.devmode.end(), pdev.bdevmode) ||
+        std::memcmp(&kept.paper, &pdev.paper, sizeof(PaperGeometry)) != 0 ||
+        kept.resolution != pdev.settings.resolution)
+        return false;
+    stream.str(kept.text);
+    return true;
+}
+
+void JobController::keepPageText(const PDEV& pdev, std::string text) {
+    pageText_ = PageText{};
+    if (!pdev.bdevmode)
+        return;
+    pageText_.paper = pdev.paper;
+    pageText_.resolution = pdev.settings.resolution;
+    pageText_.text = std::move(text);
+    pageText_.devmode.assign(pdev.bdevmode, pdev.bdevmode + kDrvDevmodeSize);  // last: the key
 }
 
 const JobController::DevmodeTexts& JobController::devmodeTexts(const BYTE* devmode) {
