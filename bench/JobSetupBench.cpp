@@ -2,7 +2,7 @@
 // capability database object of the sample printer once the printer's serialised model is
 // current (made by a first object), and a whole one-page job as an application prints it
 // (the driver's DEVMODE asked and merged, the printer DC, the document and its page started
-// and ended), with nothing drawn.
+// and ended), with nothing drawn; and a later page of a job.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -197,6 +197,31 @@ void StartDocumentOnDc(benchmark::State& state) {
     DeleteDC(dc);
 }
 BENCHMARK(StartDocumentOnDc)->Unit(benchmark::kMillisecond);
+
+// A page after the job's first, with nothing drawn: its start (the page's settings text and
+// the render hooks' page text) and its end.
+void LaterBlankPageOfJob(benchmark::State& state) {
+    std::vector<BYTE> merged;
+    if (!startingDevmode(state, merged))
+        return;
+    HDC dc = CreateDCW(nullptr, kPrinter.c_str(), nullptr,
+                       reinterpret_cast<const DEVMODEW*>(merged.data()));
+    DOCINFOW info{sizeof(DOCINFOW), L"pages", nullptr, nullptr, 0};
+    if (!dc || StartDocW(dc, &info) <= 0 || StartPage(dc) <= 0 || EndPage(dc) <= 0) {
+        state.SkipWithError("the job's first page does not print");
+    } else {
+        for (auto _ : state) {
+            if (StartPage(dc) <= 0 || EndPage(dc) <= 0) {
+                state.SkipWithError("a later page does not print");
+                break;
+            }
+        }
+        EndDoc(dc);
+    }
+    if (dc)
+        DeleteDC(dc);
+}
+BENCHMARK(LaterBlankPageOfJob)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

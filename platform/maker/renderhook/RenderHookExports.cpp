@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <mutex>
 #include <string>
 
 #include "JobLanguageText.h"
@@ -12,8 +13,31 @@
 
 namespace {
 
-struct RenderHook {
-    int unused = 0;
+// Every page of a job usually hands the same settings text: the lines of the last text of each
+// scope are kept, so that a page does not parse the settings again. The lines depend on the
+// text alone.
+class RenderHook {
+  public:
+    std::string linesFor(const char* settingsText, renderhook::TextScope scope) {
+        std::lock_guard<std::mutex> hold(mutex_);
+        Last& last = last_[scope == renderhook::TextScope::Job ? 0 : 1];
+        if (!last.valid || last.settings != settingsText) {
+            last.valid = false;
+            last.lines = renderhook::jobLanguageText(settingsText, scope);
+            last.settings = settingsText;
+            last.valid = true;
+        }
+        return last.lines;
+    }
+
+  private:
+    struct Last {
+        bool valid = false;
+        std::string settings;
+        std::string lines;
+    };
+    std::mutex mutex_;
+    Last last_[2];
 };
 
 bool eventScope(const wchar_t* name, renderhook::TextScope& scope) {
@@ -37,7 +61,7 @@ void onRenderEvent(HookHandle hook, const wchar_t* name, void* b, void* c, void*
     if (!hook || !eventScope(name, scope) || !event || !event->settingsText || !writer ||
         !writer->write)
         return;
-    const std::string text = renderhook::jobLanguageText(event->settingsText, scope);
+    const std::string text = static_cast<RenderHook*>(hook)->linesFor(event->settingsText, scope);
     if (text.empty())
         return;
     if (writer->write(c, text.data(), static_cast<ULONG>(text.size())) && status)

@@ -217,6 +217,34 @@ TEST_F(RenderHookTest, CollatesUnlessTheFeatureOrThePublicFieldSaysNot) {
     }
 }
 
+// Pages of one job hand the same text again and again; each write still follows the text it was
+// handed and the scope of its event, also when the caller rewrites its buffer in place.
+TEST_F(RenderHookTest, EachTextFollowsItsOwnSettingsAndScope) {
+    const std::string a4 = "@PJL SET APLPAGESIZE = A4\r\n@PJL SET APLPAGELAYOUT = PORTRAIT\r\n";
+    const std::string a3 = "@PJL SET APLPAGESIZE = A3\r\n@PJL SET APLPAGELAYOUT = PORTRAIT\r\n";
+    char settings[] = "{ \"documentsize\":\"a4\", \"orientation\":\"portrait\" }";
+    char* size = settings + std::string(settings).find("a4");
+    struct Step {
+        const wchar_t* event;
+        char sizeDigit;
+        std::string text;
+    };
+    const Step steps[] = {
+        {kRenderEventStartPage, '4', a4},
+        {kRenderEventStartPage, '4', a4},
+        {kRenderEventStartJob, '4', "@PJL SET PAPER = A4\r\n"},
+        {kRenderEventStartPage, '3', a3},
+        {kRenderEventStartPage, '4', a4},
+        {kRenderEventStartJob, '3', "@PJL SET PAPER = A3\r\n"},
+    };
+    for (size_t i = 0; i < sizeof(steps) / sizeof(steps[0]); ++i) {
+        written_.texts.clear();
+        size[1] = steps[i].sizeDigit;
+        EXPECT_EQ(fire(steps[i].event, settings), kHookStatusDone) << "step " << i;
+        EXPECT_EQ(only(), steps[i].text) << "step " << i << ": " << settings;
+    }
+}
+
 TEST_F(RenderHookTest, WritesNothingWithoutSettingsToWrite) {
     // A numeric value counts like its text; none of these gives a line.
     const char* none[] = {"",

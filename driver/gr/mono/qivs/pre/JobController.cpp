@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -150,14 +151,35 @@ class RepositoryFiles {
     }
 
     std::wstring find(const std::wstring& folder, const std::wstring& name) {
-        if (archive_ && !archive_->findEntry(folder, name, L"") &&
-            !FileMark::of(copyFolder_ + LocalStorage::nativeFolder(folder) + name).present)
+        if (archive_ && !archive_->findEntry(folder, name, L"") && !copyPresent(folder, name))
             return std::wstring();
         return locator_.findFile(folder, name);
     }
 
   private:
     static constexpr const wchar_t* kKind = L"dlz";
+
+    // Most machines hold no copies at all, and several entries share a folder: each folder is
+    // looked at once, and a file only in a folder that exists.
+    bool copyPresent(const std::wstring& folder, const std::wstring& name) {
+        const std::wstring copies = copyFolder_ + LocalStorage::nativeFolder(folder);
+        return folderExists(copyFolder_) && folderExists(copies) &&
+               FileMark::of(copies + name).present;
+    }
+
+    bool folderExists(const std::wstring& folder) {
+        const auto known = folders_.find(folder);
+        if (known != folders_.end())
+            return known->second;
+        const std::wstring path = !folder.empty() && folder.back() == L'\\'
+                                      ? folder.substr(0, folder.size() - 1)
+                                      : folder;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        const bool exists =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        folders_.emplace(folder, exists);
+        return exists;
+    }
 
     void openIndex(CriticalSectionLock* lock, HMODULE module, PrinterHandle* printer,
                    const std::wstring& archivePath) {
@@ -178,6 +200,7 @@ class RepositoryFiles {
     DataFileLocator locator_;
     std::shared_ptr<LocalStorage::ReadOnly> archive_;
     std::wstring copyFolder_;  // where the locator keeps its copies: "..._common\dlz\"
+    std::map<std::wstring, bool> folders_;
 };
 
 std::wstring modelFolderName(MetaDataIF* model) {
@@ -262,6 +285,8 @@ bool JobController::actSetSettingData(PDEV* pdev, int phase, std::ostringstream&
     try {
         if (!pdev || stream.fail())
             throw GrException("bad Access.\n");
+        if (phase == kPagePhase && writeKeptPageText(*pdev, stream))
+            return true;
         SettingsCollection collection;
         if (!actGetDevmodeData(pdev, collection))
             throw GrException("actGetDevmodeData() is failed.\n");
@@ -273,10 +298,35 @@ bool JobController::actSetSettingData(PDEV* pdev, int phase, std::ostringstream&
             addLoggingSettings(pdev, collection);
             addDataFilePaths(pdev, collection);
         }
-        return collection.writeTo(stream);
+        if (!collection.writeTo(stream))
+            return false;
+        if (phase == kPagePhase)
+            keepPageText(*pdev, stream.str());
+        return true;
     } catch (...) {
         return false;
     }
+}
+
+bool JobController::writeKeptPageText(const PDEV& pdev, std::ostringstream& stream) const {
+    const PageText& kept = pageText_;
+    if (!pdev.bdevmode || kept.devmode.size() != kDrvDevmodeSize ||
+        !std::equal(kept.devmode.begin(), kept.devmode.end(), pdev.bdevmode) ||
+        std::memcmp(&kept.paper, &pdev.paper, sizeof(PaperGeometry)) != 0 ||
+        kept.resolution != pdev.settings.resolution)
+        return false;
+    stream.str(kept.text);
+    return true;
+}
+
+void JobController::keepPageText(const PDEV& pdev, std::string text) {
+    pageText_ = PageText{};
+    if (!pdev.bdevmode)
+        return;
+    pageText_.paper = pdev.paper;
+    pageText_.resolution = pdev.settings.resolution;
+    pageText_.text = std::move(text);
+    pageText_.devmode.assign(pdev.bdevmode, pdev.bdevmode + kDrvDevmodeSize);  // last: the key
 }
 
 const JobController::DevmodeTexts& JobController::devmodeTexts(const BYTE* devmode) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/gr/mono/qivs/pre/Pdev.h"
+
 class BroadcastHookIF;
 class CapsDBIF;
 class CriticalSectionLock;
@@ -66,6 +68,17 @@ class JobController {
         std::string second;  // empty while the second area is unused or does not inflate
     };
     const DevmodeTexts& devmodeTexts(const BYTE* devmode);
+    // A page's text depends on the DEVMODE, the page geometry and the resolution alone, and the
+    // pages of a job mostly share all three: the last page text is written again while they
+    // are unchanged.
+    struct PageText {
+        std::vector<BYTE> devmode;
+        PaperGeometry paper{};
+        WORD resolution = 0;
+        std::string text;
+    };
+    bool writeKeptPageText(const PDEV& pdev, std::ostringstream& stream) const;
+    void keepPageText(const PDEV& pdev, std::string text);
     void fire(PDEV* pdev, int phase, const std::string& text, const RenderTextWriter_S* writer);
 
     HMODULE module_;
@@ -74,4 +87,5 @@ class JobController {
     std::wstring printerName_;
     BroadcastHookIF* dispatcher_ = nullptr;  // the settings model's
     DevmodeTexts devmodeTexts_;
+    PageText pageText_;
 };

@@ -5,6 +5,7 @@
 
 #include <json/json.h>
 
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <sstream>
@@ -196,6 +197,61 @@ TEST_F(JobControllerTest, EachPageTextFollowsTheDevmodeOfItsPage) {
             continue;
         EXPECT_EQ(firedSettings(kRenderEventStartPage)["copies"].asString(), page.copies)
             << "page " << number;
+    }
+}
+
+// Each page's text has that page's geometry, resolution and public DEVMODE fields, also when
+// only they changed since the page before; a job's text in between changes nothing of that.
+TEST_F(JobControllerTest, EachPageTextFollowsTheGeometryAndCollateOfItsPage) {
+    const PaperGeometry a4{2100, 2970, 4960, 7016, 4760, 6816, 2015, 2885, 9, 100, 100};
+    PaperGeometry wide = a4;
+    wide.paperWidthPx = 5000;
+    PaperGeometry shifted = a4;
+    shifted.offsetY = 120;
+    const std::vector<BYTE> original = devmode_;
+    std::vector<BYTE> uncollated = devmode_;
+    DEVMODEW publicPart;
+    std::memcpy(&publicPart, uncollated.data(), sizeof(publicPart));
+    publicPart.dmCollate = publicPart.dmCollate == 0 ? 1 : 0;
+    std::memcpy(uncollated.data(), &publicPart, sizeof(publicPart));
+    struct Page {
+        int phase;
+        const PaperGeometry* paper;
+        WORD resolution;
+        const std::vector<BYTE>* devmode;
+    } pages[] = {
+        {JobController::kPagePhase, &a4, 600, &original},
+        {JobController::kPagePhase, &a4, 600, &original},
+        {JobController::kPagePhase, &wide, 600, &original},
+        {JobController::kPagePhase, &shifted, 600, &original},
+        {JobController::kPagePhase, &shifted, 1200, &original},
+        {JobController::kPagePhase, &shifted, 1200, &uncollated},
+        {JobController::kJobPhase, &a4, 600, &original},
+        {JobController::kPagePhase, &shifted, 1200, &uncollated},
+        {JobController::kPagePhase, &a4, 600, &original},
+    };
+    int number = 0;
+    for (const Page& page : pages) {
+        ++number;
+        devmode_ = *page.devmode;
+        pdev_.bdevmode = devmode_.data();
+        pdev_.paper = *page.paper;
+        pdev_.settings.resolution = page.resolution;
+        broadcast_.fired.clear();
+        ASSERT_TRUE(controller_.run(&pdev_, page.phase, &writer_)) << "page " << number;
+        if (page.phase != JobController::kPagePhase)
+            continue;
+        const Json::Value s = firedSettings(kRenderEventStartPage);
+        std::memcpy(&publicPart, devmode_.data(), sizeof(publicPart));
+        EXPECT_EQ(s["paperwidthdot"].asString(), std::to_string(page.paper->paperWidthPx))
+            << "page " << number;
+        EXPECT_EQ(s["printoffsetydot"].asString(), std::to_string(page.paper->offsetY))
+            << "page " << number;
+        EXPECT_EQ(s["deviceresolution"].asString(), std::to_string(page.resolution))
+            << "page " << number;
+        EXPECT_EQ(s["dmCollate"].asString(), std::to_string(publicPart.dmCollate))
+            << "page " << number;
+        EXPECT_FALSE(s.isMember("printjobid")) << "page " << number;
     }
 }
 
