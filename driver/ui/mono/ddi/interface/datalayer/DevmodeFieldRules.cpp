@@ -20,9 +20,11 @@ using namespace DevmodeDataValues;
 
 namespace {
 
-bool readRecord(bool (DeviceDBIF::*read)(BYTE*), DeviceDBIF& device, DrvDevmode_S& record) {
+// The record a read of 4840 bytes gave; false, with the record untouched, when it gave none.
+template <typename Read>
+bool readRecord(Read read, DrvDevmode_S& record) {
     std::unique_ptr<BYTE[]> bytes(new BYTE[kDrvDevmodeSize]());
-    if (!(device.*read)(bytes.get()))
+    if (!read(bytes.get()))
         return false;
     DrvDevmode::decode(bytes.get(), record);
     return true;
@@ -51,6 +53,31 @@ void matchFormName(DEVMODEW& f) {
 
 }  // namespace
 
+DevmodeFieldRules::CallScope::CallScope(DevmodeFieldRules& rules) : rules_(rules) {
+    ++rules_.openCalls_;
+}
+
+DevmodeFieldRules::CallScope::~CallScope() {
+    if (--rules_.openCalls_ == 0)
+        rules_.factory_.reset();
+}
+
+bool DevmodeFieldRules::getFactoryDefaultBytes(BYTE* buffer) {
+    DeviceDBIF* device = metadata_->getDeviceDB();
+    if (!device)
+        return false;
+    if (openCalls_ == 0)
+        return device->getFactoryDefaultDevmode(buffer);
+    if (!factory_) {
+        std::unique_ptr<FactoryDefault> factory(new FactoryDefault);
+        factory->bytes.assign(kDrvDevmodeSize, 0);
+        factory->built = device->getFactoryDefaultDevmode(factory->bytes.data());
+        factory_ = std::move(factory);
+    }
+    std::memcpy(buffer, factory_->bytes.data(), kDrvDevmodeSize);
+    return factory_->built;
+}
+
 bool DevmodeFieldRules::isPropertySheetCall() const {
     return context_ && context_->has(DriverContext::kPropertySheet);
 }
@@ -61,12 +88,12 @@ bool DevmodeFieldRules::hasDeviceDatabase() {
 
 bool DevmodeFieldRules::getPrinterDevmode(DrvDevmode_S& record) {
     DeviceDBIF* device = metadata_->getDeviceDB();
-    return device && readRecord(&DeviceDBIF::getPrinterDevmode, *device, record);
+    return device &&
+           readRecord([device](BYTE* bytes) { return device->getPrinterDevmode(bytes); }, record);
 }
 
 bool DevmodeFieldRules::getFactoryDevmode(DrvDevmode_S& record) {
-    DeviceDBIF* device = metadata_->getDeviceDB();
-    return device && readRecord(&DeviceDBIF::getFactoryDefaultDevmode, *device, record);
+    return readRecord([this](BYTE* bytes) { return getFactoryDefaultBytes(bytes); }, record);
 }
 
 void DevmodeFieldRules::applyPublicFields(DrvDevmode_S& record) {
@@ -179,8 +206,11 @@ void DevmodeFieldRules::mergePublicFromDefault(DrvDevmode_S& record) {
 }
 
 DWORD DevmodeFieldRules::outgoingFields(CapsDBIF* client) {
-    return CapsDBUtil::getDevmodeFields(client, metadata_->getDeviceDB(), L"supportduplex",
-                                        L"supportcollate", L"applicationzoom");
+    std::unique_ptr<BYTE[]> factory(new BYTE[kDrvDevmodeSize]());
+    const bool built = getFactoryDefaultBytes(factory.get());
+    return CapsDBUtil::getDevmodeFieldsFrom(built ? factory.get() : nullptr, client,
+                                            L"supportduplex", L"supportcollate",
+                                            L"applicationzoom");
 }
 
 void DevmodeFieldRules::normalisationDefault(DrvDevmode_S& record) {
