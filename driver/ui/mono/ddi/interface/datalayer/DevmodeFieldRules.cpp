@@ -1,5 +1,6 @@
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeFieldRules.h"
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -58,8 +59,29 @@ DevmodeFieldRules::CallScope::CallScope(DevmodeFieldRules& rules) : rules_(rules
 }
 
 DevmodeFieldRules::CallScope::~CallScope() {
-    if (--rules_.openCalls_ == 0)
-        rules_.factory_.reset();
+    if (--rules_.openCalls_ != 0)
+        return;
+    rules_.factory_.reset();
+    rules_.view_.reset();
+}
+
+std::shared_ptr<const DevmodeAccess> DevmodeFieldRules::streamView(const DrvDevmode_S& record) {
+    const BYTE* areas = reinterpret_cast<const BYTE*>(&record) + offsetof(DrvDevmode_S, stream0);
+    const size_t areasSize = kDrvDevmodeSize - offsetof(DrvDevmode_S, stream0);
+    if (view_ && view_->size == record.dmPublic.dmSize &&
+        view_->driverExtra == record.dmPublic.dmDriverExtra &&
+        std::memcmp(view_->areas.data(), areas, areasSize) == 0)
+        return view_->access;
+    std::shared_ptr<const DevmodeAccess> access(DevmodeAccess::create(&record));
+    if (!access)
+        return nullptr;
+    std::unique_ptr<StreamView> view(new StreamView);
+    view->size = record.dmPublic.dmSize;
+    view->driverExtra = record.dmPublic.dmDriverExtra;
+    view->areas.assign(areas, areas + areasSize);
+    view->access = access;
+    view_ = std::move(view);
+    return access;
 }
 
 bool DevmodeFieldRules::getFactoryDefaultBytes(BYTE* buffer) {
@@ -174,7 +196,7 @@ void DevmodeFieldRules::mergePublicFromDefault(DrvDevmode_S& record) {
             DrvDevmode_S sized = record;
             sized.dmPublic.dmSize = kDrvDevmodePublicSize;
             sized.dmPublic.dmDriverExtra = kDrvDevmodePrivateSize;
-            std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&sized));
+            std::shared_ptr<const DevmodeAccess> access = streamView(sized);
             if (!access) {
                 record.dmPublic = merged;
                 return;
@@ -275,7 +297,7 @@ void DevmodeFieldRules::normalizePaper(DrvDevmode_S& record, const DEVMODEW& d, 
     const std::wstring name = CapsDBUtil::getOptionNameByDataValue(info.info, f.dmPaperSize);
     if (name.empty())
         return;
-    std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
+    std::shared_ptr<const DevmodeAccess> access = streamView(record);
     if (!access)
         throw std::runtime_error("Bad Allocation : DevmodeAccess.");
     const wchar_t* selector = paper->getSelector();

@@ -31,8 +31,8 @@ class DevmodeFieldRules : public DriverDevmodeHost {
     // One call of the validation (a load, a store, a conversion, a reset): while one is open
     // the factory default is built once, at its first use, and handed to every later step of
     // the call (the reset, the merge, the normalisation and the outgoing dmFields each built
-    // the same record again). Scopes nest; the outermost one forgets the copy, so the next
-    // call builds it afresh.
+    // the same record again). Scopes nest; the outermost one forgets the copy and the kept
+    // stream view, so the next call builds them afresh.
     class CallScope {
       public:
         explicit CallScope(DevmodeFieldRules& rules);
@@ -75,6 +75,12 @@ class DevmodeFieldRules : public DriverDevmodeHost {
     // The dmFields of an outgoing DEVMODE.
     DWORD outgoingFields(CapsDBIF* client);
 
+    // A view of the record's stream areas (DevmodeAccess::create); null when they do not open.
+    // The last view is kept with the bytes it read and handed out again for a record of the
+    // same sizes and areas: a call reads the same streams at the merge and at the feature
+    // mapping after it, and again at the field mapping and the normalisation of finish.
+    std::shared_ptr<const DevmodeAccess> streamView(const DrvDevmode_S& record);
+
   private:
     bool isPropertySheetCall() const;
     // "transparency_inputtray" when the database's "slipsheet" is "on".
@@ -101,10 +107,19 @@ class DevmodeFieldRules : public DriverDevmodeHost {
         bool built = false;
     };
 
+    // A view and what it was made of: the sizes and the bytes from the first stream area to
+    // the end of the record.
+    struct StreamView {
+        WORD size = 0, driverExtra = 0;
+        std::vector<BYTE> areas;
+        std::shared_ptr<const DevmodeAccess> access;
+    };
+
     MetaDataIF* metadata_;
     DriverContext* context_;
     int openCalls_ = 0;
     std::unique_ptr<FactoryDefault> factory_;
+    std::unique_ptr<StreamView> view_;
 };
 
 // Sets "custompapersize_feeddirection" in a serialised "devmode" block to "lef" when its

@@ -410,6 +410,31 @@ TEST_F(MergeTest, OneCallAsksForAMissingFactoryDefaultOnce) {
     EXPECT_EQ(device.factoryBuilds, 1);
 }
 
+// A view is handed out again only for a record of the same sizes and stream bytes, to the
+// last byte of area 1; one handed out earlier still reads what it was made of.
+TEST_F(DevmodeFieldRulesTest, AStreamViewIsHandedOutAgainOnlyForTheSameStreams) {
+    DrvDevmode_S record = recordWith(R"({"copies":"2"})");
+    const auto first = rules.streamView(record);
+    ASSERT_NE(first, nullptr);
+    record.dmPublic.dmCopies = 7;
+    EXPECT_EQ(rules.streamView(record), first) << "public fields are not part of the view";
+    record.stream1[kDrvDevmodeStream1Size - 1] = 1;
+    const auto changed = rules.streamView(record);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_NE(changed, first);
+    const auto other = rules.streamView(recordWith(R"({"copies":"3"})"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getValue(L"copies"), L"3");
+    EXPECT_EQ(first->getValue(L"copies"), L"2");
+    DrvDevmode_S bare = recordWith(R"({"copies":"3"})");
+    bare.dmPublic.dmDriverExtra = 0;
+    EXPECT_EQ(rules.streamView(bare), nullptr) << "a record shorter than the driver's";
+    DrvDevmode_S broken = recordWith(R"({"copies":"3"})");
+    broken.stream1Flag = 1;
+    std::memset(broken.stream1, 0xFF, 16);
+    EXPECT_EQ(rules.streamView(broken), nullptr) << "an area that does not open";
+}
+
 // The form name follows the paper wherever the paper is written; a paper without a system
 // form goes out without one and without declaring one.
 TEST_F(MergeTest, NormalisationKeepsTheFormNameInStepWithThePaper) {
