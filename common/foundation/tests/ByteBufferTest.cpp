@@ -46,7 +46,7 @@ uint32_t bitByBit(const uint8_t* data, size_t length) {
 }
 
 TEST(Checksum, EveryLengthAndStartMatchesTheBitwiseDefinition) {
-    std::vector<uint8_t> pattern(4700);
+    std::vector<uint8_t> pattern(4840);
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = static_cast<uint8_t>(i * 131 + (i >> 7) * 17 + 5);
     for (size_t start = 0; start < 9; ++start) {
