@@ -32,6 +32,33 @@ TEST(Checksum, KnownValues) {
     }
 }
 
+// The register fed bit by bit, as the checksum is defined: every length and start of a
+// pattern longer than the eight bytes taken at a time must give the same value.
+uint32_t bitByBit(const uint8_t* data, size_t length) {
+    uint32_t r = 0x0000FFFFu;
+    for (size_t i = 0; i < length; ++i) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool in = ((data[i] >> bit) & 1u) != ((r >> 31) & 1u);
+            r = in ? (r << 1) ^ 0x00001021u : r << 1;
+        }
+    }
+    return r;
+}
+
+TEST(Checksum, EveryLengthAndStartMatchesTheBitwiseDefinition) {
+    std::vector<uint8_t> pattern(4840);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(i * 131 + (i >> 7) * 17 + 5);
+    for (size_t start = 0; start < 9; ++start) {
+        for (size_t length = 0; length <= 70; ++length)
+            EXPECT_EQ(Checksum::compute(pattern.data() + start, length),
+                      bitByBit(pattern.data() + start, length))
+                << "start " << start << ", length " << length;
+    }
+    // The DEVMODE's private part.
+    EXPECT_EQ(Checksum::compute(pattern.data() + 236, 4604), bitByBit(pattern.data() + 236, 4604));
+}
+
 TEST(Checksum, VerifyRejectsNullEmptyAndZero) {
     const std::string abc = "abc";
     EXPECT_TRUE(Checksum::verify(abc.data(), 3, 0xE56491DAu));

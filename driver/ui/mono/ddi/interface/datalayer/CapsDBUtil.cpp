@@ -58,14 +58,11 @@ Number readDecimal(const CDB_DataValue_S& value) {
     return boost::lexical_cast<Number>(value.value);
 }
 
-DWORD startFields(DeviceDBIF* deviceDB) {
-    if (!deviceDB)
-        return CapsDBUtil::kBaseDevmodeFields;
-    std::vector<BYTE> devmode(kDevmodeBufferSize, 0);
-    if (!deviceDB->getFactoryDefaultDevmode(devmode.data()))
+DWORD startFields(const BYTE* factoryDefault) {
+    if (!factoryDefault)
         return CapsDBUtil::kBaseDevmodeFields;
     DWORD fields = 0;
-    std::memcpy(&fields, devmode.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
+    std::memcpy(&fields, factoryDefault + offsetof(DEVMODEW, dmFields), sizeof fields);
     return fields;
 }
 
@@ -156,7 +153,16 @@ std::vector<std::wstring> CapsDBUtil::getResolutionOptionNames(const CDB_ItemInf
 DWORD CapsDBUtil::getDevmodeFields(CapsDBIF* client, DeviceDBIF* deviceDB,
                                    const wchar_t* duplexItem, const wchar_t* collateItem,
                                    const wchar_t* zoomItem) {
-    DWORD fields = startFields(deviceDB);
+    std::vector<BYTE> devmode(kDevmodeBufferSize, 0);
+    const bool built = deviceDB && deviceDB->getFactoryDefaultDevmode(devmode.data());
+    return getDevmodeFieldsFrom(built ? devmode.data() : nullptr, client, duplexItem, collateItem,
+                                zoomItem);
+}
+
+DWORD CapsDBUtil::getDevmodeFieldsFrom(const BYTE* factoryDefault, CapsDBIF* client,
+                                       const wchar_t* duplexItem, const wchar_t* collateItem,
+                                       const wchar_t* zoomItem) {
+    DWORD fields = startFields(factoryDefault);
     if (!client)
         return fields;
     if (isOn(client, duplexItem))

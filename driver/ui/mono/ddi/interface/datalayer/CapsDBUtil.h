@@ -45,6 +45,11 @@ class CapsDBUtil {
     // database's factory-default DEVMODE when it has one, from kBaseDevmodeFields otherwise.
     static DWORD getDevmodeFields(CapsDBIF* client, DeviceDBIF* deviceDB, const wchar_t* duplexItem,
                                   const wchar_t* collateItem, const wchar_t* zoomItem);
+    // The same, for a caller that already holds the factory default's 4840 bytes (null when it
+    // could not be built).
+    static DWORD getDevmodeFieldsFrom(const BYTE* factoryDefault, CapsDBIF* client,
+                                      const wchar_t* duplexItem, const wchar_t* collateItem,
+                                      const wchar_t* zoomItem);
 };
 
 // File times compared field by field, year first.

@@ -1,5 +1,6 @@
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeFieldRules.h"
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <memory>
@@ -20,9 +21,11 @@ using namespace DevmodeDataValues;
 
 namespace {
 
-bool readRecord(bool (DeviceDBIF::*read)(BYTE*), DeviceDBIF& device, DrvDevmode_S& record) {
+// The record a read of 4840 bytes gave; false, with the record untouched, when it gave none.
+template <typename Read>
+bool readRecord(Read read, DrvDevmode_S& record) {
     std::unique_ptr<BYTE[]> bytes(new BYTE[kDrvDevmodeSize]());
-    if (!(device.*read)(bytes.get()))
+    if (!read(bytes.get()))
         return false;
     DrvDevmode::decode(bytes.get(), record);
     return true;
@@ -51,6 +54,52 @@ void matchFormName(DEVMODEW& f) {
 
 }  // namespace
 
+DevmodeFieldRules::CallScope::CallScope(DevmodeFieldRules& rules) : rules_(rules) {
+    ++rules_.openCalls_;
+}
+
+DevmodeFieldRules::CallScope::~CallScope() {
+    if (--rules_.openCalls_ != 0)
+        return;
+    rules_.factory_.reset();
+    rules_.view_.reset();
+}
+
+std::shared_ptr<const DevmodeAccess> DevmodeFieldRules::streamView(const DrvDevmode_S& record) {
+    const BYTE* areas = reinterpret_cast<const BYTE*>(&record) + offsetof(DrvDevmode_S, stream0);
+    const size_t areasSize = kDrvDevmodeSize - offsetof(DrvDevmode_S, stream0);
+    if (view_ && view_->size == record.dmPublic.dmSize &&
+        view_->driverExtra == record.dmPublic.dmDriverExtra &&
+        std::memcmp(view_->areas.data(), areas, areasSize) == 0)
+        return view_->access;
+    std::shared_ptr<const DevmodeAccess> access(DevmodeAccess::create(&record));
+    if (!access)
+        return nullptr;
+    std::unique_ptr<StreamView> view(new StreamView);
+    view->size = record.dmPublic.dmSize;
+    view->driverExtra = record.dmPublic.dmDriverExtra;
+    view->areas.assign(areas, areas + areasSize);
+    view->access = access;
+    view_ = std::move(view);
+    return access;
+}
+
+bool DevmodeFieldRules::getFactoryDefaultBytes(BYTE* buffer) {
+    DeviceDBIF* device = metadata_->getDeviceDB();
+    if (!device)
+        return false;
+    if (openCalls_ == 0)
+        return device->getFactoryDefaultDevmode(buffer);
+    if (!factory_) {
+        std::unique_ptr<FactoryDefault> factory(new FactoryDefault);
+        factory->bytes.assign(kDrvDevmodeSize, 0);
+        factory->built = device->getFactoryDefaultDevmode(factory->bytes.data());
+        factory_ = std::move(factory);
+    }
+    std::memcpy(buffer, factory_->bytes.data(), kDrvDevmodeSize);
+    return factory_->built;
+}
+
 bool DevmodeFieldRules::isPropertySheetCall() const {
     return context_ && context_->has(DriverContext::kPropertySheet);
 }
@@ -61,12 +110,12 @@ bool DevmodeFieldRules::hasDeviceDatabase() {
 
 bool DevmodeFieldRules::getPrinterDevmode(DrvDevmode_S& record) {
     DeviceDBIF* device = metadata_->getDeviceDB();
-    return device && readRecord(&DeviceDBIF::getPrinterDevmode, *device, record);
+    return device &&
+           readRecord([device](BYTE* bytes) { return device->getPrinterDevmode(bytes); }, record);
 }
 
 bool DevmodeFieldRules::getFactoryDevmode(DrvDevmode_S& record) {
-    DeviceDBIF* device = metadata_->getDeviceDB();
-    return device && readRecord(&DeviceDBIF::getFactoryDefaultDevmode, *device, record);
+    return readRecord([this](BYTE* bytes) { return getFactoryDefaultBytes(bytes); }, record);
 }
 
 void DevmodeFieldRules::applyPublicFields(DrvDevmode_S& record) {
@@ -147,7 +196,7 @@ void DevmodeFieldRules::mergePublicFromDefault(DrvDevmode_S& record) {
             DrvDevmode_S sized = record;
             sized.dmPublic.dmSize = kDrvDevmodePublicSize;
             sized.dmPublic.dmDriverExtra = kDrvDevmodePrivateSize;
-            std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&sized));
+            std::shared_ptr<const DevmodeAccess> access = streamView(sized);
             if (!access) {
                 record.dmPublic = merged;
                 return;
@@ -179,8 +228,11 @@ void DevmodeFieldRules::mergePublicFromDefault(DrvDevmode_S& record) {
 }
 
 DWORD DevmodeFieldRules::outgoingFields(CapsDBIF* client) {
-    return CapsDBUtil::getDevmodeFields(client, metadata_->getDeviceDB(), L"supportduplex",
-                                        L"supportcollate", L"applicationzoom");
+    std::unique_ptr<BYTE[]> factory(new BYTE[kDrvDevmodeSize]());
+    const bool built = getFactoryDefaultBytes(factory.get());
+    return CapsDBUtil::getDevmodeFieldsFrom(built ? factory.get() : nullptr, client,
+                                            L"supportduplex", L"supportcollate",
+                                            L"applicationzoom");
 }
 
 void DevmodeFieldRules::normalisationDefault(DrvDevmode_S& record) {
@@ -245,7 +297,7 @@ void DevmodeFieldRules::normalizePaper(DrvDevmode_S& record, const DEVMODEW& d, 
     const std::wstring name = CapsDBUtil::getOptionNameByDataValue(info.info, f.dmPaperSize);
     if (name.empty())
         return;
-    std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
+    std::shared_ptr<const DevmodeAccess> access = streamView(record);
     if (!access)
         throw std::runtime_error("Bad Allocation : DevmodeAccess.");
     const wchar_t* selector = paper->getSelector();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,26 @@ class DevmodeFieldRules : public DriverDevmodeHost {
     // Both borrowed; the context's property-sheet flag decides the custom paper handling.
     DevmodeFieldRules(MetaDataIF* metadata, DriverContext* context)
         : metadata_(metadata), context_(context) {}
+
+    // One call of the validation (a load, a store, a conversion, a reset): while one is open
+    // the factory default is built once, at its first use, and handed to every later step of
+    // the call (the reset, the merge, the normalisation and the outgoing dmFields each built
+    // the same record again). Scopes nest; the outermost one forgets the copy and the kept
+    // stream view, so the next call builds them afresh.
+    class CallScope {
+      public:
+        explicit CallScope(DevmodeFieldRules& rules);
+        ~CallScope();
+        CallScope(const CallScope&) = delete;
+        CallScope& operator=(const CallScope&) = delete;
+
+      private:
+        DevmodeFieldRules& rules_;
+    };
+
+    // The factory default's 4840 bytes into buffer, as the device database builds them; false
+    // without a device database or when it cannot be built.
+    bool getFactoryDefaultBytes(BYTE* buffer);
 
     bool hasDeviceDatabase() override;
     bool getPrinterDevmode(DrvDevmode_S& record) override;
@@ -54,6 +75,12 @@ class DevmodeFieldRules : public DriverDevmodeHost {
     // The dmFields of an outgoing DEVMODE.
     DWORD outgoingFields(CapsDBIF* client);
 
+    // A view of the record's stream areas (DevmodeAccess::create); null when they do not open.
+    // The last view is kept with the bytes it read and handed out again for a record of the
+    // same sizes and areas: a call reads the same streams at the merge and at the feature
+    // mapping after it, and again at the field mapping and the normalisation of finish.
+    std::shared_ptr<const DevmodeAccess> streamView(const DrvDevmode_S& record);
+
   private:
     bool isPropertySheetCall() const;
     // "transparency_inputtray" when the database's "slipsheet" is "on".
@@ -74,8 +101,25 @@ class DevmodeFieldRules : public DriverDevmodeHost {
     void resolutionToFeatures(const DEVMODEW& fields, const DevmodeAccess& access,
                               CapsDBIF* client);
 
+    // The factory default of the open call, once built: its bytes and the build's answer.
+    struct FactoryDefault {
+        std::vector<BYTE> bytes;
+        bool built = false;
+    };
+
+    // A view and what it was made of: the sizes and the bytes from the first stream area to
+    // the end of the record.
+    struct StreamView {
+        WORD size = 0, driverExtra = 0;
+        std::vector<BYTE> areas;
+        std::shared_ptr<const DevmodeAccess> access;
+    };
+
     MetaDataIF* metadata_;
     DriverContext* context_;
+    int openCalls_ = 0;
+    std::unique_ptr<FactoryDefault> factory_;
+    std::unique_ptr<StreamView> view_;
 };
 
 // Sets "custompapersize_feeddirection" in a serialised "devmode" block to "lef" when its

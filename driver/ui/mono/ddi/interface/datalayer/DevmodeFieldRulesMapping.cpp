@@ -143,7 +143,7 @@ std::wstring openDuplex(SHORT duplex, const std::wstring& current, const std::ws
 
 void DevmodeFieldRules::featuresToPublic(DrvDevmode_S& record) {
     try {
-        std::unique_ptr<DevmodeAccess> made(DevmodeAccess::create(&record));
+        std::shared_ptr<const DevmodeAccess> made = streamView(record);
         if (!made)
             return;
         const DevmodeAccess& access = *made;
@@ -247,7 +247,7 @@ void DevmodeFieldRules::resolutionToPublic(DEVMODEW& fields, const DevmodeAccess
 
 void DevmodeFieldRules::publicToFeatures(DrvDevmode_S& record, DWORD declared) {
     try {
-        std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
+        std::shared_ptr<const DevmodeAccess> access = streamView(record);
         CapsDBIF* client = metadata_->getCapsDB();
         if (!access || !client)
             return;

@@ -6,7 +6,6 @@
 #include "common/foundation/DrvDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBValueSource.h"
 #include "driver/ui/mono/ddi/interface/datalayer/Deserialize.h"
-#include "driver/ui/mono/ddi/interface/datalayer/DeviceDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeFieldRules.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/FeatureStores.h"
@@ -64,6 +63,7 @@ Validation::~Validation() {
 }
 
 bool Validation::load(const DEVMODEW* input, BYTE* output, DWORD outputSize) {
+    DevmodeFieldRules::CallScope call(*rules_);
     try {
         if (!isUsableOutput(output, outputSize))
             return false;
@@ -102,6 +102,7 @@ bool Validation::loadSources(const DEVMODEW* input, FeatureValueSource& source) 
 }
 
 bool Validation::store() {
+    DevmodeFieldRules::CallScope call(*rules_);
     try {
         CapsDBIF* client = metadata_->getCapsDB();
         if (!client)
@@ -156,6 +157,7 @@ bool Validation::storeDevmode(Serialize& serialize) {
 }
 
 bool Validation::convert(const DEVMODEW* input, BYTE* output, DWORD outputSize) {
+    DevmodeFieldRules::CallScope call(*rules_);
     if (!isUsableOutput(output, outputSize))
         return false;
     enableRegistry();
@@ -166,6 +168,7 @@ bool Validation::convert(const DEVMODEW* input, BYTE* output, DWORD outputSize) 
 }
 
 bool Validation::resetToDefaults(BYTE* output, DWORD outputSize) {
+    DevmodeFieldRules::CallScope call(*rules_);
     if (!isUsableOutput(output, outputSize))
         return false;
     enableRegistry();
@@ -174,8 +177,7 @@ bool Validation::resetToDefaults(BYTE* output, DWORD outputSize) {
     bool loaded = false;
     try {
         std::vector<BYTE> factory(kDrvDevmodeSize);
-        DeviceDBIF* device = metadata_->getDeviceDB();
-        if (device && device->getFactoryDefaultDevmode(factory.data()))
+        if (rules_->getFactoryDefaultBytes(factory.data()))
             loaded = load(reinterpret_cast<const DEVMODEW*>(factory.data()), output, outputSize);
         else
             loaded = load(nullptr, output, outputSize);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/ui/mono/ddi/interface/datalayer/CapsDBUtil.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/StreamAccess.h"
@@ -355,6 +356,83 @@ TEST_F(MergeTest, OnlyTheDeclaredFieldsSetFeaturesOverTheFactoryDefault) {
     for (const wchar_t* undeclared :
          {L"documentsize", L"applicationzoomvalue", L"colorbw", L"standardpages_inputtray"})
         EXPECT_EQ(caps.lastSet(undeclared), L"<unset>") << testing::PrintToString(undeclared);
+}
+
+// A call's merge, normalisation and outgoing dmFields share one build of the factory default;
+// the next call builds it again and sees a default that changed in between. Outside a call
+// every step asks the device database.
+TEST_F(MergeTest, OneCallBuildsTheFactoryDefaultOnceAndTheNextCallAgain) {
+    device.hasStored = false;
+    device.hasFactory = true;
+    device.factory = device.stored;
+    device.factory.dmPublic.dmPaperSize = 8;
+    device.factory.dmPublic.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    const DWORD colour = 0x3800000;
+    {
+        DevmodeFieldRules::CallScope call(rules);
+        DrvDevmode_S record = loaded(DM_COPIES);
+        rules.mergePublicFromDefault(record);
+        EXPECT_EQ(record.dmPublic.dmPaperSize, 8);
+        {
+            DevmodeFieldRules::CallScope nested(rules);
+            EXPECT_TRUE(rules.normalizePublic(record, L"Office 4536"));
+        }
+        EXPECT_EQ(record.dmPublic.dmFields, DM_ORIENTATION | DM_PAPERSIZE | colour);
+        EXPECT_EQ(rules.outgoingFields(&caps), DM_ORIENTATION | DM_PAPERSIZE | colour);
+    }
+    EXPECT_EQ(device.factoryBuilds, 1);
+    device.factory.dmPublic.dmPaperSize = 9;
+    device.factory.dmPublic.dmFields = DM_ORIENTATION;
+    {
+        DevmodeFieldRules::CallScope call(rules);
+        DrvDevmode_S record = loaded(DM_COPIES);
+        rules.mergePublicFromDefault(record);
+        EXPECT_EQ(record.dmPublic.dmPaperSize, 9);
+        EXPECT_EQ(rules.outgoingFields(&caps), DM_ORIENTATION | colour);
+    }
+    EXPECT_EQ(device.factoryBuilds, 2);
+    DrvDevmode_S record = loaded(DM_COPIES);
+    rules.mergePublicFromDefault(record);
+    rules.outgoingFields(&caps);
+    EXPECT_EQ(device.factoryBuilds, 4);
+}
+
+// A call whose factory default cannot be built answers so at every step, from one attempt.
+TEST_F(MergeTest, OneCallAsksForAMissingFactoryDefaultOnce) {
+    device.hasStored = false;
+    DevmodeFieldRules::CallScope call(rules);
+    DrvDevmode_S record = loaded(DM_COPIES);
+    const DrvDevmode_S before = record;
+    rules.mergePublicFromDefault(record);
+    EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
+    EXPECT_FALSE(rules.getFactoryDevmode(record));
+    EXPECT_EQ(rules.outgoingFields(nullptr), CapsDBUtil::kBaseDevmodeFields);
+    EXPECT_EQ(device.factoryBuilds, 1);
+}
+
+// A view is handed out again only for a record of the same sizes and stream bytes, to the
+// last byte of area 1; one handed out earlier still reads what it was made of.
+TEST_F(DevmodeFieldRulesTest, AStreamViewIsHandedOutAgainOnlyForTheSameStreams) {
+    DrvDevmode_S record = recordWith(R"({"copies":"2"})");
+    const auto first = rules.streamView(record);
+    ASSERT_NE(first, nullptr);
+    record.dmPublic.dmCopies = 7;
+    EXPECT_EQ(rules.streamView(record), first) << "public fields are not part of the view";
+    record.stream1[kDrvDevmodeStream1Size - 1] = 1;
+    const auto changed = rules.streamView(record);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_NE(changed, first);
+    const auto other = rules.streamView(recordWith(R"({"copies":"3"})"));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->getValue(L"copies"), L"3");
+    EXPECT_EQ(first->getValue(L"copies"), L"2");
+    DrvDevmode_S bare = recordWith(R"({"copies":"3"})");
+    bare.dmPublic.dmDriverExtra = 0;
+    EXPECT_EQ(rules.streamView(bare), nullptr) << "a record shorter than the driver's";
+    DrvDevmode_S broken = recordWith(R"({"copies":"3"})");
+    broken.stream1Flag = 1;
+    std::memset(broken.stream1, 0xFF, 16);
+    EXPECT_EQ(rules.streamView(broken), nullptr) << "an area that does not open";
 }
 
 // The form name follows the paper wherever the paper is written; a paper without a system

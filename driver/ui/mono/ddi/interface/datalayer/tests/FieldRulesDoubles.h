@@ -145,6 +145,7 @@ class DeviceDouble : public DeviceDBIF {
   public:
     bool hasStored = false, hasFactory = false;
     DrvDevmode_S stored{}, factory{};
+    int factoryBuilds = 0;
 
     DWORD getDevmodeSize() override { return kDrvDevmodeSize; }
     bool getPrinterDevmode(BYTE* buffer) override {
@@ -153,6 +154,7 @@ class DeviceDouble : public DeviceDBIF {
         return hasStored;
     }
     bool getFactoryDefaultDevmode(BYTE* buffer) override {
+        ++factoryBuilds;
         std::memset(buffer, 0, kDrvDevmodeSize);
         if (hasFactory)
             DrvDevmode::encode(factory, buffer);
