@@ -18,6 +18,10 @@
 #include <winddi.h>
 #include <windows.h>
 
+// The engine's thread-local state uses the initial-exec model: every process loads the
+// platform library at start, and the general model costs each access a __tls_get_addr call.
+#define QIVS_INITIAL_EXEC_TLS __attribute__((tls_model("initial-exec")))
+
 namespace platform::gdi {
 
 // Serialises the engine's shared tables (handles, fonts); drawing on one DC is the caller's.
@@ -136,12 +140,14 @@ struct EngPath {
     // Enumeration: one record per run, the figure's first carrying its start point.
     size_t enumFigure = 0, enumRun = 0;
     std::vector<POINTFIX> scratch;
-    // What fl and cCurves are made of, kept as points are added so that building a path
-    // stays linear in its points.
+    // What fl, cCurves and the bounds are made of, kept as points are added so that building
+    // a path stays linear in its points and its bounds cost no walk of their own.
     struct Counts {
         uint64_t curves = 0;
         uint64_t offGrid = 0;  // points that are not whole pixels
         bool beziers = false;
+        RECTFX box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};  // of every point
+        bool boxStale = false;  // a point was moved away: the box may be too large
     } counts;
 
     void moveTo(POINTFIX p);

@@ -17,10 +17,12 @@ struct Element {
     POINTFIX points[3];
 };
 
-// A subpath's elements are a range of the path's one element list.
+// A subpath's elements are a range of the path's one element list; its lines and curves are
+// counted as they are read, for the record's sizes.
 struct SubpathData {
     POINTFIX start;
     size_t first = 0, count = 0;
+    size_t curves = 0;
     bool closed = false;
     bool hasCurve = false;
 };
@@ -88,6 +90,8 @@ bool addBatch(const PATHDATA& pd, PathData& path, bool& open) {
             e.points[1] = pd.pptfx[i + 1], e.points[2] = pd.pptfx[i + 2];
         path.elements.push_back(e);
     }
+    if (curves)
+        sub.curves += (pd.count - first) / 3;
     sub.count = path.elements.size() - sub.first;
     sub.hasCurve = sub.hasCurve || (curves && pd.count > first);
     path.hasCurve = path.hasCurve || sub.hasCurve;
@@ -118,18 +122,16 @@ bool readPath(PATHOBJ* po, PathData& path) {
     return true;
 }
 
-size_t subpathBytes(const PathData& p, const SubpathData& s) {
-    size_t n = sizeof(IdlSubpathHead);
-    for (const Element* e = p.begin(s); e != p.end(s); ++e)
-        n += e->curve ? sizeof(IdlCurveElement) : sizeof(IdlLineElement);
-    return n;
+size_t subpathBytes(const SubpathData& s) {
+    const size_t lines = s.count - s.curves;
+    return sizeof(IdlSubpathHead) + lines * sizeof(IdlLineElement) +
+           s.curves * sizeof(IdlCurveElement);
 }
 
-uint32_t subpathSizeCount(const PathData& p, const SubpathData& s) {
-    uint32_t n = kSizeCountSubpath;
-    for (const Element* e = p.begin(s); e != p.end(s); ++e)
-        n += e->curve ? kSizeCountCurve : kSizeCountLine;
-    return n;
+uint32_t subpathSizeCount(const SubpathData& s) {
+    const size_t lines = s.count - s.curves;
+    return static_cast<uint32_t>(kSizeCountSubpath + lines * kSizeCountLine +
+                                 s.curves * kSizeCountCurve);
 }
 
 uint8_t* putSubpath(uint8_t* at, const PathData& p, const SubpathData& s) {
@@ -160,7 +162,7 @@ uint8_t* putPath(RecordBuffer& buffer, size_t reserve, const PathData& p, size_t
                  size_t count, const RecordPlan& plan) {
     size_t length = sizeof(IdlPathHead);
     for (size_t i = first; i < first + count; ++i)
-        length += subpathBytes(p, p.subpaths[i]);
+        length += subpathBytes(p.subpaths[i]);
     uint8_t* record = buffer.allocateRecord(std::max(reserve, length));
     if (!record)
         return nullptr;
@@ -182,7 +184,7 @@ RecordPlan wholePathPlan(const PathData& p, uint8_t kind) {
     const bool many = p.subpaths.size() > 1;
     uint32_t sizeCount = many ? kSizeCountManySubpaths : 0;
     for (const auto& s : p.subpaths)
-        sizeCount += subpathSizeCount(p, s);
+        sizeCount += subpathSizeCount(s);
     const uint8_t flags = static_cast<uint8_t>(kind | (many ? PathFlags::kSubpaths : 0) |
                                                (p.closed ? PathFlags::kClosed : 0));
     return {pathId(p.hasCurve), flags, sizeCount};
@@ -199,7 +201,7 @@ uint8_t* putEachSubpath(RecordBuffer& buffer, size_t reserve, const PathData& p)
         curveSeen = curveSeen || s.hasCurve;
         const RecordPlan plan{pathId(curveSeen),
                               static_cast<uint8_t>(s.closed ? PathFlags::kClosed : 0),
-                              subpathSizeCount(p, s)};
+                              subpathSizeCount(s)};
         uint8_t* r = putPath(buffer, reserve, p, i, 1, plan);
         if (!r) {
             if (first)
@@ -232,7 +234,7 @@ bool PathRecorder::recordOutline(PATHOBJ* path, GlyphOutlineData& outline) {
     shiftPath(p, outline.bounds.xLeft, outline.bounds.yTop);
     size_t length = sizeof(uint32_t);
     for (const auto& s : p.subpaths)
-        length += subpathBytes(p, s);
+        length += subpathBytes(s);
     outline.bytes.assign(length, 0);
     store(wholePathPlan(p, 0).sizeCount, outline.bytes.data());
     uint8_t* at = outline.bytes.data() + sizeof(uint32_t);
