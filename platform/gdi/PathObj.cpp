@@ -13,7 +13,7 @@ namespace platform::gdi {
 namespace {
 
 bool offGrid(const POINTFIX& p) {
-    return (p.x & 15) || (p.y & 15);
+    return ((p.x | p.y) & 15) != 0;
 }
 
 void addToBox(RECTFX& r, const POINTFIX& p) {
@@ -231,17 +231,19 @@ QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     if (p->enumFigure >= p->figures.size())
         return FALSE;
     const PathFigure& f = p->figures[p->enumFigure];
-    p->scratch.clear();
     FLONG flags = 0;
-    if (p->enumRun == 0) {
+    const size_t lead = p->enumRun == 0 ? 1 : 0;
+    const PathFigure::Run* run = p->enumRun < f.runs.size() ? &f.runs[p->enumRun] : nullptr;
+    // Sized once and filled: a widened line's outline enumerates thousands of small figures.
+    p->scratch.resize(lead + (run ? run->points.size() : 0));
+    if (lead) {
         flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
-        p->scratch.push_back(f.start);
+        p->scratch[0] = f.start;
     }
-    if (p->enumRun < f.runs.size()) {
-        const auto& run = f.runs[p->enumRun];
-        if (run.bezier)
+    if (run) {
+        if (run->bezier)
             flags |= PD_BEZIERS;
-        p->scratch.insert(p->scratch.end(), run.points.begin(), run.points.end());
+        std::copy(run->points.begin(), run->points.end(), p->scratch.begin() + lead);
     }
     bool last = p->enumRun + 1 >= f.runs.size();
     if (last) {

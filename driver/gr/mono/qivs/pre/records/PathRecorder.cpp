@@ -84,14 +84,19 @@ bool addBatch(const PATHDATA& pd, PathData& path, bool& open) {
     const bool curves = (pd.flags & PD_BEZIERS) != 0;
     if (curves && (pd.count - first) % 3 != 0)
         return false;
-    for (ULONG i = first; i < pd.count; i += curves ? 3 : 1) {
-        Element e{curves, {pd.pptfx[i], {}, {}}};
+    // Sized once for the batch and filled in place.
+    const size_t added = curves ? (pd.count - first) / 3 : pd.count - first;
+    const size_t at = path.elements.size();
+    path.elements.resize(at + added);
+    Element* e = path.elements.data() + at;
+    for (ULONG i = first; i < pd.count; i += curves ? 3 : 1, ++e) {
+        e->curve = curves;
+        e->points[0] = pd.pptfx[i];
         if (curves)
-            e.points[1] = pd.pptfx[i + 1], e.points[2] = pd.pptfx[i + 2];
-        path.elements.push_back(e);
+            e->points[1] = pd.pptfx[i + 1], e->points[2] = pd.pptfx[i + 2];
     }
     if (curves)
-        sub.curves += (pd.count - first) / 3;
+        sub.curves += added;
     sub.count = path.elements.size() - sub.first;
     sub.hasCurve = sub.hasCurve || (curves && pd.count > first);
     path.hasCurve = path.hasCurve || sub.hasCurve;
