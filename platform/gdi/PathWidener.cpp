@@ -354,31 +354,34 @@ static bool passedThrough(const POINTFIX& a, const POINTFIX& b, const POINTFIX& 
     return ux * vy - uy * vx == 0 && ux * vx + uy * vy >= 0;
 }
 
-// Closes the figure, leaving out the points a side passes straight through.
+// Closes the figure, leaving out the points a side passes straight through. The points are
+// filtered in place (what is kept never runs ahead of what is read).
 void PathWidener::endFigure() {
-    std::vector<POINTFIX>& kept = kept_;
-    kept.clear();
-    for (const POINTFIX& p : figure_) {
-        while (kept.size() >= 2 && passedThrough(kept[kept.size() - 2], kept.back(), p))
-            kept.pop_back();
-        if (kept.empty() || kept.back().x != p.x || kept.back().y != p.y)
-            kept.push_back(p);
+    POINTFIX* pts = figure_.data();
+    size_t kept = 0;
+    for (size_t i = 0; i < figure_.size(); ++i) {
+        const POINTFIX p = pts[i];
+        while (kept >= 2 && passedThrough(pts[kept - 2], pts[kept - 1], p))
+            --kept;
+        if (kept == 0 || pts[kept - 1].x != p.x || pts[kept - 1].y != p.y)
+            pts[kept++] = p;
     }
-    for (bool changed = true; changed && kept.size() >= 3;) {
+    // Then across the closing point: the figure's points are [first, kept).
+    size_t first = 0;
+    for (bool changed = true; changed && kept - first >= 3;) {
         changed = false;
-        if (passedThrough(kept[kept.size() - 2], kept.back(), kept.front())) {
-            kept.pop_back();
+        if (passedThrough(pts[kept - 2], pts[kept - 1], pts[first])) {
+            --kept;
             changed = true;
-        } else if (passedThrough(kept.back(), kept.front(), kept[1])) {
-            kept.erase(kept.begin());
+        } else if (passedThrough(pts[kept - 1], pts[first], pts[first + 1])) {
+            ++first;
             changed = true;
         }
     }
-    figure_.swap(kept);
-    if (figure_.size() >= 3) {
+    if (kept - first >= 3) {
         // Built in place, in the lists of an earlier figure where there is one.
         PathFigure& f = out_->figures.emplace_back();
-        f.start = figure_.front();
+        f.start = pts[first];
         f.closed = true;
         if (!spareRuns_.empty()) {
             f.runs = std::move(spareRuns_.back());
@@ -387,7 +390,7 @@ void PathWidener::endFigure() {
             f.runs.emplace_back();
         }
         f.runs.back().bezier = false;
-        f.runs.back().points.assign(figure_.begin() + 1, figure_.end());
+        f.runs.back().points.assign(pts + first + 1, pts + kept);
     }
     figure_.clear();
 }

@@ -71,7 +71,6 @@ class PathWidener {
     Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_, reversed_,
         directions_;
     std::vector<Dash> dashes_;
-    std::vector<POINTFIX> kept_;
 };
 
 }  // namespace platform::gdi
