@@ -122,9 +122,26 @@ std::unique_ptr<EngXlate> makeXlate(const EngPalette& src, const EngPalette& dst
 
 // ---- surfaces ----
 
+// Bumped whenever a surface goes, so that a thread's memory of its last lookup is forgotten.
+static std::atomic<uint64_t> g_surfacesRemoved{0};
+
 EngSurface* lookupSurface(HSURF h) {
+    // Every drawing call asks for its device's surface, a drawing thread nearly always for
+    // the same one.
+    struct Last {
+        HSURF h = nullptr;
+        EngSurface* s = nullptr;
+        uint64_t removed = 0;
+    };
+    thread_local Last last QIVS_INITIAL_EXEC_TLS;
+    const uint64_t removed = g_surfacesRemoved.load(std::memory_order_acquire);
+    if (h && h == last.h && removed == last.removed)
+        return last.s;
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    return liveSurfaces().count(h) ? reinterpret_cast<EngSurface*>(h) : nullptr;
+    EngSurface* s = liveSurfaces().count(h) ? reinterpret_cast<EngSurface*>(h) : nullptr;
+    if (s)
+        last = Last{h, s, removed};
+    return s;
 }
 
 EngSurface* surfaceOf(SURFOBJ* so) {
@@ -361,6 +378,7 @@ QIVS_PLATFORM_API BOOL EngDeleteSurface(HSURF hsurf) {
         return FALSE;
     }
     liveSurfaces().erase(s);
+    g_surfacesRemoved.fetch_add(1, std::memory_order_acq_rel);
     s->magic = 0;
     delete s;
     return TRUE;

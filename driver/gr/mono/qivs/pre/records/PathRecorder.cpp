@@ -13,6 +13,8 @@ using namespace DisplayList;
 namespace {
 
 struct Element {
+    // Left unset when made: readPath sizes the list for a batch, then fills each element.
+    Element() {}
     bool curve;
     POINTFIX points[3];
 };
