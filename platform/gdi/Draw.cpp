@@ -505,10 +505,10 @@ bool drawShape(Dc& dc, EngPath& path, bool stroke, bool fill) {
         case DrawPlace::kNow:
             return paintShape(now, path, dc.clip, s);
         case DrawPlace::kKept:
-            dc.pageOps.push_back([copy = std::make_shared<EngPath>(path), clip = dc.clip, s,
-                                  pen = dc.pen, brush = dc.brush](const Target& t) {
-                return paintShape(t, *copy, clip, s);
-            });
+            // The kept drawing holds the pen and brush that s points to.
+            dc.pageOps.push_back(
+                [copy = std::make_shared<EngPath>(path), clip = dc.clip, s, pen = dc.pen,
+                 brush = dc.brush](const Target& t) { return paintShape(t, *copy, clip, s); });
             return true;
         case DrawPlace::kFailed:
             break;

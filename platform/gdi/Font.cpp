@@ -537,6 +537,7 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
     s->glyphs.reserve(codes.size());
     s->text.reserve(codes.size());
     double c = std::cos(font.angle), sn = std::sin(font.angle);
+    const bool upright = font.angle == 0;
     double pen = 0;
     bool fixedAdvance = true;
     LONG firstAdvance = -1;
@@ -545,8 +546,11 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
         HGLYPH hg = glyphIndexes ? codes[i] : font.glyphOfLocked(codes[i]);
         GLYPHPOS gp{};
         gp.hg = hg;
-        gp.ptl = POINTL{baseline.x + LONG(std::lround(pen * c)),
-                        baseline.y - LONG(std::lround(pen * sn))};
+        // Upright, the pen moves along x by whole advances (or dx values): pen is whole and
+        // the rounding below would give it back unchanged.
+        gp.ptl = upright ? POINTL{baseline.x + LONG(int64_t(pen)), baseline.y}
+                         : POINTL{baseline.x + LONG(std::lround(pen * c)),
+                                  baseline.y - LONG(std::lround(pen * sn))};
         GlyphEntry* e = font.glyphLocked(hg, FO_GLYPHBITS);
         gp.pgdf = e ? &e->def : nullptr;
         LONG adv = i < dx.size() ? dx[i] : (e ? e->advance : 0);

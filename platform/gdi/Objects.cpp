@@ -50,8 +50,8 @@ class HandleTable {
         for (size_t j = next(hole); slots_[j].handle; j = next(j)) {
             const size_t want = home(slots_[j].handle);
             // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
-            const bool homeAfterHole = hole <= j ? (want > hole && want <= j)
-                                                 : (want > hole || want <= j);
+            const bool homeAfterHole =
+                hole <= j ? (want > hole && want <= j) : (want > hole || want <= j);
             if (homeAfterHole)
                 continue;
             slots_[hole] = std::move(slots_[j]);
