@@ -53,6 +53,8 @@ PathWidener::PathWidener(const WidenStyle& style) {
 void PathWidener::setStyle(const WidenStyle& style) {
     style_ = style;
     half_ = style.width / 2;
+    // The angle an arc's chord may span at this width, the same for every join and cap.
+    arcStep_ = half_ > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half_) : kPi / 2;
     // An odd pattern repeats with drawn and gap swapped: one period holds it twice.
     if (style_.dashes.size() % 2)
         style_.dashes.insert(style_.dashes.end(), style_.dashes.begin(), style_.dashes.end());
@@ -331,7 +333,7 @@ void PathWidener::arc(Pt centre, Pt from, Pt to, bool halfTurn) {
         halfTurn ? -kPi : std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
     if (sweep > 0)
         sweep -= 2 * kPi;
-    const double step = half_ > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half_) : kPi / 2;
+    const double step = arcStep_;
     const int steps = std::clamp(int(std::ceil(-sweep / step)), 1, 256);
     const double a0 = std::atan2(from.y, from.x);
     for (int k = 1; k < steps; ++k) {

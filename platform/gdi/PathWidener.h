@@ -62,6 +62,7 @@ class PathWidener {
 
     WidenStyle style_;
     double half_;
+    double arcStep_;  // radians between the points of an arc
     std::vector<POINTFIX> figure_;
     EngPath* out_ = nullptr;
     // Run lists of figures of an earlier outline, with their point lists, to be filled again.
