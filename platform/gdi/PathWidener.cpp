@@ -24,6 +24,11 @@ double length(double x, double y) {
     return std::sqrt(x * x + y * y);
 }
 
+// The dash after idx of count, without a division: a dashed line steps through thousands.
+size_t nextDash(size_t idx, size_t count) {
+    return idx + 1 < count ? idx + 1 : 0;
+}
+
 bool hasCurves(const EngPath& path) {
     for (const PathFigure& f : path.figures)
         for (const auto& run : f.runs)
@@ -160,7 +165,7 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
     size_t idx = 0;
     for (size_t k = 0; k < 2 * e.size() && pos >= e[idx]; ++k) {
         pos -= e[idx];
-        idx = (idx + 1) % e.size();
+        idx = nextDash(idx, e.size());
     }
     pos = std::max(pos, 0.0);
     double remain = e[idx] - pos;
@@ -188,7 +193,7 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
                 points.push_back(p);
             }
             on = !on;
-            idx = (idx + 1) % e.size();
+            idx = nextDash(idx, e.size());
             remain = e[idx];
             if (dashes.size() > kMaxPoints / 8) {
                 points_ = kMaxPoints + 1;
@@ -276,7 +281,7 @@ void PathWidener::side(const Line& pts, bool closed) {
     std::vector<Pt>& d = directions_;
     d.resize(segments);
     for (size_t i = 0; i < segments; ++i) {
-        const Pt a = pts[i], b = pts[(i + 1) % n];
+        const Pt a = pts[i], b = pts[i + 1 < n ? i + 1 : 0];
         const double l = length(b.x - a.x, b.y - a.y);
         d[i] = Pt{(b.x - a.x) / l, (b.y - a.y) / l};
     }
@@ -285,7 +290,7 @@ void PathWidener::side(const Line& pts, bool closed) {
         emit(offset(pts[0], d[0]));
     const size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
     for (size_t i = first; i < last; ++i) {
-        const Pt da = d[(i + segments - 1) % segments], db = d[i % segments];
+        const Pt da = d[i > 0 ? i - 1 : segments - 1], db = d[i];
         emit(offset(pts[i], da));
         join(pts[i], da, db);
         emit(offset(pts[i], db));
