@@ -8,6 +8,7 @@
 // Raster operations work on pixel values, as on Windows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +24,27 @@
 #define QIVS_INITIAL_EXEC_TLS __attribute__((tls_model("initial-exec")))
 
 namespace platform::gdi {
+
+// A thread's memory of its last handle lookup, forgotten whenever the table loses an entry
+// (removed counts those): a drawing thread asks for the same DC and surface at every call.
+// lookup is the full look-up; a handle it does not find is not remembered.
+template <typename Handle, typename Object, typename Lookup>
+Object* rememberedLookup(Handle h, const std::atomic<uint64_t>& removed, Lookup lookup) {
+    struct Last {
+        Handle h = nullptr;
+        Object* object = nullptr;
+        uint64_t removed = 0;
+    };
+    thread_local Last last QIVS_INITIAL_EXEC_TLS;
+    // Read before the look-up: a removal after it makes the next call look again.
+    const uint64_t now = removed.load(std::memory_order_acquire);
+    if (h && h == last.h && now == last.removed)
+        return last.object;
+    Object* object = lookup(h);
+    if (object)
+        last = Last{h, object, now};
+    return object;
+}
 
 // Serialises the engine's shared tables (handles, fonts); drawing on one DC is the caller's.
 std::recursive_mutex& engineLock();

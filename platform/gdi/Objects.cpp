@@ -222,22 +222,11 @@ HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
 std::atomic<uint64_t> g_dcsRemoved{0};
 
 Dc* dcOf(HDC hdc) {
-    // Every GDI call asks for its DC, a drawing thread nearly always for the same one.
-    struct Last {
-        HDC hdc = nullptr;
-        Dc* dc = nullptr;
-        uint64_t removed = 0;
-    };
-    thread_local Last last QIVS_INITIAL_EXEC_TLS;
-    const uint64_t removed = g_dcsRemoved.load(std::memory_order_acquire);
-    if (hdc && hdc == last.hdc && removed == last.removed)
-        return last.dc;
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
-    auto it = dcs().find(hdc);
-    Dc* dc = it == dcs().end() ? nullptr : it->second;
-    if (dc)
-        last = Last{hdc, dc, g_dcsRemoved.load(std::memory_order_acquire)};
-    return dc;
+    return rememberedLookup<HDC, Dc>(hdc, g_dcsRemoved, [](HDC h) -> Dc* {
+        std::lock_guard<std::recursive_mutex> lock(engineLock());
+        auto it = dcs().find(h);
+        return it == dcs().end() ? nullptr : it->second;
+    });
 }
 
 HDC addDc(Dc* dc) {

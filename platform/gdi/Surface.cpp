@@ -126,22 +126,10 @@ std::unique_ptr<EngXlate> makeXlate(const EngPalette& src, const EngPalette& dst
 static std::atomic<uint64_t> g_surfacesRemoved{0};
 
 EngSurface* lookupSurface(HSURF h) {
-    // Every drawing call asks for its device's surface, a drawing thread nearly always for
-    // the same one.
-    struct Last {
-        HSURF h = nullptr;
-        EngSurface* s = nullptr;
-        uint64_t removed = 0;
-    };
-    thread_local Last last QIVS_INITIAL_EXEC_TLS;
-    const uint64_t removed = g_surfacesRemoved.load(std::memory_order_acquire);
-    if (h && h == last.h && removed == last.removed)
-        return last.s;
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
-    EngSurface* s = liveSurfaces().count(h) ? reinterpret_cast<EngSurface*>(h) : nullptr;
-    if (s)
-        last = Last{h, s, removed};
-    return s;
+    return rememberedLookup<HSURF, EngSurface>(h, g_surfacesRemoved, [](HSURF s) {
+        std::lock_guard<std::recursive_mutex> lock(engineLock());
+        return liveSurfaces().count(s) ? reinterpret_cast<EngSurface*>(s) : nullptr;
+    });
 }
 
 EngSurface* surfaceOf(SURFOBJ* so) {
