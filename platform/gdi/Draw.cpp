@@ -184,7 +184,7 @@ template <typename T, typename Tag>
 class ThreadKept {
   public:
     ThreadKept() {
-        thread_local Slot slot;
+        thread_local Slot slot QIVS_INITIAL_EXEC_TLS;
         if (slot.inUse) {
             own_ = std::make_unique<T>();
             value_ = own_.get();
@@ -443,10 +443,11 @@ BOOL invalidCoordinates() {
     return FALSE;
 }
 
-// What a shape's drawing takes from the DC at the time of the call.
+// What a shape's drawing takes from the DC at the time of the call. The pen and brush are the
+// DC's, held by the DC while the shape is drawn at once and by a kept drawing for the bands.
 struct ShapeState {
-    std::shared_ptr<PenObject> pen;
-    std::shared_ptr<BrushObject> brush;
+    const PenObject* pen = nullptr;
+    const BrushObject* brush = nullptr;
     bool stroke = false, fill = false;
     int rop2 = R2_COPYPEN, fillMode = ALTERNATE, bkMode = OPAQUE;
     ULONG clipUniq = 0;
@@ -485,8 +486,8 @@ bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region
 // bands), the call uses the DC's clip and the path in place; a banded page keeps copies.
 bool drawShape(Dc& dc, EngPath& path, bool stroke, bool fill) {
     ShapeState s;
-    s.pen = dc.pen;
-    s.brush = dc.brush;
+    s.pen = dc.pen.get();
+    s.brush = dc.brush.get();
     s.stroke = stroke && !(s.pen && (s.pen->style & PS_STYLE_MASK) == PS_NULL);
     s.fill = fill && !(s.brush && s.brush->style == BS_NULL);
     if (!s.stroke && !s.fill)
@@ -504,8 +505,10 @@ bool drawShape(Dc& dc, EngPath& path, bool stroke, bool fill) {
         case DrawPlace::kNow:
             return paintShape(now, path, dc.clip, s);
         case DrawPlace::kKept:
-            dc.pageOps.push_back([copy = std::make_shared<EngPath>(path), clip = dc.clip,
-                                  s](const Target& t) { return paintShape(t, *copy, clip, s); });
+            // The kept drawing holds the pen and brush that s points to.
+            dc.pageOps.push_back(
+                [copy = std::make_shared<EngPath>(path), clip = dc.clip, s, pen = dc.pen,
+                 brush = dc.brush](const Target& t) { return paintShape(t, *copy, clip, s); });
             return true;
         case DrawPlace::kFailed:
             break;

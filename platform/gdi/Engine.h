@@ -8,6 +8,7 @@
 // Raster operations work on pixel values, as on Windows.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,7 +19,32 @@
 #include <winddi.h>
 #include <windows.h>
 
+// The engine's thread-local state uses the initial-exec model: every process loads the
+// platform library at start, and the general model costs each access a __tls_get_addr call.
+#define QIVS_INITIAL_EXEC_TLS __attribute__((tls_model("initial-exec")))
+
 namespace platform::gdi {
+
+// A thread's memory of its last handle lookup, forgotten whenever the table loses an entry
+// (removed counts those): a drawing thread asks for the same DC and surface at every call.
+// lookup is the full look-up; a handle it does not find is not remembered.
+template <typename Handle, typename Object, typename Lookup>
+Object* rememberedLookup(Handle h, const std::atomic<uint64_t>& removed, Lookup lookup) {
+    struct Last {
+        Handle h = nullptr;
+        Object* object = nullptr;
+        uint64_t removed = 0;
+    };
+    thread_local Last last QIVS_INITIAL_EXEC_TLS;
+    // Read before the look-up: a removal after it makes the next call look again.
+    const uint64_t now = removed.load(std::memory_order_acquire);
+    if (h && h == last.h && now == last.removed)
+        return last.object;
+    Object* object = lookup(h);
+    if (object)
+        last = Last{h, object, now};
+    return object;
+}
 
 // Serialises the engine's shared tables (handles, fonts); drawing on one DC is the caller's.
 std::recursive_mutex& engineLock();
@@ -136,12 +162,14 @@ struct EngPath {
     // Enumeration: one record per run, the figure's first carrying its start point.
     size_t enumFigure = 0, enumRun = 0;
     std::vector<POINTFIX> scratch;
-    // What fl and cCurves are made of, kept as points are added so that building a path
-    // stays linear in its points.
+    // What fl, cCurves and the bounds are made of, kept as points are added so that building
+    // a path stays linear in its points and its bounds cost no walk of their own.
     struct Counts {
         uint64_t curves = 0;
         uint64_t offGrid = 0;  // points that are not whole pixels
         bool beziers = false;
+        RECTFX box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};  // of every point
+        bool boxStale = false;  // a point was moved away: the box may be too large
     } counts;
 
     void moveTo(POINTFIX p);

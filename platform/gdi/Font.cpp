@@ -9,6 +9,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -529,6 +530,40 @@ int64_t EngFont::runAdvance(const std::vector<ULONG>& codes, bool glyphIndexes,
     return width;
 }
 
+namespace {
+
+// The glyphs of one string by code, the engine lock held: a line of text uses few glyphs many
+// times, and each lookup by code and then by glyph walks the face's tables.
+class StringGlyphs {
+  public:
+    StringGlyphs(EngFont& font, bool glyphIndexes) : font_(font), glyphIndexes_(glyphIndexes) {}
+
+    // The code's glyph and its entry with its bits (null when it has none).
+    std::pair<HGLYPH, GlyphEntry*> of(ULONG code) {
+        Slot& slot = slots_[code % kSlots];
+        if (slot.entry && slot.code == code)
+            return {slot.glyph, slot.entry};
+        const HGLYPH hg = glyphIndexes_ ? code : font_.glyphOfLocked(code);
+        GlyphEntry* e = font_.glyphLocked(hg, FO_GLYPHBITS);
+        if (e)
+            slot = Slot{code, hg, e};
+        return {hg, e};
+    }
+
+  private:
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        ULONG code = 0;
+        HGLYPH glyph = 0;
+        GlyphEntry* entry = nullptr;
+    };
+    EngFont& font_;
+    bool glyphIndexes_;
+    std::array<Slot, kSlots> slots_{};
+};
+
+}  // namespace
+
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
                                         bool glyphIndexes, POINTL baseline,
                                         const std::vector<INT>& dx) {
@@ -537,17 +572,21 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
     s->glyphs.reserve(codes.size());
     s->text.reserve(codes.size());
     double c = std::cos(font.angle), sn = std::sin(font.angle);
+    const bool upright = font.angle == 0;
     double pen = 0;
     bool fixedAdvance = true;
     LONG firstAdvance = -1;
     RECTL bk{baseline.x, baseline.y, baseline.x, baseline.y};
+    StringGlyphs glyphs(font, glyphIndexes);
     for (size_t i = 0; i < codes.size(); ++i) {
-        HGLYPH hg = glyphIndexes ? codes[i] : font.glyphOfLocked(codes[i]);
+        const auto [hg, e] = glyphs.of(codes[i]);
         GLYPHPOS gp{};
         gp.hg = hg;
-        gp.ptl = POINTL{baseline.x + LONG(std::lround(pen * c)),
-                        baseline.y - LONG(std::lround(pen * sn))};
-        GlyphEntry* e = font.glyphLocked(hg, FO_GLYPHBITS);
+        // Upright, the pen moves along x by whole advances (or dx values): pen is whole and
+        // the rounding below would give it back unchanged.
+        gp.ptl = upright ? POINTL{baseline.x + LONG(int64_t(pen)), baseline.y}
+                         : POINTL{baseline.x + LONG(std::lround(pen * c)),
+                                  baseline.y - LONG(std::lround(pen * sn))};
         gp.pgdf = e ? &e->def : nullptr;
         LONG adv = i < dx.size() ? dx[i] : (e ? e->advance : 0);
         if (firstAdvance < 0)

@@ -15,8 +15,91 @@ namespace platform::gdi {
 
 namespace {
 
-std::unordered_map<void*, std::shared_ptr<GdiObject>>& objects() {
-    static std::unordered_map<void*, std::shared_ptr<GdiObject>> t;
+// The GDI objects by handle (a handle is its object's address), guarded by the engine lock.
+// Open addressing with linear probing: a page creates, selects and deletes thousands of pens,
+// and a node-based map pays an allocation and a free for each.
+class HandleTable {
+  public:
+    const std::shared_ptr<GdiObject>* find(const void* h) const {
+        const size_t i = indexOf(h);
+        return i == kNone ? nullptr : &slots_[i].object;
+    }
+    void insert(std::shared_ptr<GdiObject> o) {
+        void* h = o.get();
+        if (!h)
+            return;
+        if (2 * (used_ + 1) > slots_.size())
+            grow();
+        size_t i = home(h);
+        while (slots_[i].handle && slots_[i].handle != h)
+            i = next(i);
+        if (!slots_[i].handle)
+            ++used_;
+        slots_[i] = Slot{h, std::move(o)};
+    }
+    // Takes the handle out, moving later entries of its probe run back into the hole so that
+    // every entry stays reachable from its home slot. The object goes once the table is whole
+    // again: its destructor may reach the table.
+    void erase(const void* h) {
+        size_t hole = indexOf(h);
+        if (hole == kNone)
+            return;
+        const std::shared_ptr<GdiObject> gone = std::move(slots_[hole].object);
+        slots_[hole] = Slot{};
+        --used_;
+        for (size_t j = next(hole); slots_[j].handle; j = next(j)) {
+            const size_t want = home(slots_[j].handle);
+            // The entry at j may fill the hole unless its home lies cyclically in (hole, j].
+            const bool homeAfterHole =
+                hole <= j ? (want > hole && want <= j) : (want > hole || want <= j);
+            if (homeAfterHole)
+                continue;
+            slots_[hole] = std::move(slots_[j]);
+            slots_[j] = Slot{};
+            hole = j;
+        }
+    }
+
+  private:
+    struct Slot {
+        void* handle = nullptr;
+        std::shared_ptr<GdiObject> object;
+    };
+    static constexpr size_t kNone = ~size_t(0);
+    size_t indexOf(const void* h) const {
+        if (slots_.empty() || !h)
+            return kNone;
+        for (size_t i = home(h);; i = next(i)) {
+            if (slots_[i].handle == h)
+                return i;
+            if (!slots_[i].handle)
+                return kNone;
+        }
+    }
+    size_t home(const void* h) const {
+        // Fibonacci hashing of the address without its alignment bits.
+        const uint64_t k = (reinterpret_cast<uintptr_t>(h) >> 4) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(k >> (64 - bits_));
+    }
+    size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+    void grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        bits_ = old.empty() ? 8 : bits_ + 1;
+        slots_.resize(size_t(1) << bits_);
+        used_ = 0;
+        for (Slot& s : old)
+            if (s.handle)
+                insert(std::move(s.object));
+    }
+
+    std::vector<Slot> slots_;
+    size_t used_ = 0;
+    int bits_ = 0;
+};
+
+HandleTable& objects() {
+    static HandleTable t;
     return t;
 }
 std::unordered_map<void*, Dc*>& dcs() {
@@ -76,7 +159,7 @@ std::shared_ptr<GdiObject> stock(int index) {
         t[-1] = bm;
         std::lock_guard<std::recursive_mutex> lock(engineLock());
         for (auto& e : t)
-            objects()[e.second.get()] = e.second;
+            objects().insert(e.second);
         return t;
     }();
     auto it = table.find(index);
@@ -124,14 +207,14 @@ void ensureStock() {
 std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h) {
     ensureStock();
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    auto it = objects().find(h);
-    return it == objects().end() ? nullptr : it->second;
+    const std::shared_ptr<GdiObject>* o = objects().find(h);
+    return o ? *o : nullptr;
 }
 
 HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     HGDIOBJ h = o.get();
-    objects()[h] = std::move(o);
+    objects().insert(std::move(o));
     return h;
 }
 
@@ -139,22 +222,11 @@ HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
 std::atomic<uint64_t> g_dcsRemoved{0};
 
 Dc* dcOf(HDC hdc) {
-    // Every GDI call asks for its DC, a drawing thread nearly always for the same one.
-    struct Last {
-        HDC hdc = nullptr;
-        Dc* dc = nullptr;
-        uint64_t removed = 0;
-    };
-    thread_local Last last;
-    const uint64_t removed = g_dcsRemoved.load(std::memory_order_acquire);
-    if (hdc && hdc == last.hdc && removed == last.removed)
-        return last.dc;
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
-    auto it = dcs().find(hdc);
-    Dc* dc = it == dcs().end() ? nullptr : it->second;
-    if (dc)
-        last = Last{hdc, dc, g_dcsRemoved.load(std::memory_order_acquire)};
-    return dc;
+    return rememberedLookup<HDC, Dc>(hdc, g_dcsRemoved, [](HDC h) -> Dc* {
+        std::lock_guard<std::recursive_mutex> lock(engineLock());
+        auto it = dcs().find(h);
+        return it == dcs().end() ? nullptr : it->second;
+    });
 }
 
 HDC addDc(Dc* dc) {
@@ -335,11 +407,16 @@ QIVS_PLATFORM_API HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 
 QIVS_PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     Dc* dc = dcOf(hdc);
-    auto o = lookupObject(object);
-    if (!dc || !o) {
+    ensureStock();
+    // The object is taken from its table entry under the lock: one reference for the DC,
+    // none for the lookup (a page selects two objects for every line).
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    const std::shared_ptr<GdiObject>* found = dc ? objects().find(object) : nullptr;
+    if (!found) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    const std::shared_ptr<GdiObject>& o = *found;
     HGDIOBJ previous = nullptr;
     switch (o->type) {
         case OBJ_PEN:
@@ -375,16 +452,15 @@ QIVS_PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 QIVS_PLATFORM_API BOOL DeleteObject(HGDIOBJ object) {
     ensureStock();
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    // Found once and erased where it was found: a page deletes thousands of pens.
-    auto it = objects().find(object);
-    if (it == objects().end()) {
+    const std::shared_ptr<GdiObject>* o = objects().find(object);
+    if (!o) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (it->second->stock)
+    if ((*o)->stock)
         return TRUE;
     // A selected object lives on with the DCs that hold it, as its memory is shared.
-    objects().erase(it);
+    objects().erase(object);
     return TRUE;
 }
 

@@ -13,14 +13,28 @@ namespace platform::gdi {
 namespace {
 
 bool offGrid(const POINTFIX& p) {
-    return (p.x & 15) || (p.y & 15);
+    return ((p.x | p.y) & 15) != 0;
 }
 
-uint64_t offGridIn(const POINTFIX* p, size_t n) {
+void addToBox(RECTFX& r, const POINTFIX& p) {
+    r.xLeft = std::min(r.xLeft, p.x);
+    r.yTop = std::min(r.yTop, p.y);
+    r.xRight = std::max(r.xRight, p.x);
+    r.yBottom = std::max(r.yBottom, p.y);
+}
+
+// Counts the points that are not whole pixels and takes them into the box, in one pass.
+void countPoints(EngPath::Counts& c, const POINTFIX* p, size_t n) {
     uint64_t count = 0;
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i) {
         count += offGrid(p[i]);
-    return count;
+        addToBox(c.box, p[i]);
+    }
+    c.offGrid += count;
+}
+
+void countPoint(EngPath::Counts& c, const POINTFIX& p) {
+    countPoints(c, &p, 1);
 }
 
 void publish(EngPath& path) {
@@ -31,10 +45,10 @@ void publish(EngPath& path) {
 }
 
 void countFigure(EngPath::Counts& c, const PathFigure& f) {
-    c.offGrid += offGrid(f.start);
+    countPoint(c, f.start);
     for (const auto& r : f.runs) {
         c.curves += r.bezier ? r.points.size() / 3 : r.points.size();
-        c.offGrid += offGridIn(r.points.data(), r.points.size());
+        countPoints(c, r.points.data(), r.points.size());
         c.beziers = c.beziers || r.bezier;
     }
 }
@@ -43,9 +57,20 @@ PathFigure& openFigure(EngPath& path) {
     if (path.figures.empty() || path.figures.back().closed) {
         POINTFIX at = path.current();
         path.figures.push_back(PathFigure{at, {}, false});
-        path.counts.offGrid += offGrid(at);
+        countPoint(path.counts, at);
     }
     return path.figures.back();
+}
+
+RECTFX walkedBounds(const EngPath& path) {
+    RECTFX r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const PathFigure& f : path.figures) {
+        addToBox(r, f.start);
+        for (const auto& run : f.runs)
+            for (const POINTFIX& p : run.points)
+                addToBox(r, p);
+    }
+    return r;
 }
 
 }  // namespace
@@ -54,10 +79,11 @@ void EngPath::moveTo(POINTFIX p) {
     if (!figures.empty() && figures.back().runs.empty() && !figures.back().closed) {
         counts.offGrid -= offGrid(figures.back().start);
         figures.back().start = p;
+        counts.boxStale = true;
     } else {
         figures.push_back(PathFigure{p, {}, false});
     }
-    counts.offGrid += offGrid(p);
+    countPoint(counts, p);
     publish(*this);
 }
 
@@ -69,7 +95,7 @@ void EngPath::lineTo(const POINTFIX* p, size_t n) {
         f.runs.push_back({false, {}});
     f.runs.back().points.insert(f.runs.back().points.end(), p, p + n);
     counts.curves += n;
-    counts.offGrid += offGridIn(p, n);
+    countPoints(counts, p, n);
     publish(*this);
 }
 
@@ -82,7 +108,7 @@ void EngPath::bezierTo(const POINTFIX* p, size_t n) {
         f.runs.push_back({true, {}});
     f.runs.back().points.insert(f.runs.back().points.end(), p, p + n);
     counts.curves += n / 3;
-    counts.offGrid += offGridIn(p, n);
+    countPoints(counts, p, n);
     counts.beziers = true;
     publish(*this);
 }
@@ -119,19 +145,7 @@ void EngPath::update() {
 }
 
 RECTFX EngPath::bounds() const {
-    RECTFX r{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    auto add = [&](const POINTFIX& p) {
-        r.xLeft = std::min(r.xLeft, p.x);
-        r.yTop = std::min(r.yTop, p.y);
-        r.xRight = std::max(r.xRight, p.x);
-        r.yBottom = std::max(r.yBottom, p.y);
-    };
-    for (const PathFigure& f : figures) {
-        add(f.start);
-        for (const auto& run : f.runs)
-            for (const POINTFIX& p : run.points)
-                add(p);
-    }
+    RECTFX r = counts.boxStale ? walkedBounds(*this) : counts.box;
     if (r.xLeft > r.xRight)
         r = RECTFX{0, 0, 0, 0};
     return r;
@@ -217,17 +231,19 @@ QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     if (p->enumFigure >= p->figures.size())
         return FALSE;
     const PathFigure& f = p->figures[p->enumFigure];
-    p->scratch.clear();
     FLONG flags = 0;
-    if (p->enumRun == 0) {
+    const size_t lead = p->enumRun == 0 ? 1 : 0;
+    const PathFigure::Run* run = p->enumRun < f.runs.size() ? &f.runs[p->enumRun] : nullptr;
+    // Sized once and filled: a widened line's outline enumerates thousands of small figures.
+    p->scratch.resize(lead + (run ? run->points.size() : 0));
+    if (lead) {
         flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
-        p->scratch.push_back(f.start);
+        p->scratch[0] = f.start;
     }
-    if (p->enumRun < f.runs.size()) {
-        const auto& run = f.runs[p->enumRun];
-        if (run.bezier)
+    if (run) {
+        if (run->bezier)
             flags |= PD_BEZIERS;
-        p->scratch.insert(p->scratch.end(), run.points.begin(), run.points.end());
+        std::copy(run->points.begin(), run->points.end(), p->scratch.begin() + lead);
     }
     bool last = p->enumRun + 1 >= f.runs.size();
     if (last) {

@@ -24,6 +24,11 @@ double length(double x, double y) {
     return std::sqrt(x * x + y * y);
 }
 
+// The dash after idx of count, without a division: a dashed line steps through thousands.
+size_t nextDash(size_t idx, size_t count) {
+    return idx + 1 < count ? idx + 1 : 0;
+}
+
 bool hasCurves(const EngPath& path) {
     for (const PathFigure& f : path.figures)
         for (const auto& run : f.runs)
@@ -53,6 +58,8 @@ PathWidener::PathWidener(const WidenStyle& style) {
 void PathWidener::setStyle(const WidenStyle& style) {
     style_ = style;
     half_ = style.width / 2;
+    // The angle an arc's chord may span at this width, the same for every join and cap.
+    arcStep_ = half_ > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half_) : kPi / 2;
     // An odd pattern repeats with drawn and gap swapped: one period holds it twice.
     if (style_.dashes.size() % 2)
         style_.dashes.insert(style_.dashes.end(), style_.dashes.begin(), style_.dashes.end());
@@ -158,7 +165,7 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
     size_t idx = 0;
     for (size_t k = 0; k < 2 * e.size() && pos >= e[idx]; ++k) {
         pos -= e[idx];
-        idx = (idx + 1) % e.size();
+        idx = nextDash(idx, e.size());
     }
     pos = std::max(pos, 0.0);
     double remain = e[idx] - pos;
@@ -186,7 +193,7 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
                 points.push_back(p);
             }
             on = !on;
-            idx = (idx + 1) % e.size();
+            idx = nextDash(idx, e.size());
             remain = e[idx];
             if (dashes.size() > kMaxPoints / 8) {
                 points_ = kMaxPoints + 1;
@@ -274,7 +281,7 @@ void PathWidener::side(const Line& pts, bool closed) {
     std::vector<Pt>& d = directions_;
     d.resize(segments);
     for (size_t i = 0; i < segments; ++i) {
-        const Pt a = pts[i], b = pts[(i + 1) % n];
+        const Pt a = pts[i], b = pts[i + 1 < n ? i + 1 : 0];
         const double l = length(b.x - a.x, b.y - a.y);
         d[i] = Pt{(b.x - a.x) / l, (b.y - a.y) / l};
     }
@@ -283,7 +290,7 @@ void PathWidener::side(const Line& pts, bool closed) {
         emit(offset(pts[0], d[0]));
     const size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
     for (size_t i = first; i < last; ++i) {
-        const Pt da = d[(i + segments - 1) % segments], db = d[i % segments];
+        const Pt da = d[i > 0 ? i - 1 : segments - 1], db = d[i];
         emit(offset(pts[i], da));
         join(pts[i], da, db);
         emit(offset(pts[i], db));
@@ -331,7 +338,7 @@ void PathWidener::arc(Pt centre, Pt from, Pt to, bool halfTurn) {
         halfTurn ? -kPi : std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
     if (sweep > 0)
         sweep -= 2 * kPi;
-    const double step = half_ > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half_) : kPi / 2;
+    const double step = arcStep_;
     const int steps = std::clamp(int(std::ceil(-sweep / step)), 1, 256);
     const double a0 = std::atan2(from.y, from.x);
     for (int k = 1; k < steps; ++k) {
@@ -354,31 +361,34 @@ static bool passedThrough(const POINTFIX& a, const POINTFIX& b, const POINTFIX& 
     return ux * vy - uy * vx == 0 && ux * vx + uy * vy >= 0;
 }
 
-// Closes the figure, leaving out the points a side passes straight through.
+// Closes the figure, leaving out the points a side passes straight through. The points are
+// filtered in place (what is kept never runs ahead of what is read).
 void PathWidener::endFigure() {
-    std::vector<POINTFIX>& kept = kept_;
-    kept.clear();
-    for (const POINTFIX& p : figure_) {
-        while (kept.size() >= 2 && passedThrough(kept[kept.size() - 2], kept.back(), p))
-            kept.pop_back();
-        if (kept.empty() || kept.back().x != p.x || kept.back().y != p.y)
-            kept.push_back(p);
+    POINTFIX* pts = figure_.data();
+    size_t kept = 0;
+    for (size_t i = 0; i < figure_.size(); ++i) {
+        const POINTFIX p = pts[i];
+        while (kept >= 2 && passedThrough(pts[kept - 2], pts[kept - 1], p))
+            --kept;
+        if (kept == 0 || pts[kept - 1].x != p.x || pts[kept - 1].y != p.y)
+            pts[kept++] = p;
     }
-    for (bool changed = true; changed && kept.size() >= 3;) {
+    // Then across the closing point: the figure's points are [first, kept).
+    size_t first = 0;
+    for (bool changed = true; changed && kept - first >= 3;) {
         changed = false;
-        if (passedThrough(kept[kept.size() - 2], kept.back(), kept.front())) {
-            kept.pop_back();
+        if (passedThrough(pts[kept - 2], pts[kept - 1], pts[first])) {
+            --kept;
             changed = true;
-        } else if (passedThrough(kept.back(), kept.front(), kept[1])) {
-            kept.erase(kept.begin());
+        } else if (passedThrough(pts[kept - 1], pts[first], pts[first + 1])) {
+            ++first;
             changed = true;
         }
     }
-    figure_.swap(kept);
-    if (figure_.size() >= 3) {
+    if (kept - first >= 3) {
         // Built in place, in the lists of an earlier figure where there is one.
         PathFigure& f = out_->figures.emplace_back();
-        f.start = figure_.front();
+        f.start = pts[first];
         f.closed = true;
         if (!spareRuns_.empty()) {
             f.runs = std::move(spareRuns_.back());
@@ -387,7 +397,7 @@ void PathWidener::endFigure() {
             f.runs.emplace_back();
         }
         f.runs.back().bezier = false;
-        f.runs.back().points.assign(figure_.begin() + 1, figure_.end());
+        f.runs.back().points.assign(pts + first + 1, pts + kept);
     }
     figure_.clear();
 }

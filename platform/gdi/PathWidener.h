@@ -62,6 +62,7 @@ class PathWidener {
 
     WidenStyle style_;
     double half_;
+    double arcStep_;  // radians between the points of an arc
     std::vector<POINTFIX> figure_;
     EngPath* out_ = nullptr;
     // Run lists of figures of an earlier outline, with their point lists, to be filled again.
@@ -71,7 +72,6 @@ class PathWidener {
     Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_, reversed_,
         directions_;
     std::vector<Dash> dashes_;
-    std::vector<POINTFIX> kept_;
 };
 
 }  // namespace platform::gdi

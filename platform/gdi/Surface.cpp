@@ -122,9 +122,14 @@ std::unique_ptr<EngXlate> makeXlate(const EngPalette& src, const EngPalette& dst
 
 // ---- surfaces ----
 
+// Bumped whenever a surface goes, so that a thread's memory of its last lookup is forgotten.
+static std::atomic<uint64_t> g_surfacesRemoved{0};
+
 EngSurface* lookupSurface(HSURF h) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
-    return liveSurfaces().count(h) ? reinterpret_cast<EngSurface*>(h) : nullptr;
+    return rememberedLookup<HSURF, EngSurface>(h, g_surfacesRemoved, [](HSURF s) {
+        std::lock_guard<std::recursive_mutex> lock(engineLock());
+        return liveSurfaces().count(s) ? reinterpret_cast<EngSurface*>(s) : nullptr;
+    });
 }
 
 EngSurface* surfaceOf(SURFOBJ* so) {
@@ -361,6 +366,7 @@ QIVS_PLATFORM_API BOOL EngDeleteSurface(HSURF hsurf) {
         return FALSE;
     }
     liveSurfaces().erase(s);
+    g_surfacesRemoved.fetch_add(1, std::memory_order_acq_rel);
     s->magic = 0;
     delete s;
     return TRUE;

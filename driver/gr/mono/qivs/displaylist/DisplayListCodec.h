@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -17,23 +18,33 @@ template <class T>
 struct HasFields<T, std::void_t<decltype(std::declval<T&>().fields(std::declval<int&>()))>>
     : std::true_type {};
 
+// On a little-endian host a number's bytes are its memory, copied in one move; the byte
+// loops give the same bytes anywhere else.
 template <class T>
 void readNumber(T& value, const uint8_t* bytes) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(&value, bytes, sizeof(T));
+#else
     using U = std::make_unsigned_t<T>;
     U u = 0;
     for (size_t i = 0; i < sizeof(T); ++i) {
         u = static_cast<U>(u | (static_cast<U>(bytes[i]) << (8 * i)));
     }
     value = static_cast<T>(u);
+#endif
 }
 
 template <class T>
 void writeNumber(T value, uint8_t* bytes) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::memcpy(bytes, &value, sizeof(T));
+#else
     using U = std::make_unsigned_t<T>;
     const U u = static_cast<U>(value);
     for (size_t i = 0; i < sizeof(T); ++i) {
         bytes[i] = static_cast<uint8_t>(u >> (8 * i));
     }
+#endif
 }
 
 // Walks the fields of one record whose bytes start at base; a field's offset is its address
@@ -80,7 +91,7 @@ class FieldWalker {
 
 // The record R from sizeof(R) bytes.
 template <class R>
-R load(const uint8_t* bytes) {
+inline R load(const uint8_t* bytes) {
     R record{};
     detail::FieldWalker<true> walker(&record, const_cast<uint8_t*>(bytes));
     walker(record);
@@ -89,7 +100,7 @@ R load(const uint8_t* bytes) {
 
 // The sizeof(R) bytes of record.
 template <class R>
-void store(const R& record, uint8_t* bytes) {
+inline void store(const R& record, uint8_t* bytes) {
     R copy = record;
     detail::FieldWalker<false> walker(&copy, bytes);
     walker(copy);

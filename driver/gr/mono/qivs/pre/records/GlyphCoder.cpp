@@ -1,5 +1,8 @@
 #include "driver/gr/mono/qivs/pre/records/GlyphCoder.h"
 
+#include <cstring>
+#include <new>
+
 namespace {
 
 constexpr uint8_t kRunBit = 0x80;
@@ -92,4 +95,38 @@ size_t GlyphCoder::code(const uint8_t* rows, size_t n, uint8_t* out) {
             coded.put(rows[at]);
     }
     return coded.fits() ? coded.used() : 0;
+}
+
+size_t GlyphCodings::code(const uint8_t* rows, size_t n, uint8_t* out) {
+    auto found = codings_.find(rows);
+    if (found != codings_.end()) {
+        const Coding& c = found->second;
+        if (c.rows.size() == n && std::memcmp(c.rows.data(), rows, n) == 0) {
+            if (!c.coded.empty())
+                std::memcpy(out, c.coded.data(), c.coded.size());
+            return c.length;
+        }
+        keptBytes_ -= c.rows.size() + c.coded.size();
+        codings_.erase(found);
+    }
+    const size_t length = GlyphCoder::code(rows, n, out);
+    if (2 * n > kKeptBytes)
+        return length;
+    if (keptBytes_ + 2 * n > kKeptBytes) {
+        codings_.clear();
+        keptBytes_ = 0;
+    }
+    // Keeping the coding is a saving, not a need: without memory for it the page goes on.
+    try {
+        Coding& c = codings_[rows];
+        c.rows.assign(rows, rows + n);
+        if (length)
+            c.coded.assign(out, out + length);
+        c.length = length;
+        keptBytes_ += c.rows.size() + c.coded.size();
+    } catch (const std::bad_alloc&) {
+        codings_.clear();
+        keptBytes_ = 0;
+    }
+    return length;
 }

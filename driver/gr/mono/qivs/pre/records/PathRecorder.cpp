@@ -13,14 +13,18 @@ using namespace DisplayList;
 namespace {
 
 struct Element {
+    // Left unset when made: readPath sizes the list for a batch, then fills each element.
+    Element() {}
     bool curve;
     POINTFIX points[3];
 };
 
-// A subpath's elements are a range of the path's one element list.
+// A subpath's elements are a range of the path's one element list; its lines and curves are
+// counted as they are read, for the record's sizes.
 struct SubpathData {
     POINTFIX start;
     size_t first = 0, count = 0;
+    size_t curves = 0;
     bool closed = false;
     bool hasCurve = false;
 };
@@ -82,12 +86,19 @@ bool addBatch(const PATHDATA& pd, PathData& path, bool& open) {
     const bool curves = (pd.flags & PD_BEZIERS) != 0;
     if (curves && (pd.count - first) % 3 != 0)
         return false;
-    for (ULONG i = first; i < pd.count; i += curves ? 3 : 1) {
-        Element e{curves, {pd.pptfx[i], {}, {}}};
+    // Sized once for the batch and filled in place.
+    const size_t added = curves ? (pd.count - first) / 3 : pd.count - first;
+    const size_t at = path.elements.size();
+    path.elements.resize(at + added);
+    Element* e = path.elements.data() + at;
+    for (ULONG i = first; i < pd.count; i += curves ? 3 : 1, ++e) {
+        e->curve = curves;
+        e->points[0] = pd.pptfx[i];
         if (curves)
-            e.points[1] = pd.pptfx[i + 1], e.points[2] = pd.pptfx[i + 2];
-        path.elements.push_back(e);
+            e->points[1] = pd.pptfx[i + 1], e->points[2] = pd.pptfx[i + 2];
     }
+    if (curves)
+        sub.curves += added;
     sub.count = path.elements.size() - sub.first;
     sub.hasCurve = sub.hasCurve || (curves && pd.count > first);
     path.hasCurve = path.hasCurve || sub.hasCurve;
@@ -118,18 +129,16 @@ bool readPath(PATHOBJ* po, PathData& path) {
     return true;
 }
 
-size_t subpathBytes(const PathData& p, const SubpathData& s) {
-    size_t n = sizeof(IdlSubpathHead);
-    for (const Element* e = p.begin(s); e != p.end(s); ++e)
-        n += e->curve ? sizeof(IdlCurveElement) : sizeof(IdlLineElement);
-    return n;
+size_t subpathBytes(const SubpathData& s) {
+    const size_t lines = s.count - s.curves;
+    return sizeof(IdlSubpathHead) + lines * sizeof(IdlLineElement) +
+           s.curves * sizeof(IdlCurveElement);
 }
 
-uint32_t subpathSizeCount(const PathData& p, const SubpathData& s) {
-    uint32_t n = kSizeCountSubpath;
-    for (const Element* e = p.begin(s); e != p.end(s); ++e)
-        n += e->curve ? kSizeCountCurve : kSizeCountLine;
-    return n;
+uint32_t subpathSizeCount(const SubpathData& s) {
+    const size_t lines = s.count - s.curves;
+    return static_cast<uint32_t>(kSizeCountSubpath + lines * kSizeCountLine +
+                                 s.curves * kSizeCountCurve);
 }
 
 uint8_t* putSubpath(uint8_t* at, const PathData& p, const SubpathData& s) {
@@ -160,7 +169,7 @@ uint8_t* putPath(RecordBuffer& buffer, size_t reserve, const PathData& p, size_t
                  size_t count, const RecordPlan& plan) {
     size_t length = sizeof(IdlPathHead);
     for (size_t i = first; i < first + count; ++i)
-        length += subpathBytes(p, p.subpaths[i]);
+        length += subpathBytes(p.subpaths[i]);
     uint8_t* record = buffer.allocateRecord(std::max(reserve, length));
     if (!record)
         return nullptr;
@@ -182,7 +191,7 @@ RecordPlan wholePathPlan(const PathData& p, uint8_t kind) {
     const bool many = p.subpaths.size() > 1;
     uint32_t sizeCount = many ? kSizeCountManySubpaths : 0;
     for (const auto& s : p.subpaths)
-        sizeCount += subpathSizeCount(p, s);
+        sizeCount += subpathSizeCount(s);
     const uint8_t flags = static_cast<uint8_t>(kind | (many ? PathFlags::kSubpaths : 0) |
                                                (p.closed ? PathFlags::kClosed : 0));
     return {pathId(p.hasCurve), flags, sizeCount};
@@ -199,7 +208,7 @@ uint8_t* putEachSubpath(RecordBuffer& buffer, size_t reserve, const PathData& p)
         curveSeen = curveSeen || s.hasCurve;
         const RecordPlan plan{pathId(curveSeen),
                               static_cast<uint8_t>(s.closed ? PathFlags::kClosed : 0),
-                              subpathSizeCount(p, s)};
+                              subpathSizeCount(s)};
         uint8_t* r = putPath(buffer, reserve, p, i, 1, plan);
         if (!r) {
             if (first)
@@ -232,7 +241,7 @@ bool PathRecorder::recordOutline(PATHOBJ* path, GlyphOutlineData& outline) {
     shiftPath(p, outline.bounds.xLeft, outline.bounds.yTop);
     size_t length = sizeof(uint32_t);
     for (const auto& s : p.subpaths)
-        length += subpathBytes(p, s);
+        length += subpathBytes(s);
     outline.bytes.assign(length, 0);
     store(wholePathPlan(p, 0).sizeCount, outline.bytes.data());
     uint8_t* at = outline.bytes.data() + sizeof(uint32_t);

@@ -80,7 +80,7 @@ void PutCharBitmapWriter::putOutline(uint8_t* at, const RunGlyph& glyph, const G
 // The bitmap part into room of GlyphCoder::capacity bytes, coded when that pays; the exact
 // length of the data, with its coding.
 size_t PutCharBitmapWriter::putBitmap(uint8_t* at, const Glyph& g, uint8_t& coding) {
-    const size_t coded = GlyphCoder::code(g.bits->aj, g.rowBytes, at);
+    const size_t coded = state_.codings().code(g.bits->aj, g.rowBytes, at);
     if (coded) {
         coding = kBitmapRunLength;
         return coded;

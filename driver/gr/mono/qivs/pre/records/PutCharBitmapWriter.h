@@ -31,7 +31,7 @@ class PutCharBitmapWriter {
     void placeCell(const RunGlyph& glyph, Glyph& g) const;
     bool takeOutline(const RunGlyph& glyph, Glyph& g);
     static void putOutline(uint8_t* at, const RunGlyph& glyph, const Glyph& g);
-    static size_t putBitmap(uint8_t* at, const Glyph& g, uint8_t& coding);
+    size_t putBitmap(uint8_t* at, const Glyph& g, uint8_t& coding);
     bool putRecord(uint8_t mode, const RunGlyph& glyph, const Glyph& g);
 
     RecordBuffer& buffer_;

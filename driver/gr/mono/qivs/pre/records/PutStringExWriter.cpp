@@ -1,6 +1,7 @@
 #include "driver/gr/mono/qivs/pre/records/PutStringExWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "driver/gr/mono/qivs/pre/records/RecordWriting.h"
@@ -36,16 +37,51 @@ bool PutStringExWriter::writeRecord(const STROBJ& string, const Entry* entries, 
     return true;
 }
 
+namespace {
+
+// The bitmap origins of a run's glyphs, asked of the engine once a glyph: a line uses few
+// glyphs many times. The values are kept, not the engine's answer, which lasts only until the
+// next FONTOBJ_cGetGlyphs.
+class BitmapOrigins {
+  public:
+    explicit BitmapOrigins(FONTOBJ* font) : font_(font) {}
+
+    // False when the glyph has no bitmap.
+    bool of(HGLYPH glyph, POINTL& origin) {
+        Slot& slot = slots_[glyph % kSlots];
+        if (!slot.known || slot.glyph != glyph) {
+            const GLYPHBITS* bits = glyphBitsOf(font_, glyph);
+            slot = Slot{true, glyph, bits != nullptr, bits ? bits->ptlOrigin : POINTL{}};
+        }
+        origin = slot.origin;
+        return slot.hasBits;
+    }
+
+  private:
+    static constexpr size_t kSlots = 64;
+    struct Slot {
+        bool known = false;
+        HGLYPH glyph = 0;
+        bool hasBits = false;
+        POINTL origin{};
+    };
+    FONTOBJ* font_;
+    std::array<Slot, kSlots> slots_{};
+};
+
+}  // namespace
+
 bool PutStringExWriter::write(const STROBJ& string, FONTOBJ* font,
                               const std::vector<RunGlyph>& run) {
     std::vector<Entry> entries;
     entries.reserve(run.size());
+    BitmapOrigins origins(font);
     for (const RunGlyph& g : run) {
-        const GLYPHBITS* bits = glyphBitsOf(font, g.handle);
+        POINTL offset{};
+        const bool placed = origins.of(g.handle, offset);
         const POINTL origin =
-            bits ? POINTL{g.position.x + bits->ptlOrigin.x, g.position.y + bits->ptlOrigin.y}
-                 : g.position;
-        entries.push_back({origin, bits != nullptr, g.code});
+            placed ? POINTL{g.position.x + offset.x, g.position.y + offset.y} : g.position;
+        entries.push_back({origin, placed, g.code});
     }
     for (size_t first = 0; first < entries.size(); first += kMaxGlyphs) {
         const size_t count = std::min(kMaxGlyphs, entries.size() - first);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "driver/gr/mono/qivs/pre/records/FontDescriptor.h"
+#include "driver/gr/mono/qivs/pre/records/GlyphCoder.h"
 #include "driver/gr/mono/qivs/pre/records/GlyphRegistrations.h"
 #include "driver/gr/mono/qivs/pre/records/RecordHost.h"
 
@@ -15,6 +16,8 @@ class TextState {
 
     RecordHost& host() { return host_; }
     GlyphRegistrations& registrations() { return registrations_; }
+    // The glyph codings of the job, kept from page to page.
+    GlyphCodings& codings() { return codings_; }
 
     // The font last written in the page, or null.
     const FontDescriptor* pageFont() const { return fontWritten_ ? &font_ : nullptr; }
@@ -27,6 +30,7 @@ class TextState {
   private:
     RecordHost& host_;
     GlyphRegistrations registrations_;
+    GlyphCodings codings_;
     FontDescriptor font_;
     bool fontWritten_ = false;
 };

@@ -186,6 +186,30 @@ TEST_F(TextOut, AStringPlacesEachGlyphFromTheOneBefore) {
     }
 }
 
+// '!' and 'a' (33 and 97) share a slot of the lookups a string keeps of its glyphs: each
+// occurrence must still get its own glyph's bitmap origin.
+TEST_F(TextOut, RepeatedGlyphsKeepTheirOwnBitmapOrigins) {
+    start();
+    use(L"Arial", 40);
+    text(300, 300, L"a!a!");
+    const Records page = pages().at(0);
+    const auto glyphs = all<PutCharBitmapRecord>(page);
+    const auto strings = all<PutStringExRecord>(page);
+    ASSERT_EQ(glyphs.size(), 2u);
+    ASSERT_EQ(strings.size(), 1u);
+    const PutStringExRecord& s = *strings[0];
+    ASSERT_EQ(s.head.count, 4);
+    std::vector<int32_t> ys;
+    int32_t y = s.head.y;
+    for (const IdlGlyphEntry& e : s.glyphs)
+        ys.push_back(y += e.dy);
+    EXPECT_EQ(ys[0], glyphs[0]->head.originY) << "a";
+    EXPECT_EQ(ys[1], glyphs[1]->head.originY) << "!";
+    EXPECT_NE(ys[0], ys[1]) << "a and ! have bitmaps of other heights";
+    EXPECT_EQ(ys[2], ys[0]) << "a again";
+    EXPECT_EQ(ys[3], ys[1]) << "! again";
+}
+
 TEST_F(TextOut, TurnedTextDrawsEveryGlyphWithRegisteredOnesLeftBare) {
     start();
     use(L"Arial", 40, 900);

@@ -127,4 +127,28 @@ TEST(GlyphCoder, CodedBitmapsExpandToTheirRows) {
     }
 }
 
+// The kept codings answer what the coder answers, also when the rows at one place change
+// (a glyph store let go and its memory used again) or grow, and for rows not worth coding.
+TEST(GlyphCodings, AKeptCodingIsUsedOnlyForTheSameRows) {
+    GlyphCodings codings;
+    Bytes place = repeat(64, 0) + repeat(40, 0xFF) + Bytes{1, 2, 3, 0, 0, 9};
+    const std::vector<Bytes> contents = {
+        place,
+        place,                                         // found again
+        repeat(110, 0x3C),                             // other rows, same length, same place
+        Bytes{0x01, 0x02, 0x03, 0x04, 0x05},           // not worth coding: 0
+        repeat(8, 0),                                  // nothing to code: 0
+        repeat(30, 0) + Bytes{7} + repeat(200, 0xAA),  // longer rows
+        place,
+    };
+    Bytes rows(512, 0);
+    for (size_t i = 0; i < contents.size(); ++i) {
+        const Bytes& c = contents[i];
+        std::copy(c.begin(), c.end(), rows.begin());
+        Bytes out(GlyphCoder::capacity(c.size()), 0);
+        out.resize(codings.code(rows.data(), c.size(), out.data()));
+        EXPECT_EQ(hex(out), hex(coded(c))) << "content " << i << ": " << hex(c);
+    }
+}
+
 }  // namespace
