@@ -149,7 +149,7 @@ class PsdStore {
     std::unique_ptr<ZipArchive> ownDocumentArchive_;
     ZipArchive* documentArchive_ = nullptr;
     std::unique_ptr<DeferredArchive> extensionArchive_;
-    // The files the archives were opened from, marked just before.
+    // The archives' files, marked when the store is made (before any of them is opened).
     std::wstring modelArchivePath_, extensionArchivePath_;
     FileMark modelMark_, extensionMark_;
     std::map<std::wstring, ModelEntry, Utf16::Less> table_;
