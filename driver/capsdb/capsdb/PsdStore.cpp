@@ -7,6 +7,7 @@
 #include "common/foundation/SystemUtil.h"
 #include "common/foundation/ZipArchive.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
+#include "driver/capsdb/capsdb/DeferredArchive.h"
 #include "driver/capsdb/capsdb/InnerPsdLoader.h"
 #include "driver/capsdb/capsdb/ModuleHandle.h"
 #include "driver/capsdb/capsdb/XmlDocument.h"
@@ -60,10 +61,9 @@ std::unique_ptr<PsdStore> PsdStore::create(PrinterInfoAdapter* printerInfo,
 
 bool PsdStore::openArchives(const std::wstring& modelPath, const std::wstring& documentPath,
                             const std::wstring& extensionPath) {
-    modelArchive_.reset(ZipArchive::open(modelPath));
-    if (!modelArchive_) {
-        return false;
-    }
+    // A model archive that cannot be opened lists no model, which fails the store; a scan
+    // shared under its mark was made from a readable archive.
+    modelArchive_ = std::make_unique<DeferredArchive>(modelPath, modelMark_);
     if (documentPath == modelPath) {
         documentArchive_ = modelArchive_.get();
     } else {
@@ -77,12 +77,15 @@ bool PsdStore::openArchives(const std::wstring& modelPath, const std::wstring& d
     // the mark found missing is not looked for again: most drivers have none, and each look
     // walks the whole path.
     if (!extensionPath.empty() && extensionMark_.present) {
-        extensionArchive_.reset(ZipArchive::open(extensionPath));
+        extensionArchive_ = std::make_unique<DeferredArchive>(extensionPath, extensionMark_);
+        if (!extensionArchive_->opens()) {
+            extensionArchive_.reset();
+        }
     }
     return true;
 }
 
-bool PsdStore::loadList(ZipArchive& archive, const std::wstring& path, const FileMark& mark) {
+bool PsdStore::loadList(DeferredArchive& archive, const std::wstring& path, const FileMark& mark) {
     // A scan shared under this mark means the archive had no model list: its index (a copy of
     // every entry) need not be looked at again.
     std::vector<ModelEntry> entries;
@@ -96,7 +99,7 @@ bool PsdStore::loadList(ZipArchive& archive, const std::wstring& path, const Fil
     return !entries.empty();
 }
 
-std::vector<ModelEntry> PsdStore::readList(ZipArchive& archive, const std::wstring& path,
+std::vector<ModelEntry> PsdStore::readList(DeferredArchive& archive, const std::wstring& path,
                                            const FileMark& mark) {
     std::vector<ModelEntry> entries;
     const ArchiveIndex index = archive.getIndex();
@@ -142,14 +145,14 @@ bool PsdStore::sharedScan(const std::wstring& path, const FileMark& mark,
 
 // Parsing every model document is most of what making a store costs, and every object of a
 // job makes one over the same archive.
-std::vector<ModelEntry> PsdStore::scannedDocuments(ZipArchive& archive, const std::wstring& path,
-                                                   const FileMark& mark) {
+std::vector<ModelEntry> PsdStore::scannedDocuments(DeferredArchive& archive,
+                                                   const std::wstring& path, const FileMark& mark) {
     std::vector<ModelEntry> entries;
     if (sharedScan(path, mark, entries)) {
         return entries;
     }
     entries = scanDocuments(archive);
-    if (mark.present) {
+    if (archive.readUnderMark()) {
         std::lock_guard<std::mutex> guard(scannedArchivesLock);
         scannedArchives()[path] = ScannedArchive{mark, entries};
     }

@@ -21,6 +21,7 @@
 #include "driver/capsdb/capsdb/SsdModelHeader.h"
 
 class CapsModel;
+class DeferredArchive;
 class InnerPsdLoader;
 class ModelDocumentReader;
 class PrinterInfoAdapter;
@@ -102,16 +103,16 @@ class PsdStore {
     bool openArchives(const std::wstring& modelPath, const std::wstring& documentPath,
                       const std::wstring& extensionPath);
     // True when the archive named at least one model.
-    bool loadList(ZipArchive& archive, const std::wstring& path, const FileMark& mark);
+    bool loadList(DeferredArchive& archive, const std::wstring& path, const FileMark& mark);
     // The archive's model list, or the scan of its documents when it has none.
-    static std::vector<ModelEntry> readList(ZipArchive& archive, const std::wstring& path,
+    static std::vector<ModelEntry> readList(DeferredArchive& archive, const std::wstring& path,
                                             const FileMark& mark);
     // The scan shared for the file while it keeps the mark; false when there is none.
     static bool sharedScan(const std::wstring& path, const FileMark& mark,
                            std::vector<ModelEntry>& entries);
     // The scan of an archive's documents, shared in the process while the file is unchanged.
-    static std::vector<ModelEntry> scannedDocuments(ZipArchive& archive, const std::wstring& path,
-                                                    const FileMark& mark);
+    static std::vector<ModelEntry> scannedDocuments(DeferredArchive& archive,
+                                                    const std::wstring& path, const FileMark& mark);
     static std::vector<ModelEntry> scanDocuments(ZipArchive& archive);
     void insert(const ModelEntry& entry);
 
@@ -124,8 +125,8 @@ class PsdStore {
     bool documentUnchanged(const SsdModelHeader& header);
     // The byte sum of an archive's entry, shared in the process while the file keeps its mark;
     // false when the entry cannot be read.
-    static bool documentSum(ZipArchive& archive, const std::wstring& path, const FileMark& mark,
-                            const std::wstring& entry, int32_t& sum);
+    static bool documentSum(DeferredArchive& archive, const std::wstring& path,
+                            const FileMark& mark, const std::wstring& entry, int32_t& sum);
     void storeCached(const LoadedModel& loaded);
 
     // --- parsing (PsdStoreParse.cpp) ---
@@ -142,12 +143,13 @@ class PsdStore {
     PrinterInfoAdapter* printerInfo_;
     DataAccessAdapter dataAccess_;
     ModelDocumentReader* reader_;
-    std::unique_ptr<ZipArchive> modelArchive_;
+    // Opened when first read: a store whose list and sums are shared reads nothing from it.
+    std::unique_ptr<DeferredArchive> modelArchive_;
     // The model archive itself when both paths are the same.
     std::unique_ptr<ZipArchive> ownDocumentArchive_;
     ZipArchive* documentArchive_ = nullptr;
-    std::unique_ptr<ZipArchive> extensionArchive_;
-    // The files the archives were opened from, marked just before.
+    std::unique_ptr<DeferredArchive> extensionArchive_;
+    // The archives' files, marked when the store is made (before any of them is opened).
     std::wstring modelArchivePath_, extensionArchivePath_;
     FileMark modelMark_, extensionMark_;
     std::map<std::wstring, ModelEntry, Utf16::Less> table_;

@@ -7,6 +7,7 @@
 #include "common/foundation/ZipArchive.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
 #include "driver/capsdb/capsdb/CompoundItems.h"
+#include "driver/capsdb/capsdb/DeferredArchive.h"
 #include "driver/capsdb/capsdb/PrinterInfoAdapter.h"
 #include "driver/capsdb/capsdb/PsdStore.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
@@ -100,7 +101,7 @@ bool PsdStore::documentUnchanged(const SsdModelHeader& header) {
 
 // Every object of a job checks its cached model against the same document, which would be
 // inflated and summed each time.
-bool PsdStore::documentSum(ZipArchive& archive, const std::wstring& path, const FileMark& mark,
+bool PsdStore::documentSum(DeferredArchive& archive, const std::wstring& path, const FileMark& mark,
                            const std::wstring& entry, int32_t& sum) {
     const std::wstring key = path + L"|" + entry;
     {
@@ -116,7 +117,7 @@ bool PsdStore::documentSum(ZipArchive& archive, const std::wstring& path, const 
         return false;
     }
     sum = byteSum(document);
-    if (mark.present) {
+    if (archive.readUnderMark()) {
         std::lock_guard<std::mutex> guard(sharedSumsLock);
         sharedSums()[key] = SharedSum{mark, sum};
     }

@@ -2,6 +2,7 @@
 // the models of its documents, and a fresh model list.
 #include "common/foundation/ZipArchive.h"
 #include "driver/capsdb/capsdb/CapsModel.h"
+#include "driver/capsdb/capsdb/DeferredArchive.h"
 #include "driver/capsdb/capsdb/InnerPsdLoader.h"
 #include "driver/capsdb/capsdb/PsdStore.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
@@ -30,10 +31,10 @@ void addRecords(std::vector<ModelSsdRecord>& records, const SsdModelHeader& head
 
 bool PsdStore::updateSsd(const std::wstring& outputPath, bool fromExtension, bool buildSerialized) {
     try {
-        ZipArchive* source = fromExtension ? extensionArchive_.get() : modelArchive_.get();
+        DeferredArchive* source = fromExtension ? extensionArchive_.get() : modelArchive_.get();
         // Without its source the rebuild would write an archive with nothing in it, which
         // the caller then puts in place of a good one.
-        if (!source) {
+        if (!source || !source->opens()) {
             return false;
         }
         std::unique_ptr<ZipWriter> writer = ZipWriter::create(outputPath);

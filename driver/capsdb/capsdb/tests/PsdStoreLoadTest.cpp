@@ -364,3 +364,51 @@ TEST_F(ModelStoreTest, ARewrittenArchiveIsScannedAgain) {
     EXPECT_TRUE(store->findEntry(L"QIVS 45360"));
     EXPECT_FALSE(store->findEntry(k4536));
 }
+
+// A store whose model list and document sum are shared under the archive's mark reads nothing
+// from the archive, so it loads the cached model even while another holds the file shut.
+TEST_F(ModelStoreTest, ASharedListAndSumLoadTheCacheWithoutOpeningTheArchive) {
+    writeArchive(SampleModelArchive());
+    ASSERT_TRUE(load(k4536));  // parses and caches
+    ASSERT_TRUE(load(k4536));  // shares the document's sum
+    HANDLE held = CreateFileW(kArchive.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::unique_ptr<ZipArchive> other(ZipArchive::open(kArchive));
+    EXPECT_FALSE(other) << "the file is held without sharing";
+    const int writes = cacheWrites();
+    std::unique_ptr<CapsModel> model = load(k4536);
+    CloseHandle(held);
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(hasItem(*model, L"staple"));
+    EXPECT_EQ(cacheWrites(), writes);
+}
+
+// The archive is opened when first read, which may be after another process wrote it again:
+// a sum read then belongs to the new file and must not answer for the mark the store took.
+TEST_F(ModelStoreTest, ASumReadAfterTheArchiveChangedIsNotSharedUnderTheOldMark) {
+    namespace fs = std::filesystem;
+    SampleModelArchive sample;
+    writeArchive(sample);
+    const fs::path hostArchive = platform::hostPath(kArchive);
+    const fs::file_time_type firstTime = fs::last_write_time(hostArchive);
+    ASSERT_TRUE(load(k4536));  // parses and caches; no sum is shared yet
+
+    std::unique_ptr<PsdStore> store = open();  // marks the first file
+    ASSERT_TRUE(store);
+    std::string changed = sample.entry("qivs4536.psd");
+    changed.insert(changed.rfind('<'), "<!-- written again -->");
+    writeArchive(SampleModelArchive(sample).set("qivs4536.psd", changed));
+    ASSERT_TRUE(store->loadModel(k4536));  // sums the new file, parses it, caches it
+    store.reset();
+    EXPECT_EQ(cachedHeader().checksum, sumOf(changed));
+
+    // The first file comes back with its mark: its own sum must be read, so the model
+    // cached from the changed document is not taken for it.
+    writeArchive(sample);
+    fs::last_write_time(hostArchive, firstTime);
+    const int writes = cacheWrites();
+    ASSERT_TRUE(load(k4536));
+    EXPECT_EQ(cacheWrites(), writes + 1) << "the cached model was taken for the first file";
+    EXPECT_EQ(cachedHeader().checksum, sumOf(sample.entry("qivs4536.psd")));
+}
