@@ -433,14 +433,10 @@ DWORD GetFontCacheSizeForCDC(int32_t width, int32_t height, const BYTE* bitmap, 
             prev = tables.last[row[i]];
         }
         if (rest) {
-            // Only the pixels below the width count in a last partial byte.
+            // Only the pixels below the width count in a last partial byte: cleared, the bits
+            // past it add one change exactly when the last pixel counted is black.
             const BYTE kept = static_cast<BYTE>(row[full] & (0xFF << (8 - rest)));
-            int before = prev;
-            for (int bit = 7; bit > 7 - rest; --bit) {
-                const int px = (kept >> bit) & 1;
-                changes += px != before;
-                before = px;
-            }
+            changes += tables.count[prev][kept] - ((kept >> (8 - rest)) & 1);
         }
         changes += changes & 1;  // a run reaching the right edge ends there
     }

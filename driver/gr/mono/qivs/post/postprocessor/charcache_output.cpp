@@ -46,8 +46,9 @@ void glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e, int32_t positio
 
 // Counts the output in the record's last band and releases the bitmap when the page is done
 // with it, or when the glyphs of its kind hold too much memory.
-void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CACHEDBITMAPOBJ* e) {
-    if (registeredInPrinter(dev, e)) {
+void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CACHEDBITMAPOBJ* e,
+                        bool registered) {
+    if (registered) {
         return;
     }
     bool lastUse = false;
@@ -60,13 +61,28 @@ void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CAC
     }
 }
 
+// Where the glyph at `position` goes in the band, and whether any of it lies there.
+bool placeInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, const int32_t position[2],
+                 CACHEDCOORD* coord) {
+    *coord = {position[0], position[1], dev->band_top, dev->band_bottom, position[1]};
+    const int64_t y = position[1];
+    const bool reachesBand = dev->band_top <= y + entry->bitmap_height;
+    // A glyph the rasteriser turned starts exactly on its first row; the others may touch the
+    // band's end row.
+    const bool rasteriserTurned =
+        entry->kind != kCharBitmapKind && entry->rotation_mode == kRotatedByRasteriser;
+    const bool beforeBandEnd = rasteriserTurned ? y < dev->band_bottom : y <= dev->band_bottom;
+    return reachesBand && beforeBandEnd;
+}
+
 DWORD failOutput(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) {
     FreeCachedBitmap(ctx, dev, e);
     return code;
 }
 
 // Steps 4 to 7: the glyph in the band, when the clip and the band let any of it show.
-DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
+DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
+                   bool registered) {
     const int clip = dl_out_clip(ctx, info, dev);
     if (clip == CLIP_FAILED) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
@@ -77,15 +93,11 @@ DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOB
     }
     int32_t position[2];
     glyphPosition(info->record, e, position);
-    CACHEDCOORD coord{};
-    int visible = 0;
-    if (!GetCoordinateCachedBitmap(ctx, dev, &coord, e, position, &visible)) {
-        return 1;
-    }
-    if (!visible) {
+    CACHEDCOORD coord;
+    if (!placeInBand(dev, e, position, &coord)) {
         return 0;
     }
-    if (registeredInPrinter(dev, e)) {
+    if (registered) {
         return OutputPutChar(ctx, dev, e, &coord);
     }
     coord.y = std::max(coord.y, coord.band_top);
@@ -128,15 +140,7 @@ int GetCoordinateCachedBitmap(DRIVERCTX*, DEVSTATE* dev, CACHEDCOORD* coord,
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    *coord = {position[0], position[1], dev->band_top, dev->band_bottom, position[1]};
-    const int64_t y = position[1];
-    const bool reachesBand = dev->band_top <= y + entry->bitmap_height;
-    // A glyph the rasteriser turned starts exactly on its first row; the others may touch the
-    // band's end row.
-    const bool rasteriserTurned =
-        entry->kind != kCharBitmapKind && entry->rotation_mode == kRotatedByRasteriser;
-    const bool beforeBandEnd = rasteriserTurned ? y < dev->band_bottom : y <= dev->band_bottom;
-    *visible = reachesBand && beforeBandEnd ? 1 : 0;
+    *visible = placeInBand(dev, entry, position, coord) ? 1 : 0;
     return 1;
 }
 
@@ -195,18 +199,20 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
     if (OutputSetRop(ctx, dev) != 0) {
         return failOutput(ctx, dev, entry, 1);
     }
-    if (!registeredInPrinter(dev, entry) && !entry->bitmap) {
+    // Registration does not change while the glyph goes out.
+    const bool registered = registeredInPrinter(dev, entry);
+    if (!registered && !entry->bitmap) {
         const DWORD code = AllocCachedBitmap(ctx, dev, entry);
         if (code != 0) {
             POSTLOG_ERRORCODE(code);
             return failOutput(ctx, dev, entry, code);
         }
     }
-    const DWORD code = outputInBand(ctx, dev, info, entry);
+    const DWORD code = outputInBand(ctx, dev, info, entry, registered);
     if (code != 0) {
         POSTLOG_ERRORCODE(code);
         return failOutput(ctx, dev, entry, code);
     }
-    releaseAfterOutput(ctx, dev, info, entry);
+    releaseAfterOutput(ctx, dev, info, entry, registered);
     return 0;
 }

@@ -163,6 +163,37 @@ TEST_F(CharCacheTest, TheDeviceSizeOfAGlyphCountsItsBlackRuns) {
     EXPECT_EQ(GetFontCacheSizeForCDC(8, 8, nullptr, &size), 6u);
 }
 
+// Every width up to past three words: the runs counted pixel by pixel.
+TEST_F(CharCacheTest, TheDeviceSizeCountsRunsAcrossWordsAndPartBytes) {
+    auto pixelByPixel = [](int32_t w, int32_t h, const std::vector<BYTE>& rows) {
+        const size_t rowBytes = size_t(w + 7) / 8;
+        uint64_t changes = 0;
+        for (int32_t y = 0; y < h; ++y) {
+            int before = 0;
+            for (int32_t x = 0; x < w; ++x) {
+                const int px = rows[y * rowBytes + x / 8] >> (7 - x % 8) & 1;
+                changes += px != before;
+                before = px;
+            }
+            changes += changes & 1;
+        }
+        return DWORD(((changes / 2) * 3 + 12) * 4);
+    };
+    uint32_t seed = 12345;
+    for (int32_t w = 1; w <= 200; ++w) {
+        const int32_t h = 3;
+        std::vector<BYTE> rows(size_t(w + 7) / 8 * h);
+        for (BYTE& b : rows) {
+            seed = seed * 1103515245u + 12345u;
+            b = BYTE(seed >> 16);
+        }
+        rows.back() = 0xFF;  // a row black to its last byte, past the width
+        DWORD size = 0;
+        ASSERT_EQ(GetFontCacheSizeForCDC(w, h, rows.data(), &size), 0u) << "width " << w;
+        EXPECT_EQ(size, pixelByPixel(w, h, rows)) << "width " << w;
+    }
+}
+
 // Glyphs of 8 x 1000 black rows: 12048 device bytes each.
 class RegistrationLimit : public CharCacheTest {
   protected:
