@@ -1,6 +1,7 @@
 // Cost of CreateFileW through the platform's path mapping in a folder of n files: a file named
 // with its exact case, one named in another case, and one that is missing. Then the other
-// calls a job makes hundreds of times on paths: file attributes, the common application-data
+// calls a job makes hundreds of times on paths: file attributes (also under a missing folder),
+// an archive's seek and read of each buffer, the common application-data
 // folder, a settings file that is not there, a file's find record, a path mutex's use, a
 // locale value from the machine's settings, and a maker module loaded and freed again.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <windows.h>
@@ -76,6 +79,41 @@ void BM_FileAttributesMissing(benchmark::State& state) {
         benchmark::DoNotOptimize(GetFileAttributesW(L"C:\\Folder\\Missing.txt"));
 }
 BENCHMARK(BM_FileAttributesMissing)->Arg(1000);
+
+// A file under a folder that is not there, deep in the machine's folders, as a job looks for
+// optional data files of features it lacks.
+void BM_FileAttributesInMissingFolder(benchmark::State& state) {
+    BenchMachine machine;
+    const std::string deep = machine.path() + "/ProgramData/Maker/Driver/_common";
+    std::filesystem::create_directories(deep);
+    ::sleep(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetFileAttributesW(
+            L"C:\\ProgramData\\Maker\\Driver\\_common\\extension\\plugins\\index.dat"));
+}
+BENCHMARK(BM_FileAttributesInMissingFolder);
+
+// An archive reader's pattern: a seek before each fill of a small buffer, walking the file.
+void BM_SeekAndReadEachBuffer(benchmark::State& state) {
+    BenchMachine machine;
+    const std::string file = machine.path() + "/archive.bin";
+    std::ofstream(file, std::ios::binary) << std::string(64 * 1024, 'z');
+    HANDLE h = CreateFileW(L"C:\\archive.bin", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    char buffer[1024];
+    LONGLONG at = 0;
+    for (auto _ : state) {
+        LARGE_INTEGER to;
+        to.QuadPart = at;
+        DWORD got = 0;
+        SetFilePointerEx(h, to, nullptr, FILE_BEGIN);
+        ReadFile(h, buffer, sizeof buffer, &got, nullptr);
+        at = (at + got) % (64 * 1024);
+        benchmark::DoNotOptimize(buffer);
+    }
+    CloseHandle(h);
+}
+BENCHMARK(BM_SeekAndReadEachBuffer);
 
 // A file's times as a job reads them: a find of its plain name.
 void BM_FindPlainName(benchmark::State& state) {

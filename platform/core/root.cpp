@@ -79,13 +79,15 @@ std::string joinHost(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
-// Finds name in dir without case; the exact name when nothing matches.
-std::string resolveComponent(const std::string& dir, const std::string& name) {
+// Finds name in dir without case; the exact name when nothing matches (found false then).
+std::string resolveComponent(const std::string& dir, const std::string& name, bool& found) {
     std::string exact = joinHost(dir, name);
+    found = true;
     if (exists(exact))
         return exact;
-    std::string found = findWithoutCase(dir, name);
-    return found.empty() ? exact : joinHost(dir, found);
+    std::string match = findWithoutCase(dir, name);
+    found = !match.empty();
+    return found ? joinHost(dir, match) : exact;
 }
 
 // A Windows path's components on the folder of its drive, written into one host path as
@@ -102,6 +104,12 @@ struct Components {
     // The folder the last component is in.
     std::string parent() const {
         return starts.size() == 1 ? base : exact.substr(0, starts.back());
+    }
+    // The drive's folder and its first count components as written.
+    std::string prefix(size_t count) const {
+        if (count == 0)
+            return base;
+        return count < starts.size() ? exact.substr(0, starts[count]) : exact;
     }
 };
 
@@ -131,6 +139,54 @@ void appendComponents(const std::wstring& path, size_t pos, Components& c) {
     }
 }
 
+// How many leading components exist as written, when the first missing lies before missing
+// (a path that exists as written has every folder above it so): a search by halves, a look
+// for each halving. record: the lstat record of the last of them (when any).
+size_t existingAsWritten(const Components& c, size_t missing, struct stat& record) {
+    size_t there = 0;
+    while (missing - there > 1) {
+        const size_t mid = there + (missing - there) / 2;
+        struct stat st;
+        if (exists(c.prefix(mid), st)) {
+            there = mid;
+            record = st;
+        } else {
+            missing = mid;
+        }
+    }
+    return there;
+}
+
+// Component i onwards on folder cur, each looked up without case when it is not there as
+// written. Past a component that is not there in any case nothing can be: the rest is kept
+// as written without a look. found: false when such a component was met.
+std::string resolveFrom(const Components& c, size_t i, std::string cur, bool& found) {
+    found = true;
+    for (; i < c.starts.size() && found; ++i)
+        cur = resolveComponent(cur, c.name(i), found);
+    for (; i < c.starts.size(); ++i)
+        cur = joinHost(cur, c.name(i));
+    return cur;
+}
+
+// A path whose folder is not there as written: found from its deepest folder that is, each
+// component below it looked up without case. A path kept as written has no folder to be in.
+std::string resolveBelowMissingFolder(const Components& c, HostEntry& entry) {
+    const size_t last = c.starts.size() - 1;
+    struct stat record;
+    const size_t there = existingAsWritten(c, last, record);
+    const std::string folder = c.prefix(there);
+    // The folder's record just taken serves the lookup without case, unless it is a link.
+    const bool known = there > 0 && !S_ISLNK(record.st_mode);
+    const std::string match = findWithoutCase(folder, c.name(there), known ? &record : nullptr);
+    bool found = !match.empty();
+    const std::string host =
+        found ? resolveFrom(c, there + 1, joinHost(folder, match), found) : c.exact;
+    if (host == c.exact)
+        entry.seen = HostEntry::Seen::FolderMissing;
+    return host;
+}
+
 // The Linux path of the components. Most paths exist as written, or all but their last
 // component does: one look at the file system then, and a listing of one folder at most.
 std::string resolveParts(const Components& c, HostEntry& entry) {
@@ -138,23 +194,23 @@ std::string resolveParts(const Components& c, HostEntry& entry) {
         entry.seen = HostEntry::Seen::Present;
         return c.exact;
     }
+    if (c.starts.size() == 1) {
+        std::string found = findWithoutCase(c.base, c.name(0));
+        return found.empty() ? c.exact : joinHost(c.base, found);
+    }
     const std::string parent = c.parent();
     struct stat parentSt;
-    if (c.starts.size() == 1 || exists(parent, parentSt)) {
-        // The folder's record just taken serves the lookup without case, unless it is a link.
-        const bool known = c.starts.size() > 1 && !S_ISLNK(parentSt.st_mode);
-        std::string found =
-            findWithoutCase(parent, c.name(c.starts.size() - 1), known ? &parentSt : nullptr);
-        if (!found.empty())
-            return joinHost(parent, found);
-        if (known && S_ISDIR(parentSt.st_mode))
-            entry.seen = HostEntry::Seen::Missing;
-        return c.exact;
-    }
-    std::string cur = c.base;
-    for (size_t i = 0; i < c.starts.size(); ++i)
-        cur = resolveComponent(cur, c.name(i));
-    return cur;
+    if (!exists(parent, parentSt))
+        return resolveBelowMissingFolder(c, entry);
+    // The folder's record just taken serves the lookup without case, unless it is a link.
+    const bool known = !S_ISLNK(parentSt.st_mode);
+    std::string found =
+        findWithoutCase(parent, c.name(c.starts.size() - 1), known ? &parentSt : nullptr);
+    if (!found.empty())
+        return joinHost(parent, found);
+    if (known && S_ISDIR(parentSt.st_mode))
+        entry.seen = HostEntry::Seen::Missing;
+    return c.exact;
 }
 
 std::atomic<unsigned long> g_settingsChanges{0};

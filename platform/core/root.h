@@ -19,11 +19,13 @@ namespace platform {
 bool toHostPath(const std::wstring& windowsPath, std::string& hostPath);
 
 // What the mapping learnt of the path it answered, so that a caller who would look at the path
-// next need not look again: the path's lstat record, or that nothing is there (no entry of
-// that name, with any case, in a folder that exists). Unknown when the mapping did not look
-// at the path itself (a name found without case, or a folder missing on the way).
+// next need not look again: the path's lstat record, that nothing is there (Missing: no entry
+// of that name, with any case, in a folder that exists), or that the folder it would be in is
+// not there (FolderMissing: the answer is the path as written, and its folder cannot be
+// looked up). Unknown when the mapping did not look at the path itself (a name found without
+// case, or a path through something other than a folder).
 struct HostEntry {
-    enum class Seen { Unknown, Missing, Present };
+    enum class Seen { Unknown, Missing, FolderMissing, Present };
     Seen seen = Seen::Unknown;
     struct stat lst;          // when Present
     bool birthKnown = false;  // when Present and the file system keeps birth times

@@ -10,6 +10,59 @@
 
 using namespace platform;
 
+namespace {
+
+// Moves bytes at the handle's file pointer and the pointer past them: at the object's own
+// pointer by offset (step(at, left, offset)), or at the descriptor's (plain(at, left)).
+template <typename Step, typename Plain>
+bool transferAtPointer(FileObject& f, Step step, Plain plain, DWORD count, DWORD& done,
+                       bool shortEnds) {
+    if (!f.ownsPointer())
+        return transfer(plain, count, done, shortEnds);
+    std::lock_guard<std::mutex> lock(f.pointerMutex);
+    const off_t from = f.pointer;
+    const bool ok = transfer([&](DWORD at, DWORD left) { return step(at, left, from + at); }, count,
+                             done, shortEnds);
+    f.pointer = from + static_cast<off_t>(done);
+    return ok;
+}
+
+// Where a seek counts from; false with errno set when it cannot be had.
+bool seekBase(FileObject& f, int whence, off_t& base) {
+    if (!f.ownsPointer()) {
+        base = whence == SEEK_SET ? 0 : ::lseek(f.fd, 0, whence);
+        return base >= 0;
+    }
+    if (whence != SEEK_END) {
+        base = whence == SEEK_SET ? 0 : f.pointer;
+        return true;
+    }
+    struct stat st;
+    if (::fstat(f.fd, &st) != 0)
+        return false;
+    base = st.st_size;
+    return true;
+}
+
+// Sets the file pointer to a place at or after the file's start; false with errno set.
+bool setPointer(FileObject& f, off_t place) {
+    if (f.ownsPointer()) {
+        f.pointer = place;
+        return true;
+    }
+    return ::lseek(f.fd, place, SEEK_SET) >= 0;
+}
+
+// The file pointer now; -1 with errno set when it cannot be had.
+off_t currentPointer(FileObject& f) {
+    if (!f.ownsPointer())
+        return ::lseek(f.fd, 0, SEEK_CUR);
+    std::lock_guard<std::mutex> lock(f.pointerMutex);
+    return f.pointer;
+}
+
+}  // namespace
+
 extern "C" BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPVOID) {
     if (bytesRead)
         *bytesRead = 0;
@@ -32,8 +85,11 @@ extern "C" BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD 
         return FALSE;
     DWORD total = 0;
     char* to = static_cast<char*>(buffer);
-    bool ok = transfer([&](DWORD at, DWORD left) { return ::read(f->fd, to + at, left); },
-                       bytesToRead, total, f->regular);
+    bool ok = transferAtPointer(
+        *f,
+        [&](DWORD at, DWORD left, off_t offset) { return ::pread(f->fd, to + at, left, offset); },
+        [&](DWORD at, DWORD left) { return ::read(f->fd, to + at, left); }, bytesToRead, total,
+        f->regular);
     if (bytesRead)
         *bytesRead = total;
     return ok ? TRUE : FALSE;
@@ -60,8 +116,13 @@ extern "C" BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWO
         ::lseek(f->fd, 0, SEEK_END);
     DWORD total = 0;
     const char* from = static_cast<const char*>(buffer);
-    bool ok = transfer([&](DWORD at, DWORD left) { return ::write(f->fd, from + at, left); },
-                       bytesToWrite, total);
+    bool ok = transferAtPointer(
+        *f,
+        [&](DWORD at, DWORD left, off_t offset) {
+            return ::pwrite(f->fd, from + at, left, offset);
+        },
+        [&](DWORD at, DWORD left) { return ::write(f->fd, from + at, left); }, bytesToWrite, total,
+        false);
     if (bytesWritten)
         *bytesWritten = total;
     return ok ? TRUE : FALSE;
@@ -103,13 +164,16 @@ extern "C" BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INT
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    off_t base = whence == SEEK_SET ? 0 : ::lseek(f->fd, 0, whence);
-    if (base < 0 || base + distance.QuadPart < 0) {
+    std::unique_lock<std::mutex> lock(f->pointerMutex, std::defer_lock);
+    if (f->ownsPointer())
+        lock.lock();
+    off_t base = 0;
+    if (!seekBase(*f, whence, base) || base + distance.QuadPart < 0) {
         SetLastError(ERROR_NEGATIVE_SEEK);
         return FALSE;
     }
-    off_t pos = ::lseek(f->fd, base + distance.QuadPart, SEEK_SET);
-    if (pos < 0) {
+    const off_t pos = base + distance.QuadPart;
+    if (!setPointer(*f, pos)) {
         SetLastError(errorFromErrno(errno, false));
         return FALSE;
     }
@@ -143,7 +207,7 @@ extern "C" BOOL SetEndOfFile(HANDLE file) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+    const off_t pos = currentPointer(*f);
     if (pos < 0 || ::ftruncate(f->fd, pos) != 0) {
         SetLastError(errorFromErrno(errno, false));
         return FALSE;

@@ -38,8 +38,12 @@ DWORD missingError(const std::string& host) {
 }
 
 DWORD missingError(const std::string& host, const HostEntry& seen) {
-    // Missing means that the folder was there.
-    return seen.seen == HostEntry::Seen::Missing ? ERROR_FILE_NOT_FOUND : missingError(host);
+    // Missing means that the folder was there, FolderMissing that it was not.
+    if (seen.seen == HostEntry::Seen::Missing)
+        return ERROR_FILE_NOT_FOUND;
+    if (seen.seen == HostEntry::Seen::FolderMissing)
+        return ERROR_PATH_NOT_FOUND;
+    return missingError(host);
 }
 
 bool mapPath(LPCWSTR path, std::string& host) {
@@ -127,7 +131,7 @@ void followLink(const std::string& host, const struct stat& lst, struct stat& st
 bool statBoth(const std::string& host, const HostEntry& seen, struct stat& lst, struct stat& st) {
     if (seen.seen == HostEntry::Seen::Unknown)
         return statBoth(host, lst, st);
-    if (seen.seen == HostEntry::Seen::Missing)
+    if (seen.seen == HostEntry::Seen::Missing || seen.seen == HostEntry::Seen::FolderMissing)
         return false;
     lst = seen.lst;
     followLink(host, lst, st);

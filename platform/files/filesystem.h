@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,13 @@ class FileObject : public KernelObject {
     bool deleteOnClose = false;
     std::string host;
     std::wstring path;
+
+    // A regular file's pointer is kept here and its reads and writes name their offset
+    // (pread/pwrite), so that a seek costs no system call (readers seek before each buffer
+    // fill). A folder, a device and an append-only open move the descriptor's own pointer.
+    bool ownsPointer() const { return regular && !isDirectory && !appendOnly; }
+    std::mutex pointerMutex;  // one transfer or seek at a time, as the descriptor's pointer
+    off_t pointer = 0;
 };
 
 // The file object of a handle, or null with ERROR_INVALID_HANDLE.

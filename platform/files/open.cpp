@@ -74,6 +74,8 @@ DWORD openFolder(FileObject& object, DWORD disposition, DWORD flags) {
 
 // Whether the folder a missing file would go in is there (the mapping may have seen it).
 bool inFolder(const OpenTarget& target) {
+    if (target.seen.seen == HostEntry::Seen::FolderMissing)
+        return false;
     return target.seen.seen == HostEntry::Seen::Missing || isDirectory(parentOf(target.host));
 }
 

@@ -399,7 +399,8 @@ void loadDependenciesBeside(const std::string& module, std::vector<void*>& handl
         HostEntry entry;
         // Most names are system libraries that are not there: the mapping saw that already.
         if (!toHostPath(winFolder + L"\\" + fromUtf8(name), dep, entry) ||
-            entry.seen == HostEntry::Seen::Missing || !isRegularFile(dep))
+            entry.seen == HostEntry::Seen::Missing ||
+            entry.seen == HostEntry::Seen::FolderMissing || !isRegularFile(dep))
             continue;
         loadDependenciesBeside(dep, handles, files, seen, depth + 1);
         if (void* h = dlopen(dep.c_str(), RTLD_NOW | RTLD_LOCAL)) {

@@ -243,7 +243,8 @@ bool recordOf(const std::string& host, const platform::HostEntry& seen, struct s
         st = seen.lst;
         return true;
     }
-    return seen.seen != platform::HostEntry::Seen::Missing && ::stat(host.c_str(), &st) == 0;
+    return seen.seen != platform::HostEntry::Seen::Missing &&
+           seen.seen != platform::HostEntry::Seen::FolderMissing && ::stat(host.c_str(), &st) == 0;
 }
 
 bool load(LPCWSTR fileName, std::shared_ptr<const Profile>& profile) {
@@ -253,7 +254,8 @@ bool load(LPCWSTR fileName, std::shared_ptr<const Profile>& profile) {
         host.clear();
     // A missing file is asked for again and again (optional settings files): the mapping's
     // look answers it.
-    if (seen.seen == platform::HostEntry::Seen::Missing) {
+    if (seen.seen == platform::HostEntry::Seen::Missing ||
+        seen.seen == platform::HostEntry::Seen::FolderMissing) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }

@@ -142,8 +142,17 @@ TEST(PathMapping, TellsWhatItSawOfThePath) {
         {L"C:\\Data\\Model", Seen::Present, "/Data/Model"},
         {L"C:\\Data\\Model\\none.txt", Seen::Missing, "/Data/Model/none.txt"},
         {L"C:\\Data\\Model\\FILE.TXT", Seen::Unknown, "/Data/Model/File.txt"},
-        {L"C:\\Data\\none\\x.txt", Seen::Unknown, "/Data/none/x.txt"},
+        {L"C:\\Data\\none\\x.txt", Seen::FolderMissing, "/Data/none/x.txt"},
         {L"C:\\Data\\Model\\File.txt\\x", Seen::Unknown, "/Data/Model/File.txt/x"},
+        {L"C:\\Data\\none\\deeper\\x.txt", Seen::FolderMissing, "/Data/none/deeper/x.txt"},
+        {L"C:\\Data\\Model\\File.txt\\x\\y", Seen::FolderMissing, "/Data/Model/File.txt/x/y"},
+        {L"C:\\none\\Model\\File.txt", Seen::FolderMissing, "/none/Model/File.txt"},
+        // Folders written in another case above the file: each is found below the last one
+        // that exists as written.
+        {L"C:\\DATA\\MODEL\\File.txt", Seen::Unknown, "/Data/Model/File.txt"},
+        {L"C:\\Data\\MODEL\\FILE.TXT", Seen::Unknown, "/Data/Model/File.txt"},
+        {L"C:\\DATA\\none\\x.txt", Seen::Unknown, "/Data/none/x.txt"},
+        {L"C:\\DATA\\Model\\deeper\\x.txt", Seen::Unknown, "/Data/Model/deeper/x.txt"},
     };
     for (const auto& c : cases) {
         std::string host;
@@ -177,6 +186,12 @@ TEST(PathMapping, TellsWhatItSawOfThePath) {
     std::string host;
     platform::HostEntry entry;
     ASSERT_TRUE(platform::toHostPath(L"C:\\Data\\Model\\none.txt", host, entry));
+    EXPECT_EQ(entry.seen, Seen::Present);
+    // Nor of a missing folder.
+    writeFile(root + "/Data/none/deeper/x.txt", "");
+    ASSERT_TRUE(platform::toHostPath(L"C:\\DATA\\None\\deeper\\x.txt", host, entry));
+    EXPECT_EQ(host, root + "/Data/none/deeper/x.txt");
+    ASSERT_TRUE(platform::toHostPath(L"C:\\Data\\none\\deeper\\x.txt", host, entry));
     EXPECT_EQ(entry.seen, Seen::Present);
 }
 

@@ -61,6 +61,10 @@ TEST(FilesTest, CreationDispositions) {
         {L"C:\\d\\missing.txt", OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND},
         {L"C:\\nofolder\\x.txt", OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND},
         {L"C:\\nofolder\\x.txt", CREATE_ALWAYS, false, ERROR_PATH_NOT_FOUND},
+        {L"C:\\d\\nofolder\\deeper\\x.txt", OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND},
+        {L"C:\\d\\old.txt\\x.txt", CREATE_ALWAYS, false, ERROR_PATH_NOT_FOUND},
+        {L"C:\\D\\nofolder\\x.txt", OPEN_ALWAYS, false, ERROR_PATH_NOT_FOUND},
+        {L"C:\\D\\missing.txt", OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND},
         {L"C:\\d\\old.txt", OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS},
         {L"C:\\d\\new2.txt", OPEN_ALWAYS, true, ERROR_SUCCESS},
         {L"C:\\d\\missing.txt", TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND},
@@ -217,6 +221,8 @@ TEST(FilesTest, AttributesReadOnlyAndHidden) {
     EXPECT_EQ(GetFileAttributesW(L"C:\\a.txt"), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(GetFileAttributesW(L"C:\\missing.txt"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesW(L"C:\\nofolder\\deeper\\x.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     ASSERT_TRUE(CreateDirectoryW(L"C:\\dir", nullptr));
     EXPECT_EQ(GetFileAttributesW(L"C:\\dir"), FILE_ATTRIBUTE_DIRECTORY);
 
