@@ -2,6 +2,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <new>
@@ -36,6 +37,8 @@ class CommandBytes {
     int coordWidth() const { return width_; }
     const BYTE* data() const { return begin_; }
     size_t size() const { return static_cast<size_t>(at_ - begin_); }
+    BYTE* cursor() const { return at_; }
+    void moveTo(BYTE* at) { at_ = at; }
 
     void u8(DWORD v) {
         room(1);
@@ -652,6 +655,8 @@ class PathBytes {
     PathBytes& operator=(const PathBytes&) = delete;
 
     size_t size() const { return static_cast<size_t>(at_ - begin_); }
+    BYTE* cursor() const { return at_; }
+    void moveTo(BYTE* at) { at_ = at; }
 
     int send(const char* writer, int line) {
         if (inPlace_) {
@@ -688,11 +693,14 @@ class PathBytes {
 // hold what its counts say. No element writes more bytes than it takes in the record, so the
 // command fits in the record's length and a few bytes of head and end. The path kind and the
 // coordinate width are template arguments: they hold for every point of the path.
+// The writer keeps its own cursor, in an object that never leaves writeSubpaths: a byte store
+// may alias any object whose address is known elsewhere, so a cursor kept in PathBytes was
+// reloaded after every byte, and its stores could not be merged.
 template <bool Bezier, bool Wide>
 class PathWriter {
   public:
-    PathWriter(const BYTE* record, DWORD length, PathBytes& out)
-        : record_(record), end_(length), out_(out) {}
+    PathWriter(const BYTE* record, DWORD length, BYTE* out)
+        : record_(record), end_(length), at_(out) {}
 
     bool subpaths() {
         size_t at = sizeof(IdlPathHead);
@@ -703,6 +711,9 @@ class PathWriter {
         }
         return true;
     }
+
+    // Where the bytes written so far end.
+    BYTE* cursor() const { return at_; }
 
   private:
     // Element fields, in the record's order (IdlSubpathHead, IdlLineElement, IdlCurveElement).
@@ -715,7 +726,7 @@ class PathWriter {
         if (count > 0xFFFF) {
             return false;
         }
-        out_.u16(count);
+        u16(count);
         point(x, y);
         for (uint32_t i = 0; i < count; ++i) {
             if (!element(at)) {
@@ -731,20 +742,25 @@ class PathWriter {
         }
         const uint32_t type = u32At(record_ + at);
         if (type == DisplayList::kLineElement) {
+            const int32_t x = field(at, 1), y = field(at, 2);
             if (Bezier) {
-                out_.u8(0);
+                u8(0);
             }
-            point(field(at, 1), field(at, 2));
+            point(x, y);
             at += sizeof(IdlLineElement);
             return true;
         }
         if (type != DisplayList::kCurveElement || !Bezier || end_ - at < sizeof(IdlCurveElement)) {
             return false;
         }
-        out_.u8(1);
-        point(field(at, 1), field(at, 2));
-        point(field(at, 3), field(at, 4));
-        point(field(at, 5), field(at, 6));
+        std::array<int32_t, 6> p;
+        for (int i = 0; i < 6; ++i) {
+            p[i] = field(at, i + 1);
+        }
+        u8(1);
+        point(p[0], p[1]);
+        point(p[2], p[3]);
+        point(p[4], p[5]);
         at += sizeof(IdlCurveElement);
         return true;
     }
@@ -755,23 +771,45 @@ class PathWriter {
         for (int32_t v : {x, y}) {
             if (!Bezier) {
                 const auto pixels = static_cast<uint32_t>(v >> 4);
-                Wide ? out_.u32(pixels) : out_.u16(pixels);
+                Wide ? u32(pixels) : u16(pixels);
             } else {
                 const auto fixed = static_cast<uint32_t>(static_cast<int64_t>(v) * 16);
-                Wide ? out_.u32(fixed) : out_.u24(fixed);
+                Wide ? u32(fixed) : u24(fixed);
             }
         }
     }
 
+    void u8(uint32_t v) { *at_++ = static_cast<BYTE>(v); }
+    void u16(uint32_t v) {
+        putBE16(at_, v);
+        at_ += 2;
+    }
+    void u24(uint32_t v) {
+        putBE24(at_, v);
+        at_ += 3;
+    }
+    void u32(uint32_t v) {
+        putBE32(at_, v);
+        at_ += 4;
+    }
+
     const BYTE* record_;
     size_t end_;
-    PathBytes& out_;
+    BYTE* at_;
 };
+
+template <bool Bezier, bool Wide>
+bool writeSubpaths(const BYTE* record, DWORD length, PathBytes& out) {
+    PathWriter<Bezier, Wide> writer(record, length, out.cursor());
+    const bool written = writer.subpaths();
+    out.moveTo(writer.cursor());
+    return written;
+}
 
 template <bool Bezier>
 bool writeSubpaths(const BYTE* record, DWORD length, bool wide, PathBytes& out) {
-    return wide ? PathWriter<Bezier, true>(record, length, out).subpaths()
-                : PathWriter<Bezier, false>(record, length, out).subpaths();
+    return wide ? writeSubpaths<Bezier, true>(record, length, out)
+                : writeSubpaths<Bezier, false>(record, length, out);
 }
 
 // The path command of a record into cmd, which has room for 8 + the record's length; false

@@ -36,16 +36,27 @@ inline void putU32(BYTE* p, uint32_t v) {
 inline void putI32(BYTE* p, int32_t v) {
     putU32(p, static_cast<uint32_t>(v));
 }
-// The printer's command fields are big-endian.
+// The printer's command fields are big-endian. A swapped value stored whole: byte stores of
+// a path's points were merged by the compiler into wide words built byte by byte.
 inline void putBE16(BYTE* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint16_t be = __builtin_bswap16(static_cast<uint16_t>(v));
+    std::memcpy(p, &be, sizeof be);
+#else
     p[0] = static_cast<BYTE>(v >> 8);
     p[1] = static_cast<BYTE>(v);
+#endif
 }
 inline void putBE24(BYTE* p, uint32_t v) {
     p[0] = static_cast<BYTE>(v >> 16);
     putBE16(p + 1, v);
 }
 inline void putBE32(BYTE* p, uint32_t v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const uint32_t be = __builtin_bswap32(v);
+    std::memcpy(p, &be, sizeof be);
+#else
     putBE16(p, v >> 16);
     putBE16(p + 2, v);
+#endif
 }
