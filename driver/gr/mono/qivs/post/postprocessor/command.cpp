@@ -633,38 +633,13 @@ using DisplayList::IdlLineElement;
 using DisplayList::IdlPathHead;
 using DisplayList::IdlSubpathHead;
 
-// The bytes of a path command, written through a cursor into room taken once: paths are the
-// most frequent long commands of a vector page (every object define carries one), and a
-// capacity check and a byte-order loop per byte were most of a define's cost. The room is the
-// output block itself when it has enough, which spares the copy.
-class PathBytes {
+// Big-endian fields written through a cursor, with no room check: the caller took the room.
+class FieldCursor {
   public:
-    PathBytes(DRIVERCTX* ctx, size_t capacity)
-        : ctx_(ctx), begin_(dorwcroom(ctx, capacity)), inPlace_(begin_ != nullptr) {
-        if (!inPlace_ && capacity > sizeof local_) {
-            heap_.resize(capacity);
-            begin_ = heap_.data();
-        } else if (!inPlace_) {
-            begin_ = local_;
-        }
-        at_ = begin_;
-    }
-    // Into out, which the caller keeps and sends: never sent from here.
-    explicit PathBytes(BYTE* out) : ctx_(nullptr), begin_(out), inPlace_(false), at_(out) {}
-    PathBytes(const PathBytes&) = delete;
-    PathBytes& operator=(const PathBytes&) = delete;
+    explicit FieldCursor(BYTE* at) : at_(at) {}
 
-    size_t size() const { return static_cast<size_t>(at_ - begin_); }
     BYTE* cursor() const { return at_; }
     void moveTo(BYTE* at) { at_ = at; }
-
-    int send(const char* writer, int line) {
-        if (inPlace_) {
-            dorwcadvance(ctx_, size());
-            return 1;
-        }
-        return sendCommandBytes(ctx_, begin_, size(), writer, line);
-    }
 
     void u8(uint32_t v) { *at_++ = static_cast<BYTE>(v); }
     void u16(uint32_t v) {
@@ -681,12 +656,49 @@ class PathBytes {
     }
 
   private:
+    BYTE* at_;
+};
+
+// The bytes of a path command, written through a cursor into room taken once: paths are the
+// most frequent long commands of a vector page (every object define carries one), and a
+// capacity check and a byte-order loop per byte were most of a define's cost. The room is the
+// output block itself when it has enough, which spares the copy.
+class PathBytes : public FieldCursor {
+  public:
+    PathBytes(DRIVERCTX* ctx, size_t capacity)
+        : FieldCursor(nullptr),
+          ctx_(ctx),
+          begin_(dorwcroom(ctx, capacity)),
+          inPlace_(begin_ != nullptr) {
+        if (!inPlace_ && capacity > sizeof local_) {
+            heap_.resize(capacity);
+            begin_ = heap_.data();
+        } else if (!inPlace_) {
+            begin_ = local_;
+        }
+        moveTo(begin_);
+    }
+    // Into out, which the caller keeps and sends: never sent from here.
+    explicit PathBytes(BYTE* out) : FieldCursor(out), ctx_(nullptr), begin_(out), inPlace_(false) {}
+    PathBytes(const PathBytes&) = delete;
+    PathBytes& operator=(const PathBytes&) = delete;
+
+    size_t size() const { return static_cast<size_t>(cursor() - begin_); }
+
+    int send(const char* writer, int line) {
+        if (inPlace_) {
+            dorwcadvance(ctx_, size());
+            return 1;
+        }
+        return sendCommandBytes(ctx_, begin_, size(), writer, line);
+    }
+
+  private:
     DRIVERCTX* ctx_;
     BYTE local_[1024];
     std::vector<BYTE> heap_;
     BYTE* begin_;
     bool inPlace_;
-    BYTE* at_;
 };
 
 // The subpaths of a path record as the path command sends them; false when the record does not
@@ -695,12 +707,12 @@ class PathBytes {
 // coordinate width are template arguments: they hold for every point of the path.
 // The writer keeps its own cursor, in an object that never leaves writeSubpaths: a byte store
 // may alias any object whose address is known elsewhere, so a cursor kept in PathBytes was
-// reloaded after every byte, and its stores could not be merged.
+// reloaded after every byte.
 template <bool Bezier, bool Wide>
-class PathWriter {
+class PathWriter : FieldCursor {
   public:
     PathWriter(const BYTE* record, DWORD length, BYTE* out)
-        : record_(record), end_(length), at_(out) {}
+        : FieldCursor(out), record_(record), end_(length) {}
 
     bool subpaths() {
         size_t at = sizeof(IdlPathHead);
@@ -713,7 +725,7 @@ class PathWriter {
     }
 
     // Where the bytes written so far end.
-    BYTE* cursor() const { return at_; }
+    using FieldCursor::cursor;
 
   private:
     // Element fields, in the record's order (IdlSubpathHead, IdlLineElement, IdlCurveElement).
@@ -779,23 +791,8 @@ class PathWriter {
         }
     }
 
-    void u8(uint32_t v) { *at_++ = static_cast<BYTE>(v); }
-    void u16(uint32_t v) {
-        putBE16(at_, v);
-        at_ += 2;
-    }
-    void u24(uint32_t v) {
-        putBE24(at_, v);
-        at_ += 3;
-    }
-    void u32(uint32_t v) {
-        putBE32(at_, v);
-        at_ += 4;
-    }
-
     const BYTE* record_;
     size_t end_;
-    BYTE* at_;
 };
 
 template <bool Bezier, bool Wide>
