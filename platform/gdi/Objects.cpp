@@ -37,13 +37,16 @@ class HandleTable {
             ++used_;
         slots_[i] = Slot{h, std::move(o)};
     }
-    // Takes the handle out, moving later entries of its probe run back into the hole so that
+    // Takes the handle out unless its object is a stock one, in one search; false when the
+    // handle has no entry. Later entries of its probe run move back into the hole so that
     // every entry stays reachable from its home slot. The object goes once the table is whole
     // again: its destructor may reach the table.
-    void erase(const void* h) {
+    bool eraseUnlessStock(const void* h) {
         size_t hole = indexOf(h);
         if (hole == kNone)
-            return;
+            return false;
+        if (slots_[hole].object->stock)
+            return true;
         const std::shared_ptr<GdiObject> gone = std::move(slots_[hole].object);
         slots_[hole] = Slot{};
         --used_;
@@ -58,6 +61,7 @@ class HandleTable {
             slots_[j] = Slot{};
             hole = j;
         }
+        return true;
     }
 
   private:
@@ -452,15 +456,11 @@ QIVS_PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 QIVS_PLATFORM_API BOOL DeleteObject(HGDIOBJ object) {
     ensureStock();
     std::lock_guard<std::recursive_mutex> lock(engineLock());
-    const std::shared_ptr<GdiObject>* o = objects().find(object);
-    if (!o) {
+    // A selected object lives on with the DCs that hold it, as its memory is shared.
+    if (!objects().eraseUnlessStock(object)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if ((*o)->stock)
-        return TRUE;
-    // A selected object lives on with the DCs that hold it, as its memory is shared.
-    objects().erase(object);
     return TRUE;
 }
 

@@ -201,6 +201,23 @@ std::unique_ptr<EngPath> flattened(const EngPath& src) {
 
 using namespace platform::gdi;
 
+namespace {
+
+// Puts a figure's first batch, its start and then its first run's points, at the front of the
+// path's kept list and answers its length. The list only grows: a widened line's outline
+// enumerates thousands of small figures of differing lengths.
+size_t leadBatch(EngPath& p, const PathFigure& f, const PathFigure::Run* run) {
+    const size_t count = 1 + (run ? run->points.size() : 0);
+    if (p.scratch.size() < count)
+        p.scratch.resize(count);
+    p.scratch[0] = f.start;
+    if (run)
+        std::copy(run->points.begin(), run->points.end(), p.scratch.begin() + 1);
+    return count;
+}
+
+}  // namespace
+
 extern "C" {
 
 QIVS_PLATFORM_API PATHOBJ* EngCreatePath() {
@@ -232,18 +249,19 @@ QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
         return FALSE;
     const PathFigure& f = p->figures[p->enumFigure];
     FLONG flags = 0;
-    const size_t lead = p->enumRun == 0 ? 1 : 0;
     const PathFigure::Run* run = p->enumRun < f.runs.size() ? &f.runs[p->enumRun] : nullptr;
-    // Sized once and filled: a widened line's outline enumerates thousands of small figures.
-    p->scratch.resize(lead + (run ? run->points.size() : 0));
-    if (lead) {
+    if (run && run->bezier)
+        flags |= PD_BEZIERS;
+    const POINTFIX* points = nullptr;
+    size_t count = 0;
+    if (p->enumRun == 0) {
         flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
-        p->scratch[0] = f.start;
-    }
-    if (run) {
-        if (run->bezier)
-            flags |= PD_BEZIERS;
-        std::copy(run->points.begin(), run->points.end(), p->scratch.begin() + lead);
+        count = leadBatch(*p, f, run);
+        points = p->scratch.data();
+    } else if (run) {
+        // A later run is handed out where it lies: the caller reads it before the next call.
+        points = run->points.data();
+        count = run->points.size();
     }
     bool last = p->enumRun + 1 >= f.runs.size();
     if (last) {
@@ -256,8 +274,8 @@ QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
         ++p->enumRun;
     }
     ppd->flags = flags;
-    ppd->count = static_cast<ULONG>(p->scratch.size());
-    ppd->pptfx = p->scratch.data();
+    ppd->count = static_cast<ULONG>(count);
+    ppd->pptfx = const_cast<POINTFIX*>(points);
     return p->enumFigure < p->figures.size();
 }
 

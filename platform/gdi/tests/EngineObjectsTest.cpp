@@ -127,6 +127,52 @@ TEST(EnginePath, GdiPathsRoundHalfPixelsToTwentyEighthsFour) {
     DeleteDC(dc);
 }
 
+// Each figure's batch holds its own points only, whatever an earlier, longer one held.
+TEST(EnginePath, AShortFigureAfterALongOneEnumeratesItsOwnPoints) {
+    PATHOBJ* po = EngCreatePath();
+    POINTFIX lines[4] = {{16, 0}, {32, 0}, {48, 0}, {64, 0}};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{0, 0}));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, lines, 4));
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{80, 16}));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, lines, 1));
+    ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{96, 32}));  // a figure without segments
+
+    std::vector<Record> r = enumerate(po);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_TRUE(samePoints(r[0].points, {{0, 0}, {16, 0}, {32, 0}, {48, 0}, {64, 0}}));
+    EXPECT_TRUE(samePoints(r[1].points, {{80, 16}, {16, 0}}));
+    EXPECT_TRUE(samePoints(r[2].points, {{96, 32}}));
+    EXPECT_EQ(r[2].flags, PD_BEGINSUBPATH | PD_RESETSTYLE | PD_ENDSUBPATH);
+    EngDeletePath(po);
+}
+
+// Many pens share probe runs of the handle table: deleting some leaves the others reachable,
+// a deleted handle is refused, and a stock object stays.
+TEST(EngineObjects, DeletedHandlesGoAndTheOthersStay) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    std::vector<HPEN> pens;
+    for (int i = 0; i < 600; ++i)
+        pens.push_back(CreatePen(PS_SOLID, 1, RGB(i % 256, 0, 0)));
+    for (size_t i = 0; i < pens.size(); i += 2)
+        ASSERT_TRUE(DeleteObject(pens[i])) << "pen " << i;
+    for (size_t i = 0; i < pens.size(); ++i) {
+        SetLastError(0);
+        const bool kept = i % 2 == 1;
+        EXPECT_EQ(SelectObject(dc, pens[i]) != nullptr, kept) << "pen " << i;
+        if (!kept) {
+            EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE)) << "pen " << i;
+            EXPECT_FALSE(DeleteObject(pens[i])) << "pen " << i << " deleted twice";
+        }
+    }
+    HGDIOBJ black = GetStockObject(BLACK_PEN);
+    EXPECT_TRUE(DeleteObject(black));
+    EXPECT_NE(SelectObject(dc, black), nullptr) << "a stock pen outlives DeleteObject";
+    for (size_t i = 1; i < pens.size(); i += 2)
+        EXPECT_TRUE(DeleteObject(pens[i])) << "pen " << i;
+    DeleteDC(dc);
+}
+
 TEST(EngineClip, EnumeratesRectanglesInTheRequestedOrder) {
     Region region;
     region.unite(RECTL{0, 0, 10, 10});

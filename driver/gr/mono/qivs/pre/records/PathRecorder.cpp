@@ -63,8 +63,16 @@ class ReusedPathData {
     PathData data_;
 };
 
-PathData& pathScratch() {
+// The thread's lists, looked up once: in a module loaded at run time each access to a
+// thread_local is a call, which the compiler, inlining this, repeats for every member that
+// get() touches.
+[[gnu::noinline]] ReusedPathData& threadScratch() {
     thread_local ReusedPathData scratch;
+    return scratch;
+}
+
+PathData& pathScratch() {
+    ReusedPathData& scratch = threadScratch();
     return scratch.get();
 }
 
