@@ -10,6 +10,26 @@
 #include "driver/capsdb/capsdb/PsdLoader.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
 
+size_t CapsModel::NameHash::operator()(const std::wstring& name) const {
+    // FNV-1a over the UTF-16 units, so texts that Utf16::compare finds equal hash alike.
+    uint32_t hash = 2166136261u;
+    auto mix = [&hash](uint32_t unit) { hash = (hash ^ unit) * 16777619u; };
+    for (wchar_t wc : name) {
+        const uint32_t c = static_cast<uint32_t>(wc);
+        if (c < 0x10000 || c > 0x10FFFF) {
+            mix(c & 0xFFFF);
+        } else {
+            mix(0xD800 + ((c - 0x10000) >> 10));
+            mix(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return hash;
+}
+
+bool CapsModel::NameEqual::operator()(const std::wstring& a, const std::wstring& b) const {
+    return a == b || Utf16::compare(a, b) == 0;
+}
+
 CapsModel::CapsModel() = default;
 
 CapsModel::~CapsModel() {

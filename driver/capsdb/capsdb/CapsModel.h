@@ -3,9 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/foundation/Utf16.h"
@@ -74,7 +74,15 @@ class CapsModel {
     bool isSorted() const { return sorted_; }
 
   private:
-    std::map<std::wstring, CapsItem*, Utf16::Less> items_;
+    // Names are told apart by their UTF-16 units (as Utf16::compare does), so hashing and
+    // equality both go by the units; lookups cost one hash instead of a tree of compares.
+    struct NameHash {
+        size_t operator()(const std::wstring& name) const;
+    };
+    struct NameEqual {
+        bool operator()(const std::wstring& a, const std::wstring& b) const;
+    };
+    std::unordered_map<std::wstring, CapsItem*, NameHash, NameEqual> items_;
     std::vector<CapsItem*> list_;
     bool sorted_ = false;
     uint8_t customized_ = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "driver/capsdb/capsdb/tests/ItemTestKinds.h"
@@ -55,6 +57,36 @@ TEST(CapsModel, AddFindAndDuplicateNames) {
 
     model.refreshAll();
     EXPECT_EQ(log, (std::vector<std::wstring>{L"dup", L"dup"}));
+}
+
+// Names are matched by their UTF-16 units: a code point above U+FFFF and its surrogate pair
+// are one name, near names (a prefix, another case, one unit off) are others.
+TEST(CapsModel, FindMatchesNamesByTheirUtf16Units) {
+    const std::wstring stored = std::wstring(L"tray_") + wchar_t(0x1F5A8);
+    CapsModel model;
+    auto* item = new PlainItem(stored);
+    model.addItem(item);
+    for (int i = 0; i < 300; ++i)
+        model.addItem(new PlainItem(L"item" + std::to_wstring(i)));
+
+    struct Case {
+        std::wstring name;
+        bool found;
+    };
+    const Case cases[] = {
+        {stored, true},
+        {std::wstring(L"tray_") + wchar_t(0xD83D) + wchar_t(0xDDA8), true},
+        {std::wstring(L"tray_") + wchar_t(0xD83D), false},
+        {std::wstring(L"tray_") + wchar_t(0x1F5A9), false},
+        {L"tray_", false},
+        {L"Tray_", false},
+        {L"", false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(model.findItem(cases[i].name), cases[i].found ? item : nullptr)
+            << "case " << i << ": " << cases[i].name;
+    }
+    EXPECT_EQ(model.findItem(L"item299")->name(), L"item299");
 }
 
 TEST(CapsModel, RefreshWalksInPriorityOrderAndAdditionsResort) {
