@@ -37,14 +37,21 @@ ZipFile* fileOf(voidpf stream) {
 // directory by reading backwards from the end, a kilobyte at a time, each read reaching into
 // the one before: such a read fills the buffer so that it ends where the read ends, and the
 // next steps back are served from it (one read for the whole scan of a small archive instead
-// of one a step). Any other read fills forwards from where it begins.
+// of one a step). A read near the end of a file whose size is known takes the file's last
+// kReadAhead bytes, where that scan begins and the directory lies: a small archive is then
+// read once. Any other read fills forwards from where it begins.
 uint64_t fillStart(const ZipFile& f, size_t want) {
     const bool stepBack =
         f.buffered > 0 && f.position < f.bufferStart && f.position + want >= f.bufferStart;
-    if (!stepBack)
-        return f.position;
-    const uint64_t readEnd = f.position + want;
-    return readEnd > kReadAhead ? readEnd - kReadAhead : 0;
+    if (stepBack) {
+        const uint64_t readEnd = f.position + want;
+        return readEnd > kReadAhead ? readEnd - kReadAhead : 0;
+    }
+    const bool nearEnd =
+        f.size != UINT64_MAX && f.position < f.size && f.size - f.position < kReadAhead;
+    if (nearEnd)
+        return f.size > kReadAhead ? f.size - kReadAhead : 0;
+    return f.position;
 }
 
 bool moveTo(ZipFile& f, uint64_t position) {
