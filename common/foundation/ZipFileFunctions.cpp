@@ -26,10 +26,32 @@ struct ZipFile {
     size_t buffered = 0;             // bytes read ahead, from bufferStart
     std::unique_ptr<char[]> buffer;  // kReadAhead bytes, made on the first read
     uint64_t end = UINT64_MAX;       // the file's size once a read has met it
+    uint64_t size = UINT64_MAX;      // GetFileSizeEx's answer, kept until a write
 };
 
 ZipFile* fileOf(voidpf stream) {
     return static_cast<ZipFile*>(stream);
+}
+
+// Where a buffer fill for `want` bytes at the position begins. minizip looks for the archive's
+// directory by reading backwards from the end, a kilobyte at a time, each read reaching into
+// the one before: such a read fills the buffer so that it ends where the read ends, and the
+// next steps back are served from it (one read for the whole scan of a small archive instead
+// of one a step). A read near the end of a file whose size is known takes the file's last
+// kReadAhead bytes, where that scan begins and the directory lies: a small archive is then
+// read once. Any other read fills forwards from where it begins.
+uint64_t fillStart(const ZipFile& f, size_t want) {
+    const bool stepBack =
+        f.buffered > 0 && f.position < f.bufferStart && f.position + want >= f.bufferStart;
+    if (stepBack) {
+        const uint64_t readEnd = f.position + want;
+        return readEnd > kReadAhead ? readEnd - kReadAhead : 0;
+    }
+    const bool nearEnd =
+        f.size != UINT64_MAX && f.position < f.size && f.size - f.position < kReadAhead;
+    if (nearEnd)
+        return f.size > kReadAhead ? f.size - kReadAhead : 0;
+    return f.position;
 }
 
 bool moveTo(ZipFile& f, uint64_t position) {
@@ -85,14 +107,15 @@ uLong ZCALLBACK readZipFile(voidpf, voidpf stream, void* buf, uLong size) {
     // A damaged directory sends minizip reading far past the end, a field at a time: once the
     // end is known, those reads cost nothing.
     while (done < size && f.position < f.end) {
-        if (!moveTo(f, f.position)) {
+        const bool direct = size - done >= kReadAhead;
+        const uint64_t start = direct ? f.position : fillStart(f, size - done);
+        if (!moveTo(f, start)) {
             f.failed = true;
             break;
         }
-        const uint64_t start = f.position;
         DWORD got = 0;
         DWORD want = 0;
-        if (size - done >= kReadAhead) {
+        if (direct) {
             // Large reads (entry data) go straight to the caller's buffer.
             want = static_cast<DWORD>(std::min<size_t>(size - done, 0x40000000));
             if (!ReadFile(f.handle, out + done, want, &got, nullptr))
@@ -105,7 +128,7 @@ uLong ZCALLBACK readZipFile(voidpf, voidpf stream, void* buf, uLong size) {
             want = kReadAhead;
             if (!ReadFile(f.handle, f.buffer.get(), kReadAhead, &got, nullptr))
                 f.failed = true;
-            f.bufferStart = f.position;
+            f.bufferStart = start;
             f.buffered = got;
             done += fromBuffer(f, out + done, size - done);
         }
@@ -121,6 +144,7 @@ uLong ZCALLBACK writeZipFile(voidpf, voidpf stream, const void* buf, uLong size)
     ZipFile& f = *fileOf(stream);
     f.buffered = 0;  // what was read ahead may be overwritten
     f.end = UINT64_MAX;
+    f.size = UINT64_MAX;
     DWORD put = 0;
     if (!moveTo(f, f.position) ||
         !WriteFile(f.handle, buf, static_cast<DWORD>(size), &put, nullptr))
@@ -133,6 +157,19 @@ ZPOS64_T ZCALLBACK tellZipFile(voidpf, voidpf stream) {
     return static_cast<ZPOS64_T>(fileOf(stream)->position);
 }
 
+// minizip asks for the size twice while opening (once per kind of directory record it looks
+// for); an archive opened to read is shared only with readers, so the first answer holds
+// until this handle writes.
+bool knownSize(ZipFile& f) {
+    if (f.size != UINT64_MAX)
+        return true;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(f.handle, &size))
+        return false;
+    f.size = static_cast<uint64_t>(size.QuadPart);
+    return true;
+}
+
 long ZCALLBACK seekZipFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     ZipFile& f = *fileOf(stream);
     const auto distance = static_cast<LONGLONG>(offset);
@@ -143,15 +180,13 @@ long ZCALLBACK seekZipFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
         case ZLIB_FILEFUNC_SEEK_CUR:
             base = static_cast<LONGLONG>(f.position);
             break;
-        case ZLIB_FILEFUNC_SEEK_END: {
-            LARGE_INTEGER size{};
-            if (!GetFileSizeEx(f.handle, &size)) {
+        case ZLIB_FILEFUNC_SEEK_END:
+            if (!knownSize(f)) {
                 f.failed = true;
                 return -1;
             }
-            base = size.QuadPart;
+            base = static_cast<LONGLONG>(f.size);
             break;
-        }
         default:
             return -1;
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -428,6 +429,29 @@ TEST(ZipArchive, ReadsAcrossTheFileBuffer) {
             ASSERT_TRUE(zip->readAt(index.at(name), bytes)) << i;
             EXPECT_EQ(text(bytes), contents[i]) << i;
         }
+    }
+}
+
+// The end record is found by reading backwards from the end of the file: a long archive
+// comment puts it further back than one file buffer holds, and the directory and entries lie
+// before that again. (minizip looks back at most 64 KB: 65513 is the longest comment it finds.)
+TEST(ZipArchive, FindsTheDirectoryBehindALongComment) {
+    ZipBuilder b;
+    for (int i = 0; i < 6; ++i)
+        b.file("e" + std::to_string(i) + ".txt", std::string(15000, static_cast<char>('a' + i)),
+               ZipMethod::Stored);
+    for (const size_t commentSize : {0u, 1u, 1000u, 1024u, 40000u, 65513u}) {
+        std::string bytes = b.bytes();
+        bytes[bytes.size() - 2] = static_cast<char>(commentSize & 0xFF);
+        bytes[bytes.size() - 1] = static_cast<char>(commentSize >> 8);
+        bytes += std::string(commentSize, 'c');
+        std::ofstream(hostOf("commented.zip"), std::ios::binary | std::ios::trunc) << bytes;
+        auto zip = openArchive(L"C:\\commented.zip");
+        ASSERT_TRUE(zip) << "comment of " << commentSize;
+        EXPECT_EQ(zip->getIndex().size(), 6u) << "comment of " << commentSize;
+        std::vector<unsigned char> read;
+        EXPECT_TRUE(zip->read(L"e5.txt", read)) << "comment of " << commentSize;
+        EXPECT_EQ(text(read), std::string(15000, 'f')) << "comment of " << commentSize;
     }
 }
 
