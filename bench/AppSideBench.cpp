@@ -72,4 +72,4 @@ BENCHMARK_CAPTURE(drawPages, vector, BenchPages::Page::kVector)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QIVS_SAMPLE_PRINTER_BENCHMARK_MAIN()

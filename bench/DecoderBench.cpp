@@ -76,4 +76,4 @@ BENCHMARK_CAPTURE(decodeJob, draw_vector, BenchPages::Page::kVector, true)
 BENCHMARK_CAPTURE(decodeJob, draw_image, BenchPages::Page::kImage, true)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QIVS_SAMPLE_PRINTER_BENCHMARK_MAIN()

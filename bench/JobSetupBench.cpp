@@ -225,4 +225,4 @@ BENCHMARK(LaterBlankPageOfJob)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+QIVS_SAMPLE_PRINTER_BENCHMARK_MAIN()

@@ -162,4 +162,4 @@ BENCHMARK_CAPTURE(intake, vector_page, BenchPages::Page::kVector)
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QIVS_SAMPLE_PRINTER_BENCHMARK_MAIN()

@@ -69,4 +69,4 @@ BENCHMARK_CAPTURE(printPages, print_vector, BenchPages::Page::kVector, true)
 BENCHMARK_CAPTURE(printPages, print_image, BenchPages::Page::kImage, true)
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+QIVS_SAMPLE_PRINTER_BENCHMARK_MAIN()
