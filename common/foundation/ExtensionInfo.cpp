@@ -20,42 +20,15 @@ const uint64_t cacheCapacity = 8192;
 // of a job asks for the same list, and re-reading it costs more than two attribute reads.
 // It answers while neither the list file nor the cache file changed time or size.
 struct SharedList {
-    FileMark list, cache;
     std::map<std::wstring, ExtensionInfo::Entry> entries;
     std::vector<std::wstring> names;
 };
 
-std::mutex sharedListsLock;
-
-std::map<std::wstring, SharedList>& sharedLists() {
-    static std::map<std::wstring, SharedList> lists;
-    return lists;
-}
-
-bool takeShared(const std::wstring& key, const FileMark& listMark, const FileMark& cacheMark,
-                std::map<std::wstring, ExtensionInfo::Entry>& entries,
-                std::vector<std::wstring>& names) {
-    std::lock_guard<std::mutex> guard(sharedListsLock);
-    auto hit = sharedLists().find(key);
-    if (hit == sharedLists().end() || !hit->second.list.sameAs(listMark) ||
-        !hit->second.cache.sameAs(cacheMark))
-        return false;
-    entries = hit->second.entries;
-    names = hit->second.names;
-    return true;
-}
-
 // Marks taken before the files were read: a change while reading makes the next object
 // read again rather than trust what this one read.
-void keepShared(const std::wstring& key, const FileMark& listMark, const FileMark& cacheMark,
-                const std::map<std::wstring, ExtensionInfo::Entry>& entries,
-                const std::vector<std::wstring>& names) {
-    std::lock_guard<std::mutex> guard(sharedListsLock);
-    SharedList& shared = sharedLists()[key];
-    shared.list = listMark;
-    shared.cache = cacheMark;
-    shared.entries = entries;
-    shared.names = names;
+MarkedShares<SharedList, 2>& sharedLists() {
+    static MarkedShares<SharedList, 2> lists;
+    return lists;
 }
 
 }  // namespace
@@ -203,14 +176,18 @@ void ExtensionInfo::load() {
         driverName_ = printer_->getDriverName();
     std::wstring cache = cachePath(driverName_);
     const std::wstring key = listPath + L"|" + cache;
-    const FileMark listMark = FileMark::of(listPath), cacheMark = FileMark::of(cache);
-    if (takeShared(key, listMark, cacheMark, entries_, names_))
+    const MarkedShares<SharedList, 2>::Marks marks = {FileMark::of(listPath), FileMark::of(cache)};
+    SharedList shared;
+    if (sharedLists().take(key, marks, shared)) {
+        entries_ = std::move(shared.entries);
+        names_ = std::move(shared.names);
         return;
+    }
     DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);
     DateTime cacheTime = StorageFileAccess::getFileTimeOf(cache);
     // A rejected cache has added nothing: its records are kept only once all were read.
     if (cacheTime == listTime && loadCache(cache)) {
-        keepShared(key, listMark, cacheMark, entries_, names_);
+        sharedLists().keep(key, marks, SharedList{entries_, names_});
         return;
     }
     buildFromList(listPath, cache, listTime);

@@ -93,52 +93,26 @@ namespace {
 // Entry indexes kept for the process, by index file: every layer of every capability database
 // object of a job reads the same index. One answers while both the archive and the index file
 // keep the marks they had before the index was found current and read.
-struct SharedIndex {
-    FileMark archive;
-    FileMark indexFile;
-    ArchiveIndex index;
-};
-
-std::mutex sharedIndexesLock;
-
-std::map<std::wstring, SharedIndex>& sharedIndexes() {
-    static std::map<std::wstring, SharedIndex> indexes;
+MarkedShares<ArchiveIndex, 2>& sharedIndexes() {
+    static MarkedShares<ArchiveIndex, 2> indexes;
     return indexes;
 }
 
 }  // namespace
 
-bool LocalStorage::ReadOnly::takeSharedIndex(const std::wstring& path, const FileMark& archive,
-                                             const FileMark& indexFile) {
-    std::lock_guard<std::mutex> guard(sharedIndexesLock);
-    auto kept = sharedIndexes().find(path);
-    if (kept == sharedIndexes().end() || !kept->second.archive.sameAs(archive) ||
-        !kept->second.indexFile.sameAs(indexFile))
-        return false;
-    index_ = kept->second.index;
-    return !index_.empty();
-}
-
-void LocalStorage::ReadOnly::shareIndex(const std::wstring& path, const FileMark& archive,
-                                        const FileMark& indexFile) {
-    if (!archive.present || !indexFile.present)
-        return;
-    std::lock_guard<std::mutex> guard(sharedIndexesLock);
-    sharedIndexes()[path] = SharedIndex{archive, indexFile, index_};
-}
-
 void LocalStorage::ReadOnly::loadIndex() {
     if (!index_.empty())
         return;
     std::wstring path = indexPath();
-    const FileMark archiveMark = FileMark::of(archiveFile());
-    const FileMark indexMark = FileMark::of(path);
-    if (takeSharedIndex(path, archiveMark, indexMark))
+    const MarkedShares<ArchiveIndex, 2>::Marks marks = {FileMark::of(archiveFile()),
+                                                        FileMark::of(path)};
+    if (sharedIndexes().take(path, marks, index_) && !index_.empty())
         return;
+    index_.clear();
     DateTime archiveTime = getArchiveTime();
     DateTime indexTime = StorageFileAccess::getFileTimeOf(path);
     if (archiveTime == indexTime && readIndexFile(path)) {
-        shareIndex(path, archiveMark, indexMark);
+        sharedIndexes().keep(path, marks, index_);
         return;
     }
     // Stale, missing or damaged: rebuild from the archive's directory.
@@ -262,15 +236,8 @@ namespace {
 // capability database object of a job opens its own layer over the same archive. One answers
 // while the archive keeps the mark it had before it was read; broken documents are not kept,
 // so their error is shown each time as before.
-struct SharedDocument {
-    FileMark archive;
-    Json::Value merged;
-};
-
-std::mutex sharedDocumentsLock;
-
-std::map<std::wstring, SharedDocument>& sharedDocuments() {
-    static std::map<std::wstring, SharedDocument> documents;
+MarkedShares<Json::Value, 1>& sharedDocuments() {
+    static MarkedShares<Json::Value, 1> documents;
     return documents;
 }
 
@@ -299,21 +266,14 @@ Json::Value* LocalStorage::ReadOnly::getDocument(const std::wstring& folder,
     auto hit = documentCache_.find(key);
     if (hit != documentCache_.end())
         return &hit->second;
-    const FileMark mark = FileMark::of(archiveFile());
+    const MarkedShares<Json::Value, 1>::Marks mark = {FileMark::of(archiveFile())};
     const std::wstring shared = sharedKey(key);
-    {
-        std::lock_guard<std::mutex> guard(sharedDocumentsLock);
-        auto kept = sharedDocuments().find(shared);
-        if (kept != sharedDocuments().end() && kept->second.archive.sameAs(mark))
-            return &(documentCache_[key] = kept->second.merged);
-    }
     Json::Value merged;
+    if (sharedDocuments().take(shared, mark, merged))
+        return &(documentCache_[key] = std::move(merged));
     if (!mergeDocument(merged, folder, LocalStorage::documentFileName(name)))
         return nullptr;
-    if (mark.present) {
-        std::lock_guard<std::mutex> guard(sharedDocumentsLock);
-        sharedDocuments()[shared] = SharedDocument{mark, merged};
-    }
+    sharedDocuments().keep(shared, mark, merged);
     return &(documentCache_[key] = std::move(merged));
 }
 

@@ -58,11 +58,6 @@ class LocalStorage::ReadOnly {
     ReadOnly() = default;
 
     void loadIndex();
-    // The process's copy of the index at path, taken when the archive and the index file
-    // still have these marks; false (and nothing taken) otherwise.
-    bool takeSharedIndex(const std::wstring& path, const FileMark& archive,
-                         const FileMark& indexFile);
-    void shareIndex(const std::wstring& path, const FileMark& archive, const FileMark& indexFile);
     bool readIndexFile(const std::wstring& path);
     std::optional<ZipEntryPos> lookup(const std::wstring& entryPath) const;
     bool mergeDocument(Json::Value& result, const std::wstring& folder,

@@ -118,15 +118,9 @@ std::vector<ModelEntry> PsdStore::readList(DeferredArchive& archive, const std::
 
 namespace {
 
-struct ScannedArchive {
-    FileMark mark;
-    std::vector<ModelEntry> entries;
-};
-
-std::mutex scannedArchivesLock;
-
-std::map<std::wstring, ScannedArchive>& scannedArchives() {
-    static std::map<std::wstring, ScannedArchive> archives;
+// By archive path.
+MarkedShares<std::vector<ModelEntry>, 1>& scannedArchives() {
+    static MarkedShares<std::vector<ModelEntry>, 1> archives;
     return archives;
 }
 
@@ -134,13 +128,7 @@ std::map<std::wstring, ScannedArchive>& scannedArchives() {
 
 bool PsdStore::sharedScan(const std::wstring& path, const FileMark& mark,
                           std::vector<ModelEntry>& entries) {
-    std::lock_guard<std::mutex> guard(scannedArchivesLock);
-    auto hit = scannedArchives().find(path);
-    if (hit == scannedArchives().end() || !hit->second.mark.sameAs(mark)) {
-        return false;
-    }
-    entries = hit->second.entries;
-    return true;
+    return scannedArchives().take(path, {mark}, entries);
 }
 
 // Parsing every model document is most of what making a store costs, and every object of a
@@ -152,10 +140,8 @@ std::vector<ModelEntry> PsdStore::scannedDocuments(DeferredArchive& archive,
         return entries;
     }
     entries = scanDocuments(archive);
-    if (archive.readUnderMark()) {
-        std::lock_guard<std::mutex> guard(scannedArchivesLock);
-        scannedArchives()[path] = ScannedArchive{mark, entries};
-    }
+    if (archive.readUnderMark())
+        scannedArchives().keep(path, {mark}, entries);
     return entries;
 }
 

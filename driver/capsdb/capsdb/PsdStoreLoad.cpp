@@ -19,16 +19,9 @@ bool headerHolds(const SsdModelHeader& header, const std::wstring& modelId) {
                                                   modelId) != header.cloneIds.end();
 }
 
-struct SharedSum {
-    FileMark mark;
-    int32_t sum = 0;
-};
-
-std::mutex sharedSumsLock;
-
 // By archive path and entry name.
-std::map<std::wstring, SharedSum>& sharedSums() {
-    static std::map<std::wstring, SharedSum> sums;
+MarkedShares<int32_t, 1>& sharedSums() {
+    static MarkedShares<int32_t, 1> sums;
     return sums;
 }
 
@@ -104,23 +97,15 @@ bool PsdStore::documentUnchanged(const SsdModelHeader& header) {
 bool PsdStore::documentSum(DeferredArchive& archive, const std::wstring& path, const FileMark& mark,
                            const std::wstring& entry, int32_t& sum) {
     const std::wstring key = path + L"|" + entry;
-    {
-        std::lock_guard<std::mutex> guard(sharedSumsLock);
-        auto hit = sharedSums().find(key);
-        if (hit != sharedSums().end() && hit->second.mark.sameAs(mark)) {
-            sum = hit->second.sum;
-            return true;
-        }
-    }
+    if (sharedSums().take(key, {mark}, sum))
+        return true;
     std::vector<BYTE> document;
     if (!archive.read(entry, document)) {
         return false;
     }
     sum = byteSum(document);
-    if (archive.readUnderMark()) {
-        std::lock_guard<std::mutex> guard(sharedSumsLock);
-        sharedSums()[key] = SharedSum{mark, sum};
-    }
+    if (archive.readUnderMark())
+        sharedSums().keep(key, {mark}, sum);
     return true;
 }
 
