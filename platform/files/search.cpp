@@ -152,19 +152,26 @@ HANDLE oneFound(const Entry& e, const struct stat& lst, LPWIN32_FIND_DATAW findD
     return makeHandle(search);
 }
 
-// The search of a plain name when the whole path exists as written; INVALID_HANDLE_VALUE
-// (no error set) otherwise.
-HANDLE findExactly(LPCWSTR fileName, const std::wstring& name, LPWIN32_FIND_DATAW findData) {
-    Entry e{name, std::string()};
-    HostEntry seen;
-    if (!toHostPath(fileName, e.host, seen) || seen.seen != HostEntry::Seen::Present)
-        return INVALID_HANDLE_VALUE;
-    return oneFound(e, seen.lst, findData, &seen);
-}
-
 HANDLE fail(DWORD err) {
     SetLastError(err);
     return INVALID_HANDLE_VALUE;
+}
+
+// The search of a plain name when the whole path exists as written, or its failure when the
+// mapping saw that nothing of that name (in any case) or no folder is there;
+// INVALID_HANDLE_VALUE with no error set when it has to be looked for.
+HANDLE findExactly(LPCWSTR fileName, const std::wstring& name, LPWIN32_FIND_DATAW findData,
+                   bool& answered) {
+    Entry e{name, std::string()};
+    HostEntry seen;
+    answered = toHostPath(fileName, e.host, seen) && seen.seen != HostEntry::Seen::Unknown;
+    if (!answered)
+        return INVALID_HANDLE_VALUE;
+    if (seen.seen == HostEntry::Seen::Missing)
+        return fail(ERROR_FILE_NOT_FOUND);
+    if (seen.seen == HostEntry::Seen::FolderMissing)
+        return fail(ERROR_PATH_NOT_FOUND);
+    return oneFound(e, seen.lst, findData, &seen);
 }
 
 }  // namespace
@@ -183,8 +190,9 @@ extern "C" HANDLE FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findData) 
     // case, its name not.
     const bool plainName = isPlainName(pattern);
     if (plainName) {
-        HANDLE found = findExactly(fileName, pattern, findData);
-        if (found != INVALID_HANDLE_VALUE)
+        bool answered = false;
+        HANDLE found = findExactly(fileName, pattern, findData, answered);
+        if (answered)
             return found;
     }
     std::string hostFolder;

@@ -24,6 +24,7 @@
 #include "platform/core/filesignature.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/files/filesystem.h"
 #include "platform/module/module.h"
 #include "platform/text/codepage.h"
 
@@ -237,16 +238,6 @@ bool parseOpenFile(int fd, const std::string& host, std::shared_ptr<const Profil
 }
 
 // Reads the profile; false when the file cannot be read (last error set).
-// The file's record through links, from what the path mapping saw when it can.
-bool recordOf(const std::string& host, const platform::HostEntry& seen, struct stat& st) {
-    if (seen.seen == platform::HostEntry::Seen::Present && !S_ISLNK(seen.lst.st_mode)) {
-        st = seen.lst;
-        return true;
-    }
-    return seen.seen != platform::HostEntry::Seen::Missing &&
-           seen.seen != platform::HostEntry::Seen::FolderMissing && ::stat(host.c_str(), &st) == 0;
-}
-
 bool load(LPCWSTR fileName, std::shared_ptr<const Profile>& profile) {
     std::string host;
     platform::HostEntry seen;
@@ -259,8 +250,8 @@ bool load(LPCWSTR fileName, std::shared_ptr<const Profile>& profile) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
-    struct stat st;
-    if (!host.empty() && recordOf(host, seen, st) && S_ISREG(st.st_mode)) {
+    struct stat lst, st;
+    if (!host.empty() && platform::statBoth(host, seen, lst, st) && S_ISREG(st.st_mode)) {
         profile = parseCache().find(host, platform::signatureOf(st));
         if (profile)
             return true;
