@@ -284,7 +284,13 @@ bool PortTransport::flush(DWORD*, DWORD* unwritten) {
     return true;
 }
 
+bool PortTransport::finish(DWORD* error) {
+    std::lock_guard<std::mutex> guard(lock_);
+    return flush(error, nullptr);
+}
+
 bool PortTransport::send(const BYTE* data, DWORD length, DWORD* sent, DWORD* error) {
+    std::lock_guard<std::mutex> guard(lock_);
     *sent = 0;
     platform::faults::Fault fault;
     if (platform::faults::hit("WritePort", port_, &fault)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <windows.h>
@@ -19,7 +20,7 @@ class PortTransport {
     bool send(const BYTE* data, DWORD length, DWORD* sent, DWORD* error);
     // Writes out what the port holds back, at the job's end; false with *error when the port
     // refused some of it.
-    bool finish(DWORD* error) { return flush(error, nullptr); }
+    bool finish(DWORD* error);
 
   protected:
     virtual bool sendBytes(const BYTE* data, DWORD length, DWORD* sent, DWORD* error) = 0;
@@ -30,6 +31,9 @@ class PortTransport {
   private:
     friend std::unique_ptr<PortTransport> openPort(const std::wstring& port, DWORD* error);
     std::wstring port_;  // the subject of the port's fault point
+    // A job's writer sends outside the spooler's lock, so its end or abort on another thread
+    // can meet a send under way: one at a time reaches the port's state.
+    std::mutex lock_;
 };
 
 // The transport of a port: a local port that names a file ("C:\out\job.prn") writes the file,
