@@ -259,7 +259,7 @@ int SetBandInfoForTTFont(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, int32_t 
 
 int CheckCurrentSetting(DRIVERCTX* ctx, DEVSTATE* dev) {
     // Asked before every glyph: the brush in force needs no call.
-    if ((!drv_brush_in_force(dev) && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
+    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }

@@ -182,7 +182,7 @@ int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
 int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
     // Most objects are drawn with no brush record current, or with the solid brush the printer
     // has selected: nothing to realise.
-    if ((!drv_brush_in_force(dev) && !drv_realize_brush(ctx, dev)) || !PrnSetColor(ctx, dev)) {
+    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
         return 0;
     }
     if (dev->pending.bk_mode != dev->sent.bk_mode) {

@@ -73,6 +73,7 @@ int selectByNumber(DRIVERCTX* ctx, DEVSTATE* dev, BYTE number) {
     return 1;
 }
 
+// A solid brush not in force (see drv_brush_in_force): selected now.
 int realizeSolid(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!(dev->pending.dirty & GSTATE_DIRTY_BRUSH)) {
         if (!selectByNumber(ctx, dev, kSolidBrush))
@@ -81,9 +82,7 @@ int realizeSolid(DRIVERCTX* ctx, DEVSTATE* dev) {
         dev->pending.brush_id = kSolidBrush;
         return 1;
     }
-    if (dev->sent.brush_id != kSolidBrush)
-        return selectByNumber(ctx, dev, kSolidBrush);
-    return 1;
+    return selectByNumber(ctx, dev, kSolidBrush);
 }
 
 // The device forgets every brush and the numbering starts again.
@@ -248,9 +247,9 @@ int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    const BYTE* brush = dev->current_brush;
-    if (!brush)
+    if (drv_brush_in_force(dev))
         return 1;
+    const BYTE* brush = dev->current_brush;
     if (!(brush[1] & BRUSH_PATTERNED))
         return realizeSolid(ctx, dev);
     const DWORD memory = PrnBrushMemory(brush[1], brush[2]);

@@ -14,7 +14,7 @@ constexpr BYTE BRUSH_PATTERNED = 0x80;
 constexpr BYTE BRUSH_SOLID_ID = 0;
 
 // Whether drv_realize_brush has nothing to send: no brush record is current, or the current
-// one is solid and the printer has the solid brush selected. Inline: asked before most objects.
+// one is solid and the printer has the solid brush selected (most objects).
 inline bool drv_brush_in_force(const DEVSTATE* dev) {
     const BYTE* brush = dev->current_brush;
     return !brush || (!(brush[1] & BRUSH_PATTERNED) && (dev->pending.dirty & GSTATE_DIRTY_BRUSH) &&
