@@ -132,14 +132,10 @@ bool PsdStore::sharedScan(const std::wstring& path, const FileMark& mark,
 }
 
 // Parsing every model document is most of what making a store costs, and every object of a
-// job makes one over the same archive.
+// job makes one over the same archive: the scan is shared (loadList looks for it first).
 std::vector<ModelEntry> PsdStore::scannedDocuments(DeferredArchive& archive,
                                                    const std::wstring& path, const FileMark& mark) {
-    std::vector<ModelEntry> entries;
-    if (sharedScan(path, mark, entries)) {
-        return entries;
-    }
-    entries = scanDocuments(archive);
+    std::vector<ModelEntry> entries = scanDocuments(archive);
     if (archive.readUnderMark())
         scannedArchives().keep(path, {mark}, entries);
     return entries;

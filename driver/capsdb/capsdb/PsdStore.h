@@ -110,7 +110,7 @@ class PsdStore {
     // The scan shared for the file while it keeps the mark; false when there is none.
     static bool sharedScan(const std::wstring& path, const FileMark& mark,
                            std::vector<ModelEntry>& entries);
-    // The scan of an archive's documents, shared in the process while the file is unchanged.
+    // The scan of an archive's documents, kept for the process while the file is unchanged.
     static std::vector<ModelEntry> scannedDocuments(DeferredArchive& archive,
                                                     const std::wstring& path, const FileMark& mark);
     static std::vector<ModelEntry> scanDocuments(ZipArchive& archive);
