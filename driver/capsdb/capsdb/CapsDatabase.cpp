@@ -53,12 +53,7 @@ void CapsDatabase::setColorSpec() {
 std::unique_ptr<CapsModel> CapsDatabase::loadModel(const std::wstring& modelName) {
     const std::wstring extension = PsdStore::extBinPath(printerInfo_.driverName());
     const std::wstring inner = PsdStore::modelArchivePath();
-    std::unique_ptr<PsdStore> store =
-        PsdStore::create(&printerInfo_, dataAccess_, inner, inner, extension);
-    if (!store) {
-        return nullptr;
-    }
-    return store->loadModel(modelName);
+    return PsdStore::loadModel(&printerInfo_, dataAccess_, inner, inner, extension, modelName);
 }
 
 CapsDatabase::NameList& CapsDatabase::extensionDllNames() {

@@ -32,31 +32,45 @@ std::unique_ptr<PsdStore> PsdStore::create(PrinterInfoAdapter* printerInfo,
                                            const std::wstring& documentArchivePath,
                                            const std::wstring& extensionArchivePath,
                                            ModelDocumentReader* reader) {
-    if (!printerInfo) {
-        return nullptr;
-    }
     try {
-        std::unique_ptr<PsdStore> store(new PsdStore(printerInfo, dataAccess, reader));
-        // Marked before opening, so that a file replaced meanwhile is not remembered as read.
-        store->modelArchivePath_ = modelArchivePath;
-        store->modelMark_ = FileMark::of(modelArchivePath);
-        store->extensionArchivePath_ = extensionArchivePath;
-        store->extensionMark_ = FileMark::of(extensionArchivePath);
-        if (!store->openArchives(modelArchivePath, documentArchivePath, extensionArchivePath)) {
-            return nullptr;
-        }
-        const bool listed =
-            store->loadList(*store->modelArchive_, modelArchivePath, store->modelMark_);
-        if (store->extensionArchive_) {
-            store->loadList(*store->extensionArchive_, extensionArchivePath, store->extensionMark_);
-        }
-        if (!listed) {
+        std::unique_ptr<PsdStore> store = open(printerInfo, dataAccess, modelArchivePath,
+                                               documentArchivePath, extensionArchivePath, reader);
+        if (!store || !store->buildTable()) {
             return nullptr;
         }
         return store;
     } catch (...) {
         return nullptr;
     }
+}
+
+std::unique_ptr<PsdStore> PsdStore::open(PrinterInfoAdapter* printerInfo,
+                                         const DataAccessAdapter& dataAccess,
+                                         const std::wstring& modelArchivePath,
+                                         const std::wstring& documentArchivePath,
+                                         const std::wstring& extensionArchivePath,
+                                         ModelDocumentReader* reader) {
+    if (!printerInfo) {
+        return nullptr;
+    }
+    std::unique_ptr<PsdStore> store(new PsdStore(printerInfo, dataAccess, reader));
+    // Marked before opening, so that a file replaced meanwhile is not remembered as read.
+    store->modelArchivePath_ = modelArchivePath;
+    store->modelMark_ = FileMark::of(modelArchivePath);
+    store->extensionArchivePath_ = extensionArchivePath;
+    store->extensionMark_ = FileMark::of(extensionArchivePath);
+    if (!store->openArchives(modelArchivePath, documentArchivePath, extensionArchivePath)) {
+        return nullptr;
+    }
+    return store;
+}
+
+bool PsdStore::buildTable() {
+    const bool listed = loadList(*modelArchive_, modelArchivePath_, modelMark_);
+    if (extensionArchive_) {
+        loadList(*extensionArchive_, extensionArchivePath_, extensionMark_);
+    }
+    return listed;
 }
 
 bool PsdStore::openArchives(const std::wstring& modelPath, const std::wstring& documentPath,

@@ -66,6 +66,16 @@ class PsdStore {
     // A new model for the id, with the printer's generated items added; null when there is
     // none or anything fails.
     std::unique_ptr<CapsModel> loadModel(const std::wstring& modelId);
+    // What create and then loadModel give, without building the model table when the load
+    // does not need it: a current cached model whose document the model archive holds (and
+    // which has no model list) shows that the archive lists a model, the one parsed from
+    // that document. Parsing every document of the archive is most of a first load's cost.
+    static std::unique_ptr<CapsModel> loadModel(PrinterInfoAdapter* printerInfo,
+                                                const DataAccessAdapter& dataAccess,
+                                                const std::wstring& modelArchivePath,
+                                                const std::wstring& documentArchivePath,
+                                                const std::wstring& extensionArchivePath,
+                                                const std::wstring& modelId);
     // Writes a new archive at the output path from the extension archive (fromExtension) or
     // the model archive: every entry but serialised models and the model list, fresh
     // serialised models (buildSerialized) and a fresh model list. False when the output
@@ -100,6 +110,15 @@ class PsdStore {
              ModelDocumentReader* reader);
 
     // --- the model table (PsdStore.cpp) ---
+    // A store with its archives opened and no model table yet; null as create says.
+    static std::unique_ptr<PsdStore> open(PrinterInfoAdapter* printerInfo,
+                                          const DataAccessAdapter& dataAccess,
+                                          const std::wstring& modelArchivePath,
+                                          const std::wstring& documentArchivePath,
+                                          const std::wstring& extensionArchivePath,
+                                          ModelDocumentReader* reader);
+    // Loads the lists of both archives; true when the model archive named at least one model.
+    bool buildTable();
     bool openArchives(const std::wstring& modelPath, const std::wstring& documentPath,
                       const std::wstring& extensionPath);
     // True when the archive named at least one model.
@@ -117,6 +136,13 @@ class PsdStore {
     void insert(const ModelEntry& entry);
 
     // --- loading (PsdStoreLoad.cpp) ---
+    // The model of a cached load, or else of the archives' entries or documents (cached
+    // then), with the printer's generated items added; null when there is none.
+    std::unique_ptr<CapsModel> completeLoad(LoadedModel loaded, const std::wstring& modelId);
+    // Whether a cached model's header shows that the model archive lists a model without
+    // looking at the archive's other documents: the archive has no model list (the table
+    // would be its scan) and holds the header's model document with the header's sum.
+    bool vouchesForModelList(const SsdModelHeader& header);
     LoadedModel loadCached(const std::wstring& modelId);
     LoadedModel loadSerializedEntry(const std::wstring& modelId);
     // Reads a serialised model from a block when its header holds the id and its document is

@@ -25,27 +25,85 @@ MarkedShares<int32_t, 1>& sharedSums() {
     return sums;
 }
 
+// By archive path, document entry and checksum: whether a cached model's header vouches
+// for the archive's model list.
+MarkedShares<bool, 1>& vouchedLists() {
+    static MarkedShares<bool, 1> vouched;
+    return vouched;
+}
+
 }  // namespace
 
 std::unique_ptr<CapsModel> PsdStore::loadModel(const std::wstring& modelId) {
     try {
-        LoadedModel loaded = loadCached(modelId);
-        if (!loaded.model) {
-            loaded = loadSerializedEntry(modelId);
-            if (!loaded.model) {
-                loaded = parseModel(modelId);
-            }
-            if (!loaded.model) {
-                return nullptr;
-            }
-            storeCached(loaded);
-        }
-        // Added after caching, so the printer's own items never reach the cached model.
-        CompoundItems::generatePrinterItems(*loaded.model, *printerInfo_, dataAccess_, modelId);
-        return std::move(loaded.model);
+        return completeLoad(loadCached(modelId), modelId);
     } catch (...) {
         return nullptr;
     }
+}
+
+std::unique_ptr<CapsModel> PsdStore::loadModel(PrinterInfoAdapter* printerInfo,
+                                               const DataAccessAdapter& dataAccess,
+                                               const std::wstring& modelArchivePath,
+                                               const std::wstring& documentArchivePath,
+                                               const std::wstring& extensionArchivePath,
+                                               const std::wstring& modelId) {
+    try {
+        std::unique_ptr<PsdStore> store = open(printerInfo, dataAccess, modelArchivePath,
+                                               documentArchivePath, extensionArchivePath, nullptr);
+        if (!store) {
+            return nullptr;
+        }
+        LoadedModel cached = store->loadCached(modelId);
+        // No store is made over an archive that lists no model: the table tells, unless the
+        // cached model vouches for the list.
+        const bool listed = cached.model && store->vouchesForModelList(cached.header);
+        if (!listed && !store->buildTable()) {
+            return nullptr;
+        }
+        return store->completeLoad(std::move(cached), modelId);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+std::unique_ptr<CapsModel> PsdStore::completeLoad(LoadedModel loaded, const std::wstring& modelId) {
+    if (!loaded.model) {
+        loaded = loadSerializedEntry(modelId);
+        if (!loaded.model) {
+            loaded = parseModel(modelId);
+        }
+        if (!loaded.model) {
+            return nullptr;
+        }
+        storeCached(loaded);
+    }
+    // Added after caching, so the printer's own items never reach the cached model.
+    CompoundItems::generatePrinterItems(*loaded.model, *printerInfo_, dataAccess_, modelId);
+    return std::move(loaded.model);
+}
+
+// The model was parsed from a document of that name and sum, and a model list would have
+// been built from the scan of the archive's documents, this one among them.
+bool PsdStore::vouchesForModelList(const SsdModelHeader& header) {
+    if (!isModelDocumentName(header.documentEntry)) {
+        return false;
+    }
+    const std::wstring key =
+        modelArchivePath_ + L"|" + header.documentEntry + L"|" + std::to_wstring(header.checksum);
+    bool vouched = false;
+    if (vouchedLists().take(key, {modelMark_}, vouched)) {
+        return vouched;
+    }
+    int32_t sum = 0;
+    vouched =
+        !modelArchive_->getIndex().count(ModelSsdList::kEntryName) &&
+        documentSum(*modelArchive_, modelArchivePath_, modelMark_, header.documentEntry, sum) &&
+        sum == header.checksum;
+    if (modelArchive_->readUnderMark()) {
+        vouchedLists().keep(key, {modelMark_}, vouched);
+    }
+    return vouched;
 }
 
 PsdStore::LoadedModel PsdStore::loadCached(const std::wstring& modelId) {

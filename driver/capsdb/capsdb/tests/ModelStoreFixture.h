@@ -90,6 +90,14 @@ class ModelStoreTest : public ::testing::Test {
         std::unique_ptr<PsdStore> store = open();
         return store ? store->loadModel(id) : nullptr;
     }
+    // The same load in one call, as the database makes it.
+    std::unique_ptr<CapsModel> loadAtOnce(const std::wstring& id) {
+        block = printer.block();
+        block.getLangDB = nullptr;
+        info = std::make_unique<PrinterInfoAdapter>(&block, L"alice");
+        return PsdStore::loadModel(info.get(), DataAccessAdapter(host.block(writable)), kArchive,
+                                   kArchive, PsdStore::extBinPath(kDriverName), id);
+    }
 
     // The header of the printer's cached model; empty when there is none.
     SsdModelHeader cachedHeader() {

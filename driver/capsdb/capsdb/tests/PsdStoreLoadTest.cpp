@@ -192,6 +192,63 @@ TEST_F(ModelStoreTest, ABadModelArchiveGivesNoStore) {
     EXPECT_FALSE(PsdStore::create(nullptr, none, kArchive, kArchive, L""));
 }
 
+// The one-call load skips the model table when the cached model vouches for it; it must
+// still answer as a store and its load do, above all where the store could not be made.
+TEST_F(ModelStoreTest, ALoadInOneCallAnswersAsAStoreAndItsLoad) {
+    SampleModelArchive sample;
+    writeArchive(sample);
+    ASSERT_TRUE(load(k4536));
+    const std::vector<BYTE> cached = host.values.at(kCacheValue);
+    const std::string document = sample.entry("qivs4536.psd");
+    const std::vector<ModelSsdRecord> listed = {{k4536, L"qivs4536.psd", L"", sumOf(document)}};
+    struct Case {
+        const char* what;
+        std::string archive;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"the sample", sample.builder().bytes(), true},
+        {"the document changed",
+         SampleModelArchive(sample)
+             .set("qivs4536.psd", document + "<!-- revised -->")
+             .builder()
+             .bytes(),
+         true},
+        {"the document gone, another model left",
+         SampleModelArchive(sample).remove("qivs4536.psd").builder().bytes(), true},
+        {"no model document left",
+         testsupport::ZipBuilder().file("innerdata.psd", "<innerpsd/>").bytes(), false},
+        {"a model list of no models beside the current document",
+         testsupport::ZipBuilder()
+             .file("qivs4536.psd", document)
+             .file("modelssdlist.msl", text(ModelSsdList::toBlock({})))
+             .bytes(),
+         false},
+        {"a model list naming the model",
+         testsupport::ZipBuilder()
+             .file("qivs4536.psd", document)
+             .file("modelssdlist.msl", text(ModelSsdList::toBlock(listed)))
+             .bytes(),
+         true},
+        {"not a zip archive", "PK\x03\x04 but nothing after", false},
+    };
+    for (const Case& c : cases) {
+        // Each case twice: the second finds what the first shared under the archive's mark.
+        write(kArchive, c.archive);
+        for (int pass = 0; pass < 2; ++pass) {
+            host.values[kCacheValue] = cached;
+            std::unique_ptr<CapsModel> atOnce = loadAtOnce(k4536);
+            host.values[kCacheValue] = cached;
+            std::unique_ptr<CapsModel> stored = load(k4536);
+            EXPECT_EQ(bool(atOnce), c.loads) << c.what << ", pass " << pass;
+            EXPECT_EQ(bool(stored), c.loads) << c.what << ", pass " << pass;
+            if (atOnce && stored) {
+                EXPECT_EQ(atOnce->itemList().size(), stored->itemList().size()) << c.what;
+            }
+        }
+    }
+}
+
 TEST_F(ModelStoreTest, ABadExtensionArchiveIsIgnored) {
     writeArchive(SampleModelArchive());
     write(PsdStore::extBinPath(kDriverName), "not an archive");
