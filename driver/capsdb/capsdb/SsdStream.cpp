@@ -1,6 +1,7 @@
 #include "driver/capsdb/capsdb/SsdStream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -20,22 +21,45 @@ uint32_t readLe32(const BYTE* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+constexpr size_t kNoText = SIZE_MAX;
+
+// The units up to the first NUL into out (room for size / 2 units): their count, or kNoText
+// when one of them is a surrogate.
+size_t decodePlainUnits(const BYTE* bytes, size_t size, wchar_t* out) {
+    size_t length = 0;
+    for (; length < size / 2; ++length) {
+        const unsigned unit = bytes[2 * length] | (bytes[2 * length + 1] << 8);
+        if (unit == 0) {
+            break;
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return kNoText;
+        }
+        out[length] = static_cast<wchar_t>(unit);
+    }
+    return length;
+}
+
 // Text up to the first NUL unit, when none of its units is a surrogate, straight into the
 // caller's string (which keeps its buffer); false for any other text, which takes the UTF-16
-// conversion. A model's strings are all plain: every object reads thousands of them.
+// conversion. A model's strings are all plain: every object reads thousands of them, most of
+// them short names, which are decoded on the stack and assigned at once.
 bool readPlainText(const BYTE* bytes, size_t size, std::wstring& text) {
-    size_t units = 0;
-    while (2 * units + 1 < size && (bytes[2 * units] | bytes[2 * units + 1]) != 0) {
-        const unsigned high = bytes[2 * units + 1];
-        if (high >= 0xD8 && high <= 0xDF) {
+    wchar_t local[128];
+    if (size / 2 <= sizeof(local) / sizeof(local[0])) {
+        const size_t length = decodePlainUnits(bytes, size, local);
+        if (length == kNoText) {
             return false;
         }
-        ++units;
+        text.assign(local, length);
+        return true;
     }
-    text.resize(units);
-    for (size_t i = 0; i < units; ++i) {
-        text[i] = static_cast<wchar_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    text.resize(size / 2);
+    const size_t length = decodePlainUnits(bytes, size, &text[0]);
+    if (length == kNoText) {
+        return false;
     }
+    text.resize(length);
     return true;
 }
 

@@ -17,6 +17,17 @@ SsdStream readable(Bytes bytes) {
     return s;
 }
 
+// count units of the letter, the one at index `at` replaced by `unit`.
+Bytes units(size_t count, char letter, size_t at = SIZE_MAX, unsigned unit = 0) {
+    Bytes bytes;
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned u = i == at ? unit : static_cast<unsigned>(letter + i % 3);
+        bytes.push_back(static_cast<BYTE>(u & 0xFF));
+        bytes.push_back(static_cast<BYTE>(u >> 8));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 TEST(SsdStream, CreateReservesAndStartsEmpty) {
@@ -96,9 +107,16 @@ TEST(SsdStream, TextReadsAsTheUtf16ConversionGivesIt) {
         {'x', 0, 0x00, 0xDC, 'y', 0},          // a lone low surrogate
         {0x3D, 0xD8},                          // a lone high surrogate at the end
         {0xFF, 0xD7, 0x00, 0xE0, 0xFF, 0xFF},  // just outside the surrogate range
+        units(128, 'n'),                       // the longest text decoded on the stack
+        units(129, 'n'),                       // one unit more: decoded in the string
+        units(129, 'n', 128, 0),               // the NUL as the last unit
+        units(200, 'n', 150, 0),               // a NUL far into a long text
+        units(200, 'n', 140, 0xDC00),          // a surrogate far into a long text
+        units(100, 'n', 99, 0xD83D),           // a surrogate as the last short unit
     };
     for (const Bytes& payload : payloads) {
-        Bytes stored = {static_cast<BYTE>(payload.size()), 0, 0, 0};
+        const size_t size = payload.size();
+        Bytes stored = {static_cast<BYTE>(size), static_cast<BYTE>(size >> 8), 0, 0};
         stored.insert(stored.end(), payload.begin(), payload.end());
         SsdStream s = readable(stored);
         std::wstring t = L"an older and longer text";
