@@ -7,6 +7,11 @@ namespace {
 
 // The first value of a value text resolved without a model; out_of_range when it has none.
 std::wstring firstResolvedValue(const std::wstring& valueText) {
+    // Text without "@" stands for itself; every item read from a model stream has one, and
+    // a resolved list costs three allocations.
+    if (valueText.find(L'@') == std::wstring::npos) {
+        return valueText;
+    }
     ReferenceList values = CapsModel::resolveReference(nullptr, valueText, nullptr);
     return values->at(0);
 }

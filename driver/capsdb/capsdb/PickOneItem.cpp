@@ -20,14 +20,20 @@ PickOneItem::PickOneItem(const std::wstring& name, const std::wstring& category,
 PickOneItem::~PickOneItem() = default;
 
 void PickOneItem::rebuildMap() {
-    optionMap_.clear();
+    optionIndex_.clear();
+    optionIndex_.reserve(options_.size());
     for (const auto& option : options_)
-        optionMap_.emplace(option->name(), option.get());
+        optionIndex_.push_back(option.get());
+    std::stable_sort(optionIndex_.begin(), optionIndex_.end(),
+                     [](PoeItem* a, PoeItem* b) { return a->name() < b->name(); });
 }
 
+// The first option of that name.
 PoeItem* PickOneItem::findOption(const std::wstring& name) const {
-    auto it = optionMap_.find(name);
-    return it == optionMap_.end() ? nullptr : it->second;
+    auto it = std::lower_bound(
+        optionIndex_.begin(), optionIndex_.end(), name,
+        [](PoeItem* option, const std::wstring& key) { return option->name() < key; });
+    return it != optionIndex_.end() && (*it)->name() == name ? *it : nullptr;
 }
 
 bool PickOneItem::acceptFeatureLock(std::wstring& fixedValue,

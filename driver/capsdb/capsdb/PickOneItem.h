@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,5 +79,7 @@ class PickOneItem : public CapsItem {
 
     PoeItem* currentOption_ = nullptr;
     PoeItemList options_;
-    std::map<std::wstring, PoeItem*> optionMap_;
+    // The options sorted by name, equal names in list order: every item of every object
+    // builds one, and a sorted list costs one allocation where a map costs two per option.
+    std::vector<PoeItem*> optionIndex_;
 };

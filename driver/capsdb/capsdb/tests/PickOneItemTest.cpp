@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "driver/capsdb/capsdb/FeatureLock.h"
@@ -177,6 +178,22 @@ TEST(PickOneItem, DuplicateNamesFindTheFirst) {
     EXPECT_EQ(item->dataValueText(1), L"first");
     EXPECT_EQ(item->dataValueText(2), L"");
     EXPECT_TRUE(item->hasOptionData());
+}
+
+TEST(PickOneItem, OptionsAreFoundByTheirWholeNameInAnyListOrder) {
+    const std::vector<std::wstring> names = {L"tray3", L"auto", L"tray1", L"auto", L"tray10",
+                                             L"tray2", L"a",    L"tray1", L"z"};
+    PoeItemList options;
+    for (const std::wstring& name : names)
+        options.push_back(makeOption({name, {}, {}, {}}, ConstraintList(), DataValueList()));
+    auto item = pickone(std::move(options), L"tray2");
+    const auto listed = item->copyOptions();
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t first = std::find(names.begin(), names.end(), names[i]) - names.begin();
+        EXPECT_EQ(item->findOption(names[i]), listed[first]) << names[i];
+    }
+    for (const wchar_t* missing : {L"", L"tray", L"tray11", L"Auto", L"zz", L"0"})
+        EXPECT_EQ(item->findOption(missing), nullptr) << missing;
 }
 
 TEST(PickOneItem, RefreshFallsBackToDefaultThenToAnAlternative) {
