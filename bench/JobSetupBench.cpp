@@ -1,15 +1,19 @@
 // What a job costs before it draws, on a machine with the sample package installed: one
 // capability database object of the sample printer once the printer's serialised model is
-// current (made by a first object), and a whole one-page job as an application prints it
-// (the driver's DEVMODE asked and merged, the printer DC, the document and its page started
-// and ended), with nothing drawn; and a later page of a job.
+// current (made by a first object), also as the first object after the model archive changed,
+// and a whole one-page job as an application prints it (the driver's DEVMODE asked and
+// merged, the printer DC, the document and its page started and ended), with nothing drawn;
+// and a later page of a job.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/SamplePrinterMachine.h"
+#include "platform/testing/Machine.h"
 #include "tools/cdblist/CdbModule.h"
 #include "tools/cdblist/SpoolerHost.h"
 #include "tools/qivsprint/PrintJob.h"
@@ -58,6 +62,41 @@ void CreateObjectWithCurrentStore(benchmark::State& state) {
     }
 }
 BENCHMARK(CreateObjectWithCurrentStore)->Unit(benchmark::kMillisecond);
+
+// The first object of a process, or the first after the model archive was written again:
+// the archive's write time moves before each object, so nothing kept under its old mark
+// answers, while the printer's serialised model stays current.
+void CreateObjectAfterTheArchiveIsTouched(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    if (!machineReady()) {
+        state.SkipWithError("the sample package cannot be installed");
+        return;
+    }
+    CdbModule cdb(sampleprinter::installedModulePath());
+    SpoolerHost host(kPrinter);
+    if (!cdb.isBound() || !host.isOpen()) {
+        state.SkipWithError("the capability database or the printer cannot be opened");
+        return;
+    }
+    std::wstring archive = sampleprinter::installedModulePath();
+    archive.replace(archive.rfind(L".dll"), 4, L".psz");
+    const fs::path file = platform::hostPath(archive);
+    CDB_ObjectHandle first = createObject(cdb, host);
+    if (!first) {
+        state.SkipWithError("no capability database object");
+        return;
+    }
+    cdb.ReleaseObject(first);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
+        state.ResumeTiming();
+        CDB_ObjectHandle object = createObject(cdb, host);
+        benchmark::DoNotOptimize(object);
+        cdb.ReleaseObject(object);
+    }
+}
+BENCHMARK(CreateObjectAfterTheArchiveIsTouched)->Unit(benchmark::kMillisecond);
 
 // Set-up until the first drawing call could be made: DEVMODE, DC, document and page started.
 void JobUntilFirstDrawing(benchmark::State& state) {
