@@ -39,10 +39,11 @@ std::shared_ptr<ConditionInfo> Condition::describe() const {
 }
 
 bool Condition::test(const std::wstring& value) const {
-    if (value == value_) {
-        return op_ == L"==";
-    }
-    return op_ == L"!=";
+    // Every refresh tests every condition: the operators are compared as strings, not as
+    // texts to be measured first.
+    static const std::wstring kEqual = L"==";
+    static const std::wstring kNotEqual = L"!=";
+    return op_ == (value == value_ ? kEqual : kNotEqual);
 }
 
 bool Condition::writeTo(SsdStream& stream) const {

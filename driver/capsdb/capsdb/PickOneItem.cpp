@@ -119,8 +119,9 @@ bool PickOneItem::refresh() {
     evaluateConstraints();
     if (!disabled_) {
         bool locked = featureLock_ && featureLock_->appliesTo(this);
-        if (!locked && !trySelect(std::wstring(currentValue_), kSetByCaller) &&
-            !trySelect(std::wstring(defaultValue_), kSetByCaller)) {
+        // trySelect reads the name before it assigns it, so the members need no copies.
+        if (!locked && !trySelect(currentValue_, kSetByCaller) &&
+            !trySelect(defaultValue_, kSetByCaller)) {
             selectAlternative();
         }
     }
