@@ -37,6 +37,22 @@ CDB_ObjectHandle createObject(CdbModule& cdb, SpoolerHost& host) {
                             nullptr);
 }
 
+// The database module and the printer opened, and a first object made, which parses the
+// documents and leaves the printer's serialised model; false (the state skipped) otherwise.
+bool firstObjectMade(benchmark::State& state, CdbModule& cdb, SpoolerHost& host) {
+    if (!cdb.isBound() || !host.isOpen()) {
+        state.SkipWithError("the capability database or the printer cannot be opened");
+        return false;
+    }
+    CDB_ObjectHandle first = createObject(cdb, host);
+    if (!first) {
+        state.SkipWithError("no capability database object");
+        return false;
+    }
+    cdb.ReleaseObject(first);
+    return true;
+}
+
 void CreateObjectWithCurrentStore(benchmark::State& state) {
     if (!machineReady()) {
         state.SkipWithError("the sample package cannot be installed");
@@ -44,17 +60,9 @@ void CreateObjectWithCurrentStore(benchmark::State& state) {
     }
     CdbModule cdb(sampleprinter::installedModulePath());
     SpoolerHost host(kPrinter);
-    if (!cdb.isBound() || !host.isOpen()) {
-        state.SkipWithError("the capability database or the printer cannot be opened");
+    if (!firstObjectMade(state, cdb, host)) {
         return;
     }
-    // The first object parses the documents and leaves the printer's serialised model.
-    CDB_ObjectHandle first = createObject(cdb, host);
-    if (!first) {
-        state.SkipWithError("no capability database object");
-        return;
-    }
-    cdb.ReleaseObject(first);
     for (auto _ : state) {
         CDB_ObjectHandle object = createObject(cdb, host);
         benchmark::DoNotOptimize(object);
@@ -74,19 +82,12 @@ void CreateObjectAfterTheArchiveIsTouched(benchmark::State& state) {
     }
     CdbModule cdb(sampleprinter::installedModulePath());
     SpoolerHost host(kPrinter);
-    if (!cdb.isBound() || !host.isOpen()) {
-        state.SkipWithError("the capability database or the printer cannot be opened");
+    if (!firstObjectMade(state, cdb, host)) {
         return;
     }
     std::wstring archive = sampleprinter::installedModulePath();
     archive.replace(archive.rfind(L".dll"), 4, L".psz");
     const fs::path file = platform::hostPath(archive);
-    CDB_ObjectHandle first = createObject(cdb, host);
-    if (!first) {
-        state.SkipWithError("no capability database object");
-        return;
-    }
-    cdb.ReleaseObject(first);
     for (auto _ : state) {
         state.PauseTiming();
         fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
