@@ -107,6 +107,10 @@ TEST(SsdStream, TextReadsAsTheUtf16ConversionGivesIt) {
         {'x', 0, 0x00, 0xDC, 'y', 0},          // a lone low surrogate
         {0x3D, 0xD8},                          // a lone high surrogate at the end
         {0xFF, 0xD7, 0x00, 0xE0, 0xFF, 0xFF},  // just outside the surrogate range
+        units(16, 'n', 3, 0xD800),             // a surrogate inside the first block of eight
+        units(16, 'n', 8, 0),                  // a NUL opening the second block
+        units(17, 'n', 15, 0xDFFF),            // a surrogate closing the second block
+        units(24, 'n'),                        // whole blocks only
         units(128, 'n'),                       // the longest text decoded on the stack
         units(129, 'n'),                       // one unit more: decoded in the string
         units(129, 'n', 128, 0),               // the NUL as the last unit
