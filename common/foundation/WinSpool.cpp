@@ -11,18 +11,6 @@
 
 namespace {
 
-// Size query with no buffer (its result ignored), then the call with a zero-filled buffer of
-// the size asked for.
-template <typename Call>
-bool readSized(std::vector<BYTE>& buffer, Call&& call) {
-    DWORD needed = 0;
-    call(nullptr, 0, &needed);
-    if (needed == 0)
-        return false;
-    buffer.assign(needed, 0);
-    return call(buffer.data(), needed, &needed);
-}
-
 std::wstring printerField(PrinterHandle* printerHandle, bool driver) {
     try {
         std::unique_ptr<WinSpool> spool(WinSpool::create(printerHandle, nullptr));
@@ -58,7 +46,7 @@ bool WinSpool::getPrinterInfo2(std::vector<BYTE>& buffer) {
         if (!printerHandle_)
             return false;
         HANDLE h = handle();
-        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+        return WinSpool::readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
             return GetPrinterW(h, 2, data, size, needed) != FALSE;
         });
     } catch (...) {
@@ -71,7 +59,7 @@ bool WinSpool::getDriverInfo3(std::vector<BYTE>& buffer) {
         if (!printerHandle_)
             return false;
         HANDLE h = handle();
-        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+        return WinSpool::readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
             return GetPrinterDriverW(h, nullptr, 3, data, size, needed) != FALSE;
         });
     } catch (...) {
@@ -85,7 +73,7 @@ bool WinSpool::getPrinterData(const std::wstring& valueName, DWORD* type,
         if (!printerHandle_ || !type)
             return false;
         HANDLE h = handle();
-        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+        return WinSpool::readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
             return GetPrinterDataW(h, const_cast<LPWSTR>(valueName.c_str()), type, data, size,
                                    needed) == ERROR_SUCCESS;
         });
@@ -100,7 +88,7 @@ bool WinSpool::getPrinterDataEx(const std::wstring& keyPath, const std::wstring&
         if (!printerHandle_ || !type)
             return false;
         HANDLE h = handle();
-        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+        return WinSpool::readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
             return GetPrinterDataExW(h, keyPath.c_str(), valueName.c_str(), type, data, size,
                                      needed) == ERROR_SUCCESS;
         });
