@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/PrinterHandle.h"
 
@@ -169,6 +170,7 @@ bool WinSpool::setPrinterData(const std::wstring& valueName, DWORD type, const B
     if (!data || !printerHandle_)
         return false;
     CriticalSectionLock::Scope scope(lock_);
+    CallMemo::forget();
     try {
         return SetPrinterDataW(handle(), const_cast<LPWSTR>(valueName.c_str()), type,
                                const_cast<LPBYTE>(data), size) == ERROR_SUCCESS;
@@ -182,6 +184,7 @@ bool WinSpool::setPrinterDataEx(const std::wstring& keyPath, const std::wstring&
     if (!data || !printerHandle_)
         return false;
     CriticalSectionLock::Scope scope(lock_);
+    CallMemo::forget();
     try {
         return SetPrinterDataExW(handle(), keyPath.c_str(), valueName.c_str(), type,
                                  const_cast<LPBYTE>(data), size) == ERROR_SUCCESS;

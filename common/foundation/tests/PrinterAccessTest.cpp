@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
@@ -239,6 +240,24 @@ TEST(WinSpool, SizedReadsEndAsLongAsTheAnswerAndCallTwiceOnlyBeyondTheFirstBuffe
         for (DWORD i = 0; i < c.length; ++i)
             ASSERT_EQ(buffer[i], static_cast<BYTE>(i + 1)) << c.length << " at " << i;
     }
+}
+
+TEST(RegistryAccess, ACallKeepsThePrinterDirectoryNameUntilItsEndOrAWrite) {
+    addPrinter();
+    setData(L"common_scope::PrinterDirectoryName", REG_SZ, utf16z(L"first"));
+    std::unique_ptr<PrinterHandle> p(PrinterHandle::createByName(kPrinter, 1, nullptr));
+    {
+        CallMemo::Scope call;
+        EXPECT_EQ(getPrinterDirectoryName(p.get(), nullptr), L"first");
+        setData(L"common_scope::PrinterDirectoryName", REG_SZ, utf16z(L"second"));
+        EXPECT_EQ(getPrinterDirectoryName(p.get(), nullptr), L"first");
+        // A write through the foundation, of any value, makes the call read again.
+        RegistryAccess registry(p.get(), nullptr, L"PrinterDriverData");
+        ASSERT_TRUE(registry.setDword(L"other", 1, L"common_scope"));
+        EXPECT_EQ(getPrinterDirectoryName(p.get(), nullptr), L"second");
+        setData(L"common_scope::PrinterDirectoryName", REG_SZ, utf16z(L"third"));
+    }
+    EXPECT_EQ(getPrinterDirectoryName(p.get(), nullptr), L"third");
 }
 
 TEST(CriticalSectionLock, NullOrDisabledDoesNothingEnabledExcludes) {

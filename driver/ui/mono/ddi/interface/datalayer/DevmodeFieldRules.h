@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/DrvDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmodeHost.h"
 
@@ -42,6 +43,7 @@ class DevmodeFieldRules : public DriverDevmodeHost {
 
       private:
         DevmodeFieldRules& rules_;
+        CallMemo::Scope reads_;  // the module settings and printer values of the call
     };
 
     // The factory default's 4840 bytes into buffer, as the device database builds them; false
