@@ -7,6 +7,7 @@ struct Kept {
     int depth = 0;
     std::map<std::wstring, std::wstring> texts;
     std::map<std::wstring, CallMemo::Names> names;
+    std::map<std::wstring, DateTime> times;
 };
 
 thread_local Kept kept;
@@ -42,9 +43,14 @@ CallMemo::Names CallMemo::names(const std::wstring& key, const std::function<Nam
     return recall(kept.names, key, read);
 }
 
+DateTime CallMemo::time(const std::wstring& key, const std::function<DateTime()>& read) {
+    return recall(kept.times, key, read);
+}
+
 void CallMemo::forget() {
     kept.texts.clear();
     kept.names.clear();
+    kept.times.clear();
 }
 
 bool CallMemo::inScope() {

@@ -1,15 +1,17 @@
 // Answers of outside reads kept for one driver call on its thread. Building the objects of one
-// call asks the same module settings, printer values and extension list many times over (each
-// storage, cache and data file finds them again); inside a scope the first answer serves the
-// rest of the call. Outside a scope every read asks afresh, and the outermost scope's end forgets
-// everything, so the next call (and every other process) sees what is stored then. A printer-data
-// write through the foundation forgets what is kept at once.
+// call asks the same module settings, printer values, extension list and driver archive time
+// many times over (each storage, cache and data file finds them again); inside a scope the first
+// answer serves the rest of the call. Outside a scope every read asks afresh, and the outermost
+// scope's end forgets everything, so the next call (and every other process) sees what is stored
+// then. A printer-data write through the foundation forgets what is kept at once.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "common/foundation/DateTime.h"
 
 class CallMemo {
   public:
@@ -29,6 +31,7 @@ class CallMemo {
     // write came between.
     static std::wstring text(const std::wstring& key, const std::function<std::wstring()>& read);
     static Names names(const std::wstring& key, const std::function<Names()>& read);
+    static DateTime time(const std::wstring& key, const std::function<DateTime()>& read);
     // Drops what the open scope keeps; later reads of the call ask again.
     static void forget();
     static bool inScope();
