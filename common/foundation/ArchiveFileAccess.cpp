@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/StorageFileAccess.h"
 
 namespace {
@@ -49,8 +50,10 @@ bool ArchiveFileAccess::write(const std::wstring&, const std::vector<unsigned ch
 
 DateTime ArchiveFileAccess::getFileTime(const std::wstring& name) {
     try {
+        // Never written by the driver: every layer of a call asks the same time.
         if (name.empty())
-            return StorageFileAccess::getFileTimeOf(archivePath);
+            return CallMemo::time(L"archive|" + archivePath,
+                                  [this] { return StorageFileAccess::getFileTimeOf(archivePath); });
         auto zip = openArchive(archivePath);
         return zip ? zip->getEntryTime(name) : DateTime();
     } catch (...) {

@@ -8,7 +8,8 @@
 namespace {
 
 // Every field of the record in order, as runs of equal units: the union of DEVMODEW is read
-// in its printer form (eight SHORTs), which covers the same bytes as the display form.
+// in its printer form (eight SHORTs), which covers the same bytes as the display form. Runs of
+// single bytes (the stream areas, 4,600 of the 4,840 bytes) are copied whole.
 struct FieldRun {
     size_t offset;
     size_t unit;  // 1, 2 or 4 bytes
@@ -48,11 +49,13 @@ namespace DrvDevmode {
 void encode(const DrvDevmode_S& record, BYTE* out) {
     const BYTE* memory = reinterpret_cast<const BYTE*>(&record);
     for (const FieldRun& run : kFields) {
+        if (run.unit == 1) {
+            std::memcpy(out + run.offset, memory + run.offset, run.count);
+            continue;
+        }
         for (size_t i = 0; i < run.count; ++i) {
             const size_t at = run.offset + i * run.unit;
-            if (run.unit == 1) {
-                out[at] = memory[at];
-            } else if (run.unit == 2) {
+            if (run.unit == 2) {
                 uint16_t value;
                 std::memcpy(&value, memory + at, sizeof value);
                 LittleEndian::writeU16(out + at, value);
@@ -68,11 +71,13 @@ void encode(const DrvDevmode_S& record, BYTE* out) {
 void decode(const BYTE* bytes, DrvDevmode_S& record) {
     BYTE* memory = reinterpret_cast<BYTE*>(&record);
     for (const FieldRun& run : kFields) {
+        if (run.unit == 1) {
+            std::memcpy(memory + run.offset, bytes + run.offset, run.count);
+            continue;
+        }
         for (size_t i = 0; i < run.count; ++i) {
             const size_t at = run.offset + i * run.unit;
-            if (run.unit == 1) {
-                memory[at] = bytes[at];
-            } else if (run.unit == 2) {
+            if (run.unit == 2) {
                 const uint16_t value = LittleEndian::readU16(bytes + at);
                 std::memcpy(memory + at, &value, sizeof value);
             } else {

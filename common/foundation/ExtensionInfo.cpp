@@ -1,9 +1,11 @@
 #include "common/foundation/ExtensionInfo.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
 #include "common/foundation/ByteBuffer.h"
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/FileMark.h"
 #include "common/foundation/JsonHelper.h"
 #include "common/foundation/LocalStorage.h"
@@ -45,13 +47,25 @@ std::wstring ExtensionInfo::cachePath(const std::wstring& driverName) {
     return LocalStorage::makeFolderPath(driverName, L"_common", true) + L"extension_info.dat";
 }
 
+// Every storage a call opens asks the list again: inside a call scope the first answer serves.
 std::vector<std::wstring> ExtensionInfo::getNames() {
     try {
-        load();
-        return names_;
+        if (loaded_ || !module_)
+            return loadedNames();
+        if (driverName_.empty() && printer_)
+            driverName_ = printer_->getDriverName();
+        const std::wstring key = L"extensions|" +
+                                 std::to_wstring(reinterpret_cast<uintptr_t>(module_)) + L"|" +
+                                 driverName_;
+        return CallMemo::names(key, [this] { return loadedNames(); });
     } catch (...) {
         return {};
     }
+}
+
+std::vector<std::wstring> ExtensionInfo::loadedNames() {
+    load();
+    return names_;
 }
 
 ExtensionInfo::Entry ExtensionInfo::getEntry(const std::wstring& name) {

@@ -33,6 +33,7 @@ class ExtensionInfo {
     static std::wstring cachePath(const std::wstring& driverName);
 
   private:
+    std::vector<std::wstring> loadedNames();
     void load();
     bool loadCache(const std::wstring& path);
     void buildFromList(const std::wstring& listPath, const std::wstring& cache,

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/SystemUtil.h"
 
 std::wstring ModuleIni::getFileName(HMODULE module) {
@@ -26,6 +29,17 @@ std::wstring ModuleIni::getString(HMODULE module, const wchar_t* key, const wcha
         // A null section would make the profile list its section names: no value either.
         if (!module || !key || !section)
             return std::wstring();
+        const std::wstring memoKey = L"ini|" +
+                                     std::to_wstring(reinterpret_cast<uintptr_t>(module)) + L"|" +
+                                     section + L"|" + key;
+        return CallMemo::text(memoKey, [&] { return readString(module, key, section); });
+    } catch (...) {
+        return std::wstring();
+    }
+}
+
+std::wstring ModuleIni::readString(HMODULE module, const wchar_t* key, const wchar_t* section) {
+    try {
         const std::wstring file = getFileName(module);
         if (file.empty())
             return std::wstring();

@@ -1,6 +1,7 @@
 // A driver module's settings file: the INI file beside the module, named after it (the base
 // name less its last two characters, then "cl.ini"; "tonvexcl.ini" for a base name of two
-// characters or fewer). Values are read afresh on every call; nothing is written or cached.
+// characters or fewer). Values are read afresh on every call (inside one driver call's CallMemo
+// scope a value read once answers again); nothing is written.
 #pragma once
 
 #include <string>
@@ -57,4 +58,7 @@ class ModuleIni {
     static std::wstring getDataFilePath(HMODULE module, DataFileKind kind);
 
     static constexpr DWORD valueBufferSize = 260;
+
+  private:
+    static std::wstring readString(HMODULE module, const wchar_t* key, const wchar_t* section);
 };

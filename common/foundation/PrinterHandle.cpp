@@ -132,12 +132,12 @@ bool PrinterHandle::loadDriverName() {
         HANDLE handle = getPrinterHandle();
         if (!handle)
             return false;
-        DWORD needed = 0;
-        GetPrinterDriverW(handle, nullptr, 2, nullptr, 0, &needed);
-        if (needed == 0)
-            return false;
-        std::vector<BYTE> buffer(needed, 0);
-        if (!GetPrinterDriverW(handle, nullptr, 2, buffer.data(), needed, &needed))
+        std::vector<BYTE> buffer;
+        const bool read =
+            WinSpool::readSized(buffer, [handle](LPBYTE data, DWORD size, LPDWORD needed) {
+                return GetPrinterDriverW(handle, nullptr, 2, data, size, needed) != FALSE;
+            });
+        if (!read)
             return false;
         const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
         if (info->pName) {

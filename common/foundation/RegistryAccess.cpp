@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "common/foundation/CallMemo.h"
+#include "common/foundation/PrinterHandle.h"
 #include "common/foundation/Utf16.h"
 #include "common/foundation/WinSpool.h"
 
@@ -240,10 +242,15 @@ void RegistryAccess::splitMultiString(std::vector<std::wstring>& list,
 
 std::wstring getPrinterDirectoryName(PrinterHandle* printerHandle, CriticalSectionLock* lock) {
     try {
-        RegistryAccess registry(printerHandle, lock, kDriverDataKey);
-        std::wstring name;
-        registry.getString(L"PrinterDirectoryName", name, L"common_scope");
-        return name;
+        auto read = [&] {
+            RegistryAccess registry(printerHandle, lock, kDriverDataKey);
+            std::wstring name;
+            registry.getString(L"PrinterDirectoryName", name, L"common_scope");
+            return name;
+        };
+        if (!printerHandle)
+            return read();
+        return CallMemo::text(std::wstring(L"printerdir|") + printerHandle->getPrinterName(), read);
     } catch (...) {
         return std::wstring();
     }

@@ -24,6 +24,28 @@ bool isLow(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
+// count units, the i-th given by unitAt(i), as code points: a high surrogate followed by a low
+// one is one point, any other unit stands for itself. Written in place into one allocation.
+template <typename UnitAt>
+std::wstring decode(size_t count, UnitAt unitAt) {
+    std::wstring out(count, L'\0');
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char16_t u = unitAt(i);
+        if (isHigh(u) && i + 1 < count) {
+            const char16_t next = unitAt(i + 1);
+            if (isLow(next)) {
+                out[n++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        out[n++] = static_cast<wchar_t>(u);
+    }
+    out.resize(n);
+    return out;
+}
+
 }  // namespace
 
 std::u16string fromWide(const std::wstring& text) {
@@ -36,19 +58,7 @@ std::u16string fromWide(const std::wstring& text) {
 }
 
 std::wstring toWide(const char16_t* units, size_t count) {
-    std::wstring out;
-    out.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const char16_t u = units[i];
-        if (isHigh(u) && i + 1 < count && isLow(units[i + 1])) {
-            out.push_back(
-                static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
-            ++i;
-        } else {
-            out.push_back(static_cast<wchar_t>(u));
-        }
-    }
-    return out;
+    return decode(count, [units](size_t i) { return units[i]; });
 }
 
 std::wstring toWide(const std::u16string& units) {
@@ -122,10 +132,9 @@ void appendLe(std::vector<uint8_t>& bytes, const std::wstring& text) {
 }
 
 std::wstring fromLe(const uint8_t* bytes, size_t size) {
-    std::u16string units(size / 2, u'\0');
-    for (size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    return toWide(units);
+    return decode(size / 2, [bytes](size_t i) {
+        return static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    });
 }
 
 std::wstring fromLeZ(const uint8_t* bytes, size_t size) {

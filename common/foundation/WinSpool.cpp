@@ -6,22 +6,11 @@
 
 #include <windows.h>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/PrinterHandle.h"
 
 namespace {
-
-// Size query with no buffer (its result ignored), then the call with a zero-filled buffer of
-// the size asked for.
-template <typename Call>
-bool readSized(std::vector<BYTE>& buffer, Call&& call) {
-    DWORD needed = 0;
-    call(nullptr, 0, &needed);
-    if (needed == 0)
-        return false;
-    buffer.assign(needed, 0);
-    return call(buffer.data(), needed, &needed);
-}
 
 std::wstring printerField(PrinterHandle* printerHandle, bool driver) {
     try {
@@ -58,7 +47,7 @@ bool WinSpool::getPrinterInfo2(std::vector<BYTE>& buffer) {
         if (!printerHandle_)
             return false;
         HANDLE h = handle();
-        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+        return WinSpool::readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
             return GetPrinterW(h, 2, data, size, needed) != FALSE;
         });
     } catch (...) {
@@ -71,7 +60,7 @@ bool WinSpool::getDriverInfo3(std::vector<BYTE>& buffer) {
         if (!printerHandle_)
             return false;
         HANDLE h = handle();
-        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+        return WinSpool::readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
             return GetPrinterDriverW(h, nullptr, 3, data, size, needed) != FALSE;
         });
     } catch (...) {
@@ -85,7 +74,7 @@ bool WinSpool::getPrinterData(const std::wstring& valueName, DWORD* type,
         if (!printerHandle_ || !type)
             return false;
         HANDLE h = handle();
-        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+        return WinSpool::readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
             return GetPrinterDataW(h, const_cast<LPWSTR>(valueName.c_str()), type, data, size,
                                    needed) == ERROR_SUCCESS;
         });
@@ -100,7 +89,7 @@ bool WinSpool::getPrinterDataEx(const std::wstring& keyPath, const std::wstring&
         if (!printerHandle_ || !type)
             return false;
         HANDLE h = handle();
-        return readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
+        return WinSpool::readSized(buffer, [&](LPBYTE data, DWORD size, LPDWORD needed) {
             return GetPrinterDataExW(h, keyPath.c_str(), valueName.c_str(), type, data, size,
                                      needed) == ERROR_SUCCESS;
         });
@@ -181,6 +170,7 @@ bool WinSpool::setPrinterData(const std::wstring& valueName, DWORD type, const B
     if (!data || !printerHandle_)
         return false;
     CriticalSectionLock::Scope scope(lock_);
+    CallMemo::forget();
     try {
         return SetPrinterDataW(handle(), const_cast<LPWSTR>(valueName.c_str()), type,
                                const_cast<LPBYTE>(data), size) == ERROR_SUCCESS;
@@ -194,6 +184,7 @@ bool WinSpool::setPrinterDataEx(const std::wstring& keyPath, const std::wstring&
     if (!data || !printerHandle_)
         return false;
     CriticalSectionLock::Scope scope(lock_);
+    CallMemo::forget();
     try {
         return SetPrinterDataExW(handle(), keyPath.c_str(), valueName.c_str(), type,
                                  const_cast<LPBYTE>(data), size) == ERROR_SUCCESS;

@@ -43,6 +43,27 @@ class WinSpool {
     static std::wstring printerNameOf(PrinterHandle* printerHandle);
     static std::wstring driverNameOf(PrinterHandle* printerHandle);
 
+    // A spooler read of unknown size, call(data, size, needed) answering whether it read it
+    // whole: the buffer ends as long as the answer, zero-filled, as after a size query and a
+    // read into a buffer of the size asked for. Each spooler call reads the printer's stored
+    // records afresh, so the read is tried at once in a buffer that holds a level-2 record with
+    // its DEVMODE; only a longer answer takes a second call. False for an empty answer.
+    template <typename Call>
+    static bool readSized(std::vector<BYTE>& buffer, Call&& call) {
+        DWORD needed = 0;
+        buffer.assign(kFirstReadSize, 0);
+        bool read = call(buffer.data(), kFirstReadSize, &needed);
+        if (!read && needed > kFirstReadSize) {
+            buffer.assign(needed, 0);
+            read = call(buffer.data(), needed, &needed);
+        }
+        if (needed > buffer.size())
+            return false;
+        buffer.resize(needed);
+        return read && needed != 0;
+    }
+    static constexpr DWORD kFirstReadSize = 8192;
+
   private:
     WinSpool(PrinterHandle* printerHandle, CriticalSectionLock* lock)
         : printerHandle_(printerHandle), lock_(lock) {}

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "common/foundation/ArchiveFileAccess.h"
+#include "common/foundation/CallMemo.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,20 @@ TEST(ArchiveFileAccess, FileTimes) {
     EXPECT_EQ(access.getFileTime(L""), stamp);
     EXPECT_EQ(access.getFileTime(L"GUI/main.json"), (DateTime{2018, 3, 13, 9, 5, 0}));
     EXPECT_EQ(access.getFileTime(L"unknown.json"), DateTime());
+}
+
+TEST(ArchiveFileAccess, OneCallAsksTheArchiveTimeOnce) {
+    writeSample();
+    ArchiveFileAccess access(kArchive), other(kArchive);
+    const DateTime first{2022, 5, 6, 7, 8, 9}, second{2023, 1, 2, 3, 4, 5};
+    ASSERT_TRUE(StorageFileAccess::setFileTime(kArchive, first));
+    {
+        CallMemo::Scope call;
+        EXPECT_EQ(access.getFileTime(L""), first);
+        ASSERT_TRUE(StorageFileAccess::setFileTime(kArchive, second));
+        EXPECT_EQ(other.getFileTime(L""), first);  // the call's other layers see one time
+    }
+    EXPECT_EQ(access.getFileTime(L""), second);
 }
 
 TEST(ArchiveFileAccess, SeesAReplacedArchive) {

@@ -2,12 +2,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include <windows.h>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
@@ -201,6 +203,61 @@ TEST(PrinterHandle, ReleaseClosesAndForgets) {
     EXPECT_FALSE(p->setPrinterName(nullptr));
     EXPECT_TRUE(p->setPrinterName(kPrinter));
     EXPECT_NE(p->getPrinterHandle(), nullptr);
+}
+
+// A spooler read of an answer of the given length, its bytes 1, 2, 3, ...: too small a buffer
+// gets the length and ERROR_INSUFFICIENT_BUFFER, as the spooler answers.
+struct SizedAnswer {
+    DWORD length;
+    int calls = 0;
+    bool operator()(LPBYTE data, DWORD size, LPDWORD needed) {
+        ++calls;
+        *needed = length;
+        if (size < length) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return false;
+        }
+        for (DWORD i = 0; i < length; ++i)
+            data[i] = static_cast<BYTE>(i + 1);
+        return true;
+    }
+};
+
+TEST(WinSpool, SizedReadsEndAsLongAsTheAnswerAndCallTwiceOnlyBeyondTheFirstBuffer) {
+    const DWORD first = WinSpool::kFirstReadSize;
+    const struct {
+        DWORD length;
+        bool read;
+        int calls;
+    } cases[] = {{0, false, 1},    {1, true, 1},         {first - 1, true, 1},
+                 {first, true, 1}, {first + 1, true, 2}, {3 * first, true, 2}};
+    for (const auto& c : cases) {
+        SizedAnswer answer{c.length};
+        std::vector<BYTE> buffer(5, 0xEE);
+        EXPECT_EQ(WinSpool::readSized(buffer, std::ref(answer)), c.read) << c.length;
+        EXPECT_EQ(answer.calls, c.calls) << c.length;
+        ASSERT_EQ(buffer.size(), c.length) << c.length;
+        for (DWORD i = 0; i < c.length; ++i)
+            ASSERT_EQ(buffer[i], static_cast<BYTE>(i + 1)) << c.length << " at " << i;
+    }
+}
+
+TEST(RegistryAccess, ACallKeepsThePrinterDirectoryNameUntilItsEndOrAWrite) {
+    addPrinter();
+    setData(L"common_scope::PrinterDirectoryName", REG_SZ, utf16z(L"first"));
+    std::unique_ptr<PrinterHandle> p(PrinterHandle::createByName(kPrinter, 1, nullptr));
+    {
+        CallMemo::Scope call;
+        EXPECT_EQ(getPrinterDirectoryName(p.get(), nullptr), L"first");
+        setData(L"common_scope::PrinterDirectoryName", REG_SZ, utf16z(L"second"));
+        EXPECT_EQ(getPrinterDirectoryName(p.get(), nullptr), L"first");
+        // A write through the foundation, of any value, makes the call read again.
+        RegistryAccess registry(p.get(), nullptr, L"PrinterDriverData");
+        ASSERT_TRUE(registry.setDword(L"other", 1, L"common_scope"));
+        EXPECT_EQ(getPrinterDirectoryName(p.get(), nullptr), L"second");
+        setData(L"common_scope::PrinterDirectoryName", REG_SZ, utf16z(L"third"));
+    }
+    EXPECT_EQ(getPrinterDirectoryName(p.get(), nullptr), L"third");
 }
 
 TEST(CriticalSectionLock, NullOrDisabledDoesNothingEnabledExcludes) {

@@ -59,4 +59,33 @@ TEST(Utf16, LittleEndianBytes) {
     EXPECT_EQ(Utf16::fromLe(bytes.data(), 3), L"A");
 }
 
+struct BytesCase {
+    std::vector<uint8_t> bytes;
+    std::wstring plain;       // fromLe
+    std::wstring terminated;  // fromLeZ
+};
+
+TEST(Utf16, LittleEndianBytesDecodeSurrogatesAndTerminators) {
+    const BytesCase cases[] = {
+        {{}, L"", L""},
+        {{0x41}, L"", L""},
+        {{0x41, 0, 0x42}, L"A", L"A"},
+        {{0x3D, 0xD8, 0x00, 0xDE}, L"\U0001F600", L"\U0001F600"},
+        {{0x3D, 0xD8}, std::wstring{L'\xD83D'}, std::wstring{L'\xD83D'}},
+        {{0x3D, 0xD8, 0x41, 0}, std::wstring{L'\xD83D', L'A'}, std::wstring{L'\xD83D', L'A'}},
+        {{0x00, 0xDE, 0x3D, 0xD8},
+         std::wstring{L'\xDE00', L'\xD83D'},
+         std::wstring{L'\xDE00', L'\xD83D'}},
+        {{0x41, 0, 0, 0, 0x42, 0}, std::wstring{L'A', L'\0', L'B'}, L"A"},
+        {{0x3D, 0xD8, 0, 0, 0x00, 0xDE},
+         std::wstring{L'\xD83D', L'\0', L'\xDE00'},
+         std::wstring{L'\xD83D'}},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const BytesCase& c = cases[i];
+        EXPECT_EQ(Utf16::fromLe(c.bytes.data(), c.bytes.size()), c.plain) << "case " << i;
+        EXPECT_EQ(Utf16::fromLeZ(c.bytes.data(), c.bytes.size()), c.terminated) << "case " << i;
+    }
+}
+
 }  // namespace

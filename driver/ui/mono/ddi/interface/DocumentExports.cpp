@@ -3,6 +3,7 @@
 #include <winddiui.h>
 #include <windows.h>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/DrvDevmode.h"
 #include "driver/ui/mono/ddi/interface/ConvertDevmode.h"
 #include "driver/ui/mono/ddi/interface/DeviceCapability.h"
@@ -12,11 +13,15 @@
 
 namespace {
 
+// Each question below is one short call: the module settings, printer values and extension
+// list its objects ask again and again are read once for it (CallMemo).
+
 constexpr DWORD kConvertFlags = 14;
 constexpr DWORD kCapabilityFlags = 12;
 constexpr DWORD kJobAttributeFlags = 12;
 
 BOOL convertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG needed, DWORD mode) {
+    CallMemo::Scope call;
     ExportFrame frame;
     frame.openPrinter(printerName, 0, false);
     frame.makeContext(kConvertFlags);
@@ -26,6 +31,7 @@ BOOL convertDevMode(LPWSTR printerName, PDEVMODEW in, PDEVMODEW out, PLONG neede
 }
 
 DWORD deviceCapabilities(HANDLE printer, WORD index, PVOID output, PDEVMODEW devmode) {
+    CallMemo::Scope call;
     ExportFrame frame;
     frame.wrapPrinter(printer, 0);
     frame.makeContext(kCapabilityFlags);
@@ -36,6 +42,7 @@ DWORD deviceCapabilities(HANDLE printer, WORD index, PVOID output, PDEVMODEW dev
 }
 
 void queryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE attributes) {
+    CallMemo::Scope call;
     ExportFrame frame;
     frame.wrapPrinter(printer, 0);
     frame.makeContext(kJobAttributeFlags);
@@ -49,6 +56,7 @@ void queryJobAttributes(HANDLE printer, PDEVMODEW devmode, DWORD level, LPBYTE a
 
 int documentEvent(HANDLE printer, HDC hdc, int escape, ULONG inSize, PVOID in, ULONG outSize,
                   PVOID out) {
+    CallMemo::Scope call;
     ExportFrame frame;
     frame.makeTranslator();
     InterfaceModule& module = frame.module();

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/WinSpool.h"
-#include "driver/ui/mono/ddi/interface/datalayer/DummyCapsDB.h"
 #include "common/include/LangDB.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DummyCapsDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/PaperDB.h"
 #include "driver/ui/mono/ddi/interface/services/WinSpoolWrapper.h"
 
@@ -139,6 +140,7 @@ BOOL CapsDBHostBlocks::write(void* context, LPCWSTR name, const void* data, DWOR
         if (!printer)
             return FALSE;
         const std::wstring value = valueName(name);
+        CallMemo::forget();
         return SetPrinterDataW(printer, const_cast<LPWSTR>(value.c_str()), REG_BINARY,
                                static_cast<LPBYTE>(const_cast<void*>(data)), size) == ERROR_SUCCESS;
     } catch (...) {

@@ -62,6 +62,7 @@ DevmodeFieldRules::CallScope::~CallScope() {
     if (--rules_.openCalls_ != 0)
         return;
     rules_.factory_.reset();
+    rules_.stored_.reset();
     rules_.view_.reset();
 }
 
@@ -84,20 +85,27 @@ std::shared_ptr<const DevmodeAccess> DevmodeFieldRules::streamView(const DrvDevm
     return access;
 }
 
+template <typename Read>
+bool DevmodeFieldRules::recallRecord(std::unique_ptr<KeptRecord>& kept, const Read& read,
+                                     BYTE* buffer) {
+    if (openCalls_ == 0)
+        return read(buffer);
+    if (!kept) {
+        std::unique_ptr<KeptRecord> record(new KeptRecord);
+        record->bytes.assign(kDrvDevmodeSize, 0);
+        record->read = read(record->bytes.data());
+        kept = std::move(record);
+    }
+    std::memcpy(buffer, kept->bytes.data(), kDrvDevmodeSize);
+    return kept->read;
+}
+
 bool DevmodeFieldRules::getFactoryDefaultBytes(BYTE* buffer) {
     DeviceDBIF* device = metadata_->getDeviceDB();
-    if (!device)
-        return false;
-    if (openCalls_ == 0)
-        return device->getFactoryDefaultDevmode(buffer);
-    if (!factory_) {
-        std::unique_ptr<FactoryDefault> factory(new FactoryDefault);
-        factory->bytes.assign(kDrvDevmodeSize, 0);
-        factory->built = device->getFactoryDefaultDevmode(factory->bytes.data());
-        factory_ = std::move(factory);
-    }
-    std::memcpy(buffer, factory_->bytes.data(), kDrvDevmodeSize);
-    return factory_->built;
+    return device &&
+           recallRecord(
+               factory_, [device](BYTE* bytes) { return device->getFactoryDefaultDevmode(bytes); },
+               buffer);
 }
 
 bool DevmodeFieldRules::isPropertySheetCall() const {
@@ -110,8 +118,9 @@ bool DevmodeFieldRules::hasDeviceDatabase() {
 
 bool DevmodeFieldRules::getPrinterDevmode(DrvDevmode_S& record) {
     DeviceDBIF* device = metadata_->getDeviceDB();
+    auto stored = [device](BYTE* bytes) { return device->getPrinterDevmode(bytes); };
     return device &&
-           readRecord([device](BYTE* bytes) { return device->getPrinterDevmode(bytes); }, record);
+           readRecord([&](BYTE* bytes) { return recallRecord(stored_, stored, bytes); }, record);
 }
 
 bool DevmodeFieldRules::getFactoryDevmode(DrvDevmode_S& record) {

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/CallMemo.h"
 #include "common/foundation/DrvDevmode.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmodeHost.h"
 
@@ -29,10 +30,10 @@ class DevmodeFieldRules : public DriverDevmodeHost {
         : metadata_(metadata), context_(context) {}
 
     // One call of the validation (a load, a store, a conversion, a reset): while one is open
-    // the factory default is built once, at its first use, and handed to every later step of
-    // the call (the reset, the merge, the normalisation and the outgoing dmFields each built
-    // the same record again). Scopes nest; the outermost one forgets the copy and the kept
-    // stream view, so the next call builds them afresh.
+    // the factory default and the printer's stored default are each read once, at their first
+    // use, and handed to every later step of the call (the reset, the merge, the normalisation
+    // and the outgoing dmFields each read the same records again). Scopes nest; the outermost
+    // one forgets the copies and the kept stream view, so the next call reads them afresh.
     class CallScope {
       public:
         explicit CallScope(DevmodeFieldRules& rules);
@@ -42,6 +43,7 @@ class DevmodeFieldRules : public DriverDevmodeHost {
 
       private:
         DevmodeFieldRules& rules_;
+        CallMemo::Scope reads_;  // the module settings and printer values of the call
     };
 
     // The factory default's 4840 bytes into buffer, as the device database builds them; false
@@ -101,11 +103,14 @@ class DevmodeFieldRules : public DriverDevmodeHost {
     void resolutionToFeatures(const DEVMODEW& fields, const DevmodeAccess& access,
                               CapsDBIF* client);
 
-    // The factory default of the open call, once built: its bytes and the build's answer.
-    struct FactoryDefault {
+    // A default record of the open call, once read: its bytes and the read's answer.
+    struct KeptRecord {
         std::vector<BYTE> bytes;
-        bool built = false;
+        bool read = false;
     };
+    // Inside a call the record kept, else (kept at the first read) the one read() gives.
+    template <typename Read>
+    bool recallRecord(std::unique_ptr<KeptRecord>& kept, const Read& read, BYTE* buffer);
 
     // A view and what it was made of: the sizes and the bytes from the first stream area to
     // the end of the record.
@@ -118,7 +123,7 @@ class DevmodeFieldRules : public DriverDevmodeHost {
     MetaDataIF* metadata_;
     DriverContext* context_;
     int openCalls_ = 0;
-    std::unique_ptr<FactoryDefault> factory_;
+    std::unique_ptr<KeptRecord> factory_, stored_;
     std::unique_ptr<StreamView> view_;
 };
 

@@ -19,12 +19,9 @@ bool WinSpoolWrapper::getPrinter(DWORD level, std::vector<BYTE>& bytes) {
     HANDLE h = printerHandle_ ? printerHandle_->getPrinterHandle() : nullptr;
     if (!h)
         return false;
-    DWORD needed = 0;
-    GetPrinterW(h, level, nullptr, 0, &needed);
-    if (needed == 0)
-        return false;
-    bytes.assign(needed, 0);
-    return GetPrinterW(h, level, bytes.data(), needed, &needed) == TRUE;
+    return WinSpool::readSized(bytes, [h, level](LPBYTE data, DWORD size, LPDWORD needed) {
+        return GetPrinterW(h, level, data, size, needed) == TRUE;
+    });
 }
 
 bool WinSpoolWrapper::enumPrinters(std::vector<ListedPrinter>& printers) {

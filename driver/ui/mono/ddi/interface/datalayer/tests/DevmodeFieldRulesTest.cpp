@@ -397,6 +397,37 @@ TEST_F(MergeTest, OneCallBuildsTheFactoryDefaultOnceAndTheNextCallAgain) {
     EXPECT_EQ(device.factoryBuilds, 4);
 }
 
+TEST_F(MergeTest, OneCallReadsThePrintersStoredDefaultOnceAndTheNextCallAgain) {
+    device.stored.dmPublic.dmPaperSize = 8;
+    device.stored.dmPublic.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    {
+        DevmodeFieldRules::CallScope call(rules);
+        DrvDevmode_S record = loaded(DM_COPIES);
+        rules.mergePublicFromDefault(record);
+        EXPECT_EQ(record.dmPublic.dmPaperSize, 8);
+        {
+            DevmodeFieldRules::CallScope nested(rules);
+            DrvDevmode_S again = loaded(DM_COPIES);
+            rules.mergePublicFromDefault(again);
+            EXPECT_EQ(again.dmPublic.dmPaperSize, 8);
+        }
+        EXPECT_TRUE(rules.normalizePublic(record, L"Office 4536"));
+    }
+    EXPECT_EQ(device.storedReads, 1);
+    device.stored.dmPublic.dmPaperSize = 9;
+    {
+        DevmodeFieldRules::CallScope call(rules);
+        DrvDevmode_S record = loaded(DM_COPIES);
+        rules.mergePublicFromDefault(record);
+        EXPECT_EQ(record.dmPublic.dmPaperSize, 9);
+    }
+    EXPECT_EQ(device.storedReads, 2);
+    DrvDevmode_S record = loaded(DM_COPIES);
+    rules.mergePublicFromDefault(record);
+    rules.mergePublicFromDefault(record);
+    EXPECT_EQ(device.storedReads, 4);
+}
+
 // A call whose factory default cannot be built answers so at every step, from one attempt.
 TEST_F(MergeTest, OneCallAsksForAMissingFactoryDefaultOnce) {
     device.hasStored = false;

@@ -145,10 +145,11 @@ class DeviceDouble : public DeviceDBIF {
   public:
     bool hasStored = false, hasFactory = false;
     DrvDevmode_S stored{}, factory{};
-    int factoryBuilds = 0;
+    int factoryBuilds = 0, storedReads = 0;
 
     DWORD getDevmodeSize() override { return kDrvDevmodeSize; }
     bool getPrinterDevmode(BYTE* buffer) override {
+        ++storedReads;
         if (hasStored)
             DrvDevmode::encode(stored, buffer);
         return hasStored;
