@@ -176,6 +176,9 @@ struct EngPath {
     void lineTo(const POINTFIX* p, size_t n);
     void bezierTo(const POINTFIX* p, size_t n);
     void addFigure(const PathFigure& f);  // a whole figure, after the last
+    // Takes a closed figure of lines built in place, its start and then its points, into the
+    // counts: a path built figure by figure this way needs no update() walk of its own.
+    void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
     void close();
     void update();  // recounts fl and cCurves after figures were changed in place
     RECTFX bounds() const;

@@ -23,13 +23,17 @@ void addToBox(RECTFX& r, const POINTFIX& p) {
     r.yBottom = std::max(r.yBottom, p.y);
 }
 
-// Counts the points that are not whole pixels and takes them into the box, in one pass.
+// Counts the points that are not whole pixels and takes them into the box, in one pass. The
+// box is worked on in a copy: written through c, it would be stored and loaded again for every
+// point, as the points might lie in it.
 void countPoints(EngPath::Counts& c, const POINTFIX* p, size_t n) {
     uint64_t count = 0;
+    RECTFX box = c.box;
     for (size_t i = 0; i < n; ++i) {
         count += offGrid(p[i]);
-        addToBox(c.box, p[i]);
+        addToBox(box, p[i]);
     }
+    c.box = box;
     c.offGrid += count;
 }
 
@@ -116,6 +120,14 @@ void EngPath::bezierTo(const POINTFIX* p, size_t n) {
 void EngPath::addFigure(const PathFigure& f) {
     figures.push_back(f);
     countFigure(counts, f);
+    publish(*this);
+}
+
+void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
+    if (!n)
+        return;
+    counts.curves += n - 1;
+    countPoints(counts, startAndPoints, n);
     publish(*this);
 }
 
