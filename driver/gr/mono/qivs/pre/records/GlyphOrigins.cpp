@@ -10,12 +10,7 @@ void GlyphOrigins::startString(const FONTOBJ& font) {
     ++generation_;
 }
 
-bool GlyphOrigins::of(FONTOBJ* font, HGLYPH glyph, POINTL& origin) {
-    Slot& slot = slots_[glyph % kSlots];
-    if (slot.generation != generation_ || slot.glyph != glyph) {
-        const GLYPHBITS* bits = glyphBitsOf(font, glyph);
-        slot = Slot{generation_, glyph, bits != nullptr, bits ? bits->ptlOrigin : POINTL{}};
-    }
-    origin = slot.origin;
-    return slot.hasBits;
+void GlyphOrigins::ask(FONTOBJ* font, HGLYPH glyph, Slot& slot) {
+    const GLYPHBITS* bits = glyphBitsOf(font, glyph);
+    slot = Slot{generation_, glyph, bits != nullptr, bits ? bits->ptlOrigin : POINTL{}};
 }
