@@ -23,18 +23,32 @@ void addToBox(RECTFX& r, const POINTFIX& p) {
     r.yBottom = std::max(r.yBottom, p.y);
 }
 
-// Counts the points that are not whole pixels and takes them into the box, in one pass. The
-// box is worked on in a copy: written through c, it would be stored and loaded again for every
+// Counts the points that are not whole pixels and takes them into the box. The tally works on
+// copies: written through the counts, the box would be stored and loaded again for every
 // point, as the points might lie in it.
-void countPoints(EngPath::Counts& c, const POINTFIX* p, size_t n) {
-    uint64_t count = 0;
-    RECTFX box = c.box;
-    for (size_t i = 0; i < n; ++i) {
-        count += offGrid(p[i]);
-        addToBox(box, p[i]);
+class PointTally {
+  public:
+    explicit PointTally(const EngPath::Counts& c) : box_(c.box) {}
+    void add(const POINTFIX* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            offGrid_ += offGrid(p[i]);
+            addToBox(box_, p[i]);
+        }
     }
-    c.box = box;
-    c.offGrid += count;
+    void into(EngPath::Counts& c) const {
+        c.box = box_;
+        c.offGrid += offGrid_;
+    }
+
+  private:
+    RECTFX box_;
+    uint64_t offGrid_ = 0;
+};
+
+void countPoints(EngPath::Counts& c, const POINTFIX* p, size_t n) {
+    PointTally t(c);
+    t.add(p, n);
+    t.into(c);
 }
 
 void countPoint(EngPath::Counts& c, const POINTFIX& p) {
@@ -49,12 +63,14 @@ void publish(EngPath& path) {
 }
 
 void countFigure(EngPath::Counts& c, const PathFigure& f) {
-    countPoint(c, f.start);
+    PointTally t(c);
+    t.add(&f.start, 1);
     for (const auto& r : f.runs) {
         c.curves += r.bezier ? r.points.size() / 3 : r.points.size();
-        countPoints(c, r.points.data(), r.points.size());
+        t.add(r.points.data(), r.points.size());
         c.beziers = c.beziers || r.bezier;
     }
+    t.into(c);
 }
 
 PathFigure& openFigure(EngPath& path) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::gdi {
 
@@ -40,13 +41,13 @@ bool hasCurves(const EngPath& path) {
 }  // namespace
 
 WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
-    const StrokeStyle stroke = strokeStyleOf(&la, xo);
+    StrokeStyle stroke = strokeStyleOf(&la, xo);
     WidenStyle st;
     st.width = stroke.width;
     st.join = stroke.join;
     st.cap = stroke.cap;
     st.miterLimit = stroke.miter;
-    st.dashes = stroke.dashes;
+    st.dashes = std::move(stroke.dashes);
     st.phase = stroke.dashOffset;
     return st;
 }
