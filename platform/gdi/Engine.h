@@ -185,7 +185,12 @@ struct EngPath {
     POINTFIX current() const;
     bool hasOpenFigure() const;
 };
-EngPath* pathOf(PATHOBJ* po);
+// The engine's path of a PATHOBJ, or null when it is none; inline, as a driver enumerates a
+// path with a call for each figure.
+inline EngPath* pathOf(PATHOBJ* po) {
+    auto* p = reinterpret_cast<EngPath*>(po);
+    return p && p->magic == 0x48544150 ? p : nullptr;
+}
 std::unique_ptr<EngPath> newPath();
 // The path with every curve flattened to lines.
 std::unique_ptr<EngPath> flattened(const EngPath& p);

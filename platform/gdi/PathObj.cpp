@@ -179,13 +179,6 @@ RECTFX EngPath::bounds() const {
     return r;
 }
 
-EngPath* pathOf(PATHOBJ* po) {
-    if (!po)
-        return nullptr;
-    auto* p = reinterpret_cast<EngPath*>(po);
-    return p->magic == 0x48544150 ? p : nullptr;
-}
-
 std::unique_ptr<EngPath> newPath() {
     return std::make_unique<EngPath>();
 }
