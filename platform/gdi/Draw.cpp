@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/core/export.h"
 #include "platform/gdi/Dc.h"
@@ -748,7 +749,7 @@ QIVS_PLATFORM_API BOOL BeginPath(HDC hdc) {
     Dc* dc = dcOf(hdc);
     if (!dc)
         return FALSE;
-    dc->path = newPath();
+    dc->path = dc->sparePath ? std::move(dc->sparePath) : newPath();
     dc->inPath = true;
     return TRUE;
 }
@@ -780,6 +781,15 @@ QIVS_PLATFORM_API BOOL CloseFigure(HDC hdc) {
     return TRUE;
 }
 
+// Keeps a used path for the DC's next bracket, unless its lists grew large.
+static void keepSparePath(Dc& dc, std::unique_ptr<EngPath> used) {
+    constexpr size_t kKeptFigures = 256, kKeptPoints = 4096;
+    if (used->figures.capacity() > kKeptFigures || used->scratch.capacity() > kKeptPoints)
+        return;
+    used->clear();
+    dc.sparePath = std::move(used);
+}
+
 static BOOL paintPath(HDC hdc, bool stroke, bool fill) {
     Dc* dc = dcOf(hdc);
     if (!dc || dc->inPath || !dc->path) {
@@ -791,7 +801,9 @@ static BOOL paintPath(HDC hdc, bool stroke, bool fill) {
     if (fill)
         for (PathFigure& f : p->figures)
             f.closed = true;
-    return drawShape(*dc, *p, stroke, fill);
+    const bool drawn = drawShape(*dc, *p, stroke, fill);
+    keepSparePath(*dc, std::move(p));
+    return drawn;
 }
 
 QIVS_PLATFORM_API BOOL FillPath(HDC hdc) {

@@ -180,6 +180,8 @@ struct EngPath {
     // counts: a path built figure by figure this way needs no update() walk of its own.
     void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
     void close();
+    // Empties the path for new figures; its figure list and enumeration list are kept.
+    void clear();
     void update();  // recounts fl and cCurves after figures were changed in place
     RECTFX bounds() const;
     POINTFIX current() const;

@@ -152,6 +152,13 @@ void EngPath::close() {
         figures.back().closed = true;
 }
 
+void EngPath::clear() {
+    figures.clear();
+    enumFigure = enumRun = 0;
+    counts = Counts{};
+    publish(*this);
+}
+
 POINTFIX EngPath::current() const {
     if (figures.empty())
         return POINTFIX{0, 0};
