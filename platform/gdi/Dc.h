@@ -96,6 +96,8 @@ struct Dc : DcState {
     std::unique_ptr<Device> device;
     std::vector<DcState> saved;
     std::unique_ptr<EngPath> path;
+    // The path last painted, emptied: the next bracket is built in it (a page fills thousands).
+    std::unique_ptr<EngPath> sparePath;
     bool inPath = false;
     int icmMode = ICM_OFF;  // with the driver's transform, outside what SaveDC keeps
     HCOLORSPACE colorSpace = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "platform/core/export.h"
 #include "platform/gdi/Dc.h"
@@ -139,6 +140,7 @@ LINEATTRS lineAttrs(const PenObject& pen, std::vector<FLOAT_LONG>& styles, int r
             break;
     }
     styles.clear();
+    styles.reserve(n + (kind == PS_USERSTYLE ? pen.userStyle.size() : 0));
     if (kind == PS_USERSTYLE)
         for (DWORD v : pen.userStyle) {
             FLOAT_LONG f;
@@ -516,11 +518,26 @@ bool drawShape(Dc& dc, EngPath& path, bool stroke, bool fill) {
     return false;
 }
 
-std::vector<POINTFIX> fixPoints(const POINT* pts, size_t n) {
-    std::vector<POINTFIX> out(n);
-    std::transform(pts, pts + n, out.begin(), [](const POINT& p) { return fix(p); });
-    return out;
-}
+// Points in 28.4. The few of a line, a rectangle or a curve lie on the stack, the many of a
+// long polyline on the heap.
+class FixPoints {
+  public:
+    FixPoints(const POINT* pts, size_t n) {
+        if (n > std::size(few_)) {
+            many_.resize(n);
+            data_ = many_.data();
+        }
+        std::transform(pts, pts + n, data_, [](const POINT& p) { return fix(p); });
+    }
+    FixPoints(const FixPoints&) = delete;
+    FixPoints& operator=(const FixPoints&) = delete;
+    const POINTFIX* data() const { return data_; }
+
+  private:
+    POINTFIX few_[16];
+    std::vector<POINTFIX> many_;
+    POINTFIX* data_ = few_;
+};
 
 // The one-figure path of a shape a call draws, kept from call to call with its lists: a page
 // draws thousands of lines and rectangles of a few points each. A call made while another
@@ -556,17 +573,8 @@ class ShapePath {
 EngPath* polyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
     if (!fixable(pts, n))
         return nullptr;
-    // The few points of a line or a rectangle go through the stack, the many of a long
-    // polyline through the heap.
-    POINTFIX few[16];
-    std::vector<POINTFIX> many;
-    POINTFIX* rest = few;
-    if (n - 1 > std::size(few)) {
-        many.resize(n - 1);
-        rest = many.data();
-    }
-    std::transform(pts + 1, pts + n, rest, [](const POINT& q) { return fix(q); });
-    return &shape.figure(fix(pts[0]), rest, n - 1, bezier, close);
+    const FixPoints rest(pts + 1, n - 1);
+    return &shape.figure(fix(pts[0]), rest.data(), n - 1, bezier, close);
 }
 
 // In a path bracket the figure is added to the DC's path; otherwise it is drawn.
@@ -646,18 +654,19 @@ QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
     Dc* dc = dcOf(hdc);
     if (!dc || !points || !count)
         return FALSE;
-    std::vector<POINT> pts{dc->cur};
-    pts.insert(pts.end(), points, points + count);
-    if (!fixable(pts.data(), pts.size()))
+    if (!fixable(dc->cur) || !fixable(points, count))
         return invalidCoordinates();
+    const POINT from = dc->cur;
     dc->cur = points[count - 1];
     if (dc->inPath) {
         if (dc->path->figures.empty())
-            dc->path->moveTo(fix(pts[0]));
-        const std::vector<POINTFIX> f = fixPoints(points, count);
-        dc->path->lineTo(f.data(), f.size());
+            dc->path->moveTo(fix(from));
+        const FixPoints f(points, count);
+        dc->path->lineTo(f.data(), count);
         return TRUE;
     }
+    std::vector<POINT> pts{from};
+    pts.insert(pts.end(), points, points + count);
     ShapePath shape;
     return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, false), true, false);
 }
@@ -674,18 +683,19 @@ QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     Dc* dc = dcOf(hdc);
     if (!dc || !points || count == 0 || count % 3)
         return FALSE;
-    std::vector<POINT> pts{dc->cur};
-    pts.insert(pts.end(), points, points + count);
-    if (!fixable(pts.data(), pts.size()))
+    if (!fixable(dc->cur) || !fixable(points, count))
         return invalidCoordinates();
+    const POINT from = dc->cur;
     dc->cur = points[count - 1];
     if (dc->inPath) {
         if (dc->path->figures.empty() || !dc->path->hasOpenFigure())
-            dc->path->moveTo(fix(pts[0]));
-        const std::vector<POINTFIX> f = fixPoints(points, count);
-        dc->path->bezierTo(f.data(), f.size());
+            dc->path->moveTo(fix(from));
+        const FixPoints f(points, count);
+        dc->path->bezierTo(f.data(), count);
         return TRUE;
     }
+    std::vector<POINT> pts{from};
+    pts.insert(pts.end(), points, points + count);
     ShapePath shape;
     return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, true), true, false);
 }
@@ -739,7 +749,7 @@ QIVS_PLATFORM_API BOOL BeginPath(HDC hdc) {
     Dc* dc = dcOf(hdc);
     if (!dc)
         return FALSE;
-    dc->path = newPath();
+    dc->path = dc->sparePath ? std::move(dc->sparePath) : newPath();
     dc->inPath = true;
     return TRUE;
 }
@@ -771,6 +781,15 @@ QIVS_PLATFORM_API BOOL CloseFigure(HDC hdc) {
     return TRUE;
 }
 
+// Keeps a used path for the DC's next bracket, unless its lists grew large.
+static void keepSparePath(Dc& dc, std::unique_ptr<EngPath> used) {
+    constexpr size_t kKeptFigures = 256, kKeptPoints = 4096;
+    if (used->figures.capacity() > kKeptFigures || used->scratch.capacity() > kKeptPoints)
+        return;
+    used->clear();
+    dc.sparePath = std::move(used);
+}
+
 static BOOL paintPath(HDC hdc, bool stroke, bool fill) {
     Dc* dc = dcOf(hdc);
     if (!dc || dc->inPath || !dc->path) {
@@ -782,7 +801,9 @@ static BOOL paintPath(HDC hdc, bool stroke, bool fill) {
     if (fill)
         for (PathFigure& f : p->figures)
             f.closed = true;
-    return drawShape(*dc, *p, stroke, fill);
+    const bool drawn = drawShape(*dc, *p, stroke, fill);
+    keepSparePath(*dc, std::move(p));
+    return drawn;
 }
 
 QIVS_PLATFORM_API BOOL FillPath(HDC hdc) {

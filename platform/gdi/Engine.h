@@ -176,13 +176,23 @@ struct EngPath {
     void lineTo(const POINTFIX* p, size_t n);
     void bezierTo(const POINTFIX* p, size_t n);
     void addFigure(const PathFigure& f);  // a whole figure, after the last
+    // Takes a closed figure of lines built in place, its start and then its points, into the
+    // counts: a path built figure by figure this way needs no update() walk of its own.
+    void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
     void close();
+    // Empties the path for new figures; its figure list and enumeration list are kept.
+    void clear();
     void update();  // recounts fl and cCurves after figures were changed in place
     RECTFX bounds() const;
     POINTFIX current() const;
     bool hasOpenFigure() const;
 };
-EngPath* pathOf(PATHOBJ* po);
+// The engine's path of a PATHOBJ, or null when it is none; inline, as a driver enumerates a
+// path with a call for each figure.
+inline EngPath* pathOf(PATHOBJ* po) {
+    auto* p = reinterpret_cast<EngPath*>(po);
+    return p && p->magic == 0x48544150 ? p : nullptr;
+}
 std::unique_ptr<EngPath> newPath();
 // The path with every curve flattened to lines.
 std::unique_ptr<EngPath> flattened(const EngPath& p);

@@ -569,8 +569,9 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
                                         const std::vector<INT>& dx) {
     std::lock_guard<std::recursive_mutex> lock(engineLock());
     auto s = std::make_unique<EngString>();
-    s->glyphs.reserve(codes.size());
-    s->text.reserve(codes.size());
+    // Sized once and filled in place: a page lays out thousands of glyphs.
+    s->glyphs.resize(codes.size());
+    s->text.resize(codes.size());
     double c = std::cos(font.angle), sn = std::sin(font.angle);
     const bool upright = font.angle == 0;
     double pen = 0;
@@ -580,7 +581,7 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
     StringGlyphs glyphs(font, glyphIndexes);
     for (size_t i = 0; i < codes.size(); ++i) {
         const auto [hg, e] = glyphs.of(codes[i]);
-        GLYPHPOS gp{};
+        GLYPHPOS& gp = s->glyphs[i];
         gp.hg = hg;
         // Upright, the pen moves along x by whole advances (or dx values): pen is whole and
         // the rounding below would give it back unchanged.
@@ -593,8 +594,7 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
             firstAdvance = adv;
         fixedAdvance = fixedAdvance && adv == firstAdvance;
         pen += adv;
-        s->glyphs.push_back(gp);
-        s->text.push_back(static_cast<wchar_t>(codes[i]));
+        s->text[i] = static_cast<wchar_t>(codes[i]);
     }
     // The background box of the cell: from the ascent above the baseline to the descent below.
     LONG asc = font.metrics.ascent, desc = font.metrics.descent;

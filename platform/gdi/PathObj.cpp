@@ -23,14 +23,32 @@ void addToBox(RECTFX& r, const POINTFIX& p) {
     r.yBottom = std::max(r.yBottom, p.y);
 }
 
-// Counts the points that are not whole pixels and takes them into the box, in one pass.
-void countPoints(EngPath::Counts& c, const POINTFIX* p, size_t n) {
-    uint64_t count = 0;
-    for (size_t i = 0; i < n; ++i) {
-        count += offGrid(p[i]);
-        addToBox(c.box, p[i]);
+// Counts the points that are not whole pixels and takes them into the box. The tally works on
+// copies: written through the counts, the box would be stored and loaded again for every
+// point, as the points might lie in it.
+class PointTally {
+  public:
+    explicit PointTally(const EngPath::Counts& c) : box_(c.box) {}
+    void add(const POINTFIX* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            offGrid_ += offGrid(p[i]);
+            addToBox(box_, p[i]);
+        }
     }
-    c.offGrid += count;
+    void into(EngPath::Counts& c) const {
+        c.box = box_;
+        c.offGrid += offGrid_;
+    }
+
+  private:
+    RECTFX box_;
+    uint64_t offGrid_ = 0;
+};
+
+void countPoints(EngPath::Counts& c, const POINTFIX* p, size_t n) {
+    PointTally t(c);
+    t.add(p, n);
+    t.into(c);
 }
 
 void countPoint(EngPath::Counts& c, const POINTFIX& p) {
@@ -45,12 +63,14 @@ void publish(EngPath& path) {
 }
 
 void countFigure(EngPath::Counts& c, const PathFigure& f) {
-    countPoint(c, f.start);
+    PointTally t(c);
+    t.add(&f.start, 1);
     for (const auto& r : f.runs) {
         c.curves += r.bezier ? r.points.size() / 3 : r.points.size();
-        countPoints(c, r.points.data(), r.points.size());
+        t.add(r.points.data(), r.points.size());
         c.beziers = c.beziers || r.bezier;
     }
+    t.into(c);
 }
 
 PathFigure& openFigure(EngPath& path) {
@@ -119,9 +139,24 @@ void EngPath::addFigure(const PathFigure& f) {
     publish(*this);
 }
 
+void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
+    if (!n)
+        return;
+    counts.curves += n - 1;
+    countPoints(counts, startAndPoints, n);
+    publish(*this);
+}
+
 void EngPath::close() {
     if (!figures.empty() && !figures.back().closed)
         figures.back().closed = true;
+}
+
+void EngPath::clear() {
+    figures.clear();
+    enumFigure = enumRun = 0;
+    counts = Counts{};
+    publish(*this);
 }
 
 POINTFIX EngPath::current() const {
@@ -149,13 +184,6 @@ RECTFX EngPath::bounds() const {
     if (r.xLeft > r.xRight)
         r = RECTFX{0, 0, 0, 0};
     return r;
-}
-
-EngPath* pathOf(PATHOBJ* po) {
-    if (!po)
-        return nullptr;
-    auto* p = reinterpret_cast<EngPath*>(po);
-    return p->magic == 0x48544150 ? p : nullptr;
 }
 
 std::unique_ptr<EngPath> newPath() {

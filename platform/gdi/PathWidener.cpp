@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform::gdi {
 
@@ -40,13 +41,13 @@ bool hasCurves(const EngPath& path) {
 }  // namespace
 
 WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
-    const StrokeStyle stroke = strokeStyleOf(&la, xo);
+    StrokeStyle stroke = strokeStyleOf(&la, xo);
     WidenStyle st;
     st.width = stroke.width;
     st.join = stroke.join;
     st.cap = stroke.cap;
     st.miterLimit = stroke.miter;
-    st.dashes = stroke.dashes;
+    st.dashes = std::move(stroke.dashes);
     st.phase = stroke.dashOffset;
     return st;
 }
@@ -79,8 +80,11 @@ std::unique_ptr<EngPath> PathWidener::widen(const EngPath& path) {
 
 bool PathWidener::widen(const EngPath& path, EngPath& out) {
     recycle(out);
-    if (!(half_ > 0) || !std::isfinite(half_))
+    if (!(half_ > 0) || !std::isfinite(half_)) {
+        keepUnbuilt(out);
+        out.update();
         return false;
+    }
     out_ = &out;
     points_ = 0;
     figure_.clear();
@@ -91,24 +95,59 @@ bool PathWidener::widen(const EngPath& path, EngPath& out) {
         strokeFigures(path);
     out_ = nullptr;
     if (points_ > kMaxPoints) {
-        recycle(out);
+        built_ = 0;
+        keepUnbuilt(out);
+        out.update();
         return false;
     }
-    out.update();
+    keepUnbuilt(out);
+    // Each figure was counted as it was built.
+    if (out.figures.empty())
+        out.update();
     return true;
 }
 
-// Empties the path, keeping the lists of its small figures for the next outline; what a very
-// large outline grew is let go.
+// Readies the path for an outline built over its figures: they are filled again one by one,
+// their lists kept. A very large figure list is let go.
 void PathWidener::recycle(EngPath& out) {
-    for (PathFigure& f : out.figures)
-        if (f.runs.size() == 1 && f.runs[0].points.capacity() <= kKeptFigurePoints &&
-            spareRuns_.size() < kKeptFigures)
-            spareRuns_.push_back(std::move(f.runs));
     if (out.figures.capacity() > kKeptFigures)
         std::vector<PathFigure>().swap(out.figures);
-    out.figures.clear();
-    out.update();
+    out.counts = EngPath::Counts{};
+    built_ = 0;
+}
+
+// The small figures of the path past the outline go to the spares, with their lists, for a
+// later outline with more figures.
+void PathWidener::keepUnbuilt(EngPath& out) {
+    for (size_t i = built_; i < out.figures.size() && spareFigures_.size() < kKeptFigures; ++i) {
+        PathFigure& f = out.figures[i];
+        if (f.runs.size() == 1 && f.runs[0].points.capacity() <= kKeptFigurePoints)
+            spareFigures_.push_back(std::move(f));
+    }
+    out.figures.resize(built_);
+}
+
+// The next figure of the outline: one the path had there, a spare, or a new one; with one
+// run of lines, of a list small enough to keep.
+PathFigure& PathWidener::nextFigure() {
+    std::vector<PathFigure>& figures = out_->figures;
+    if (built_ == figures.size()) {
+        if (spareFigures_.empty()) {
+            figures.emplace_back();
+        } else {
+            figures.push_back(std::move(spareFigures_.back()));
+            spareFigures_.pop_back();
+        }
+    }
+    PathFigure& f = figures[built_++];
+    f.closed = true;
+    if (f.runs.size() != 1)
+        f.runs.resize(1);
+    PathFigure::Run& run = f.runs[0];
+    run.bezier = false;
+    if (run.points.capacity() > kKeptFigurePoints)
+        std::vector<POINTFIX>().swap(run.points);
+    return f;
 }
 
 void PathWidener::strokeFigures(const EngPath& flat) {
@@ -386,18 +425,10 @@ void PathWidener::endFigure() {
         }
     }
     if (kept - first >= 3) {
-        // Built in place, in the lists of an earlier figure where there is one.
-        PathFigure& f = out_->figures.emplace_back();
+        PathFigure& f = nextFigure();
         f.start = pts[first];
-        f.closed = true;
-        if (!spareRuns_.empty()) {
-            f.runs = std::move(spareRuns_.back());
-            spareRuns_.pop_back();
-        } else {
-            f.runs.emplace_back();
-        }
-        f.runs.back().bezier = false;
-        f.runs.back().points.assign(pts + first + 1, pts + kept);
+        f.runs[0].points.assign(pts + first + 1, pts + kept);
+        out_->countBuiltLines(pts + first, kept - first);
     }
     figure_.clear();
 }

@@ -51,6 +51,8 @@ class PathWidener {
     void outlineDash(const Pt* from, const Pt* to);
     void outlineSegment(Pt a, Pt b);
     void recycle(EngPath& out);
+    void keepUnbuilt(EngPath& out);
+    PathFigure& nextFigure();
     void outlineOpen(const Line& pts);
     void outlineClosed(const Line& pts);
     void side(const Line& pts, bool closed);
@@ -65,8 +67,9 @@ class PathWidener {
     double arcStep_;  // radians between the points of an arc
     std::vector<POINTFIX> figure_;
     EngPath* out_ = nullptr;
-    // Run lists of figures of an earlier outline, with their point lists, to be filled again.
-    std::vector<std::vector<PathFigure::Run>> spareRuns_;
+    size_t built_ = 0;  // figures of out_ that hold the outline so far
+    // Figures of an earlier, longer outline, with their lists, to be filled again.
+    std::vector<PathFigure> spareFigures_;
     size_t points_ = 0;
     // Working buffers, kept from figure to figure so that a dash costs no allocation of its own.
     Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_, reversed_,

@@ -208,6 +208,8 @@ StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo) {
         st.dashes = {1, 1};
         return st;
     }
+    if (la->pstyle)
+        st.dashes.reserve(la->cstyle);
     for (ULONG i = 0; la->pstyle && i < la->cstyle; ++i)
         st.dashes.push_back(std::max(
             0.0, st.geometric ? double(la->pstyle[i].e) * scale : double(la->pstyle[i].l)));

@@ -203,6 +203,47 @@ TEST(MemoryDc, OutlineDataDrawsWithMoveLineAndBezier) {
     DeleteObject(brush);
 }
 
+// A bracket after a painted one is built in the DC's kept path: it holds its own figure only,
+// and the shape it fills is its own.
+TEST(MemoryDc, APathAfterAPaintedOneHoldsOnlyItsOwnFigures) {
+    GlyphDib dib(32, 32);
+    PatBlt(dib.dc, 0, 0, 32, 32, BLACKNESS);
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0, 0));
+    SelectObject(dib.dc, brush);
+    SelectObject(dib.dc, GetStockObject(NULL_PEN));
+    ASSERT_TRUE(BeginPath(dib.dc));
+    for (int x : {2, 12, 22}) {
+        MoveToEx(dib.dc, x, 2, nullptr);
+        POINT curve[3] = {{x + 8, 2}, {x + 8, 10}, {x, 10}};
+        PolyBezierTo(dib.dc, curve, 3);
+        CloseFigure(dib.dc);
+    }
+    ASSERT_TRUE(EndPath(dib.dc));
+    ASSERT_TRUE(FillPath(dib.dc));
+    PatBlt(dib.dc, 0, 0, 32, 32, BLACKNESS);
+
+    ASSERT_TRUE(BeginPath(dib.dc));
+    MoveToEx(dib.dc, 4, 20, nullptr);
+    LineTo(dib.dc, 28, 20);
+    LineTo(dib.dc, 28, 30);
+    ASSERT_TRUE(EndPath(dib.dc));
+    POINT pts[8];
+    BYTE types[8];
+    ASSERT_EQ(GetPath(dib.dc, pts, types, 8), 3) << "only the second bracket's points";
+    EXPECT_EQ(types[0], PT_MOVETO);
+    EXPECT_EQ(pts[0].x, 4);
+    EXPECT_EQ(pts[2].y, 30);
+    ASSERT_TRUE(FillPath(dib.dc));
+    std::vector<BYTE> rows = dib.rows();
+    auto at = [&](LONG x, LONG y) {
+        return (rows[size_t(y) * dib.stride() + x / 8] >> (7 - x % 8)) & 1;
+    };
+    EXPECT_EQ(at(26, 22), 1) << "inside the triangle";
+    EXPECT_EQ(at(6, 6), 0) << "the first bracket's curves are gone";
+    EXPECT_FALSE(FillPath(dib.dc)) << "the path was used up";
+    DeleteObject(brush);
+}
+
 TEST(MemoryDc, FontMetricsComeFromTheFace) {
     HDC dc = CreateCompatibleDC(nullptr);
     HFONT f = arial(2048 / 16);  // 128 pixels: one pixel for 16 font units

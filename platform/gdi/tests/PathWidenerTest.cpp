@@ -293,7 +293,12 @@ TEST(PathWidener, AKeptWidenerAndOutlineGiveWhatFreshOnesGive) {
         {"dashed rectangle again", dashed, polyline({{3, 3}, {50, 3}, {50, 20}, {3, 20}}, true)},
     };
     PathWidener kept;
+    // The outline's path held a figure of its own first: a run of lines and one of curves.
     EngPath outline;
+    const POINTFIX line[] = {{160, 0}}, curve[] = {{160, 160}, {0, 160}, {0, 16}};
+    outline.moveTo(POINTFIX{0, 0});
+    outline.lineTo(line, 1);
+    outline.bezierTo(curve, 3);
     for (const Line& l : lines) {
         kept.setStyle(l.style);
         const bool widened = kept.widen(*l.path, outline);
@@ -308,6 +313,16 @@ TEST(PathWidener, AKeptWidenerAndOutlineGiveWhatFreshOnesGive) {
             EXPECT_EQ(text(pointsOf(outline.figures[i])), text(pointsOf(fresh->figures[i])))
                 << l.what << ", figure " << i;
         EXPECT_EQ(outline.po.cCurves, fresh->po.cCurves) << l.what;
+        EXPECT_EQ(outline.po.fl, fresh->po.fl) << l.what;
+        const RECTFX a = outline.bounds(), b = fresh->bounds();
+        EXPECT_EQ(std::vector<FIX>({a.xLeft, a.yTop, a.xRight, a.yBottom}),
+                  std::vector<FIX>({b.xLeft, b.yTop, b.xRight, b.yBottom}))
+            << l.what;
+        for (const PathFigure& f : outline.figures) {
+            ASSERT_EQ(f.runs.size(), 1u) << l.what;
+            EXPECT_FALSE(f.runs[0].bezier) << l.what;
+            EXPECT_TRUE(f.closed) << l.what;
+        }
     }
 }
 

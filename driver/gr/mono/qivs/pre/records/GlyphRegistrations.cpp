@@ -1,18 +1,5 @@
 #include "driver/gr/mono/qivs/pre/records/GlyphRegistrations.h"
 
-size_t GlyphRegistrations::bucketOf(const GlyphKey& key) const {
-    const uint32_t sum = uint32_t{key.fontUniq} + key.code + generation_;
-    return sum % kBuckets;
-}
-
-bool GlyphRegistrations::contains(const GlyphKey& key) const {
-    for (const Entry* e = buckets_[bucketOf(key)]; e; e = e->next)
-        if (e->fontUniq == key.fontUniq && e->generation == generation_ && e->code == key.code &&
-            e->codeKind == key.codeKind)
-            return true;
-    return false;
-}
-
 bool GlyphRegistrations::add(const GlyphKey& key) {
     auto* e = static_cast<Entry*>(host_.allocate(sizeof(Entry)));
     if (!e)

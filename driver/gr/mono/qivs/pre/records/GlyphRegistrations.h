@@ -25,7 +25,13 @@ class GlyphRegistrations {
     GlyphRegistrations(const GlyphRegistrations&) = delete;
     GlyphRegistrations& operator=(const GlyphRegistrations&) = delete;
 
-    bool contains(const GlyphKey& key) const;
+    bool contains(const GlyphKey& key) const {
+        for (const Entry* e = buckets_[bucketOf(key)]; e; e = e->next)
+            if (e->fontUniq == key.fontUniq && e->generation == generation_ &&
+                e->code == key.code && e->codeKind == key.codeKind)
+                return true;
+        return false;
+    }
     // False when the entry cannot be had from the heap; the table is as before then.
     bool add(const GlyphKey& key);
     // Frees every entry and starts a new generation: at page end, at a reset and when memory
@@ -44,7 +50,10 @@ class GlyphRegistrations {
         uint8_t codeKind;
     };
 
-    size_t bucketOf(const GlyphKey& key) const;
+    size_t bucketOf(const GlyphKey& key) const {
+        const uint32_t sum = uint32_t{key.fontUniq} + key.code + generation_;
+        return sum % kBuckets;
+    }
     void freeEntries();
 
     RecordHost& host_;

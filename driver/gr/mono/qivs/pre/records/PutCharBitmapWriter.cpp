@@ -127,12 +127,8 @@ bool PutCharBitmapWriter::putRecord(uint8_t mode, const RunGlyph& glyph, const G
     return true;
 }
 
-bool PutCharBitmapWriter::write(uint8_t mode, const RunGlyph& glyph, bool& registrationLost) {
-    const GlyphKey key{descriptor_.uniq, glyph.code, descriptor_.codeKind};
-    const bool registered =
-        mode != CharSubId::kDrawUncached && state_.registrations().contains(key);
-    if (mode == CharSubId::kRegister && registered)
-        return true;
+bool PutCharBitmapWriter::writeRecord(uint8_t mode, const RunGlyph& glyph, const GlyphKey& key,
+                                      bool registered, bool& registrationLost) {
     Glyph g;
     g.flags = baseFlags();
     g.bits = glyphBitsOf(font_, glyph.handle);

@@ -9,6 +9,7 @@
 #include <winddi.h>
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
 #include "driver/gr/mono/qivs/pre/records/FontDescriptor.h"
 #include "driver/gr/mono/qivs/pre/records/GlyphRun.h"
 #include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
@@ -22,10 +23,21 @@ class PutCharBitmapWriter {
 
     // False when the record cannot be allocated. registrationLost is set when the glyph was
     // sent but could not be registered (the registrations are cleared then).
-    bool write(uint8_t mode, const RunGlyph& glyph, bool& registrationLost);
+    bool write(uint8_t mode, const RunGlyph& glyph, bool& registrationLost) {
+        // Registering a glyph the page holds writes nothing: most glyphs of a page, so this
+        // answer is had here, inline.
+        const GlyphKey key{descriptor_.uniq, glyph.code, descriptor_.codeKind};
+        const bool registered =
+            mode != DisplayList::CharSubId::kDrawUncached && state_.registrations().contains(key);
+        if (mode == DisplayList::CharSubId::kRegister && registered)
+            return true;
+        return writeRecord(mode, glyph, key, registered, registrationLost);
+    }
 
   private:
     struct Glyph;
+    bool writeRecord(uint8_t mode, const RunGlyph& glyph, const GlyphKey& key, bool registered,
+                     bool& registrationLost);
 
     uint8_t baseFlags() const;
     void placeCell(const RunGlyph& glyph, Glyph& g) const;

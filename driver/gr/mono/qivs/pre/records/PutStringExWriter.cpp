@@ -1,7 +1,6 @@
 #include "driver/gr/mono/qivs/pre/records/PutStringExWriter.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "driver/gr/mono/qivs/pre/records/RecordWriting.h"
@@ -37,48 +36,14 @@ bool PutStringExWriter::writeRecord(const STROBJ& string, const Entry* entries, 
     return true;
 }
 
-namespace {
-
-// The bitmap origins of a run's glyphs, asked of the engine once a glyph: a line uses few
-// glyphs many times. The values are kept, not the engine's answer, which lasts only until the
-// next FONTOBJ_cGetGlyphs.
-class BitmapOrigins {
-  public:
-    explicit BitmapOrigins(FONTOBJ* font) : font_(font) {}
-
-    // False when the glyph has no bitmap.
-    bool of(HGLYPH glyph, POINTL& origin) {
-        Slot& slot = slots_[glyph % kSlots];
-        if (!slot.known || slot.glyph != glyph) {
-            const GLYPHBITS* bits = glyphBitsOf(font_, glyph);
-            slot = Slot{true, glyph, bits != nullptr, bits ? bits->ptlOrigin : POINTL{}};
-        }
-        origin = slot.origin;
-        return slot.hasBits;
-    }
-
-  private:
-    static constexpr size_t kSlots = 64;
-    struct Slot {
-        bool known = false;
-        HGLYPH glyph = 0;
-        bool hasBits = false;
-        POINTL origin{};
-    };
-    FONTOBJ* font_;
-    std::array<Slot, kSlots> slots_{};
-};
-
-}  // namespace
-
 bool PutStringExWriter::write(const STROBJ& string, FONTOBJ* font,
                               const std::vector<RunGlyph>& run) {
     std::vector<Entry> entries;
     entries.reserve(run.size());
-    BitmapOrigins origins(font);
+    origins_.startString(*font);
     for (const RunGlyph& g : run) {
         POINTL offset{};
-        const bool placed = origins.of(g.handle, offset);
+        const bool placed = origins_.of(font, g.handle, offset);
         const POINTL origin =
             placed ? POINTL{g.position.x + offset.x, g.position.y + offset.y} : g.position;
         entries.push_back({origin, placed, g.code});

@@ -7,6 +7,7 @@
 #include <winddi.h>
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/pre/records/GlyphOrigins.h"
 #include "driver/gr/mono/qivs/pre/records/GlyphRun.h"
 #include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
 
@@ -14,7 +15,8 @@ class PutStringExWriter {
   public:
     static constexpr size_t kMaxGlyphs = 0xFFFF;  // a record's glyph count is 16 bits
 
-    explicit PutStringExWriter(RecordBuffer& buffer) : buffer_(buffer) {}
+    PutStringExWriter(RecordBuffer& buffer, GlyphOrigins& origins)
+        : buffer_(buffer), origins_(origins) {}
 
     // One record for the run (one for each kMaxGlyphs glyphs of a longer run); false when a
     // record cannot be allocated.
@@ -30,4 +32,5 @@ class PutStringExWriter {
     bool writeRecord(const STROBJ& string, const Entry* entries, size_t count, POINTL start);
 
     RecordBuffer& buffer_;
+    GlyphOrigins& origins_;
 };

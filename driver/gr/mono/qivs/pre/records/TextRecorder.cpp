@@ -66,7 +66,7 @@ bool TextRecorder::record(STROBJ* string, FONTOBJ* font, XFORMOBJ* transform,
     if (mode != CharSubId::kRegister)
         return true;
     if (!lost)
-        return PutStringExWriter(buffer_).write(*string, font, run);
+        return PutStringExWriter(buffer_, state_.origins()).write(*string, font, run);
     // The page lost what it registered: every glyph is drawn on its own.
     return writeGlyphs(CharSubId::kDraw, font, run, *descriptor, sizes.ascent, lost);
 }

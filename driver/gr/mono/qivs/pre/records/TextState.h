@@ -7,6 +7,7 @@
 
 #include "driver/gr/mono/qivs/pre/records/FontDescriptor.h"
 #include "driver/gr/mono/qivs/pre/records/GlyphCoder.h"
+#include "driver/gr/mono/qivs/pre/records/GlyphOrigins.h"
 #include "driver/gr/mono/qivs/pre/records/GlyphRegistrations.h"
 #include "driver/gr/mono/qivs/pre/records/RecordHost.h"
 
@@ -18,6 +19,8 @@ class TextState {
     GlyphRegistrations& registrations() { return registrations_; }
     // The glyph codings of the job, kept from page to page.
     GlyphCodings& codings() { return codings_; }
+    // The bitmap origins of the font last drawn, kept from string to string.
+    GlyphOrigins& origins() { return origins_; }
 
     // The font last written in the page, or null.
     const FontDescriptor* pageFont() const { return fontWritten_ ? &font_ : nullptr; }
@@ -31,6 +34,7 @@ class TextState {
     RecordHost& host_;
     GlyphRegistrations registrations_;
     GlyphCodings codings_;
+    GlyphOrigins origins_;
     FontDescriptor font_;
     bool fontWritten_ = false;
 };

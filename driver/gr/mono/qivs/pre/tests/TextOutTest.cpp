@@ -210,6 +210,38 @@ TEST_F(TextOut, RepeatedGlyphsKeepTheirOwnBitmapOrigins) {
     EXPECT_EQ(ys[3], ys[1]) << "! again";
 }
 
+// The origins a string's glyphs are placed by are kept from string to string of one font:
+// a string of another size, whose glyphs have other bitmaps, must not get the first font's.
+TEST_F(TextOut, EachFontsStringsArePlacedByThatFontsBitmapOrigins) {
+    start();
+    const int sizes[] = {40, 40, 90, 40};
+    for (int i = 0; i < 4; ++i) {
+        use(L"Arial", sizes[i]);
+        text(300, 300 + 200 * i, L"ab");
+    }
+    const Records page = pages().at(0);
+    // Each string follows the glyphs registered for its font (the second 40 is a font of its
+    // own and registers again, or reuses the first's registrations: either way the bitmap
+    // records before a string are the last of each code).
+    std::vector<const PutCharBitmapRecord*> lastOf(128, nullptr);
+    int strings = 0;
+    for (const DecodedRecord& r : page) {
+        if (const auto* glyph = r.as<PutCharBitmapRecord>()) {
+            lastOf.at(glyph->head.code & 127) = glyph;
+        } else if (const auto* string = r.as<PutStringExRecord>()) {
+            ++strings;
+            int32_t y = string->head.y;
+            for (const IdlGlyphEntry& e : string->glyphs) {
+                y += e.dy;
+                ASSERT_NE(lastOf.at(e.code & 127), nullptr);
+                EXPECT_EQ(y, lastOf[e.code & 127]->head.originY)
+                    << "string " << strings << ", glyph " << codeText(e.code);
+            }
+        }
+    }
+    EXPECT_EQ(strings, 4);
+}
+
 TEST_F(TextOut, TurnedTextDrawsEveryGlyphWithRegisteredOnesLeftBare) {
     start();
     use(L"Arial", 40, 900);
