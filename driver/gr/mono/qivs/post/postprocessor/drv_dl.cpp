@@ -83,10 +83,15 @@ SDLBLOCK* heapBlock(HANDLE heap, size_t size) {
     return block;
 }
 
-// The next size bytes of a block that holds them, zero-filled.
-BYTE* reserve(SDLBLOCK* block, size_t size) {
+// Whether a reservation comes zero-filled or as the block holds it, for a caller that writes
+// every byte of it.
+enum class Fill { Zeroed, Unwritten };
+
+// The next size bytes of a block that holds them.
+BYTE* reserve(SDLBLOCK* block, size_t size, Fill fill) {
     BYTE* at = block->free;
-    std::memset(at, 0, size);
+    if (fill == Fill::Zeroed)
+        std::memset(at, 0, size);
     block->free += size;
     return at;
 }
@@ -100,14 +105,15 @@ bool newBlockSize(size_t size, size_t* blockSize) {
     return true;
 }
 
-BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function) {
+BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+              Fill fill = Fill::Zeroed) {
     if (!ctx || !*list.tail || !ctx->dev) {
         POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return nullptr;
     }
     SDLBLOCK* tail = *list.tail;
     if (size < static_cast<size_t>(tail->end - tail->free))
-        return reserve(tail, size);
+        return reserve(tail, size, fill);
     size_t blockSize = 0;
     if (!newBlockSize(size, &blockSize)) {
         POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
@@ -123,7 +129,7 @@ BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* f
     tail->next = block;
     addBytes(list.bytes, blockSize);
     *list.tail = block;
-    return reserve(block, size);
+    return reserve(block, size, fill);
 }
 
 // ---- record assembly ----
@@ -350,6 +356,19 @@ BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size) {
     if (!ctx)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
     return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc");
+}
+
+BYTE* _sdl_alloc_unwritten(DRIVERCTX* ctx, size_t size) {
+    if (!ctx)
+        return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
+    return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc", Fill::Unwritten);
+}
+
+void _sdl_give_back(DRIVERCTX* ctx, BYTE* from, size_t size) {
+    SDLBLOCK* tail = ctx ? ctx->sdl_tail : nullptr;
+    if (tail && from >= firstByte(tail) && from <= tail->free &&
+        size == static_cast<size_t>(tail->free - from))
+        tail->free = from;
 }
 
 // Below a block's size a record is better kept with its neighbours in the block in hand.

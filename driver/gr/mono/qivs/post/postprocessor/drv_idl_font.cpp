@@ -254,6 +254,11 @@ struct GlyphEntry {
     uint16_t code;
 };
 
+// A drawing character zero but for its id and length. Copied whole (a few wide stores): a
+// memset of the size compiles to a string store.
+constexpr BYTE kBlankDrawing[PUTCHARBITMAPV2OBJ_HEAD] = {kDraw, 0, 0, 0,
+                                                        BYTE(PUTCHARBITMAPV2OBJ_HEAD)};
+
 GlyphEntry glyphAt(const BYTE* entries, size_t i) {
     const BYTE* p = entries + 6 * i;
     return {i16At(p), i16At(p + 2), u16At(p + 4)};
@@ -277,6 +282,13 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const int32_t right = i32At(head + 16), bottom = i32At(head + 20);
     // Every glyph of the string is in the string's font.
     const BoldWidening bold = boldWidening(dev);
+    const FONTIDKEY* font = TTCharCacheFontKey(dev);
+    // The string's objects are reserved together; each starts as a blank drawing character
+    // as its glyph comes, then only the fields a drawing character uses are set.
+    BYTE* objects =
+        count ? _sdl_alloc_unwritten(ctx, size_t(count) * PUTCHARBITMAPV2OBJ_HEAD) : nullptr;
+    if (count && !objects)
+        return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {
         const GlyphEntry glyph = glyphAt(entries.data(), i);
@@ -285,13 +297,9 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         int64_t width = emX;
         if (!dev->idl_font)
             width = i + 1 < count ? glyphAt(entries.data(), i + 1).dx : int64_t(right) - x;
-        // Comes zero-filled: only the fields a drawing character uses are set.
-        BYTE* object = _sdl_alloc(ctx, PUTCHARBITMAPV2OBJ_HEAD);
-        if (!object)
-            return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
-        object[0] = kDraw;
+        BYTE* object = objects + i * PUTCHARBITMAPV2OBJ_HEAD;
+        std::memcpy(object, kBlankDrawing, PUTCHARBITMAPV2OBJ_HEAD);
         object[2] = head[2];
-        putU32(object + 4, PUTCHARBITMAPV2OBJ_HEAD);
         putI32(object + 8, x);
         putI32(object + 12, y);
         putI32(object + 16, idl_wrap(x + width));
@@ -302,9 +310,16 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         putI32(object + 72, emX);
         putI32(object + 76, emY);
         ++stored;
-        // The glyph must have been registered: a string carries no glyph data.
-        if (!cacheGlyph(ctx, dev, object, GlyphData{}, 0, handler))
+        // The glyph must have been registered: a string carries no glyph data. Anything but a
+        // cached glyph fails as CreateCharAndFontCacheTable reports it; the objects behind the
+        // failed one go back to the list.
+        if (CACHEDBITMAPOBJ* cached = font ? FindTTCharCache(dev, font, glyph.code) : nullptr) {
+            DrawFromTTCharCache(dev, cached, object);
+        } else if (!cacheGlyph(ctx, dev, object, GlyphData{}, 0, handler)) {
+            _sdl_give_back(ctx, object + PUTCHARBITMAPV2OBJ_HEAD,
+                           (count - i - 1) * PUTCHARBITMAPV2OBJ_HEAD);
             return -1;
+        }
         std::memcpy(object + 64, object + 44, 8);
         placeCharacter(dispatch, dev, object, bold);
     }
