@@ -105,15 +105,11 @@ bool newBlockSize(size_t size, size_t* blockSize) {
     return true;
 }
 
-BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
-              Fill fill = Fill::Zeroed) {
-    if (!ctx || !*list.tail || !ctx->dev) {
-        POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
-        return nullptr;
-    }
+// A reservation the tail block cannot hold: a new block of the list (a file's view once the
+// list is over its memory limit) becomes the tail.
+BYTE* allocInNewBlock(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+                      Fill fill) {
     SDLBLOCK* tail = *list.tail;
-    if (size < static_cast<size_t>(tail->end - tail->free))
-        return reserve(tail, size, fill);
     size_t blockSize = 0;
     if (!newBlockSize(size, &blockSize)) {
         POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
@@ -130,6 +126,18 @@ BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* f
     addBytes(list.bytes, blockSize);
     *list.tail = block;
     return reserve(block, size, fill);
+}
+
+BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+              Fill fill = Fill::Zeroed) {
+    if (!ctx || !*list.tail || !ctx->dev) {
+        POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    SDLBLOCK* tail = *list.tail;
+    if (size < static_cast<size_t>(tail->end - tail->free))
+        return reserve(tail, size, fill);
+    return allocInNewBlock(ctx, list, size, function, fill);
 }
 
 // ---- record assembly ----
@@ -248,6 +256,46 @@ int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t le
     return fillSpill(ctx);
 }
 
+// drv_idl_record_length with the head's fixed length already known.
+bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
+    uint64_t whole = fixed;
+    switch (head[0]) {
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x51:
+        case 0x52:
+        case 0x53:
+        case 0x55:
+        case 0x57:
+        case 0x20:
+        case 0x54:
+            whole = u32At(head + 4);
+            break;
+        case 0x50:
+        case 0x56:
+            whole = u16At(head + 14);
+            break;
+        case 0x40:
+            whole = fixed + u16At(head + 4) + 2;
+            break;
+        case 0x30:
+            whole = head[1];
+            break;
+        case 0x70:
+            whole = head[2];
+            break;
+        default:
+            break;
+    }
+    // A record shorter than its own head would be read past its end.
+    if (whole < fixed)
+        return false;
+    *length = whole;
+    return true;
+}
+
 int malformedHead() {
     POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
     return -1;
@@ -289,7 +337,7 @@ int assembleFromInput(DRIVERCTX* ctx) {
         return 1;
     }
     uint64_t length = 0;
-    if (!drv_idl_record_length(input.cursor, &length))
+    if (!lengthWithHead(input.cursor, headLength, &length))
         return malformedHead();
     if (input.left >= length)
         return 0;
@@ -476,44 +524,7 @@ size_t drv_idl_head_length(BYTE id) {
 }
 
 bool drv_idl_record_length(const BYTE* head, uint64_t* length) {
-    const BYTE id = head[0];
-    const uint64_t fixed = drv_idl_head_length(id);
-    uint64_t whole = fixed;
-    switch (id) {
-        case 0x10:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x51:
-        case 0x52:
-        case 0x53:
-        case 0x55:
-        case 0x57:
-        case 0x20:
-        case 0x54:
-            whole = u32At(head + 4);
-            break;
-        case 0x50:
-        case 0x56:
-            whole = u16At(head + 14);
-            break;
-        case 0x40:
-            whole = fixed + u16At(head + 4) + 2;
-            break;
-        case 0x30:
-            whole = head[1];
-            break;
-        case 0x70:
-            whole = head[2];
-            break;
-        default:
-            break;
-    }
-    // A record shorter than its own head would be read past its end.
-    if (whole < fixed)
-        return false;
-    *length = whole;
-    return true;
+    return lengthWithHead(head, drv_idl_head_length(head[0]), length);
 }
 
 // ---- assembly and dispatch ----
