@@ -127,10 +127,17 @@ BoldWidening boldWidening(const DEVSTATE* dev) {
     return bold;
 }
 
+// The outline box (x, y, width, height) of a character object. Called here, not through the
+// exported PUTCHARBITMAPV2OBJ_GetOutlineBBox, so that it can be inlined in every glyph's step.
+void readOutlineBox(const BYTE* object, int32_t* box) {
+    for (int i = 0; i < 4; ++i)
+        box[i] = i32At(object + 88 + 4 * i);
+}
+
 void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, BoldWidening bold) {
     const int32_t dx = bold.dx, dy = bold.dy;
     int32_t box[4];
-    PUTCHARBITMAPV2OBJ_GetOutlineBBox(object, box);
+    readOutlineBox(object, box);
     putI32(object + 96, idl_wrap(int64_t(box[2]) + dx));
     putI32(object + 100, idl_wrap(int64_t(box[3]) + dy));
     int32_t rect[4] = {i32At(object + 8), i32At(object + 12), 0, 0};
@@ -138,7 +145,8 @@ void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, BoldWide
     rect[3] = idl_wrap(int64_t(rect[1]) + i32At(object + 68) + dy);
     const int32_t rotation = dispatch->rotation;
     const int32_t w = dev->src_width, h = dev->src_height;
-    idl_rotate_rect(rotation, w, h, rect);
+    if (rotation != 0)  // an upright page's rectangle stays as it is
+        idl_rotate_rect(rotation, w, h, rect);
     std::memcpy(object + 8, rect, sizeof rect);
     putI32(object + 36, rect[0]);
     putI32(object + 40, rect[1]);
@@ -360,8 +368,7 @@ DWORD SDLAllocObject(DRIVERCTX* ctx, DWORD recordLength, const BYTE* head, BYTE*
 }
 
 void PUTCHARBITMAPV2OBJ_GetOutlineBBox(const BYTE* object, int32_t* box) {
-    for (int i = 0; i < 4; ++i)
-        box[i] = i32At(object + 88 + 4 * i);
+    readOutlineBox(object, box);
 }
 
 void PUTCHARBITMAPV2OBJ_FixOutlineBBox(BYTE* object, WORD resolution) {
