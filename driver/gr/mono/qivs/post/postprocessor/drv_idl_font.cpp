@@ -265,7 +265,7 @@ struct GlyphEntry {
 // A drawing character zero but for its id and length. Copied whole (a few wide stores): a
 // memset of the size compiles to a string store.
 constexpr BYTE kBlankDrawing[PUTCHARBITMAPV2OBJ_HEAD] = {kDraw, 0, 0, 0,
-                                                        BYTE(PUTCHARBITMAPV2OBJ_HEAD)};
+                                                         BYTE(PUTCHARBITMAPV2OBJ_HEAD)};
 
 GlyphEntry glyphAt(const BYTE* entries, size_t i) {
     const BYTE* p = entries + 6 * i;
