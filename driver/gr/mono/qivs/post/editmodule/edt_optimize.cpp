@@ -359,6 +359,33 @@ int sendNow(EDITMODULE* em, VSTOR* out, const BYTE* record, DWORD length, OPTIMI
     return ok ? 1 : 0;
 }
 
+// Whole records that go on exactly as they came, side by side in the writer's bytes: sent to
+// the post-processor in one write instead of one write each (the way down costs ~400
+// instructions a write, more than reading a small record).
+struct WholeRun {
+    const BYTE* start = nullptr;
+    DWORD length = 0;
+};
+
+// What sendNow would write at once and alone: no image to re-code, nothing pending to go
+// first, no neighbour to wait for.
+bool joinsRun(const OPTIMIZESTATE* st, const BYTE* record, DWORD length) {
+    return record[0] != OPT_ID_STRETCHBLT && st->mergeState == 0 && !heldBack(st, record, length);
+}
+
+void addToRun(WholeRun* run, OPTIMIZESTATE* st, const BYTE* record, DWORD length) {
+    opt_note_rop(st, record, length);
+    if (run->length == 0)
+        run->start = record;
+    run->length += length;
+}
+
+int sendRun(EDITMODULE* em, VSTOR* out, WholeRun* run) {
+    const DWORD n = run->length;
+    run->length = 0;
+    return n == 0 || WriteToPP(em, out, run->start, n) == n ? 1 : 0;
+}
+
 // Starts a record at a boundary: -1 when its buffer cannot be had, 0 for an unknown id.
 int startRecord(EDITMODULE* em, OPTIMIZESTATE* st, BYTE id) {
     const DWORD fixed = fixedPartSize(id);
@@ -445,11 +472,25 @@ int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length)
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
+    WholeRun run;
     while (length > 0) {
         if (st->framing == 0) {
             // A record that arrived whole and does not wait is sent from the caller's bytes,
             // without a copy of its own.
             const DWORD whole = wholeRecordAt(data, length);
+            if (whole != 0 && joinsRun(st, data, whole)) {
+                addToRun(&run, st, data, whole);
+                // The post-processor ends its read at a page end: what follows is a write of
+                // its own.
+                const bool pageEnd = data[0] == OPT_ID_PAGEEND;
+                data += whole;
+                length -= whole;
+                if (pageEnd && sendRun(em, output, &run) != 1)
+                    return 0;
+                continue;
+            }
+            if (sendRun(em, output, &run) != 1)
+                return 0;
             if (whole != 0 && !heldBack(st, data, whole)) {
                 if (sendNow(em, output, data, whole, st) != 1) {
                     return 0;
@@ -482,7 +523,7 @@ int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length)
         data += consumed;
         length -= consumed;
     }
-    return 1;
+    return sendRun(em, output, &run);
 }
 
 int optimizeRecord(EDITMODULE* em, VSTOR* out, BYTE* record, DWORD length, OPTIMIZESTATE* st) {

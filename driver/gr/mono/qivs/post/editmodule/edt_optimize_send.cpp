@@ -251,8 +251,7 @@ int doOptimize(EDITMODULE* em, VSTOR* out, BYTE* head, const OPTIMAGEVIEW* v, DW
 
 int optimizeSend(EDITMODULE* em, VSTOR* out, const BYTE* record, DWORD length,
                  OPTIMIZESTATE* state) {
-    if (record[0] == OPT_ID_SETROP && length >= 2)
-        state->rop = record[1];
+    opt_note_rop(state, record, length);
     if (record[0] != OPT_ID_STRETCHBLT) {
         return WriteToPP(em, out, record, length) == length ? 1 : 0;
     }

@@ -120,6 +120,12 @@ struct OPTIMIZESTATE {
     BYTE firstGray;
 };
 
+// A SetRop record sets the raster operation of the page as it goes on.
+inline void opt_note_rop(OPTIMIZESTATE* state, const BYTE* record, DWORD length) {
+    if (record[0] == OPT_ID_SETROP && length >= 2)
+        state->rop = record[1];
+}
+
 // Merge check result codes.
 constexpr int OPT_CHECK_OK = 2;
 constexpr int OPT_CHECK_FORMAT = 3;

@@ -210,11 +210,22 @@ void CharAndFontCacheEnd(DRIVERCTX* ctx, DEVSTATE* dev) {
 
 // ---- lookups ----
 
+FONTIDKEY* TTCharCacheFontKey(const DEVSTATE* dev) {
+    const BYTE* font = dev->define_fontex;
+    return font ? FontObjectEntry(font, DEFINEFONTEX_FONTID_ENTRY) : nullptr;
+}
+
+CACHEDBITMAPOBJ* FindTTCharCache(DEVSTATE* dev, const FONTIDKEY* key, WORD subId) {
+    CACHELINK* found = nullptr;
+    cacheSearchKey(&dev->charobj.bitmap_table, uint64_t(key->font_id) * 65536 + subId,
+                   static_cast<int32_t>((subId + key->font_id) & kBucketMask), &found);
+    return reinterpret_cast<CACHEDBITMAPOBJ*>(found);
+}
+
 DWORD GetTTCharCache(DRIVERCTX*, DEVSTATE* dev, WORD subId, CACHEDBITMAPOBJ** entry,
                      DWORD* fontId) {
     *entry = nullptr;
-    const BYTE* font = dev->define_fontex;
-    FONTIDKEY* key = font ? FontObjectEntry(font, DEFINEFONTEX_FONTID_ENTRY) : nullptr;
+    FONTIDKEY* key = TTCharCacheFontKey(dev);
     if (!key) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 6;
@@ -313,7 +324,23 @@ void takeGeometry(BYTE* record, const CACHEDBITMAPOBJ* e) {
     putI32(record + kOutlineHeight, e->outline_height);
 }
 
+// A drawing object of a cached glyph counts one more use of it, moving it up the chain.
+void countUse(DEVSTATE* dev, CACHEDBITMAPOBJ* e, BYTE* record) {
+    ++e->ref_count;
+    cacheReorder(&dev->charobj.bitmap_table, &e->link);
+    takeGeometry(record, e);
+}
+
+void keepEntry(BYTE* record, CACHEDBITMAPOBJ* e) {
+    std::memcpy(record + kCacheEntry, &e, sizeof e);
+}
+
 }  // namespace
+
+void DrawFromTTCharCache(DEVSTATE* dev, CACHEDBITMAPOBJ* entry, BYTE* record) {
+    countUse(dev, entry, record);
+    keepEntry(record, entry);
+}
 
 DWORD CreateCharAndFontCacheTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* record, const BYTE* bitmap,
                                   const BYTE* outline, int isRegistration) {
@@ -340,11 +367,9 @@ DWORD CreateCharAndFontCacheTable(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* record, c
                                isRegistration, &e))
             return 1;
     } else if (!isRegistration) {
-        ++e->ref_count;
-        cacheReorder(&dev->charobj.bitmap_table, &e->link);
-        takeGeometry(record, e);
+        countUse(dev, e, record);
     }
-    std::memcpy(record + kCacheEntry, &e, sizeof e);
+    keepEntry(record, e);
     return 0;
 }
 

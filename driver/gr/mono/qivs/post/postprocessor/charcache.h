@@ -130,6 +130,15 @@ void TTCharCacheDeleteAll(DRIVERCTX* ctx, DEVSTATE* dev, CACHETABLE* table);
 // id; 0, or 6 without a current font.
 DWORD GetTTCharCache(DRIVERCTX* ctx, DEVSTATE* dev, WORD subId, CACHEDBITMAPOBJ** entry,
                      DWORD* fontId);
+// The font-id key of the current DefineFontEx font, or null. A string's glyphs are all in
+// its font: it looks the key up once.
+FONTIDKEY* TTCharCacheFontKey(const DEVSTATE* dev);
+// The cached glyph of a sub id of the font, or null (also for a broken bucket, which
+// GetTTCharCache reports).
+CACHEDBITMAPOBJ* FindTTCharCache(DEVSTATE* dev, const FONTIDKEY* key, WORD subId);
+// What CreateCharAndFontCacheTable does for a drawing object of a cached glyph: counts the use,
+// copies the geometry and keeps the entry at +104.
+void DrawFromTTCharCache(DEVSTATE* dev, CACHEDBITMAPOBJ* entry, BYTE* charObject);
 // The cached glyph of a character code of the current DefineFont font; 0 or 6 likewise.
 DWORD GetCharCache(DRIVERCTX* ctx, DEVSTATE* dev, WORD code, CACHEDBITMAPOBJ** entry);
 

@@ -83,10 +83,15 @@ SDLBLOCK* heapBlock(HANDLE heap, size_t size) {
     return block;
 }
 
-// The next size bytes of a block that holds them, zero-filled.
-BYTE* reserve(SDLBLOCK* block, size_t size) {
+// Whether a reservation comes zero-filled or as the block holds it, for a caller that writes
+// every byte of it.
+enum class Fill { Zeroed, Unwritten };
+
+// The next size bytes of a block that holds them.
+BYTE* reserve(SDLBLOCK* block, size_t size, Fill fill) {
     BYTE* at = block->free;
-    std::memset(at, 0, size);
+    if (fill == Fill::Zeroed)
+        std::memset(at, 0, size);
     block->free += size;
     return at;
 }
@@ -100,14 +105,11 @@ bool newBlockSize(size_t size, size_t* blockSize) {
     return true;
 }
 
-BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function) {
-    if (!ctx || !*list.tail || !ctx->dev) {
-        POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
-        return nullptr;
-    }
+// A reservation the tail block cannot hold: a new block of the list (a file's view once the
+// list is over its memory limit) becomes the tail.
+BYTE* allocInNewBlock(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+                      Fill fill) {
     SDLBLOCK* tail = *list.tail;
-    if (size < static_cast<size_t>(tail->end - tail->free))
-        return reserve(tail, size);
     size_t blockSize = 0;
     if (!newBlockSize(size, &blockSize)) {
         POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
@@ -123,7 +125,19 @@ BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* f
     tail->next = block;
     addBytes(list.bytes, blockSize);
     *list.tail = block;
-    return reserve(block, size);
+    return reserve(block, size, fill);
+}
+
+BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+              Fill fill = Fill::Zeroed) {
+    if (!ctx || !*list.tail || !ctx->dev) {
+        POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    SDLBLOCK* tail = *list.tail;
+    if (size < static_cast<size_t>(tail->end - tail->free))
+        return reserve(tail, size, fill);
+    return allocInNewBlock(ctx, list, size, function, fill);
 }
 
 // ---- record assembly ----
@@ -242,6 +256,46 @@ int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t le
     return fillSpill(ctx);
 }
 
+// drv_idl_record_length with the head's fixed length already known.
+bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
+    uint64_t whole = fixed;
+    switch (head[0]) {
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x51:
+        case 0x52:
+        case 0x53:
+        case 0x55:
+        case 0x57:
+        case 0x20:
+        case 0x54:
+            whole = u32At(head + 4);
+            break;
+        case 0x50:
+        case 0x56:
+            whole = u16At(head + 14);
+            break;
+        case 0x40:
+            whole = fixed + u16At(head + 4) + 2;
+            break;
+        case 0x30:
+            whole = head[1];
+            break;
+        case 0x70:
+            whole = head[2];
+            break;
+        default:
+            break;
+    }
+    // A record shorter than its own head would be read past its end.
+    if (whole < fixed)
+        return false;
+    *length = whole;
+    return true;
+}
+
 int malformedHead() {
     POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
     return -1;
@@ -283,7 +337,7 @@ int assembleFromInput(DRIVERCTX* ctx) {
         return 1;
     }
     uint64_t length = 0;
-    if (!drv_idl_record_length(input.cursor, &length))
+    if (!lengthWithHead(input.cursor, headLength, &length))
         return malformedHead();
     if (input.left >= length)
         return 0;
@@ -350,6 +404,19 @@ BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size) {
     if (!ctx)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
     return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc");
+}
+
+BYTE* _sdl_alloc_unwritten(DRIVERCTX* ctx, size_t size) {
+    if (!ctx)
+        return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
+    return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc", Fill::Unwritten);
+}
+
+void _sdl_give_back(DRIVERCTX* ctx, BYTE* from, size_t size) {
+    SDLBLOCK* tail = ctx ? ctx->sdl_tail : nullptr;
+    if (tail && from >= firstByte(tail) && from <= tail->free &&
+        size == static_cast<size_t>(tail->free - from))
+        tail->free = from;
 }
 
 // Below a block's size a record is better kept with its neighbours in the block in hand.
@@ -457,44 +524,7 @@ size_t drv_idl_head_length(BYTE id) {
 }
 
 bool drv_idl_record_length(const BYTE* head, uint64_t* length) {
-    const BYTE id = head[0];
-    const uint64_t fixed = drv_idl_head_length(id);
-    uint64_t whole = fixed;
-    switch (id) {
-        case 0x10:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x51:
-        case 0x52:
-        case 0x53:
-        case 0x55:
-        case 0x57:
-        case 0x20:
-        case 0x54:
-            whole = u32At(head + 4);
-            break;
-        case 0x50:
-        case 0x56:
-            whole = u16At(head + 14);
-            break;
-        case 0x40:
-            whole = fixed + u16At(head + 4) + 2;
-            break;
-        case 0x30:
-            whole = head[1];
-            break;
-        case 0x70:
-            whole = head[2];
-            break;
-        default:
-            break;
-    }
-    // A record shorter than its own head would be read past its end.
-    if (whole < fixed)
-        return false;
-    *length = whole;
-    return true;
+    return lengthWithHead(head, drv_idl_head_length(head[0]), length);
 }
 
 // ---- assembly and dispatch ----

@@ -51,6 +51,12 @@ SDLBLOCK* drv_dl_new_page(IDLDISPATCH* dispatch, SDLBLOCK* block);
 // list staying as it was.
 BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size);
 BYTE* _sdl_alloc_form(DRIVERCTX* ctx, size_t size);
+// _sdl_alloc without the zero fill, for a caller that writes every byte of the space at once.
+BYTE* _sdl_alloc_unwritten(DRIVERCTX* ctx, size_t size);
+// Gives back the last size bytes of the page list's latest reservation, from: a record that
+// reserved room for all its objects at once keeps only those it stored. Anything else is
+// left as it is.
+void _sdl_give_back(DRIVERCTX* ctx, BYTE* from, size_t size);
 // The record being read, when it was assembled whole in the spill, `read` bytes of it have been
 // read and it is a block's size or more, as an object at the end of the page list: the spill's
 // buffer becomes a block of the list where it lies, and the spill is gone. Null, nothing

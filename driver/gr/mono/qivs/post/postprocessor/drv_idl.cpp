@@ -20,6 +20,7 @@ namespace {
 
 using idl_reader::fail;
 using idl_reader::inputsGiven;
+using idl_reader::peekRest;
 using idl_reader::readRest;
 
 constexpr BYTE kRopXorPen = 0x66;
@@ -176,20 +177,27 @@ void rotateRectAt(const IDLDISPATCH* dispatch, const DEVSTATE* dev, BYTE* at) {
     if (!inputsGiven(dispatch, ctx, dev, __func__)) \
     return -1
 
-// A state record of fixed length stored whole; answers the object or null.
-BYTE* storeFixed(DRIVERCTX* ctx, size_t length, BYTE id, const char* handler) {
-    BYTE record[8] = {id};
-    if (!readRest(ctx, record + 1, length - 1)) {
-        POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-        return nullptr;
-    }
-    BYTE* object = _sdl_alloc(ctx, length);
+// The object of a record of the length whose id was read: the rest read straight from the input
+// into it, its one copy (no zero fill, no head of its own). Null, with the fault logged and the
+// list as it was, when the space or the rest cannot be had.
+BYTE* storeRecord(DRIVERCTX* ctx, BYTE id, size_t length, const char* handler) {
+    BYTE* object = _sdl_alloc_unwritten(ctx, length);
     if (!object) {
         POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return nullptr;
     }
-    std::memcpy(object, record, length);
+    object[0] = id;
+    if (!readRest(ctx, object + 1, length - 1)) {
+        _sdl_give_back(ctx, object, length);
+        POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return nullptr;
+    }
     return object;
+}
+
+// A state record of fixed length stored whole; answers the object or null.
+BYTE* storeFixed(DRIVERCTX* ctx, size_t length, BYTE id, const char* handler) {
+    return storeRecord(ctx, id, length, handler);
 }
 
 void colorCheckAfterShape(DRIVERCTX* ctx, DEVSTATE* dev, BYTE kind) {
@@ -319,18 +327,18 @@ int xorStrokeFix(DRIVERCTX* ctx, DEVSTATE* dev) {
 
 int readPath(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, bool polyLine,
              const char* handler) {
-    BYTE head[kShapeHead] = {static_cast<BYTE>(polyLine ? 0x12 : 0x11)};
-    if (!readRest(ctx, head + 1, kShapeHead - 1))
+    // The head is read where it lies (past the id): the whole record is copied once, below.
+    const BYTE* head = peekRest(ctx, kShapeHead - 1);
+    if (!head)
         return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
-    const uint32_t length = u32At(head + 4);
-    const BYTE kind = head[2] & 0x07;
+    const uint32_t length = u32At(head + 3);
+    const BYTE kind = head[1] & 0x07;
     forceShapeBlack(dev, kind);
-    BYTE* object = length >= kPathPoints ? _sdl_alloc(ctx, length) : nullptr;
-    if (!object)
+    if (length < kPathPoints)
         return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
-    std::memcpy(object, head, kShapeHead);
-    if (!readRest(ctx, object + kShapeHead, length - kShapeHead))
-        return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
+    BYTE* object = storeRecord(ctx, polyLine ? 0x12 : 0x11, length, handler);
+    if (!object)
+        return -1;
     PathShape shape;
     if (!readShape(object, length, polyLine, &shape))
         return fail(handler, __LINE__, POSTLOG_FALSE_EXCEPTION);
@@ -478,17 +486,15 @@ int idlPolyLine(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
 
 int idlSetColor(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     IDL_INPUTS();
-    BYTE record[256];  // only the record's own length of it is read, and copied
-    record[0] = 0x30;
-    if (!readRest(ctx, record + 1, 3))
+    const BYTE* head = peekRest(ctx, 3);  // past the id
+    if (!head)
         return IDL_FAIL(POSTLOG_FALSE_EXCEPTION);
-    const size_t length = record[1];
-    if (length < 4 || !readRest(ctx, record + 4, length - 4))
+    const size_t length = head[0];
+    if (length < 4)
         return IDL_FAIL(POSTLOG_FALSE_EXCEPTION);
-    BYTE* object = _sdl_alloc(ctx, length);
+    BYTE* object = storeRecord(ctx, 0x30, length, __func__);
     if (!object)
-        return IDL_FAIL(POSTLOG_NULL_EXCEPTION);
-    std::memcpy(object, record, length);
+        return -1;
     dev->idl_color = object;
     dev->idl_color_state = 0;
     return 1;

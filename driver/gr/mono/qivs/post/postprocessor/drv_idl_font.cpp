@@ -127,10 +127,17 @@ BoldWidening boldWidening(const DEVSTATE* dev) {
     return bold;
 }
 
+// The outline box (x, y, width, height) of a character object. Called here, not through the
+// exported PUTCHARBITMAPV2OBJ_GetOutlineBBox, so that it can be inlined in every glyph's step.
+void readOutlineBox(const BYTE* object, int32_t* box) {
+    for (int i = 0; i < 4; ++i)
+        box[i] = i32At(object + 88 + 4 * i);
+}
+
 void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, BoldWidening bold) {
     const int32_t dx = bold.dx, dy = bold.dy;
     int32_t box[4];
-    PUTCHARBITMAPV2OBJ_GetOutlineBBox(object, box);
+    readOutlineBox(object, box);
     putI32(object + 96, idl_wrap(int64_t(box[2]) + dx));
     putI32(object + 100, idl_wrap(int64_t(box[3]) + dy));
     int32_t rect[4] = {i32At(object + 8), i32At(object + 12), 0, 0};
@@ -138,7 +145,8 @@ void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, BoldWide
     rect[3] = idl_wrap(int64_t(rect[1]) + i32At(object + 68) + dy);
     const int32_t rotation = dispatch->rotation;
     const int32_t w = dev->src_width, h = dev->src_height;
-    idl_rotate_rect(rotation, w, h, rect);
+    if (rotation != 0)  // an upright page's rectangle stays as it is
+        idl_rotate_rect(rotation, w, h, rect);
     std::memcpy(object + 8, rect, sizeof rect);
     putI32(object + 36, rect[0]);
     putI32(object + 40, rect[1]);
@@ -254,6 +262,11 @@ struct GlyphEntry {
     uint16_t code;
 };
 
+// A drawing character zero but for its id and length. Copied whole (a few wide stores): a
+// memset of the size compiles to a string store.
+constexpr BYTE kBlankDrawing[PUTCHARBITMAPV2OBJ_HEAD] = {kDraw, 0, 0, 0,
+                                                         BYTE(PUTCHARBITMAPV2OBJ_HEAD)};
+
 GlyphEntry glyphAt(const BYTE* entries, size_t i) {
     const BYTE* p = entries + 6 * i;
     return {i16At(p), i16At(p + 2), u16At(p + 4)};
@@ -277,6 +290,13 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const int32_t right = i32At(head + 16), bottom = i32At(head + 20);
     // Every glyph of the string is in the string's font.
     const BoldWidening bold = boldWidening(dev);
+    const FONTIDKEY* font = TTCharCacheFontKey(dev);
+    // The string's objects are reserved together; each starts as a blank drawing character
+    // as its glyph comes, then only the fields a drawing character uses are set.
+    BYTE* objects =
+        count ? _sdl_alloc_unwritten(ctx, size_t(count) * PUTCHARBITMAPV2OBJ_HEAD) : nullptr;
+    if (count && !objects)
+        return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
     int stored = 0;
     for (size_t i = 0; i < count; ++i) {
         const GlyphEntry glyph = glyphAt(entries.data(), i);
@@ -285,13 +305,9 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         int64_t width = emX;
         if (!dev->idl_font)
             width = i + 1 < count ? glyphAt(entries.data(), i + 1).dx : int64_t(right) - x;
-        // Comes zero-filled: only the fields a drawing character uses are set.
-        BYTE* object = _sdl_alloc(ctx, PUTCHARBITMAPV2OBJ_HEAD);
-        if (!object)
-            return fail(handler, __LINE__, POSTLOG_NULL_EXCEPTION);
-        object[0] = kDraw;
+        BYTE* object = objects + i * PUTCHARBITMAPV2OBJ_HEAD;
+        std::memcpy(object, kBlankDrawing, PUTCHARBITMAPV2OBJ_HEAD);
         object[2] = head[2];
-        putU32(object + 4, PUTCHARBITMAPV2OBJ_HEAD);
         putI32(object + 8, x);
         putI32(object + 12, y);
         putI32(object + 16, idl_wrap(x + width));
@@ -302,9 +318,16 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         putI32(object + 72, emX);
         putI32(object + 76, emY);
         ++stored;
-        // The glyph must have been registered: a string carries no glyph data.
-        if (!cacheGlyph(ctx, dev, object, GlyphData{}, 0, handler))
+        // The glyph must have been registered: a string carries no glyph data. Anything but a
+        // cached glyph fails as CreateCharAndFontCacheTable reports it; the objects behind the
+        // failed one go back to the list.
+        if (CACHEDBITMAPOBJ* cached = font ? FindTTCharCache(dev, font, glyph.code) : nullptr) {
+            DrawFromTTCharCache(dev, cached, object);
+        } else if (!cacheGlyph(ctx, dev, object, GlyphData{}, 0, handler)) {
+            _sdl_give_back(ctx, object + PUTCHARBITMAPV2OBJ_HEAD,
+                           (count - i - 1) * PUTCHARBITMAPV2OBJ_HEAD);
             return -1;
+        }
         std::memcpy(object + 64, object + 44, 8);
         placeCharacter(dispatch, dev, object, bold);
     }
@@ -345,8 +368,7 @@ DWORD SDLAllocObject(DRIVERCTX* ctx, DWORD recordLength, const BYTE* head, BYTE*
 }
 
 void PUTCHARBITMAPV2OBJ_GetOutlineBBox(const BYTE* object, int32_t* box) {
-    for (int i = 0; i < 4; ++i)
-        box[i] = i32At(object + 88 + 4 * i);
+    readOutlineBox(object, box);
 }
 
 void PUTCHARBITMAPV2OBJ_FixOutlineBBox(BYTE* object, WORD resolution) {

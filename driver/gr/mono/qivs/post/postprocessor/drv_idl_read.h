@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 
@@ -19,6 +20,14 @@ namespace idl_reader {
 // n more bytes of the record; true for n of 0.
 inline bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
     return n == 0 || Fread(ctx, to, 1, n) == n;
+}
+
+// The next n bytes of the record being read, where they lie (nothing is consumed), or null
+// when fewer are left. A handler's record is assembled whole before it runs, in the spill when
+// it came in pieces: the input Fread reads from.
+inline const BYTE* peekRest(const DRIVERCTX* ctx, size_t n) {
+    const IDLINPUT& input = ctx->spill.total != 0 ? ctx->spill : ctx->input;
+    return n <= input.left ? input.cursor : nullptr;
 }
 
 // The rest of a record read into memory of its own: in place when it is small, as most are,

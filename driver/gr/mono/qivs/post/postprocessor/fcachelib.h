@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <windows.h>
 
@@ -87,6 +88,25 @@ void cacheEnd(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table);
 // The match callback of the character tables: the entry when the 64-bit key behind its link
 // header equals key.
 CACHELINK* TTCacheSearch(CACHELINK* entry, uint64_t key);
+// cacheSearch for a table of TTCacheSearch's entries, without the call through match: the
+// search of every glyph drawn. Same answers.
+inline int cacheSearchKey(CACHETABLE* table, uint64_t key, int32_t bucket, CACHELINK** found) {
+    *found = nullptr;
+    if (!table->buckets)
+        return 0;
+    CACHELINK* head = &table->buckets[bucket];
+    for (CACHELINK* e = head->bucket_next; e != head; e = e->bucket_next) {
+        if (!e)
+            return 0;
+        uint64_t held = 0;
+        std::memcpy(&held, reinterpret_cast<const BYTE*>(e) + sizeof(CACHELINK), sizeof held);
+        if (held == key) {
+            *found = e;
+            return 1;
+        }
+    }
+    return 1;
+}
 // True when no entry is free.
 inline bool cacheIsFull(const CACHETABLE* table) {
     return table->sentinel.chain_next == table->first_in_use;

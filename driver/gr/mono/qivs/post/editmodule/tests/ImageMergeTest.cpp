@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/gr/mono/qivs/post/editmodule/edt_page.h"
 #include "driver/gr/mono/qivs/post/editmodule/tests/OptimiserFixture.h"
+#include "driver/gr/mono/qivs/post/editmodule/tests/doubles/EditDoubles.h"
 #include "platform/testing/Faults.h"
 
 namespace {
@@ -425,6 +427,49 @@ TEST_F(ImageMerge, WholeRecordsThatDoNotWaitNeedNoBufferOfTheirOwn) {
         ASSERT_EQ(fed, 1) << c.what;
         EXPECT_EQ(output(), page) << c.what;
     }
+}
+
+// Whole records that go on as they came reach the post-processor together, one write for the
+// run; a record that waits or goes first ends the run, and so does a page end, since the
+// post-processor's read stops there.
+TEST_F(ImageMerge, RecordsThatGoOnAsTheyCameShareOneWriteUpToAPageEnd) {
+    Bytes page = setRop(0x88);
+    append(page, clipRect(0, 0, 20, 10, 1));  // a filled rectangle
+    append(page, clipRect(0, 0, 20, 10));     // a clip: waits in colour output
+    append(page, clipRect(0, 10, 20, 20, 1));
+    append(page, pageEnd());
+    append(page, setRop(0xCC));  // the next page's first record
+    struct Case {
+        const char* what;
+        bool colour;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {"mono output", false, {"ZOZEzoWrite 3 80", "ZOZEzoWrite 3 4"}},
+        {"colour output",
+         true,
+         {"ZOZEzoWrite 3 28", "ZOZEzoWrite 3 24", "ZOZEzoWrite 3 24", "ZOZEzoWrite 3 4",
+          "ZOZEzoWrite 3 4"}},
+    };
+    EDTPAGE current{};
+    current.number = 3;
+    bare.em.currPage = &current;
+    for (const Case& c : cases) {
+        OPTIMIZESETUP s = colourSetup();
+        s.color = c.colour ? 1 : 0;
+        init(s);
+        EditDoubles::resetDoubles();
+        ASSERT_EQ(optimizeWrite(&bare.em, nullptr, page.data(), DWORD(page.size())), 1) << c.what;
+        EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoWrite"), c.writes) << c.what;
+        EXPECT_EQ(EditDoubles::post().written, page) << c.what;
+        EXPECT_EQ(state()->rop, 0xCC) << c.what << ": the raster operation of the run's SetRop";
+    }
+    EditDoubles::post().failWrite = true;
+    init(colourSetup());
+    EXPECT_EQ(optimizeWrite(&bare.em, nullptr, page.data(), DWORD(page.size())), 0)
+        << "a failed write fails the run";
+    EditDoubles::resetDoubles();
+    bare.em.currPage = nullptr;
 }
 
 // Records that wait for a neighbour are copied: the writer may reuse its bytes at once.

@@ -118,6 +118,27 @@ TEST_F(CacheLibraryTest, SearchFindsByKeyInItsBucketOnly) {
     EXPECT_EQ(found, nullptr);
 }
 
+// The search of the glyph tables, without the call through match, answers as cacheSearch with
+// TTCacheSearch does: found, not found in a filled bucket, and a bucket with a broken link.
+TEST_F(CacheLibraryTest, KeySearchAnswersAsTheSearchThroughMatch) {
+    ASSERT_TRUE(init(8));
+    add(5), add(21), add(37), add(6);
+    for (uint64_t key : {5u, 21u, 37u, 6u, 53u, 22u, 7u}) {
+        CACHELINK *viaMatch = nullptr, *direct = reinterpret_cast<CACHELINK*>(1);
+        EXPECT_EQ(cacheSearch(&table_, key, bucketOf(key), &viaMatch), 1) << key;
+        EXPECT_EQ(cacheSearchKey(&table_, key, bucketOf(key), &direct), 1) << key;
+        EXPECT_EQ(direct, viaMatch) << key;
+    }
+    find(21)->link.bucket_next = nullptr;  // 21 was taken after 5: it follows 37 in the bucket
+    for (uint64_t key : {5u, 53u}) {
+        CACHELINK *viaMatch = nullptr, *direct = nullptr;
+        EXPECT_EQ(cacheSearchKey(&table_, key, bucketOf(key), &direct),
+                  cacheSearch(&table_, key, bucketOf(key), &viaMatch))
+            << key;
+        EXPECT_EQ(direct, viaMatch) << key;
+    }
+}
+
 TEST_F(CacheLibraryTest, GetRefusesBucketsOutsideTheTable) {
     ASSERT_TRUE(init(4, 16));
     EXPECT_EQ(cacheGet(&table_, 16), nullptr);

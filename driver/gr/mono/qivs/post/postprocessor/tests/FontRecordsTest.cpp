@@ -97,6 +97,36 @@ TEST_F(FontRecords, AStringGlyphNeitherGivenNorRegisteredFailsTheRecord) {
     EXPECT_NE(log().find("TRUE EXCEPTION"), std::string::npos);
 }
 
+// A string's objects are reserved together: a glyph that fails leaves the objects before it and
+// its own, as one reservation each would, and the next record is stored right behind them.
+TEST_F(FontRecords, AStringThatFailsKeepsTheObjectsUpToTheFailedGlyph) {
+    ASSERT_EQ(read(defineFontEx(0, 0, 40, 40) + putCharBitmap('T', 0x09, 'A', 0, 0, 8, 8, kBitmap)),
+              1);
+    struct Case {
+        const char* what;
+        std::vector<std::array<int16_t, 3>> glyphs;
+        size_t kept;  // string objects left in the list
+    };
+    const Case cases[] = {
+        {"the first glyph fails", {{0, 0, 'B'}, {10, 0, 'A'}, {10, 0, 'A'}}, 1},
+        {"a middle glyph fails", {{0, 0, 'A'}, {10, 0, 'B'}, {10, 0, 'A'}}, 2},
+        {"the last glyph fails", {{0, 0, 'A'}, {10, 0, 'A'}, {10, 0, 'B'}}, 3},
+    };
+    for (const Case& c : cases) {
+        const size_t before = objects().size();
+        EXPECT_EQ(read(putStringEx(0, 50, c.glyphs)), -1) << c.what;
+        const auto list = objects();
+        ASSERT_EQ(list.size(), before + c.kept) << c.what;
+        for (size_t i = before; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].size(), 112u) << c.what << ", object " << i;
+            EXPECT_EQ(u16(list[i], 60), c.glyphs[i - before][2]) << c.what << ", object " << i;
+        }
+        ASSERT_EQ(read(grayColor(0x40)), 1) << c.what;
+        EXPECT_EQ(objects().size(), before + c.kept + 1) << c.what << ": the next record";
+        EXPECT_EQ(objects().back()[0], 0x30) << c.what;
+    }
+}
+
 TEST_F(FontRecords, EscapementIsStoredLessThePageRotation) {
     struct Case {
         int32_t rotation;

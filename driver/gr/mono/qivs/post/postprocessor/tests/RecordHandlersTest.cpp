@@ -285,6 +285,29 @@ TEST_F(RecordHandlers, PageStartStartsUnclipped) {
     EXPECT_EQ(dispatch_->rotation, 0);
 }
 
+// A handler reads its record's rest straight into the object: a record cut short (as a handler
+// called on less than its record would see it) fails and leaves no object, and the next record
+// is stored where the cut one would have been. Every cut of each record is swept.
+TEST_F(RecordHandlers, ARecordCutShortLeavesNoObjectBehind) {
+    std::vector<std::pair<int32_t, int32_t>> points = {{0, 0}, {160, 32}, {320, 0}};
+    const Bytes records[] = {rgbColor(0x20, 0x40, 0x60), grayColor(0x80), rop(0xCC),
+                             Bytes{0x33, 2, 3, 0, 0xF0, 0x0F, 0xF0, 0x0F}, polyLine(0, points)};
+    ASSERT_EQ(read(rect(1, 10, 20, 30, 40)), 1);
+    const auto before = objects();
+    for (const Bytes& record : records) {
+        for (size_t cut = 4; cut < record.size(); ++cut) {
+            const Bytes part(record.begin(), record.begin() + cut);
+            ctx_->input = IDLINPUT{part.data(), part.data(), part.size(), part.size()};
+            EXPECT_EQ(drv_idl_read(dispatch_), -1) << "id " << int(record[0]) << " cut at " << cut;
+            EXPECT_EQ(objects(), before) << "id " << int(record[0]) << " cut at " << cut;
+        }
+    }
+    ASSERT_EQ(read(rop(0x66)), 1);
+    auto expected = before;
+    expected.push_back(rop(0x66));
+    EXPECT_EQ(objects(), expected);
+}
+
 TEST_F(RecordHandlers, APageInThreeWritesGivesTheSamePageList) {
     std::vector<std::pair<int32_t, int32_t>> points;
     for (int i = 0; i < 40; ++i)
