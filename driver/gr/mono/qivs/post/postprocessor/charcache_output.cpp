@@ -75,6 +75,56 @@ bool placeInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, const int32_
     return reachesBand && beforeBandEnd;
 }
 
+// The font and raster-operation selections below are asked before every glyph and nearly
+// always find the printer holding them already: their compares are inline here, the writes not.
+DWORD writeSelectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId) {
+    const BYTE select[4] = {kFontControl, kSelectFont, static_cast<BYTE>(fontId >> 8),
+                            static_cast<BYTE>(fontId)};
+    if (!dorwcwrite(ctx, select, sizeof select)) {
+        POSTLOG_Exception("OutputSelectFont", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return 1;
+    }
+    dev->selected_font = fontId;
+    return 0;
+}
+
+inline DWORD selectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId) {
+    return static_cast<int32_t>(fontId) == dev->selected_font ? 0
+                                                              : writeSelectFont(ctx, dev, fontId);
+}
+
+DWORD writeRop(DRIVERCTX* ctx, DEVSTATE* dev) {
+    const BYTE cmd[2] = {kSetRop, dev->pending.rop};
+    if (!dorwcwrite(ctx, cmd, sizeof cmd)) {
+        POSTLOG_Exception("OutputSetRop", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return 1;
+    }
+    dev->sent.rop = dev->pending.rop;
+    return 0;
+}
+
+inline DWORD setRop(DRIVERCTX* ctx, DEVSTATE* dev) {
+    return dev->pending.rop == dev->sent.rop ? 0 : writeRop(ctx, dev);
+}
+
+// The registered glyph by its code, in the font that registered it.
+inline DWORD putRegistered(DRIVERCTX* ctx, DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, int32_t x,
+                           int32_t y) {
+    if (entry->kind == kCharBitmapKind) {
+        dev->last_char_fontex = dev->define_fontex;
+    } else {
+        dev->last_char_font = dev->define_font;
+    }
+    if (selectFont(ctx, dev, static_cast<WORD>(entry->key >> 16)) != 0) {
+        return 1;
+    }
+    if (!PrnPutCachedChar(ctx, dev, x, y, static_cast<WORD>(entry->key))) {
+        POSTLOG_Exception("OutputPutChar", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return 1;
+    }
+    return 0;
+}
+
 DWORD failOutput(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) {
     FreeCachedBitmap(ctx, dev, e);
     return code;
@@ -98,7 +148,7 @@ DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOB
         return 0;
     }
     if (registered) {
-        return OutputPutChar(ctx, dev, e, &coord);
+        return putRegistered(ctx, dev, e, coord.x, coord.y);
     }
     coord.y = std::max(coord.y, coord.band_top);
     return OutputPutCharDirect(ctx, dev, e, &coord);
@@ -107,30 +157,11 @@ DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOB
 }  // namespace
 
 DWORD OutputSelectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId) {
-    if (static_cast<int32_t>(fontId) == dev->selected_font) {
-        return 0;
-    }
-    const BYTE select[4] = {kFontControl, kSelectFont, static_cast<BYTE>(fontId >> 8),
-                            static_cast<BYTE>(fontId)};
-    if (!dorwcwrite(ctx, select, sizeof select)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 1;
-    }
-    dev->selected_font = fontId;
-    return 0;
+    return selectFont(ctx, dev, fontId);
 }
 
 DWORD OutputSetRop(DRIVERCTX* ctx, DEVSTATE* dev) {
-    if (dev->pending.rop == dev->sent.rop) {
-        return 0;
-    }
-    const BYTE cmd[2] = {kSetRop, dev->pending.rop};
-    if (!dorwcwrite(ctx, cmd, sizeof cmd)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 1;
-    }
-    dev->sent.rop = dev->pending.rop;
-    return 0;
+    return setRop(ctx, dev);
 }
 
 int GetCoordinateCachedBitmap(DRIVERCTX*, DEVSTATE* dev, CACHEDCOORD* coord,
@@ -146,22 +177,7 @@ int GetCoordinateCachedBitmap(DRIVERCTX*, DEVSTATE* dev, CACHEDCOORD* coord,
 
 DWORD OutputPutChar(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
                     const CACHEDCOORD* coord) {
-    if (entry->kind == kCharBitmapKind) {
-        dev->last_char_fontex = dev->define_fontex;
-    } else {
-        dev->last_char_font = dev->define_font;
-    }
-    if (OutputSelectFont(ctx, dev, static_cast<WORD>(entry->key >> 16)) != 0) {
-        return 1;
-    }
-    BYTE flags = PRN_CHAR_CACHED_ID;
-    int32_t x = 0, y = 0;
-    PrnCharPosition(dev, coord->x, coord->y, &flags, &x, &y);
-    if (!PrnPutChar(ctx, dev, flags, x, y, static_cast<WORD>(entry->key), 1)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 1;
-    }
-    return 0;
+    return putRegistered(ctx, dev, entry, coord->x, coord->y);
 }
 
 DWORD OutputPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
@@ -196,7 +212,7 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 1;
     }
-    if (OutputSetRop(ctx, dev) != 0) {
+    if (setRop(ctx, dev) != 0) {
         return failOutput(ctx, dev, entry, 1);
     }
     // Registration does not change while the glyph goes out.
