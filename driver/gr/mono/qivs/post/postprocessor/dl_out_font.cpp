@@ -438,16 +438,17 @@ DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, MakeBoxProc 
 
 using OutputProc = DWORD (*)(DRIVERCTX*, DEVSTATE*, BANDINFO*);
 
-int outCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc output) {
-    if (!CheckCurrentSetting(ctx, dev)) {
-        return 0;
-    }
+int outputChecked(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc output) {
     const DWORD code = output(ctx, dev, info);
     if (code != 0) {
         POSTLOG_Exception("dl_out_putcharbitmap", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
     return 1;
+}
+
+int outCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc output) {
+    return CheckCurrentSetting(ctx, dev) && outputChecked(ctx, dev, info, output);
 }
 
 }  // namespace
@@ -458,6 +459,22 @@ DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
 
 int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return outCharBitmap(ctx, dev, info, OutputPutCharBmpObj);
+}
+
+int dl_out_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
+                             DWORD count) {
+    for (DWORD k = 0; k < count; ++k) {
+        // A glyph sends nothing that changes the brush or the colour: once the run's first check
+        // has sent them, the later checks would write nothing, unless the brush is one that
+        // drv_realize_brush selects again each time.
+        if ((k == 0 || !drv_brush_in_force(dev)) && !CheckCurrentSetting(ctx, dev)) {
+            return 0;
+        }
+        if (!outputChecked(ctx, dev, &infos[records[k]], OutputPutCharBmpObj)) {
+            return 0;
+        }
+    }
+    return 1;
 }
 
 DWORD mkbandinfo_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
