@@ -38,19 +38,19 @@ bool registeredInPrinter(const DEVSTATE* dev, const CACHEDBITMAPOBJ* e) {
     return e->marked && (e->coded_regist || plainRows);
 }
 
-void glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e, int32_t position[2]) {
+struct GlyphAt {
+    int32_t x, y;
+};
+
+GlyphAt glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e) {
     const size_t at = e->kind == kCharBitmapKind ? kBoxOrigin : kPlacedPosition;
-    position[0] = i32At(record + at);
-    position[1] = i32At(record + at + 4);
+    return {i32At(record + at), i32At(record + at + 4)};
 }
 
-// Counts the output in the record's last band and releases the bitmap when the page is done
-// with it, or when the glyphs of its kind hold too much memory.
-void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CACHEDBITMAPOBJ* e,
-                        bool registered) {
-    if (registered) {
-        return;
-    }
+// Counts the output of a glyph not registered in the printer in the record's last band and
+// releases its bitmap when the page is done with it, or when the glyphs of its kind hold too
+// much memory.
+void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CACHEDBITMAPOBJ* e) {
     bool lastUse = false;
     if (info->countdown == -1 || info->band_count == 1) {
         lastUse = e->output_count + 1 >= e->ref_count;
@@ -61,11 +61,8 @@ void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CAC
     }
 }
 
-// Where the glyph at `position` goes in the band, and whether any of it lies there.
-bool placeInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, const int32_t position[2],
-                 CACHEDCOORD* coord) {
-    *coord = {position[0], position[1], dev->band_top, dev->band_bottom, position[1]};
-    const int64_t y = position[1];
+// Whether any of the glyph whose first row is y lies in the band.
+bool visibleInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, int64_t y) {
     const bool reachesBand = dev->band_top <= y + entry->bitmap_height;
     // A glyph the rasteriser turned starts exactly on its first row; the others may touch the
     // band's end row.
@@ -73,6 +70,11 @@ bool placeInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, const int32_
         entry->kind != kCharBitmapKind && entry->rotation_mode == kRotatedByRasteriser;
     const bool beforeBandEnd = rasteriserTurned ? y < dev->band_bottom : y <= dev->band_bottom;
     return reachesBand && beforeBandEnd;
+}
+
+// Where the glyph at `position` goes in the band.
+CACHEDCOORD placeInBand(const DEVSTATE* dev, const int32_t position[2]) {
+    return {position[0], position[1], dev->band_top, dev->band_bottom, position[1]};
 }
 
 // The font and raster-operation selections below are asked before every glyph and nearly
@@ -130,28 +132,84 @@ DWORD failOutput(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) 
     return code;
 }
 
-// Steps 4 to 7: the glyph in the band, when the clip and the band let any of it show.
-DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
-                   bool registered) {
+// Steps 4 and 5: whether the clip and the band let any of the glyph show, and where it goes.
+enum class Shows { kNo, kYes, kClipFailed };
+
+inline Shows showsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const CACHEDBITMAPOBJ* e,
+                         GlyphAt* at) {
     const int clip = dl_out_clip(ctx, info, dev);
     if (clip == CLIP_FAILED) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 1;
+        POSTLOG_Exception("outputInBand", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return Shows::kClipFailed;
     }
     if (clip == CLIP_OUTSIDE) {
-        return 0;
+        return Shows::kNo;
     }
-    int32_t position[2];
-    glyphPosition(info->record, e, position);
-    CACHEDCOORD coord;
-    if (!placeInBand(dev, e, position, &coord)) {
-        return 0;
+    *at = glyphPosition(info->record, e);
+    return visibleInBand(dev, e, at->y) ? Shows::kYes : Shows::kNo;
+}
+
+// Steps 4 to 7 of a registered glyph: by its code, where it shows.
+inline DWORD outputRegisteredInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info,
+                                    const CACHEDBITMAPOBJ* e) {
+    GlyphAt at{};
+    const Shows shows = showsInBand(ctx, dev, info, e, &at);
+    if (shows != Shows::kYes) {
+        return shows == Shows::kNo ? 0 : 1;
     }
-    if (registered) {
-        return putRegistered(ctx, dev, e, coord.x, coord.y);
+    return putRegistered(ctx, dev, e, at.x, at.y);
+}
+
+// Steps 4 to 7 of any other glyph: its rows inside the band, where it shows.
+DWORD outputRowsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
+    GlyphAt at{};
+    const Shows shows = showsInBand(ctx, dev, info, e, &at);
+    if (shows != Shows::kYes) {
+        return shows == Shows::kNo ? 0 : 1;
     }
+    const int32_t position[2] = {at.x, at.y};
+    CACHEDCOORD coord = placeInBand(dev, position);
     coord.y = std::max(coord.y, coord.band_top);
     return OutputPutCharDirect(ctx, dev, e, &coord);
+}
+
+DWORD failGlyph(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) {
+    POSTLOG_ErrorCode("OutputCachedBitmap", __FILE__, __LINE__, code);
+    return failOutput(ctx, dev, e, code);
+}
+
+// A glyph not registered in the printer: its bitmap, made on first need, in the band.
+DWORD outputBitmapGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
+    if (!e->bitmap) {
+        const DWORD code = AllocCachedBitmap(ctx, dev, e);
+        if (code != 0) {
+            return failGlyph(ctx, dev, e, code);
+        }
+    }
+    const DWORD code = outputRowsInBand(ctx, dev, info, e);
+    if (code != 0) {
+        return failGlyph(ctx, dev, e, code);
+    }
+    releaseAfterOutput(ctx, dev, info, e);
+    return 0;
+}
+
+// Steps 3 to 7 of a glyph once the raster operation is sent. Registration does not change
+// while the glyph goes out.
+inline DWORD outputGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
+    if (!registeredInPrinter(dev, e)) {
+        return outputBitmapGlyph(ctx, dev, info, e);
+    }
+    const DWORD code = outputRegisteredInBand(ctx, dev, info, e);
+    return code == 0 ? 0 : failGlyph(ctx, dev, e, code);
+}
+
+bool missingGlyph(const BANDINFO* info, const CACHEDBITMAPOBJ* entry) {
+    if (!info->record || !entry) {
+        POSTLOG_Exception("OutputCachedBitmap", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -171,7 +229,8 @@ int GetCoordinateCachedBitmap(DRIVERCTX*, DEVSTATE* dev, CACHEDCOORD* coord,
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    *visible = placeInBand(dev, entry, position, coord) ? 1 : 0;
+    *coord = placeInBand(dev, position);
+    *visible = visibleInBand(dev, entry, position[1]) ? 1 : 0;
     return 1;
 }
 
@@ -215,20 +274,24 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
     if (setRop(ctx, dev) != 0) {
         return failOutput(ctx, dev, entry, 1);
     }
-    // Registration does not change while the glyph goes out.
-    const bool registered = registeredInPrinter(dev, entry);
-    if (!registered && !entry->bitmap) {
-        const DWORD code = AllocCachedBitmap(ctx, dev, entry);
-        if (code != 0) {
-            POSTLOG_ERRORCODE(code);
-            return failOutput(ctx, dev, entry, code);
+    return outputGlyph(ctx, dev, info, entry);
+}
+
+DWORD OutputCachedBitmaps(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
+                          DWORD count) {
+    for (DWORD k = 0; k < count; ++k) {
+        BANDINFO* info = &infos[records[k]];
+        auto* entry = static_cast<CACHEDBITMAPOBJ*>(info->spans);
+        if (missingGlyph(info, entry)) {
+            return 1;
+        }
+        // Nothing a glyph sends changes the raster operation: sent for the run's first.
+        if (k == 0 && setRop(ctx, dev) != 0) {
+            return failOutput(ctx, dev, entry, 1);
+        }
+        if (const DWORD code = outputGlyph(ctx, dev, info, entry)) {
+            return code;
         }
     }
-    const DWORD code = outputInBand(ctx, dev, info, entry, registered);
-    if (code != 0) {
-        POSTLOG_ERRORCODE(code);
-        return failOutput(ctx, dev, entry, code);
-    }
-    releaseAfterOutput(ctx, dev, info, entry, registered);
     return 0;
 }

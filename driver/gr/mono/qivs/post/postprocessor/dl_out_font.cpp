@@ -463,14 +463,25 @@ int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
 
 int dl_out_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
                              DWORD count) {
-    for (DWORD k = 0; k < count; ++k) {
-        // A glyph sends nothing that changes the brush or the colour: once the run's first check
-        // has sent them, the later checks would write nothing, unless the brush is one that
-        // drv_realize_brush selects again each time.
-        if ((k == 0 || !drv_brush_in_force(dev)) && !CheckCurrentSetting(ctx, dev)) {
+    if (count == 0) {
+        return 1;
+    }
+    if (!CheckCurrentSetting(ctx, dev)) {
+        return 0;
+    }
+    // A glyph sends nothing that changes the brush or the colour: once the run's first check
+    // has sent them, the later checks would write nothing, unless the brush is one that
+    // drv_realize_brush selects again each time. Then the glyphs go out one by one.
+    if (drv_brush_in_force(dev)) {
+        if (OutputCachedBitmaps(ctx, dev, infos, records, count) != 0) {
+            POSTLOG_Exception("dl_out_putcharbitmap", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
             return 0;
         }
-        if (!outputChecked(ctx, dev, &infos[records[k]], OutputPutCharBmpObj)) {
+        return 1;
+    }
+    for (DWORD k = 0; k < count; ++k) {
+        if ((k > 0 && !CheckCurrentSetting(ctx, dev)) ||
+            !outputChecked(ctx, dev, &infos[records[k]], OutputPutCharBmpObj)) {
             return 0;
         }
     }

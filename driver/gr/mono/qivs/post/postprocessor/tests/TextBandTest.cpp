@@ -475,8 +475,9 @@ TEST_F(TextBandTest, AGlyphThatCannotBeRenderedFailsThePageWithItsCode) {
     EXPECT_EQ(e->bitmap, nullptr);
 }
 
-// A run of glyphs in one band checks the brush and colour once: it must write what the glyphs
-// write one by one, whatever brush is current (a pattern is selected again for every glyph).
+// A run of glyphs in one band checks the brush, colour and raster operation once: it must write
+// what the glyphs write one by one, whatever brush is current (a pattern is selected again for
+// every glyph).
 TEST_F(TextBandTest, ARunOfGlyphsWritesWhatTheGlyphsWriteOneByOne) {
     dev->charobj.info.regist_mode = 1;
     dev->resolution = 600;
@@ -512,6 +513,8 @@ TEST_F(TextBandTest, ARunOfGlyphsWritesWhatTheGlyphsWriteOneByOne) {
             dev->sent.brush_id = 0;
             dev->pending.color[4] = 0x40;  // a grey the printer does not hold
             dev->force_color = 1;
+            dev->pending.rop = 0x88;  // a raster operation not sent yet
+            dev->sent.rop = 0xCC;
             dev->selected_font = -1;
             dev->last_char_x = dev->last_char_y = 0;
             dev->charobj.info.next_absolute = 1;
