@@ -42,7 +42,7 @@ struct GlyphAt {
     int32_t x, y;
 };
 
-GlyphAt glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e) {
+inline GlyphAt glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e) {
     const size_t at = e->kind == kCharBitmapKind ? kBoxOrigin : kPlacedPosition;
     return {i32At(record + at), i32At(record + at + 4)};
 }
@@ -62,7 +62,7 @@ void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CAC
 }
 
 // Whether any of the glyph whose first row is y lies in the band.
-bool visibleInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, int64_t y) {
+inline bool visibleInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, int64_t y) {
     const bool reachesBand = dev->band_top <= y + entry->bitmap_height;
     // A glyph the rasteriser turned starts exactly on its first row; the others may touch the
     // band's end row.

@@ -420,7 +420,9 @@ namespace {
 
 using MakeBoxProc = int (*)(DEVSTATE*, BANDINFO*, const BYTE*, int32_t*);
 
-DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, MakeBoxProc makeBox) {
+// One per character bitmap of the page: the box maker is a template argument, called directly.
+template <MakeBoxProc makeBox>
+DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (!info->record) {
         POSTLOG_Exception("mkbandinfo_putcharbitmap", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return 0;
@@ -454,7 +456,7 @@ int outCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc outp
 }  // namespace
 
 DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
-    return bandCharBitmap(ctx, dev, info, MakeBandInfoForPutCharBitmapObj);
+    return bandCharBitmap<MakeBandInfoForPutCharBitmapObj>(ctx, dev, info);
 }
 
 int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
@@ -489,7 +491,7 @@ int dl_out_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, con
 }
 
 DWORD mkbandinfo_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
-    return bandCharBitmap(ctx, dev, info, MakeBandInfoForPutCharBitmapUnCacheObj);
+    return bandCharBitmap<MakeBandInfoForPutCharBitmapUnCacheObj>(ctx, dev, info);
 }
 
 int dl_out_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
