@@ -135,15 +135,24 @@ DWORD failOutput(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) 
 // Steps 4 and 5: whether the clip and the band let any of the glyph show, and where it goes.
 enum class Shows { kNo, kYes, kClipFailed };
 
+// Glyphs output one after another share the clip: once dl_out_clip has answered that it is up
+// to date, it stays so, since nothing a glyph sends changes the pending or the sent clip.
+struct ClipState {
+    bool sent = false;
+};
+
 inline Shows showsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const CACHEDBITMAPOBJ* e,
-                         GlyphAt* at) {
-    const int clip = dl_out_clip(ctx, info, dev);
-    if (clip == CLIP_FAILED) {
-        POSTLOG_Exception("outputInBand", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-        return Shows::kClipFailed;
-    }
-    if (clip == CLIP_OUTSIDE) {
-        return Shows::kNo;
+                         ClipState* clip, GlyphAt* at) {
+    if (!clip->sent) {
+        const int result = dl_out_clip(ctx, info, dev);
+        if (result == CLIP_FAILED) {
+            POSTLOG_Exception("outputInBand", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+            return Shows::kClipFailed;
+        }
+        if (result == CLIP_OUTSIDE) {
+            return Shows::kNo;
+        }
+        clip->sent = true;
     }
     *at = glyphPosition(info->record, e);
     return visibleInBand(dev, e, at->y) ? Shows::kYes : Shows::kNo;
@@ -151,9 +160,9 @@ inline Shows showsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const CA
 
 // Steps 4 to 7 of a registered glyph: by its code, where it shows.
 inline DWORD outputRegisteredInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info,
-                                    const CACHEDBITMAPOBJ* e) {
+                                    const CACHEDBITMAPOBJ* e, ClipState* clip) {
     GlyphAt at{};
-    const Shows shows = showsInBand(ctx, dev, info, e, &at);
+    const Shows shows = showsInBand(ctx, dev, info, e, clip, &at);
     if (shows != Shows::kYes) {
         return shows == Shows::kNo ? 0 : 1;
     }
@@ -161,9 +170,10 @@ inline DWORD outputRegisteredInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* inf
 }
 
 // Steps 4 to 7 of any other glyph: its rows inside the band, where it shows.
-DWORD outputRowsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
+DWORD outputRowsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
+                       ClipState* clip) {
     GlyphAt at{};
-    const Shows shows = showsInBand(ctx, dev, info, e, &at);
+    const Shows shows = showsInBand(ctx, dev, info, e, clip, &at);
     if (shows != Shows::kYes) {
         return shows == Shows::kNo ? 0 : 1;
     }
@@ -179,14 +189,15 @@ DWORD failGlyph(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) {
 }
 
 // A glyph not registered in the printer: its bitmap, made on first need, in the band.
-DWORD outputBitmapGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
+DWORD outputBitmapGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
+                        ClipState* clip) {
     if (!e->bitmap) {
         const DWORD code = AllocCachedBitmap(ctx, dev, e);
         if (code != 0) {
             return failGlyph(ctx, dev, e, code);
         }
     }
-    const DWORD code = outputRowsInBand(ctx, dev, info, e);
+    const DWORD code = outputRowsInBand(ctx, dev, info, e, clip);
     if (code != 0) {
         return failGlyph(ctx, dev, e, code);
     }
@@ -196,11 +207,12 @@ DWORD outputBitmapGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBIT
 
 // Steps 3 to 7 of a glyph once the raster operation is sent. Registration does not change
 // while the glyph goes out.
-inline DWORD outputGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
+inline DWORD outputGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
+                         ClipState* clip) {
     if (!registeredInPrinter(dev, e)) {
-        return outputBitmapGlyph(ctx, dev, info, e);
+        return outputBitmapGlyph(ctx, dev, info, e, clip);
     }
-    const DWORD code = outputRegisteredInBand(ctx, dev, info, e);
+    const DWORD code = outputRegisteredInBand(ctx, dev, info, e, clip);
     return code == 0 ? 0 : failGlyph(ctx, dev, e, code);
 }
 
@@ -274,11 +286,13 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
     if (setRop(ctx, dev) != 0) {
         return failOutput(ctx, dev, entry, 1);
     }
-    return outputGlyph(ctx, dev, info, entry);
+    ClipState clip;
+    return outputGlyph(ctx, dev, info, entry, &clip);
 }
 
 DWORD OutputCachedBitmaps(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
                           DWORD count) {
+    ClipState clip;
     for (DWORD k = 0; k < count; ++k) {
         BANDINFO* info = &infos[records[k]];
         auto* entry = static_cast<CACHEDBITMAPOBJ*>(info->spans);
@@ -289,7 +303,7 @@ DWORD OutputCachedBitmaps(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const 
         if (k == 0 && setRop(ctx, dev) != 0) {
             return failOutput(ctx, dev, entry, 1);
         }
-        if (const DWORD code = outputGlyph(ctx, dev, info, entry)) {
+        if (const DWORD code = outputGlyph(ctx, dev, info, entry, &clip)) {
             return code;
         }
     }

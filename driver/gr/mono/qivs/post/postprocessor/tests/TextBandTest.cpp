@@ -566,6 +566,30 @@ TEST_F(TextBandTest, AColourBetweenGlyphsOfABandGoesOutBetweenThem) {
     EXPECT_EQ(kinds, "colour 10; char; char; colour 90; char; char; ") << names(b.bands[0]);
 }
 
+// In a run the clip goes out before the first glyph inside it, once: a glyph outside it before
+// that sends nothing, the glyphs after it print under the clip sent.
+TEST_F(TextBandTest, ARunOfGlyphsSendsTheClipBeforeItsFirstGlyphInsideIt) {
+    dev->charobj.info.regist_mode = 1;
+    glyphFont();
+    CACHEDBITMAPOBJ* e = glyph('A', 4, 8, 8);
+    add(defineFontEx(e->font));
+    add(rectRecord(5, 0, 0, 500, 20));  // a clip over rows 0 to 20
+    add(putCharBitmap(40, 50, e));      // below the clip
+    add(putCharBitmap(50, 10, e));
+    add(putCharBitmap(60, 60, e));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1) << log();
+    const Banded b = band();
+    std::vector<uint8_t> kinds;
+    for (const Command& c : b.bands.at(0))
+        kinds.push_back(c.opcode);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject, Op::kPutChar,
+                                           Op::kPutChar}))
+        << names(b.bands[0]);
+    const std::vector<Command> chars = only(b.bands[0], Op::kPutChar);
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_EQ(chars[0].args, (std::vector<int64_t>{2, 50, 10, 'A'}));
+}
+
 TEST_F(TextBandTest, ACharacterBitmapWithoutItsFontFailsThePage) {
     glyphFont();
     CACHEDBITMAPOBJ* e = glyph('A', 1, 8, 8);
