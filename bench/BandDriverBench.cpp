@@ -56,6 +56,9 @@ NO_RECORD(mkbandinfo_putcharbitmapuncache, dl_out_putcharbitmapuncache)
 DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
     return 0;
 }
+int dl_out_putcharbitmap_run(DRIVERCTX*, DEVSTATE*, BANDINFO*, const DWORD*, DWORD) {
+    return 0;
+}
 // The device-font tables; the pages name no font.
 const char* FontTransLookup(DEVSTATE*, const char*) {
     return nullptr;

@@ -368,11 +368,45 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
     return true;
 }
 
+// Character-bitmap records due one after another, with no colour waiting between them, go out
+// as one run (most records of a text page). Outputs the run that begins at entry e; answers
+// the entries it took, 0 on failure. Not inlined, nor is the walk: the other records' walk keeps
+// its registers.
+[[gnu::noinline]] DWORD outputGlyphRun(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD e,
+                                       DWORD end, int32_t band, int32_t* previous) {
+    const DWORD* records = &walk.entries[e];
+    const int32_t color = walk.colorBefore[records[0]];
+    DWORD n = 0;
+    while (e + n < end && walk.ids[records[n]] == SDL_PUTCHARBITMAP &&
+           walk.colorBefore[records[n]] == color) {
+        dueInBand(&dev->band_infos[records[n]], band);  // always due here, as below
+        ++n;
+    }
+    replayColor(dev, walk, color, *previous);
+    *previous = color;
+    if (!dl_out_putcharbitmap_run(ctx, dev, dev->band_infos, records, n)) {
+        BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    (dev->form_render ? dev->band_records_form : dev->band_records_page) += n;
+    return n;
+}
+
 // The band's own records, in page order.
-bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, int32_t band) {
+[[gnu::noinline]] bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk,
+                                     int32_t band) {
     int32_t previous = -1;
-    for (DWORD e = walk.bandStart[band]; e < walk.bandStart[band + 1]; ++e) {
+    const DWORD end = walk.bandStart[band + 1];
+    for (DWORD e = walk.bandStart[band]; e < end; ++e) {
         const DWORD i = walk.entries[e];
+        if (walk.ids[i] == SDL_PUTCHARBITMAP) {
+            const DWORD run = outputGlyphRun(ctx, dev, walk, e, end, band, &previous);
+            if (run == 0) {
+                return false;
+            }
+            e += run - 1;
+            continue;
+        }
         BANDINFO* info = &dev->band_infos[i];
         // dueInBand moves the countdown on as the full walk does; the record is always due here.
         if (dueInBand(info, band) && !outputDue(ctx, dev, walk, i, &previous)) {

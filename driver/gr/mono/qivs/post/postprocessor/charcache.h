@@ -173,6 +173,11 @@ struct BANDINFO;
 // registered in the printer, else as a bitmap with the put-character command (rendered when
 // first needed, released after its last use). 0, or an error code.
 DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* entry);
+// The cached glyphs of a run of text records due one after another in the current band, each
+// record keeping its entry in spans (records[] indexes infos): as OutputCachedBitmap prints
+// each, the raster operation sent once. 0, or the error code of the glyph that failed.
+DWORD OutputCachedBitmaps(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
+                          DWORD count);
 // Sends the pending raster operation when it is not the one last sent; 0, or 1 when the write
 // fails.
 DWORD OutputSetRop(DRIVERCTX* ctx, DEVSTATE* dev);

@@ -38,19 +38,19 @@ bool registeredInPrinter(const DEVSTATE* dev, const CACHEDBITMAPOBJ* e) {
     return e->marked && (e->coded_regist || plainRows);
 }
 
-void glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e, int32_t position[2]) {
+struct GlyphAt {
+    int32_t x, y;
+};
+
+inline GlyphAt glyphPosition(const BYTE* record, const CACHEDBITMAPOBJ* e) {
     const size_t at = e->kind == kCharBitmapKind ? kBoxOrigin : kPlacedPosition;
-    position[0] = i32At(record + at);
-    position[1] = i32At(record + at + 4);
+    return {i32At(record + at), i32At(record + at + 4)};
 }
 
-// Counts the output in the record's last band and releases the bitmap when the page is done
-// with it, or when the glyphs of its kind hold too much memory.
-void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CACHEDBITMAPOBJ* e,
-                        bool registered) {
-    if (registered) {
-        return;
-    }
+// Counts the output of a glyph not registered in the printer in the record's last band and
+// releases its bitmap when the page is done with it, or when the glyphs of its kind hold too
+// much memory.
+void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CACHEDBITMAPOBJ* e) {
     bool lastUse = false;
     if (info->countdown == -1 || info->band_count == 1) {
         lastUse = e->output_count + 1 >= e->ref_count;
@@ -61,11 +61,8 @@ void releaseAfterOutput(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* info, CAC
     }
 }
 
-// Where the glyph at `position` goes in the band, and whether any of it lies there.
-bool placeInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, const int32_t position[2],
-                 CACHEDCOORD* coord) {
-    *coord = {position[0], position[1], dev->band_top, dev->band_bottom, position[1]};
-    const int64_t y = position[1];
+// Whether any of the glyph whose first row is y lies in the band.
+inline bool visibleInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, int64_t y) {
     const bool reachesBand = dev->band_top <= y + entry->bitmap_height;
     // A glyph the rasteriser turned starts exactly on its first row; the others may touch the
     // band's end row.
@@ -75,62 +72,166 @@ bool placeInBand(const DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, const int32_
     return reachesBand && beforeBandEnd;
 }
 
-DWORD failOutput(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) {
-    FreeCachedBitmap(ctx, dev, e);
-    return code;
+// Where the glyph at `position` goes in the band.
+CACHEDCOORD placeInBand(const DEVSTATE* dev, const int32_t position[2]) {
+    return {position[0], position[1], dev->band_top, dev->band_bottom, position[1]};
 }
 
-// Steps 4 to 7: the glyph in the band, when the clip and the band let any of it show.
-DWORD outputInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
-                   bool registered) {
-    const int clip = dl_out_clip(ctx, info, dev);
-    if (clip == CLIP_FAILED) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 1;
-    }
-    if (clip == CLIP_OUTSIDE) {
-        return 0;
-    }
-    int32_t position[2];
-    glyphPosition(info->record, e, position);
-    CACHEDCOORD coord;
-    if (!placeInBand(dev, e, position, &coord)) {
-        return 0;
-    }
-    if (registered) {
-        return OutputPutChar(ctx, dev, e, &coord);
-    }
-    coord.y = std::max(coord.y, coord.band_top);
-    return OutputPutCharDirect(ctx, dev, e, &coord);
-}
-
-}  // namespace
-
-DWORD OutputSelectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId) {
-    if (static_cast<int32_t>(fontId) == dev->selected_font) {
-        return 0;
-    }
+// The font and raster-operation selections below are asked before every glyph and nearly
+// always find the printer holding them already: their compares are inline here, the writes not.
+DWORD writeSelectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId) {
     const BYTE select[4] = {kFontControl, kSelectFont, static_cast<BYTE>(fontId >> 8),
                             static_cast<BYTE>(fontId)};
     if (!dorwcwrite(ctx, select, sizeof select)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        POSTLOG_Exception("OutputSelectFont", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return 1;
     }
     dev->selected_font = fontId;
     return 0;
 }
 
-DWORD OutputSetRop(DRIVERCTX* ctx, DEVSTATE* dev) {
-    if (dev->pending.rop == dev->sent.rop) {
-        return 0;
-    }
+inline DWORD selectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId) {
+    return static_cast<int32_t>(fontId) == dev->selected_font ? 0
+                                                              : writeSelectFont(ctx, dev, fontId);
+}
+
+DWORD writeRop(DRIVERCTX* ctx, DEVSTATE* dev) {
     const BYTE cmd[2] = {kSetRop, dev->pending.rop};
     if (!dorwcwrite(ctx, cmd, sizeof cmd)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        POSTLOG_Exception("OutputSetRop", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return 1;
     }
     dev->sent.rop = dev->pending.rop;
     return 0;
+}
+
+inline DWORD setRop(DRIVERCTX* ctx, DEVSTATE* dev) {
+    return dev->pending.rop == dev->sent.rop ? 0 : writeRop(ctx, dev);
+}
+
+// The registered glyph by its code, in the font that registered it.
+inline DWORD putRegistered(DRIVERCTX* ctx, DEVSTATE* dev, const CACHEDBITMAPOBJ* entry, int32_t x,
+                           int32_t y) {
+    if (entry->kind == kCharBitmapKind) {
+        dev->last_char_fontex = dev->define_fontex;
+    } else {
+        dev->last_char_font = dev->define_font;
+    }
+    if (selectFont(ctx, dev, static_cast<WORD>(entry->key >> 16)) != 0) {
+        return 1;
+    }
+    if (!PrnPutCachedChar(ctx, dev, x, y, static_cast<WORD>(entry->key))) {
+        POSTLOG_Exception("OutputPutChar", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return 1;
+    }
+    return 0;
+}
+
+DWORD failOutput(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) {
+    FreeCachedBitmap(ctx, dev, e);
+    return code;
+}
+
+// Steps 4 and 5: whether the clip and the band let any of the glyph show, and where it goes.
+enum class Shows { kNo, kYes, kClipFailed };
+
+// Glyphs output one after another share the clip: once dl_out_clip has answered that it is up
+// to date, it stays so, since nothing a glyph sends changes the pending or the sent clip.
+struct ClipState {
+    bool sent = false;
+};
+
+inline Shows showsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const CACHEDBITMAPOBJ* e,
+                         ClipState* clip, GlyphAt* at) {
+    if (!clip->sent) {
+        const int result = dl_out_clip(ctx, info, dev);
+        if (result == CLIP_FAILED) {
+            POSTLOG_Exception("outputInBand", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+            return Shows::kClipFailed;
+        }
+        if (result == CLIP_OUTSIDE) {
+            return Shows::kNo;
+        }
+        clip->sent = true;
+    }
+    *at = glyphPosition(info->record, e);
+    return visibleInBand(dev, e, at->y) ? Shows::kYes : Shows::kNo;
+}
+
+// Steps 4 to 7 of a registered glyph: by its code, where it shows.
+inline DWORD outputRegisteredInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info,
+                                    const CACHEDBITMAPOBJ* e, ClipState* clip) {
+    GlyphAt at{};
+    const Shows shows = showsInBand(ctx, dev, info, e, clip, &at);
+    if (shows != Shows::kYes) {
+        return shows == Shows::kNo ? 0 : 1;
+    }
+    return putRegistered(ctx, dev, e, at.x, at.y);
+}
+
+// Steps 4 to 7 of any other glyph: its rows inside the band, where it shows.
+DWORD outputRowsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
+                       ClipState* clip) {
+    GlyphAt at{};
+    const Shows shows = showsInBand(ctx, dev, info, e, clip, &at);
+    if (shows != Shows::kYes) {
+        return shows == Shows::kNo ? 0 : 1;
+    }
+    const int32_t position[2] = {at.x, at.y};
+    CACHEDCOORD coord = placeInBand(dev, position);
+    coord.y = std::max(coord.y, coord.band_top);
+    return OutputPutCharDirect(ctx, dev, e, &coord);
+}
+
+DWORD failGlyph(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) {
+    POSTLOG_ErrorCode("OutputCachedBitmap", __FILE__, __LINE__, code);
+    return failOutput(ctx, dev, e, code);
+}
+
+// A glyph not registered in the printer: its bitmap, made on first need, in the band.
+DWORD outputBitmapGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
+                        ClipState* clip) {
+    if (!e->bitmap) {
+        const DWORD code = AllocCachedBitmap(ctx, dev, e);
+        if (code != 0) {
+            return failGlyph(ctx, dev, e, code);
+        }
+    }
+    const DWORD code = outputRowsInBand(ctx, dev, info, e, clip);
+    if (code != 0) {
+        return failGlyph(ctx, dev, e, code);
+    }
+    releaseAfterOutput(ctx, dev, info, e);
+    return 0;
+}
+
+// Steps 3 to 7 of a glyph once the raster operation is sent. Registration does not change
+// while the glyph goes out.
+inline DWORD outputGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
+                         ClipState* clip) {
+    if (!registeredInPrinter(dev, e)) {
+        return outputBitmapGlyph(ctx, dev, info, e, clip);
+    }
+    const DWORD code = outputRegisteredInBand(ctx, dev, info, e, clip);
+    return code == 0 ? 0 : failGlyph(ctx, dev, e, code);
+}
+
+bool missingGlyph(const BANDINFO* info, const CACHEDBITMAPOBJ* entry) {
+    if (!info->record || !entry) {
+        POSTLOG_Exception("OutputCachedBitmap", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DWORD OutputSelectFont(DRIVERCTX* ctx, DEVSTATE* dev, WORD fontId) {
+    return selectFont(ctx, dev, fontId);
+}
+
+DWORD OutputSetRop(DRIVERCTX* ctx, DEVSTATE* dev) {
+    return setRop(ctx, dev);
 }
 
 int GetCoordinateCachedBitmap(DRIVERCTX*, DEVSTATE* dev, CACHEDCOORD* coord,
@@ -140,28 +241,14 @@ int GetCoordinateCachedBitmap(DRIVERCTX*, DEVSTATE* dev, CACHEDCOORD* coord,
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    *visible = placeInBand(dev, entry, position, coord) ? 1 : 0;
+    *coord = placeInBand(dev, position);
+    *visible = visibleInBand(dev, entry, position[1]) ? 1 : 0;
     return 1;
 }
 
 DWORD OutputPutChar(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
                     const CACHEDCOORD* coord) {
-    if (entry->kind == kCharBitmapKind) {
-        dev->last_char_fontex = dev->define_fontex;
-    } else {
-        dev->last_char_font = dev->define_font;
-    }
-    if (OutputSelectFont(ctx, dev, static_cast<WORD>(entry->key >> 16)) != 0) {
-        return 1;
-    }
-    BYTE flags = PRN_CHAR_CACHED_ID;
-    int32_t x = 0, y = 0;
-    PrnCharPosition(dev, coord->x, coord->y, &flags, &x, &y);
-    if (!PrnPutChar(ctx, dev, flags, x, y, static_cast<WORD>(entry->key), 1)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 1;
-    }
-    return 0;
+    return putRegistered(ctx, dev, entry, coord->x, coord->y);
 }
 
 DWORD OutputPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
@@ -196,23 +283,29 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 1;
     }
-    if (OutputSetRop(ctx, dev) != 0) {
+    if (setRop(ctx, dev) != 0) {
         return failOutput(ctx, dev, entry, 1);
     }
-    // Registration does not change while the glyph goes out.
-    const bool registered = registeredInPrinter(dev, entry);
-    if (!registered && !entry->bitmap) {
-        const DWORD code = AllocCachedBitmap(ctx, dev, entry);
-        if (code != 0) {
-            POSTLOG_ERRORCODE(code);
-            return failOutput(ctx, dev, entry, code);
+    ClipState clip;
+    return outputGlyph(ctx, dev, info, entry, &clip);
+}
+
+DWORD OutputCachedBitmaps(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
+                          DWORD count) {
+    ClipState clip;
+    for (DWORD k = 0; k < count; ++k) {
+        BANDINFO* info = &infos[records[k]];
+        auto* entry = static_cast<CACHEDBITMAPOBJ*>(info->spans);
+        if (missingGlyph(info, entry)) {
+            return 1;
+        }
+        // Nothing a glyph sends changes the raster operation: sent for the run's first.
+        if (k == 0 && setRop(ctx, dev) != 0) {
+            return failOutput(ctx, dev, entry, 1);
+        }
+        if (const DWORD code = outputGlyph(ctx, dev, info, entry, &clip)) {
+            return code;
         }
     }
-    const DWORD code = outputInBand(ctx, dev, info, entry, registered);
-    if (code != 0) {
-        POSTLOG_ERRORCODE(code);
-        return failOutput(ctx, dev, entry, code);
-    }
-    releaseAfterOutput(ctx, dev, info, entry, registered);
     return 0;
 }

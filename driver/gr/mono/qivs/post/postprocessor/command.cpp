@@ -965,34 +965,34 @@ bool fitsSigned(int64_t v, int bytes) {
     return v >= -limit && v < limit;
 }
 
-// The position of a put-character command: two signed bytes (2-byte mode) or 16-bit values
-// (4-byte mode) with the relative flag, else two coordinates. Written at out (room for 8
-// bytes); the bytes written, or 0 when a relative position does not fit its field.
-size_t charPosition(BYTE* out, bool wide, BYTE flags, int32_t x, int32_t y) {
-    auto be16 = [](BYTE* at, int32_t v) { putBE16(at, static_cast<uint32_t>(v)); };
-    auto be32 = [](BYTE* at, int32_t v) { putBE32(at, static_cast<uint32_t>(v)); };
-    if (!(flags & PRN_CHAR_RELATIVE) && wide) {
-        be32(out, x);
-        be32(out + 4, y);
+// The position of a put-character command whose relative position is known to fit its field:
+// two signed bytes (2-byte mode) or 16-bit values (4-byte mode) when relative, else two
+// coordinates. Written at out (room for 8 bytes); answers the bytes written.
+inline size_t positionBytes(BYTE* out, bool wide, bool relative, int32_t x, int32_t y) {
+    if (!relative && wide) {
+        putBE32(out, static_cast<uint32_t>(x));
+        putBE32(out + 4, static_cast<uint32_t>(y));
         return 8;
     }
-    if (!(flags & PRN_CHAR_RELATIVE)) {
-        be16(out, x);
-        be16(out + 2, y);
-        return 4;
-    }
-    const int bytes = wide ? 2 : 1;
-    if (!fitsSigned(x, bytes) || !fitsSigned(y, bytes)) {
-        return 0;
-    }
-    if (wide) {
-        be16(out, x);
-        be16(out + 2, y);
+    if (wide || !relative) {
+        putBE16(out, static_cast<uint32_t>(x));
+        putBE16(out + 2, static_cast<uint32_t>(y));
         return 4;
     }
     out[0] = static_cast<BYTE>(x);
     out[1] = static_cast<BYTE>(y);
     return 2;
+}
+
+// The position bytes of the flags' kind (as positionBytes), or 0 when a relative position does
+// not fit its field.
+size_t charPosition(BYTE* out, bool wide, BYTE flags, int32_t x, int32_t y) {
+    const bool relative = (flags & PRN_CHAR_RELATIVE) != 0;
+    const int bytes = wide ? 2 : 1;
+    if (relative && (!fitsSigned(x, bytes) || !fitsSigned(y, bytes))) {
+        return 0;
+    }
+    return positionBytes(out, wide, relative, x, y);
 }
 
 // Opcode, flags byte and position of the put-character commands, at most 10 bytes; 0 when the
@@ -1049,23 +1049,41 @@ int PrnSetFont(DRIVERCTX* ctx, DEVSTATE* dev, FONTIDKEY* entry, WORD fontId, WOR
     return sendCommand(ctx, cmd, __func__, __LINE__);
 }
 
-void PrnCharPosition(DEVSTATE* dev, int32_t x, int32_t y, BYTE* flags, int32_t* outX,
-                     int32_t* outY) {
+namespace {
+
+// PrnCharPosition's rule (see command.h): whether the next character goes relative to the
+// previous one, and the position it is sent with. The new position becomes the previous.
+struct CharPlace {
+    bool relative;
+    int32_t x, y;
+};
+
+inline CharPlace placeChar(DEVSTATE* dev, int32_t x, int32_t y) {
     const int64_t dx = static_cast<int64_t>(dev->last_char_x) - x;
     const int64_t dy = static_cast<int64_t>(dev->last_char_y) - y;
-    const int bytes = dev->coord_width == CDCCOORD_4BYTE ? 2 : 1;
-    if (!dev->charobj.info.next_absolute && fitsSigned(dx, bytes) && fitsSigned(dy, bytes)) {
-        *flags |= PRN_CHAR_RELATIVE;
-        *outX = static_cast<int32_t>(dx);
-        *outY = static_cast<int32_t>(dy);
-    } else {
-        *flags &= static_cast<BYTE>(~PRN_CHAR_RELATIVE);
-        *outX = x;
-        *outY = y;
-    }
+    const int64_t limit = dev->coord_width == CDCCOORD_4BYTE ? 0x8000 : 0x80;
+    // -limit <= d < limit, each as one unsigned compare.
+    const bool fits = static_cast<uint64_t>(dx + limit) < static_cast<uint64_t>(2 * limit) &&
+                      static_cast<uint64_t>(dy + limit) < static_cast<uint64_t>(2 * limit);
+    const bool relative = !dev->charobj.info.next_absolute && fits;
     dev->charobj.info.next_absolute = 0;
     dev->last_char_x = x;
     dev->last_char_y = y;
+    if (relative) {
+        return {true, static_cast<int32_t>(dx), static_cast<int32_t>(dy)};
+    }
+    return {false, x, y};
+}
+
+}  // namespace
+
+void PrnCharPosition(DEVSTATE* dev, int32_t x, int32_t y, BYTE* flags, int32_t* outX,
+                     int32_t* outY) {
+    const CharPlace place = placeChar(dev, x, y);
+    *flags = place.relative ? static_cast<BYTE>(*flags | PRN_CHAR_RELATIVE)
+                            : static_cast<BYTE>(*flags & ~PRN_CHAR_RELATIVE);
+    *outX = place.x;
+    *outY = place.y;
 }
 
 int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, WORD code,
@@ -1079,6 +1097,26 @@ int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, 
         return size_t{2};
     };
     return sendPutChar(ctx, dev, flags, x, y, code16, __func__, __LINE__);
+}
+
+int PrnPutCachedChar(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD id) {
+    const CharPlace place = placeChar(dev, x, y);
+    BYTE local[kLongestPutChar];
+    BYTE* room = dorwcroom(ctx, kLongestPutChar);
+    BYTE* out = room ? room : local;
+    out[0] = QIVS_PUT_CHAR;
+    out[1] = place.relative ? PRN_CHAR_CACHED_ID | PRN_CHAR_RELATIVE : PRN_CHAR_CACHED_ID;
+    BYTE* code = out + 2 +
+                 positionBytes(out + 2, dev->coord_width == CDCCOORD_4BYTE, place.relative, place.x,
+                               place.y);
+    code[0] = static_cast<BYTE>(id);
+    code[1] = static_cast<BYTE>(id >> 8);
+    const size_t size = static_cast<size_t>(code + 2 - out);
+    if (room) {
+        dorwcadvance(ctx, size);
+        return 1;
+    }
+    return sendCommandBytes(ctx, local, size, __func__, __LINE__);
 }
 
 int PrnPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,

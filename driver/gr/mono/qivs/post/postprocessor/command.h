@@ -144,6 +144,10 @@ void PrnCharPosition(DEVSTATE* dev, int32_t x, int32_t y, BYTE* flags, int32_t* 
 // sends the low byte first (a cached character's identifier).
 int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, WORD code,
                int codeOrder);
+// 'C' of a registered glyph by its identifier (low byte first) at (x, y), placed as
+// PrnCharPosition places it: position and command bytes in one step, since one goes out for
+// nearly every glyph of a text page.
+int PrnPutCachedChar(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD id);
 // 'C' flags and position of a glyph bitmap, then its width field and row count; the bitmap
 // follows with PrnPutCharBitmap.
 int PrnPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,

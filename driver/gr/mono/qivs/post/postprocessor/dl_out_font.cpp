@@ -420,7 +420,9 @@ namespace {
 
 using MakeBoxProc = int (*)(DEVSTATE*, BANDINFO*, const BYTE*, int32_t*);
 
-DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, MakeBoxProc makeBox) {
+// One per character bitmap of the page: the box maker is a template argument, called directly.
+template <MakeBoxProc makeBox>
+DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (!info->record) {
         POSTLOG_Exception("mkbandinfo_putcharbitmap", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return 0;
@@ -438,10 +440,7 @@ DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, MakeBoxProc 
 
 using OutputProc = DWORD (*)(DRIVERCTX*, DEVSTATE*, BANDINFO*);
 
-int outCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc output) {
-    if (!CheckCurrentSetting(ctx, dev)) {
-        return 0;
-    }
+int outputChecked(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc output) {
     const DWORD code = output(ctx, dev, info);
     if (code != 0) {
         POSTLOG_Exception("dl_out_putcharbitmap", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
@@ -450,18 +449,49 @@ int outCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc outp
     return 1;
 }
 
+int outCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc output) {
+    return CheckCurrentSetting(ctx, dev) && outputChecked(ctx, dev, info, output);
+}
+
 }  // namespace
 
 DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
-    return bandCharBitmap(ctx, dev, info, MakeBandInfoForPutCharBitmapObj);
+    return bandCharBitmap<MakeBandInfoForPutCharBitmapObj>(ctx, dev, info);
 }
 
 int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return outCharBitmap(ctx, dev, info, OutputPutCharBmpObj);
 }
 
+int dl_out_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
+                             DWORD count) {
+    if (count == 0) {
+        return 1;
+    }
+    if (!CheckCurrentSetting(ctx, dev)) {
+        return 0;
+    }
+    // A glyph sends nothing that changes the brush or the colour: once the run's first check
+    // has sent them, the later checks would write nothing, unless the brush is one that
+    // drv_realize_brush selects again each time. Then the glyphs go out one by one.
+    if (drv_brush_in_force(dev)) {
+        if (OutputCachedBitmaps(ctx, dev, infos, records, count) != 0) {
+            POSTLOG_Exception("dl_out_putcharbitmap", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+            return 0;
+        }
+        return 1;
+    }
+    for (DWORD k = 0; k < count; ++k) {
+        if ((k > 0 && !CheckCurrentSetting(ctx, dev)) ||
+            !outputChecked(ctx, dev, &infos[records[k]], OutputPutCharBmpObj)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 DWORD mkbandinfo_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
-    return bandCharBitmap(ctx, dev, info, MakeBandInfoForPutCharBitmapUnCacheObj);
+    return bandCharBitmap<MakeBandInfoForPutCharBitmapUnCacheObj>(ctx, dev, info);
 }
 
 int dl_out_putcharbitmapuncache(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {

@@ -15,6 +15,10 @@ DWORD mkbandinfo_putchar(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_putchar(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+// The band output of a run of PutCharBitmap records due one after another in the band, with no
+// other record between them (records[] indexes infos): as dl_out_putcharbitmap puts each. 1 or 0.
+int dl_out_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
+                             DWORD count);
 DWORD mkbandinfo_registcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 DWORD mkbandinfo_definefontex(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_definefontex(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);

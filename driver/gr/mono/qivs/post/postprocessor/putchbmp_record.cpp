@@ -235,9 +235,13 @@ int ModifyIDLPutCharBitmapUnCache(DRIVERCTX*, DEVSTATE* dev, BYTE* record, const
     return 1;
 }
 
-int GetBandInfoForPutCharBitmapObj(DEVSTATE* dev, const BYTE* record, int32_t* box) {
+namespace {
+
+// The band box of a character-bitmap record, from its bounds; 0 when the clip cannot be kept.
+inline int bandBox(DEVSTATE* dev, const BYTE* record, int32_t* box) {
     if (sc_keep_clip(dev)) {
-        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
+        POSTLOG_Exception("GetBandInfoForPutCharBitmapObj", __FILE__, __LINE__,
+                          POSTLOG_TRUE_EXCEPTION);
         return 0;
     }
     const int32_t x0 = i32At(record + kX0), y0 = i32At(record + kY0);
@@ -248,6 +252,12 @@ int GetBandInfoForPutCharBitmapObj(DEVSTATE* dev, const BYTE* record, int32_t* b
     return 1;
 }
 
+}  // namespace
+
+int GetBandInfoForPutCharBitmapObj(DEVSTATE* dev, const BYTE* record, int32_t* box) {
+    return bandBox(dev, record, box);
+}
+
 int MakeBandInfoForPutCharBitmapObj(DEVSTATE* dev, BANDINFO* info, const BYTE* record,
                                     int32_t* box) {
     CACHEDBITMAPOBJ* e = recordEntry(record);
@@ -256,7 +266,7 @@ int MakeBandInfoForPutCharBitmapObj(DEVSTATE* dev, BANDINFO* info, const BYTE* r
         return 0;
     }
     info->spans = e;
-    return GetBandInfoForPutCharBitmapObj(dev, record, box);
+    return bandBox(dev, record, box);
 }
 
 int MakeBandInfoForPutCharBitmapUnCacheObj(DEVSTATE* dev, BANDINFO*, const BYTE* record,
@@ -265,7 +275,7 @@ int MakeBandInfoForPutCharBitmapUnCacheObj(DEVSTATE* dev, BANDINFO*, const BYTE*
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    return GetBandInfoForPutCharBitmapObj(dev, record, box);
+    return bandBox(dev, record, box);
 }
 
 DWORD OutputPutCharBmpObj(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {

@@ -324,12 +324,16 @@ TEST_F(CommandTest, CommandsBuiltInTheBlockAreTheSameAtEveryPlaceOfIt) {
     auto writeAll = [&] {
         std::memcpy(dev->pending.color, color, sizeof color);
         dev->force_color = 1;
+        dev->last_char_x = 0;
+        dev->last_char_y = 0;
         return PrnPathData(&ctx, dev.get(), record.data(), static_cast<DWORD>(record.size()), 1) &&
                PrnSetColor(&ctx, dev.get()) &&
                write_object_command(&ctx, QIVS_USE_OBJECT, 0x1234) &&
                PrnPutChar(&ctx, dev.get(), 0, 300, -2, 0x4142, 0) &&
                PrnPutChar(&ctx, dev.get(), PRN_CHAR_RELATIVE, -5, 7, 0x0041, 1) &&
-               PrnPutCharDirect(&ctx, dev.get(), 0, 70000, 9, 32, 12);
+               PrnPutCharDirect(&ctx, dev.get(), 0, 70000, 9, 32, 12) &&
+               PrnPutCachedChar(&ctx, dev.get(), 40, 50, 0x0102) &&
+               PrnPutCachedChar(&ctx, dev.get(), 45, 48, 0x0304);
     };
     ASSERT_TRUE(writeAll());
     const Bytes alone = out();

@@ -121,6 +121,50 @@ TEST_F(CommandTest, RelativePlacementWhenTheDifferencesFit) {
         << "a relative move that does not fit is refused";
 }
 
+TEST_F(CommandTest, RegisteredGlyphInOneStepIsPlacedAsByPositionThenPutChar) {
+    // From (1000, 500): each target as PrnCharPosition and PrnPutChar send it, at the edges of
+    // the relative fields of both widths, and after the cache asked for an absolute position.
+    struct Case {
+        BYTE width;
+        int32_t x, y;
+        BYTE absolute;
+    } cases[] = {
+        {CDCCOORD_2BYTE, 1100, 500, 0},
+        {CDCCOORD_2BYTE, 1128, 373, 0},
+        {CDCCOORD_2BYTE, 1129, 500, 0},
+        {CDCCOORD_2BYTE, 1000, 372, 0},
+        {CDCCOORD_2BYTE, 871, 627, 0},
+        {CDCCOORD_2BYTE, 872, 628, 0},
+        {CDCCOORD_2BYTE, 1001, 500, 1},
+        {CDCCOORD_4BYTE, 33768, -32267, 0},
+        {CDCCOORD_4BYTE, 33769, 500, 0},
+        {CDCCOORD_4BYTE, -31767, 33267, 0},
+        {CDCCOORD_4BYTE, -31768, 500, 0},
+        {CDCCOORD_4BYTE, 1001, 500, 1},
+        {CDCCOORD_4BYTE, INT32_MIN, INT32_MAX, 0},
+    };
+    for (const Case& c : cases) {
+        auto from = [&] {
+            dev->coord_width = c.width;
+            dev->last_char_x = 1000;
+            dev->last_char_y = 500;
+            dev->charobj.info.next_absolute = c.absolute;
+        };
+        from();
+        BYTE flags = PRN_CHAR_CACHED_ID;
+        int32_t px = 0, py = 0;
+        PrnCharPosition(dev.get(), c.x, c.y, &flags, &px, &py);
+        ASSERT_EQ(PrnPutChar(&ctx, dev.get(), flags, px, py, 0x0A0B, 1), 1);
+        const Bytes twoSteps = out();
+        from();
+        ASSERT_EQ(PrnPutCachedChar(&ctx, dev.get(), c.x, c.y, 0x0A0B), 1);
+        EXPECT_EQ(hexOf(out()), hexOf(twoSteps)) << c.x << ", " << c.y << " width " << int{c.width};
+        EXPECT_EQ(dev->last_char_x, c.x);
+        EXPECT_EQ(dev->last_char_y, c.y);
+        EXPECT_EQ(dev->charobj.info.next_absolute, 0);
+    }
+}
+
 TEST_F(CommandTest, RegistrationListUncompressed) {
     dev->charobj.info.regist_mode = CHARINFO_REGIST_UNCOMPRESSED;
     Chain chain(2);

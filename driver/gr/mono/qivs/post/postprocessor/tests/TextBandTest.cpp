@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_font.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
@@ -472,6 +473,121 @@ TEST_F(TextBandTest, AGlyphThatCannotBeRenderedFailsThePageWithItsCode) {
     EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
     EXPECT_NE(log().find("ERROR. Error code = 1"), std::string::npos) << log();
     EXPECT_EQ(e->bitmap, nullptr);
+}
+
+// A run of glyphs in one band checks the brush, colour and raster operation once: it must write
+// what the glyphs write one by one, whatever brush is current (a pattern is selected again for
+// every glyph).
+TEST_F(TextBandTest, ARunOfGlyphsWritesWhatTheGlyphsWriteOneByOne) {
+    dev->charobj.info.regist_mode = 1;
+    dev->resolution = 600;
+    glyphFont();
+    CACHEDBITMAPOBJ* registered = glyph('A', 3, 8, 8);
+    registered->marked = 1;
+    registered->coded_regist = 1;
+    CACHEDBITMAPOBJ* plain = glyph('B', 1, 8, 8, 0x5A);
+    BYTE* plainRows = plain->bitmap;
+    const std::vector<CACHEDBITMAPOBJ*> glyphs = {registered, plain, registered, registered};
+    std::vector<Bytes> records;
+    for (size_t k = 0; k < glyphs.size(); ++k)
+        records.push_back(putCharBitmap(int32_t(40 + 30 * k), int32_t(10 + 3 * k), glyphs[k]));
+    Bytes patterned(40, 0), solid(8, 0);
+    const BYTE patternHead[] = {0x40, 0x80, 16, 1, 32, 0};
+    std::copy(std::begin(patternHead), std::end(patternHead), patterned.begin());
+    patterned[6] = 0x81;
+    const BYTE solidHead[] = {0x40, 0, 1, 1, 3, 0};
+    std::copy(std::begin(solidHead), std::end(solidHead), solid.begin());
+    struct Case {
+        const char* what;
+        BYTE* brush;
+    } cases[] = {
+        {"no brush", nullptr}, {"a solid brush", solid.data()}, {"a pattern", patterned.data()}};
+    for (const Case& c : cases) {
+        std::vector<BANDINFO> infos(glyphs.size());
+        auto start = [&] {
+            drv_brush_cache_free(dev.get());
+            dev->brush_used = BRUSH_MEMORY_FIRST_FREE;
+            dev->brush_next_id = 1;
+            dev->current_brush = c.brush;
+            dev->pending.dirty = 0;
+            dev->sent.brush_id = 0;
+            dev->pending.color[4] = 0x40;  // a grey the printer does not hold
+            dev->force_color = 1;
+            dev->pending.rop = 0x88;  // a raster operation not sent yet
+            dev->sent.rop = 0xCC;
+            dev->selected_font = -1;
+            dev->last_char_x = dev->last_char_y = 0;
+            dev->charobj.info.next_absolute = 1;
+            dev->band_top = 0;
+            dev->band_bottom = 100;
+            plain->bitmap = plainRows;
+            plain->output_count = 0;
+            for (size_t k = 0; k < infos.size(); ++k)
+                infos[k] = BANDINFO{-1, 0, 1, records[k].data(), glyphs[k], 0, 0, 0};
+        };
+        start();
+        for (BANDINFO& info : infos)
+            ASSERT_EQ(dl_out_putcharbitmap(&ctx, dev.get(), &info), 1) << c.what << log();
+        const Bytes oneByOne = out();
+        start();
+        const std::vector<DWORD> order = {0, 1, 2, 3};
+        ASSERT_EQ(dl_out_putcharbitmap_run(&ctx, dev.get(), infos.data(), order.data(),
+                                           DWORD(order.size())),
+                  1)
+            << c.what << log();
+        EXPECT_EQ(hexOf(out()), hexOf(oneByOne)) << c.what;
+        EXPECT_EQ(plain->output_count, 1u) << c.what;
+        EXPECT_EQ(dev->last_char_x, 130) << c.what;
+    }
+    drv_brush_cache_free(dev.get());
+}
+
+// A colour between the glyphs of a band ends their run: the glyphs after it get it first.
+TEST_F(TextBandTest, AColourBetweenGlyphsOfABandGoesOutBetweenThem) {
+    dev->charobj.info.regist_mode = 1;
+    glyphFont();
+    CACHEDBITMAPOBJ* e = glyph('A', 4, 8, 8);
+    add(defineFontEx(e->font));
+    add(setColor(1, 10, 10, 10));
+    add(putCharBitmap(40, 10, e));
+    add(putCharBitmap(50, 10, e));
+    add(setColor(1, 90, 90, 90));
+    add(putCharBitmap(60, 10, e));
+    add(putCharBitmap(70, 10, e));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1) << log();
+    const Banded b = band();
+    std::string kinds;
+    for (const Command& c : b.bands.at(0)) {
+        if (c.opcode == Op::kColor)
+            kinds += "colour " + std::to_string(c.args.at(1)) + "; ";
+        else if (c.opcode == Op::kPutChar)
+            kinds += "char; ";
+    }
+    EXPECT_EQ(kinds, "colour 10; char; char; colour 90; char; char; ") << names(b.bands[0]);
+}
+
+// In a run the clip goes out before the first glyph inside it, once: a glyph outside it before
+// that sends nothing, the glyphs after it print under the clip sent.
+TEST_F(TextBandTest, ARunOfGlyphsSendsTheClipBeforeItsFirstGlyphInsideIt) {
+    dev->charobj.info.regist_mode = 1;
+    glyphFont();
+    CACHEDBITMAPOBJ* e = glyph('A', 4, 8, 8);
+    add(defineFontEx(e->font));
+    add(rectRecord(5, 0, 0, 500, 20));  // a clip over rows 0 to 20
+    add(putCharBitmap(40, 50, e));      // below the clip
+    add(putCharBitmap(50, 10, e));
+    add(putCharBitmap(60, 60, e));
+    ASSERT_EQ(dobanding(&ctx, dev.get()), 1) << log();
+    const Banded b = band();
+    std::vector<uint8_t> kinds;
+    for (const Command& c : b.bands.at(0))
+        kinds.push_back(c.opcode);
+    EXPECT_EQ(kinds, (std::vector<uint8_t>{Op::kDefineObject, Op::kDrawObject, Op::kPutChar,
+                                           Op::kPutChar}))
+        << names(b.bands[0]);
+    const std::vector<Command> chars = only(b.bands[0], Op::kPutChar);
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_EQ(chars[0].args, (std::vector<int64_t>{2, 50, 10, 'A'}));
 }
 
 TEST_F(TextBandTest, ACharacterBitmapWithoutItsFontFailsThePage) {
