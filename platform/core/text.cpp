@@ -106,17 +106,20 @@ std::wstring fromUtf16(const char16_t* text, size_t units) {
     std::wstring out;
     if (!text)
         return out;
-    out.reserve(units);
+    // Sized once and cut to what pairs left: stored names and values are read by the hundred.
+    out.resize(units);
+    size_t n = 0;
     for (size_t i = 0; i < units; ++i) {
         uint32_t u = text[i];
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 &&
             text[i + 1] <= 0xDFFF) {
             uint32_t lo = text[++i];
-            out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00)));
+            out[n++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
         } else {
-            out.push_back(static_cast<wchar_t>(u));
+            out[n++] = static_cast<wchar_t>(u);
         }
     }
+    out.resize(n);
     return out;
 }
 
@@ -152,15 +155,6 @@ size_t utf16Length(const std::wstring& text) {
     for (wchar_t c : text)
         n += (static_cast<uint32_t>(c) >= 0x10000 && static_cast<uint32_t>(c) <= 0x10FFFF) ? 2 : 1;
     return n;
-}
-
-wchar_t foldCase(wchar_t c) {
-    if (c >= L'A' && c <= L'Z')
-        return static_cast<wchar_t>(c + 32);
-    // Latin-1 capitals, as the file system and registry fold them.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<wchar_t>(c + 32);
-    return c;
 }
 
 std::wstring foldCase(const std::wstring& text) {

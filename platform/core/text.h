@@ -27,7 +27,13 @@ void copyToUtf16(char16_t* out, size_t capacity, const std::wstring& text);
 size_t utf16Length(const std::wstring& text);
 
 // ASCII-only case folding used for case-insensitive names (registry keys, file names).
-wchar_t foldCase(wchar_t c);
+// Latin-1 capitals fold too, as the file system and registry fold them. Inline: every name
+// lookup folds each character of the name.
+inline wchar_t foldCase(wchar_t c) {
+    if ((c >= L'A' && c <= L'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<wchar_t>(c + 32);
+    return c;
+}
 std::wstring foldCase(const std::wstring& text);
 bool equalsNoCase(const std::wstring& a, const std::wstring& b);
 int compareNoCase(const std::wstring& a, const std::wstring& b);
