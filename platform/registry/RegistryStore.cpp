@@ -226,18 +226,15 @@ const Key& Key::top() const {
 
 Path splitPath(const std::wstring& path) {
     Path out;
-    std::wstring part;
-    for (wchar_t c : path) {
-        if (c == L'\\') {
-            if (!part.empty())
-                out.push_back(part);
-            part.clear();
-        } else {
-            part.push_back(c);
-        }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        if (end > start)
+            out.emplace_back(path, start, end - start);
+        start = end + 1;
     }
-    if (!part.empty())
-        out.push_back(part);
     return out;
 }
 

@@ -400,3 +400,24 @@ TEST(RegistryStore, KeyLookupsFoldAsciiAndLatin1CapitalsOnly) {
     EXPECT_EQ(child->value(L"printer driver")->data, (std::vector<BYTE>{1, 0}));
     EXPECT_EQ(child->value(L"\u00d7TIMES")->data, (std::vector<BYTE>{2, 0}));
 }
+
+TEST(RegistryStore, KeyPathsSplitAtBackslashesAndDropEmptyParts) {
+    using platform::registry::Path;
+    struct Case {
+        const wchar_t* path;
+        Path parts;
+    };
+    const Case cases[] = {
+        {L"", {}},
+        {L"\\", {}},
+        {L"\\\\\\", {}},
+        {L"A", {L"A"}},
+        {L"SOFTWARE\\Maker\\Product", {L"SOFTWARE", L"Maker", L"Product"}},
+        {L"\\Leading\\Trailing\\", {L"Leading", L"Trailing"}},
+        {L"Double\\\\Separator", {L"Double", L"Separator"}},
+        {L"x\\y", {L"x", L"y"}},
+        {L"Printer Driver Data\\caf\u00e9", {L"Printer Driver Data", L"caf\u00e9"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::registry::splitPath(c.path), c.parts) << c.path;
+}
