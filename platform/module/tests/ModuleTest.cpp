@@ -309,6 +309,26 @@ TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
     EXPECT_FALSE(FreeLibrary(nullptr));
 }
 
+// A dependency is looked for beside the module in any case, and one put there after a load
+// that missed it is found by the next load.
+TEST(Modules, DependenciesBesideTheModuleAreFoundInAnyCaseAndWhenAddedLater) {
+    install("usesdep.dll", L"C:\\Drivers\\Dep\\usesdep.dll");
+    SetLastError(0);
+    EXPECT_EQ(
+        LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
+        nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+    install("depmod.dll", L"C:\\Drivers\\Dep\\DEPMOD.DLL");
+    HMODULE m =
+        LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(m, nullptr) << GetLastError();
+    auto value = procCast<int (*)()>(GetProcAddress(m, "usesDepValue"));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value(), 14);
+    EXPECT_TRUE(FreeLibrary(m));
+}
+
 namespace {
 
 // The dynamic linker still reads the images in the process whole when another module loads.
