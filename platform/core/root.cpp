@@ -477,10 +477,6 @@ void makeHostDirectories(const std::string& path) {
     }
 }
 
-bool isPathSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
-}
-
 bool toHostPath(const std::wstring& windowsPath, std::string& out) {
     HostEntry entry;
     return toHostPath(windowsPath, out, entry);

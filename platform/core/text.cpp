@@ -4,12 +4,30 @@
 
 namespace platform {
 
+namespace {
+
+// A run of ASCII characters from text[i], copied into out at once: paths and names are
+// mostly ASCII, and the mapping converts every component of every path it maps.
+size_t appendAsciiRun(std::string& out, const wchar_t* text, size_t i, size_t length) {
+    size_t end = i;
+    while (end < length && static_cast<uint32_t>(text[end]) < 0x80)
+        ++end;
+    if (end > i) {
+        const size_t at = out.size();
+        out.resize(at + (end - i));
+        for (size_t k = i; k < end; ++k)
+            out[at + (k - i)] = static_cast<char>(text[k]);
+    }
+    return end;
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, const wchar_t* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = appendAsciiRun(out, text, 0, length); i < length;
+         i = appendAsciiRun(out, text, i + 1, length)) {
         uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
+        if (c < 0x800) {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         } else if (c < 0x10000) {
