@@ -5,6 +5,7 @@
 #include <winddi.h>
 #include <windows.h>
 
+class DevmodeRecord;
 class DriverContext;
 class Encrypt;
 class JobController;
@@ -95,6 +96,7 @@ struct PDEV {
     Encrypt* encrypt;
     PdevDrawing* drawing;          // the display-list writer of the PDEV's pages
     JobController* jobController;  // made at the first page of the PDEV's first job
+    DevmodeRecord* devmodeRecord;  // the DEVMODE's record as last read (devmodeRecordOf)
     DWORD tailTag;
 };
 
