@@ -120,25 +120,42 @@ std::u16string toUtf16(const std::wstring& text) {
     return out;
 }
 
-std::wstring fromUtf16(const char16_t* text, size_t units) {
-    std::wstring out;
-    if (!text)
-        return out;
-    // Sized once and cut to what pairs left: stored names and values are read by the hundred.
-    out.resize(units);
+namespace {
+
+// unitAt(i): the i-th of units UTF-16 units. The text is sized once and cut to what pairs
+// left: stored names and values are read by the hundred.
+template <typename UnitAt>
+std::wstring decodeUtf16(size_t units, UnitAt unitAt) {
+    std::wstring out(units, L'\0');
     size_t n = 0;
     for (size_t i = 0; i < units; ++i) {
-        uint32_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            uint32_t lo = text[++i];
-            out[n++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+        uint32_t u = unitAt(i);
+        uint32_t next = i + 1 < units ? unitAt(i + 1) : 0;
+        if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            out[n++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+            ++i;
         } else {
             out[n++] = static_cast<wchar_t>(u);
         }
     }
     out.resize(n);
     return out;
+}
+
+}  // namespace
+
+std::wstring fromUtf16(const char16_t* text, size_t units) {
+    if (!text)
+        return std::wstring();
+    return decodeUtf16(units, [text](size_t i) { return static_cast<uint32_t>(text[i]); });
+}
+
+std::wstring fromUtf16Bytes(const unsigned char* bytes, size_t units) {
+    if (!bytes)
+        return std::wstring();
+    return decodeUtf16(units, [bytes](size_t i) {
+        return static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    });
 }
 
 std::wstring fromUtf16(const std::u16string& text) {

@@ -19,6 +19,9 @@ void appendUtf8(std::string& out, const wchar_t* text, size_t length);
 std::u16string toUtf16(const std::wstring& text);
 std::wstring fromUtf16(const std::u16string& text);
 std::wstring fromUtf16(const char16_t* text, size_t units);
+// The same of units little-endian units stored as bytes (2 * units of them), as the registry
+// and other stored records hold text.
+std::wstring fromUtf16Bytes(const unsigned char* bytes, size_t units);
 // Reads NUL-terminated UTF-16 of at most maxUnits units.
 std::wstring fromUtf16z(const char16_t* text, size_t maxUnits = static_cast<size_t>(-1));
 // Copies text into a fixed UTF-16 array of capacity units, always NUL-terminated (cut to fit).

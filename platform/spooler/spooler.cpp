@@ -131,15 +131,19 @@ void putMultiSz(Key& k, const wchar_t* name, const std::vector<std::wstring>& it
 }
 
 // A stored string, or false when the value is absent.
+// The units of data from unit start up to the next NUL (or the end).
+size_t unitsToNul(const std::vector<BYTE>& data, size_t start) {
+    size_t end = start;
+    while (2 * end + 1 < data.size() && (data[2 * end] | data[2 * end + 1]) != 0)
+        ++end;
+    return end - start;
+}
+
 bool getSz(const Key& k, const wchar_t* name, std::wstring& out) {
     const platform::registry::Value* v = k.value(name);
     if (!v)
         return false;
-    std::u16string u = platform::registry::utf16Units(v->data);
-    size_t nul = u.find(u'\0');
-    if (nul != std::u16string::npos)
-        u.resize(nul);
-    out = platform::fromUtf16(u);
+    out = platform::fromUtf16Bytes(v->data.data(), unitsToNul(v->data, 0));
     return true;
 }
 
@@ -158,14 +162,13 @@ std::vector<std::wstring> getMultiSz(const Key& k, const wchar_t* name) {
     const platform::registry::Value* v = k.value(name);
     if (!v)
         return out;
-    std::u16string u = platform::registry::utf16Units(v->data);
-    size_t pos = 0;
-    while (pos < u.size() && u[pos] != 0) {
-        size_t nul = u.find(u'\0', pos);
-        if (nul == std::u16string::npos)
-            nul = u.size();
-        out.push_back(platform::fromUtf16(u.data() + pos, nul - pos));
-        pos = nul + 1;
+    const size_t units = v->data.size() / 2;
+    for (size_t pos = 0; pos < units;) {
+        const size_t length = unitsToNul(v->data, pos);
+        if (length == 0)
+            break;
+        out.push_back(platform::fromUtf16Bytes(v->data.data() + 2 * pos, length));
+        pos += length + 1;
     }
     return out;
 }

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
 
@@ -357,9 +359,18 @@ TEST(Text, Utf8AndUtf16OfAsciiRunsAndOtherCharacters) {
         EXPECT_EQ(platform::fromUtf8(c.utf8), c.text) << c.utf8;
         EXPECT_EQ(platform::fromUtf16(c.utf16), c.text) << c.utf8;
         EXPECT_EQ(platform::toUtf16(c.text), c.utf16) << c.utf8;
+        std::vector<unsigned char> bytes;
+        for (char16_t unit : c.utf16) {
+            bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+            bytes.push_back(static_cast<unsigned char>(unit >> 8));
+        }
+        EXPECT_EQ(platform::fromUtf16Bytes(bytes.data(), c.utf16.size()), c.text) << c.utf8;
     }
     // A lone surrogate stays its own unit.
     EXPECT_EQ(platform::fromUtf16(u"x\xD800y"), (std::wstring{L'x', wchar_t(0xD800), L'y'}));
+    EXPECT_EQ(platform::fromUtf16(u"x\xD800"), (std::wstring{L'x', wchar_t(0xD800)}));
+    const unsigned char lone[] = {0x78, 0x00, 0x00, 0xD8};
+    EXPECT_EQ(platform::fromUtf16Bytes(lone, 2), (std::wstring{L'x', wchar_t(0xD800)}));
 }
 
 TEST(Text, CaseFolding) {
