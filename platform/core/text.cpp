@@ -129,9 +129,9 @@ std::wstring decodeUtf16(size_t units, UnitAt unitAt) {
     std::wstring out(units, L'\0');
     size_t n = 0;
     for (size_t i = 0; i < units; ++i) {
-        uint32_t u = unitAt(i);
-        uint32_t next = i + 1 < units ? unitAt(i + 1) : 0;
-        if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+        const uint32_t u = unitAt(i);
+        const uint32_t next = u >= 0xD800 && u <= 0xDBFF && i + 1 < units ? unitAt(i + 1) : 0;
+        if (next >= 0xDC00 && next <= 0xDFFF) {
             out[n++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
             ++i;
         } else {
