@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/gr/mono/qivs/pre/GrException.h"
+#include "driver/gr/mono/qivs/pre/Pdev.h"
 
 bool DevmodeRecord::holds(const BYTE* devmode) const {
     return bytes_.size() == kDrvDevmodeSize &&
@@ -31,6 +32,6 @@ const DevmodeAccess& DevmodeRecord::access(const BYTE* devmode) {
 
 DevmodeRecord& devmodeRecordOf(PDEV& pdev) {
     if (!pdev.devmodeRecord)
-        pdev.devmodeRecord = new DevmodeRecord;
+        pdev.devmodeRecord = std::make_unique<DevmodeRecord>();
     return *pdev.devmodeRecord;
 }

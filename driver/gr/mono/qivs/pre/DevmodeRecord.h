@@ -11,8 +11,9 @@
 #include <windows.h>
 
 #include "common/foundation/DrvDevmode.h"
-#include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
+
+struct PDEV;
 
 class DevmodeRecord {
   public:

@@ -26,7 +26,7 @@ void destroy(T*& object) {
 void releaseObjects(PDEV& pdev) {
     destroy(pdev.jobController);  // uses the settings model's dispatcher
     destroy(pdev.drawing);
-    destroy(pdev.devmodeRecord);
+    pdev.devmodeRecord.reset();
     destroy(pdev.personalData);
     destroy(pdev.encrypt);
     destroy(pdev.metaData);
