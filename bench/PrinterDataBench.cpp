@@ -74,38 +74,34 @@ HANDLE setUpInstalledPrinter() {
     return h;
 }
 
-// How the driver's modules ask: the size first, then the record.
+// A record read as the driver's modules read it, the size first, then the record, on an
+// installed printer.
 template <typename Get>
-void askTwice(Get get) {
-    DWORD needed = 0;
-    get(nullptr, 0, &needed);
-    std::vector<BYTE> info(needed);
-    benchmark::DoNotOptimize(get(info.data(), needed, &needed));
-}
-
-void BM_GetPrinterLevel2(benchmark::State& state) {
+void benchRecordReads(benchmark::State& state, Get get) {
     BenchMachine machine;
     HANDLE h = setUpInstalledPrinter();
     if (!h)
         state.SkipWithError("the printer was not installed");
-    for (auto _ : state)
-        askTwice([&](BYTE* info, DWORD size, DWORD* needed) {
-            return GetPrinterW(h, 2, info, size, needed);
-        });
+    for (auto _ : state) {
+        DWORD needed = 0;
+        get(h, nullptr, 0, &needed);
+        std::vector<BYTE> info(needed);
+        benchmark::DoNotOptimize(get(h, info.data(), needed, &needed));
+    }
     ClosePrinter(h);
+}
+
+void BM_GetPrinterLevel2(benchmark::State& state) {
+    benchRecordReads(state, [](HANDLE h, BYTE* info, DWORD size, DWORD* needed) {
+        return GetPrinterW(h, 2, info, size, needed);
+    });
 }
 BENCHMARK(BM_GetPrinterLevel2);
 
 void BM_GetPrinterDriverLevel3(benchmark::State& state) {
-    BenchMachine machine;
-    HANDLE h = setUpInstalledPrinter();
-    if (!h)
-        state.SkipWithError("the printer was not installed");
-    for (auto _ : state)
-        askTwice([&](BYTE* info, DWORD size, DWORD* needed) {
-            return GetPrinterDriverW(h, nullptr, 3, info, size, needed);
-        });
-    ClosePrinter(h);
+    benchRecordReads(state, [](HANDLE h, BYTE* info, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(h, nullptr, 3, info, size, needed);
+    });
 }
 BENCHMARK(BM_GetPrinterDriverLevel3);
 

@@ -292,13 +292,10 @@ TEST(Modules, BareNameSearchesCurrentFolderBeforeSystemFolder) {
     EXPECT_TRUE(FreeLibrary(m));
 }
 
-TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
-    install("usesdep.dll", L"C:\\Drivers\\Dep\\usesdep.dll");
-    install("depmod.dll", L"C:\\Drivers\\Dep\\depmod.dll");
-    SetLastError(0);
-    EXPECT_EQ(LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, 0), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+namespace {
 
+// usesdep.dll, loaded with its dependency from beside it, answers the dependency's value.
+void expectUsesDepLoadsBeside() {
     HMODULE m =
         LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(m, nullptr) << GetLastError();
@@ -306,6 +303,18 @@ TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value(), 14);
     EXPECT_TRUE(FreeLibrary(m));
+}
+
+}  // namespace
+
+TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
+    install("usesdep.dll", L"C:\\Drivers\\Dep\\usesdep.dll");
+    install("depmod.dll", L"C:\\Drivers\\Dep\\depmod.dll");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+    expectUsesDepLoadsBeside();
     EXPECT_FALSE(FreeLibrary(nullptr));
 }
 
@@ -320,13 +329,7 @@ TEST(Modules, DependenciesBesideTheModuleAreFoundInAnyCaseAndWhenAddedLater) {
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 
     install("depmod.dll", L"C:\\Drivers\\Dep\\DEPMOD.DLL");
-    HMODULE m =
-        LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    ASSERT_NE(m, nullptr) << GetLastError();
-    auto value = procCast<int (*)()>(GetProcAddress(m, "usesDepValue"));
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(value(), 14);
-    EXPECT_TRUE(FreeLibrary(m));
+    expectUsesDepLoadsBeside();
 }
 
 namespace {
