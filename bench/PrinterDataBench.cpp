@@ -57,6 +57,54 @@ void BM_SetPrinterDataDword(benchmark::State& state) {
 }
 BENCHMARK(BM_SetPrinterDataDword)->Arg(10)->Arg(1000);
 
+// A printer with a DEVMODE of the driver's size, which every level-2 record carries.
+HANDLE setUpInstalledPrinter() {
+    platform::PrinterSetup s;
+    s.printerName = L"Bench";
+    s.driverName = L"Bench Driver";
+    s.comment = L"A printer of the benchmark";
+    s.location = L"Second floor";
+    s.devMode.assign(4840, 0x5A);
+    auto* dm = reinterpret_cast<DEVMODEW*>(s.devMode.data());
+    dm->dmSize = sizeof(DEVMODEW);
+    dm->dmDriverExtra = static_cast<WORD>(s.devMode.size() - sizeof(DEVMODEW));
+    HANDLE h = nullptr;
+    if (platform::addPrinter(s))
+        OpenPrinterW(const_cast<LPWSTR>(L"Bench"), &h, nullptr);
+    return h;
+}
+
+// A record read as the driver's modules read it, the size first, then the record, on an
+// installed printer.
+template <typename Get>
+void benchRecordReads(benchmark::State& state, Get get) {
+    BenchMachine machine;
+    HANDLE h = setUpInstalledPrinter();
+    if (!h)
+        state.SkipWithError("the printer was not installed");
+    for (auto _ : state) {
+        DWORD needed = 0;
+        get(h, nullptr, 0, &needed);
+        std::vector<BYTE> info(needed);
+        benchmark::DoNotOptimize(get(h, info.data(), needed, &needed));
+    }
+    ClosePrinter(h);
+}
+
+void BM_GetPrinterLevel2(benchmark::State& state) {
+    benchRecordReads(state, [](HANDLE h, BYTE* info, DWORD size, DWORD* needed) {
+        return GetPrinterW(h, 2, info, size, needed);
+    });
+}
+BENCHMARK(BM_GetPrinterLevel2);
+
+void BM_GetPrinterDriverLevel3(benchmark::State& state) {
+    benchRecordReads(state, [](HANDLE h, BYTE* info, DWORD size, DWORD* needed) {
+        return GetPrinterDriverW(h, nullptr, 3, info, size, needed);
+    });
+}
+BENCHMARK(BM_GetPrinterDriverLevel3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

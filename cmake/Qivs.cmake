@@ -35,6 +35,16 @@ function(qivs_quick_load target)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,-O1 -Wl,--hash-style=gnu
     -Wl,-z,pack-relative-relocs)
 endfunction()
+# A program names the C++ and C run-time libraries first among its libraries: the dynamic
+# linker looks every symbol of the process up through the program's libraries in that order
+# (some 6,000 at start and module loads), and most of them are those libraries' own. Not with
+# the sanitizers, whose run-time must come first.
+function(qivs_runtime_first target)
+  if(NOT QIVS_SANITIZE AND NOT QIVS_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--push-state,--no-as-needed -l:libstdc++.so.6
+      -l:libm.so.6 -l:libgcc_s.so.1 -l:libc.so.6 -Wl,--pop-state)
+  endif()
+endfunction()
 function(qivs_windows_module target filename dir)
   set_target_properties(${target} PROPERTIES
     PREFIX ""

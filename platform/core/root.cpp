@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/core/filehead.h"
@@ -116,7 +117,11 @@ struct Components {
 // Appends the components of path from pos on, with "." dropped and ".." taking the one
 // before it off (never more than the path holds: ".." at the drive's root stays there).
 void appendComponents(const std::wstring& path, size_t pos, Components& c) {
-    c.exact = c.base == "/" ? std::string() : c.base;
+    // Sized for the common case of ASCII names at once: every path mapped passes here.
+    c.exact.reserve(c.base.size() + path.size() - pos + 1);
+    c.starts.reserve(16);
+    if (c.base != "/")
+        c.exact = c.base;
     size_t i = pos;
     while (i < path.size()) {
         while (i < path.size() && isPathSeparator(path[i]))
@@ -189,10 +194,10 @@ std::string resolveBelowMissingFolder(const Components& c, HostEntry& entry) {
 
 // The Linux path of the components. Most paths exist as written, or all but their last
 // component does: one look at the file system then, and a listing of one folder at most.
-std::string resolveParts(const Components& c, HostEntry& entry) {
+std::string resolveParts(Components& c, HostEntry& entry) {
     if (lookAt(c.exact, entry)) {
         entry.seen = HostEntry::Seen::Present;
-        return c.exact;
+        return std::move(c.exact);
     }
     if (c.starts.size() == 1) {
         std::string found = findWithoutCase(c.base, c.name(0));
@@ -475,10 +480,6 @@ void makeHostDirectories(const std::string& path) {
             ::mkdir(cur.c_str(), 0777);
         }
     }
-}
-
-bool isPathSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
 }
 
 bool toHostPath(const std::wstring& windowsPath, std::string& out) {

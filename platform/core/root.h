@@ -40,7 +40,9 @@ std::wstring toWindowsPath(const std::string& hostPath);
 void makeHostDirectories(const std::string& hostPath);
 
 // Splits a Windows path at "\" and "/" into its components (drive kept as the first).
-bool isPathSeparator(wchar_t c);
+inline bool isPathSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 // How many times this process changed the machine's settings or was handed a fresh machine
 // (reset hooks): a value read once may be kept while this stays the same.

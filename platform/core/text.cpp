@@ -4,12 +4,30 @@
 
 namespace platform {
 
+namespace {
+
+// A run of ASCII characters from text[i], copied into out at once: paths and names are
+// mostly ASCII, and the mapping converts every component of every path it maps.
+size_t appendAsciiRun(std::string& out, const wchar_t* text, size_t i, size_t length) {
+    size_t end = i;
+    while (end < length && static_cast<uint32_t>(text[end]) < 0x80)
+        ++end;
+    if (end > i) {
+        const size_t at = out.size();
+        out.resize(at + (end - i));
+        for (size_t k = i; k < end; ++k)
+            out[at + (k - i)] = static_cast<char>(text[k]);
+    }
+    return end;
+}
+
+}  // namespace
+
 void appendUtf8(std::string& out, const wchar_t* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
+    for (size_t i = appendAsciiRun(out, text, 0, length); i < length;
+         i = appendAsciiRun(out, text, i + 1, length)) {
         uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
+        if (c < 0x800) {
             out.push_back(static_cast<char>(0xC0 | (c >> 6)));
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         } else if (c < 0x10000) {
@@ -102,22 +120,42 @@ std::u16string toUtf16(const std::wstring& text) {
     return out;
 }
 
-std::wstring fromUtf16(const char16_t* text, size_t units) {
-    std::wstring out;
-    if (!text)
-        return out;
-    out.reserve(units);
+namespace {
+
+// unitAt(i): the i-th of units UTF-16 units. The text is sized once and cut to what pairs
+// left: stored names and values are read by the hundred.
+template <typename UnitAt>
+std::wstring decodeUtf16(size_t units, UnitAt unitAt) {
+    std::wstring out(units, L'\0');
+    size_t n = 0;
     for (size_t i = 0; i < units; ++i) {
-        uint32_t u = text[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units && text[i + 1] >= 0xDC00 &&
-            text[i + 1] <= 0xDFFF) {
-            uint32_t lo = text[++i];
-            out.push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00)));
+        const uint32_t u = unitAt(i);
+        const uint32_t next = u >= 0xD800 && u <= 0xDBFF && i + 1 < units ? unitAt(i + 1) : 0;
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+            out[n++] = static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00));
+            ++i;
         } else {
-            out.push_back(static_cast<wchar_t>(u));
+            out[n++] = static_cast<wchar_t>(u);
         }
     }
+    out.resize(n);
     return out;
+}
+
+}  // namespace
+
+std::wstring fromUtf16(const char16_t* text, size_t units) {
+    if (!text)
+        return std::wstring();
+    return decodeUtf16(units, [text](size_t i) { return static_cast<uint32_t>(text[i]); });
+}
+
+std::wstring fromUtf16Bytes(const unsigned char* bytes, size_t units) {
+    if (!bytes)
+        return std::wstring();
+    return decodeUtf16(units, [bytes](size_t i) {
+        return static_cast<uint32_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    });
 }
 
 std::wstring fromUtf16(const std::u16string& text) {
@@ -152,15 +190,6 @@ size_t utf16Length(const std::wstring& text) {
     for (wchar_t c : text)
         n += (static_cast<uint32_t>(c) >= 0x10000 && static_cast<uint32_t>(c) <= 0x10FFFF) ? 2 : 1;
     return n;
-}
-
-wchar_t foldCase(wchar_t c) {
-    if (c >= L'A' && c <= L'Z')
-        return static_cast<wchar_t>(c + 32);
-    // Latin-1 capitals, as the file system and registry fold them.
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<wchar_t>(c + 32);
-    return c;
 }
 
 std::wstring foldCase(const std::wstring& text) {

@@ -6,6 +6,7 @@
 
 #include "platform/core/export.h"
 #include "platform/gdi/Dc.h"
+#include "platform/spooler/PrinterRecords.h"
 
 namespace platform::gdi {
 
@@ -19,10 +20,8 @@ std::unordered_set<Device*>& liveDevices() {
 constexpr ULONG kEngineVersion = DDI_DRIVER_VERSION_NT5_01_SP1;
 
 std::vector<BYTE> readPrinter2(HANDLE printer, std::wstring& driverName) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buf(needed ? needed : 1);
-    if (!GetPrinterW(printer, 2, buf.data(), needed, &needed))
+    std::vector<BYTE> buf = platform::spooler::printerLevel2(printer);
+    if (buf.empty())
         return {};
     auto* p2 = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
     if (p2->pDriverName)
@@ -31,12 +30,10 @@ std::vector<BYTE> readPrinter2(HANDLE printer, std::wstring& driverName) {
 }
 
 bool readDriver(HANDLE printer, std::wstring& driverPath, std::wstring& configPath) {
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buf(needed ? needed : 1);
-    if (!GetPrinterDriverW(printer, nullptr, 2, buf.data(), needed, &needed))
+    const std::vector<BYTE> buf = platform::spooler::driverLevel2(printer);
+    if (buf.empty())
         return false;
-    auto* d2 = reinterpret_cast<DRIVER_INFO_2W*>(buf.data());
+    const auto* d2 = reinterpret_cast<const DRIVER_INFO_2W*>(buf.data());
     driverPath = d2->pDriverPath ? d2->pDriverPath : L"";
     configPath = d2->pConfigFile ? d2->pConfigFile : L"";
     return !driverPath.empty();

@@ -21,6 +21,7 @@
 
 #include "platform/core/export.h"
 #include "platform/core/filesignature.h"
+#include "platform/core/folderlookup.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/files/filesystem.h"
@@ -392,8 +393,14 @@ void loadDependenciesBeside(const std::string& module, std::vector<void*>& handl
     auto facts = moduleFile(module);
     if (!facts)
         return;
+    struct stat folderStat;
+    const bool folderSeen = ::stat(folder.c_str(), &folderStat) == 0;
     for (const std::string& name : facts->needed) {
         if (name.find('/') != std::string::npos || !seen.insert(name).second)
+            continue;
+        // Most names are system libraries with no entry of any case beside the module: the
+        // folder's kept listing tells so without mapping a path for each.
+        if (folderSeen && findWithoutCase(folder, name, &folderStat).empty())
             continue;
         std::string dep;
         HostEntry entry;

@@ -27,10 +27,21 @@ Change change(ChangeKind kind, const std::wstring& name = std::wstring()) {
     return c;
 }
 
+// A name folded for a lookup, in a buffer of the calling thread: a transaction looks up
+// hundreds of names, and a folded copy of each would allocate. Valid until the thread's next
+// lookup.
+const std::wstring& foldedForLookup(const wchar_t* name, size_t length) {
+    thread_local std::wstring folded;
+    folded.assign(name, length);
+    for (wchar_t& c : folded)
+        c = foldCase(c);
+    return folded;
+}
+
 }  // namespace
 
 Key* Key::child(const std::wstring& childName) const {
-    auto it = subkeys_.find(foldCase(childName));
+    auto it = subkeys_.find(foldedForLookup(childName.data(), childName.size()));
     return it == subkeys_.end() ? nullptr : it->second.get();
 }
 
@@ -52,7 +63,15 @@ bool Key::removeChild(const std::wstring& childName) {
 }
 
 const Value* Key::value(const std::wstring& valueName) const {
-    auto it = valueIndex_.find(foldCase(valueName));
+    return valueFolded(foldedForLookup(valueName.data(), valueName.size()));
+}
+
+const Value* Key::value(const wchar_t* valueName) const {
+    return valueFolded(foldedForLookup(valueName, std::char_traits<wchar_t>::length(valueName)));
+}
+
+const Value* Key::valueFolded(const std::wstring& folded) const {
+    auto it = valueIndex_.find(folded);
     return it == valueIndex_.end() ? nullptr : &values_[it->second];
 }
 
@@ -207,18 +226,15 @@ const Key& Key::top() const {
 
 Path splitPath(const std::wstring& path) {
     Path out;
-    std::wstring part;
-    for (wchar_t c : path) {
-        if (c == L'\\') {
-            if (!part.empty())
-                out.push_back(part);
-            part.clear();
-        } else {
-            part.push_back(c);
-        }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(L'\\', start);
+        if (end == std::wstring::npos)
+            end = path.size();
+        if (end > start)
+            out.emplace_back(path, start, end - start);
+        start = end + 1;
     }
-    if (!part.empty())
-        out.push_back(part);
     return out;
 }
 
@@ -233,10 +249,9 @@ std::vector<BYTE> utf16Bytes(const std::u16string& units) {
 }
 
 std::u16string utf16Units(const std::vector<BYTE>& bytes) {
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        units.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return units;
 }
 

@@ -61,6 +61,7 @@ class Key {
     bool removeChild(const std::wstring& childName);
 
     const Value* value(const std::wstring& valueName) const;
+    const Value* value(const wchar_t* valueName) const;
     void setValue(const std::wstring& valueName, DWORD type, std::vector<BYTE> data);
     bool removeValue(const std::wstring& valueName);
     void clearValues();
@@ -89,6 +90,7 @@ class Key {
 
     // Records the change for the running write transaction, then applies it.
     void make(Change change);
+    const Value* valueFolded(const std::wstring& foldedName) const;
     // The steps of apply.
     void putValue(std::wstring valueName, DWORD type, std::vector<BYTE> data);
     bool eraseValue(const std::wstring& valueName);

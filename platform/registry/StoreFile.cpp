@@ -380,10 +380,9 @@ bool currentStore(const std::string& file, struct stat& st) {
 // write begun since; anything else takes the locked way. False when the tree is not current.
 // The kept lock file is not checked for removal here: a machine removed under the process
 // takes the store file with it, which the look at the store's marks sees.
-bool readCurrent(const std::string& dir, const std::string& file,
+bool readCurrent(const std::string& lockFile, const std::string& file,
                  const std::function<LONG(Key& root)>& f, LONG& result) {
-    if (!g_cache.root || g_cache.file != file || !g_cache.stamp.exists ||
-        !keptLock(lockFileOf(dir)))
+    if (!g_cache.root || g_cache.file != file || !g_cache.stamp.exists || !keptLock(lockFile))
         return false;
     FileStamp now;
     now.counts = readCounts(lockCounts());
@@ -402,6 +401,27 @@ bool readCurrent(const std::string& dir, const std::string& file,
     return true;
 }
 
+// The store's folder and files on the machine's root, made again only when the root changes:
+// a job runs hundreds of transactions.
+struct StorePaths {
+    std::string root;
+    std::string dir;
+    std::string file;
+    std::string lockFile;
+};
+
+const StorePaths& storePaths() {                // under g_mutex
+    static StorePaths* paths = new StorePaths;  // never destroyed: used while the process exits
+    std::string root = rootDirectory();
+    if (paths->dir.empty() || root != paths->root) {
+        paths->dir = root + "/.machine";
+        paths->file = paths->dir + "/registry.dat";
+        paths->lockFile = lockFileOf(paths->dir);
+        paths->root = std::move(root);
+    }
+    return *paths;
+}
+
 }  // namespace
 
 void recordChange(const Key& key, const Change& change) {
@@ -411,10 +431,11 @@ void recordChange(const Key& key, const Change& change) {
 
 LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     std::lock_guard<std::mutex> guard(g_mutex);
-    const std::string dir = rootDirectory() + "/.machine";
-    const std::string file = dir + "/registry.dat";
+    const StorePaths& paths = storePaths();
+    const std::string& dir = paths.dir;
+    const std::string& file = paths.file;
     LONG quick;
-    if (!write && readCurrent(dir, file, f, quick))
+    if (!write && readCurrent(paths.lockFile, file, f, quick))
         return quick;
     int lockFd = currentLock(dir);
     if (lockFd < 0)
@@ -441,13 +462,13 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
 
 std::string storeMark() {
     std::lock_guard<std::mutex> guard(g_mutex);
-    const std::string dir = rootDirectory() + "/.machine";
-    int lockFd = currentLock(dir);
+    const StorePaths& paths = storePaths();
+    int lockFd = currentLock(paths.dir);
     if (lockFd < 0)
         return std::string();
     while (::flock(lockFd, LOCK_SH) != 0 && errno == EINTR) {
     }
-    const FileStamp s = stampOf(dir + "/registry.dat", lockCounts());
+    const FileStamp s = stampOf(paths.file, lockCounts());
     ::flock(lockFd, LOCK_UN);
     return std::to_string(s.counts.writes) + ":" + std::to_string(s.counts.snapshots) + ":" +
            std::to_string(s.exists) + ":" + std::to_string(s.dev) + ":" + std::to_string(s.ino) +

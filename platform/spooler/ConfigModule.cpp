@@ -11,6 +11,7 @@
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/spooler/PrinterRecords.h"
 
 namespace platform::spooler {
 
@@ -18,12 +19,8 @@ namespace {
 
 // The configuration file named by the level-2 driver information of the printer.
 bool printerConfigFile(HANDLE printer, std::wstring& path) {
-    DWORD needed = 0;
-    GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-    if (needed == 0)
-        return false;
-    std::vector<BYTE> buffer(needed);
-    if (!GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed))
+    const std::vector<BYTE> buffer = driverLevel2(printer);
+    if (buffer.empty())
         return false;
     const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
     path = info->pConfigFile ? info->pConfigFile : L"";

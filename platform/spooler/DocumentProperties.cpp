@@ -7,6 +7,7 @@
 
 #include "platform/module/module.h"
 #include "platform/spooler/ConfigModule.h"
+#include "platform/spooler/PrinterRecords.h"
 
 namespace {
 
@@ -18,12 +19,8 @@ LONG fail(DWORD error) {
 }
 
 bool printerName(HANDLE printer, std::wstring& name) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    if (needed == 0)
-        return false;
-    std::vector<BYTE> buffer(needed);
-    if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed))
+    const std::vector<BYTE> buffer = platform::spooler::printerLevel2(printer);
+    if (buffer.empty())
         return false;
     const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
     name = info->pPrinterName ? info->pPrinterName : L"";

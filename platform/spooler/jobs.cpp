@@ -13,6 +13,7 @@
 
 #include "platform/core/faults.h"
 #include "platform/core/root.h"
+#include "platform/spooler/PrinterRecords.h"
 #include "platform/spooler/ports.h"
 
 namespace {
@@ -43,12 +44,10 @@ DWORD g_next = 1;
 
 bool printerInfo(HANDLE printer, std::wstring& name, std::wstring& driver,
                  std::wstring* port = nullptr) {
-    DWORD needed = 0;
-    GetPrinterW(printer, 2, nullptr, 0, &needed);
-    std::vector<BYTE> buf(needed ? needed : 1);
-    if (!GetPrinterW(printer, 2, buf.data(), needed, &needed))
+    const std::vector<BYTE> buf = platform::spooler::printerLevel2(printer);
+    if (buf.empty())
         return false;
-    auto* p2 = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+    auto* p2 = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
     name = p2->pPrinterName ? p2->pPrinterName : L"";
     driver = p2->pDriverName ? p2->pDriverName : L"";
     if (port)

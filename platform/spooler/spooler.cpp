@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,32 @@ Path driverPath(const std::wstring& name, const std::wstring& environment = kEnv
     return p;
 }
 
+// The keys of a printer and of a driver of this environment, found below a folder path made
+// once: every spooler call looks one up, and a path made for each would allocate its names
+// again. Never destroyed: a module may call in while the process exits.
+Key* findBelow(Key& root, const Path& folder, const std::wstring& name) {
+    Key* k = root.find(folder);
+    return k ? k->child(name) : nullptr;
+}
+
+Key* findPrinter(Key& root, const std::wstring& name) {
+    static const Path* printers = [] {
+        Path p = printerPath(L"");
+        p.pop_back();
+        return new Path(std::move(p));
+    }();
+    return findBelow(root, *printers, printerKeyName(name));
+}
+
+Key* findDriver(Key& root, const std::wstring& name) {
+    static const Path* drivers = [] {
+        Path p = driverPath(L"");
+        p.pop_back();
+        return new Path(std::move(p));
+    }();
+    return findBelow(root, *drivers, name);
+}
+
 Path portsPath() {
     return {platform::registry::kMachineHive,
             L"SOFTWARE",
@@ -103,15 +131,19 @@ void putMultiSz(Key& k, const wchar_t* name, const std::vector<std::wstring>& it
 }
 
 // A stored string, or false when the value is absent.
+// The units of data from unit start up to the next NUL (or the end).
+size_t unitsToNul(const std::vector<BYTE>& data, size_t start) {
+    size_t end = start;
+    while (2 * end + 1 < data.size() && (data[2 * end] | data[2 * end + 1]) != 0)
+        ++end;
+    return end - start;
+}
+
 bool getSz(const Key& k, const wchar_t* name, std::wstring& out) {
     const platform::registry::Value* v = k.value(name);
     if (!v)
         return false;
-    std::u16string u = platform::registry::utf16Units(v->data);
-    size_t nul = u.find(u'\0');
-    if (nul != std::u16string::npos)
-        u.resize(nul);
-    out = platform::fromUtf16(u);
+    out = platform::fromUtf16Bytes(v->data.data(), unitsToNul(v->data, 0));
     return true;
 }
 
@@ -130,14 +162,13 @@ std::vector<std::wstring> getMultiSz(const Key& k, const wchar_t* name) {
     const platform::registry::Value* v = k.value(name);
     if (!v)
         return out;
-    std::u16string u = platform::registry::utf16Units(v->data);
-    size_t pos = 0;
-    while (pos < u.size() && u[pos] != 0) {
-        size_t nul = u.find(u'\0', pos);
-        if (nul == std::u16string::npos)
-            nul = u.size();
-        out.push_back(platform::fromUtf16(u.substr(pos, nul - pos)));
-        pos = nul + 1;
+    const size_t units = v->data.size() / 2;
+    for (size_t pos = 0; pos < units;) {
+        const size_t length = unitsToNul(v->data, pos);
+        if (length == 0)
+            break;
+        out.push_back(platform::fromUtf16Bytes(v->data.data() + 2 * pos, length));
+        pos += length + 1;
     }
     return out;
 }
@@ -285,26 +316,31 @@ const PrinterNumber kPrinterNumbers[] = {
     {L"Status", &PRINTER_INFO_2W::Status, false},
 };
 
+constexpr size_t kPrinterTextCount = sizeof kPrinterTexts / sizeof kPrinterTexts[0];
+
 // What the printer holds, read out of the store.
 struct PrinterRecord {
-    std::vector<std::pair<std::wstring, std::wstring>> strings;
+    // By their place in kPrinterTexts; a missing one is empty.
+    std::optional<std::wstring> texts[kPrinterTextCount];
+    // One of kPrinterTexts' value names, as the table spells it; null when it is missing.
     const std::wstring* find(const wchar_t* name) const {
-        for (const auto& kv : strings) {
-            if (platform::equalsNoCase(kv.first, name))
-                return &kv.second;
+        for (size_t i = 0; i < kPrinterTextCount; ++i) {
+            if (std::wcscmp(kPrinterTexts[i].value, name) == 0)
+                return text(i);
         }
         return nullptr;
     }
+    const std::wstring* text(size_t i) const { return texts[i] ? &*texts[i] : nullptr; }
     // The numbers, in the fields of a level-2 record.
     PRINTER_INFO_2W numbers{};
     std::vector<BYTE> devMode;
 };
 
 void readPrinterKey(const Key& k, PrinterRecord& out) {
-    for (const PrinterText& t : kPrinterTexts) {
+    for (size_t i = 0; i < kPrinterTextCount; ++i) {
         std::wstring v;
-        if (getSz(k, t.value, v))
-            out.strings.emplace_back(t.value, v);
+        if (getSz(k, kPrinterTexts[i].value, v))
+            out.texts[i] = std::move(v);
     }
     for (const PrinterNumber& n : kPrinterNumbers)
         out.numbers.*n.field = getDword(k, n.value);
@@ -314,7 +350,7 @@ void readPrinterKey(const Key& k, PrinterRecord& out) {
 
 LONG readPrinter(const std::wstring& name, PrinterRecord& out) {
     return platform::registry::transact(false, [&](Key& root) -> LONG {
-        Key* k = root.find(printerPath(name));
+        Key* k = findPrinter(root, name);
         if (!k)
             return ERROR_INVALID_PRINTER_NAME;
         readPrinterKey(*k, out);
@@ -325,8 +361,8 @@ LONG readPrinter(const std::wstring& name, PrinterRecord& out) {
 // The level-2 record of a printer, its texts and DEVMODE packed behind it.
 PRINTER_INFO_2W packInfo2(const PrinterRecord& r, Packer& pk) {
     PRINTER_INFO_2W rec = r.numbers;
-    for (const PrinterText& t : kPrinterTexts)
-        rec.*t.field = pk.str(r.find(t.value));
+    for (size_t i = 0; i < kPrinterTextCount; ++i)
+        rec.*kPrinterTexts[i].field = pk.str(r.text(i));
     rec.pDevMode = r.devMode.empty() ? nullptr : reinterpret_cast<LPDEVMODEW>(pk.bytes(r.devMode));
     return rec;
 }
@@ -338,21 +374,38 @@ struct DriverRecord {
     DWORD version = 3;
 };
 
+// Inside a transaction.
+LONG readDriverKey(Key& root, const std::wstring& name, DriverRecord& out) {
+    Key* k = findDriver(root, name);
+    if (!k)
+        return ERROR_UNKNOWN_PRINTER_DRIVER;
+    out.name = k->name;
+    getSz(*k, L"Driver", out.driver);
+    getSz(*k, L"Data File", out.data);
+    getSz(*k, L"Configuration File", out.config);
+    out.hasHelp = getSz(*k, L"Help File", out.help);
+    out.hasMonitor = getSz(*k, L"Monitor", out.monitor);
+    out.hasDataType = getSz(*k, L"Datatype", out.dataType);
+    out.dependents = getMultiSz(*k, L"Dependent Files");
+    out.version = getDword(*k, L"Version");
+    return ERROR_SUCCESS;
+}
+
 LONG readDriver(const std::wstring& name, DriverRecord& out) {
+    return platform::registry::transact(
+        false, [&](Key& root) -> LONG { return readDriverKey(root, name, out); });
+}
+
+// The driver of a printer, read with the printer's driver name in one transaction.
+LONG readDriverOfPrinter(const std::wstring& printerName, DriverRecord& out) {
     return platform::registry::transact(false, [&](Key& root) -> LONG {
-        Key* k = root.find(driverPath(name));
-        if (!k)
+        Key* printer = findPrinter(root, printerName);
+        if (!printer)
+            return ERROR_INVALID_PRINTER_NAME;
+        std::wstring driverName;
+        if (!getSz(*printer, L"Printer Driver", driverName))
             return ERROR_UNKNOWN_PRINTER_DRIVER;
-        out.name = k->name;
-        getSz(*k, L"Driver", out.driver);
-        getSz(*k, L"Data File", out.data);
-        getSz(*k, L"Configuration File", out.config);
-        out.hasHelp = getSz(*k, L"Help File", out.help);
-        out.hasMonitor = getSz(*k, L"Monitor", out.monitor);
-        out.hasDataType = getSz(*k, L"Datatype", out.dataType);
-        out.dependents = getMultiSz(*k, L"Dependent Files");
-        out.version = getDword(*k, L"Version");
-        return ERROR_SUCCESS;
+        return readDriverKey(root, driverName, out);
     });
 }
 
@@ -455,7 +508,7 @@ template <typename F>
 DWORD onPrinterKey(const PrinterObject& p, const std::wstring& keyName, bool write, F&& f) {
     Path below = platform::registry::splitPath(keyName);
     return static_cast<DWORD>(platform::registry::transact(write, [&](Key& root) -> LONG {
-        Key* printer = root.find(printerPath(p.name));
+        Key* printer = findPrinter(root, p.name);
         return printer ? f(*printer, below) : ERROR_INVALID_PRINTER_NAME;
     }));
 }
@@ -917,7 +970,7 @@ BOOL OpenPrinterW(LPWSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSW defa
         name.resize(comma);
     std::wstring stored;
     LONG rc = platform::registry::transact(false, [&](Key& root) -> LONG {
-        Key* k = name.empty() ? nullptr : root.find(printerPath(name));
+        Key* k = name.empty() ? nullptr : findPrinter(root, name);
         if (!k)
             return ERROR_INVALID_PRINTER_NAME;
         if (!getSz(*k, L"Name", stored))
@@ -1055,13 +1108,8 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE i
         return fail(ERROR_INVALID_ENVIRONMENT);
     if (level != 2 && level != 3)
         return fail(ERROR_INVALID_LEVEL);
-    PrinterRecord r;
-    LONG rc = readPrinter(p->name, r);
-    if (rc != ERROR_SUCCESS)
-        return fail(static_cast<DWORD>(rc));
-    const std::wstring* driverName = r.find(L"Printer Driver");
     DriverRecord d;
-    rc = driverName ? readDriver(*driverName, d) : ERROR_UNKNOWN_PRINTER_DRIVER;
+    LONG rc = readDriverOfPrinter(p->name, d);
     if (rc != ERROR_SUCCESS)
         return fail(static_cast<DWORD>(rc));
     std::wstring env(kEnvironment);

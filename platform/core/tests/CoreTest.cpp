@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <windows.h>
 
@@ -323,6 +325,52 @@ TEST(Text, Utf16KeepsCodePointsWhole) {
     platform::copyToUtf16(small, 3, s);  // the pair does not fit after "a": it is left out
     EXPECT_EQ(small[0], u'a');
     EXPECT_EQ(small[1], 0);
+}
+
+TEST(Text, Utf8AndUtf16OfAsciiRunsAndOtherCharacters) {
+    struct Case {
+        std::wstring text;
+        std::string utf8;
+        std::u16string utf16;
+    };
+    const Case cases[] = {
+        {L"", "", u""},
+        {L"C:\\Windows\\qivsgr.dll", "C:\\Windows\\qivsgr.dll", u"C:\\Windows\\qivsgr.dll"},
+        {L"\u00e9", "\xC3\xA9", u"\u00e9"},
+        {L"caf\u00e9 au lait", "caf\xC3\xA9 au lait", u"caf\u00e9 au lait"},
+        {L"\u20ac10",
+         "\xE2\x82\xAC"
+         "10",
+         u"\u20ac10"},
+        {L"a\U0001F600b",
+         "a\xF0\x9F\x98\x80"
+         "b",
+         u"a\xD83D\xDE00"
+         u"b"},
+        {L"\u00e9\u00e9x\u00e9", "\xC3\xA9\xC3\xA9x\xC3\xA9", u"\u00e9\u00e9x\u00e9"},
+        {std::wstring(1, L'\0') + L"z", std::string(1, '\0') + "z",
+         std::u16string(1, u'\0') + u"z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::toUtf8(c.text), c.utf8) << c.utf8;
+        std::string appended = "pre";
+        platform::appendUtf8(appended, c.text.data(), c.text.size());
+        EXPECT_EQ(appended, "pre" + c.utf8) << c.utf8;
+        EXPECT_EQ(platform::fromUtf8(c.utf8), c.text) << c.utf8;
+        EXPECT_EQ(platform::fromUtf16(c.utf16), c.text) << c.utf8;
+        EXPECT_EQ(platform::toUtf16(c.text), c.utf16) << c.utf8;
+        std::vector<unsigned char> bytes;
+        for (char16_t unit : c.utf16) {
+            bytes.push_back(static_cast<unsigned char>(unit & 0xFF));
+            bytes.push_back(static_cast<unsigned char>(unit >> 8));
+        }
+        EXPECT_EQ(platform::fromUtf16Bytes(bytes.data(), c.utf16.size()), c.text) << c.utf8;
+    }
+    // A lone surrogate stays its own unit.
+    EXPECT_EQ(platform::fromUtf16(u"x\xD800y"), (std::wstring{L'x', wchar_t(0xD800), L'y'}));
+    EXPECT_EQ(platform::fromUtf16(u"x\xD800"), (std::wstring{L'x', wchar_t(0xD800)}));
+    const unsigned char lone[] = {0x78, 0x00, 0x00, 0xD8};
+    EXPECT_EQ(platform::fromUtf16Bytes(lone, 2), (std::wstring{L'x', wchar_t(0xD800)}));
 }
 
 TEST(Text, CaseFolding) {

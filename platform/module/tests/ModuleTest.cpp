@@ -292,13 +292,10 @@ TEST(Modules, BareNameSearchesCurrentFolderBeforeSystemFolder) {
     EXPECT_TRUE(FreeLibrary(m));
 }
 
-TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
-    install("usesdep.dll", L"C:\\Drivers\\Dep\\usesdep.dll");
-    install("depmod.dll", L"C:\\Drivers\\Dep\\depmod.dll");
-    SetLastError(0);
-    EXPECT_EQ(LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, 0), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+namespace {
 
+// usesdep.dll, loaded with its dependency from beside it, answers the dependency's value.
+void expectUsesDepLoadsBeside() {
     HMODULE m =
         LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(m, nullptr) << GetLastError();
@@ -306,7 +303,33 @@ TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value(), 14);
     EXPECT_TRUE(FreeLibrary(m));
+}
+
+}  // namespace
+
+TEST(Modules, AlteredSearchPathFindsDependenciesBesideTheModule) {
+    install("usesdep.dll", L"C:\\Drivers\\Dep\\usesdep.dll");
+    install("depmod.dll", L"C:\\Drivers\\Dep\\depmod.dll");
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, 0), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+    expectUsesDepLoadsBeside();
     EXPECT_FALSE(FreeLibrary(nullptr));
+}
+
+// A dependency is looked for beside the module in any case, and one put there after a load
+// that missed it is found by the next load.
+TEST(Modules, DependenciesBesideTheModuleAreFoundInAnyCaseAndWhenAddedLater) {
+    install("usesdep.dll", L"C:\\Drivers\\Dep\\usesdep.dll");
+    SetLastError(0);
+    EXPECT_EQ(
+        LoadLibraryExW(L"C:\\Drivers\\Dep\\usesdep.dll", nullptr, LOAD_WITH_ALTERED_SEARCH_PATH),
+        nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+
+    install("depmod.dll", L"C:\\Drivers\\Dep\\DEPMOD.DLL");
+    expectUsesDepLoadsBeside();
 }
 
 namespace {

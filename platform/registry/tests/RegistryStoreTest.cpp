@@ -11,6 +11,7 @@
 
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/testing/Bounded.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
@@ -360,4 +361,63 @@ TEST(RegistryStore, ALockFileOfTheWriteCountAloneIsReadAndExtended) {
     std::string expected;
     putU64(expected, 6);
     EXPECT_EQ(counts.substr(0, 8), expected) << "the write count went on from the old one";
+}
+
+TEST(RegistryStore, KeyLookupsFoldAsciiAndLatin1CapitalsOnly) {
+    platform::registry::Key root;
+    platform::registry::Key* child = root.addChild(L"Caf\u00c9 Printers");
+    ASSERT_NE(child, nullptr);
+    child->setValue(L"Printer Driver", REG_SZ, {1, 0});
+    child->setValue(L"\u00d7Times", REG_SZ, {2, 0});
+    struct Case {
+        const wchar_t* name;
+        bool found;
+    };
+    const Case values[] = {
+        {L"Printer Driver", true},
+        {L"PRINTER DRIVER", true},
+        {L"printer driver", true},
+        {L"Printer Drive", false},
+        {L"Printer Drivers", false},
+        {L"\u00d7times", true},
+        {L"\u00f7times", false},  // the division sign is no folded multiplication sign
+        {L"", false},
+    };
+    for (const Case& c : values) {
+        EXPECT_EQ(child->value(c.name) != nullptr, c.found) << "by pointer: " << c.name;
+        EXPECT_EQ(child->value(std::wstring(c.name)) != nullptr, c.found) << "by text: " << c.name;
+    }
+    const Case children[] = {
+        {L"Caf\u00c9 Printers", true},
+        {L"caf\u00e9 printers", true},
+        {L"CAF\u00c9 PRINTERS", true},
+        {L"Cafe Printers", false},
+        {L"", false},
+    };
+    for (const Case& c : children)
+        EXPECT_EQ(root.child(c.name) == child, c.found) << c.name;
+    // Lookups one after another each answer their own name.
+    EXPECT_EQ(child->value(L"printer driver")->data, (std::vector<BYTE>{1, 0}));
+    EXPECT_EQ(child->value(L"\u00d7TIMES")->data, (std::vector<BYTE>{2, 0}));
+}
+
+TEST(RegistryStore, KeyPathsSplitAtBackslashesAndDropEmptyParts) {
+    using platform::registry::Path;
+    struct Case {
+        const wchar_t* path;
+        Path parts;
+    };
+    const Case cases[] = {
+        {L"", {}},
+        {L"\\", {}},
+        {L"\\\\\\", {}},
+        {L"A", {L"A"}},
+        {L"SOFTWARE\\Maker\\Product", {L"SOFTWARE", L"Maker", L"Product"}},
+        {L"\\Leading\\Trailing\\", {L"Leading", L"Trailing"}},
+        {L"Double\\\\Separator", {L"Double", L"Separator"}},
+        {L"x\\y", {L"x", L"y"}},
+        {L"Printer Driver Data\\caf\u00e9", {L"Printer Driver Data", L"caf\u00e9"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::registry::splitPath(c.path), c.parts) << c.path;
 }

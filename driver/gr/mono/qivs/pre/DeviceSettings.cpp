@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/foundation/DrvDevmode.h"
+#include "driver/gr/mono/qivs/pre/DevmodeRecord.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
 
@@ -92,13 +93,11 @@ BOOL fillDevData(PDEV* pdev) {
         pdev->pageCount = 0;
         if (!pdev->bdevmode)
             throw GrException("bdevmode is NULL.\n");
-        DrvDevmode_S record;
-        DrvDevmode::decode(pdev->bdevmode, record);
-        std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
-        if (!access)
-            throw GrException("Bad Allocation : DevmodeAccess.\n");
+        DevmodeRecord& kept = devmodeRecordOf(*pdev);
+        const DevmodeAccess& access = kept.access(pdev->bdevmode);
+        const DrvDevmode_S& record = kept.record(pdev->bdevmode);
         pdev->settings = deriveJobSettings(
-            record.dmPublic, [&](const wchar_t* name) { return access->getValue(name); });
+            record.dmPublic, [&](const wchar_t* name) { return access.getValue(name); });
         pdev->settingsRead = TRUE;
         return TRUE;
     } catch (const std::exception&) {

@@ -4,6 +4,7 @@
 
 #include "common/foundation/DrvDevmode.h"
 #include "common/foundation/PrinterHandle.h"
+#include "driver/gr/mono/qivs/pre/DevmodeRecord.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/gr/mono/qivs/pre/GraphicsModule.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
@@ -14,9 +15,8 @@
 namespace {
 
 // A DEVMODE of the driver whose sizes and both stored checksums verify.
-bool sealed(const BYTE* devmode) {
-    DrvDevmode_S record;
-    DrvDevmode::decode(devmode, record);
+bool sealed(PDEV& pdev, const BYTE* devmode) {
+    const DrvDevmode_S& record = devmodeRecordOf(pdev).record(devmode);
     return record.dmPublic.dmSize + record.dmPublic.dmDriverExtra == kDrvDevmodeSize &&
            DriverDevmode::verifyPublicChecksum(&record) &&
            DriverDevmode::verifyPrivateChecksum(&record);
@@ -51,7 +51,7 @@ BOOL validateDevmode(PDEV* pdev, HANDLE printer, BYTE* devmode, BOOL force) {
     try {
         if (!pdev || !printer || !devmode)
             throw GrException("Arg is NULL.\n");
-        if (!force && !PersonalData::isAuthenticationLibraryInstalled() && sealed(devmode))
+        if (!force && !PersonalData::isAuthenticationLibraryInstalled() && sealed(*pdev, devmode))
             return TRUE;
         return convertInPlace(*pdev, devmode);
     } catch (const std::exception&) {

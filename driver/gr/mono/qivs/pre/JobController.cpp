@@ -21,6 +21,7 @@
 #include "common/foundation/WinSpool.h"
 #include "common/include/HookDispatcherIF.h"
 #include "common/include/RenderHookRecords.h"
+#include "driver/gr/mono/qivs/pre/DevmodeRecord.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/gr/mono/qivs/pre/Pdev.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
@@ -77,15 +78,11 @@ std::wstring popupSwitch(PrinterHandle* printer, CriticalSectionLock* lock) {
 }
 
 // Whether the job's user id or login name is the Windows login name.
-bool signsInWithWindowsName(const BYTE* devmode) {
-    DrvDevmode_S record;
-    DrvDevmode::decode(devmode, record);
-    std::unique_ptr<DevmodeAccess> access(DevmodeAccess::create(&record));
-    if (!access)
-        throw GrException("Bad Allocation : DevmodeAccess.\n");
+bool signsInWithWindowsName(PDEV& pdev) {
+    const DevmodeAccess& access = devmodeRecordOf(pdev).access(pdev.bdevmode);
     const wchar_t* kWindowsName = L"windowsloginname";
-    return access->getValue(L"userid_type") == kWindowsName ||
-           access->getValue(L"loginusername_type") == kWindowsName;
+    return access.getValue(L"userid_type") == kWindowsName ||
+           access.getValue(L"loginusername_type") == kWindowsName;
 }
 
 // The stored job-code document's members become the capability database's current values.
@@ -404,7 +401,7 @@ bool JobController::addPrivateInformation(PDEV* pdev, CapsDBIF* client, Serializ
         const std::wstring qad = client ? CapsDBUtil::getCurrentValue(client, L"qad") : L"";
         if (qad == L"on" || popup == L"on")
             return stored;
-        if (stored && signsInWithWindowsName(pdev->bdevmode))
+        if (stored && signsInWithWindowsName(*pdev))
             applyJobCodeDocument(client, buffer);
         return serializer.collectJobcodeItems(buffer);
     } catch (...) {

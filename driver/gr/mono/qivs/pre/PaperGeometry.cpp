@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/foundation/DrvDevmode.h"
+#include "driver/gr/mono/qivs/pre/DevmodeRecord.h"
 #include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DevmodeAccess.h"
@@ -66,22 +67,17 @@ void lookUpPaperGeometry(PDEV* pdev) {
         PaperDB* db = pdev->metaData ? pdev->metaData->getPaperDB() : nullptr;
         if (!db)
             throw GrException("createPaperDB fail \n");
-        DrvDevmode_S record;
-        std::unique_ptr<DevmodeAccess> access;
-        auto open = [&]() {
-            DrvDevmode::decode(pdev->bdevmode, record);
-            access.reset(DevmodeAccess::create(&record));
-            if (!access)
-                throw GrException("Bad Allocation : DevmodeAccess.\n");
-        };
-        open();
+        DevmodeRecord& kept = devmodeRecordOf(*pdev);
+        const DevmodeAccess* access = &kept.access(pdev->bdevmode);
         std::wstring documentSize = access->getValue(L"documentsize");
         if (!pdev->devmodeValid && documentSize == L"custompapersize") {
             if (!validateDevmode(pdev, pdev->printer, pdev->bdevmode, TRUE))
                 throw GrException("Validation Fail.\n");
-            open();  // the validation may have corrected the DEVMODE
+            // The validation may have corrected the DEVMODE: its reader is made again.
+            access = &kept.access(pdev->bdevmode);
             documentSize = access->getValue(L"documentsize");
         }
+        const DrvDevmode_S& record = kept.record(pdev->bdevmode);
         std::wstring table;
         if (const wchar_t* selector = db->getSelector(); selector && *selector)
             table = access->getValue(selector);

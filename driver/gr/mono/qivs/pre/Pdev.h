@@ -2,8 +2,12 @@
 // DHPDEV; it and what hangs on it (the DEVMODE copy, the job name) live on the PDEV's own heap.
 #pragma once
 
+#include <memory>
+
 #include <winddi.h>
 #include <windows.h>
+
+#include "driver/gr/mono/qivs/pre/DevmodeRecord.h"
 
 class DriverContext;
 class Encrypt;
@@ -95,6 +99,9 @@ struct PDEV {
     Encrypt* encrypt;
     PdevDrawing* drawing;          // the display-list writer of the PDEV's pages
     JobController* jobController;  // made at the first page of the PDEV's first job
+    // The DEVMODE's record as last read (devmodeRecordOf); let go with the PDEV's objects, or
+    // with a PDEV that is destroyed (the tests' own).
+    std::unique_ptr<DevmodeRecord> devmodeRecord;
     DWORD tailTag;
 };
 

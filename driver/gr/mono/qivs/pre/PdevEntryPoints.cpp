@@ -10,6 +10,7 @@
 #include "driver/gr/mono/qivs/pre/DdiFunctions.h"
 #include "driver/gr/mono/qivs/pre/DeviceDescription.h"
 #include "driver/gr/mono/qivs/pre/DeviceSettings.h"
+#include "driver/gr/mono/qivs/pre/DevmodeRecord.h"
 #include "driver/gr/mono/qivs/pre/DevmodeValidation.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/gr/mono/qivs/pre/GraphicsModule.h"
@@ -28,9 +29,8 @@ struct CacheKey {
     DWORD privateSum;
 };
 
-CacheKey cacheKeyOf(const BYTE* devmode) {
-    DrvDevmode_S record;
-    DrvDevmode::decode(devmode, record);
+CacheKey cacheKeyOf(PDEV& pdev) {
+    const DrvDevmode_S& record = devmodeRecordOf(pdev).record(pdev.bdevmode);
     return {DriverDevmode::computePublicChecksum(&record), record.privateChecksum};
 }
 
@@ -80,7 +80,7 @@ PDEV* enablePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns, U
         if (!devmode)
             throw GrException("pdriv is NULL.\n");
         copyDevmode(*pdev, devmode);
-        const CacheKey key = cacheKeyOf(pdev->bdevmode);
+        const CacheKey key = cacheKeyOf(*pdev);
         if (!printer)
             throw GrException("Arg is NULL.\n");
         createModelObjects(*pdev);

@@ -7,6 +7,7 @@
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/DrvDevmode.h"
 #include "common/foundation/PrinterHandle.h"
+#include "driver/gr/mono/qivs/pre/DevmodeRecord.h"
 #include "driver/gr/mono/qivs/pre/GrException.h"
 #include "driver/gr/mono/qivs/pre/JobController.h"
 #include "driver/gr/mono/qivs/pre/PdevDrawing.h"
@@ -25,6 +26,7 @@ void destroy(T*& object) {
 void releaseObjects(PDEV& pdev) {
     destroy(pdev.jobController);  // uses the settings model's dispatcher
     destroy(pdev.drawing);
+    pdev.devmodeRecord.reset();
     destroy(pdev.personalData);
     destroy(pdev.encrypt);
     destroy(pdev.metaData);

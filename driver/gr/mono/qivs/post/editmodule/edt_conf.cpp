@@ -20,6 +20,8 @@ const char kSpoolDirKey[] = "SOFTWARE\\VELMO\\QIVSDrv";
 const char kSystemDrive[] = "%SYSTEMDRIVE%";
 constexpr size_t kSystemDriveLength = sizeof(kSystemDrive) - 1;  // 13
 const char kProbeFile[] = "qivsdum";
+// Bytes of the first buffer for a printer's level-2 record (a larger one is asked for again).
+const DWORD kPrinterInfoFirstTry = 1024;
 
 // An export bound by name, as the procedure type the caller knows it by.
 template <typename Proc>
@@ -246,18 +248,27 @@ int edt_get_printer_info(EDITMODULE* em, EDTCONF* conf) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return -1;
     }
-    DWORD needed = 0;
-    conf->getPrinterProc(em->printer, 2, nullptr, 0, &needed);
-    if (needed == 0) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return -1;
-    }
-    auto* info = static_cast<BYTE*>(edit_alloc(em, needed));
+    // A printer's level-2 texts fit a small buffer: the first call mostly fills it, and only a
+    // larger record is asked for again at its size.
+    DWORD size = kPrinterInfoFirstTry;
+    auto* info = static_cast<BYTE*>(edit_alloc(em, size));
     if (info == nullptr) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return -1;
     }
-    if (!conf->getPrinterProc(em->printer, 2, info, needed, &needed)) {
+    DWORD needed = 0;
+    BOOL got = conf->getPrinterProc(em->printer, 2, info, size, &needed);
+    if (!got && needed > size) {
+        edit_free(em, info);
+        size = needed;
+        info = static_cast<BYTE*>(edit_alloc(em, size));
+        if (info == nullptr) {
+            POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+            return -1;
+        }
+        got = conf->getPrinterProc(em->printer, 2, info, size, &needed);
+    }
+    if (!got) {
         edit_free(em, info);
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
         return -1;

@@ -118,6 +118,26 @@ TEST_F(EditConf, NamesAreCutToTheirFields) {
     ClosePrinter(printer);
 }
 
+// A record larger than the first buffer tried is asked for again at its size, in both bindings.
+TEST_F(EditConf, ALargePrinterRecordIsReadWhole) {
+    for (size_t portLength : {size_t(900), size_t(1100), size_t(4000)}) {
+        const std::wstring port = L"C:\\out\\" + std::wstring(portLength, L'q');
+        const std::wstring name = L"Large record " + std::to_wstring(portLength);
+        HANDLE printer = SpoolPrinter::add(name, port);
+        ASSERT_NE(printer, nullptr) << portLength;
+        for (DWORD mode : {EDT_BIND_CLIENT, EDT_BIND_SPOOLSS}) {
+            BareEditModule bare(printer, mode);
+            ASSERT_EQ(edt_conf_set_print_proc(&bare.conf), 0);
+            ASSERT_EQ(edt_get_printer_info(&bare.em, &bare.conf), 0) << portLength << " " << mode;
+            EXPECT_EQ(std::string(bare.conf.printerName),
+                      "Large record " + std::to_string(portLength))
+                << mode;
+            EXPECT_EQ(std::string(bare.conf.portName).size(), 511u) << portLength << " " << mode;
+        }
+        ClosePrinter(printer);
+    }
+}
+
 TEST_F(EditConf, SpoolFolderFromPrinterDataThenRegistryThenDefault) {
     EXPECT_EQ(spoolDir(), kDefaultSpoolDir);
     EXPECT_NE(GetFileAttributesA(kDefaultSpoolDir), INVALID_FILE_ATTRIBUTES);
