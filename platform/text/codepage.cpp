@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include <windows.h>
@@ -111,8 +112,29 @@ wchar_t wideDefault(UINT cp) {
     return L'?';
 }
 
+// Pages whose first 128 codes are ASCII's, both ways. Most strings a job converts are plain
+// ASCII; on these pages they need no converter (opening one and converting a character at a
+// time costs a few hundred instructions a character).
+bool keepsAscii(UINT cp) {
+    return cp == CP_UTF8 || cp == 20127 || (cp >= 1250 && cp <= 1258) ||
+           (cp >= 28591 && cp <= 28606);
+}
+
+template <typename Unit>
+bool allAscii(const Unit* text, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        if (static_cast<uint32_t>(static_cast<std::make_unsigned_t<Unit>>(text[i])) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Narrow to wide. False when strict and the input holds a byte sequence the page lacks.
 bool decode(UINT cp, const char* src, size_t n, bool strict, std::wstring& out) {
+    if (keepsAscii(cp) && allAscii(src, n)) {
+        out.assign(src, src + n);
+        return true;
+    }
     Converter c("WCHAR_T", iconvName(cp));
     if (!c.ok())
         return false;
@@ -166,6 +188,11 @@ bool decode(UINT cp, const char* src, size_t n, bool strict, std::wstring& out) 
 // False when strict and a character cannot be written.
 bool encode(UINT cp, const wchar_t* src, size_t n, bool strict, const std::string& defaultBytes,
             std::string& out, bool& usedDefault) {
+    if (keepsAscii(cp) && allAscii(src, n)) {
+        out.assign(src, src + n);
+        usedDefault = false;
+        return true;
+    }
     Converter c(iconvName(cp), "WCHAR_T");
     if (!c.ok())
         return false;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,3 +259,65 @@ TEST(CodePages, CharToOemConvertsInPlaceOrIntoAnotherBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// What iconv itself makes of bytes, for the pages converted without it.
+std::string iconvBytes(const char* to, const char* from, const std::string& in) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return "<no converter>";
+    std::string out(in.size() * 4 + 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    if (r != static_cast<size_t>(-1))  // hands out what a converter holds back for a mark
+        r = iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1))
+        return "<refused>";
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+}  // namespace
+
+TEST(CodePages, AsciiTextConvertsAsThePagesConverterDoes) {
+    std::string ascii;
+    for (int c = 1; c < 0x80; ++c)
+        ascii.push_back(static_cast<char>(c));
+    const std::wstring wide(ascii.begin(), ascii.end());
+    const std::string wideBytes(reinterpret_cast<const char*>(wide.data()),
+                                wide.size() * sizeof(wchar_t));
+    const struct {
+        UINT cp;
+        const char* name;
+    } pages[] = {{CP_UTF8, "UTF-8"},    {20127, "ASCII"},      {1250, "CP1250"},
+                 {1251, "CP1251"},      {1252, "CP1252"},      {1253, "CP1253"},
+                 {1254, "CP1254"},      {1255, "CP1255"},      {1256, "CP1256"},
+                 {1257, "CP1257"},      {1258, "CP1258"},      {28591, "ISO-8859-1"},
+                 {28592, "ISO-8859-2"}, {28595, "ISO-8859-5"}, {28599, "ISO-8859-9"},
+                 {28605, "ISO-8859-15"}};
+    for (const auto& page : pages) {
+        const std::string narrowed = iconvBytes(page.name, "WCHAR_T", wideBytes);
+        const bool utf8 = page.cp == CP_UTF8;  // which takes no "used default" flag
+        const Narrowed n =
+            narrow(page.cp, 0, wide, static_cast<INT>(wide.size()), 256, nullptr, !utf8);
+        EXPECT_EQ(n.bytes, narrowed) << "narrowing on page " << page.cp;
+        if (!utf8) {
+            EXPECT_FALSE(n.usedDefault) << "page " << page.cp;
+        }
+
+        std::wstring widened(wide.size(), L'#');
+        const std::string back = iconvBytes("WCHAR_T", page.name, ascii);
+        const INT m = MultiByteToWideChar(page.cp, 0, ascii.data(), static_cast<INT>(ascii.size()),
+                                          widened.data(), static_cast<INT>(widened.size()));
+        ASSERT_EQ(m, static_cast<INT>(wide.size())) << "page " << page.cp;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(widened.data()),
+                              widened.size() * sizeof(wchar_t)),
+                  back)
+            << "widening on page " << page.cp;
+    }
+}
