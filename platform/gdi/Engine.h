@@ -19,6 +19,8 @@
 #include <winddi.h>
 #include <windows.h>
 
+#include "platform/gdi/EngineLock.h"
+
 // The engine's thread-local state uses the initial-exec model: every process loads the
 // platform library at start, and the general model costs each access a __tls_get_addr call.
 #define QIVS_INITIAL_EXEC_TLS __attribute__((tls_model("initial-exec")))
@@ -47,7 +49,7 @@ Object* rememberedLookup(Handle h, const std::atomic<uint64_t>& removed, Lookup 
 }
 
 // Serialises the engine's shared tables (handles, fonts); drawing on one DC is the caller's.
-std::recursive_mutex& engineLock();
+EngineLock& engineLock();
 
 inline uint32_t bgrFromColorRef(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);

@@ -303,7 +303,7 @@ std::shared_ptr<GlyphStore> glyphStoreFor(const EngFont& f) {
 }  // namespace
 
 std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     std::wstring name;
     for (size_t i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i)
         name.push_back(static_cast<wchar_t>(lf.lfFaceName[i]));
@@ -359,7 +359,7 @@ EngFont* fontOf(FONTOBJ* fo) {
 }
 
 HGLYPH EngFont::glyphOf(ULONG code) const {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     return glyphOfLocked(code);
 }
 
@@ -448,7 +448,7 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
 }  // namespace
 
 GlyphEntry* EngFont::glyph(HGLYPH hg, ULONG mode) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     return glyphLocked(hg, mode);
 }
 
@@ -516,7 +516,7 @@ LONG EngFont::advance(HGLYPH hg) {
 
 int64_t EngFont::runAdvance(const std::vector<ULONG>& codes, bool glyphIndexes,
                             const std::vector<INT>& dx) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     int64_t width = 0;
     for (size_t i = 0; i < codes.size(); ++i) {
         if (i < dx.size()) {
@@ -567,7 +567,7 @@ class StringGlyphs {
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
                                         bool glyphIndexes, POINTL baseline,
                                         const std::vector<INT>& dx) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     auto s = std::make_unique<EngString>();
     // Sized once and filled in place: a page lays out thousands of glyphs.
     s->glyphs.resize(codes.size());

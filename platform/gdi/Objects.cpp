@@ -161,7 +161,7 @@ std::shared_ptr<GdiObject> stock(int index) {
         bm->palette = monoPalette();
         bm->surface = wrapBits(SIZEL{1, 1}, BMF_1BPP, bm->bits.data(), 4, bm->palette);
         t[-1] = bm;
-        std::lock_guard<std::recursive_mutex> lock(engineLock());
+        std::lock_guard<EngineLock> lock(engineLock());
         for (auto& e : t)
             objects().insert(e.second);
         return t;
@@ -210,13 +210,13 @@ void ensureStock() {
 
 std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h) {
     ensureStock();
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     const std::shared_ptr<GdiObject>* o = objects().find(h);
     return o ? *o : nullptr;
 }
 
 HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     HGDIOBJ h = o.get();
     objects().insert(std::move(o));
     return h;
@@ -227,7 +227,7 @@ std::atomic<uint64_t> g_dcsRemoved{0};
 
 Dc* dcOf(HDC hdc) {
     return rememberedLookup<HDC, Dc>(hdc, g_dcsRemoved, [](HDC h) -> Dc* {
-        std::lock_guard<std::recursive_mutex> lock(engineLock());
+        std::lock_guard<EngineLock> lock(engineLock());
         auto it = dcs().find(h);
         return it == dcs().end() ? nullptr : it->second;
     });
@@ -239,13 +239,13 @@ HDC addDc(Dc* dc) {
     dc->font = std::static_pointer_cast<FontObject>(stock(SYSTEM_FONT));
     if (!dc->printer)
         dc->bitmap = std::static_pointer_cast<BitmapObject>(stock(-1));
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     dcs()[dc] = dc;
     return reinterpret_cast<HDC>(dc);
 }
 
 void removeDc(Dc* dc) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     dcs().erase(dc);
     g_dcsRemoved.fetch_add(1, std::memory_order_acq_rel);
 }
@@ -414,7 +414,7 @@ QIVS_PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     ensureStock();
     // The object is taken from its table entry under the lock: one reference for the DC,
     // none for the lookup (a page selects two objects for every line).
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     const std::shared_ptr<GdiObject>* found = dc ? objects().find(object) : nullptr;
     if (!found) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -455,7 +455,7 @@ QIVS_PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
 
 QIVS_PLATFORM_API BOOL DeleteObject(HGDIOBJ object) {
     ensureStock();
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     // A selected object lives on with the DCs that hold it, as its memory is shared.
     if (!objects().eraseUnlessStock(object)) {
         SetLastError(ERROR_INVALID_HANDLE);

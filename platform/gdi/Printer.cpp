@@ -65,7 +65,7 @@ void releaseDevice(Device* dev) {
             EngDeleteSurface(h);
     if (dev->printer)
         ClosePrinter(dev->printer);
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     liveDevices().erase(dev);
 }
 
@@ -174,7 +174,7 @@ bool playBands(Dc& dc) {
 }  // namespace
 
 Device* deviceOf(HDEV hdev) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     auto* d = reinterpret_cast<Device*>(hdev);
     return liveDevices().count(d) ? d : nullptr;
 }
@@ -228,7 +228,7 @@ HDC createPrinterDc(const std::wstring& printerName, const DEVMODEW* dmIn, bool 
     dc->device = std::make_unique<Device>();
     Device& dev = *dc->device;
     {
-        std::lock_guard<std::recursive_mutex> lock(engineLock());
+        std::lock_guard<EngineLock> lock(engineLock());
         liveDevices().insert(&dev);
     }
     dev.printerName = printerName;

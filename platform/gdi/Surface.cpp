@@ -5,14 +5,35 @@
 #include <cstring>
 #include <unordered_set>
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "platform/core/export.h"
 #include "platform/gdi/Engine.h"
 
 namespace platform::gdi {
 
-std::recursive_mutex& engineLock() {
-    static std::recursive_mutex m;
+EngineLock& engineLock() {
+    static EngineLock m;
     return m;
+}
+
+const void* EngineLock::threadToken() {
+    thread_local char token QIVS_INITIAL_EXEC_TLS;
+    return &token;
+}
+
+// Marks the lock waited for and sleeps until a release finds that mark; the state is a futex
+// word (the atomic holds just the int).
+void EngineLock::waitForIt() {
+    auto* word = reinterpret_cast<int*>(&state_);
+    while (state_.exchange(kWaitedFor, std::memory_order_acquire) != kFree)
+        syscall(SYS_futex, word, FUTEX_WAIT_PRIVATE, kWaitedFor, nullptr, nullptr, 0);
+}
+
+void EngineLock::wakeOne() {
+    syscall(SYS_futex, reinterpret_cast<int*>(&state_), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 namespace {
@@ -72,12 +93,12 @@ ULONG EngPalette::fromBgr(uint32_t bgr) const {
 }
 
 EngPalette* lookupPalette(HPALETTE hpal) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     return livePalettes().count(hpal) ? reinterpret_cast<EngPalette*>(hpal) : nullptr;
 }
 
 HPALETTE registerPalette(std::unique_ptr<EngPalette> pal) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     EngPalette* p = pal.release();
     livePalettes().insert(p);
     return reinterpret_cast<HPALETTE>(p);
@@ -127,7 +148,7 @@ static std::atomic<uint64_t> g_surfacesRemoved{0};
 
 EngSurface* lookupSurface(HSURF h) {
     return rememberedLookup<HSURF, EngSurface>(h, g_surfacesRemoved, [](HSURF s) {
-        std::lock_guard<std::recursive_mutex> lock(engineLock());
+        std::lock_guard<EngineLock> lock(engineLock());
         return liveSurfaces().count(s) ? reinterpret_cast<EngSurface*>(s) : nullptr;
     });
 }
@@ -164,7 +185,7 @@ uint32_t valueMask(ULONG format) {
 }
 
 static HSURF registerSurface(EngSurface* s) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     liveSurfaces().insert(s);
     s->so.hsurf = reinterpret_cast<HSURF>(s);
     s->so.iUniq = g_uniq++;
@@ -359,7 +380,7 @@ QIVS_PLATFORM_API HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG 
 }
 
 QIVS_PLATFORM_API BOOL EngDeleteSurface(HSURF hsurf) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     EngSurface* s = lookupSurface(hsurf);
     if (!s) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -409,7 +430,7 @@ QIVS_PLATFORM_API HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* p
 }
 
 QIVS_PLATFORM_API BOOL EngDeletePalette(HPALETTE hpal) {
-    std::lock_guard<std::recursive_mutex> lock(engineLock());
+    std::lock_guard<EngineLock> lock(engineLock());
     EngPalette* p = lookupPalette(hpal);
     if (!p)
         return FALSE;

@@ -5,8 +5,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <winddi.h>
@@ -589,4 +593,42 @@ TEST(EngineBlt, StretchModesPickOrAverage) {
         EngDeleteSurface(d);
     }
     EngDeleteSurface(s);
+}
+
+// Threads that each take the lock twice over still count every increment: the inner take
+// re-enters, the outer ones exclude each other.
+TEST(EngineLock, ReentersOnItsThreadAndExcludesOthers) {
+    EngineLock lock;
+    long counter = 0;
+    constexpr int kThreads = 4, kRounds = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::lock_guard<EngineLock> outer(lock);
+                std::lock_guard<EngineLock> inner(lock);
+                ++counter;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter, long{kThreads} * kRounds);
+}
+
+TEST(EngineLock, AWaiterGoesOnOnlyOnceTheOwnerGivesItBack) {
+    EngineLock lock;
+    std::atomic<bool> entered{false};
+    lock.lock();
+    lock.lock();
+    std::thread waiter([&] {
+        std::lock_guard<EngineLock> g(lock);
+        entered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(entered) << "entered while held once more";
+    lock.unlock();
+    waiter.join();
+    EXPECT_TRUE(entered);
 }

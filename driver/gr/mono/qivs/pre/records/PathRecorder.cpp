@@ -40,42 +40,6 @@ struct PathData {
     const Element* end(const SubpathData& s) const { return begin(s) + s.count; }
 };
 
-// The path being read, kept from call to call for its lists: a page has thousands of paths.
-// A list grown for a very large path is let go afterwards.
-class ReusedPathData {
-  public:
-    ReusedPathData() { data_.elements.reserve(kKeptElements); }
-    ~ReusedPathData() = default;
-    ReusedPathData(const ReusedPathData&) = delete;
-    ReusedPathData& operator=(const ReusedPathData&) = delete;
-    PathData& get() {
-        if (data_.elements.capacity() > kKeptElements)
-            data_ = PathData{};
-        data_.subpaths.clear();
-        data_.elements.clear();
-        data_.closed = data_.hasCurve = false;
-        data_.bounds = RectL{};
-        return data_;
-    }
-
-  private:
-    static constexpr size_t kKeptElements = 4096;
-    PathData data_;
-};
-
-// The thread's lists, looked up once: in a module loaded at run time each access to a
-// thread_local is a call, which the compiler, inlining this, repeats for every member that
-// get() touches.
-[[gnu::noinline]] ReusedPathData& threadScratch() {
-    thread_local ReusedPathData scratch;
-    return scratch;
-}
-
-PathData& pathScratch() {
-    ReusedPathData& scratch = threadScratch();
-    return scratch.get();
-}
-
 bool addBatch(const PATHDATA& pd, PathData& path, bool& open) {
     ULONG first = 0;
     if (pd.flags & PD_BEGINSUBPATH) {
@@ -241,8 +205,30 @@ void shiftPath(PathData& p, FIX dx, FIX dy) {
 
 }  // namespace
 
+// The lists grow to the paths drawn and stay, up to a size worth keeping.
+struct PathScratch::Lists {
+    static constexpr size_t kKeptElements = 4096;
+    PathData path;
+};
+
+PathScratch::PathScratch() : lists_(std::make_unique<Lists>()) {}
+
+PathScratch::~PathScratch() = default;
+
+PathScratch::Lists& PathScratch::fresh() {
+    PathData& p = lists_->path;
+    if (p.elements.capacity() > Lists::kKeptElements)
+        p = PathData{};
+    p.subpaths.clear();
+    p.elements.clear();
+    p.closed = p.hasCurve = false;
+    p.bounds = RectL{};
+    return *lists_;
+}
+
 bool PathRecorder::recordOutline(PATHOBJ* path, GlyphOutlineData& outline) {
-    PathData& p = pathScratch();
+    // An outline is read once, when its glyph is first registered.
+    PathData p;
     if (!readPath(path, p))
         return false;
     PATHOBJ_vGetBounds(path, &outline.bounds);
@@ -259,7 +245,7 @@ bool PathRecorder::recordOutline(PATHOBJ* path, GlyphOutlineData& outline) {
 }
 
 uint8_t* PathRecorder::recordPath(PATHOBJ* path, uint8_t kind) {
-    PathData& p = pathScratch();
+    PathData& p = buffer_.pathScratch().fresh().path;
     if (!readPath(path, p))
         return nullptr;
     const size_t reserve = size_t{path->cCurves} * 40 + 40;

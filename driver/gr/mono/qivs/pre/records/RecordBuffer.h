@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/pre/records/PathScratch.h"
 #include "driver/gr/mono/qivs/pre/records/RecordHost.h"
 
 typedef BOOL(WINAPI* PFN_DrvSplWritePrinter)(HANDLE driver, LPVOID buffer, DWORD bytes,
@@ -57,6 +58,9 @@ class RecordBuffer {
     uint64_t reservedBytes() const { return reserved_; }
     uint32_t recordCount() const { return records_; }
 
+    // Where this buffer's path records are read into first.
+    PathScratch& pathScratch() { return paths_; }
+
   private:
     struct Chunk {
         Chunk* next;
@@ -78,5 +82,6 @@ class RecordBuffer {
     HMODULE module_ = nullptr;
     HANDLE spool_ = nullptr;
     PFN_DrvSplWritePrinter write_ = nullptr;
+    PathScratch paths_;
     uint8_t firstData_[kChunkBytes];
 };

@@ -177,6 +177,42 @@ TEST_F(PathRecorderTest, APathThatCannotBeRecordedLeavesNothing) {
     EXPECT_EQ(flushedRecords(buffer).size(), 0u);
 }
 
+// A buffer reads its paths into lists it keeps: after a path too large to keep them for and
+// one with a curve, a small path is recorded exactly as a fresh buffer records it.
+TEST_F(PathRecorderTest, EachPathIsReadAfreshAfterLargerOnes) {
+    Figure large;
+    for (LONG i = 0; i < 5000; ++i)
+        large.points.push_back(px(i % 300, i / 300));
+    Path big = makePath({large, {{px(0, 0), px(5, 5), px(9, 0), px(3, 3)}, false, true}});
+    Path small = makePath({triangle(7)});
+    ASSERT_NE(paths.recordPath(big.get(), 1), nullptr);
+    ASSERT_NE(paths.recordPath(small.get(), 1), nullptr);
+    TestRecordHost aloneHost;
+    RecordBuffer alone{aloneHost};
+    ASSERT_NE(PathRecorder(alone).recordPath(small.get(), 1), nullptr);
+
+    const auto after = flushedRecords(buffer);
+    const auto fresh = flushedRecords(alone);
+    ASSERT_EQ(after.size(), 2u);
+    ASSERT_EQ(fresh.size(), 1u);
+    EXPECT_EQ(after[1].id, fresh[0].id);
+    EXPECT_EQ(after[1].length, fresh[0].length);
+    const PathRecord* a = after[1].as<PathRecord>();
+    const PathRecord* f = fresh[0].as<PathRecord>();
+    ASSERT_TRUE(a && f);
+    EXPECT_EQ(a->head.flags, f->head.flags);
+    EXPECT_EQ(a->head.sizeCount, f->head.sizeCount);
+    EXPECT_EQ(a->head.bounds.left, f->head.bounds.left);
+    EXPECT_EQ(a->head.bounds.bottom, f->head.bounds.bottom);
+    ASSERT_EQ(a->subpaths.size(), 1u);
+    ASSERT_EQ(f->subpaths.size(), 1u);
+    EXPECT_EQ(a->subpaths[0].start, f->subpaths[0].start);
+    ASSERT_EQ(a->subpaths[0].elements.size(), f->subpaths[0].elements.size());
+    for (size_t i = 0; i < f->subpaths[0].elements.size(); ++i)
+        EXPECT_EQ(a->subpaths[0].elements[i].points, f->subpaths[0].elements[i].points)
+            << "element " << i;
+}
+
 TEST_F(PathRecorderTest, FilledRectanglesHoldTheRectangleTwice) {
     ASSERT_NE(paths.writeFilledRect(RECTL{1, 2, 30, 40}), nullptr);
     auto r = flushedRecords(buffer);
