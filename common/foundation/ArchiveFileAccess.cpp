@@ -1,6 +1,7 @@
 #include "common/foundation/ArchiveFileAccess.h"
 
 #include <memory>
+#include <utility>
 
 #include "common/foundation/CallMemo.h"
 #include "common/foundation/StorageFileAccess.h"
@@ -59,6 +60,21 @@ DateTime ArchiveFileAccess::getFileTime(const std::wstring& name) {
     } catch (...) {
         return DateTime();
     }
+}
+
+std::vector<std::optional<std::vector<unsigned char>>> ArchiveFileAccess::readEach(
+    const std::vector<std::optional<ZipEntryPos>>& positions) {
+    std::vector<std::optional<std::vector<unsigned char>>> found(positions.size());
+    try {
+        auto zip = openArchive(archivePath);
+        for (size_t i = 0; zip && i < positions.size(); ++i) {
+            std::vector<unsigned char> bytes;
+            if (positions[i] && zip->readAt(*positions[i], bytes))
+                found[i] = std::move(bytes);
+        }
+    } catch (...) {
+    }
+    return found;
 }
 
 ArchiveIndex ArchiveFileAccess::getIndex() {

@@ -2,6 +2,7 @@
 // whether they come from the archive or from the file system.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ class ArchiveFileAccess : public FileAccess {
 
     ArchiveIndex getIndex();
     bool readAt(const ZipEntryPos& position, std::vector<unsigned char>& bytes);
+    // The entries at the positions given, from one opening of the archive: one answer per
+    // position, absent for no position or a failed read.
+    std::vector<std::optional<std::vector<unsigned char>>> readEach(
+        const std::vector<std::optional<ZipEntryPos>>& positions);
 
     // The Windows path of the archive file.
     std::wstring archivePath;

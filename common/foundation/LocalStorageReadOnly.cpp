@@ -2,6 +2,8 @@
 
 #include <mutex>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "common/foundation/ByteBuffer.h"
 #include "common/foundation/FileMark.h"
@@ -181,18 +183,24 @@ bool LocalStorage::ReadOnly::readFile(Bytes& bytes, const std::wstring& folder,
     return false;
 }
 
+std::vector<std::optional<LocalStorage::Bytes>> LocalStorage::ReadOnly::readVariants(
+    const std::wstring& folder, const std::wstring& name) {
+    std::vector<std::optional<ZipEntryPos>> positions;
+    positions.push_back(findEntry(folder, name, baseOnly));
+    for (const auto& extension : extensionNames_)
+        positions.push_back(findEntry(folder, name, extension));
+    if (!fileAccess_)
+        return std::vector<std::optional<Bytes>>(positions.size());
+    return fileAccess_->readEach(positions);
+}
+
 bool LocalStorage::ReadOnly::readAllVariants(std::vector<Bytes>& variants,
                                              const std::wstring& folder, const std::wstring& name) {
     try {
         bool found = false;
-        Bytes bytes;
-        if (readFile(bytes, folder, name, baseOnly)) {
-            variants.push_back(bytes);
-            found = true;
-        }
-        for (const auto& extension : extensionNames_) {
-            if (readFile(bytes, folder, name, extension)) {
-                variants.push_back(bytes);
+        for (std::optional<Bytes>& variant : readVariants(folder, name)) {
+            if (variant) {
+                variants.push_back(std::move(*variant));
                 found = true;
             }
         }
@@ -204,21 +212,27 @@ bool LocalStorage::ReadOnly::readAllVariants(std::vector<Bytes>& variants,
 
 bool LocalStorage::ReadOnly::mergeDocument(Json::Value& result, const std::wstring& folder,
                                            const std::wstring& fileName) {
+    std::vector<std::optional<Bytes>> variants;
+    try {
+        variants = readVariants(folder, fileName);
+    } catch (...) {
+        return false;
+    }
     bool found = false;
-    Bytes bytes;
     std::wstring messages;
-    if (readFile(bytes, folder, fileName, baseOnly)) {
-        if (!LocalStorage::parseText(bytes, result, messages)) {
+    if (variants[0]) {
+        if (!LocalStorage::parseText(*variants[0], result, messages)) {
             LocalStorage::showSyntaxError(LocalStorage::nativeFolder(folder) + fileName, messages);
             return false;
         }
         found = true;
     }
-    for (const auto& extension : extensionNames_) {
-        if (!readFile(bytes, folder, fileName, extension))
+    for (size_t i = 0; i < extensionNames_.size(); ++i) {
+        if (!variants[i + 1])
             continue;
+        const std::wstring& extension = extensionNames_[i];
         Json::Value overlay;
-        if (!LocalStorage::parseText(bytes, overlay, messages)) {
+        if (!LocalStorage::parseText(*variants[i + 1], overlay, messages)) {
             LocalStorage::showSyntaxError(LocalStorage::nativeFolder(extensionFolder + extension) +
                                               LocalStorage::nativeFolder(folder) + fileName,
                                           messages);

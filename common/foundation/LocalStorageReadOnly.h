@@ -62,6 +62,10 @@ class LocalStorage::ReadOnly {
     std::optional<ZipEntryPos> lookup(const std::wstring& entryPath) const;
     bool mergeDocument(Json::Value& result, const std::wstring& folder,
                        const std::wstring& fileName);
+    // The base version, then each extension's variant in list order, each absent when missing
+    // or unreadable; one opening of the archive reads them all.
+    std::vector<std::optional<Bytes>> readVariants(const std::wstring& folder,
+                                                   const std::wstring& name);
     // The key of a merged document in the process's share: archive, extensions, document.
     std::wstring sharedKey(const std::wstring& documentKey) const;
 

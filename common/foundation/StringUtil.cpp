@@ -1,5 +1,6 @@
 #include "common/foundation/StringUtil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -14,6 +15,37 @@
 #include <windows.h>
 
 namespace {
+
+// The code pages Windows sets as a machine's ANSI code page: each maps the ASCII range onto
+// itself, so text of that range needs no converter (an iconv set-up and a call per character).
+bool keepsAscii(UINT codePage) {
+    switch (codePage) {
+        case 874:
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case CP_UTF8:
+            return true;
+        default:
+            return codePage >= 1250 && codePage <= 1258;
+    }
+}
+
+// Converts as the machine code page would, up to the first NUL, when every unit before it is
+// ASCII; false (out untouched) otherwise.
+template <typename Out, typename In>
+bool copyAscii(const In& text, Out& out) {
+    const size_t end = std::min(text.find(typename In::value_type(0)), text.size());
+    for (size_t i = 0; i < end; ++i) {
+        if (static_cast<uint32_t>(text[i]) >= 0x80)
+            return false;
+    }
+    if (!keepsAscii(GetACP()))
+        return false;
+    out.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end));
+    return true;
+}
 
 bool isContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
@@ -201,6 +233,9 @@ std::wstring StringUtil::ansiToWide(const std::string& text) {
     try {
         if (text.empty())
             return std::wstring();
+        std::wstring ascii;
+        if (copyAscii(text, ascii))
+            return ascii;
         const int count = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
         if (count <= 0)
             return std::wstring();
@@ -218,6 +253,9 @@ std::string StringUtil::wideToAnsi(const std::wstring& text) {
     try {
         if (text.empty())
             return std::string();
+        std::string ascii;
+        if (copyAscii(text, ascii))
+            return ascii;
         const int count =
             WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
         if (count <= 0)

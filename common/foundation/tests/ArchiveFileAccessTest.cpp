@@ -80,6 +80,30 @@ TEST(ArchiveFileAccess, ReadsEntriesThroughTheInterface) {
     EXPECT_EQ(text(bytes), ">{}");
 }
 
+// Several entries from one opening: one answer per position, none where no position or no
+// entry is.
+TEST(ArchiveFileAccess, ReadsEachPositionGiven) {
+    writeSample();
+    ArchiveFileAccess access(kArchive);
+    const ArchiveIndex index = access.getIndex();
+    ASSERT_EQ(index.size(), 4u);
+    const ZipEntryPos beyond{index.at(L"guide.txt").directoryPosition + 100000, 99};
+    const auto found = access.readEach({index.at(L"gui/main.json"), std::nullopt, beyond,
+                                        index.at(L"gui/layout/page.dij"), index.at(L"guide.txt")});
+    ASSERT_EQ(found.size(), 5u);
+    ASSERT_TRUE(found[0] && found[3] && found[4]);
+    EXPECT_EQ(text(*found[0]), "{\"main\": true}");
+    EXPECT_FALSE(found[1]);
+    EXPECT_FALSE(found[2]);
+    EXPECT_EQ(text(*found[3]), "{}");
+    EXPECT_EQ(text(*found[4]), "g");
+
+    ArchiveFileAccess missing(L"C:\\missing.cfz");
+    const auto none = missing.readEach({index.at(L"guide.txt")});
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_FALSE(none[0]);
+}
+
 TEST(ArchiveFileAccess, DocumentsReadFromTheArchive) {
     writeSample();
     ArchiveFileAccess access(kArchive);

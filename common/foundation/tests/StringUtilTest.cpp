@@ -120,6 +120,31 @@ TEST(StringUtilAnsi, ThroughTheMachineCodePage) {
     EXPECT_EQ(StringUtil::ansiToWide("\x93\xFA\x96\x7B"), L"\u65e5\u672c");
 }
 
+// ASCII text is copied as it stands where the machine's code page keeps that range; any other
+// code page still converts it.
+TEST(StringUtilAnsi, AsciiTextUnderEachCodePage) {
+    struct Case {
+        const wchar_t* codePage;
+        std::wstring wide;
+        std::string ansi;
+    };
+    const Case cases[] = {
+        {L"1252", L"C:\\Drivers\\x64\\3\\QIVSDRV.cfz", "C:\\Drivers\\x64\\3\\QIVSDRV.cfz"},
+        {L"1252", std::wstring(L"ab\0cd", 5), "ab"},
+        {L"1252", L"~\x7f\x01", "~\x7f\x01"},
+        {L"932", L"a\\b~c", "a\\b~c"},
+        {L"932", L"x\u65e5", "x\x93\xFA"},
+        {L"65001", L"path/\u00e9", "path/\xC3\xA9"},
+        {L"500", L"AB", "\xC1\xC2"},  // EBCDIC: no ASCII range of its own
+    };
+    for (const Case& c : cases) {
+        platform::setMachineSetting(L"AnsiCodePage", c.codePage);
+        EXPECT_EQ(StringUtil::wideToAnsi(c.wide), c.ansi) << "code page " << c.codePage;
+        const std::wstring untilNul = c.wide.substr(0, c.wide.find(L'\0'));
+        EXPECT_EQ(StringUtil::ansiToWide(c.ansi), untilNul) << "code page " << c.codePage;
+    }
+}
+
 TEST(StringUtilText, DuplicateAndCase) {
     wchar_t* copy = StringUtil::duplicateWide(L"abc");
     ASSERT_NE(copy, nullptr);

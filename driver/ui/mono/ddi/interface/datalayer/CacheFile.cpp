@@ -1,6 +1,7 @@
 #include "driver/ui/mono/ddi/interface/datalayer/CacheFile.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "common/foundation/ByteBuffer.h"
@@ -59,7 +60,7 @@ bool CacheFile::readTable(StringHash& table, const DateTime& archiveTime) {
             std::wstring key, value;
             if (!buffer.readString(key) || !buffer.readString(value))
                 break;
-            table.add(key, value);
+            table.add(std::move(key), std::move(value));
         }
         return true;
     } catch (...) {

@@ -1,5 +1,6 @@
 #include "driver/ui/mono/ddi/interface/datalayer/StringHash.h"
 
+#include <cwchar>
 #include <new>
 
 // Buckets hold only chain heads, made with the first key: many tables are made and released
@@ -34,29 +35,37 @@ bool StringHash::add(const wchar_t* key, const wchar_t* value) {
     if (!key || !value)
         return false;
     try {
-        return insert(key, value);
+        return insert(std::wstring(key), std::wstring(value));
     } catch (...) {
         return false;  // "Bad Allocation : StringHash::Element" and its siblings
     }
 }
 
+bool StringHash::add(std::wstring&& key, std::wstring&& value) {
+    try {
+        key.resize(std::wcslen(key.c_str()));
+        value.resize(std::wcslen(value.c_str()));
+        return insert(std::move(key), std::move(value));
+    } catch (...) {
+        return false;
+    }
+}
+
 // Everything that can fail is made before the table changes.
-bool StringHash::insert(const wchar_t* key, const wchar_t* value) {
+bool StringHash::insert(std::wstring&& key, std::wstring&& value) {
     if (!buckets_)
         buckets_.reset(new std::unique_ptr<Element>[kBucketCount]());
-    std::unique_ptr<Element>* slot = &buckets_[bucketOf(key)];
+    std::unique_ptr<Element>* slot = &buckets_[bucketOf(key.c_str())];
     while (*slot && (*slot)->key != key)
         slot = &(*slot)->next;
     if (*slot) {
-        std::wstring valueCopy(value);
-        (*slot)->value.swap(valueCopy);
+        (*slot)->value.swap(value);
         return true;
     }
     std::unique_ptr<Element> fresh(new Element);
-    std::wstring keyCopy(key), valueCopy(value);
     reserveListRoom();
-    fresh->key.swap(keyCopy);
-    fresh->value.swap(valueCopy);
+    fresh->key.swap(key);
+    fresh->value.swap(value);
     fresh->used = true;
     *slot = std::move(fresh);
     return enter(slot->get());

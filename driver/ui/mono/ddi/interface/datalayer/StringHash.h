@@ -50,6 +50,9 @@ class StringHash {
     bool add(const std::wstring& key, const std::wstring& value) {
         return add(key.c_str(), value.c_str());
     }
+    // The same, taking the texts over instead of copying them (each up to its first NUL, as
+    // above): a table read from a file is filled with texts made for it.
+    bool add(std::wstring&& key, std::wstring&& value);
     // The stored value, owned by the table; null for a null or absent key.
     const wchar_t* find(const wchar_t* key) const;
     const wchar_t* find(const std::wstring& key) const { return find(key.c_str()); }
@@ -64,7 +67,7 @@ class StringHash {
     static uint32_t bucketOf(const wchar_t* key);
 
   private:
-    bool insert(const wchar_t* key, const wchar_t* value);
+    bool insert(std::wstring&& key, std::wstring&& value);
     void reserveListRoom();
     bool enter(Element* element);
 

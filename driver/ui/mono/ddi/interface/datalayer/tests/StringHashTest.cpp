@@ -37,6 +37,22 @@ TEST(StringHash, KeysAreExactAndASecondAddReplacesTheValue) {
     EXPECT_EQ(walk(table), (Pairs{{L"copies", L"2"}, {L"duplex", L"off"}, {L"Duplex", L"on"}}));
 }
 
+// Texts handed over end where a copied text would: at the first NUL.
+TEST(StringHash, TextsTakenOverMatchCopiedOnes) {
+    StringHash copied(true), taken(true);
+    const Pairs adds = {{L"Duplex", L"on"},
+                        {std::wstring(L"tray\0x", 6), std::wstring(L"auto\0y", 6)},
+                        {L"Duplex", L"off"},
+                        {L"", L""}};
+    for (const auto& add : adds) {
+        EXPECT_TRUE(copied.add(add.first, add.second));
+        EXPECT_TRUE(taken.add(std::wstring(add.first), std::wstring(add.second)));
+    }
+    EXPECT_EQ(walk(taken), walk(copied));
+    EXPECT_EQ(walk(taken), (Pairs{{L"", L""}, {L"tray", L"auto"}, {L"Duplex", L"off"}}));
+    EXPECT_STREQ(taken.find(L"tray"), L"auto");
+}
+
 TEST(StringHash, ATableWithoutKeysFindsNothing) {
     for (bool keepList : {true, false}) {
         StringHash table(keepList);
