@@ -116,8 +116,18 @@ wchar_t wideDefault(UINT cp) {
 // ASCII; on these pages they need no converter (opening one and converting a character at a
 // time costs a few hundred instructions a character).
 bool keepsAscii(UINT cp) {
-    return cp == CP_UTF8 || cp == 20127 || (cp >= 1250 && cp <= 1258) ||
-           (cp >= 28591 && cp <= 28606);
+    switch (cp) {
+        case CP_UTF8:
+        case 20127:
+        case 874:
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+            return true;
+        default:
+            return (cp >= 1250 && cp <= 1258) || (cp >= 28591 && cp <= 28606);
+    }
 }
 
 template <typename Unit>

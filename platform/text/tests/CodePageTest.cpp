@@ -294,12 +294,13 @@ TEST(CodePages, AsciiTextConvertsAsThePagesConverterDoes) {
     const struct {
         UINT cp;
         const char* name;
-    } pages[] = {{CP_UTF8, "UTF-8"},    {20127, "ASCII"},      {1250, "CP1250"},
-                 {1251, "CP1251"},      {1252, "CP1252"},      {1253, "CP1253"},
-                 {1254, "CP1254"},      {1255, "CP1255"},      {1256, "CP1256"},
-                 {1257, "CP1257"},      {1258, "CP1258"},      {28591, "ISO-8859-1"},
-                 {28592, "ISO-8859-2"}, {28595, "ISO-8859-5"}, {28599, "ISO-8859-9"},
-                 {28605, "ISO-8859-15"}};
+    } pages[] = {{CP_UTF8, "UTF-8"},     {20127, "ASCII"},      {1250, "CP1250"},
+                 {1251, "CP1251"},       {1252, "CP1252"},      {1253, "CP1253"},
+                 {1254, "CP1254"},       {1255, "CP1255"},      {1256, "CP1256"},
+                 {1257, "CP1257"},       {1258, "CP1258"},      {28591, "ISO-8859-1"},
+                 {28592, "ISO-8859-2"},  {28595, "ISO-8859-5"}, {28599, "ISO-8859-9"},
+                 {28605, "ISO-8859-15"}, {874, "CP874"},        {932, "CP932"},
+                 {936, "CP936"},         {949, "CP949"},        {950, "CP950"}};
     for (const auto& page : pages) {
         const std::string narrowed = iconvBytes(page.name, "WCHAR_T", wideBytes);
         const bool utf8 = page.cp == CP_UTF8;  // which takes no "used default" flag
