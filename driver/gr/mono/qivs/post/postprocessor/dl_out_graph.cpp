@@ -178,13 +178,9 @@ int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return write_object_command(ctx, QIVS_USE_OBJECT, info->object_id);
 }
 
-// Brush, colour, background mode and raster operation of the object about to be drawn.
-int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
-    // Most objects are drawn with no brush record current, or with the solid brush the printer
-    // has selected: nothing to realise.
-    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
-        return 0;
-    }
+// Background mode and raster operation, changed a few times a page at most. Kept out of
+// sendPaintState, which runs before every object in every band: its frame stays small.
+[[gnu::noinline]] int sendModes(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (dev->pending.bk_mode != dev->sent.bk_mode) {
         if (!PrnSetBackgroundMode(ctx, dev)) {
             return 0;
@@ -199,6 +195,18 @@ int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
         dev->sent.rop = dev->pending.rop;
     }
     return 1;
+}
+
+bool modesInForce(const DEVSTATE* dev) {
+    return dev->pending.bk_mode == dev->sent.bk_mode && dev->pending.rop == dev->sent.rop;
+}
+
+// Brush, colour, background mode and raster operation of the object about to be drawn.
+inline int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
+        return 0;
+    }
+    return modesInForce(dev) || sendModes(ctx, dev) ? 1 : 0;
 }
 
 bool strokes(BYTE kind) {
@@ -219,6 +227,14 @@ int sendAttribute(DRIVERCTX* ctx, DEVSTATE* dev, BYTE opcode, DWORD dirtyBit, BY
     }
     *sent = pending;
     return 1;
+}
+
+// Whether the printer holds every line attribute of pending (what send_line_attributes would
+// leave in sent).
+bool lineAttributesInForce(const GSTATE& pending, const GSTATE& sent) {
+    return pending.line_width == sent.line_width && pending.line_pattern == sent.line_pattern &&
+           pending.style_shift == sent.style_shift && pending.line_cap == sent.line_cap &&
+           pending.line_join == sent.line_join && pending.miter_limit == sent.miter_limit;
 }
 
 // Checks the head fields the handlers read; a shorter record is corrupt.
@@ -629,7 +645,11 @@ int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
     if (!sendPaintState(ctx, dev)) {
         return 0;
     }
-    return !strokes(sdl_paint_kind(record)) || send_line_attributes(ctx, dev) ? 1 : 0;
+    // A page changes its line attributes seldom: most strokes find them sent already.
+    if (!strokes(sdl_paint_kind(record)) || lineAttributesInForce(dev->pending, dev->sent)) {
+        return 1;
+    }
+    return send_line_attributes(ctx, dev);
 }
 
 // ---- objects ----
