@@ -584,12 +584,9 @@ int send_clip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* clip) {
     return write_object_command(ctx, QIVS_USE_OBJECT, clip->object_id);
 }
 
-int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
+int send_pending_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     GSTATE& pending = dev->pending;
     GSTATE& sent = dev->sent;
-    if (pending.clip_kind == CLIP_NONE || pending.clip == sent.clip) {
-        return CLIP_UP_TO_DATE;
-    }
     if (pending.clip_kind == CLIP_RESET) {
         if (sent.clip_kind == CLIP_RESET) {
             return CLIP_UP_TO_DATE;

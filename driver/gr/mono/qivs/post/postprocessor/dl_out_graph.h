@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
-struct DRIVERCTX;
-struct DEVSTATE;
-struct BANDINFO;
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+
 struct GEREGION;
 
 // dl_out_clip results.
@@ -26,8 +26,17 @@ int dl_out_rect(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_scanline(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 
-// Brings the printer's clip up to the pending clip before info's object is drawn.
-int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
+// Sends the pending clip, which the printer does not hold, before info's object is drawn;
+// dl_out_clip's results.
+int send_pending_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
+// Brings the printer's clip up to the pending clip before info's object is drawn. Inline: asked
+// before every object and glyph in every band, and the printer nearly always holds it already.
+inline int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
+    if (dev->pending.clip_kind == CLIP_NONE || dev->pending.clip == dev->sent.clip) {
+        return CLIP_UP_TO_DATE;
+    }
+    return send_pending_clip(ctx, info, dev);
+}
 // Uses (defining first when needed) the clip record as the printer's clip; 1 or 0.
 int send_clip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* clip);
 // Sends the pending line attributes that differ from the sent ones; 1 or 0.
