@@ -679,28 +679,42 @@ int flushobject(DRIVERCTX* ctx, DEVSTATE* dev) {
     return 1;
 }
 
+namespace {
+
+// Whether size more bytes of objects keep within the budget's share, with an id left.
+bool roomForObject(const DEVSTATE* dev, DWORD size) {
+    const double wanted = static_cast<double>(dev->object_memory_used) + size;
+    return wanted <= static_cast<double>(dev->object_memory_budget) * kObjectBudgetShare &&
+           dev->last_object_id < kLastObjectId;
+}
+
+// Deletes every object to make room for one more, id 1; the printer's clip went with them.
+// A few times a page: kept out of getobjectid's frame. Failures are getobjectid's.
+[[gnu::noinline]] int flushForObject(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
+    if (!flushobject(ctx, dev)) {
+        POSTLOG_Exception("getobjectid", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    dev->last_object_id = 1;
+    if (info && dl_out_clip(ctx, info, dev) == CLIP_FAILED) {
+        POSTLOG_Exception("getobjectid", __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
+        return 0;
+    }
+    dev->object_memory_used += size;
+    return 1;
+}
+
+}  // namespace
+
 int getobjectid(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
     if (!ctx || !dev) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    const double wanted = static_cast<double>(dev->object_memory_used) + size;
-    const bool overBudget =
-        wanted > static_cast<double>(dev->object_memory_budget) * kObjectBudgetShare;
-    if (!overBudget && dev->last_object_id < kLastObjectId) {
-        ++dev->last_object_id;
-        dev->object_memory_used += size;
-        return 1;
+    if (!roomForObject(dev, size)) {
+        return flushForObject(ctx, dev, size, info);
     }
-    if (!flushobject(ctx, dev)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 0;
-    }
-    dev->last_object_id = 1;
-    if (info && dl_out_clip(ctx, info, dev) == CLIP_FAILED) {
-        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
-        return 0;
-    }
+    ++dev->last_object_id;
     dev->object_memory_used += size;
     return 1;
 }
