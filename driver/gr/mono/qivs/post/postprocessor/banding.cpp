@@ -431,6 +431,14 @@ void forgetPageRecords(DEVSTATE* dev) {
     dev->previous_fill = nullptr;
 }
 
+void freeBandInfoStore(DEVSTATE* dev) {
+    if (dev->band_info_store) {
+        HeapFree(dev->heap, 0, dev->band_info_store);
+    }
+    dev->band_info_store = nullptr;
+    dev->band_info_capacity = 0;
+}
+
 // What one banding holds, released on every exit.
 class Banding {
   public:
@@ -438,11 +446,15 @@ class Banding {
         : dev_(dev),
           page_width_(dev->page_width),
           page_height_(dev->page_height),
-          path_commands_(dev->path_commands) {
+          path_commands_(dev->path_commands),
+          kept_paths_(dev->path_store) {
+        dev->path_store = KEPTBYTES{};
+        kept_paths_.used = 0;
         dev->path_commands = &kept_paths_;
     }
     ~Banding() {
         dev_->path_commands = path_commands_;
+        keepPathMemory();
         if (dev_->band_infos) {
             end_dobanding(dev_);
         }
@@ -471,7 +483,7 @@ class Banding {
         const DWORD wanted = count ? count : 1;
         dev_->band_info_count = 0;
         if (!dev_->band_info_store || dev_->band_info_capacity < wanted) {
-            release_band_infos(dev_);
+            freeBandInfoStore(dev_);
             dev_->band_info_store = static_cast<BANDINFO*>(
                 HeapAlloc(dev_->heap, HEAP_ZERO_MEMORY, sizeof(BANDINFO) * SIZE_T{wanted}));
             if (!dev_->band_info_store) {
@@ -484,6 +496,19 @@ class Banding {
     }
 
   private:
+    // The path memory goes back to the instance for the next banding; of two (an outer
+    // banding's came back meanwhile) the larger is kept.
+    void keepPathMemory() {
+        KEPTBYTES& store = dev_->path_store;
+        if (store.capacity < kept_paths_.capacity) {
+            std::swap(store, kept_paths_);
+        }
+        if (kept_paths_.bytes) {
+            HeapFree(dev_->heap, 0, kept_paths_.bytes);
+        }
+        store.used = 0;
+    }
+
     DEVSTATE* dev_;
     BANDOPS* ops_ = nullptr;
     int32_t page_width_;
@@ -598,13 +623,14 @@ int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
 }
 
 void release_band_infos(DEVSTATE* dev) {
-    if (dev && dev->band_info_store) {
-        HeapFree(dev->heap, 0, dev->band_info_store);
+    if (!dev) {
+        return;
     }
-    if (dev) {
-        dev->band_info_store = nullptr;
-        dev->band_info_capacity = 0;
+    freeBandInfoStore(dev);
+    if (dev->path_store.bytes) {
+        HeapFree(dev->heap, 0, dev->path_store.bytes);
     }
+    dev->path_store = KEPTBYTES{};
 }
 
 void end_dobanding(DEVSTATE* dev) {

@@ -101,20 +101,27 @@ constexpr size_t kKeptPathBytes = size_t{16} << 20;
 constexpr size_t kKeptFirstBytes = size_t{64} << 10;
 constexpr size_t kKeptSizeBytes = 4;  // each kept command follows its size
 
-// Room for size more kept bytes; null when the page keeps no more.
-BYTE* keptRoom(KEPTBYTES* kept, size_t size) {
+// Room for size more kept bytes; null when the page keeps no more. The bytes kept so far move
+// to memory twice as large when they need more.
+BYTE* keptRoom(HANDLE heap, KEPTBYTES* kept, size_t size) {
     const size_t wanted = kept->used + size;
     if (wanted > kKeptPathBytes) {
         return nullptr;
     }
-    if (kept->bytes.size() < wanted) {
-        try {
-            kept->bytes.resize(std::max({wanted, 2 * kept->bytes.size(), kKeptFirstBytes}));
-        } catch (const std::bad_alloc&) {
+    if (kept->capacity < wanted) {
+        const size_t capacity = std::max({wanted, 2 * kept->capacity, kKeptFirstBytes});
+        auto* bytes = static_cast<BYTE*>(HeapAlloc(heap, 0, capacity));
+        if (!bytes) {
             return nullptr;
         }
+        if (kept->bytes) {
+            std::memcpy(bytes, kept->bytes, kept->used);
+            HeapFree(heap, 0, kept->bytes);
+        }
+        kept->bytes = bytes;
+        kept->capacity = capacity;
     }
-    return kept->bytes.data() + kept->used;
+    return kept->bytes + kept->used;
 }
 
 // A path goes out again in every band after a flush cleared its object, and once more as a
@@ -124,13 +131,13 @@ int pathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     const BYTE* record = info->record;
     KEPTBYTES* kept = dev->path_commands;
     if (kept && info->path_command != 0) {
-        const BYTE* at = kept->bytes.data() + (info->path_command - 1);
+        const BYTE* at = kept->bytes + (info->path_command - 1);
         return PrnPathAgain(ctx, at + kKeptSizeBytes, u32At(at));
     }
     const DWORD length = recordLength(record);
     const BYTE code = fullPathCode(record);
     const size_t room = PrnPathCommandRoom(record, length);
-    BYTE* at = kept && room ? keptRoom(kept, kKeptSizeBytes + room) : nullptr;
+    BYTE* at = kept && room ? keptRoom(dev->heap, kept, kKeptSizeBytes + room) : nullptr;
     if (!at) {
         return PrnPathData(ctx, dev, record, length, code);
     }
