@@ -160,7 +160,7 @@ int shapeCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
 }
 
 // Defines the record as the next device object; its id goes to info.
-int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFor) {
+inline int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFor) {
     if (!getobjectid(ctx, dev, object_size(dev, info->record), clipFor)) {
         return 0;
     }
@@ -175,7 +175,8 @@ int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFo
 // Draws the record in this band. A device object pays off only when a later band draws it again
 // by its id; in its last band (its only one, or the last after a flush cleared its id) the record
 // goes out as its plain drawing command, which the device draws at once and keeps no memory for.
-int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+// Inline, with defineObject: every object passes here in its first band.
+inline int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (info->countdown < 0) {
         return shapeCommand(ctx, dev, info);
     }
