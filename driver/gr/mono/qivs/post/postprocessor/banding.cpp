@@ -237,20 +237,39 @@ struct BandWalk {
     // empty when the page is walked record by record.
     std::vector<DWORD> bandStart;
     std::vector<DWORD> entries;
+    // Scratch of the index's making.
+    struct DueRange {
+        DWORD record, first, end;
+    };
+    std::vector<DueRange> ranges;
+    std::vector<int64_t> change;
+    std::vector<DWORD> next;
 
     int32_t lastColor() const { return static_cast<int32_t>(colors.size()) - 1; }
 };
+
+}  // namespace
+
+// The walk's memory, kept by the instance from page to page as the BANDINFO store is: a page
+// asks for about as much as the last one. Every field is filled anew for each page.
+struct BANDWALK {
+    BandWalk walk;
+};
+
+namespace {
 
 void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
     walk->ids.resize(records);
     walk->deferrable.resize(records);
     walk->colorBefore.resize(records);
+    walk->colors.clear();
     for (DWORD i = 0; i < records; ++i) {
         const BANDINFO& info = dev->band_infos[i];
         walk->ids[i] = info.record[0];
         walk->colorBefore[i] = walk->lastColor();
-        if (deferrableColor(dev, info, bands)) {
-            walk->deferrable[i] = 1;
+        const bool deferrable = deferrableColor(dev, info, bands);
+        walk->deferrable[i] = deferrable ? 1 : 0;
+        if (deferrable) {
             std::array<BYTE, sizeof(GSTATE::color)> color{};
             std::memcpy(color.data(), info.record, info.record[1]);
             walk->colors.push_back(color);
@@ -261,12 +280,11 @@ void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk
 // Counts the due records of each band (from the differences at the ends of each record's
 // range), then places them, each band's in page order.
 void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
-    struct DueRange {
-        DWORD record, first, end;
-    };
-    std::vector<DueRange> ranges;
-    ranges.reserve(records);
-    std::vector<int64_t> change(size_t{bands} + 1, 0);
+    walk->bandStart.clear();
+    auto& ranges = walk->ranges;
+    ranges.clear();
+    auto& change = walk->change;
+    change.assign(size_t{bands} + 1, 0);
     uint64_t total = 0;
     for (DWORD i = 0; i < records; ++i) {
         DWORD first, end;
@@ -274,7 +292,7 @@ void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk)
         if (walk->deferrable[i] || first == end) {
             continue;
         }
-        ranges.push_back(DueRange{i, first, end});
+        ranges.push_back(BandWalk::DueRange{i, first, end});
         total += end - first;
         ++change[first];
         --change[end];
@@ -282,20 +300,21 @@ void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk)
     if (total > kMaxIndexEntries || 2 * total > uint64_t{records} * bands) {
         return;
     }
-    std::vector<DWORD> start(size_t{bands} + 1, 0);
+    auto& start = walk->bandStart;
+    start.assign(size_t{bands} + 1, 0);
     int64_t due = 0;
     for (DWORD b = 0; b < bands; ++b) {
         due += change[b];
         start[b + 1] = start[b] + static_cast<DWORD>(due);
     }
     walk->entries.resize(total);
-    std::vector<DWORD> next(start.begin(), start.end() - 1);
-    for (const DueRange& r : ranges) {
+    auto& next = walk->next;
+    next.assign(start.begin(), start.end() - 1);
+    for (const BandWalk::DueRange& r : ranges) {
         for (DWORD b = r.first; b < r.end; ++b) {
             walk->entries[next[b]++] = r.record;
         }
     }
-    walk->bandStart = std::move(start);
 }
 
 bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWalk* walk) {
@@ -411,7 +430,13 @@ bool writeBands(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records
             return false;
         }
     }
-    BandWalk walk;
+    if (!dev->band_walk) {
+        dev->band_walk = new (std::nothrow) BANDWALK;
+    }
+    if (!dev->band_walk) {
+        return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
+    }
+    BandWalk& walk = dev->band_walk->walk;
     if (!makeBandWalk(dev, ops, records, &walk)) {
         return false;
     }
@@ -627,6 +652,8 @@ void release_band_infos(DEVSTATE* dev) {
         return;
     }
     freeBandInfoStore(dev);
+    delete dev->band_walk;
+    dev->band_walk = nullptr;
     if (dev->path_store.bytes) {
         HeapFree(dev->heap, 0, dev->path_store.bytes);
     }

@@ -110,8 +110,8 @@ inline int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id) {
     const BYTE cmd[3] = {opcode, static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
     return dorwcwrite(ctx, cmd, sizeof cmd);
 }
-// Frees the BANDINFO and path command memory that bandings keep from page to page (at the
-// instance's end).
+// Frees the BANDINFO, path command and band walk memory that bandings keep from page to page
+// (at the instance's end).
 void release_band_infos(DEVSTATE* dev);
 // Frees the saved clips of the page's clip paths.
 void end_dobanding(DEVSTATE* dev);

@@ -93,6 +93,8 @@ struct KEPTBYTES {
     size_t used;  // the first used bytes are kept
 };
 
+struct BANDWALK;
+
 struct DEVSTATE {
     // memory
     HANDLE heap;
@@ -161,6 +163,7 @@ struct DEVSTATE {
     // The memory of the kept path commands between bandings, kept from page to page as the
     // BANDINFO store is and freed with the instance.
     KEPTBYTES path_store;
+    BANDWALK* band_walk;  // the band walk's index memory, kept the same way
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
     BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver
