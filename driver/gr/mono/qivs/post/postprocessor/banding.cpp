@@ -329,7 +329,9 @@ bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWa
     return true;
 }
 
-bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index) {
+// Outputs record index by its handler, or an object defined already by its id. Inline, as
+// outputDue is, in the walks: they do this for every record output in every band.
+inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index) {
     BANDINFO* info = &dev->band_infos[index];
     const BYTE id = walk.ids[index];
     if (info->object_id != 0 && isObjectRecord(id) &&
@@ -366,7 +368,8 @@ void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
 
 // Outputs due record i, after the colour a walk over all records would have replayed before it;
 // previous is the colour that was waiting before the record output last.
-bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i, int32_t* previous) {
+inline bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i,
+                      int32_t* previous) {
     replayColor(dev, walk, walk.colorBefore[i], *previous);
     *previous = walk.colorBefore[i];
     return outputRecord(ctx, dev, walk, i);
