@@ -124,16 +124,11 @@ BYTE* keptRoom(HANDLE heap, KEPTBYTES* kept, size_t size) {
     return kept->bytes + kept->used;
 }
 
-// A path goes out again in every band after a flush cleared its object, and once more as a
-// plain command in its last band, each time as the same bytes: the command made first is kept
-// (its size, then its bytes) while the page is banded and copied after that.
-int pathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+// A path's first command: made (kept when the page's kept bytes have room) and sent. Out of
+// pathCommand's frame, which most often copies a kept command.
+[[gnu::noinline]] int firstPathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     const BYTE* record = info->record;
     KEPTBYTES* kept = dev->path_commands;
-    if (kept && info->path_command != 0) {
-        const BYTE* at = kept->bytes + (info->path_command - 1);
-        return PrnPathAgain(ctx, at + kKeptSizeBytes, u32At(at));
-    }
     const DWORD length = recordLength(record);
     const BYTE code = fullPathCode(record);
     const size_t room = PrnPathCommandRoom(record, length);
@@ -149,6 +144,18 @@ int pathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     info->path_command = static_cast<DWORD>(kept->used + 1);
     kept->used += kKeptSizeBytes + size;
     return PrnPathAgain(ctx, at + kKeptSizeBytes, size);
+}
+
+// A path goes out again in every band after a flush cleared its object, and once more as a
+// plain command in its last band, each time as the same bytes: the command made first is kept
+// (its size, then its bytes) while the page is banded and copied after that.
+int pathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    const KEPTBYTES* kept = dev->path_commands;
+    if (kept && info->path_command != 0) {
+        const BYTE* at = kept->bytes + (info->path_command - 1);
+        return PrnPathAgain(ctx, at + kKeptSizeBytes, u32At(at));
+    }
+    return firstPathCommand(ctx, dev, info);
 }
 
 // The record's shape command: a rectangle, or a path.
