@@ -555,7 +555,8 @@ bool matchesInDriver(const CMMCTRL& control) {
     return control.mode == 2 && control.printer_side == 0;
 }
 
-void colorOneControl(DEVSTATE* dev, BYTE* color, CMMOBJECT kind, WORD* colorFlags) {
+// Inline in graphic_color: pass 1 routes the colour of every drawn object.
+inline void colorOneControl(DEVSTATE* dev, BYTE* color, CMMOBJECT kind, WORD* colorFlags) {
     CMMCTRL* control = &dev->cmm[kind];
     const BYTE force = dev->force_gray[kind];
     if (control->adjust_on) {
