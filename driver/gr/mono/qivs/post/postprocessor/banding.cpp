@@ -370,8 +370,9 @@ void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
 // previous is the colour that was waiting before the record output last.
 inline bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i,
                       int32_t* previous) {
-    replayColor(dev, walk, walk.colorBefore[i], *previous);
-    *previous = walk.colorBefore[i];
+    const int32_t color = walk.colorBefore[i];
+    replayColor(dev, walk, color, *previous);
+    *previous = color;
     return outputRecord(ctx, dev, walk, i);
 }
 
@@ -393,8 +394,10 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
 // The band's own records, in page order.
 bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, int32_t band) {
     int32_t previous = -1;
-    for (DWORD e = walk.bandStart[band]; e < walk.bandStart[band + 1]; ++e) {
-        const DWORD i = walk.entries[e];
+    // Taken once: the outputs' byte stores could alias the vectors' fields.
+    const DWORD* const end = walk.entries.data() + walk.bandStart[band + 1];
+    for (const DWORD* entry = walk.entries.data() + walk.bandStart[band]; entry != end; ++entry) {
+        const DWORD i = *entry;
         BANDINFO* info = &dev->band_infos[i];
         // dueInBand moves the countdown on as the full walk does; the record is always due here.
         if (dueInBand(info, band) && !outputDue(ctx, dev, walk, i, &previous)) {
