@@ -329,10 +329,10 @@ bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWa
     return true;
 }
 
-// Outputs record index by its handler, or an object defined already by its id. Inline, as
-// outputDue is, in the walks: they do this for every record output in every band.
-inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index) {
-    BANDINFO* info = &dev->band_infos[index];
+// Outputs record index (info its BANDINFO) by its handler, or an object defined already by its
+// id. Inline, as outputDue is, in the walks: they do this for every record output in every band.
+inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index,
+                         BANDINFO* info) {
     const BYTE id = walk.ids[index];
     if (info->object_id != 0 && isObjectRecord(id) &&
         !sdl_is_clip_kind(sdl_paint_kind(info->record))) {
@@ -348,7 +348,6 @@ inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DW
             return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
         }
     }
-    ++(dev->form_render ? dev->band_records_form : dev->band_records_page);
     return true;
 }
 
@@ -361,32 +360,42 @@ void replayColor(DEVSTATE* dev, const BandWalk& walk, int32_t color, int32_t pre
     }
 }
 
-void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
-    (dev->form_render ? dev->band_records_form : dev->band_records_page) +=
-        static_cast<DWORD>(walk.colors.size());
+// Adds records output in the band to its counter (a walk counts its own in a local).
+void countOutputs(DEVSTATE* dev, DWORD records) {
+    (dev->form_render ? dev->band_records_form : dev->band_records_page) += records;
 }
 
-// Outputs due record i, after the colour a walk over all records would have replayed before it;
-// previous is the colour that was waiting before the record output last.
-inline bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i,
+void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
+    countOutputs(dev, static_cast<DWORD>(walk.colors.size()));
+}
+
+// Outputs due record i (info its BANDINFO), after the colour a walk over all records would have
+// replayed before it; previous is the colour that was waiting before the record output last.
+inline bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i, BANDINFO* info,
                       int32_t* previous) {
     const int32_t color = walk.colorBefore[i];
     replayColor(dev, walk, color, *previous);
     *previous = color;
-    return outputRecord(ctx, dev, walk, i);
+    return outputRecord(ctx, dev, walk, i, info);
 }
 
 // Every record, in page order.
 bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records,
                     int32_t band) {
     int32_t previous = -1;
+    DWORD output = 0;
     for (DWORD i = 0; i < records; ++i) {
         BANDINFO* info = &dev->band_infos[i];
-        if (dueInBand(info, band) && !walk.deferrable[i] &&
-            !outputDue(ctx, dev, walk, i, &previous)) {
+        if (!dueInBand(info, band) || walk.deferrable[i]) {
+            continue;
+        }
+        if (!outputDue(ctx, dev, walk, i, info, &previous)) {
+            countOutputs(dev, output);
             return false;
         }
+        ++output;
     }
+    countOutputs(dev, output);
     replayColor(dev, walk, walk.lastColor(), previous);
     return true;
 }
@@ -396,14 +405,21 @@ bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, int32_t 
     int32_t previous = -1;
     // Taken once: the outputs' byte stores could alias the vectors' fields.
     const DWORD* const end = walk.entries.data() + walk.bandStart[band + 1];
+    DWORD output = 0;
     for (const DWORD* entry = walk.entries.data() + walk.bandStart[band]; entry != end; ++entry) {
         const DWORD i = *entry;
         BANDINFO* info = &dev->band_infos[i];
         // dueInBand moves the countdown on as the full walk does; the record is always due here.
-        if (dueInBand(info, band) && !outputDue(ctx, dev, walk, i, &previous)) {
+        if (!dueInBand(info, band)) {
+            continue;
+        }
+        if (!outputDue(ctx, dev, walk, i, info, &previous)) {
+            countOutputs(dev, output);
             return false;
         }
+        ++output;
     }
+    countOutputs(dev, output);
     replayColor(dev, walk, walk.lastColor(), previous);
     return true;
 }
