@@ -691,7 +691,10 @@ int out_rect_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     return drawObject(ctx, dev, info);
 }
 
-int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
+namespace {
+
+// out_path_object, inline in dl_out_polybezier: the first band of every path passes there.
+inline int outPathObject(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     const int clip = dl_out_clip(ctx, info, dev);
     if (clip != CLIP_UP_TO_DATE) {
         return clip == CLIP_OUTSIDE ? 1 : 0;
@@ -700,6 +703,12 @@ int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
         return 0;
     }
     return drawObject(ctx, dev, info);
+}
+
+}  // namespace
+
+int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
+    return outPathObject(ctx, info, dev);
 }
 
 int out_scanline_record(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
@@ -771,7 +780,7 @@ int dl_out_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
         return 1;
     }
     if (!scanConverts(dev, info)) {
-        if (!out_path_object(ctx, info, dev)) {
+        if (!outPathObject(ctx, info, dev)) {
             POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
             return 0;
         }
