@@ -193,35 +193,12 @@ inline int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return write_object_command(ctx, QIVS_USE_OBJECT, info->object_id);
 }
 
-// Background mode and raster operation, changed a few times a page at most. Kept out of
-// sendPaintState, which runs before every object in every band: its frame stays small.
-[[gnu::noinline]] int sendModes(DRIVERCTX* ctx, DEVSTATE* dev) {
-    if (dev->pending.bk_mode != dev->sent.bk_mode) {
-        if (!PrnSetBackgroundMode(ctx, dev)) {
-            return 0;
-        }
-        dev->sent.bk_mode = dev->pending.bk_mode;
-    }
-    if (dev->pending.rop != dev->sent.rop) {
-        const BYTE cmd[2] = {QIVS_ROP, dev->pending.rop};
-        if (!writeBytes(ctx, cmd, sizeof cmd)) {
-            return 0;
-        }
-        dev->sent.rop = dev->pending.rop;
-    }
-    return 1;
-}
-
-bool modesInForce(const DEVSTATE* dev) {
-    return dev->pending.bk_mode == dev->sent.bk_mode && dev->pending.rop == dev->sent.rop;
-}
-
 // Brush, colour, background mode and raster operation of the object about to be drawn.
 inline int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
         return 0;
     }
-    return modesInForce(dev) || sendModes(ctx, dev) ? 1 : 0;
+    return paint_modes_in_force(dev) || send_paint_modes(ctx, dev) ? 1 : 0;
 }
 
 bool strokes(BYTE kind) {
@@ -242,14 +219,6 @@ int sendAttribute(DRIVERCTX* ctx, DEVSTATE* dev, BYTE opcode, DWORD dirtyBit, BY
     }
     *sent = pending;
     return 1;
-}
-
-// Whether the printer holds every line attribute of pending (what send_line_attributes would
-// leave in sent).
-bool lineAttributesInForce(const GSTATE& pending, const GSTATE& sent) {
-    return pending.line_width == sent.line_width && pending.line_pattern == sent.line_pattern &&
-           pending.style_shift == sent.style_shift && pending.line_cap == sent.line_cap &&
-           pending.line_join == sent.line_join && pending.miter_limit == sent.miter_limit;
 }
 
 // Checks the head fields the handlers read; a shorter record is corrupt.
@@ -653,15 +622,22 @@ int send_line_attributes(DRIVERCTX* ctx, DEVSTATE* dev) {
     return 1;
 }
 
-int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
-    if (!sendPaintState(ctx, dev)) {
-        return 0;
+// Changed a few times a page at most: out of the checks made before every object.
+int send_paint_modes(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev->pending.bk_mode != dev->sent.bk_mode) {
+        if (!PrnSetBackgroundMode(ctx, dev)) {
+            return 0;
+        }
+        dev->sent.bk_mode = dev->pending.bk_mode;
     }
-    // A page changes its line attributes seldom: most strokes find them sent already.
-    if (!strokes(sdl_paint_kind(record)) || lineAttributesInForce(dev->pending, dev->sent)) {
-        return 1;
+    if (dev->pending.rop != dev->sent.rop) {
+        const BYTE cmd[2] = {QIVS_ROP, dev->pending.rop};
+        if (!writeBytes(ctx, cmd, sizeof cmd)) {
+            return 0;
+        }
+        dev->sent.rop = dev->pending.rop;
     }
-    return send_line_attributes(ctx, dev);
+    return 1;
 }
 
 // ---- objects ----
