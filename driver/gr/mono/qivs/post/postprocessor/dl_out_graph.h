@@ -12,6 +12,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 
 struct GEREGION;
 

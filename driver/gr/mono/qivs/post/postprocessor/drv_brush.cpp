@@ -242,13 +242,13 @@ void drv_brush_cache_free(DEVSTATE* dev) {
     dev->current_brush = nullptr;
 }
 
-namespace {
-
-// The brush of the current record when the printer does not have it in force: selected, after
-// its pattern is downloaded when it is new. Not inlined into drv_realize_brush, which is asked
-// before every object and glyph and then mostly answers at once: this part's frame would be
-// set up for every call.
-[[gnu::noinline]] int realizeBrushChange(DRIVERCTX* ctx, DEVSTATE* dev) {
+int drv_realize_brush_change(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (!ctx || !dev) {
+        POSTLOG_Exception("drv_realize_brush", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (drv_brush_in_force(dev))
+        return 1;
     const BYTE* brush = dev->current_brush;
     if (!(brush[1] & BRUSH_PATTERNED))
         return realizeSolid(ctx, dev);
@@ -267,16 +267,4 @@ namespace {
         return drv_brush_select(ctx, dev, entry, entry->device_id);
     }
     return selectByNumber(ctx, dev, entry->device_id);
-}
-
-}  // namespace
-
-int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev) {
-    if (!ctx || !dev) {
-        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
-        return 0;
-    }
-    if (drv_brush_in_force(dev))
-        return 1;
-    return realizeBrushChange(ctx, dev);
 }
