@@ -59,8 +59,6 @@ const BandHandlerEntry kBandHandlers[] = {
 };
 
 // Object memory may use this share of the budget.
-constexpr double kObjectBudgetShare = 0.8;
-constexpr WORD kLastObjectId = 0xFFFF;
 constexpr BYTE kDeleteObjects[4] = {QIVS_DELETE_OBJECTS, 2, 0, 0};
 
 // Control record operations (byte 1).
@@ -755,18 +753,16 @@ int flushobject(DRIVERCTX* ctx, DEVSTATE* dev) {
     return 1;
 }
 
-namespace {
-
-// Whether size more bytes of objects keep within the budget's share, with an id left.
-bool roomForObject(const DEVSTATE* dev, DWORD size) {
-    const double wanted = static_cast<double>(dev->object_memory_used) + size;
-    return wanted <= static_cast<double>(dev->object_memory_budget) * kObjectBudgetShare &&
-           dev->last_object_id < kLastObjectId;
-}
-
-// Deletes every object to make room for one more, id 1; the printer's clip went with them.
-// A few times a page: kept out of getobjectid's frame. Failures are getobjectid's.
-[[gnu::noinline]] int flushForObject(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
+int getobjectid_flush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
+    if (!ctx || !dev) {
+        POSTLOG_Exception("getobjectid", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    if (object_room(dev, size)) {
+        ++dev->last_object_id;
+        dev->object_memory_used += size;
+        return 1;
+    }
     if (!flushobject(ctx, dev)) {
         POSTLOG_Exception("getobjectid", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return 0;
@@ -776,21 +772,6 @@ bool roomForObject(const DEVSTATE* dev, DWORD size) {
         POSTLOG_Exception("getobjectid", __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
         return 0;
     }
-    dev->object_memory_used += size;
-    return 1;
-}
-
-}  // namespace
-
-int getobjectid(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
-    if (!ctx || !dev) {
-        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
-        return 0;
-    }
-    if (!roomForObject(dev, size)) {
-        return flushForObject(ctx, dev, size, info);
-    }
-    ++dev->last_object_id;
     dev->object_memory_used += size;
     return 1;
 }
