@@ -320,6 +320,7 @@ void bandPage(benchmark::State& state, const PageList& page, bool rasterise, boo
         pageBytes = sink.bytes - before;
     }
     Fclose(&ctx);
+    release_band_infos(dev.get());
     ge_delete(dev->ge);
     mmDestroy(dev->pool);
     HeapFree(heap, 0, dev->pool);

@@ -59,8 +59,6 @@ const BandHandlerEntry kBandHandlers[] = {
 };
 
 // Object memory may use this share of the budget.
-constexpr double kObjectBudgetShare = 0.8;
-constexpr WORD kLastObjectId = 0xFFFF;
 constexpr BYTE kDeleteObjects[4] = {QIVS_DELETE_OBJECTS, 2, 0, 0};
 
 // Control record operations (byte 1).
@@ -237,20 +235,39 @@ struct BandWalk {
     // empty when the page is walked record by record.
     std::vector<DWORD> bandStart;
     std::vector<DWORD> entries;
+    // Scratch of the index's making.
+    struct DueRange {
+        DWORD record, first, end;
+    };
+    std::vector<DueRange> ranges;
+    std::vector<int64_t> change;
+    std::vector<DWORD> next;
 
     int32_t lastColor() const { return static_cast<int32_t>(colors.size()) - 1; }
 };
+
+}  // namespace
+
+// The walk's memory, kept by the instance from page to page as the BANDINFO store is: a page
+// asks for about as much as the last one. Every field is filled anew for each page.
+struct BANDWALK {
+    BandWalk walk;
+};
+
+namespace {
 
 void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
     walk->ids.resize(records);
     walk->deferrable.resize(records);
     walk->colorBefore.resize(records);
+    walk->colors.clear();
     for (DWORD i = 0; i < records; ++i) {
         const BANDINFO& info = dev->band_infos[i];
         walk->ids[i] = info.record[0];
         walk->colorBefore[i] = walk->lastColor();
-        if (deferrableColor(dev, info, bands)) {
-            walk->deferrable[i] = 1;
+        const bool deferrable = deferrableColor(dev, info, bands);
+        walk->deferrable[i] = deferrable ? 1 : 0;
+        if (deferrable) {
             std::array<BYTE, sizeof(GSTATE::color)> color{};
             std::memcpy(color.data(), info.record, info.record[1]);
             walk->colors.push_back(color);
@@ -261,12 +278,11 @@ void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk
 // Counts the due records of each band (from the differences at the ends of each record's
 // range), then places them, each band's in page order.
 void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
-    struct DueRange {
-        DWORD record, first, end;
-    };
-    std::vector<DueRange> ranges;
-    ranges.reserve(records);
-    std::vector<int64_t> change(size_t{bands} + 1, 0);
+    walk->bandStart.clear();
+    auto& ranges = walk->ranges;
+    ranges.clear();
+    auto& change = walk->change;
+    change.assign(size_t{bands} + 1, 0);
     uint64_t total = 0;
     for (DWORD i = 0; i < records; ++i) {
         DWORD first, end;
@@ -274,7 +290,7 @@ void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk)
         if (walk->deferrable[i] || first == end) {
             continue;
         }
-        ranges.push_back(DueRange{i, first, end});
+        ranges.push_back(BandWalk::DueRange{i, first, end});
         total += end - first;
         ++change[first];
         --change[end];
@@ -282,20 +298,21 @@ void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk)
     if (total > kMaxIndexEntries || 2 * total > uint64_t{records} * bands) {
         return;
     }
-    std::vector<DWORD> start(size_t{bands} + 1, 0);
+    auto& start = walk->bandStart;
+    start.assign(size_t{bands} + 1, 0);
     int64_t due = 0;
     for (DWORD b = 0; b < bands; ++b) {
         due += change[b];
         start[b + 1] = start[b] + static_cast<DWORD>(due);
     }
     walk->entries.resize(total);
-    std::vector<DWORD> next(start.begin(), start.end() - 1);
-    for (const DueRange& r : ranges) {
+    auto& next = walk->next;
+    next.assign(start.begin(), start.end() - 1);
+    for (const BandWalk::DueRange& r : ranges) {
         for (DWORD b = r.first; b < r.end; ++b) {
             walk->entries[next[b]++] = r.record;
         }
     }
-    walk->bandStart = std::move(start);
 }
 
 bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWalk* walk) {
@@ -310,8 +327,10 @@ bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWa
     return true;
 }
 
-bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index) {
-    BANDINFO* info = &dev->band_infos[index];
+// Outputs record index (info its BANDINFO) by its handler, or an object defined already by its
+// id. Inline, as outputDue is, in the walks: they do this for every record output in every band.
+inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index,
+                         BANDINFO* info) {
     const BYTE id = walk.ids[index];
     if (info->object_id != 0 && isObjectRecord(id) &&
         !sdl_is_clip_kind(sdl_paint_kind(info->record))) {
@@ -327,7 +346,6 @@ bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD ind
             return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
         }
     }
-    ++(dev->form_render ? dev->band_records_form : dev->band_records_page);
     return true;
 }
 
@@ -340,30 +358,42 @@ void replayColor(DEVSTATE* dev, const BandWalk& walk, int32_t color, int32_t pre
     }
 }
 
-void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
-    (dev->form_render ? dev->band_records_form : dev->band_records_page) +=
-        static_cast<DWORD>(walk.colors.size());
+// Adds records output in the band to its counter (a walk counts its own in a local).
+void countOutputs(DEVSTATE* dev, DWORD records) {
+    (dev->form_render ? dev->band_records_form : dev->band_records_page) += records;
 }
 
-// Outputs due record i, after the colour a walk over all records would have replayed before it;
-// previous is the colour that was waiting before the record output last.
-bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i, int32_t* previous) {
-    replayColor(dev, walk, walk.colorBefore[i], *previous);
-    *previous = walk.colorBefore[i];
-    return outputRecord(ctx, dev, walk, i);
+void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
+    countOutputs(dev, static_cast<DWORD>(walk.colors.size()));
+}
+
+// Outputs due record i (info its BANDINFO), after the colour a walk over all records would have
+// replayed before it; previous is the colour that was waiting before the record output last.
+inline bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i, BANDINFO* info,
+                      int32_t* previous) {
+    const int32_t color = walk.colorBefore[i];
+    replayColor(dev, walk, color, *previous);
+    *previous = color;
+    return outputRecord(ctx, dev, walk, i, info);
 }
 
 // Every record, in page order.
 bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records,
                     int32_t band) {
     int32_t previous = -1;
+    DWORD output = 0;
     for (DWORD i = 0; i < records; ++i) {
         BANDINFO* info = &dev->band_infos[i];
-        if (dueInBand(info, band) && !walk.deferrable[i] &&
-            !outputDue(ctx, dev, walk, i, &previous)) {
+        if (!dueInBand(info, band) || walk.deferrable[i]) {
+            continue;
+        }
+        if (!outputDue(ctx, dev, walk, i, info, &previous)) {
+            countOutputs(dev, output);
             return false;
         }
+        ++output;
     }
+    countOutputs(dev, output);
     replayColor(dev, walk, walk.lastColor(), previous);
     return true;
 }
@@ -388,7 +418,7 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
         BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
-    (dev->form_render ? dev->band_records_form : dev->band_records_page) += n;
+    countOutputs(dev, n);
     return n;
 }
 
@@ -396,12 +426,17 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
 [[gnu::noinline]] bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk,
                                      int32_t band) {
     int32_t previous = -1;
+    // Taken once: the outputs' byte stores could alias the vectors' fields.
+    const DWORD* const entries = walk.entries.data();
+    const BYTE* const ids = walk.ids.data();
     const DWORD end = walk.bandStart[band + 1];
+    DWORD output = 0;
     for (DWORD e = walk.bandStart[band]; e < end; ++e) {
-        const DWORD i = walk.entries[e];
-        if (walk.ids[i] == SDL_PUTCHARBITMAP) {
+        const DWORD i = entries[e];
+        if (ids[i] == SDL_PUTCHARBITMAP) {
             const DWORD run = outputGlyphRun(ctx, dev, walk, e, end, band, &previous);
             if (run == 0) {
+                countOutputs(dev, output);
                 return false;
             }
             e += run - 1;
@@ -409,10 +444,16 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
         }
         BANDINFO* info = &dev->band_infos[i];
         // dueInBand moves the countdown on as the full walk does; the record is always due here.
-        if (dueInBand(info, band) && !outputDue(ctx, dev, walk, i, &previous)) {
+        if (!dueInBand(info, band)) {
+            continue;
+        }
+        if (!outputDue(ctx, dev, walk, i, info, &previous)) {
+            countOutputs(dev, output);
             return false;
         }
+        ++output;
     }
+    countOutputs(dev, output);
     replayColor(dev, walk, walk.lastColor(), previous);
     return true;
 }
@@ -445,7 +486,13 @@ bool writeBands(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, DWORD records
             return false;
         }
     }
-    BandWalk walk;
+    if (!dev->band_walk) {
+        dev->band_walk = new (std::nothrow) BANDWALK;
+    }
+    if (!dev->band_walk) {
+        return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
+    }
+    BandWalk& walk = dev->band_walk->walk;
     if (!makeBandWalk(dev, ops, records, &walk)) {
         return false;
     }
@@ -465,6 +512,14 @@ void forgetPageRecords(DEVSTATE* dev) {
     dev->previous_fill = nullptr;
 }
 
+void freeBandInfoStore(DEVSTATE* dev) {
+    if (dev->band_info_store) {
+        HeapFree(dev->heap, 0, dev->band_info_store);
+    }
+    dev->band_info_store = nullptr;
+    dev->band_info_capacity = 0;
+}
+
 // What one banding holds, released on every exit.
 class Banding {
   public:
@@ -472,11 +527,15 @@ class Banding {
         : dev_(dev),
           page_width_(dev->page_width),
           page_height_(dev->page_height),
-          path_commands_(dev->path_commands) {
+          path_commands_(dev->path_commands),
+          kept_paths_(dev->path_store) {
+        dev->path_store = KEPTBYTES{};
+        kept_paths_.used = 0;
         dev->path_commands = &kept_paths_;
     }
     ~Banding() {
         dev_->path_commands = path_commands_;
+        keepPathMemory();
         if (dev_->band_infos) {
             end_dobanding(dev_);
         }
@@ -505,7 +564,7 @@ class Banding {
         const DWORD wanted = count ? count : 1;
         dev_->band_info_count = 0;
         if (!dev_->band_info_store || dev_->band_info_capacity < wanted) {
-            release_band_infos(dev_);
+            freeBandInfoStore(dev_);
             dev_->band_info_store = static_cast<BANDINFO*>(
                 HeapAlloc(dev_->heap, HEAP_ZERO_MEMORY, sizeof(BANDINFO) * SIZE_T{wanted}));
             if (!dev_->band_info_store) {
@@ -518,6 +577,19 @@ class Banding {
     }
 
   private:
+    // The path memory goes back to the instance for the next banding; of two (an outer
+    // banding's came back meanwhile) the larger is kept.
+    void keepPathMemory() {
+        KEPTBYTES& store = dev_->path_store;
+        if (store.capacity < kept_paths_.capacity) {
+            std::swap(store, kept_paths_);
+        }
+        if (kept_paths_.bytes) {
+            HeapFree(dev_->heap, 0, kept_paths_.bytes);
+        }
+        store.used = 0;
+    }
+
     DEVSTATE* dev_;
     BANDOPS* ops_ = nullptr;
     int32_t page_width_;
@@ -536,7 +608,8 @@ bool matchesInDriver(const CMMCTRL& control) {
     return control.mode == 2 && control.printer_side == 0;
 }
 
-void colorOneControl(DEVSTATE* dev, BYTE* color, CMMOBJECT kind, WORD* colorFlags) {
+// Inline in graphic_color: pass 1 routes the colour of every drawn object.
+inline void colorOneControl(DEVSTATE* dev, BYTE* color, CMMOBJECT kind, WORD* colorFlags) {
     CMMCTRL* control = &dev->cmm[kind];
     const BYTE force = dev->force_gray[kind];
     if (control->adjust_on) {
@@ -632,13 +705,16 @@ int dobanding(DRIVERCTX* ctx, DEVSTATE* dev) {
 }
 
 void release_band_infos(DEVSTATE* dev) {
-    if (dev && dev->band_info_store) {
-        HeapFree(dev->heap, 0, dev->band_info_store);
+    if (!dev) {
+        return;
     }
-    if (dev) {
-        dev->band_info_store = nullptr;
-        dev->band_info_capacity = 0;
+    freeBandInfoStore(dev);
+    delete dev->band_walk;
+    dev->band_walk = nullptr;
+    if (dev->path_store.bytes) {
+        HeapFree(dev->heap, 0, dev->path_store.bytes);
     }
+    dev->path_store = KEPTBYTES{};
 }
 
 void end_dobanding(DEVSTATE* dev) {
@@ -713,26 +789,23 @@ int flushobject(DRIVERCTX* ctx, DEVSTATE* dev) {
     return 1;
 }
 
-int getobjectid(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
+int getobjectid_flush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
     if (!ctx || !dev) {
-        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        POSTLOG_Exception("getobjectid", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    const double wanted = static_cast<double>(dev->object_memory_used) + size;
-    const bool overBudget =
-        wanted > static_cast<double>(dev->object_memory_budget) * kObjectBudgetShare;
-    if (!overBudget && dev->last_object_id < kLastObjectId) {
+    if (object_room(dev, size)) {
         ++dev->last_object_id;
         dev->object_memory_used += size;
         return 1;
     }
     if (!flushobject(ctx, dev)) {
-        POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        POSTLOG_Exception("getobjectid", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
     dev->last_object_id = 1;
     if (info && dl_out_clip(ctx, info, dev) == CLIP_FAILED) {
-        POSTLOG_EXCEPTION(POSTLOG_TRUE_EXCEPTION);
+        POSTLOG_Exception("getobjectid", __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
         return 0;
     }
     dev->object_memory_used += size;

@@ -110,7 +110,8 @@ inline int write_object_command(DRIVERCTX* ctx, BYTE opcode, WORD id) {
     const BYTE cmd[3] = {opcode, static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
     return dorwcwrite(ctx, cmd, sizeof cmd);
 }
-// Frees the BANDINFO memory that bandings keep from page to page (at the instance's end).
+// Frees the BANDINFO, path command and band walk memory that bandings keep from page to page
+// (at the instance's end).
 void release_band_infos(DEVSTATE* dev);
 // Frees the saved clips of the page's clip paths.
 void end_dobanding(DEVSTATE* dev);
@@ -119,10 +120,29 @@ void set_band_handlers(BANDOPS* ops);
 // The record's band range from a box (x, y, width, height).
 void set_band_range(int32_t x, int32_t y, int32_t width, int32_t height, BANDINFO* info,
                     DEVSTATE* dev);
+// Object memory may use this share of the budget.
+constexpr double OBJECT_BUDGET_SHARE = 0.8;
+constexpr WORD LAST_OBJECT_ID = 0xFFFF;
+// Whether size more bytes of objects keep within the budget's share, with an id left.
+inline bool object_room(const DEVSTATE* dev, DWORD size) {
+    const double wanted = static_cast<double>(dev->object_memory_used) + size;
+    return wanted <= static_cast<double>(dev->object_memory_budget) * OBJECT_BUDGET_SHARE &&
+           dev->last_object_id < LAST_OBJECT_ID;
+}
+// getobjectid when the objects must be deleted first (or ctx or dev is null).
+int getobjectid_flush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info);
 // Reserves the next object id (then in DEVSTATE's last_object_id) and charges size bytes;
 // deletes all objects first when the budget or the id space would be exceeded, re-sending the
-// clip of info (when given). 1 or 0.
-int getobjectid(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info);
+// clip of info (when given). 1 or 0. Inline: asked for every object defined; a flush, a few
+// times a page, goes through getobjectid_flush.
+inline int getobjectid(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info) {
+    if (ctx && dev && object_room(dev, size)) {
+        ++dev->last_object_id;
+        dev->object_memory_used += size;
+        return 1;
+    }
+    return getobjectid_flush(ctx, dev, size, info);
+}
 // Deletes all device objects; 1 or 0.
 int flushobject(DRIVERCTX* ctx, DEVSTATE* dev);
 // Colour matching of the current colour record for a text object or a graphics object.

@@ -101,36 +101,38 @@ constexpr size_t kKeptPathBytes = size_t{16} << 20;
 constexpr size_t kKeptFirstBytes = size_t{64} << 10;
 constexpr size_t kKeptSizeBytes = 4;  // each kept command follows its size
 
-// Room for size more kept bytes; null when the page keeps no more.
-BYTE* keptRoom(KEPTBYTES* kept, size_t size) {
+// Room for size more kept bytes; null when the page keeps no more. The bytes kept so far move
+// to memory twice as large when they need more.
+BYTE* keptRoom(HANDLE heap, KEPTBYTES* kept, size_t size) {
     const size_t wanted = kept->used + size;
     if (wanted > kKeptPathBytes) {
         return nullptr;
     }
-    if (kept->bytes.size() < wanted) {
-        try {
-            kept->bytes.resize(std::max({wanted, 2 * kept->bytes.size(), kKeptFirstBytes}));
-        } catch (const std::bad_alloc&) {
+    if (kept->capacity < wanted) {
+        const size_t capacity = std::max({wanted, 2 * kept->capacity, kKeptFirstBytes});
+        auto* bytes = static_cast<BYTE*>(HeapAlloc(heap, 0, capacity));
+        if (!bytes) {
             return nullptr;
         }
+        if (kept->bytes) {
+            std::memcpy(bytes, kept->bytes, kept->used);
+            HeapFree(heap, 0, kept->bytes);
+        }
+        kept->bytes = bytes;
+        kept->capacity = capacity;
     }
-    return kept->bytes.data() + kept->used;
+    return kept->bytes + kept->used;
 }
 
-// A path goes out again in every band after a flush cleared its object, and once more as a
-// plain command in its last band, each time as the same bytes: the command made first is kept
-// (its size, then its bytes) while the page is banded and copied after that.
-int pathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+// A path's first command: made (kept when the page's kept bytes have room) and sent. Out of
+// pathCommand's frame, which most often copies a kept command.
+[[gnu::noinline]] int firstPathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     const BYTE* record = info->record;
     KEPTBYTES* kept = dev->path_commands;
-    if (kept && info->path_command != 0) {
-        const BYTE* at = kept->bytes.data() + (info->path_command - 1);
-        return PrnPathAgain(ctx, at + kKeptSizeBytes, u32At(at));
-    }
     const DWORD length = recordLength(record);
     const BYTE code = fullPathCode(record);
     const size_t room = PrnPathCommandRoom(record, length);
-    BYTE* at = kept && room ? keptRoom(kept, kKeptSizeBytes + room) : nullptr;
+    BYTE* at = kept && room ? keptRoom(dev->heap, kept, kKeptSizeBytes + room) : nullptr;
     if (!at) {
         return PrnPathData(ctx, dev, record, length, code);
     }
@@ -144,6 +146,18 @@ int pathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return PrnPathAgain(ctx, at + kKeptSizeBytes, size);
 }
 
+// A path goes out again in every band after a flush cleared its object, and once more as a
+// plain command in its last band, each time as the same bytes: the command made first is kept
+// (its size, then its bytes) while the page is banded and copied after that.
+int pathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    const KEPTBYTES* kept = dev->path_commands;
+    if (kept && info->path_command != 0) {
+        const BYTE* at = kept->bytes + (info->path_command - 1);
+        return PrnPathAgain(ctx, at + kKeptSizeBytes, u32At(at));
+    }
+    return firstPathCommand(ctx, dev, info);
+}
+
 // The record's shape command: a rectangle, or a path.
 int shapeCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (isRect(info->record)) {
@@ -152,9 +166,28 @@ int shapeCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return pathCommand(ctx, dev, info);
 }
 
+// object_size, inline where objects are defined: every object is, in its first band.
+inline DWORD objectSize(const DEVSTATE* dev, const BYTE* record) {
+    const bool wide = dev->coord_width == CDCCOORD_4BYTE;
+    if (isRect(record)) {
+        return wide ? 136 : 128;
+    }
+    const uint64_t n = u32At(record + kPointCountAt);
+    uint64_t size;
+    if (record[0] == SDL_POLYBEZIER) {
+        size = wide ? 4 * n + 140 : 4 * n + 132;
+    } else if (record[2] & kCompoundFlag) {
+        size = wide ? 4 * n + 144 : (2 * n + 139) & ~uint64_t{3};
+    } else {
+        size = wide ? 4 * n + 136 : (2 * n + 129) & ~uint64_t{3};
+    }
+    // A count no real path reaches charges the whole budget rather than wrapping to little.
+    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+}
+
 // Defines the record as the next device object; its id goes to info.
-int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFor) {
-    if (!getobjectid(ctx, dev, object_size(dev, info->record), clipFor)) {
+inline int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFor) {
+    if (!getobjectid(ctx, dev, objectSize(dev, info->record), clipFor)) {
         return 0;
     }
     const WORD id = dev->last_object_id;
@@ -168,7 +201,8 @@ int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFo
 // Draws the record in this band. A device object pays off only when a later band draws it again
 // by its id; in its last band (its only one, or the last after a flush cleared its id) the record
 // goes out as its plain drawing command, which the device draws at once and keeps no memory for.
-int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+// Inline, with defineObject: every object passes here in its first band.
+inline int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (info->countdown < 0) {
         return shapeCommand(ctx, dev, info);
     }
@@ -179,26 +213,11 @@ int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
 }
 
 // Brush, colour, background mode and raster operation of the object about to be drawn.
-int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
-    // Most objects are drawn with no brush record current, or with the solid brush the printer
-    // has selected: nothing to realise.
+inline int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
         return 0;
     }
-    if (dev->pending.bk_mode != dev->sent.bk_mode) {
-        if (!PrnSetBackgroundMode(ctx, dev)) {
-            return 0;
-        }
-        dev->sent.bk_mode = dev->pending.bk_mode;
-    }
-    if (dev->pending.rop != dev->sent.rop) {
-        const BYTE cmd[2] = {QIVS_ROP, dev->pending.rop};
-        if (!writeBytes(ctx, cmd, sizeof cmd)) {
-            return 0;
-        }
-        dev->sent.rop = dev->pending.rop;
-    }
-    return 1;
+    return paint_modes_in_force(dev) || send_paint_modes(ctx, dev) ? 1 : 0;
 }
 
 bool strokes(BYTE kind) {
@@ -356,21 +375,7 @@ BYTE path_code(BYTE paintKind, BYTE objectClass) {
 }
 
 DWORD object_size(const DEVSTATE* dev, const BYTE* record) {
-    const bool wide = dev->coord_width == CDCCOORD_4BYTE;
-    if (isRect(record)) {
-        return wide ? 136 : 128;
-    }
-    const uint64_t n = u32At(record + kPointCountAt);
-    uint64_t size;
-    if (record[0] == SDL_POLYBEZIER) {
-        size = wide ? 4 * n + 140 : 4 * n + 132;
-    } else if (record[2] & kCompoundFlag) {
-        size = wide ? 4 * n + 144 : (2 * n + 139) & ~uint64_t{3};
-    } else {
-        size = wide ? 4 * n + 136 : (2 * n + 129) & ~uint64_t{3};
-    }
-    // A count no real path reaches charges the whole budget rather than wrapping to little.
-    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+    return objectSize(dev, record);
 }
 
 // ---- overdraw ----
@@ -568,12 +573,9 @@ int send_clip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* clip) {
     return write_object_command(ctx, QIVS_USE_OBJECT, clip->object_id);
 }
 
-int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
+int send_pending_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     GSTATE& pending = dev->pending;
     GSTATE& sent = dev->sent;
-    if (pending.clip_kind == CLIP_NONE || pending.clip == sent.clip) {
-        return CLIP_UP_TO_DATE;
-    }
     if (pending.clip_kind == CLIP_RESET) {
         if (sent.clip_kind == CLIP_RESET) {
             return CLIP_UP_TO_DATE;
@@ -625,11 +627,22 @@ int send_line_attributes(DRIVERCTX* ctx, DEVSTATE* dev) {
     return 1;
 }
 
-int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
-    if (!sendPaintState(ctx, dev)) {
-        return 0;
+// Changed a few times a page at most: out of the checks made before every object.
+int send_paint_modes(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (dev->pending.bk_mode != dev->sent.bk_mode) {
+        if (!PrnSetBackgroundMode(ctx, dev)) {
+            return 0;
+        }
+        dev->sent.bk_mode = dev->pending.bk_mode;
     }
-    return !strokes(sdl_paint_kind(record)) || send_line_attributes(ctx, dev) ? 1 : 0;
+    if (dev->pending.rop != dev->sent.rop) {
+        const BYTE cmd[2] = {QIVS_ROP, dev->pending.rop};
+        if (!writeBytes(ctx, cmd, sizeof cmd)) {
+            return 0;
+        }
+        dev->sent.rop = dev->pending.rop;
+    }
+    return 1;
 }
 
 // ---- objects ----
@@ -659,7 +672,10 @@ int out_rect_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     return drawObject(ctx, dev, info);
 }
 
-int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
+namespace {
+
+// out_path_object, inline in dl_out_polybezier: the first band of every path passes there.
+inline int outPathObject(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
     const int clip = dl_out_clip(ctx, info, dev);
     if (clip != CLIP_UP_TO_DATE) {
         return clip == CLIP_OUTSIDE ? 1 : 0;
@@ -668,6 +684,12 @@ int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
         return 0;
     }
     return drawObject(ctx, dev, info);
+}
+
+}  // namespace
+
+int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
+    return outPathObject(ctx, info, dev);
 }
 
 int out_scanline_record(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
@@ -739,7 +761,7 @@ int dl_out_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
         return 1;
     }
     if (!scanConverts(dev, info)) {
-        if (!out_path_object(ctx, info, dev)) {
+        if (!outPathObject(ctx, info, dev)) {
             POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
             return 0;
         }

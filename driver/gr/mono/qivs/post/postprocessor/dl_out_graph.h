@@ -9,9 +9,11 @@
 
 #include <windows.h>
 
-struct DRIVERCTX;
-struct DEVSTATE;
-struct BANDINFO;
+#include "driver/gr/mono/qivs/post/postprocessor/banding.h"
+#include "driver/gr/mono/qivs/post/postprocessor/command.h"
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
+
 struct GEREGION;
 
 // dl_out_clip results.
@@ -26,17 +28,53 @@ int dl_out_rect(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_scanline(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 
-// Brings the printer's clip up to the pending clip before info's object is drawn.
-int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
+// Sends the pending clip, which the printer does not hold, before info's object is drawn;
+// dl_out_clip's results.
+int send_pending_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
+// Brings the printer's clip up to the pending clip before info's object is drawn. Inline: asked
+// before every object and glyph in every band, and the printer nearly always holds it already.
+inline int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
+    if (dev->pending.clip_kind == CLIP_NONE || dev->pending.clip == dev->sent.clip) {
+        return CLIP_UP_TO_DATE;
+    }
+    return send_pending_clip(ctx, info, dev);
+}
 // Uses (defining first when needed) the clip record as the printer's clip; 1 or 0.
 int send_clip(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* clip);
 // Sends the pending line attributes that differ from the sent ones; 1 or 0.
 int send_line_attributes(DRIVERCTX* ctx, DEVSTATE* dev);
+// Sends the pending background mode and raster operation where they differ; 1 or 0.
+int send_paint_modes(DRIVERCTX* ctx, DEVSTATE* dev);
+inline bool paint_modes_in_force(const DEVSTATE* dev) {
+    return dev->pending.bk_mode == dev->sent.bk_mode && dev->pending.rop == dev->sent.rop;
+}
+// Whether the printer holds every line attribute of pending (what send_line_attributes would
+// leave in sent).
+inline bool line_attributes_in_force(const GSTATE& pending, const GSTATE& sent) {
+    return pending.line_width == sent.line_width && pending.line_pattern == sent.line_pattern &&
+           pending.style_shift == sent.style_shift && pending.line_cap == sent.line_cap &&
+           pending.line_join == sent.line_join && pending.miter_limit == sent.miter_limit;
+}
 // Sends what the record's object is drawn with when it differs from what the printer holds:
 // brush, colour, background mode and raster operation, and for a stroke the line attributes;
 // 1 or 0. An object used again by its id in a later band needs them as much as at its
-// definition: the printer draws it with the state it holds.
-int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record);
+// definition: the printer draws it with the state it holds. Inline: asked before every object
+// in every band; the modes and line attributes, which a page changes seldom, are sent from
+// their own functions.
+inline int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
+    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
+        return 0;
+    }
+    if (!paint_modes_in_force(dev) && !send_paint_modes(ctx, dev)) {
+        return 0;
+    }
+    const BYTE kind = sdl_paint_kind(record);
+    const bool strokes = kind == 0 || kind == 3 || kind == 4;
+    if (!strokes || line_attributes_in_force(dev->pending, dev->sent)) {
+        return 1;
+    }
+    return send_line_attributes(ctx, dev);
+}
 // The rectangle command of a Rect record; 1 or 0.
 int rect_command(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record);
 // Code bytes of the rectangle and path commands, and the device memory of an object.

@@ -9,6 +9,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/img_comp.h"

@@ -86,11 +86,14 @@ struct BRUSHENTRY {
 };
 
 // The drawing and device state of an instance.
-// Bytes a banding keeps while it walks the page.
+// Bytes a banding keeps while it walks the page, in memory of the instance's heap.
 struct KEPTBYTES {
-    std::vector<BYTE> bytes;  // grown by doubling; the first `used` are kept
-    size_t used = 0;
+    BYTE* bytes;  // capacity bytes, or null; grown by doubling
+    size_t capacity;
+    size_t used;  // the first used bytes are kept
 };
+
+struct BANDWALK;
 
 struct DEVSTATE {
     // memory
@@ -157,6 +160,10 @@ struct DEVSTATE {
     // The path commands sent while the page is banded, kept for sending again (see
     // BANDINFO::path_command); null outside a banding.
     KEPTBYTES* path_commands;
+    // The memory of the kept path commands between bandings, kept from page to page as the
+    // BANDINFO store is and freed with the instance.
+    KEPTBYTES path_store;
+    BANDWALK* band_walk;  // the band walk's index memory, kept the same way
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
     BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver

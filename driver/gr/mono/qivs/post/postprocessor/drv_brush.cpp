@@ -242,9 +242,9 @@ void drv_brush_cache_free(DEVSTATE* dev) {
     dev->current_brush = nullptr;
 }
 
-int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev) {
+int drv_realize_brush_change(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!ctx || !dev) {
-        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        POSTLOG_Exception("drv_realize_brush", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return 0;
     }
     if (drv_brush_in_force(dev))

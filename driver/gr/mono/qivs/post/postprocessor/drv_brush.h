@@ -1,5 +1,5 @@
-// The job's brush cache: pattern brushes downloaded once per job and selected by number.
-// drv_realize_brush itself is declared with the page calls (drv_page.h).
+// The job's brush cache: pattern brushes downloaded once per job and selected by number, and
+// drv_realize_brush, which makes the printer's brush the current brush record.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +19,17 @@ inline bool drv_brush_in_force(const DEVSTATE* dev) {
     const BYTE* brush = dev->current_brush;
     return !brush || (!(brush[1] & BRUSH_PATTERNED) && (dev->pending.dirty & GSTATE_DIRTY_BRUSH) &&
                       dev->sent.brush_id == BRUSH_SOLID_ID);
+}
+
+// drv_realize_brush when the brush is not in force (or ctx or dev is null); 1 or 0.
+int drv_realize_brush_change(DRIVERCTX* ctx, DEVSTATE* dev);
+// Makes the printer's brush the current brush record (the brush cache); 1 or 0. Inline: asked
+// before every object and glyph in every band, and the printer mostly has that brush already.
+inline int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev) {
+    if (ctx && dev && drv_brush_in_force(dev)) {
+        return 1;
+    }
+    return drv_realize_brush_change(ctx, dev);
 }
 
 // The device memory counted for brushes at job start and after a reset, and its limit.

@@ -53,8 +53,7 @@ int drv_page_feed(DRIVERCTX* ctx);
 // One write of a logical page's display-list bytes; 1 or 0.
 int drv_page_read(DRIVERCTX* ctx, int32_t page_no, int32_t cell, PAGEQIJL* geometry,
                   const BYTE* data, uint64_t length);
-// Makes the printer's brush the current brush record (the brush cache); 1 or 0.
-int drv_realize_brush(DRIVERCTX* ctx, DEVSTATE* dev);
+// drv_realize_brush, which makes the printer's brush the current brush record: drv_brush.h.
 // Both graphics states to their start values.
 void drv_page_init_gstate(DEVSTATE* dev);
 // Copies the job's page-level settings into the device state at the first sheet of a job:

@@ -8,6 +8,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"

@@ -127,6 +127,7 @@ class BandingTest : public CommandTesting::CommandTest {
     }
     void TearDown() override {
         CharAndFontCacheEnd(&ctx, dev.get());
+        release_band_infos(dev.get());
         dl_page_free(dev.get(), block_);
         if (dev->ge)
             ge_delete(dev->ge);
