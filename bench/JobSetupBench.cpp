@@ -86,16 +86,27 @@ void CreateObjectAfterTheArchiveIsTouched(benchmark::State& state) {
         return;
     }
     std::wstring archive = sampleprinter::installedModulePath();
-    archive.replace(archive.rfind(L".dll"), 4, L".psz");
+    const size_t dll = archive.rfind(L".dll");
+    if (dll == std::wstring::npos) {
+        state.SkipWithError("the module path names no .dll");
+        return;
+    }
+    archive.replace(dll, 4, L".psz");
     const fs::path file = platform::hostPath(archive);
+    // Two write times in turn: each object sees a time the one before did not, and the
+    // archive keeps its own time for the benchmarks after this one.
+    const fs::file_time_type written = fs::last_write_time(file);
+    const fs::file_time_type times[] = {written + std::chrono::seconds(1), written};
+    size_t turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(1));
+        fs::last_write_time(file, times[turn++ % 2]);
         state.ResumeTiming();
         CDB_ObjectHandle object = createObject(cdb, host);
         benchmark::DoNotOptimize(object);
         cdb.ReleaseObject(object);
     }
+    fs::last_write_time(file, written);
 }
 BENCHMARK(CreateObjectAfterTheArchiveIsTouched)->Unit(benchmark::kMillisecond);
 

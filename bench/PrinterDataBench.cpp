@@ -80,8 +80,10 @@ template <typename Get>
 void benchRecordReads(benchmark::State& state, Get get) {
     BenchMachine machine;
     HANDLE h = setUpInstalledPrinter();
-    if (!h)
+    if (!h) {
         state.SkipWithError("the printer was not installed");
+        return;
+    }
     for (auto _ : state) {
         DWORD needed = 0;
         get(h, nullptr, 0, &needed);
