@@ -8,6 +8,7 @@
 
 #include "platform/module/module.h"
 #include "platform/spooler/AnsiPack.h"
+#include "platform/spooler/PrinterRecords.h"
 
 namespace {
 
@@ -54,11 +55,8 @@ LPSTR PRINTER_INFO_2A::*const kAnsiTexts[] = {
 constexpr size_t kTextCount = sizeof(kWideTexts) / sizeof(kWideTexts[0]);
 
 bool readWideLevel2(HANDLE printer, std::vector<BYTE>& buffer) {
-    DWORD needed = 0;
-    if (GetPrinterW(printer, 2, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return false;
-    buffer.assign(needed, 0);
-    return GetPrinterW(printer, 2, buffer.data(), needed, &needed) != FALSE;
+    buffer = platform::spooler::printerLevel2(printer);
+    return !buffer.empty();
 }
 
 bool isText(DWORD type) {

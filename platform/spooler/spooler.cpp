@@ -75,21 +75,19 @@ Key* findBelow(Key& root, const Path& folder, const std::wstring& name) {
     return k ? k->child(name) : nullptr;
 }
 
+// The folder of the keys a path maker names: its path for an empty name, less that name.
+const Path* folderOf(Path pathOfNoName) {
+    pathOfNoName.pop_back();
+    return new Path(std::move(pathOfNoName));
+}
+
 Key* findPrinter(Key& root, const std::wstring& name) {
-    static const Path* printers = [] {
-        Path p = printerPath(L"");
-        p.pop_back();
-        return new Path(std::move(p));
-    }();
+    static const Path* printers = folderOf(printerPath(L""));
     return findBelow(root, *printers, printerKeyName(name));
 }
 
 Key* findDriver(Key& root, const std::wstring& name) {
-    static const Path* drivers = [] {
-        Path p = driverPath(L"");
-        p.pop_back();
-        return new Path(std::move(p));
-    }();
+    static const Path* drivers = folderOf(driverPath(L""));
     return findBelow(root, *drivers, name);
 }
 
