@@ -399,15 +399,22 @@ void loadDependenciesBeside(const std::string& module, std::vector<void*>& handl
         if (name.find('/') != std::string::npos || !seen.insert(name).second)
             continue;
         // Most names are system libraries with no entry of any case beside the module: the
-        // folder's kept listing tells so without mapping a path for each.
-        if (folderSeen && findWithoutCase(folder, name, &folderStat).empty())
-            continue;
+        // folder's kept listing tells so, and names the entry of one that is there, without
+        // mapping a path for each.
         std::string dep;
-        HostEntry entry;
-        // Most names are system libraries that are not there: the mapping saw that already.
-        if (!toHostPath(winFolder + L"\\" + fromUtf8(name), dep, entry) ||
-            entry.seen == HostEntry::Seen::Missing ||
-            entry.seen == HostEntry::Seen::FolderMissing || !isRegularFile(dep))
+        if (folderSeen) {
+            const std::string match = findWithoutCase(folder, name, &folderStat);
+            if (match.empty())
+                continue;
+            dep = folder + "/" + match;
+        } else {
+            HostEntry entry;
+            if (!toHostPath(winFolder + L"\\" + fromUtf8(name), dep, entry) ||
+                entry.seen == HostEntry::Seen::Missing ||
+                entry.seen == HostEntry::Seen::FolderMissing)
+                continue;
+        }
+        if (!isRegularFile(dep))
             continue;
         loadDependenciesBeside(dep, handles, files, seen, depth + 1);
         if (void* h = dlopen(dep.c_str(), RTLD_NOW | RTLD_LOCAL)) {
