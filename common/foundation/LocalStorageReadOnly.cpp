@@ -1,5 +1,6 @@
 #include "common/foundation/LocalStorageReadOnly.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -189,7 +190,9 @@ std::vector<std::optional<LocalStorage::Bytes>> LocalStorage::ReadOnly::readVari
     positions.push_back(findEntry(folder, name, baseOnly));
     for (const auto& extension : extensionNames_)
         positions.push_back(findEntry(folder, name, extension));
-    if (!fileAccess_)
+    const bool anyFound = std::any_of(positions.begin(), positions.end(),
+                                      [](const auto& position) { return position.has_value(); });
+    if (!fileAccess_ || !anyFound)  // the archive is opened only for what it holds
         return std::vector<std::optional<Bytes>>(positions.size());
     return fileAccess_->readEach(positions);
 }

@@ -29,6 +29,8 @@ std::wstring ModuleIni::getString(HMODULE module, const wchar_t* key, const wcha
         // A null section would make the profile list its section names: no value either.
         if (!module || !key || !section)
             return std::wstring();
+        if (!CallMemo::inScope())  // no key to make outside a call
+            return readString(module, key, section);
         const std::wstring memoKey = L"ini|" +
                                      std::to_wstring(reinterpret_cast<uintptr_t>(module)) + L"|" +
                                      section + L"|" + key;

@@ -248,7 +248,7 @@ std::wstring getPrinterDirectoryName(PrinterHandle* printerHandle, CriticalSecti
             registry.getString(L"PrinterDirectoryName", name, L"common_scope");
             return name;
         };
-        if (!printerHandle)
+        if (!printerHandle || !CallMemo::inScope())  // no key to make outside a call
             return read();
         return CallMemo::text(std::wstring(L"printerdir|") + printerHandle->getPrinterName(), read);
     } catch (...) {
