@@ -38,9 +38,9 @@ endfunction()
 # A program names the C++ and C run-time libraries first among its libraries: the dynamic
 # linker looks every symbol of the process up through the program's libraries in that order
 # (some 6,000 at start and module loads), and most of them are those libraries' own. Not with
-# the sanitizers, whose run-time must come first.
+# the sanitizers, whose run-time must come first, and only where GCC links its own run-time.
 function(qivs_runtime_first target)
-  if(NOT QIVS_SANITIZE AND NOT QIVS_FUZZ)
+  if(NOT QIVS_SANITIZE AND NOT QIVS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(${target} PRIVATE -Wl,--push-state,--no-as-needed -l:libstdc++.so.6
       -l:libm.so.6 -l:libgcc_s.so.1 -l:libc.so.6 -Wl,--pop-state)
   endif()
