@@ -29,11 +29,20 @@ void addToBox(RECTFX& r, const POINTFIX& p) {
 class PointTally {
   public:
     explicit PointTally(const EngPath::Counts& c) : box_(c.box) {}
+    // The box's sides are held in locals for the loop, where they stay in registers.
     void add(const POINTFIX* p, size_t n) {
+        FIX left = box_.xLeft, top = box_.yTop, right = box_.xRight, bottom = box_.yBottom;
+        uint64_t off = offGrid_;
         for (size_t i = 0; i < n; ++i) {
-            offGrid_ += offGrid(p[i]);
-            addToBox(box_, p[i]);
+            const POINTFIX q = p[i];
+            off += offGrid(q);
+            left = std::min(left, q.x);
+            top = std::min(top, q.y);
+            right = std::max(right, q.x);
+            bottom = std::max(bottom, q.y);
         }
+        box_ = RECTFX{left, top, right, bottom};
+        offGrid_ = off;
     }
     void into(EngPath::Counts& c) const {
         c.box = box_;

@@ -150,6 +150,15 @@ PathFigure& PathWidener::nextFigure() {
     return f;
 }
 
+// Inline: every point of an outline passes through here, a dash four times.
+inline void PathWidener::emit(Pt p) {
+    const POINTFIX q{toFix(p.x), toFix(p.y)};
+    if (!figure_.empty() && figure_.back().x == q.x && figure_.back().y == q.y)
+        return;
+    figure_.push_back(q);
+    ++points_;
+}
+
 void PathWidener::strokeFigures(const EngPath& flat) {
     for (const PathFigure& f : flat.figures) {
         Line& pts = input_;
@@ -384,14 +393,6 @@ void PathWidener::arc(Pt centre, Pt from, Pt to, bool halfTurn) {
         const double a = a0 + sweep * k / steps;
         emit(Pt{centre.x + half_ * std::cos(a), centre.y + half_ * std::sin(a)});
     }
-}
-
-void PathWidener::emit(Pt p) {
-    const POINTFIX q{toFix(p.x), toFix(p.y)};
-    if (!figure_.empty() && figure_.back().x == q.x && figure_.back().y == q.y)
-        return;
-    figure_.push_back(q);
-    ++points_;
 }
 
 // b lies on the way from a straight on to c.
