@@ -21,6 +21,11 @@ inline BYTE* dorwcroom(DRIVERCTX* ctx, uint64_t length) {
         length > static_cast<uint64_t>(stream->free)) {
         return nullptr;
     }
+    // An open stream's cursor always points into its block (Fopen, every write-out): said here
+    // so that the callers' test for no room is not made again on the cursor of every command.
+    if (stream->cursor == nullptr) {
+        __builtin_unreachable();
+    }
     return stream->cursor;
 }
 
