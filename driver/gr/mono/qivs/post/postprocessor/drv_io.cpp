@@ -57,6 +57,13 @@ bool streamFailed(const PRNFILE* stream) {
     return !stream || (stream->flags & PRNFILE_FLAG_ERROR) != 0;
 }
 
+// Fails the stream for good. It keeps no room either, so that the writers that build in the
+// block or copy into it need test only the room.
+void failStream(PRNFILE* stream) {
+    stream->flags |= PRNFILE_FLAG_ERROR;
+    stream->free = 0;
+}
+
 // The input a read takes from: the spill input while it holds a record, else the page input.
 IDLINPUT& currentInput(DRIVERCTX* ctx) {
     return ctx->spill.total != 0 ? ctx->spill : ctx->input;
@@ -103,7 +110,7 @@ bool roomInBlock(DRIVERCTX* ctx, PRNFILE* stream) {
     if (writeOut(ctx, stream, PRNFILE_BLOCK_SIZE))
         return true;
     POSTLOG_Exception("Fputc", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-    stream->flags |= PRNFILE_FLAG_ERROR;
+    failStream(stream);
     return false;
 }
 
@@ -166,7 +173,7 @@ int Fflush(DRIVERCTX* ctx) {
     if (held == 0)
         return 0;
     if (!writeOut(ctx, stream, held)) {
-        stream->flags |= PRNFILE_FLAG_ERROR;
+        failStream(stream);
         return -1;
     }
     return 0;
@@ -219,10 +226,10 @@ int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length) {
         ctx->dev->byte_count += length;
         return 1;
     }
-    // Most commands are a few bytes that fit in the block: copied at once.
+    // Most commands are a few bytes that fit in the block: copied at once. A failed stream has
+    // no room.
     PRNFILE* stream = ctx->stream;
-    if (stream && !(stream->flags & PRNFILE_FLAG_ERROR) && stream->free >= 0 &&
-        length <= static_cast<uint64_t>(stream->free)) {
+    if (stream && stream->free >= 0 && length <= static_cast<uint64_t>(stream->free)) {
         copyBytes(stream->cursor, static_cast<const BYTE*>(data), static_cast<size_t>(length));
         stream->cursor += length;
         stream->free -= static_cast<int32_t>(length);

@@ -19,7 +19,8 @@ struct DRIVERCTX;
 
 // Size of the block buffer.
 constexpr int PRNFILE_BLOCK_SIZE = 4096;
-// PRNFILE flags: set at open; the error bit makes every later put and flush fail.
+// PRNFILE flags: set at open; the error bit makes every later put and flush fail (a failed
+// stream also keeps no room: free is 0 until Fresume).
 constexpr DWORD PRNFILE_FLAGS_OPEN = 0x0A;
 constexpr DWORD PRNFILE_FLAG_ERROR = 0x20;
 // Length of the block header sent before each block while framing is on.
@@ -30,7 +31,7 @@ constexpr DWORD PRNWRITE_RETRY_WAIT_MS = 500;
 
 struct PRNFILE {
     BYTE* cursor;  // next free byte of the block
-    int32_t free;  // bytes left in the block (PRNFILE_BLOCK_SIZE when empty)
+    int32_t free;  // bytes left in the block (PRNFILE_BLOCK_SIZE when empty, 0 once failed)
     BYTE* block;   // PRNFILE_BLOCK_SIZE bytes, zeroed after every write-out
     DWORD flags;
 };

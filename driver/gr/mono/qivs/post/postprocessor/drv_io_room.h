@@ -17,9 +17,14 @@ inline BYTE* dorwcroom(DRIVERCTX* ctx, uint64_t length) {
         return nullptr;
     }
     PRNFILE* stream = ctx->stream;
-    if (!stream || (stream->flags & PRNFILE_FLAG_ERROR) || stream->free < 0 ||
-        length > static_cast<uint64_t>(stream->free)) {
+    // A failed stream keeps no room.
+    if (!stream || stream->free < 0 || length > static_cast<uint64_t>(stream->free)) {
         return nullptr;
+    }
+    // An open stream's cursor always points into its block (Fopen, every write-out): said here
+    // so that the callers' test for no room is not made again on the cursor of every command.
+    if (stream->cursor == nullptr) {
+        __builtin_unreachable();
     }
     return stream->cursor;
 }

@@ -87,8 +87,11 @@ class CommandTest : public ::testing::Test {
         EXPECT_TRUE(d.ok()) << d.error << " at " << d.errorOffset << " in " << hexOf(b);
         return d.commands;
     }
-    // Makes every later write of the stream fail, as after a refused block.
-    void breakStream() { ctx.stream->flags |= PRNFILE_FLAG_ERROR; }
+    // Makes every later write of the stream fail, as after a refused block: failed, no room.
+    void breakStream() {
+        ctx.stream->flags |= PRNFILE_FLAG_ERROR;
+        ctx.stream->free = 0;
+    }
     std::string log() const {
         return platform::testing::readFile(platform::hostPath(L"C:\\qivs.log"));
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_room.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/FilePortPrinter.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
@@ -187,6 +188,8 @@ TEST_F(DrvIoTest, TwentyOneRefusalsFailTheStreamForGood) {
     EXPECT_NE(log().find("WritePrinter Error ,Process Stopped."), std::string::npos);
     EXPECT_EQ(Fputc(&ctx_, 'x'), -1);
     EXPECT_EQ(Fflush(&ctx_), -1);
+    // The 100 bytes still held leave no room to build a command in.
+    EXPECT_EQ(dorwcroom(&ctx_, 1), nullptr);
     const BYTE b = 1;
     EXPECT_FALSE(dorwcwrite(&ctx_, &b, 1));
     EXPECT_NE(log().find("Exception was raised. Reason = FALSE EXCEPTION (dorwcwrite()"),

@@ -294,7 +294,7 @@ TEST_F(BandingTest, ASavedClipThePrinterRefusesAnswersFailureAndIsNotTakenAsSent
     dev->pending.clip_kind = CLIP_PATH;
     EXPECT_EQ(dl_out_clip(&ctx, &info, dev.get()), CLIP_FAILED);
     EXPECT_EQ(dev->sent.clip, nullptr);
-    ctx.stream->flags &= ~PRNFILE_FLAG_ERROR;
+    ASSERT_EQ(Fresume(&ctx), 1);
     EXPECT_EQ(dl_out_clip(&ctx, &info, dev.get()), CLIP_UP_TO_DATE);
     EXPECT_EQ(dev->sent.clip, &clip);
     EXPECT_EQ(dev->sent.clip_kind, CLIP_PATH);
