@@ -58,7 +58,7 @@ const BandHandlerEntry kBandHandlers[] = {
     {0, nullptr, nullptr},
 };
 
-// Object memory may use this share of the budget.
+// The delete-objects command that empties the printer's object memory.
 constexpr BYTE kDeleteObjects[4] = {QIVS_DELETE_OBJECTS, 2, 0, 0};
 
 // Control record operations (byte 1).
@@ -225,6 +225,9 @@ constexpr uint64_t kMaxIndexEntries = 1u << 22;
 
 struct BandWalk {
     const BANDOPS* ops = nullptr;
+    // Whether character bitmaps go out by dl_out_putcharbitmap, so that a run of them may go
+    // out together (dl_out_putcharbitmap_run); other handlers see each record alone.
+    bool glyphRuns = false;
     std::vector<BYTE> ids;         // record ids, read once from the page list
     std::vector<BYTE> deferrable;  // SetColor records that wait, see above
     // The waiting colours in page order, each as dl_out_setcolor leaves the pending colour:
@@ -318,6 +321,7 @@ void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk)
 bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWalk* walk) {
     const DWORD bands = dev->band_count > 0 ? static_cast<DWORD>(dev->band_count) : 0;
     walk->ops = ops;
+    walk->glyphRuns = ops->ops[SDL_PUTCHARBITMAP].dl_out == dl_out_putcharbitmap;
     try {
         takeRecords(dev, records, bands, walk);
         indexBands(dev, records, bands, walk);
@@ -429,11 +433,12 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
     // Taken once: the outputs' byte stores could alias the vectors' fields.
     const DWORD* const entries = walk.entries.data();
     const BYTE* const ids = walk.ids.data();
+    const bool glyphRuns = walk.glyphRuns;
     const DWORD end = walk.bandStart[band + 1];
     DWORD output = 0;
     for (DWORD e = walk.bandStart[band]; e < end; ++e) {
         const DWORD i = entries[e];
-        if (ids[i] == SDL_PUTCHARBITMAP) {
+        if (glyphRuns && ids[i] == SDL_PUTCHARBITMAP) {
             const DWORD run = outputGlyphRun(ctx, dev, walk, e, end, band, &previous);
             if (run == 0) {
                 countOutputs(dev, output);

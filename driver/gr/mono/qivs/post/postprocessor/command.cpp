@@ -1061,10 +1061,8 @@ struct CharPlace {
 inline CharPlace placeChar(DEVSTATE* dev, int32_t x, int32_t y) {
     const int64_t dx = static_cast<int64_t>(dev->last_char_x) - x;
     const int64_t dy = static_cast<int64_t>(dev->last_char_y) - y;
-    const int64_t limit = dev->coord_width == CDCCOORD_4BYTE ? 0x8000 : 0x80;
-    // -limit <= d < limit, each as one unsigned compare.
-    const bool fits = static_cast<uint64_t>(dx + limit) < static_cast<uint64_t>(2 * limit) &&
-                      static_cast<uint64_t>(dy + limit) < static_cast<uint64_t>(2 * limit);
+    const int bytes = dev->coord_width == CDCCOORD_4BYTE ? 2 : 1;
+    const bool fits = fitsSigned(dx, bytes) && fitsSigned(dy, bytes);
     const bool relative = !dev->charobj.info.next_absolute && fits;
     dev->charobj.info.next_absolute = 0;
     dev->last_char_x = x;
