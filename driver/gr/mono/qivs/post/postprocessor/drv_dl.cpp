@@ -258,74 +258,8 @@ int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t le
 }
 
 // drv_idl_record_length with the head's fixed length already known.
-bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
-    uint64_t whole = fixed;
-    switch (head[0]) {
-        case 0x10:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x51:
-        case 0x52:
-        case 0x53:
-        case 0x55:
-        case 0x57:
-        case 0x20:
-        case 0x54:
-            whole = u32At(head + 4);
-            break;
-        case 0x50:
-        case 0x56:
-            whole = u16At(head + 14);
-            break;
-        case 0x40:
-            whole = fixed + u16At(head + 4) + 2;
-            break;
-        case 0x30:
-            whole = head[1];
-            break;
-        case 0x70:
-            whole = head[2];
-            break;
-        default:
-            break;
-    }
-    // A record shorter than its own head would be read past its end.
-    if (whole < fixed)
-        return false;
-    *length = whole;
-    return true;
-}
-
-int malformedHead() {
-    POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-    return -1;
-}
-
-// The head buffer is complete: the record continues in a spill of its whole length.
-int headToSpill(DRIVERCTX* ctx) {
-    IDLINPUT head = ctx->head_spill;
-    uint64_t length = 0;
-    if (!drv_idl_record_length(head.start, &length)) {
-        freeBuffer(ctx->heap, &ctx->head_spill);
-        return malformedHead();
-    }
-    const int result = startSpill(ctx, head.start, head.total, length);
-    freeBuffer(ctx->heap, &ctx->head_spill);
-    return result;
-}
-
-int assembleFromHeadBuffer(DRIVERCTX* ctx) {
-    IDLINPUT& head = ctx->head_spill;
-    moveInput(&ctx->input, &head, head.total - filled(head));
-    if (filled(head) < head.total)
-        return 1;
-    return headToSpill(ctx);
-}
-
-// A record's head, the bytes that give its whole length. Inside the module's read loop
-// without the exported call: each record asks it once.
-size_t headLength(BYTE id) {
+// A record's head: the bytes that give its whole length.
+constexpr BYTE headLengthOf(BYTE id) {
     switch (id) {
         case 0x10:
         case 0x11:
@@ -366,6 +300,122 @@ size_t headLength(BYTE id) {
             // are taken as the id byte alone; dispatching them fails the page.
             return 0;
     }
+}
+
+// Where a record's whole length lies in its head.
+enum class LengthField : BYTE {
+    Head,         // the head is the whole record
+    U32At4,       // 32 bits at 4
+    U16At14,      // 16 bits at 14
+    CommentText,  // a comment: the head, its text length (16 bits at 4) and a 2-byte end
+    ByteAt1,
+    ByteAt2,
+};
+
+constexpr LengthField lengthFieldOf(BYTE id) {
+    switch (id) {
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x51:
+        case 0x52:
+        case 0x53:
+        case 0x55:
+        case 0x57:
+        case 0x20:
+        case 0x54:
+            return LengthField::U32At4;
+        case 0x50:
+        case 0x56:
+            return LengthField::U16At14;
+        case 0x40:
+            return LengthField::CommentText;
+        case 0x30:
+            return LengthField::ByteAt1;
+        case 0x70:
+            return LengthField::ByteAt2;
+        default:
+            return LengthField::Head;
+    }
+}
+
+// Each record is sized by its id: one look-up in a table built at compile time instead of two
+// switches a record.
+struct RecordKind {
+    BYTE head;
+    LengthField field;
+};
+
+struct RecordKinds {
+    RecordKind of[256];
+};
+
+constexpr RecordKinds makeRecordKinds() {
+    RecordKinds kinds{};
+    for (unsigned id = 0; id < 256; ++id)
+        kinds.of[id] = {headLengthOf(static_cast<BYTE>(id)), lengthFieldOf(static_cast<BYTE>(id))};
+    return kinds;
+}
+
+constexpr RecordKinds kRecordKinds = makeRecordKinds();
+
+size_t headLength(BYTE id) {
+    return kRecordKinds.of[id].head;
+}
+
+bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
+    uint64_t whole = fixed;
+    switch (kRecordKinds.of[head[0]].field) {
+        case LengthField::Head:
+            break;
+        case LengthField::U32At4:
+            whole = u32At(head + 4);
+            break;
+        case LengthField::U16At14:
+            whole = u16At(head + 14);
+            break;
+        case LengthField::CommentText:
+            whole = fixed + u16At(head + 4) + 2;
+            break;
+        case LengthField::ByteAt1:
+            whole = head[1];
+            break;
+        case LengthField::ByteAt2:
+            whole = head[2];
+            break;
+    }
+    // A record shorter than its own head would be read past its end.
+    if (whole < fixed)
+        return false;
+    *length = whole;
+    return true;
+}
+
+int malformedHead() {
+    POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+    return -1;
+}
+
+// The head buffer is complete: the record continues in a spill of its whole length.
+int headToSpill(DRIVERCTX* ctx) {
+    IDLINPUT head = ctx->head_spill;
+    uint64_t length = 0;
+    if (!drv_idl_record_length(head.start, &length)) {
+        freeBuffer(ctx->heap, &ctx->head_spill);
+        return malformedHead();
+    }
+    const int result = startSpill(ctx, head.start, head.total, length);
+    freeBuffer(ctx->heap, &ctx->head_spill);
+    return result;
+}
+
+int assembleFromHeadBuffer(DRIVERCTX* ctx) {
+    IDLINPUT& head = ctx->head_spill;
+    moveInput(&ctx->input, &head, head.total - filled(head));
+    if (filled(head) < head.total)
+        return 1;
+    return headToSpill(ctx);
 }
 
 int assembleFromInput(DRIVERCTX* ctx) {
