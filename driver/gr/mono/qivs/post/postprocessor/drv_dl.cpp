@@ -129,16 +129,23 @@ BYTE* allocInNewBlock(DRIVERCTX* ctx, const ListFields& list, size_t size, const
     return reserve(block, size, fill);
 }
 
-BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
-              Fill fill = Fill::Zeroed) {
+BYTE* allocBeyondTail(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+                      Fill fill) {
     if (!ctx || !*list.tail || !ctx->dev) {
         POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return nullptr;
     }
-    SDLBLOCK* tail = *list.tail;
-    if (size < static_cast<size_t>(tail->end - tail->free))
-        return reserve(tail, size, fill);
     return allocInNewBlock(ctx, list, size, function, fill);
+}
+
+// The in-block step, nearly every reservation's, is small enough to inline into the callers;
+// everything else (a missing list, a new block) goes the long way.
+inline BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+                     Fill fill = Fill::Zeroed) {
+    SDLBLOCK* tail = ctx && ctx->dev ? *list.tail : nullptr;
+    if (tail && size < static_cast<size_t>(tail->end - tail->free))
+        return reserve(tail, size, fill);
+    return allocBeyondTail(ctx, list, size, function, fill);
 }
 
 // ---- record assembly ----
