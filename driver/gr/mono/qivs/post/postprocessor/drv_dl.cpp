@@ -6,6 +6,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_read.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 
@@ -128,16 +129,23 @@ BYTE* allocInNewBlock(DRIVERCTX* ctx, const ListFields& list, size_t size, const
     return reserve(block, size, fill);
 }
 
-BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
-              Fill fill = Fill::Zeroed) {
+BYTE* allocBeyondTail(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+                      Fill fill) {
     if (!ctx || !*list.tail || !ctx->dev) {
         POSTLOG_Exception(function, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return nullptr;
     }
-    SDLBLOCK* tail = *list.tail;
-    if (size < static_cast<size_t>(tail->end - tail->free))
-        return reserve(tail, size, fill);
     return allocInNewBlock(ctx, list, size, function, fill);
+}
+
+// The in-block step, nearly every reservation's, is small enough to inline into the callers;
+// everything else (a missing list, a new block) goes the long way.
+inline BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
+                     Fill fill = Fill::Zeroed) {
+    SDLBLOCK* tail = ctx && ctx->dev ? *list.tail : nullptr;
+    if (tail && size < static_cast<size_t>(tail->end - tail->free))
+        return reserve(tail, size, fill);
+    return allocBeyondTail(ctx, list, size, function, fill);
 }
 
 // ---- record assembly ----
@@ -257,9 +265,62 @@ int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t le
 }
 
 // drv_idl_record_length with the head's fixed length already known.
-bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
-    uint64_t whole = fixed;
-    switch (head[0]) {
+// A record's head: the bytes that give its whole length.
+constexpr BYTE headLengthOf(BYTE id) {
+    switch (id) {
+        case 0x10:
+        case 0x11:
+        case 0x12:
+        case 0x13:
+        case 0x50:
+        case 0x51:
+        case 0x52:
+        case 0x53:
+        case 0x55:
+        case 0x57:
+            return 24;
+        case 0x20:
+            return 56;
+        case 0x54:
+            return 28;
+        case 0x56:
+            return 32;
+        case 0x60:
+            return 16;
+        case 0x40:
+            return 6;
+        case 0x30:
+        case 0x70:
+        case 0x31:
+        case 0x32:
+        case 0x34:
+        case 0x35:
+        case 0x37:
+        case 0x61:
+            return 4;
+        case 0x33:
+        case 0x36:
+        case 0xFF:
+            return 8;
+        default:
+            // Ids without a record of their own (the stream items 0xF0 to 0xF4 among them)
+            // are taken as the id byte alone; dispatching them fails the page.
+            return 0;
+    }
+}
+
+// Where a record's whole length lies in its head.
+enum class LengthField : BYTE {
+    Head,         // the head is the whole record
+    U32At4,       // 32 bits at 4
+    U16At14,      // 16 bits at 14
+    CommentText,  // a comment: the head, its text length (16 bits at 4) and a 2-byte end
+    ByteAt1,
+    ByteAt2,
+};
+
+constexpr LengthField lengthFieldOf(BYTE id) {
+    switch (id) {
         case 0x10:
         case 0x11:
         case 0x12:
@@ -271,22 +332,64 @@ bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
         case 0x57:
         case 0x20:
         case 0x54:
-            whole = u32At(head + 4);
-            break;
+            return LengthField::U32At4;
         case 0x50:
         case 0x56:
+            return LengthField::U16At14;
+        case 0x40:
+            return LengthField::CommentText;
+        case 0x30:
+            return LengthField::ByteAt1;
+        case 0x70:
+            return LengthField::ByteAt2;
+        default:
+            return LengthField::Head;
+    }
+}
+
+// Each record is sized by its id: one look-up in a table built at compile time instead of two
+// switches a record.
+struct RecordKind {
+    BYTE head;
+    LengthField field;
+};
+
+struct RecordKinds {
+    RecordKind of[256];
+};
+
+constexpr RecordKinds makeRecordKinds() {
+    RecordKinds kinds{};
+    for (unsigned id = 0; id < 256; ++id)
+        kinds.of[id] = {headLengthOf(static_cast<BYTE>(id)), lengthFieldOf(static_cast<BYTE>(id))};
+    return kinds;
+}
+
+constexpr RecordKinds kRecordKinds = makeRecordKinds();
+
+size_t headLength(BYTE id) {
+    return kRecordKinds.of[id].head;
+}
+
+bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
+    uint64_t whole = fixed;
+    switch (kRecordKinds.of[head[0]].field) {
+        case LengthField::Head:
+            break;
+        case LengthField::U32At4:
+            whole = u32At(head + 4);
+            break;
+        case LengthField::U16At14:
             whole = u16At(head + 14);
             break;
-        case 0x40:
+        case LengthField::CommentText:
             whole = fixed + u16At(head + 4) + 2;
             break;
-        case 0x30:
+        case LengthField::ByteAt1:
             whole = head[1];
             break;
-        case 0x70:
+        case LengthField::ByteAt2:
             whole = head[2];
-            break;
-        default:
             break;
     }
     // A record shorter than its own head would be read past its end.
@@ -326,9 +429,9 @@ int assembleFromInput(DRIVERCTX* ctx) {
     IDLINPUT& input = ctx->input;
     if (input.left == 0)
         return 1;
-    const size_t headLength = drv_idl_head_length(input.cursor[0]);
-    if (input.left < headLength) {
-        ctx->head_spill = allocBuffer(ctx->heap, headLength);
+    const size_t head = headLength(input.cursor[0]);
+    if (input.left < head) {
+        ctx->head_spill = allocBuffer(ctx->heap, head);
         if (!ctx->head_spill.start) {
             POSTLOG_Exception("drv_idl_assemble", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
             return -1;
@@ -337,7 +440,7 @@ int assembleFromInput(DRIVERCTX* ctx) {
         return 1;
     }
     uint64_t length = 0;
-    if (!lengthWithHead(input.cursor, headLength, &length))
+    if (!lengthWithHead(input.cursor, head, &length))
         return malformedHead();
     if (input.left >= length)
         return 0;
@@ -481,46 +584,7 @@ int drv_dl_form_end(DRIVERCTX* ctx) {
 // ---- record lengths ----
 
 size_t drv_idl_head_length(BYTE id) {
-    switch (id) {
-        case 0x10:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x50:
-        case 0x51:
-        case 0x52:
-        case 0x53:
-        case 0x55:
-        case 0x57:
-            return 24;
-        case 0x20:
-            return 56;
-        case 0x54:
-            return 28;
-        case 0x56:
-            return 32;
-        case 0x60:
-            return 16;
-        case 0x40:
-            return 6;
-        case 0x30:
-        case 0x70:
-        case 0x31:
-        case 0x32:
-        case 0x34:
-        case 0x35:
-        case 0x37:
-        case 0x61:
-            return 4;
-        case 0x33:
-        case 0x36:
-        case 0xFF:
-            return 8;
-        default:
-            // Ids without a record of their own (the stream items 0xF0 to 0xF4 among them)
-            // are taken as the id byte alone; dispatching them fails the page.
-            return 0;
-    }
+    return headLength(id);
 }
 
 bool drv_idl_record_length(const BYTE* head, uint64_t* length) {
@@ -529,7 +593,11 @@ bool drv_idl_record_length(const BYTE* head, uint64_t* length) {
 
 // ---- assembly and dispatch ----
 
-int drv_idl_assemble(DRIVERCTX* ctx) {
+namespace {
+
+// The read loop's steps, called inside the module without the exported calls; their faults
+// are logged under the exported names.
+int assemble(DRIVERCTX* ctx) {
     if (ctx->spill.start && ctx->spill_missing != 0)
         return fillSpill(ctx);
     if (ctx->spill.start)
@@ -539,36 +607,46 @@ int drv_idl_assemble(DRIVERCTX* ctx) {
     return assembleFromInput(ctx);
 }
 
-int drv_idl_read(IDLDISPATCH* dispatch) {
+int readRecord(IDLDISPATCH* dispatch) {
     DRIVERCTX* ctx = dispatch->ctx;
     DEVSTATE* dev = dispatch->dev;
-    const int id = Fgetc(ctx);
+    const int id = drv_idl_take_byte(ctx);
     if (id < 0)
         return 0;
     IDLHANDLER handler = dispatch->handlers[id];
     if (!handler) {
-        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        POSTLOG_Exception("drv_idl_read", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return -1;
     }
     const int added = handler(dispatch, ctx, dev);
     if (added < 0) {
-        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        POSTLOG_Exception("drv_idl_read", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return -1;
     }
     dev->sdl_count += static_cast<DWORD>(added);
     return id == 0x61 ? -1 : 1;
 }
 
+}  // namespace
+
+int drv_idl_assemble(DRIVERCTX* ctx) {
+    return assemble(ctx);
+}
+
+int drv_idl_read(IDLDISPATCH* dispatch) {
+    return readRecord(dispatch);
+}
+
 int drv_page_read_records(DRIVERCTX* ctx) {
     for (;;) {
-        const int assembled = drv_idl_assemble(ctx);
+        const int assembled = assemble(ctx);
         if (assembled == 1)
             return 1;
         if (assembled < 0) {
             drv_idl_input_reset(ctx);
             return -1;
         }
-        const int read = drv_idl_read(ctx->dispatch);
+        const int read = readRecord(ctx->dispatch);
         if (read != 1) {
             // What is left of a failed record belongs to no later one.
             if (read < 0)

@@ -9,6 +9,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_read.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 
 struct DRIVERCTX;
@@ -19,7 +20,7 @@ namespace idl_reader {
 
 // n more bytes of the record; true for n of 0.
 inline bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
-    return n == 0 || Fread(ctx, to, 1, n) == n;
+    return n == 0 || drv_idl_take(ctx, to, n);
 }
 
 // The next n bytes of the record being read, where they lie (nothing is consumed), or null

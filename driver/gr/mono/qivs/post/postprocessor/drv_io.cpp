@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_read.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 
 namespace {
@@ -64,21 +65,12 @@ void failStream(PRNFILE* stream) {
     stream->free = 0;
 }
 
-// The input a read takes from: the spill input while it holds a record, else the page input.
-IDLINPUT& currentInput(DRIVERCTX* ctx) {
-    return ctx->spill.total != 0 ? ctx->spill : ctx->input;
-}
-
-// After the last spilled byte, later reads go on in the page input.
-void releaseSpillWhenRead(DRIVERCTX* ctx) {
-    IDLINPUT& spill = ctx->spill;
-    if (spill.total == 0 || spill.left != 0)
-        return;
-    HeapFree(ctx->heap, 0, const_cast<BYTE*>(spill.start));
-    spill = IDLINPUT{};
-}
-
 }  // namespace
+
+void drv_idl_release_spill(DRIVERCTX* ctx) {
+    HeapFree(ctx->heap, 0, const_cast<BYTE*>(ctx->spill.start));
+    ctx->spill = IDLINPUT{};
+}
 
 PRNFILE* Fopen(DRIVERCTX* ctx) {
     ctx->stream = nullptr;
@@ -248,25 +240,14 @@ int dorwcwriteJobEnd(DRIVERCTX* ctx) {
 }
 
 size_t Fread(DRIVERCTX* ctx, void* destination, size_t size, size_t count) {
-    IDLINPUT& input = currentInput(ctx);
     const size_t bytes = size * count;
     // A record is assembled whole before its handler reads it; a read beyond it is refused
     // rather than followed past the caller's bytes.
-    if (count != 0 && (bytes / count != size || bytes > input.left))
+    if (count != 0 && (bytes / count != size || !drv_idl_take(ctx, destination, bytes)))
         return 0;
-    std::memcpy(destination, input.cursor, bytes);
-    input.cursor += bytes;
-    input.left -= bytes;
-    releaseSpillWhenRead(ctx);
     return count;
 }
 
 int Fgetc(DRIVERCTX* ctx) {
-    IDLINPUT& input = currentInput(ctx);
-    if (input.left == 0)
-        return -1;
-    const int value = *input.cursor++;
-    input.left--;
-    releaseSpillWhenRead(ctx);
-    return value;
+    return drv_idl_take_byte(ctx);
 }

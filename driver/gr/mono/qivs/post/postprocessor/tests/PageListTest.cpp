@@ -411,3 +411,66 @@ TEST_F(PageListBlocks, ReservationsComeZeroFilledInBlocksThatHeldOtherObjects) {
         ASSERT_EQ(drv_dl_sheet_start(&dispatch_, ctx_), 1);
     }
 }
+
+namespace {
+
+// A head of the given length whose length fields all hold distinct values: each id's rule
+// picks exactly one of them.
+Bytes headWithLengthFields(BYTE id, size_t headLength) {
+    Bytes head(64, 0);
+    head[0] = id;
+    head[1] = 0xF1;                    // a colour's whole length
+    head[2] = 0xF2;                    // a 0x70 record's whole length
+    head[4] = 0x34, head[5] = 0x12;    // 32 bits at 4: 0x1234; a comment's text length
+    head[14] = 0x00, head[15] = 0x01;  // 16 bits at 14: 0x100
+    head.resize(headLength == 0 ? 1 : headLength < 16 ? 16 : headLength);
+    return head;
+}
+
+}  // namespace
+
+TEST(RecordLengths, EachIdHasItsHeadAndItsLengthField) {
+    struct Case {
+        BYTE id;
+        size_t head;
+        uint64_t length;
+    };
+    const Case cases[] = {
+        {0x10, 24, 0x1234}, {0x11, 24, 0x1234},
+        {0x12, 24, 0x1234}, {0x13, 24, 0x1234},
+        {0x20, 56, 0x1234}, {0x30, 4, 0xF1},
+        {0x31, 4, 4},       {0x32, 4, 4},
+        {0x33, 8, 8},       {0x34, 4, 4},
+        {0x35, 4, 4},       {0x36, 8, 8},
+        {0x37, 4, 4},       {0x40, 6, 6 + 0x1234 + 2},
+        {0x50, 24, 0x100},  {0x51, 24, 0x1234},
+        {0x52, 24, 0x1234}, {0x53, 24, 0x1234},
+        {0x54, 28, 0x1234}, {0x55, 24, 0x1234},
+        {0x56, 32, 0x100},  {0x57, 24, 0x1234},
+        {0x60, 16, 16},     {0x61, 4, 4},
+        {0x70, 4, 0xF2},    {0xFF, 8, 8},
+        {0x00, 0, 0},       {0x14, 0, 0},
+        {0xF0, 0, 0},       {0xF4, 0, 0},
+        {0xFE, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drv_idl_head_length(c.id), c.head) << "id 0x" << std::hex << int(c.id);
+        const Bytes head = headWithLengthFields(c.id, c.head);
+        uint64_t length = 0;
+        EXPECT_TRUE(drv_idl_record_length(head.data(), &length))
+            << "id 0x" << std::hex << int(c.id);
+        EXPECT_EQ(length, c.length) << "id 0x" << std::hex << int(c.id);
+    }
+}
+
+TEST(RecordLengths, ALengthShorterThanTheHeadIsRefused) {
+    for (BYTE id : {BYTE(0x10), BYTE(0x20), BYTE(0x30), BYTE(0x50), BYTE(0x70)}) {
+        Bytes head(64, 0);
+        head[0] = id;
+        head[1] = head[2] = 3;  // below every head length
+        head[4] = 3;
+        head[14] = 3;
+        uint64_t length = 0;
+        EXPECT_FALSE(drv_idl_record_length(head.data(), &length)) << "id 0x" << std::hex << int(id);
+    }
+}
