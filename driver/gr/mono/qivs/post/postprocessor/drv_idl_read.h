@@ -27,7 +27,7 @@ inline bool readRest(DRIVERCTX* ctx, void* to, size_t n) {
 // when fewer are left. A handler's record is assembled whole before it runs, in the spill when
 // it came in pieces: the input Fread reads from.
 inline const BYTE* peekRest(const DRIVERCTX* ctx, size_t n) {
-    const IDLINPUT& input = ctx->spill.total != 0 ? ctx->spill : ctx->input;
+    const IDLINPUT& input = drv_idl_input(ctx);
     return n <= input.left ? input.cursor : nullptr;
 }
 

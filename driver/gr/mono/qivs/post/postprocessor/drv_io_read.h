@@ -10,11 +10,18 @@
 // Frees the spill input once its last byte is read: later reads go on in the page input.
 void drv_idl_release_spill(DRIVERCTX* ctx);
 
-// Copies the next n input bytes (from the spill while a record is assembled there); false, with
-// nothing read, when fewer are left.
+// The input a read takes from: the spill while a record is assembled there, else the page input.
+inline IDLINPUT& drv_idl_input(DRIVERCTX* ctx) {
+    return ctx->spill.total != 0 ? ctx->spill : ctx->input;
+}
+inline const IDLINPUT& drv_idl_input(const DRIVERCTX* ctx) {
+    return ctx->spill.total != 0 ? ctx->spill : ctx->input;
+}
+
+// Copies the next n input bytes; false, with nothing read, when fewer are left.
 inline bool drv_idl_take(DRIVERCTX* ctx, void* to, size_t n) {
-    const bool spilled = ctx->spill.total != 0;
-    IDLINPUT& input = spilled ? ctx->spill : ctx->input;
+    IDLINPUT& input = drv_idl_input(ctx);
+    const bool spilled = &input == &ctx->spill;
     if (n > input.left)
         return false;
     std::memcpy(to, input.cursor, n);
