@@ -212,18 +212,6 @@ inline int drawObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return write_object_command(ctx, QIVS_USE_OBJECT, info->object_id);
 }
 
-// Brush, colour, background mode and raster operation of the object about to be drawn.
-inline int sendPaintState(DRIVERCTX* ctx, DEVSTATE* dev) {
-    if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
-        return 0;
-    }
-    return paint_modes_in_force(dev) || send_paint_modes(ctx, dev) ? 1 : 0;
-}
-
-bool strokes(BYTE kind) {
-    return kind == 0 || kind == 3 || kind == 4;
-}
-
 // A line attribute sent as command and value, when the page holds records of its kind.
 int sendAttribute(DRIVERCTX* ctx, DEVSTATE* dev, BYTE opcode, DWORD dirtyBit, BYTE pending,
                   BYTE* sent) {
@@ -659,14 +647,14 @@ int rect_command(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
 }
 
 int out_rect_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
-    if (strokes(sdl_paint_kind(info->record)) && !send_line_attributes(ctx, dev)) {
+    if (paint_kind_strokes(sdl_paint_kind(info->record)) && !send_line_attributes(ctx, dev)) {
         return 0;
     }
     const int clip = dl_out_clip(ctx, info, dev);
     if (clip != CLIP_UP_TO_DATE) {
         return clip == CLIP_OUTSIDE ? 1 : 0;
     }
-    if (!sendPaintState(ctx, dev)) {
+    if (!send_paint_state(ctx, dev)) {
         return 0;
     }
     return drawObject(ctx, dev, info);
@@ -697,7 +685,7 @@ int out_scanline_record(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (clip != CLIP_UP_TO_DATE) {
         return clip == CLIP_OUTSIDE ? 1 : 0;
     }
-    if (!sendPaintState(ctx, dev)) {
+    if (!send_paint_state(ctx, dev)) {
         return 0;
     }
     const BYTE* record = info->record;

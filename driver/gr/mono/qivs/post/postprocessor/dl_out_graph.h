@@ -49,7 +49,7 @@ inline bool paint_modes_in_force(const DEVSTATE* dev) {
     return dev->pending.bk_mode == dev->sent.bk_mode && dev->pending.rop == dev->sent.rop;
 }
 // Whether the printer holds every line attribute of pending (what send_line_attributes would
-// leave in sent).
+// leave in sent): the fields send_line_attributes compares, kept in step with it.
 inline bool line_attributes_in_force(const GSTATE& pending, const GSTATE& sent) {
     return pending.line_width == sent.line_width && pending.line_pattern == sent.line_pattern &&
            pending.style_shift == sent.style_shift && pending.line_cap == sent.line_cap &&
@@ -61,16 +61,23 @@ inline bool line_attributes_in_force(const GSTATE& pending, const GSTATE& sent) 
 // definition: the printer draws it with the state it holds. Inline: asked before every object
 // in every band; the modes and line attributes, which a page changes seldom, are sent from
 // their own functions.
-inline int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
+// Brush, colour, background mode and raster operation of the object about to be drawn; 1 or 0.
+inline int send_paint_state(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!drv_realize_brush(ctx, dev) || !PrnSetColor(ctx, dev)) {
         return 0;
     }
-    if (!paint_modes_in_force(dev) && !send_paint_modes(ctx, dev)) {
+    return paint_modes_in_force(dev) || send_paint_modes(ctx, dev) ? 1 : 0;
+}
+// Whether a record of this paint kind is stroked (and so drawn with the line attributes).
+inline bool paint_kind_strokes(BYTE kind) {
+    return kind == 0 || kind == 3 || kind == 4;
+}
+inline int send_object_state(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
+    if (!send_paint_state(ctx, dev)) {
         return 0;
     }
-    const BYTE kind = sdl_paint_kind(record);
-    const bool strokes = kind == 0 || kind == 3 || kind == 4;
-    if (!strokes || line_attributes_in_force(dev->pending, dev->sent)) {
+    if (!paint_kind_strokes(sdl_paint_kind(record)) ||
+        line_attributes_in_force(dev->pending, dev->sent)) {
         return 1;
     }
     return send_line_attributes(ctx, dev);
