@@ -135,24 +135,17 @@ DWORD failOutput(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) 
 // Steps 4 and 5: whether the clip and the band let any of the glyph show, and where it goes.
 enum class Shows { kNo, kYes, kClipFailed };
 
-// Glyphs output one after another share the clip: once dl_out_clip has answered that it is up
-// to date, it stays so, since nothing a glyph sends changes the pending or the sent clip.
-struct ClipState {
-    bool sent = false;
-};
-
 inline Shows showsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const CACHEDBITMAPOBJ* e,
-                         ClipState* clip, GlyphAt* at) {
-    if (!clip->sent) {
-        const int result = dl_out_clip(ctx, info, dev);
-        if (result == CLIP_FAILED) {
-            POSTLOG_Exception("outputInBand", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-            return Shows::kClipFailed;
-        }
-        if (result == CLIP_OUTSIDE) {
-            return Shows::kNo;
-        }
-        clip->sent = true;
+                         GlyphAt* at) {
+    // Inline, and answered at once while the printer holds the pending clip: nothing a glyph
+    // sends changes the pending or the sent clip.
+    const int result = dl_out_clip(ctx, info, dev);
+    if (result == CLIP_FAILED) {
+        POSTLOG_Exception("outputInBand", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return Shows::kClipFailed;
+    }
+    if (result == CLIP_OUTSIDE) {
+        return Shows::kNo;
     }
     *at = glyphPosition(info->record, e);
     return visibleInBand(dev, e, at->y) ? Shows::kYes : Shows::kNo;
@@ -160,9 +153,9 @@ inline Shows showsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const CA
 
 // Steps 4 to 7 of a registered glyph: by its code, where it shows.
 inline DWORD outputRegisteredInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info,
-                                    const CACHEDBITMAPOBJ* e, ClipState* clip) {
+                                    const CACHEDBITMAPOBJ* e) {
     GlyphAt at{};
-    const Shows shows = showsInBand(ctx, dev, info, e, clip, &at);
+    const Shows shows = showsInBand(ctx, dev, info, e, &at);
     if (shows != Shows::kYes) {
         return shows == Shows::kNo ? 0 : 1;
     }
@@ -170,10 +163,9 @@ inline DWORD outputRegisteredInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* inf
 }
 
 // Steps 4 to 7 of any other glyph: its rows inside the band, where it shows.
-DWORD outputRowsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
-                       ClipState* clip) {
+DWORD outputRowsInBand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
     GlyphAt at{};
-    const Shows shows = showsInBand(ctx, dev, info, e, clip, &at);
+    const Shows shows = showsInBand(ctx, dev, info, e, &at);
     if (shows != Shows::kYes) {
         return shows == Shows::kNo ? 0 : 1;
     }
@@ -189,15 +181,14 @@ DWORD failGlyph(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* e, DWORD code) {
 }
 
 // A glyph not registered in the printer: its bitmap, made on first need, in the band.
-DWORD outputBitmapGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
-                        ClipState* clip) {
+DWORD outputBitmapGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
     if (!e->bitmap) {
         const DWORD code = AllocCachedBitmap(ctx, dev, e);
         if (code != 0) {
             return failGlyph(ctx, dev, e, code);
         }
     }
-    const DWORD code = outputRowsInBand(ctx, dev, info, e, clip);
+    const DWORD code = outputRowsInBand(ctx, dev, info, e);
     if (code != 0) {
         return failGlyph(ctx, dev, e, code);
     }
@@ -207,12 +198,11 @@ DWORD outputBitmapGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBIT
 
 // Steps 3 to 7 of a glyph once the raster operation is sent. Registration does not change
 // while the glyph goes out.
-inline DWORD outputGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e,
-                         ClipState* clip) {
+inline DWORD outputGlyph(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBITMAPOBJ* e) {
     if (!registeredInPrinter(dev, e)) {
-        return outputBitmapGlyph(ctx, dev, info, e, clip);
+        return outputBitmapGlyph(ctx, dev, info, e);
     }
-    const DWORD code = outputRegisteredInBand(ctx, dev, info, e, clip);
+    const DWORD code = outputRegisteredInBand(ctx, dev, info, e);
     return code == 0 ? 0 : failGlyph(ctx, dev, e, code);
 }
 
@@ -286,13 +276,11 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
     if (setRop(ctx, dev) != 0) {
         return failOutput(ctx, dev, entry, 1);
     }
-    ClipState clip;
-    return outputGlyph(ctx, dev, info, entry, &clip);
+    return outputGlyph(ctx, dev, info, entry);
 }
 
 DWORD OutputCachedBitmaps(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
                           DWORD count) {
-    ClipState clip;
     for (DWORD k = 0; k < count; ++k) {
         BANDINFO* info = &infos[records[k]];
         auto* entry = static_cast<CACHEDBITMAPOBJ*>(info->spans);
@@ -303,7 +291,7 @@ DWORD OutputCachedBitmaps(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const 
         if (k == 0 && setRop(ctx, dev) != 0) {
             return failOutput(ctx, dev, entry, 1);
         }
-        if (const DWORD code = outputGlyph(ctx, dev, info, entry, &clip)) {
+        if (const DWORD code = outputGlyph(ctx, dev, info, entry)) {
             return code;
         }
     }
