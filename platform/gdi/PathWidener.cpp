@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace platform::gdi {
@@ -58,7 +59,11 @@ PathWidener::PathWidener(const WidenStyle& style) {
 
 void PathWidener::setStyle(const WidenStyle& style) {
     style_ = style;
-    half_ = style.width / 2;
+    const double half = style.width / 2;
+    // The kept arcs hold for one half width only (their step follows from it too).
+    if (std::memcmp(&half, &half_, sizeof half) != 0)
+        arcCount_ = nextArc_ = 0;
+    half_ = half;
     // The angle an arc's chord may span at this width, the same for every join and cap.
     arcStep_ = half_ > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half_) : kPi / 2;
     // An odd pattern repeats with drawn and gap swapped: one period holds it twice.
@@ -382,6 +387,22 @@ void PathWidener::cap(Pt at, Pt d) {
 // The inner points of an arc of radius half_ from one unit direction to another, turning the
 // way the outline's joins turn (through the line's direction, for a half turn).
 void PathWidener::arc(Pt centre, Pt from, Pt to, bool halfTurn) {
+    for (const Pt& o : arcOffsets(from, to, halfTurn))
+        emit(Pt{centre.x + o.x, centre.y + o.y});
+}
+
+const std::vector<PathWidener::Pt>& PathWidener::arcOffsets(Pt from, Pt to, bool halfTurn) {
+    std::array<uint64_t, 5> key{0, 0, 0, 0, halfTurn};
+    std::memcpy(&key[0], &from, sizeof from);
+    std::memcpy(&key[2], &to, sizeof to);
+    for (size_t i = 0; i < arcCount_; ++i)
+        if (arcs_[i].key == key)
+            return arcs_[i].offsets;
+    ArcShape& shape = arcs_[nextArc_];
+    nextArc_ = (nextArc_ + 1) % arcs_.size();
+    arcCount_ = std::max(arcCount_, nextArc_ == 0 ? arcs_.size() : nextArc_);
+    shape.key = key;
+    shape.offsets.clear();
     double sweep =
         halfTurn ? -kPi : std::atan2(from.x * to.y - from.y * to.x, from.x * to.x + from.y * to.y);
     if (sweep > 0)
@@ -391,8 +412,9 @@ void PathWidener::arc(Pt centre, Pt from, Pt to, bool halfTurn) {
     const double a0 = std::atan2(from.y, from.x);
     for (int k = 1; k < steps; ++k) {
         const double a = a0 + sweep * k / steps;
-        emit(Pt{centre.x + half_ * std::cos(a), centre.y + half_ * std::sin(a)});
+        shape.offsets.push_back(Pt{half_ * std::cos(a), half_ * std::sin(a)});
     }
+    return shape.offsets;
 }
 
 // b lies on the way from a straight on to c.

@@ -2,6 +2,8 @@
 // whose DrvStrokePath refuses a wide line.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -43,6 +45,13 @@ class PathWidener {
     struct Dash {
         size_t begin, end;  // in dashPoints_
     };
+    // A round join's or cap's points as offsets from its centre, for the arcs that come again:
+    // at one width a rectangle's corners and a line's caps repeat, and each point of an arc
+    // costs a sine and a cosine. The key is the arc's two directions, bit for bit.
+    struct ArcShape {
+        std::array<uint64_t, 5> key;
+        std::vector<Pt> offsets;
+    };
 
     void strokeFigures(const EngPath& path);
     static void withoutRepeats(const Pt* from, const Pt* to, Line& into);
@@ -59,12 +68,16 @@ class PathWidener {
     void join(Pt at, Pt da, Pt db);
     void cap(Pt at, Pt d);
     void arc(Pt centre, Pt from, Pt to, bool halfTurn);
+    const std::vector<Pt>& arcOffsets(Pt from, Pt to, bool halfTurn);
     void emit(Pt p);
     void endFigure();
 
     WidenStyle style_;
-    double half_;
+    double half_ = 0;
     double arcStep_;  // radians between the points of an arc
+    // The arcs last made at this half width, replaced in turn.
+    std::array<ArcShape, 8> arcs_;
+    size_t arcCount_ = 0, nextArc_ = 0;
     std::vector<POINTFIX> figure_;
     EngPath* out_ = nullptr;
     size_t built_ = 0;  // figures of out_ that hold the outline so far

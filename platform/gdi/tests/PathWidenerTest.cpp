@@ -282,6 +282,9 @@ TEST(PathWidener, AKeptWidenerAndOutlineGiveWhatFreshOnesGive) {
     Line lines[] = {
         {"dashed rectangle", dashed, polyline({{0, 0}, {90, 0}, {90, 40}, {0, 40}}, true)},
         {"round line", style(6, ENDCAP_ROUND, JOIN_ROUND), polyline({{0, 0}, {30, 20}}, false)},
+        // The same caps at another width: arcs kept from the line before must not serve.
+        {"thinner round line", style(3, ENDCAP_ROUND, JOIN_ROUND),
+         polyline({{0, 0}, {30, 20}}, false)},
         {"too fine", tooFine, polyline({{0, 0}, {1000, 0}}, false)},
         {"square dashes",
          [&] {
