@@ -31,6 +31,12 @@ size_t nextDash(size_t idx, size_t count) {
     return idx + 1 < count ? idx + 1 : 0;
 }
 
+// b lies on the way from a straight on to c.
+bool passedThrough(const POINTFIX& a, const POINTFIX& b, const POINTFIX& c) {
+    const int64_t ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+    return ux * vy - uy * vx == 0 && ux * vx + uy * vy >= 0;
+}
+
 bool hasCurves(const EngPath& path) {
     for (const PathFigure& f : path.figures)
         for (const auto& run : f.runs)
@@ -155,13 +161,17 @@ PathFigure& PathWidener::nextFigure() {
     return f;
 }
 
-// Inline: every point of an outline passes through here, a dash four times.
+// Inline: every point of an outline passes through here, a dash four times. The figure holds
+// no point a side passes straight through: a new point first drops the ones it makes so.
 inline void PathWidener::emit(Pt p) {
     const POINTFIX q{toFix(p.x), toFix(p.y)};
     if (!figure_.empty() && figure_.back().x == q.x && figure_.back().y == q.y)
         return;
-    figure_.push_back(q);
     ++points_;
+    while (figure_.size() >= 2 && passedThrough(figure_.end()[-2], figure_.back(), q))
+        figure_.pop_back();
+    if (figure_.empty() || figure_.back().x != q.x || figure_.back().y != q.y)
+        figure_.push_back(q);
 }
 
 void PathWidener::strokeFigures(const EngPath& flat) {
@@ -374,7 +384,8 @@ void PathWidener::join(Pt at, Pt da, Pt db) {
     }
 }
 
-void PathWidener::cap(Pt at, Pt d) {
+// Inline: a flat end, the common one, costs no call.
+inline void PathWidener::cap(Pt at, Pt d) {
     const Pt n{-d.y, d.x};
     if (style_.cap == ENDCAP_SQUARE) {
         emit(Pt{at.x + (n.x + d.x) * half_, at.y + (n.y + d.y) * half_});
@@ -417,26 +428,11 @@ const std::vector<PathWidener::Pt>& PathWidener::arcOffsets(Pt from, Pt to, bool
     return shape.offsets;
 }
 
-// b lies on the way from a straight on to c.
-static bool passedThrough(const POINTFIX& a, const POINTFIX& b, const POINTFIX& c) {
-    const int64_t ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
-    return ux * vy - uy * vx == 0 && ux * vx + uy * vy >= 0;
-}
-
-// Closes the figure, leaving out the points a side passes straight through. The points are
-// filtered in place (what is kept never runs ahead of what is read).
+// Closes the figure, leaving out the points it passes straight through across its closing
+// point (emit has dropped the others): the figure's points are [first, kept).
 void PathWidener::endFigure() {
-    POINTFIX* pts = figure_.data();
-    size_t kept = 0;
-    for (size_t i = 0; i < figure_.size(); ++i) {
-        const POINTFIX p = pts[i];
-        while (kept >= 2 && passedThrough(pts[kept - 2], pts[kept - 1], p))
-            --kept;
-        if (kept == 0 || pts[kept - 1].x != p.x || pts[kept - 1].y != p.y)
-            pts[kept++] = p;
-    }
-    // Then across the closing point: the figure's points are [first, kept).
-    size_t first = 0;
+    const POINTFIX* pts = figure_.data();
+    size_t first = 0, kept = figure_.size();
     for (bool changed = true; changed && kept - first >= 3;) {
         changed = false;
         if (passedThrough(pts[kept - 2], pts[kept - 1], pts[first])) {
