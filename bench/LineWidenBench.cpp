@@ -1,6 +1,6 @@
 // Widening the vector page's dashed rectangle outlines (6 on, 3 off, half a point wide, flat
 // ends, at 600 dpi) into the figures a winding fill paints: rectangles per second and the
-// outline's figures per rectangle.
+// outline's figures per rectangle. And round-capped lines whose arcs all differ.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -57,6 +57,37 @@ void BM_WidenDashedRectangles(benchmark::State& state) {
     state.counters["figures_per_rectangle"] = benchmark::Counter(figures / rectangles);
 }
 BENCHMARK(BM_WidenDashedRectangles)->Unit(benchmark::kMillisecond);
+
+// Wide round-capped polylines at every angle: no join or cap repeats another, so each arc is
+// worked out afresh.
+void BM_WidenRoundPolylines(benchmark::State& state) {
+    WidenStyle style;
+    style.width = 2 * kPixelsPerPoint;
+    std::mt19937 random(58);
+    std::uniform_real_distribution<double> page(0, 4800);
+    std::vector<std::unique_ptr<EngPath>> paths;
+    for (int i = 0; i < 200; ++i) {
+        auto path = newPath();
+        path->moveTo(POINTFIX{toFix(page(random)), toFix(page(random))});
+        POINTFIX rest[3];
+        for (POINTFIX& p : rest)
+            p = POINTFIX{toFix(page(random)), toFix(page(random))};
+        path->lineTo(rest, 3);
+        paths.push_back(std::move(path));
+    }
+    PathWidener widener;
+    EngPath outline;
+    for (auto _ : state) {
+        for (const auto& path : paths) {
+            widener.setStyle(style);
+            widener.widen(*path, outline);
+            benchmark::DoNotOptimize(outline.figures.data());
+        }
+    }
+    state.counters["lines_per_second"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * paths.size(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WidenRoundPolylines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

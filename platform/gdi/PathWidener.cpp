@@ -406,8 +406,9 @@ const std::vector<PathWidener::Pt>& PathWidener::arcOffsets(Pt from, Pt to, bool
     std::array<uint64_t, 5> key{0, 0, 0, 0, halfTurn};
     std::memcpy(&key[0], &from, sizeof from);
     std::memcpy(&key[2], &to, sizeof to);
+    // Most misses differ in the first word already.
     for (size_t i = 0; i < arcCount_; ++i)
-        if (arcs_[i].key == key)
+        if (arcs_[i].key[0] == key[0] && arcs_[i].key == key)
             return arcs_[i].offsets;
     ArcShape& shape = arcs_[nextArc_];
     nextArc_ = (nextArc_ + 1) % arcs_.size();
