@@ -447,7 +447,11 @@ void PathWidener::endFigure() {
     if (kept - first >= 3) {
         PathFigure& f = nextFigure();
         f.start = pts[first];
-        f.runs[0].points.assign(pts + first + 1, pts + kept);
+        // Cleared first, the list takes the points in one copy (assign copies over what it
+        // holds and then adds the rest).
+        std::vector<POINTFIX>& points = f.runs[0].points;
+        points.clear();
+        points.insert(points.end(), pts + first + 1, pts + kept);
         out_->countBuiltLines(pts + first, kept - first);
     }
     figure_.clear();
