@@ -1,6 +1,9 @@
 #include "driver/gr/mono/qivs/post/qijllib/qijlcmd.h"
 
 #include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "driver/gr/mono/qivs/post/qijllib/qijlparse.h"
 
@@ -1219,12 +1222,53 @@ const PJLVARIABLE g_PjlVariableTable[] = {
     {nullptr, nullptr, nullptr, 0},
 };
 
-bool rowServes(const char* row, const char* name) {
-    const size_t length = std::strlen(row);
-    if (length > 0 && row[length - 1] == '#')
-        return std::strncmp(row, name, length - 1) == 0;
-    return std::strcmp(row, name) == 0;
-}
+// The variable table looked up by name: the job and every page text ask it for each line, and
+// a scan of the table's hundreds of rows cost thousands of instructions a line. A row whose
+// name ends in '#' serves every name it begins; the first row of the table that serves a name
+// answers it, as the scan did. The whole names sit in one open-addressed table, made once.
+class VariableIndex {
+  public:
+    VariableIndex() : slots_(kSlots, nullptr) {
+        for (const PJLVARIABLE* row = g_PjlVariableTable; row->name; ++row) {
+            const std::string_view name(row->name);
+            if (!name.empty() && name.back() == '#')
+                prefixRows_.push_back({name.substr(0, name.size() - 1), row});
+            else if (const PJLVARIABLE*& slot = slots_[slotOf(name)]; !slot)
+                slot = row;  // a later row of the same name never answers
+        }
+    }
+
+    const PJLVARIABLE* find(std::string_view name) const {
+        const PJLVARIABLE* found = slots_[slotOf(name)];
+        for (const PrefixRow& p : prefixRows_) {
+            if (found && found < p.row)
+                break;  // the prefix rows are in table order
+            if (name.compare(0, p.prefix.size(), p.prefix) == 0)
+                return p.row;
+        }
+        return found;
+    }
+
+  private:
+    static constexpr size_t kSlots = 2048;  // a power of two, well above the table's rows
+
+    struct PrefixRow {
+        std::string_view prefix;
+        const PJLVARIABLE* row;
+    };
+
+    // The slot holding the row of this name, or the empty slot where it would go.
+    size_t slotOf(std::string_view name) const {
+        for (size_t at = std::hash<std::string_view>{}(name);; ++at) {
+            const PJLVARIABLE* slot = slots_[at & (kSlots - 1)];
+            if (!slot || slot->name == name)
+                return at & (kSlots - 1);
+        }
+    }
+
+    std::vector<const PJLVARIABLE*> slots_;
+    std::vector<PrefixRow> prefixRows_;
+};
 
 }  // namespace
 
@@ -1235,11 +1279,8 @@ const PJLVARIABLE* PJL_GetVariableTable() {
 const PJLVARIABLE* PJL_FindVariable(const char* name) {
     if (!name)
         return nullptr;
-    for (const PJLVARIABLE* row = g_PjlVariableTable; row->name; ++row) {
-        if (rowServes(row->name, name))
-            return row;
-    }
-    return nullptr;
+    static const VariableIndex index;
+    return index.find(name);
 }
 
 const char* PJL_KeywordOfCode(const PJLKEYWORD* keywords, ULONG_PTR code) {

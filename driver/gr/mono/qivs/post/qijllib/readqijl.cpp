@@ -46,16 +46,24 @@ void discardQueue(PJLPARSER* parser) {
 }
 
 // Appends one line, formatted into a 256-byte buffer (cut to 255 bytes), to a storage.
+// Appends what room the line has left of the text (one byte stays for the line's end zero).
+void appendCut(char* line, size_t& length, const char* text, size_t n) {
+    const size_t taken = std::min(n, kOutputLineSize - 1 - length);
+    std::memcpy(line + length, text, taken);
+    length += taken;
+}
+
+// The tokens with single blanks and the line end, cut to the line's size; a kept line too long
+// for it loses its end first. Every page text's kept lines come through here.
 bool writeLine(VSTOR* output, char* const* tokens, int count) {
     char line[kOutputLineSize];
     size_t length = 0;
     for (int i = 0; i < count; ++i) {
-        const int written = std::snprintf(line + length, sizeof line - length, i ? " %s" : "%s",
-                                          tokens[i]);
-        length = written < 0 ? length : std::min(sizeof line - 1, length + written);
+        if (i)
+            appendCut(line, length, " ", 1);
+        appendCut(line, length, tokens[i], std::strlen(tokens[i]));
     }
-    std::snprintf(line + length, sizeof line - length, "\r\n");
-    length = std::strlen(line);
+    appendCut(line, length, "\r\n", 2);
     return VSTOR_Write(output, line, static_cast<DWORD>(length)) != 0;
 }
 

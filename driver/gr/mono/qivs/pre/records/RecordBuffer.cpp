@@ -34,24 +34,19 @@ RecordBuffer::Chunk* RecordBuffer::newHeapChunk(size_t n) {
     return new (block) Chunk{nullptr, data, data, data + dataBytes};
 }
 
-uint8_t* RecordBuffer::allocateRecord(size_t n) {
-    if (n == 0 || !last_)
+// A record goes into the current chunk only when a byte of it stays free; otherwise into a new
+// heap chunk, after a flush once the page holds more than the threshold.
+uint8_t* RecordBuffer::allocateInNewChunk(size_t n) {
+    if (n == 0)
         return nullptr;
-    // A record goes into the current chunk only when a byte of it stays free.
-    if (n >= static_cast<size_t>(last_->end - last_->position)) {
-        if (reserved_ > kFlushThreshold && !flush())
-            return nullptr;
-        Chunk* chunk = newHeapChunk(n);
-        if (!chunk)
-            return nullptr;
-        last_->next = chunk;
-        last_ = chunk;
-    }
-    uint8_t* record = last_->position;
-    last_->position += n;
-    reserved_ += n;
-    ++records_;
-    return record;
+    if (reserved_ > kFlushThreshold && !flush())
+        return nullptr;
+    Chunk* chunk = newHeapChunk(n);
+    if (!chunk)
+        return nullptr;
+    last_->next = chunk;
+    last_ = chunk;
+    return take(n);
 }
 
 void RecordBuffer::giveBack(uint8_t* record, size_t used) {

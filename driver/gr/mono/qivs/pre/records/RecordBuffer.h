@@ -31,8 +31,13 @@ class RecordBuffer {
     void unbind();
     bool bound() const { return module_ && write_; }
 
-    // Room for n bytes in the current chunk, or null. The caller writes every byte.
-    uint8_t* allocateRecord(size_t n);
+    // Room for n bytes in the current chunk, or null. The caller writes every byte. Inline:
+    // every record of a page comes through here, nearly all into the current chunk.
+    uint8_t* allocateRecord(size_t n) {
+        if (n == 0 || n >= static_cast<size_t>(last_->end - last_->position))
+            return allocateInNewChunk(n);
+        return take(n);
+    }
     // Gives back the end of the last record allocated at record: its length becomes used
     // rounded up to 4 (the reserved count keeps what was asked for).
     void giveBack(uint8_t* record, size_t used);
@@ -69,6 +74,14 @@ class RecordBuffer {
         uint8_t* end;
     };
 
+    uint8_t* take(size_t n) {
+        uint8_t* record = last_->position;
+        last_->position += n;
+        reserved_ += n;
+        ++records_;
+        return record;
+    }
+    uint8_t* allocateInNewChunk(size_t n);
     Chunk* newHeapChunk(size_t n);
     bool writeChunks();
     void freeHeapChunks();

@@ -159,6 +159,18 @@ TEST_F(ReaderTest, LongLinesAreCutNeverOverrun) {
     EXPECT_EQ(global.COPIES, 4u);
 }
 
+// A kept line is cut to 255 bytes with its line end: the end goes first, then the line.
+TEST_F(ReaderTest, KeptLinesAreCutTo255BytesEndFirst) {
+    const std::string head = "@PJL SET NEWTHING = ";
+    for (size_t length : {250u, 251u, 252u, 253u, 254u, 255u, 256u, 300u}) {
+        const std::string line = head + std::string(length - head.size(), 'v');
+        VSTOR* kept = nullptr;
+        ASSERT_EQ(readJob(line + "\n", &kept), 0) << length;
+        const std::string want = (line + "\r\n").substr(0, 255);
+        EXPECT_EQ(keptLines(kept), want) << "a line of " << length;
+    }
+}
+
 TEST_F(ReaderTest, OptionFileOrItsDefaults) {
     OPTIONQIJL option{};
     ASSERT_EQ(PJL_ReadOptionIQIJL(parser, nullptr, &option), 0);

@@ -696,6 +696,38 @@ TEST(VariableTable, NamesMatchWholeOrByTheirPrefixRow) {
     }
 }
 
+// Every name the table can meet is answered by the first row serving it, as a scan in table
+// order finds it: each row's own name, the name with a number after it, and the name cut short.
+TEST(VariableTable, EveryNameFindsTheFirstRowServingIt) {
+    const auto serves = [](const std::string& row, const std::string& name) {
+        if (!row.empty() && row.back() == '#')
+            return name.compare(0, row.size() - 1, row, 0, row.size() - 1) == 0;
+        return row == name;
+    };
+    const auto scan = [&](const std::string& name) -> const PJLVARIABLE* {
+        for (const PJLVARIABLE* row = PJL_GetVariableTable(); row->name; ++row) {
+            if (serves(row->name, name))
+                return row;
+        }
+        return nullptr;
+    };
+    int names = 0;
+    for (const PJLVARIABLE* row = PJL_GetVariableTable(); row->name; ++row) {
+        std::string base(row->name);
+        if (!base.empty() && base.back() == '#')
+            base.pop_back();
+        for (const std::string& name :
+             {base, base + "7", base + "12", base.substr(0, base.size() / 2), base + "X"}) {
+            const PJLVARIABLE* want = scan(name);
+            EXPECT_EQ(PJL_FindVariable(name.c_str()), want)
+                << name << " wants " << (want ? want->name : "none");
+            ++names;
+        }
+    }
+    EXPECT_EQ(PJL_FindVariable(""), scan("")) << "the empty name";
+    EXPECT_GT(names, 2000);
+}
+
 TEST(VariableTable, CodesTurnBackIntoTheirFirstKeyword) {
     const PJLKEYWORD* emulation = PJL_KeywordsOf("EMUCHANGEAFTER");
     EXPECT_STREQ(PJL_KeywordOfCode(emulation, 2), "OFF");
