@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/core/export.h"
@@ -101,6 +103,95 @@ class HandleTable {
     size_t used_ = 0;
     int bits_ = 0;
 };
+
+// Under AddressSanitizer no block is kept, so that an object used after it went is reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kKeptBlocks = 0;
+#else
+constexpr size_t kKeptBlocks = 64;
+#endif
+
+// Freed blocks of one size, kept for the next object of that size: a page makes and deletes
+// a pen or a brush for every shape, and the heap's allocation and free cost more than the
+// object's work. A handle is its object's address, so a new object may take a deleted one's
+// handle, as it may from the heap. Its own spin lock: a block can go on any thread, with or
+// without the engine lock, and nothing else is waited for while it is held.
+template <size_t Bytes>
+class FreeBlocks {
+  public:
+    static void* take() {
+        {
+            const Guard g;
+            if (Block* b = head_) {
+                head_ = b->next;
+                --count_;
+                return b;
+            }
+        }
+        return ::operator new(Bytes);
+    }
+    static void give(void* p) {
+        {
+            const Guard g;
+            if (count_ < kKeptBlocks) {
+                head_ = new (p) Block{head_};
+                ++count_;
+                return;
+            }
+        }
+        ::operator delete(p, Bytes);
+    }
+
+  private:
+    struct Block {
+        Block* next;
+    };
+    static_assert(Bytes >= sizeof(Block));
+    struct Guard {
+        Guard() {
+            while (busy_.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~Guard() { busy_.clear(std::memory_order_release); }
+    };
+    // Constant-initialized and trivially destroyed: blocks may go during the process's exit.
+    static inline std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+    static inline Block* head_ = nullptr;
+    static inline size_t count_ = 0;
+};
+
+// Single objects (a shared object's block with its counts) come from FreeBlocks.
+template <class T>
+struct ObjectAllocator {
+    using value_type = T;
+    ObjectAllocator() = default;
+    template <class U>
+    ObjectAllocator(const ObjectAllocator<U>&) {}
+    T* allocate(size_t n) {
+        return n == 1 ? static_cast<T*>(FreeBlocks<sizeof(T)>::take())
+                      : std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, size_t n) {
+        if (n == 1)
+            FreeBlocks<sizeof(T)>::give(p);
+        else
+            std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const ObjectAllocator<U>&) const {
+        return true;
+    }
+    template <class U>
+    bool operator!=(const ObjectAllocator<U>&) const {
+        return false;
+    }
+};
+
+// A pen or brush an application makes.
+template <class T>
+std::shared_ptr<T> newObject() {
+    return std::allocate_shared<T>(ObjectAllocator<T>{});
+}
 
 HandleTable& objects() {
     static HandleTable t;
@@ -466,7 +557,7 @@ QIVS_PLATFORM_API BOOL DeleteObject(HGDIOBJ object) {
 
 QIVS_PLATFORM_API HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush,
                                     DWORD styleCount, const DWORD* styles) {
-    auto p = std::make_shared<PenObject>();
+    auto p = newObject<PenObject>();
     p->style = style;
     p->width = static_cast<LONG>(width);
     p->color = brush ? brush->lbColor : 0;
@@ -481,7 +572,7 @@ QIVS_PLATFORM_API HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* br
 }
 
 QIVS_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color) {
-    auto p = std::make_shared<PenObject>();
+    auto p = newObject<PenObject>();
     p->style = static_cast<UINT>(style);
     // Only ExtCreatePen's geometric pens dash a wide line: a wider one of these is solid.
     const UINT kind = p->style & PS_STYLE_MASK;
@@ -493,7 +584,7 @@ QIVS_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 QIVS_PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color) {
-    auto b = std::make_shared<BrushObject>();
+    auto b = newObject<BrushObject>();
     b->color = color;
     return static_cast<HBRUSH>(addObject(b));
 }
@@ -503,7 +594,7 @@ QIVS_PLATFORM_API HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto b = std::make_shared<BrushObject>();
+    auto b = newObject<BrushObject>();
     b->style = BS_HATCHED;
     b->hatch = hatch;
     b->color = color;
@@ -516,7 +607,7 @@ QIVS_PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP bitmap) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    auto b = std::make_shared<BrushObject>();
+    auto b = newObject<BrushObject>();
     b->style = BS_PATTERN;
     b->pattern = bm;
     return static_cast<HBRUSH>(addObject(b));

@@ -177,6 +177,65 @@ TEST(EngineObjects, DeletedHandlesGoAndTheOthersStay) {
     DeleteDC(dc);
 }
 
+// A deleted pen's or brush's handle is refused until a new object takes its block; the next
+// ones made while blocks wait are whole objects of their own.
+TEST(EngineObjects, ADeletedObjectsHandleIsRefused) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    for (int i = 0; i < 100; ++i) {
+        HPEN pen = CreatePen(PS_DASH, 1, RGB(i, 0, 0));
+        HBRUSH brush = CreateSolidBrush(RGB(0, i, 0));
+        ASSERT_TRUE(pen && brush) << "round " << i;
+        ASSERT_NE(static_cast<HGDIOBJ>(pen), static_cast<HGDIOBJ>(brush)) << "round " << i;
+        EXPECT_EQ(GetObjectType(pen), DWORD(OBJ_PEN)) << "round " << i;
+        EXPECT_EQ(GetObjectType(brush), DWORD(OBJ_BRUSH)) << "round " << i;
+        ASSERT_TRUE(DeleteObject(pen)) << "round " << i;
+        ASSERT_TRUE(DeleteObject(brush)) << "round " << i;
+        EXPECT_EQ(GetObjectType(pen), 0u) << "round " << i;
+        EXPECT_FALSE(DeleteObject(brush)) << "round " << i << " deleted twice";
+        SetLastError(0);
+        EXPECT_EQ(SelectObject(dc, pen), nullptr) << "round " << i;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE)) << "round " << i;
+    }
+    DeleteDC(dc);
+}
+
+// Pens and brushes made and deleted by the thousand on several threads at once, as pages
+// draw: every live object keeps its own handle and kind, and each is deleted once.
+TEST(EngineObjects, ObjectsMadeAndDeletedOnManyThreadsKeepTheirOwnHandles) {
+    std::atomic<int> wrong{0};
+    auto churn = [&](int seed) {
+        std::vector<HGDIOBJ> live;
+        for (int i = 0; i < 3000; ++i) {
+            const COLORREF c = RGB(seed, i % 256, 0);
+            live.push_back(i % 3 ? static_cast<HGDIOBJ>(CreatePen(PS_SOLID, 1, c))
+                                 : static_cast<HGDIOBJ>(CreateSolidBrush(c)));
+            if (live.size() > 40) {
+                for (size_t k = 0; k < live.size(); ++k)
+                    for (size_t j = k + 1; j < live.size(); ++j)
+                        wrong += live[k] == live[j];
+                for (size_t k = 0; k < live.size(); k += 2) {
+                    const DWORD kind = GetObjectType(live[k]);
+                    wrong += kind != OBJ_PEN && kind != OBJ_BRUSH;
+                    wrong += !DeleteObject(live[k]);
+                }
+                std::vector<HGDIOBJ> kept;
+                for (size_t k = 1; k < live.size(); k += 2)
+                    kept.push_back(live[k]);
+                live.swap(kept);
+            }
+        }
+        for (HGDIOBJ o : live)
+            wrong += !DeleteObject(o);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(churn, t);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(EngineClip, EnumeratesRectanglesInTheRequestedOrder) {
     Region region;
     region.unite(RECTL{0, 0, 10, 10});

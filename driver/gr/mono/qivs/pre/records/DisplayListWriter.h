@@ -7,6 +7,7 @@
 #include "driver/gr/mono/qivs/pre/records/ClipRecorder.h"
 #include "driver/gr/mono/qivs/pre/records/ColourMatching.h"
 #include "driver/gr/mono/qivs/pre/records/GraphicStateCache.h"
+#include "driver/gr/mono/qivs/pre/records/PenDescription.h"
 #include "driver/gr/mono/qivs/pre/records/RecordBuffer.h"
 #include "driver/gr/mono/qivs/pre/records/StreamItemWriter.h"
 #include "driver/gr/mono/qivs/pre/records/TextState.h"
@@ -21,6 +22,7 @@ class DisplayListWriter {
     ClipCache& clip() { return clip_; }
     ColourMatching& colourMatching() { return matching_; }
     TextState& text() { return text_; }
+    PenMaker& pens() { return pens_; }
 
     // The job's resolution (dots per inch), for the units of cosmetic dash patterns.
     void setResolution(ULONG dpi) { resolution_ = dpi; }
@@ -44,6 +46,7 @@ class DisplayListWriter {
     ClipCache clip_;
     ColourMatching matching_;
     TextState text_;
+    PenMaker pens_;
     ULONG resolution_ = 600;
     bool matchingOn_ = false;
 };

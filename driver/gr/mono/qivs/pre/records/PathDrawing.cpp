@@ -30,7 +30,8 @@ bool PathDrawing::writeLineAttributes(LINEATTRS* line, BRUSHOBJ* brush, XFORMOBJ
     if (!line)
         return false;
     PenDescription pen;
-    const PenResult made = makePen(*line, brush->iSolidColor, transform, writer_.resolution(), pen);
+    const PenResult made =
+        writer_.pens().make(*line, brush->iSolidColor, transform, writer_.resolution(), pen);
     // A cosmetic pen that could not be made whole goes on with what was set.
     if (!made.ok && made.geometric)
         return false;

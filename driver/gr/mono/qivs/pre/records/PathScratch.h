@@ -1,4 +1,4 @@
-// The lists an engine path is read into before it is recorded.
+// What an engine path is read into before it is recorded.
 #pragma once
 
 #include <memory>
@@ -14,7 +14,7 @@ class PathScratch {
     PathScratch(const PathScratch&) = delete;
     PathScratch& operator=(const PathScratch&) = delete;
 
-    // The lists emptied; ones grown for a very large path are let go first.
+    // Emptied; what grew for a very large path is let go first.
     Lists& fresh();
 
   private:

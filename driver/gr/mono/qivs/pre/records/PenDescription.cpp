@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -180,12 +181,13 @@ PenScale penScaleOf(XFORMOBJ* transform) {
     return {PenScale::Scale, static_cast<uint32_t>((m11 + m22) / 2)};
 }
 
-PenResult makePen(const LINEATTRS& la, ULONG colour, XFORMOBJ* transform, ULONG resolution,
-                  PenDescription& pen) {
+namespace {
+
+PenResult penOf(const LINEATTRS& la, ULONG colour, const PenScale& scale, ULONG resolution,
+                PenDescription& pen) {
     const bool geometric = (la.fl & LA_GEOMETRIC) != 0;
     const bool styled = (la.fl & LA_STYLED) != 0;
     bool ok = true;
-    const PenScale scale = geometric ? penScaleOf(transform) : PenScale{PenScale::None, 0};
     pen.colour = colour;
     pen.width = geometric ? geometricWidth(la, scale, ok) : 1;
     if (!ok)
@@ -204,4 +206,50 @@ PenResult makePen(const LINEATTRS& la, ULONG colour, XFORMOBJ* transform, ULONG 
         return {false, geometric};
     }
     return {true, geometric};
+}
+
+PenScale scaleFor(const LINEATTRS& la, XFORMOBJ* transform) {
+    return (la.fl & LA_GEOMETRIC) ? penScaleOf(transform) : PenScale{PenScale::None, 0};
+}
+
+}  // namespace
+
+PenResult makePen(const LINEATTRS& la, ULONG colour, XFORMOBJ* transform, ULONG resolution,
+                  PenDescription& pen) {
+    return penOf(la, colour, scaleFor(la, transform), resolution, pen);
+}
+
+bool PenMaker::sameInputs(const LINEATTRS& la, const PenScale& scale, ULONG resolution) const {
+    if (!kept_ || std::memcmp(head_, &la, kHeadBytes) != 0 || scale.kind != scale_.kind ||
+        scale.value != scale_.value || resolution != resolution_ ||
+        (la.pstyle != nullptr) != hasStyles_)
+        return false;
+    // Entries are compared by their bits, float or not.
+    return !la.pstyle || std::memcmp(styles_, la.pstyle, la.cstyle * sizeof(FLOAT_LONG)) == 0;
+}
+
+void PenMaker::keepInputs(const LINEATTRS& la, const PenScale& scale, ULONG resolution) {
+    // Attributes with more style entries than are kept are made each time.
+    kept_ = !la.pstyle || la.cstyle <= kKeptStyles;
+    if (!kept_)
+        return;
+    std::memcpy(head_, &la, kHeadBytes);
+    hasStyles_ = la.pstyle != nullptr;
+    if (hasStyles_)
+        std::memcpy(styles_, la.pstyle, la.cstyle * sizeof(FLOAT_LONG));
+    scale_ = scale;
+    resolution_ = resolution;
+}
+
+PenResult PenMaker::make(const LINEATTRS& la, ULONG colour, XFORMOBJ* transform, ULONG resolution,
+                         PenDescription& pen) {
+    const PenScale scale = scaleFor(la, transform);
+    if (!sameInputs(la, scale, resolution)) {
+        pen_ = PenDescription{};
+        result_ = penOf(la, colour, scale, resolution, pen_);
+        keepInputs(la, scale, resolution);
+    }
+    pen = pen_;
+    pen.colour = colour;
+    return result_;
 }

@@ -1,6 +1,7 @@
 // The pen of a stroke as the display list keeps it, made from the engine's line attributes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include <winddi.h>
@@ -33,3 +34,29 @@ struct PenScale {
     uint32_t value;
 };
 PenScale penScaleOf(XFORMOBJ* transform);
+
+// Makes pens as makePen does and keeps the last one with what it was made of: a page strokes
+// thousands of lines whose attributes and transform repeat while their colour changes.
+class PenMaker {
+  public:
+    // What makePen answers, with pen as makePen fills a PenDescription made fresh.
+    PenResult make(const LINEATTRS& attributes, ULONG colour, XFORMOBJ* transform, ULONG resolution,
+                   PenDescription& pen);
+
+  private:
+    static constexpr ULONG kKeptStyles = 16;
+    // The attributes up to their style count, compared as bytes.
+    static constexpr size_t kHeadBytes = offsetof(LINEATTRS, pstyle);
+
+    bool sameInputs(const LINEATTRS& la, const PenScale& scale, ULONG resolution) const;
+    void keepInputs(const LINEATTRS& la, const PenScale& scale, ULONG resolution);
+
+    bool kept_ = false;
+    unsigned char head_[kHeadBytes]{};
+    bool hasStyles_ = false;
+    FLOAT_LONG styles_[kKeptStyles]{};
+    PenScale scale_{PenScale::None, 0};
+    ULONG resolution_ = 0;
+    PenResult result_{};
+    PenDescription pen_;
+};

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "driver/gr/mono/qivs/pre/records/ClipRecorder.h"
@@ -211,6 +212,90 @@ TEST_F(PathRecorderTest, EachPathIsReadAfreshAfterLargerOnes) {
     for (size_t i = 0; i < f->subpaths[0].elements.size(); ++i)
         EXPECT_EQ(a->subpaths[0].elements[i].points, f->subpaths[0].elements[i].points)
             << "element " << i;
+}
+
+std::string hexOf(const std::vector<uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint8_t b : bytes)
+        out += {digits[b >> 4], digits[b & 15]};
+    return out;
+}
+
+// The records as they go to the post-processor, byte for byte: heads, subpath heads (element
+// count, start), line and curve elements, a figure of its start alone, split strokes.
+TEST_F(PathRecorderTest, WritesEachPathRecordByteForByte) {
+    const Figure startOnly{{px(3, 4)}, false};
+    struct Case {
+        const char* what;
+        Path path;
+        uint8_t kind;
+        const char* hex;
+    };
+    Case cases[] = {
+        {"a line stroked", makePath({{{px(1, 2), px(300, 40)}, false}}), 0,
+         "f500000034000000"
+         "120000003400000001000000020000002c0100002800000006000000"
+         "010000001000000020000000"
+         "00000000c012000080020000"},
+        {"a closed curve filled",
+         makePath({{{px(0, 0), px(5, 5), px(9, 5), px(9, 0)}, true, true}}), 1,
+         "f500000044000000"
+         "1100090044000000000000000000000009000000050000000a000000"
+         "010000000000000000000000"
+         "01000000500000005000000090000000500000009000000000000000"},
+        {"a curve then lines, winding",
+         makePath({{{px(0, 0), px(5, 5), px(9, 5), px(9, 0)}, false, true}, triangle(50)}), 2,
+         "f500000068000000"
+         "11001a00680000000000000000000000460000001e00000014000000"
+         "010000000000000000000000"
+         "01000000500000005000000090000000500000009000000000000000"
+         "0200000020030000a0000000"
+         "0000000060040000a0000000"
+         "00000000c0030000e0010000"},
+        {"two closed triangles stroked one record each", makePath({triangle(0), triangle(50)}), 0,
+         "f500000080000000"
+         "1200080040000000000000000a000000460000001e00000009000000"
+         "0200000000000000a0000000"
+         "0000000040010000a0000000"
+         "00000000a0000000e0010000"
+         "1200080040000000000000000a000000460000001e00000009000000"
+         "0200000020030000a0000000"
+         "0000000060040000a0000000"
+         "00000000c0030000e0010000"},
+        {"a start alone after a line", makePath({{{px(0, 0), px(5, 5)}, false}, startOnly}), 0,
+         "f500000040000000"
+         "1200100040000000000000000000000005000000050000000a000000"
+         "010000000000000000000000"
+         "000000005000000050000000"
+         "000000003000000040000000"},
+    };
+    for (auto& c : cases) {
+        ASSERT_NE(paths.recordPath(c.path.get(), c.kind), nullptr) << c.what;
+        PostProcessorSink sink;
+        sink.bindTo(buffer);
+        ASSERT_TRUE(buffer.flush()) << c.what;
+        buffer.unbind();
+        EXPECT_EQ(hexOf(sink.bytes), c.hex) << c.what;
+    }
+}
+
+// A glyph outline: the size count, then its subpaths moved to the bounds' top-left corner.
+TEST_F(PathRecorderTest, WritesAnOutlineFromItsBoundsCorner) {
+    Path p =
+        makePath({triangle(40), {{px(45, 12), px(50, 20), px(55, 20), px(58, 12)}, true, true}});
+    GlyphOutlineData outline;
+    ASSERT_TRUE(PathRecorder::recordOutline(p.get(), outline));
+    EXPECT_EQ(outline.bounds.xLeft, 40 * 16);
+    EXPECT_EQ(outline.bounds.yTop, 10 * 16);
+    EXPECT_EQ(hexOf(outline.bytes),
+              "14000000"
+              "020000000000000000000000"
+              "000000004001000000000000"
+              "00000000a000000040010000"
+              "010000005000000020000000"
+              "01000000a0000000a0000000f0000000a00000002001000020000000");
+    EXPECT_FALSE(PathRecorder::recordOutline(nullptr, outline));
 }
 
 TEST_F(PathRecorderTest, FilledRectanglesHoldTheRectangleTwice) {

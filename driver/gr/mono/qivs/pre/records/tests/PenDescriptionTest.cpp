@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/pre/records/PenDescription.h"
+#include "driver/gr/mono/qivs/pre/records/tests/RecordTestSupport.h"
 
 namespace {
 
@@ -133,6 +134,69 @@ TEST(PenDescription, GeometricPensThatCannotBeRecordedFail) {
         Made m = make(c.pen);
         EXPECT_FALSE(m.result.ok) << c.what;
         EXPECT_TRUE(m.result.geometric) << c.what;
+    }
+}
+
+bool samePen(const PenDescription& a, const PenDescription& b) {
+    return a.width == b.width && a.join == b.join && a.cap == b.cap &&
+           a.miterLimit == b.miterLimit && a.pattern == b.pattern && a.styleUnit == b.styleUnit &&
+           a.stylePhase == b.stylePhase && a.colour == b.colour;
+}
+
+// One maker over a run of strokes, each changing one input of the last (a style entry changed
+// in the same array, the transform, the dots per inch): every pen is the one makePen makes.
+TEST(PenDescription, AKeptPenIsMadeAgainWhenAnyInputChanges) {
+    struct Stroke {
+        LINEATTRS la{};
+        FLOAT_LONG style[20];
+        XFORMOBJ* transform = nullptr;
+        XFORMOBJ* refused = nullptr;  // the engine refuses it: a geometric pen fails
+        ULONG dpi = 600, colour = 0x10;
+    };
+    const struct {
+        const char* what;
+        void (*change)(Stroke&);
+    } steps[] = {
+        {"the first pen", [](Stroke&) {}},
+        {"the colour", [](Stroke& s) { s.colour = 0x20; }},
+        {"the width", [](Stroke& s) { s.la.elWidth.e = 7; }},
+        {"the join", [](Stroke& s) { s.la.iJoin = JOIN_MITER; }},
+        {"the miter limit", [](Stroke& s) { s.la.eMiterLimit = 3; }},
+        {"the end cap", [](Stroke& s) { s.la.iEndCap = ENDCAP_BUTT; }},
+        {"a cosmetic styled pen",
+         [](Stroke& s) {
+             s.la.fl = LA_STYLED, s.la.elWidth.l = 1, s.la.cstyle = 2, s.la.pstyle = s.style;
+         }},
+        {"a style entry in place", [](Stroke& s) { s.style[1].l = 9; }},
+        {"the dots per inch", [](Stroke& s) { s.dpi = 300; }},
+        {"the style count", [](Stroke& s) { s.la.cstyle = 3; }},
+        {"a gap first", [](Stroke& s) { s.la.fl |= LA_STARTGAP; }},
+        {"more entries than are kept", [](Stroke& s) { s.la.cstyle = 20; }},
+        {"a last entry beyond those kept", [](Stroke& s) { s.style[19].l = 1; }},
+        {"no style array", [](Stroke& s) { s.la.cstyle = 2, s.la.pstyle = nullptr; }},
+        {"geometric again", [](Stroke& s) { s.la.fl = LA_GEOMETRIC, s.la.elWidth.e = 4; }},
+        {"a transform the engine refuses", [](Stroke& s) { s.transform = s.refused; }},
+        {"no transform", [](Stroke& s) { s.transform = nullptr; }},
+    };
+    ForeignObject<XFORMOBJ> foreign;
+    Stroke s;
+    s.refused = &foreign;
+    for (auto& e : s.style)
+        e.l = 4;
+    s.la.fl = LA_GEOMETRIC;
+    s.la.elWidth.e = 4;
+    s.la.eMiterLimit = 10;
+    PenMaker maker;
+    for (const auto& step : steps) {
+        step.change(s);
+        PenDescription kept, made;
+        const PenResult k = maker.make(s.la, s.colour, s.transform, s.dpi, kept);
+        const PenResult m = makePen(s.la, s.colour, s.transform, s.dpi, made);
+        EXPECT_EQ(k.ok, m.ok) << step.what;
+        EXPECT_EQ(k.geometric, m.geometric) << step.what;
+        EXPECT_TRUE(samePen(kept, made))
+            << step.what << ": width " << kept.width << " vs " << made.width << ", pattern "
+            << std::hex << kept.pattern << " vs " << made.pattern;
     }
 }
 
