@@ -90,10 +90,9 @@ enum class Fill { Zeroed, Unwritten };
 
 // The next size bytes of a block that holds them.
 BYTE* reserve(SDLBLOCK* block, size_t size, Fill fill) {
-    BYTE* at = block->free;
+    BYTE* at = drv_dl_take_from(block, size);
     if (fill == Fill::Zeroed)
         std::memset(at, 0, size);
-    block->free += size;
     return at;
 }
 
@@ -143,7 +142,7 @@ BYTE* allocBeyondTail(DRIVERCTX* ctx, const ListFields& list, size_t size, const
 inline BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
                      Fill fill = Fill::Zeroed) {
     SDLBLOCK* tail = ctx && ctx->dev ? *list.tail : nullptr;
-    if (tail && size < static_cast<size_t>(tail->end - tail->free))
+    if (drv_dl_block_holds(tail, size))
         return reserve(tail, size, fill);
     return allocBeyondTail(ctx, list, size, function, fill);
 }
