@@ -183,21 +183,26 @@ void rotateRectAt(const IDLDISPATCH* dispatch, const DEVSTATE* dev, BYTE* at) {
     if (!inputsGiven(dispatch, ctx, dev, __func__)) \
     return -1
 
-// The object of a record of the length whose id was read: the rest read straight from the input
-// into it, its one copy (no zero fill, no head of its own). Null, with the fault logged and the
-// list as it was, when the space or the rest cannot be had.
-BYTE* storeRecord(DRIVERCTX* ctx, BYTE id, size_t length, const char* handler) {
-    BYTE* object = reserveUnwritten(ctx, length);
+// storeRecord's fault: no space (object null), or the rest not there (its space given back).
+BYTE* storeFailed(DRIVERCTX* ctx, BYTE* object, size_t length, const char* handler) {
     if (!object) {
         POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return nullptr;
     }
+    _sdl_give_back(ctx, object, length);
+    POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+    return nullptr;
+}
+
+// The object of a record of the length whose id was read: the rest read straight from the input
+// into it, its one copy (no zero fill, no head of its own). Null, with the fault logged and the
+// list as it was, when the space or the rest cannot be had. Inline: the step of every path and
+// colour record, whose fault handling would cost it a full call frame.
+inline BYTE* storeRecord(DRIVERCTX* ctx, BYTE id, size_t length, const char* handler) {
+    BYTE* object = reserveUnwritten(ctx, length);
+    if (!object || !readRest(ctx, object + 1, length - 1))
+        return storeFailed(ctx, object, length, handler);
     object[0] = id;
-    if (!readRest(ctx, object + 1, length - 1)) {
-        _sdl_give_back(ctx, object, length);
-        POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-        return nullptr;
-    }
     return object;
 }
 
