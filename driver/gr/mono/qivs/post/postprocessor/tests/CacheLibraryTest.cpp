@@ -46,6 +46,18 @@ class CacheLibraryTest : public ::testing::Test {
         return cacheInit(&dev_, &ctx_, &table_) == 1;
     }
 
+    // A table made after the heap held a block of its first block's size, every byte 0xA5 (a
+    // size the heap keeps for reuse when freed); answers that block, null when init failed.
+    void* initAfterDirtyMemory(int32_t capacity) {
+        const size_t bytes = capacity * sizeof(TestEntry);
+        void* dirty = HeapAlloc(dev_.heap, 0, bytes);
+        if (!dirty)
+            return nullptr;
+        std::memset(dirty, 0xA5, bytes);
+        HeapFree(dev_.heap, 0, dirty);
+        return init(capacity) ? dirty : nullptr;
+    }
+
     // Takes an entry for key into the key's bucket, growing a full table first.
     TestEntry* add(uint64_t key, uint32_t count = 0) {
         if (cacheIsFull(&table_) && !cacheTableExpand(&dev_, &table_))
@@ -116,13 +128,10 @@ TEST_F(CacheLibraryTest, InitLinksTheBlockInAddressOrderWithNothingInUse) {
 // block but its first entry, and the chain still runs in address order behind entries given
 // back, as if every entry had been linked at once.
 TEST_F(CacheLibraryTest, EntriesAreLinkedOnlyAsTheChainReachesThem) {
-    constexpr int32_t kEntries = 4000;  // a block the heap keeps for reuse when freed
+    constexpr int32_t kEntries = 4000;
     const size_t blockBytes = kEntries * sizeof(TestEntry);
-    void* dirty = HeapAlloc(dev_.heap, 0, blockBytes);
+    void* dirty = initAfterDirtyMemory(kEntries);
     ASSERT_NE(dirty, nullptr);
-    std::memset(dirty, 0xA5, blockBytes);
-    HeapFree(dev_.heap, 0, dirty);
-    ASSERT_TRUE(init(kEntries));
     ASSERT_EQ(table_.first_block, dirty) << "the fixture needs the block the heap kept";
     auto untouchedFrom = [&](int32_t first) {
         for (size_t at = first * sizeof(TestEntry); at < blockBytes; ++at)
@@ -303,13 +312,8 @@ TEST_F(CacheLibraryTest, EndFreesEverythingAndInitMayFollow) {
 // The blocks come from the heap unzeroed: what a caller finds in an entry handed out is what
 // a fresh zeroed entry held, also on memory the heap used before and on an entry given back.
 TEST_F(CacheLibraryTest, EntriesHandedOutComeClearedBehindTheirLink) {
-    constexpr int32_t kEntries = 4000;  // a block the heap keeps for reuse when freed
-    const size_t blockBytes = kEntries * sizeof(TestEntry);
-    void* dirty = HeapAlloc(dev_.heap, 0, blockBytes);
-    ASSERT_NE(dirty, nullptr);
-    std::memset(dirty, 0xA5, blockBytes);
-    HeapFree(dev_.heap, 0, dirty);
-    ASSERT_TRUE(init(kEntries));
+    constexpr int32_t kEntries = 4000;
+    ASSERT_NE(initAfterDirtyMemory(kEntries), nullptr);
     const BYTE zero[sizeof(TestEntry) - sizeof(CACHELINK)] = {};
     auto clearedBehindLink = [&](const TestEntry* e) {
         return std::memcmp(reinterpret_cast<const BYTE*>(e) + sizeof(CACHELINK), zero,
