@@ -107,8 +107,8 @@ DWORD fixedPartSize(BYTE id) {
 }
 
 // The variable part that follows the fixed part; false when the record's own length is shorter
-// than its fixed part.
-bool variablePartSize(const BYTE* fixed, DWORD fixedSize, uint64_t* size) {
+// than its fixed part. Inline: the framing of every record of a page goes through it.
+inline bool variablePartSize(const BYTE* fixed, DWORD fixedSize, uint64_t* size) {
     uint64_t total = 0;  // the record's whole length where a field gives it
     switch (kFraming.of[fixed[0]].field) {
         case SizeField::None:
@@ -383,7 +383,7 @@ int fixedPartDone(EDITMODULE* em, VSTOR* out, OPTIMIZESTATE* st) {
 
 // The length of the record at data when all of it is there; 0 when it is cut, or when its head
 // is one the framing must report.
-DWORD wholeRecordAt(const BYTE* data, DWORD length) {
+inline DWORD wholeRecordAt(const BYTE* data, DWORD length) {
     const DWORD fixed = fixedPartSize(data[0]);
     uint64_t variable = 0;
     if (fixed == kUnknown || fixed > length || !variablePartSize(data, fixed, &variable) ||
@@ -393,8 +393,9 @@ DWORD wholeRecordAt(const BYTE* data, DWORD length) {
     return fixed + static_cast<DWORD>(variable);
 }
 
-// Clips and images that may merge with their neighbours wait in the pending slots.
-bool heldBack(const OPTIMIZESTATE* st, const BYTE* record, DWORD length) {
+// Clips and images that may merge with their neighbours wait in the pending slots. Inline: asked
+// of every record.
+inline bool heldBack(const OPTIMIZESTATE* st, const BYTE* record, DWORD length) {
     return (st->setup.color || st->setup.monoMerge) &&
            (isClip(record, length) || isMergeableImage(record, length));
 }
@@ -429,11 +430,35 @@ bool joinsRun(const OPTIMIZESTATE* st, const BYTE* record, DWORD length) {
     return record[0] != OPT_ID_STRETCHBLT && st->mergeState == 0 && !heldBack(st, record, length);
 }
 
-void addToRun(WholeRun* run, OPTIMIZESTATE* st, const BYTE* record, DWORD length) {
-    opt_note_rop(st, record, length);
+void addToRun(WholeRun* run, const BYTE* records, DWORD length) {
     if (run->length == 0)
-        run->start = record;
+        run->start = records;
     run->length += length;
+}
+
+// The records from data on that join the run, as far as the first that does not or a page end
+// (the post-processor ends its read there), with their SetRops noted. Nearly every record of a
+// page goes on as it came: they are framed in one tight pass.
+struct Joined {
+    DWORD length;
+    bool pageEnd;
+};
+
+Joined joiningRecords(OPTIMIZESTATE* st, const BYTE* data, DWORD length) {
+    Joined joined{0, false};
+    while (joined.length < length) {
+        const BYTE* record = data + joined.length;
+        const DWORD whole = wholeRecordAt(record, length - joined.length);
+        if (whole == 0 || !joinsRun(st, record, whole))
+            break;
+        opt_note_rop(st, record, whole);
+        joined.length += whole;
+        if (record[0] == OPT_ID_PAGEEND) {
+            joined.pageEnd = true;
+            break;
+        }
+    }
+    return joined;
 }
 
 int sendRun(EDITMODULE* em, VSTOR* out, WholeRun* run) {
@@ -531,20 +556,19 @@ int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length)
     WholeRun run;
     while (length > 0) {
         if (st->framing == 0) {
-            // A record that arrived whole and does not wait is sent from the caller's bytes,
-            // without a copy of its own.
-            const DWORD whole = wholeRecordAt(data, length);
-            if (whole != 0 && joinsRun(st, data, whole)) {
-                addToRun(&run, st, data, whole);
-                // The post-processor ends its read at a page end: what follows is a write of
-                // its own.
-                const bool pageEnd = data[0] == OPT_ID_PAGEEND;
-                data += whole;
-                length -= whole;
-                if (pageEnd && sendRun(em, output, &run) != 1)
+            // Records that arrived whole and do not wait are sent from the caller's bytes,
+            // without a copy of their own.
+            const Joined joined = joiningRecords(st, data, length);
+            if (joined.length != 0) {
+                addToRun(&run, data, joined.length);
+                data += joined.length;
+                length -= joined.length;
+                // What follows a page end is a write of its own.
+                if (joined.pageEnd && sendRun(em, output, &run) != 1)
                     return 0;
                 continue;
             }
+            const DWORD whole = wholeRecordAt(data, length);
             if (sendRun(em, output, &run) != 1)
                 return 0;
             if (whole != 0 && !heldBack(st, data, whole)) {

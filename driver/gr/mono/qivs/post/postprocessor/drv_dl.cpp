@@ -90,10 +90,9 @@ enum class Fill { Zeroed, Unwritten };
 
 // The next size bytes of a block that holds them.
 BYTE* reserve(SDLBLOCK* block, size_t size, Fill fill) {
-    BYTE* at = block->free;
+    BYTE* at = drv_dl_take_from(block, size);
     if (fill == Fill::Zeroed)
         std::memset(at, 0, size);
-    block->free += size;
     return at;
 }
 
@@ -143,7 +142,7 @@ BYTE* allocBeyondTail(DRIVERCTX* ctx, const ListFields& list, size_t size, const
 inline BYTE* allocIn(DRIVERCTX* ctx, const ListFields& list, size_t size, const char* function,
                      Fill fill = Fill::Zeroed) {
     SDLBLOCK* tail = ctx && ctx->dev ? *list.tail : nullptr;
-    if (tail && size < static_cast<size_t>(tail->end - tail->free))
+    if (drv_dl_block_holds(tail, size))
         return reserve(tail, size, fill);
     return allocBeyondTail(ctx, list, size, function, fill);
 }
@@ -371,7 +370,7 @@ size_t headLength(BYTE id) {
     return kRecordKinds.of[id].head;
 }
 
-bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
+inline bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
     uint64_t whole = fixed;
     switch (kRecordKinds.of[head[0]].field) {
         case LengthField::Head:
@@ -607,12 +606,23 @@ int assemble(DRIVERCTX* ctx) {
     return assembleFromInput(ctx);
 }
 
-int readRecord(IDLDISPATCH* dispatch) {
+// A record that lies whole in the page input with nothing of an earlier one pending, as nearly
+// every record does: assemble has nothing to do for it (its answer would be 0).
+inline bool wholeInInput(const DRIVERCTX* ctx) {
+    const IDLINPUT& input = ctx->input;
+    if (ctx->spill.start || ctx->head_spill.start || input.left == 0)
+        return false;
+    const size_t head = headLength(input.cursor[0]);
+    uint64_t length = 0;
+    return input.left >= head && lengthWithHead(input.cursor, head, &length) &&
+           input.left >= length;
+}
+
+// Hands the record whose id was taken to its handler. Inline: the read loop's step for every
+// record.
+inline int dispatchRecord(IDLDISPATCH* dispatch, BYTE id) {
     DRIVERCTX* ctx = dispatch->ctx;
     DEVSTATE* dev = dispatch->dev;
-    const int id = drv_idl_take_byte(ctx);
-    if (id < 0)
-        return 0;
     IDLHANDLER handler = dispatch->handlers[id];
     if (!handler) {
         POSTLOG_Exception("drv_idl_read", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
@@ -627,6 +637,22 @@ int readRecord(IDLDISPATCH* dispatch) {
     return id == 0x61 ? -1 : 1;
 }
 
+int readRecord(IDLDISPATCH* dispatch) {
+    const int id = drv_idl_take_byte(dispatch->ctx);
+    if (id < 0)
+        return 0;
+    return dispatchRecord(dispatch, static_cast<BYTE>(id));
+}
+
+// The id of a record that lies whole in the page input (wholeInInput).
+BYTE takeIdFromInput(DRIVERCTX* ctx) {
+    IDLINPUT& input = ctx->input;
+    const BYTE id = input.cursor[0];
+    ++input.cursor;
+    --input.left;
+    return id;
+}
+
 }  // namespace
 
 int drv_idl_assemble(DRIVERCTX* ctx) {
@@ -639,14 +665,19 @@ int drv_idl_read(IDLDISPATCH* dispatch) {
 
 int drv_page_read_records(DRIVERCTX* ctx) {
     for (;;) {
-        const int assembled = assemble(ctx);
-        if (assembled == 1)
-            return 1;
-        if (assembled < 0) {
-            drv_idl_input_reset(ctx);
-            return -1;
+        int read = 0;
+        if (wholeInInput(ctx)) {
+            read = dispatchRecord(ctx->dispatch, takeIdFromInput(ctx));
+        } else {
+            const int assembled = assemble(ctx);
+            if (assembled == 1)
+                return 1;
+            if (assembled < 0) {
+                drv_idl_input_reset(ctx);
+                return -1;
+            }
+            read = readRecord(ctx->dispatch);
         }
-        const int read = readRecord(ctx->dispatch);
         if (read != 1) {
             // What is left of a failed record belongs to no later one.
             if (read < 0)

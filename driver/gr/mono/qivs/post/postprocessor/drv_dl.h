@@ -20,6 +20,17 @@ struct SDLBLOCK {
     BYTE* end;   // one past the block
 };
 
+// Whether the block holds size more bytes: a reservation never fills a block to its end.
+inline bool drv_dl_block_holds(const SDLBLOCK* block, size_t size) {
+    return block && size < static_cast<size_t>(block->end - block->free);
+}
+// The next size bytes of a block that holds them, as the block holds them.
+inline BYTE* drv_dl_take_from(SDLBLOCK* block, size_t size) {
+    BYTE* at = block->free;
+    block->free += size;
+    return at;
+}
+
 // A block of the job heap with its header set; null when the heap is exhausted. Its bytes are
 // zeroed as they are reserved.
 SDLBLOCK* dl_page_init(DEVSTATE* dev);

@@ -22,6 +22,7 @@ using idl_reader::fail;
 using idl_reader::inputsGiven;
 using idl_reader::peekRest;
 using idl_reader::readRest;
+using idl_reader::reserveUnwritten;
 
 constexpr BYTE kRopXorPen = 0x66;
 constexpr BYTE kRopNotXorPen = 0x99;
@@ -96,14 +97,19 @@ bool forceBlack(BYTE* color, BYTE* c) {
     return true;
 }
 
-// The pen colour: the one after the background colour, else the second.
-BYTE* penColor(BYTE* color) {
-    return colorAt(color, (color[2] & kColorBackground) ? 2 : 1);
+// The pen colour's place: the one after the background colour, else the second.
+unsigned penColorIndex(const BYTE* color) {
+    return (color[2] & kColorBackground) ? 2 : 1;
 }
 
-void applyBlack(DEVSTATE* dev, BYTE* c, bool on) {
+// Forces the n-th colour of the current colour record to black when the job asks it; the
+// colour is looked for only then, as every shape asks.
+void applyBlack(DEVSTATE* dev, unsigned n, bool on) {
+    if (!on)
+        return;
     BYTE* color = dev->idl_color;
-    if (on && c && forceBlack(color, c))
+    BYTE* c = colorAt(color, n);
+    if (c && forceBlack(color, c))
         dev->idl_color_state |= IDL_COLOR_BLACK_FORCED;
 }
 
@@ -114,16 +120,16 @@ void forceShapeBlack(DEVSTATE* dev, BYTE kind) {
         return;
     switch (kind) {
         case 0:
-            applyBlack(dev, colorAt(color, 0), dev->black_line);
+            applyBlack(dev, 0, dev->black_line);
             break;
         case 1:
         case 2:
-            applyBlack(dev, colorAt(color, 0), dev->black_fill);
+            applyBlack(dev, 0, dev->black_fill);
             break;
         case 3:
         case 4:
-            applyBlack(dev, colorAt(color, 0), dev->black_fill);
-            applyBlack(dev, penColor(color), dev->black_line);
+            applyBlack(dev, 0, dev->black_fill);
+            applyBlack(dev, penColorIndex(color), dev->black_line);
             break;
         default:
             break;
@@ -177,21 +183,26 @@ void rotateRectAt(const IDLDISPATCH* dispatch, const DEVSTATE* dev, BYTE* at) {
     if (!inputsGiven(dispatch, ctx, dev, __func__)) \
     return -1
 
-// The object of a record of the length whose id was read: the rest read straight from the input
-// into it, its one copy (no zero fill, no head of its own). Null, with the fault logged and the
-// list as it was, when the space or the rest cannot be had.
-BYTE* storeRecord(DRIVERCTX* ctx, BYTE id, size_t length, const char* handler) {
-    BYTE* object = _sdl_alloc_unwritten(ctx, length);
+// storeRecord's fault: no space (object null), or the rest not there (its space given back).
+BYTE* storeFailed(DRIVERCTX* ctx, BYTE* object, size_t length, const char* handler) {
     if (!object) {
         POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return nullptr;
     }
+    _sdl_give_back(ctx, object, length);
+    POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+    return nullptr;
+}
+
+// The object of a record of the length whose id was read: the rest read straight from the input
+// into it, its one copy (no zero fill, no head of its own). Null, with the fault logged and the
+// list as it was, when the space or the rest cannot be had. Inline: the step of every path and
+// colour record, whose fault handling would cost it a full call frame.
+inline BYTE* storeRecord(DRIVERCTX* ctx, BYTE id, size_t length, const char* handler) {
+    BYTE* object = reserveUnwritten(ctx, length);
+    if (!object || !readRest(ctx, object + 1, length - 1))
+        return storeFailed(ctx, object, length, handler);
     object[0] = id;
-    if (!readRest(ctx, object + 1, length - 1)) {
-        _sdl_give_back(ctx, object, length);
-        POSTLOG_Exception(handler, __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-        return nullptr;
-    }
     return object;
 }
 
@@ -431,7 +442,7 @@ void idl_text_color(DEVSTATE* dev) {
         dev->idl_color_state |= IDL_COLOR_GRAY_SNAPPED;
     }
     if (!(dev->idl_color_state & IDL_COLOR_BLACK_FORCED))
-        applyBlack(dev, colorAt(color, 0), dev->black_text);
+        applyBlack(dev, 0, dev->black_text);
 }
 
 // ---- handlers ----

@@ -11,8 +11,8 @@ CACHELINK* entryAt(BYTE* block, int32_t entrySize, int32_t index) {
     return reinterpret_cast<CACHELINK*>(block + static_cast<size_t>(index) * entrySize);
 }
 
-// Blocks come unzeroed: a table of a page is ~450 KB, and only the link headers (set when the
-// block is linked) and the entries handed out (cleared by cacheGet) are ever read.
+// Blocks come unzeroed: a table of a page is ~450 KB, and only the link headers (set as each
+// entry is linked) and the entries handed out (cleared by cacheGet) are ever read.
 void* heapAlloc(DEVSTATE* dev, size_t bytes) {
     return HeapAlloc(dev->heap, 0, bytes);
 }
@@ -63,6 +63,38 @@ void unhookBucket(CACHELINK* e) {
     e->bucket_next = e->bucket_prev = e;
 }
 
+// The first entry of a block linked in place of the whole block, between prev and next; the
+// others follow it unlinked.
+void linkBlockLazily(CACHETABLE* table, BYTE* block, int32_t count, CACHELINK* prev,
+                     CACHELINK* next) {
+    CACHELINK* first = entryAt(block, table->entry_size, 0);
+    first->bucket_next = first->bucket_prev = first;
+    first->chain_prev = prev;
+    first->chain_next = next;
+    prev->chain_next = first;
+    next->chain_prev = first;
+    table->unlinked = reinterpret_cast<BYTE*>(entryAt(block, table->entry_size, 1));
+    table->unlinked_end = reinterpret_cast<BYTE*>(entryAt(block, table->entry_size, count));
+}
+
+bool hasUnlinked(const CACHETABLE* table) {
+    return table->unlinked != table->unlinked_end;
+}
+
+// Whether entry is the last linked one, the unlinked entries following it.
+bool beforeUnlinked(const CACHETABLE* table, const CACHELINK* entry) {
+    return hasUnlinked(table) &&
+           reinterpret_cast<const BYTE*>(entry) + table->entry_size == table->unlinked;
+}
+
+// Links the first unlinked entry directly behind the last linked one, where it stands.
+void linkNextUnlinked(CACHETABLE* table) {
+    auto* e = reinterpret_cast<CACHELINK*>(table->unlinked);
+    e->bucket_next = e->bucket_prev = e;
+    insertBehind(reinterpret_cast<CACHELINK*>(table->unlinked - table->entry_size), e);
+    table->unlinked += table->entry_size;
+}
+
 uint32_t useCount(const CACHETABLE* table, const CACHELINK* e) {
     uint32_t count = 0;
     std::memcpy(&count, reinterpret_cast<const BYTE*>(e) + table->use_count_offset, sizeof count);
@@ -110,14 +142,9 @@ int cacheInit(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table) {
     table->last_node = &table->first_node;
     table->in_use = 0;
     table->first_in_use = nullptr;
-    CACHELINK *first, *last;
-    linkBlock(block, table->entry_size, capacity, first, last);
     CACHELINK* sentinel = &table->sentinel;
     sentinel->bucket_next = sentinel->bucket_prev = sentinel;
-    first->chain_prev = sentinel;
-    last->chain_next = sentinel;
-    sentinel->chain_next = first;
-    sentinel->chain_prev = last;
+    linkBlockLazily(table, block, capacity, sentinel, sentinel);
     return 1;
 }
 
@@ -164,6 +191,8 @@ CACHELINK* cacheGet(CACHETABLE* table, int32_t bucket) {
     if (bucket < 0 || bucket >= table->bucket_count || !table->first_block)
         return nullptr;
     CACHELINK* entry = table->sentinel.chain_next;
+    if (beforeUnlinked(table, entry))
+        linkNextUnlinked(table);
     const bool noneInUse = table->first_in_use == nullptr;
     if (!cacheIsFull(table))
         clearBehindLink(table, entry);
@@ -230,17 +259,32 @@ int cacheTableExpand(DEVSTATE* dev, CACHETABLE* table) {
     node->next = nullptr;
     table->last_node->next = node;
     table->last_node = node;
-    CACHELINK *first, *last;
-    linkBlock(block, table->entry_size, CACHE_EXPAND_ENTRIES, first, last);
-    // The new entries go in front of those in use (at the chain's end when none is).
+    // The new entries go in front of those in use (at the chain's end when none is). Only one
+    // block's entries wait unlinked at a time: a table grows when it is full, when none do.
     CACHELINK* sentinel = &table->sentinel;
     CACHELINK* next = table->first_in_use ? table->first_in_use : sentinel;
     CACHELINK* prev = next->chain_prev;
+    if (!hasUnlinked(table)) {
+        linkBlockLazily(table, block, CACHE_EXPAND_ENTRIES, prev, next);
+        return 1;
+    }
+    CACHELINK *first, *last;
+    linkBlock(block, table->entry_size, CACHE_EXPAND_ENTRIES, first, last);
     first->chain_prev = prev;
     prev->chain_next = first;
     last->chain_next = next;
     next->chain_prev = last;
     return 1;
+}
+
+CACHELINK* cacheChainNext(CACHETABLE* table, CACHELINK* entry) {
+    if (!table || !entry) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return nullptr;
+    }
+    if (beforeUnlinked(table, entry))
+        linkNextUnlinked(table);
+    return entry->chain_next;
 }
 
 void cacheDel(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table, CACHELINK* entry) {
@@ -310,6 +354,7 @@ void cacheEnd(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table) {
     table->last_node = &table->first_node;
     table->first_in_use = nullptr;
     table->in_use = 0;
+    table->unlinked = table->unlinked_end = nullptr;
 }
 
 CACHELINK* TTCacheSearch(CACHELINK* entry, uint64_t key) {

@@ -5,6 +5,8 @@
 // in use (from first_in_use to the sentinel). The table is full when the chain's first entry is
 // the first in-use entry. Entries are handed out by cacheGet and taken back by cacheDel; their
 // memory stays in its block until cacheEnd, so an entry pointer lives as long as the table.
+// A new block's entries are linked into the chain as it reaches them (cacheChainNext walks it
+// so): a page makes its tables afresh and most of their entries are never used.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +58,11 @@ struct CACHETABLE {
     size_t use_count_offset = CACHE_NO_FIELD;
     size_t data_offset = CACHE_NO_FIELD;
     DWORD bytes_held;  // kept by the owners, never touched here
+    // The latest block's entries not linked yet, from unlinked up to unlinked_end: in the chain
+    // they follow the entry before unlinked, in address order, and are linked one at a time as
+    // the chain reaches them, so that a block's pages are touched only as its entries are used.
+    BYTE* unlinked = nullptr;
+    BYTE* unlinked_end = nullptr;
 };
 
 // Entries added when a full table grows.
@@ -83,6 +90,9 @@ void cacheDel(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table, CACHELINK* entry
 void cacheDelall(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table);
 // Frees the heap data attached to each entry in use.
 void fontidControlEnd(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table);
+// The entry that follows entry in the chain, the block's entries not linked yet counted where
+// they stand (the one that follows is linked first).
+CACHELINK* cacheChainNext(CACHETABLE* table, CACHELINK* entry);
 // Frees the heads and every block; the table needs cacheInit again.
 void cacheEnd(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table);
 // The match callback of the character tables: the entry when the 64-bit key behind its link

@@ -46,6 +46,18 @@ class CacheLibraryTest : public ::testing::Test {
         return cacheInit(&dev_, &ctx_, &table_) == 1;
     }
 
+    // A table made after the heap held a block of its first block's size, every byte 0xA5 (a
+    // size the heap keeps for reuse when freed); answers that block, null when init failed.
+    void* initAfterDirtyMemory(int32_t capacity) {
+        const size_t bytes = capacity * sizeof(TestEntry);
+        void* dirty = HeapAlloc(dev_.heap, 0, bytes);
+        if (!dirty)
+            return nullptr;
+        std::memset(dirty, 0xA5, bytes);
+        HeapFree(dev_.heap, 0, dirty);
+        return init(capacity) ? dirty : nullptr;
+    }
+
     // Takes an entry for key into the key's bucket, growing a full table first.
     TestEntry* add(uint64_t key, uint32_t count = 0) {
         if (cacheIsFull(&table_) && !cacheTableExpand(&dev_, &table_))
@@ -73,12 +85,21 @@ class CacheLibraryTest : public ::testing::Test {
             keys.push_back(reinterpret_cast<const TestEntry*>(e)->key);
         return keys;
     }
-    size_t freeCount() const {
+    size_t freeCount() {
         size_t n = 0;
-        for (const CACHELINK* e = table_.sentinel.chain_next;
-             e != &table_.sentinel && e != table_.first_in_use; e = e->chain_next)
+        for (CACHELINK* e = table_.sentinel.chain_next;
+             e != &table_.sentinel && e != table_.first_in_use; e = cacheChainNext(&table_, e))
             ++n;
         return n;
+    }
+    // The free entries' places in the first block, front to end.
+    std::vector<size_t> freePlaces() {
+        std::vector<size_t> places;
+        for (CACHELINK* e = table_.sentinel.chain_next;
+             e != &table_.sentinel && e != table_.first_in_use; e = cacheChainNext(&table_, e))
+            places.push_back(size_t(reinterpret_cast<BYTE*>(e) - table_.first_block) /
+                             sizeof(TestEntry));
+        return places;
     }
 
     platform::testing::TempRoot root_;
@@ -93,14 +114,47 @@ TEST_F(CacheLibraryTest, InitLinksTheBlockInAddressOrderWithNothingInUse) {
     EXPECT_EQ(table_.first_in_use, nullptr);
     EXPECT_FALSE(cacheIsFull(&table_));
     const BYTE* block = table_.first_block;
-    const CACHELINK* e = table_.sentinel.chain_next;
-    for (int i = 0; i < 4; ++i, e = e->chain_next) {
+    CACHELINK* e = table_.sentinel.chain_next;
+    for (int i = 0; i < 4; ++i, e = cacheChainNext(&table_, e)) {
         EXPECT_EQ(reinterpret_cast<const BYTE*>(e), block + i * sizeof(TestEntry)) << "entry " << i;
         EXPECT_EQ(e->bucket_next, e);
     }
     EXPECT_EQ(e, &table_.sentinel);
     EXPECT_EQ(table_.sentinel.chain_prev,
               reinterpret_cast<const CACHELINK*>(block + 3 * sizeof(TestEntry)));
+}
+
+// A block's entries are linked as the chain reaches them: making a table writes nothing of a
+// block but its first entry, and the chain still runs in address order behind entries given
+// back, as if every entry had been linked at once.
+TEST_F(CacheLibraryTest, EntriesAreLinkedOnlyAsTheChainReachesThem) {
+    constexpr int32_t kEntries = 4000;
+    const size_t blockBytes = kEntries * sizeof(TestEntry);
+    void* dirty = initAfterDirtyMemory(kEntries);
+    ASSERT_NE(dirty, nullptr);
+    ASSERT_EQ(table_.first_block, dirty) << "the fixture needs the block the heap kept";
+    auto untouchedFrom = [&](int32_t first) {
+        for (size_t at = first * sizeof(TestEntry); at < blockBytes; ++at)
+            if (table_.first_block[at] != 0xA5)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(untouchedFrom(1));
+    TestEntry* a = add(1);
+    TestEntry* b = add(2);
+    add(3);
+    EXPECT_TRUE(untouchedFrom(4)) << "three handed out, the fourth linked";
+    cacheDel(&dev_, &ctx_, &table_, &b->link);
+    cacheDel(&dev_, &ctx_, &table_, &a->link);
+    const std::vector<size_t> places = freePlaces();
+    ASSERT_EQ(places.size(), size_t(kEntries - 1));
+    EXPECT_EQ(std::vector<size_t>(places.begin(), places.begin() + 4),
+              (std::vector<size_t>{0, 1, 3, 4}));
+    EXPECT_EQ(places.back(), size_t(kEntries - 1));
+    EXPECT_EQ(add(4), a);
+    EXPECT_EQ(add(5), b);
+    EXPECT_EQ(add(6), reinterpret_cast<TestEntry*>(table_.first_block + 3 * sizeof(TestEntry)));
+    EXPECT_EQ(inUse(), (std::vector<uint64_t>{3, 4, 5, 6}));
 }
 
 TEST_F(CacheLibraryTest, SearchFindsByKeyInItsBucketOnly) {
@@ -258,13 +312,8 @@ TEST_F(CacheLibraryTest, EndFreesEverythingAndInitMayFollow) {
 // The blocks come from the heap unzeroed: what a caller finds in an entry handed out is what
 // a fresh zeroed entry held, also on memory the heap used before and on an entry given back.
 TEST_F(CacheLibraryTest, EntriesHandedOutComeClearedBehindTheirLink) {
-    constexpr int32_t kEntries = 4000;  // a block the heap keeps for reuse when freed
-    const size_t blockBytes = kEntries * sizeof(TestEntry);
-    void* dirty = HeapAlloc(dev_.heap, 0, blockBytes);
-    ASSERT_NE(dirty, nullptr);
-    std::memset(dirty, 0xA5, blockBytes);
-    HeapFree(dev_.heap, 0, dirty);
-    ASSERT_TRUE(init(kEntries));
+    constexpr int32_t kEntries = 4000;
+    ASSERT_NE(initAfterDirtyMemory(kEntries), nullptr);
     const BYTE zero[sizeof(TestEntry) - sizeof(CACHELINK)] = {};
     auto clearedBehindLink = [&](const TestEntry* e) {
         return std::memcmp(reinterpret_cast<const BYTE*>(e) + sizeof(CACHELINK), zero,

@@ -241,6 +241,32 @@ TEST_F(RecordHandlers, BlackForcingTurnsTheCurrentColourBlackOnce) {
     EXPECT_EQ(list[4], grayColor(0x80));
 }
 
+// A shape both filled and stroked forces its fill colour and its pen colour, the one behind
+// the background colour when the record has one; each switch forces only its own.
+TEST_F(RecordHandlers, BlackForcingOfAFilledAndStrokedShapeTakesThePenBehindTheBackground) {
+    struct Case {
+        BYTE fill, line;
+        Bytes color, expected;
+    };
+    const Bytes withBackground = {0x30, 13, 0x19, 0, 10, 20, 30, 40, 50, 60, 70, 80, 90};
+    const Bytes penSecond = {0x30, 10, 0x11, 0, 10, 20, 30, 70, 80, 90};
+    const Case cases[] = {
+        {1, 1, withBackground, {0x30, 13, 0x19, 0, 0, 0, 0, 40, 50, 60, 0, 0, 0}},
+        {0, 1, withBackground, {0x30, 13, 0x19, 0, 10, 20, 30, 40, 50, 60, 0, 0, 0}},
+        {1, 0, withBackground, {0x30, 13, 0x19, 0, 0, 0, 0, 40, 50, 60, 70, 80, 90}},
+        {1, 1, penSecond, {0x30, 10, 0x11, 0, 0, 0, 0, 0, 0, 0}},
+        {0, 0, penSecond, penSecond},
+    };
+    for (const Case& c : cases) {
+        dev_->black_fill = c.fill;
+        dev_->black_line = c.line;
+        const size_t before = objects().size();
+        ASSERT_EQ(read(c.color + rect(3, 0, 0, 5, 5)), 1);
+        EXPECT_EQ(objects()[before], c.expected)
+            << "fill " << int(c.fill) << " line " << int(c.line) << " colours " << int(c.color[1]);
+    }
+}
+
 TEST_F(RecordHandlers, TheColourCheckMarksColouredShapesOnly) {
     dev_->check_page_mono = 1;
     ASSERT_EQ(read(rgbColor(7, 7, 7) + rect(1, 0, 0, 5, 5) + grayColor(3) + rect(1, 0, 0, 5, 5)),
