@@ -168,8 +168,9 @@ bool dueInBand(BANDINFO* info, int32_t band) {
     return true;
 }
 
-// An object already defined in the device is used again by its id.
-bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+// An object already defined in the device is used again by its id. Inline in the walk: most
+// outputs of a vector page are these, and the call's frame cost as much as the checks.
+[[gnu::always_inline]] inline bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     const int clip = dl_out_clip(ctx, info, dev);
     if (clip == CLIP_FAILED) {
         return BAND_FAIL(POSTLOG_TRUE_EXCEPTION);
@@ -265,7 +266,10 @@ struct BANDWALK {
 
 namespace {
 
-void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
+// Once a page, as indexBands is: kept out of dobanding, whose inlining choices would otherwise
+// move with every change to the walk.
+[[gnu::noinline]] void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands,
+                                   BandWalk* walk) {
     walk->records.resize(records);
     walk->colors.clear();
     BandWalk::Record* const entry = walk->records.data();
@@ -287,7 +291,7 @@ void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk
 
 // Counts the due records of each band (from the differences at the ends of each record's
 // range), then places them, each band's in page order.
-void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
+[[gnu::noinline]] void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
     walk->bandStart.clear();
     auto& ranges = walk->ranges;
     ranges.clear();
