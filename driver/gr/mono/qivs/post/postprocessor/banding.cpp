@@ -178,8 +178,10 @@ bool dueInBand(BANDINFO* info, int32_t band) {
     if (clip == CLIP_OUTSIDE) {
         return true;
     }
+    // A path the driver scan-converts goes out as spans: the printer holds no object of it. The
+    // marks, seldom set, are asked first.
     const BYTE* record = info->record;
-    if (record[0] != SDL_RECT && (dev->scan_convert || (record[3] & SDL_SCAN_CONVERT))) {
+    if ((dev->scan_convert || (record[3] & SDL_SCAN_CONVERT)) && record[0] != SDL_RECT) {
         return true;
     }
     if (!send_object_state(ctx, dev, record) ||
