@@ -168,8 +168,9 @@ bool dueInBand(BANDINFO* info, int32_t band) {
     return true;
 }
 
-// An object already defined in the device is used again by its id.
-bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+// An object already defined in the device is used again by its id. Inline in the walk: most
+// outputs of a vector page are these, and the call's frame cost as much as the checks.
+[[gnu::always_inline]] inline bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     const int clip = dl_out_clip(ctx, info, dev);
     if (clip == CLIP_FAILED) {
         return BAND_FAIL(POSTLOG_TRUE_EXCEPTION);
@@ -177,8 +178,10 @@ bool useDefinedObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (clip == CLIP_OUTSIDE) {
         return true;
     }
+    // A path the driver scan-converts goes out as spans: the printer holds no object of it. The
+    // marks, seldom set, are asked first.
     const BYTE* record = info->record;
-    if (record[0] != SDL_RECT && (dev->scan_convert || (record[3] & SDL_SCAN_CONVERT))) {
+    if ((dev->scan_convert || (record[3] & SDL_SCAN_CONVERT)) && record[0] != SDL_RECT) {
         return true;
     }
     if (!send_object_state(ctx, dev, record) ||
@@ -228,12 +231,18 @@ struct BandWalk {
     // Whether character bitmaps go out by dl_out_putcharbitmap, so that a run of them may go
     // out together (dl_out_putcharbitmap_run); other handlers see each record alone.
     bool glyphRuns = false;
-    std::vector<BYTE> ids;         // record ids, read once from the page list
-    std::vector<BYTE> deferrable;  // SetColor records that wait, see above
+    // What the walk asks of each record in every band it is due in, read once from the page
+    // list and kept together: one entry a record.
+    struct Record {
+        int32_t colorBefore;  // the last waiting colour before the record, or -1
+        BYTE id;
+        BYTE deferrable;  // a SetColor record that waits, see above
+        BYTE drawn;       // a drawing record that is no clip: used by its id once defined
+    };
+    std::vector<Record> records;
     // The waiting colours in page order, each as dl_out_setcolor leaves the pending colour:
     // replayed from here, band after band, instead of from records spread over the page list.
     std::vector<std::array<BYTE, sizeof(GSTATE::color)>> colors;
-    std::vector<int32_t> colorBefore;  // the last waiting colour before each record, or -1
     // Records due in band b, in page order: entries[bandStart[b]] up to entries[bandStart[b+1]];
     // empty when the page is walked record by record.
     std::vector<DWORD> bandStart;
@@ -259,17 +268,21 @@ struct BANDWALK {
 
 namespace {
 
-void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
-    walk->ids.resize(records);
-    walk->deferrable.resize(records);
-    walk->colorBefore.resize(records);
+// Once a page, as indexBands is: kept out of dobanding, whose inlining choices would otherwise
+// move with every change to the walk.
+[[gnu::noinline]] void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands,
+                                   BandWalk* walk) {
+    walk->records.resize(records);
     walk->colors.clear();
+    BandWalk::Record* const entry = walk->records.data();
     for (DWORD i = 0; i < records; ++i) {
         const BANDINFO& info = dev->band_infos[i];
-        walk->ids[i] = info.record[0];
-        walk->colorBefore[i] = walk->lastColor();
+        const BYTE id = info.record[0];
         const bool deferrable = deferrableColor(dev, info, bands);
-        walk->deferrable[i] = deferrable ? 1 : 0;
+        entry[i].colorBefore = walk->lastColor();
+        entry[i].id = id;
+        entry[i].deferrable = deferrable;
+        entry[i].drawn = isObjectRecord(id) && !sdl_is_clip_kind(sdl_paint_kind(info.record));
         if (deferrable) {
             std::array<BYTE, sizeof(GSTATE::color)> color{};
             std::memcpy(color.data(), info.record, info.record[1]);
@@ -280,7 +293,7 @@ void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk
 
 // Counts the due records of each band (from the differences at the ends of each record's
 // range), then places them, each band's in page order.
-void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
+[[gnu::noinline]] void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
     walk->bandStart.clear();
     auto& ranges = walk->ranges;
     ranges.clear();
@@ -290,7 +303,7 @@ void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk)
     for (DWORD i = 0; i < records; ++i) {
         DWORD first, end;
         dueBands(dev->band_infos[i], bands, &first, &end);
-        if (walk->deferrable[i] || first == end) {
+        if (walk->records[i].deferrable || first == end) {
             continue;
         }
         ranges.push_back(BandWalk::DueRange{i, first, end});
@@ -331,18 +344,26 @@ bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWa
     return true;
 }
 
-// Outputs record index (info its BANDINFO) by its handler, or an object defined already by its
-// id. Inline, as outputDue is, in the walks: they do this for every record output in every band.
-inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD index,
-                         BANDINFO* info) {
-    const BYTE id = walk.ids[index];
-    if (info->object_id != 0 && isObjectRecord(id) &&
-        !sdl_is_clip_kind(sdl_paint_kind(info->record))) {
+// The walk's tables as the walks read them: taken once a band, since the outputs' byte stores
+// could alias the vectors' fields and would have them read again for every record.
+struct WalkTables {
+    explicit WalkTables(const BandWalk& walk)
+        : records(walk.records.data()), colors(walk.colors.data()), ops(walk.ops->ops) {}
+    const BandWalk::Record* records;
+    const std::array<BYTE, sizeof(GSTATE::color)>* colors;
+    const BANDOP* ops;
+};
+
+// Outputs record r (info its BANDINFO) by its handler, or an object defined already by its id.
+// Inline, as outputDue is, in the walks: they do this for every record output in every band.
+inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
+                         const BandWalk::Record& r, BANDINFO* info) {
+    if (info->object_id != 0 && r.drawn) {
         if (!useDefinedObject(ctx, dev, info)) {
             return false;
         }
     } else {
-        const DLOUTPROC out = walk.ops->ops[id].dl_out;
+        const DLOUTPROC out = tables.ops[r.id].dl_out;
         if (!out) {
             return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
         }
@@ -356,9 +377,9 @@ inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DW
 // Replays waiting colour `color` (the last one before the record about to be output) unless it
 // is the one that was waiting before the record output last (`previous`): then no colour came
 // between them and the pending colour is already what a walk over all records leaves.
-void replayColor(DEVSTATE* dev, const BandWalk& walk, int32_t color, int32_t previous) {
+void replayColor(DEVSTATE* dev, const WalkTables& tables, int32_t color, int32_t previous) {
     if (color >= 0 && color != previous) {
-        std::memcpy(dev->pending.color, walk.colors[color].data(), sizeof dev->pending.color);
+        std::memcpy(dev->pending.color, tables.colors[color].data(), sizeof dev->pending.color);
     }
 }
 
@@ -371,34 +392,39 @@ void countWaitingColors(DEVSTATE* dev, const BandWalk& walk) {
     countOutputs(dev, static_cast<DWORD>(walk.colors.size()));
 }
 
-// Outputs due record i (info its BANDINFO), after the colour a walk over all records would have
+// The walks end on the last waiting colour, as a walk over all records does.
+void replayLastColor(DEVSTATE* dev, const BandWalk& walk, int32_t previous) {
+    replayColor(dev, WalkTables(walk), walk.lastColor(), previous);
+}
+
+// Outputs due record r (info its BANDINFO), after the colour a walk over all records would have
 // replayed before it; previous is the colour that was waiting before the record output last.
-inline bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD i, BANDINFO* info,
-                      int32_t* previous) {
-    const int32_t color = walk.colorBefore[i];
-    replayColor(dev, walk, color, *previous);
-    *previous = color;
-    return outputRecord(ctx, dev, walk, i, info);
+inline bool outputDue(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
+                      const BandWalk::Record& r, BANDINFO* info, int32_t* previous) {
+    replayColor(dev, tables, r.colorBefore, *previous);
+    *previous = r.colorBefore;
+    return outputRecord(ctx, dev, tables, r, info);
 }
 
 // Every record, in page order.
 bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD records,
                     int32_t band) {
+    const WalkTables tables(walk);
     int32_t previous = -1;
     DWORD output = 0;
     for (DWORD i = 0; i < records; ++i) {
         BANDINFO* info = &dev->band_infos[i];
-        if (!dueInBand(info, band) || walk.deferrable[i]) {
+        if (!dueInBand(info, band) || tables.records[i].deferrable) {
             continue;
         }
-        if (!outputDue(ctx, dev, walk, i, info, &previous)) {
+        if (!outputDue(ctx, dev, tables, tables.records[i], info, &previous)) {
             countOutputs(dev, output);
             return false;
         }
         ++output;
     }
     countOutputs(dev, output);
-    replayColor(dev, walk, walk.lastColor(), previous);
+    replayLastColor(dev, walk, previous);
     return true;
 }
 
@@ -408,15 +434,16 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
 // its registers.
 [[gnu::noinline]] DWORD outputGlyphRun(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD e,
                                        DWORD end, int32_t band, int32_t* previous) {
+    const WalkTables tables(walk);
     const DWORD* records = &walk.entries[e];
-    const int32_t color = walk.colorBefore[records[0]];
+    const int32_t color = tables.records[records[0]].colorBefore;
     DWORD n = 0;
-    while (e + n < end && walk.ids[records[n]] == SDL_PUTCHARBITMAP &&
-           walk.colorBefore[records[n]] == color) {
+    while (e + n < end && tables.records[records[n]].id == SDL_PUTCHARBITMAP &&
+           tables.records[records[n]].colorBefore == color) {
         dueInBand(&dev->band_infos[records[n]], band);  // always due here, as below
         ++n;
     }
-    replayColor(dev, walk, color, *previous);
+    replayColor(dev, tables, color, *previous);
     *previous = color;
     if (!dl_out_putcharbitmap_run(ctx, dev, dev->band_infos, records, n)) {
         BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
@@ -429,16 +456,16 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
 // The band's own records, in page order.
 [[gnu::noinline]] bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk,
                                      int32_t band) {
+    const WalkTables tables(walk);
     int32_t previous = -1;
-    // Taken once: the outputs' byte stores could alias the vectors' fields.
     const DWORD* const entries = walk.entries.data();
-    const BYTE* const ids = walk.ids.data();
     const bool glyphRuns = walk.glyphRuns;
     const DWORD end = walk.bandStart[band + 1];
     DWORD output = 0;
     for (DWORD e = walk.bandStart[band]; e < end; ++e) {
         const DWORD i = entries[e];
-        if (glyphRuns && ids[i] == SDL_PUTCHARBITMAP) {
+        const BandWalk::Record& r = tables.records[i];
+        if (glyphRuns && r.id == SDL_PUTCHARBITMAP) {
             const DWORD run = outputGlyphRun(ctx, dev, walk, e, end, band, &previous);
             if (run == 0) {
                 countOutputs(dev, output);
@@ -452,14 +479,14 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
         if (!dueInBand(info, band)) {
             continue;
         }
-        if (!outputDue(ctx, dev, walk, i, info, &previous)) {
+        if (!outputDue(ctx, dev, tables, r, info, &previous)) {
             countOutputs(dev, output);
             return false;
         }
         ++output;
     }
     countOutputs(dev, output);
-    replayColor(dev, walk, walk.lastColor(), previous);
+    replayLastColor(dev, walk, previous);
     return true;
 }
 

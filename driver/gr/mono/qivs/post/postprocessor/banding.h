@@ -120,14 +120,18 @@ void set_band_handlers(BANDOPS* ops);
 // The record's band range from a box (x, y, width, height).
 void set_band_range(int32_t x, int32_t y, int32_t width, int32_t height, BANDINFO* info,
                     DEVSTATE* dev);
-// Object memory may use this share of the budget.
-constexpr double OBJECT_BUDGET_SHARE = 0.8;
+// Object memory may use this share of the budget: 0.8, as a fraction of whole bytes. For every
+// 32-bit budget, budget * 4 / 5 is the largest byte count within budget * 0.8 taken in doubles.
+constexpr uint64_t OBJECT_BUDGET_SHARE_NUMERATOR = 4;
+constexpr uint64_t OBJECT_BUDGET_SHARE_DENOMINATOR = 5;
 constexpr WORD LAST_OBJECT_ID = 0xFFFF;
-// Whether size more bytes of objects keep within the budget's share, with an id left.
+// Whether size more bytes of objects keep within the budget's share, with an id left. In whole
+// numbers: asked for every object defined.
 inline bool object_room(const DEVSTATE* dev, DWORD size) {
-    const double wanted = static_cast<double>(dev->object_memory_used) + size;
-    return wanted <= static_cast<double>(dev->object_memory_budget) * OBJECT_BUDGET_SHARE &&
-           dev->last_object_id < LAST_OBJECT_ID;
+    const uint64_t wanted = uint64_t{dev->object_memory_used} + size;
+    const uint64_t share = uint64_t{dev->object_memory_budget} * OBJECT_BUDGET_SHARE_NUMERATOR /
+                           OBJECT_BUDGET_SHARE_DENOMINATOR;
+    return wanted <= share && dev->last_object_id < LAST_OBJECT_ID;
 }
 // getobjectid when the objects must be deleted first (or ctx or dev is null).
 int getobjectid_flush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info);

@@ -124,15 +124,18 @@ BYTE* keptRoom(HANDLE heap, KEPTBYTES* kept, size_t size) {
     return kept->bytes + kept->used;
 }
 
-// A path's first command: made (kept when the page's kept bytes have room) and sent. Out of
-// pathCommand's frame, which most often copies a kept command.
+// A path's first command: made (kept when the page's kept bytes have room) and sent. A path in
+// its last band (drawn by its own command there) is not sent again: it is made where it is sent
+// and not kept. Out of pathCommand's frame, which most often copies a kept command.
 [[gnu::noinline]] int firstPathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     const BYTE* record = info->record;
     KEPTBYTES* kept = dev->path_commands;
     const DWORD length = recordLength(record);
     const BYTE code = fullPathCode(record);
     const size_t room = PrnPathCommandRoom(record, length);
-    BYTE* at = kept && room ? keptRoom(dev->heap, kept, kKeptSizeBytes + room) : nullptr;
+    const bool sentAgain = info->countdown >= 0;
+    BYTE* at =
+        kept && room && sentAgain ? keptRoom(dev->heap, kept, kKeptSizeBytes + room) : nullptr;
     if (!at) {
         return PrnPathData(ctx, dev, record, length, code);
     }

@@ -88,6 +88,8 @@ PRNFILE* Fopen(DRIVERCTX* ctx) {
     stream->cursor = block;
     stream->free = PRNFILE_BLOCK_SIZE;
     stream->flags = PRNFILE_FLAGS_OPEN;
+    if (ctx->dev && ctx->dev->count_only)
+        stream->flags |= PRNFILE_FLAG_COUNTING;
     ctx->stream = stream;
     return stream;
 }
@@ -232,6 +234,14 @@ int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length) {
         return 0;
     }
     return 1;
+}
+
+void drv_set_count_only(DRIVERCTX* ctx, bool on) {
+    if (ctx->dev)
+        ctx->dev->count_only = on ? 1 : 0;
+    if (PRNFILE* stream = ctx->stream)
+        stream->flags =
+            on ? (stream->flags | PRNFILE_FLAG_COUNTING) : (stream->flags & ~PRNFILE_FLAG_COUNTING);
 }
 
 int dorwcwriteJobEnd(DRIVERCTX* ctx) {

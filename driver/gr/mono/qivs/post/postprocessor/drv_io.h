@@ -23,6 +23,9 @@ constexpr int PRNFILE_BLOCK_SIZE = 4096;
 // stream also keeps no room: free is 0 until Fresume).
 constexpr DWORD PRNFILE_FLAGS_OPEN = 0x0A;
 constexpr DWORD PRNFILE_FLAG_ERROR = 0x20;
+// Set while the device state is in count-only mode (drv_set_count_only): the writers that build
+// commands in the block read it here rather than in the device state.
+constexpr DWORD PRNFILE_FLAG_COUNTING = 0x40;
 // Length of the block header sent before each block while framing is on.
 constexpr DWORD PRNFILE_HEADER_SIZE = 8;
 // Retries of a refused write, and the wait after each failed retry.
@@ -71,6 +74,9 @@ int drv_prn_write(DRIVERCTX* ctx, const void* data, DWORD length);
 // Writes bytes to the stream, or in count-only mode only adds their number to the counter;
 // 1, or 0 at the first byte the stream refuses. A length of 0 writes nothing and succeeds.
 int dorwcwrite(DRIVERCTX* ctx, const void* data, uint64_t length);
+// Turns count-only mode on or off: the device state's flag and its mirror in the stream (also
+// taken by a stream opened later). Count-only mode is set only through here.
+void drv_set_count_only(DRIVERCTX* ctx, bool on);
 // dorwcwrite of the job-end byte 0x04.
 int dorwcwriteJobEnd(DRIVERCTX* ctx);
 // Commands can also be built in place in the output block: drv_io_room.h.

@@ -13,12 +13,10 @@
 // caller then builds the command elsewhere and writes it with dorwcwrite). Nothing else may
 // write before dorwcadvance.
 inline BYTE* dorwcroom(DRIVERCTX* ctx, uint64_t length) {
-    if (ctx->dev && ctx->dev->count_only) {
-        return nullptr;
-    }
     PRNFILE* stream = ctx->stream;
-    // A failed stream keeps no room.
-    if (!stream || stream->free < 0 || length > static_cast<uint64_t>(stream->free)) {
+    // A failed stream keeps no room; count-only mode is mirrored in the stream's flags.
+    if (!stream || (stream->flags & PRNFILE_FLAG_COUNTING) || stream->free < 0 ||
+        length > static_cast<uint64_t>(stream->free)) {
         return nullptr;
     }
     // An open stream's cursor always points into its block (Fopen, every write-out): said here

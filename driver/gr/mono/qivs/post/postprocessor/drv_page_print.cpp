@@ -7,6 +7,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/modify.h"
@@ -184,17 +185,17 @@ bool writePageStart(DRIVERCTX* ctx, DEVSTATE* dev) {
 // Puts count-only mode and the form-render switch back when a form step fails half-way.
 class FormOutput {
   public:
-    explicit FormOutput(DEVSTATE* dev) : dev_(dev) {}
+    explicit FormOutput(DRIVERCTX* ctx) : ctx_(ctx) {}
     ~FormOutput() {
         if (!done_) {
-            dev_->count_only = 0;
-            dev_->form_render = 0;
+            drv_set_count_only(ctx_, false);
+            ctx_->dev->form_render = 0;
         }
     }
     void done() { done_ = true; }
 
   private:
-    DEVSTATE* dev_;
+    DRIVERCTX* ctx_;
     bool done_ = false;
 };
 
@@ -331,14 +332,14 @@ int drv_page_print_defineform_count_size(DRIVERCTX* ctx, uint64_t* size, GSTATE*
     if (!ctx || !ctx->dev || !size || !pending || !sent)
         return PRINT_FAIL(POSTLOG_NULL_EXCEPTION), 0;
     DEVSTATE* dev = ctx->dev;
-    FormOutput guard(dev);
+    FormOutput guard(ctx);
     dev->byte_count = 0;
-    dev->count_only = 1;
+    drv_set_count_only(ctx, true);
     *pending = dev->pending;
     *sent = dev->sent;
     dev->form_render = 1;
     const bool counted = writeFormBody(ctx, dev);
-    dev->count_only = 0;
+    drv_set_count_only(ctx, false);
     dev->pending = *pending;
     dev->sent = *sent;
     if (!counted || !PrnDeleteForm(ctx))
@@ -352,7 +353,7 @@ int drv_page_print_defineform(DRIVERCTX* ctx) {
     if (!ctx || !ctx->dev)
         return PRINT_FAIL(POSTLOG_NULL_EXCEPTION), 0;
     DEVSTATE* dev = ctx->dev;
-    FormOutput guard(dev);
+    FormOutput guard(ctx);
     dev->form_no = kWatermarkForm;
     GSTATE pending, sent;
     uint64_t size = 0;

@@ -364,6 +364,36 @@ TEST_F(BandingTest, TheIdSpaceRunningOutDeletesAllObjects) {
     EXPECT_EQ(dev->object_memory_used, 128u);
 }
 
+// The share is 80 % of the budget rounded down to whole bytes, up to the largest budget.
+TEST(ObjectBudget, FourFifthsOfTheBudgetInWholeBytesMayBeUsed) {
+    struct Case {
+        DWORD budget, used, size;
+        bool room;
+    };
+    const Case cases[] = {
+        {300, 0, 240, true},
+        {300, 0, 241, false},
+        {301, 0, 240, true},  // 240.8
+        {301, 0, 241, false},
+        {304, 100, 143, true},  // 243.2
+        {304, 100, 144, false},
+        {0, 0, 0, true},
+        {0, 0, 1, false},
+        {0xFFFFFFFF, 0, 3435973836u, true},
+        {0xFFFFFFFF, 0, 3435973837u, false},
+        {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, false},  // the sum is taken wide
+    };
+    for (const Case& c : cases) {
+        DEVSTATE dev{};
+        dev.object_memory_budget = c.budget;
+        dev.object_memory_used = c.used;
+        EXPECT_EQ(object_room(&dev, c.size), c.room)
+            << "budget " << c.budget << ", used " << c.used << ", size " << c.size;
+        dev.last_object_id = LAST_OBJECT_ID;
+        EXPECT_FALSE(object_room(&dev, 0)) << "no id left, budget " << c.budget;
+    }
+}
+
 TEST_F(BandingTest, GetObjectIdChargesTheSizeAndAFailedFlushFails) {
     ASSERT_EQ(getobjectid(&ctx, dev.get(), 100, nullptr), 1);
     EXPECT_EQ(dev->last_object_id, 1);

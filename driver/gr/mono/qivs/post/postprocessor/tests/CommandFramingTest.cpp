@@ -349,11 +349,11 @@ TEST_F(CommandTest, CommandsBuiltInTheBlockAreTheSameAtEveryPlaceOfIt) {
             << "after " << filler << " bytes";
     }
     // In count-only mode nothing is built in the block, every byte is counted.
-    dev->count_only = 1;
+    drv_set_count_only(&ctx, true);
     dev->byte_count = 0;
     ASSERT_TRUE(writeAll());
     EXPECT_EQ(dev->byte_count, alone.size());
-    dev->count_only = 0;
+    drv_set_count_only(&ctx, false);
     EXPECT_TRUE(out().empty());
 }
 
@@ -508,10 +508,10 @@ TEST_F(CommandTest, CountOnlyModeCountsWhatWouldBeWritten) {
                PrnBandStart(&ctx, dev.get(), 0) && PrnRect(&ctx, dev.get(), 0, 0, 8, 8, 1) &&
                PrnBandEnd(&ctx, dev.get(), 0) && PrnPageEnd(&ctx) && PrnJobEnd(&ctx);
     };
-    dev->count_only = 1;
+    drv_set_count_only(&ctx, true);
     dev->byte_count = 0;
     ASSERT_TRUE(writeForm());
-    dev->count_only = 0;
+    drv_set_count_only(&ctx, false);
     EXPECT_TRUE(out().empty());
     ASSERT_TRUE(writeForm());
     EXPECT_EQ(out().size(), dev->byte_count);

@@ -162,9 +162,9 @@ TEST_F(CommandTest, DefinedFormIsItsOwnJob) {
                PrnBandStart(&ctx, dev.get(), 0) && PrnRect(&ctx, dev.get(), 1, 2, 3, 4, 1) &&
                PrnBandEnd(&ctx, dev.get(), 0) && PrnPageEnd(&ctx) && PrnJobEnd(&ctx);
     };
-    dev->count_only = 1;
+    drv_set_count_only(&ctx, true);
     ASSERT_TRUE(form());
-    dev->count_only = 0;
+    drv_set_count_only(&ctx, false);
     ASSERT_TRUE(PrnDeleteForm(&ctx));
     ASSERT_TRUE(PrnDefineForm(&ctx, 1, dev->byte_count));
     ASSERT_TRUE(form());

@@ -234,17 +234,38 @@ TEST_F(DrvIoTest, EndlessShortWritesFailTheWrite) {
 }
 
 TEST_F(DrvIoTest, CountOnlyModeSendsNothingAndCountsEveryByte) {
-    dev_.count_only = 1;
+    drv_set_count_only(&ctx_, true);
     put(counting(5000));
     ASSERT_TRUE(dorwcwriteJobEnd(&ctx_));
     ASSERT_TRUE(dorwcwrite(&ctx_, nullptr, 0));
     EXPECT_EQ(dev_.byte_count, 5001u);
     EXPECT_EQ(Fflush(&ctx_), 0);
     EXPECT_TRUE(printer_.writes.empty());
-    dev_.count_only = 0;
+    drv_set_count_only(&ctx_, false);
     ASSERT_TRUE(dorwcwriteJobEnd(&ctx_));
     ASSERT_EQ(Fflush(&ctx_), 0);
     EXPECT_EQ(printer_.bytes(), Bytes{0x04});
+}
+
+// Commands built in place ask the stream, not the device state: count-only mode must reach it
+// whether it was set before or after the stream was opened, and leave with it.
+TEST_F(DrvIoTest, CountOnlyModeKeepsNoRoomInTheBlock) {
+    put(counting(3));
+    drv_set_count_only(&ctx_, true);
+    EXPECT_EQ(dorwcroom(&ctx_, 1), nullptr);
+    drv_set_count_only(&ctx_, false);
+    EXPECT_EQ(dorwcroom(&ctx_, 1), ctx_.stream->cursor);
+    EXPECT_EQ(ctx_.stream->free, PRNFILE_BLOCK_SIZE - 3);
+
+    ASSERT_EQ(Fclose(&ctx_), 0);
+    drv_set_count_only(&ctx_, true);
+    EXPECT_EQ(dev_.count_only, 1);
+    ASSERT_NE(Fopen(&ctx_), nullptr);
+    EXPECT_EQ(dorwcroom(&ctx_, 1), nullptr) << "a stream opened in count-only mode";
+    drv_set_count_only(&ctx_, false);
+    EXPECT_EQ(dev_.count_only, 0);
+    EXPECT_EQ(ctx_.stream->flags, PRNFILE_FLAGS_OPEN);
+    EXPECT_NE(dorwcroom(&ctx_, 1), nullptr);
 }
 
 TEST_F(DrvIoTest, CloseFlushesAndClearsTheStream) {
