@@ -199,6 +199,15 @@ std::wstring machinePath(const std::string& path) {
     return sampleprinter::windowsPath(std::string(here) + "/" + path);
 }
 
+// Moves the job to --out. An earlier output there is deleted first: renaming over a file makes
+// the file system write the new one out at once (it guards replacing renames against a crash),
+// which for a job of megabytes costs more than the rest of a short print.
+bool moveJobTo(const std::wstring& port, const std::wstring& out) {
+    DeleteFileW(out.c_str());
+    return MoveFileExW(port.c_str(), out.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+}
+
 // The job left in the port's file, moved to --out when asked: the job is written once, and
 // moving it costs nothing on one file system (across two it is copied). It is not read back.
 int tellSize(const Command& command, const PrintResult& result) {
@@ -206,9 +215,7 @@ int tellSize(const Command& command, const PrintResult& result) {
     std::cout << "The printer job is " << StringUtil::wideToUtf8(port)
               << " on the stand-in machine (the printer's port), " << result.streamBytes
               << " bytes";
-    const bool moved =
-        command.out.empty() || MoveFileExW(port.c_str(), machinePath(command.out).c_str(),
-                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
+    const bool moved = command.out.empty() || moveJobTo(port, machinePath(command.out));
     if (!command.out.empty() && moved)
         std::cout << ", moved to " << command.out;
     std::cout << ".\n";
