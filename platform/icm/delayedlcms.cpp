@@ -1,40 +1,24 @@
 // The LittleCMS calls of colour management and of the sample package's colour data, bound on
 // first use. Linking LittleCMS maps it, and has the dynamic linker resolve its 300 imports, in
 // every process at start, though only a job that matches colours or a machine being set up
-// calls it. The definitions stay inside the library or program that compiles this file and
-// hand each call to the real one.
-#include <dlfcn.h>
+// calls it.
+#include "platform/core/delayedlibrary.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-// Only LittleCMS's own declarations are hidden: the C library's, which its header includes,
-// were declared above.
 #pragma GCC visibility push(hidden)
 #include <lcms2.h>
 #pragma GCC visibility pop
 
 namespace {
 
-// The function of that name in LittleCMS; the process stops, as the dynamic linker stops it at
-// start, when the library or the function is missing.
 void* lcmsSymbol(const char* name) {
-    static void* const library = ::dlopen("liblcms2.so.2", RTLD_NOW | RTLD_LOCAL);
-    void* symbol = library ? ::dlsym(library, name) : nullptr;
-    if (!symbol) {
-        std::fprintf(stderr, "qivs: cannot bind %s: %s\n", name, ::dlerror());
-        std::abort();
-    }
-    return symbol;
+    static void* const library = platform::openDelayedLibrary("liblcms2.so.2");
+    return platform::delayedSymbol(library, name);
 }
 
 }  // namespace
 
-#define QIVS_DELAYED_LCMS(ret, name, params, args)                                       \
-    extern "C" ret name params {                                                         \
-        static const auto real = reinterpret_cast<decltype(&::name)>(lcmsSymbol(#name)); \
-        return real args;                                                                \
-    }
+#define QIVS_DELAYED_LCMS(ret, name, params, args) \
+    QIVS_DELAYED_CALL(lcmsSymbol, ret, name, params, args)
 
 // Profiles.
 QIVS_DELAYED_LCMS(cmsHPROFILE, cmsOpenProfileFromMem, (const void* data, cmsUInt32Number size),
