@@ -382,20 +382,17 @@ std::shared_ptr<const ImageFacts> moduleFile(const std::string& path) {
 }
 
 // LOAD_WITH_ALTERED_SEARCH_PATH: the dependencies that lie beside a module are loaded from
-// there first, so that the dynamic linker binds the module's DT_NEEDED names to them.
-void loadDependenciesBeside(const std::string& module, std::vector<void*>& handles,
-                            std::vector<ImageFileClaim>& files, std::set<std::string>& seen,
-                            int depth) {
+// there first, so that the dynamic linker binds the module's DT_NEEDED names to them. facts:
+// what was read of the module's file, as the load just looked at it.
+void loadDependenciesBeside(const std::string& module, const ImageFacts& facts,
+                            std::vector<void*>& handles, std::vector<ImageFileClaim>& files,
+                            std::set<std::string>& seen, int depth) {
     if (depth > 16)
         return;
     std::string folder = module.substr(0, module.find_last_of('/'));
-    std::wstring winFolder = toWindowsPath(folder);
-    auto facts = moduleFile(module);
-    if (!facts)
-        return;
     struct stat folderStat;
     const bool folderSeen = ::stat(folder.c_str(), &folderStat) == 0;
-    for (const std::string& name : facts->needed) {
+    for (const std::string& name : facts.needed) {
         if (name.find('/') != std::string::npos || !seen.insert(name).second)
             continue;
         // Most names are system libraries with no entry of any case beside the module: the
@@ -409,14 +406,15 @@ void loadDependenciesBeside(const std::string& module, std::vector<void*>& handl
             dep = folder + "/" + match;
         } else {
             HostEntry entry;
-            if (!toHostPath(winFolder + L"\\" + fromUtf8(name), dep, entry) ||
+            if (!toHostPath(toWindowsPath(folder) + L"\\" + fromUtf8(name), dep, entry) ||
                 entry.seen == HostEntry::Seen::Missing ||
                 entry.seen == HostEntry::Seen::FolderMissing)
                 continue;
         }
-        if (!isRegularFile(dep))
+        auto depFacts = moduleFile(dep);
+        if (!depFacts)
             continue;
-        loadDependenciesBeside(dep, handles, files, seen, depth + 1);
+        loadDependenciesBeside(dep, *depFacts, handles, files, seen, depth + 1);
         if (void* h = dlopen(dep.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             handles.push_back(h);
             files.emplace_back(dep);
@@ -512,7 +510,7 @@ HMODULE loadFile(Loader& ld, const std::string& path, DWORD flags) {
     std::vector<ImageFileClaim> files;
     if (flags & LOAD_WITH_ALTERED_SEARCH_PATH) {
         std::set<std::string> seen;
-        loadDependenciesBeside(path, deps, files, seen, 0);
+        loadDependenciesBeside(path, *facts, deps, files, seen, 0);
     }
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
