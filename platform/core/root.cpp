@@ -531,7 +531,7 @@ std::string hostPath(const std::wstring& windowsPath) {
 }
 
 std::wstring toWindowsPath(const std::string& host) {
-    std::string root = rootDirectory();
+    const std::string& root = rootDirectory();
     std::string rest;
     std::wstring drive;
     if (host == root || (host.rfind(root + "/", 0) == 0)) {

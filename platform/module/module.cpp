@@ -628,7 +628,7 @@ bool moduleFileName(HMODULE module, std::wstring& out) {
     auto it = ld.loaded.find(module);
     if (it != ld.loaded.end()) {
         LoadedModule& m = it->second;
-        const std::string root = rootDirectory();
+        const std::string& root = rootDirectory();
         if (m.windowsPath.empty() || m.windowsRoot != root) {
             m.windowsPath = toWindowsPath(m.hostPath);
             m.windowsRoot = root;
