@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,7 +40,8 @@ constexpr DWORD kDefaultVersionLS = (19041u << 16) | 1u;
 
 struct SystemModule {
     std::wstring name;  // as registered, with its extension
-    std::map<std::string, void*> exports;
+    // By the registrars' names, which are literals: every process registers some 700 at start.
+    std::unordered_map<std::string_view, void*> exports;
     std::set<std::string> removedExports;
     bool removed = false;
     bool hasVersion = false;
@@ -655,9 +658,10 @@ void registerSystemModule(const std::wstring& name, std::initializer_list<Virtua
         if (key == L"kernel32.dll" || key == L"ntdll.dll")
             sm.permanent = true;
     }
+    sm.exports.reserve(sm.exports.size() + exports.size());
     for (const auto& e : exports)
         if (e.name)
-            sm.exports[e.name] = e.address;
+            sm.exports.insert_or_assign(std::string_view(e.name), e.address);
 }
 
 void removeSystemExport(const std::wstring& module, const char* exportName) {
@@ -857,7 +861,7 @@ extern "C" QIVS_PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR procN
             SetLastError(ERROR_PROC_NOT_FOUND);
             return nullptr;
         }
-        auto e = sm->exports.find(procName);
+        auto e = sm->exports.find(std::string_view(procName));
         if (e == sm->exports.end() || sm->removedExports.count(procName) || !e->second) {
             SetLastError(ERROR_PROC_NOT_FOUND);
             return nullptr;
