@@ -35,14 +35,17 @@ function(qivs_quick_load target)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,-O1 -Wl,--hash-style=gnu
     -Wl,-z,pack-relative-relocs)
 endfunction()
-# A program names the C++ and C run-time libraries first among its libraries: the dynamic
-# linker looks every symbol of the process up through the program's libraries in that order
-# (some 6,000 at start and module loads), and most of them are those libraries' own. Not with
-# the sanitizers, whose run-time must come first, and only where GCC links its own run-time.
+# A program names first among its libraries those that most symbol lookups of the process end
+# in: the dynamic linker looks every symbol up through the program's libraries in that order
+# (some 6,000 at start and module loads). Most are the C++ and C run-time's, then the platform's
+# (the modules' Windows calls) and jsoncpp's; the maths and unwinder libraries are asked little.
+# Not with the sanitizers, whose run-time must come first, and only where GCC links its own
+# run-time.
 function(qivs_runtime_first target)
   if(NOT QIVS_SANITIZE AND NOT QIVS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_link_options(${target} PRIVATE -Wl,--push-state,--no-as-needed -l:libstdc++.so.6
-      -l:libm.so.6 -l:libgcc_s.so.1 -l:libc.so.6 -Wl,--pop-state)
+      -l:libc.so.6 $<TARGET_FILE:platform> ${JSONCPP_LINK_LIBRARIES} -l:libm.so.6
+      -l:libgcc_s.so.1 -Wl,--pop-state)
   endif()
 endfunction()
 function(qivs_windows_module target filename dir)

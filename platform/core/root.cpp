@@ -452,7 +452,7 @@ struct RootSeen {
     std::string root;
 };
 
-std::string rootDirectory() {
+const std::string& rootDirectory() {
     thread_local RootSeen seen;
     const char* env = std::getenv("QIVS_PLATFORM_ROOT");
     const bool set = env && *env;
@@ -463,8 +463,8 @@ std::string rootDirectory() {
         root.pop_back();
     if (!exists(root))
         makeHostDirectories(root);
-    seen = RootSeen{true, set ? env : "", root};
-    return root;
+    seen = RootSeen{true, set ? env : "", std::move(root)};
+    return seen.root;
 }
 
 void makeHostDirectories(const std::string& path) {
@@ -531,7 +531,7 @@ std::string hostPath(const std::wstring& windowsPath) {
 }
 
 std::wstring toWindowsPath(const std::string& host) {
-    std::string root = rootDirectory();
+    const std::string& root = rootDirectory();
     std::string rest;
     std::wstring drive;
     if (host == root || (host.rfind(root + "/", 0) == 0)) {

@@ -1,37 +1,23 @@
 // The cairo calls of the graphics engine's raster fallback, bound on first use. Linking cairo
 // loads it and the fifteen libraries under it (X11, xcb, fontconfig, png, pixman, ...) into
 // every process at start, which was a tenth of a short job's time; most jobs never rasterise.
-// These definitions stay inside the platform library and hand each call to the real one.
+#include "platform/core/delayedlibrary.h"
+
 #pragma GCC visibility push(hidden)
 #include <cairo.h>
 #pragma GCC visibility pop
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
 
-// The function of that name in cairo; the process stops, as the dynamic linker stops it at
-// start, when the library or the function is missing.
 void* cairoSymbol(const char* name) {
-    static void* const library = ::dlopen("libcairo.so.2", RTLD_NOW | RTLD_LOCAL);
-    void* symbol = library ? ::dlsym(library, name) : nullptr;
-    if (!symbol) {
-        std::fprintf(stderr, "qivsplatform: cannot bind %s: %s\n", name, ::dlerror());
-        std::abort();
-    }
-    return symbol;
+    static void* const library = platform::openDelayedLibrary("libcairo.so.2");
+    return platform::delayedSymbol(library, name);
 }
 
 }  // namespace
 
-#define QIVS_DELAYED_CAIRO(ret, name, params, args)                                       \
-    extern "C" ret name params {                                                          \
-        static const auto real = reinterpret_cast<decltype(&::name)>(cairoSymbol(#name)); \
-        return real args;                                                                 \
-    }
+#define QIVS_DELAYED_CAIRO(ret, name, params, args) \
+    QIVS_DELAYED_CALL(cairoSymbol, ret, name, params, args)
 
 QIVS_DELAYED_CAIRO(cairo_surface_t*, cairo_image_surface_create,
                    (cairo_format_t format, int width, int height), (format, width, height))

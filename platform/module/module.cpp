@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -38,7 +40,8 @@ constexpr DWORD kDefaultVersionLS = (19041u << 16) | 1u;
 
 struct SystemModule {
     std::wstring name;  // as registered, with its extension
-    std::map<std::string, void*> exports;
+    // By the registrars' names, which are literals: every process registers some 700 at start.
+    std::unordered_map<std::string_view, void*> exports;
     std::set<std::string> removedExports;
     bool removed = false;
     bool hasVersion = false;
@@ -382,20 +385,17 @@ std::shared_ptr<const ImageFacts> moduleFile(const std::string& path) {
 }
 
 // LOAD_WITH_ALTERED_SEARCH_PATH: the dependencies that lie beside a module are loaded from
-// there first, so that the dynamic linker binds the module's DT_NEEDED names to them.
-void loadDependenciesBeside(const std::string& module, std::vector<void*>& handles,
-                            std::vector<ImageFileClaim>& files, std::set<std::string>& seen,
-                            int depth) {
+// there first, so that the dynamic linker binds the module's DT_NEEDED names to them. facts:
+// what was read of the module's file, as the load just looked at it.
+void loadDependenciesBeside(const std::string& module, const ImageFacts& facts,
+                            std::vector<void*>& handles, std::vector<ImageFileClaim>& files,
+                            std::set<std::string>& seen, int depth) {
     if (depth > 16)
         return;
     std::string folder = module.substr(0, module.find_last_of('/'));
-    std::wstring winFolder = toWindowsPath(folder);
-    auto facts = moduleFile(module);
-    if (!facts)
-        return;
     struct stat folderStat;
     const bool folderSeen = ::stat(folder.c_str(), &folderStat) == 0;
-    for (const std::string& name : facts->needed) {
+    for (const std::string& name : facts.needed) {
         if (name.find('/') != std::string::npos || !seen.insert(name).second)
             continue;
         // Most names are system libraries with no entry of any case beside the module: the
@@ -409,14 +409,15 @@ void loadDependenciesBeside(const std::string& module, std::vector<void*>& handl
             dep = folder + "/" + match;
         } else {
             HostEntry entry;
-            if (!toHostPath(winFolder + L"\\" + fromUtf8(name), dep, entry) ||
+            if (!toHostPath(toWindowsPath(folder) + L"\\" + fromUtf8(name), dep, entry) ||
                 entry.seen == HostEntry::Seen::Missing ||
                 entry.seen == HostEntry::Seen::FolderMissing)
                 continue;
         }
-        if (!isRegularFile(dep))
+        auto depFacts = moduleFile(dep);
+        if (!depFacts)
             continue;
-        loadDependenciesBeside(dep, handles, files, seen, depth + 1);
+        loadDependenciesBeside(dep, *depFacts, handles, files, seen, depth + 1);
         if (void* h = dlopen(dep.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             handles.push_back(h);
             files.emplace_back(dep);
@@ -512,7 +513,7 @@ HMODULE loadFile(Loader& ld, const std::string& path, DWORD flags) {
     std::vector<ImageFileClaim> files;
     if (flags & LOAD_WITH_ALTERED_SEARCH_PATH) {
         std::set<std::string> seen;
-        loadDependenciesBeside(path, deps, files, seen, 0);
+        loadDependenciesBeside(path, *facts, deps, files, seen, 0);
     }
     void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!dl) {
@@ -630,7 +631,7 @@ bool moduleFileName(HMODULE module, std::wstring& out) {
     auto it = ld.loaded.find(module);
     if (it != ld.loaded.end()) {
         LoadedModule& m = it->second;
-        const std::string root = rootDirectory();
+        const std::string& root = rootDirectory();
         if (m.windowsPath.empty() || m.windowsRoot != root) {
             m.windowsPath = toWindowsPath(m.hostPath);
             m.windowsRoot = root;
@@ -657,9 +658,10 @@ void registerSystemModule(const std::wstring& name, std::initializer_list<Virtua
         if (key == L"kernel32.dll" || key == L"ntdll.dll")
             sm.permanent = true;
     }
+    sm.exports.reserve(sm.exports.size() + exports.size());
     for (const auto& e : exports)
         if (e.name)
-            sm.exports[e.name] = e.address;
+            sm.exports.insert_or_assign(std::string_view(e.name), e.address);
 }
 
 void removeSystemExport(const std::wstring& module, const char* exportName) {
@@ -859,7 +861,7 @@ extern "C" QIVS_PLATFORM_API FARPROC GetProcAddress(HMODULE module, LPCSTR procN
             SetLastError(ERROR_PROC_NOT_FOUND);
             return nullptr;
         }
-        auto e = sm->exports.find(procName);
+        auto e = sm->exports.find(std::string_view(procName));
         if (e == sm->exports.end() || sm->removedExports.count(procName) || !e->second) {
             SetLastError(ERROR_PROC_NOT_FOUND);
             return nullptr;

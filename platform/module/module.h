@@ -16,7 +16,8 @@ struct VirtualExport {
 };
 
 // Registers the exports of a system module (name without case, with or without ".dll";
-// ".drv" names are given whole, as "winspool.drv"). Several calls for one name add to it.
+// ".drv" names are given whole, as "winspool.drv"). Several calls for one name add to it. The
+// export names are kept, not copied: they live as long as the process (literals).
 // Services register from a static initialiser of the platform library:
 //   static platform::SystemModuleRegistrar reg(L"wtsapi32.dll", {{"WTSQuerySessionInformationW",
 //       reinterpret_cast<void*>(&WTSQuerySessionInformationW)}});

@@ -412,12 +412,12 @@ struct StorePaths {
 
 const StorePaths& storePaths() {                // under g_mutex
     static StorePaths* paths = new StorePaths;  // never destroyed: used while the process exits
-    std::string root = rootDirectory();
+    const std::string& root = rootDirectory();
     if (paths->dir.empty() || root != paths->root) {
         paths->dir = root + "/.machine";
         paths->file = paths->dir + "/registry.dat";
         paths->lockFile = lockFileOf(paths->dir);
-        paths->root = std::move(root);
+        paths->root = root;
     }
     return *paths;
 }

@@ -10,12 +10,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <cwchar>
 #include <list>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include <windows.h>
@@ -80,12 +81,14 @@ struct IdleLock {
 
 const size_t kIdleLimit = 256;
 
+// By name: a job's path mutexes are long names that share most of their text, which an
+// ordered map compares again at every level.
 struct Registry {
     std::mutex m;
-    std::map<std::wstring, std::weak_ptr<MutexState>> named;
-    GuardFile guard;                        // under m
-    std::map<std::wstring, IdleLock> idle;  // under m
-    std::list<std::wstring> idleAge;        // oldest first, under m
+    std::unordered_map<std::wstring, std::weak_ptr<MutexState>> named;
+    GuardFile guard;                                  // under m
+    std::unordered_map<std::wstring, IdleLock> idle;  // under m
+    std::list<std::wstring> idleAge;                  // oldest first, under m
 };
 
 Registry* g_registry = nullptr;
@@ -259,9 +262,13 @@ std::string lockFileOf(const std::string& folder, const std::wstring& name) {
         h ^= c;
         h *= 1099511628211ull;
     }
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
-    return folder + "/" + buf + ".lock";
+    static const char kDigits[] = "0123456789abcdef";
+    std::string path;
+    path.reserve(folder.size() + 22);
+    path.append(folder).append(1, '/');
+    for (int shift = 60; shift >= 0; shift -= 4)
+        path.push_back(kDigits[(h >> shift) & 0xf]);
+    return path.append(".lock");
 }
 
 // Takes the guard file's exclusive lock, opening it again when its file was removed (with
@@ -366,24 +373,25 @@ void keepIdle(Registry& r, const std::wstring& key, const std::string& lockPath,
 
 // Checks a name and turns it into its key: "Global\x" stays, "Local\x" and "x" are one.
 bool namespaceKey(LPCWSTR name, std::wstring& key) {
-    std::wstring n = name;
-    if (n.size() > MAX_PATH) {
+    const size_t length = std::wcslen(name);
+    if (length > MAX_PATH) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    std::wstring prefix = L"Local\\";
-    std::wstring rest = n;
-    if (n.rfind(L"Global\\", 0) == 0) {
+    const wchar_t* prefix = L"Local\\";
+    const wchar_t* rest = name;
+    if (std::wcsncmp(name, L"Global\\", 7) == 0) {
         prefix = L"Global\\";
-        rest = n.substr(7);
-    } else if (n.rfind(L"Local\\", 0) == 0) {
-        rest = n.substr(6);
+        rest = name + 7;
+    } else if (std::wcsncmp(name, L"Local\\", 6) == 0) {
+        rest = name + 6;
     }
-    if (rest.find(L'\\') != std::wstring::npos) {
+    if (std::wcschr(rest, L'\\')) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    key = prefix + rest;
+    key.reserve(7 + length);
+    key.assign(prefix).append(rest);
     return true;
 }
 

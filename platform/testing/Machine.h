@@ -8,8 +8,9 @@
 namespace platform {
 
 // The Linux folder that is drive C: (QIVS_PLATFORM_ROOT; a per-user folder under /tmp when
-// unset). Created on first use.
-std::string rootDirectory();
+// unset). Created on first use. The text is the calling thread's: it holds the root of the
+// variable's value at the thread's last call (every mapped path asks for it, so no copy).
+const std::string& rootDirectory();
 
 // The Linux path of a Windows path ("C:\a\b", "Z:\usr\lib", "\a" on the current drive, or
 // a relative one); components that do not exist with their exact case are looked up without

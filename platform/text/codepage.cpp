@@ -274,9 +274,9 @@ struct KeptCodePage {
 extern "C" QIVS_PLATFORM_API UINT GetACP() {
     thread_local KeptCodePage kept;
     const unsigned long changes = platform::machineSettingsChanges();
-    std::string root = platform::rootDirectory();
+    const std::string& root = platform::rootDirectory();
     if (!kept.known || kept.changes != changes || kept.root != root)
-        kept = KeptCodePage{true, changes, std::move(root), ansiCodePageSetting()};
+        kept = KeptCodePage{true, changes, root, ansiCodePageSetting()};
     return kept.codePage;
 }
 

@@ -227,9 +227,22 @@ int fail(const std::string& what) {
     return 1;
 }
 
-}  // namespace
+// Ends the process once its output is flushed. The caches the modules and the platform keep
+// for the process (wordings, archives, handle tables) hold nothing to write out: taking them
+// apart one allocation at a time was a whole percent of a one-page job. Sanitized builds exit
+// the usual way, so that their leak checks still run.
+int finish(int status) {
+#if QIVS_QUICK_EXIT
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
+    return status;
+}
 
-int main(int argc, char** argv) {
+// The job the command line asks for; its exit status.
+int run(int argc, char** argv) {
     Command command;
     if (!parse(argc, argv, command)) {
         std::fputs(kUsage, stderr);
@@ -272,4 +285,10 @@ int main(int argc, char** argv) {
     for (const std::string& picture : pictures)
         std::cout << "Page picture: " << picture << "\n";
     return result.printed && summary.readWhole() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return finish(run(argc, argv));
 }
