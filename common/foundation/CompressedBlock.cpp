@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
 
 namespace {
 
@@ -17,13 +20,62 @@ DWORD readLength(const BYTE* p) {
            (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
 }
 
-}  // namespace
-
-bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out) {
-    if (data == nullptr || size == 0 || out == nullptr) {
+// The last few inflations, each by the exact block it was made of. Every data layer of a job
+// unpacks the same DEVMODE streams again and again, and every capability database object the
+// same cached model; zlib's set-up alone costs more than a small stream. The same bytes always
+// inflate alike, so what is kept for them is what zlib would give, whoever wrote the block.
+class KeptInflations {
+  public:
+    // False, and data cleared, when the block is not kept or the copy cannot be made.
+    bool recall(const BYTE* block, size_t size, std::vector<BYTE>* data) {
+        try {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (const Entry& entry : entries_) {
+                if (entry.block.size() == size &&
+                    std::memcmp(entry.block.data(), block, size) == 0) {
+                    *data = entry.data;
+                    return true;
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            data->clear();
+        }
         return false;
     }
-    out->clear();
+
+    // Very large data is not kept: each would hold its memory for the life of the module.
+    void keep(const BYTE* block, size_t size, const std::vector<BYTE>& data) {
+        if (size + data.size() > kMaxKeptBytes)
+            return;
+        try {
+            Entry entry{std::vector<BYTE>(block, block + size), data};
+            std::lock_guard<std::mutex> guard(lock_);
+            entries_.push_front(std::move(entry));
+            if (entries_.size() > kKeptEntries)
+                entries_.pop_back();
+        } catch (const std::bad_alloc&) {
+            // Not kept; the next call inflates it again.
+        }
+    }
+
+  private:
+    static constexpr size_t kKeptEntries = 4;
+    static constexpr size_t kMaxKeptBytes = 4 * 1024 * 1024;
+
+    struct Entry {
+        std::vector<BYTE> block;
+        std::vector<BYTE> data;
+    };
+    std::mutex lock_;
+    std::deque<Entry> entries_;
+};
+
+KeptInflations& keptInflations() {
+    static KeptInflations inflations;
+    return inflations;
+}
+
+bool deflateInto(const void* data, DWORD size, std::vector<BYTE>* out) {
     uLong capacity = size + (size >> 12) + (size >> 14) + 11;
     // zlib's own bound is a little larger for some sizes; never give it less room.
     capacity = std::max<uLong>(capacity, compressBound(size));
@@ -41,22 +93,8 @@ bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out) {
     return rc == Z_OK;
 }
 
-bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out) {
-    if (out == nullptr || blockSize <= 4 || block == nullptr) {
-        return false;
-    }
-    const BYTE* bytes = static_cast<const BYTE*>(block);
-    const DWORD stated = readLength(bytes);
-    const size_t streamSize = blockSize - 4;
-    out->clear();
-    if (stated > kMaxCompressedBlockData ||
-        static_cast<unsigned long long>(stated) >
-            static_cast<unsigned long long>(streamSize) * kMaxDeflateRatio + 64 ||
-        streamSize > UINT_MAX) {
-        return false;
-    }
+bool inflateInto(const BYTE* bytes, size_t streamSize, DWORD stated, std::vector<BYTE>* out) {
     out->assign(stated, 0);
-
     z_stream zs;
     std::memset(&zs, 0, sizeof(zs));
     if (inflateInit(&zs) != Z_OK) {
@@ -71,4 +109,36 @@ bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out
     int rc = inflate(&zs, Z_FINISH);
     inflateEnd(&zs);
     return rc == Z_STREAM_END;
+}
+
+}  // namespace
+
+bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out) {
+    if (data == nullptr || size == 0 || out == nullptr) {
+        return false;
+    }
+    out->clear();
+    return deflateInto(data, size, out);
+}
+
+bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out) {
+    if (out == nullptr || blockSize <= 4 || block == nullptr) {
+        return false;
+    }
+    const BYTE* bytes = static_cast<const BYTE*>(block);
+    const DWORD stated = readLength(bytes);
+    const size_t streamSize = blockSize - 4;
+    out->clear();
+    if (stated > kMaxCompressedBlockData ||
+        static_cast<unsigned long long>(stated) >
+            static_cast<unsigned long long>(streamSize) * kMaxDeflateRatio + 64 ||
+        streamSize > UINT_MAX) {
+        return false;
+    }
+    if (keptInflations().recall(bytes, blockSize, out))
+        return true;
+    if (!inflateInto(bytes, streamSize, stated, out))
+        return false;
+    keptInflations().keep(bytes, blockSize, *out);
+    return true;
 }
