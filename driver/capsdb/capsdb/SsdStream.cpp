@@ -128,11 +128,6 @@ void SsdStream::writeString(const std::wstring& text) {
     bytes_.push_back(0);
 }
 
-size_t SsdStream::remaining() const {
-    const size_t limit = std::min<size_t>(readSize_, bytes_.size());
-    return position_ < limit ? limit - position_ : 0;
-}
-
 bool SsdStream::readInt(int32_t& value) {
     if (remaining() < 4) {
         return false;

@@ -56,8 +56,12 @@ class SsdStream {
 
     uint32_t position() const { return position_; }
     uint32_t readSize() const { return readSize_; }
-    // Bytes left between the read position and the read size.
-    size_t remaining() const;
+    // Bytes left between the read position and the read size. Inline: every field read asks it,
+    // thousands of times for each model.
+    size_t remaining() const {
+        const size_t limit = readSize_ < bytes_.size() ? readSize_ : bytes_.size();
+        return position_ < limit ? limit - position_ : 0;
+    }
     bool atEnd() const { return remaining() == 0; }
 
     // The written bytes.
