@@ -1,13 +1,12 @@
 #include "common/foundation/CompressedBlock.h"
 
+#include "common/foundation/KeptAnswers.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <new>
 
 namespace {
 
@@ -22,56 +21,12 @@ DWORD readLength(const BYTE* p) {
 
 // The last few inflations, each by the exact block it was made of. Every data layer of a job
 // unpacks the same DEVMODE streams again and again, and every capability database object the
-// same cached model; zlib's set-up alone costs more than a small stream. The same bytes always
-// inflate alike, so what is kept for them is what zlib would give, whoever wrote the block.
-class KeptInflations {
-  public:
-    // False, and data cleared, when the block is not kept or the copy cannot be made.
-    bool recall(const BYTE* block, size_t size, std::vector<BYTE>* data) {
-        try {
-            std::lock_guard<std::mutex> guard(lock_);
-            for (const Entry& entry : entries_) {
-                if (entry.block.size() == size &&
-                    std::memcmp(entry.block.data(), block, size) == 0) {
-                    *data = entry.data;
-                    return true;
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            data->clear();
-        }
-        return false;
-    }
+// same cached model; zlib's set-up alone costs more than a small stream. Very large data is not
+// kept: each would hold its memory for the life of the module.
+constexpr size_t kMaxKeptBytes = 4 * 1024 * 1024;
 
-    // Very large data is not kept: each would hold its memory for the life of the module.
-    void keep(const BYTE* block, size_t size, const std::vector<BYTE>& data) {
-        if (size + data.size() > kMaxKeptBytes)
-            return;
-        try {
-            Entry entry{std::vector<BYTE>(block, block + size), data};
-            std::lock_guard<std::mutex> guard(lock_);
-            entries_.push_front(std::move(entry));
-            if (entries_.size() > kKeptEntries)
-                entries_.pop_back();
-        } catch (const std::bad_alloc&) {
-            // Not kept; the next call inflates it again.
-        }
-    }
-
-  private:
-    static constexpr size_t kKeptEntries = 4;
-    static constexpr size_t kMaxKeptBytes = 4 * 1024 * 1024;
-
-    struct Entry {
-        std::vector<BYTE> block;
-        std::vector<BYTE> data;
-    };
-    std::mutex lock_;
-    std::deque<Entry> entries_;
-};
-
-KeptInflations& keptInflations() {
-    static KeptInflations inflations;
+KeptAnswers<std::vector<BYTE>, std::vector<BYTE>>& keptInflations() {
+    static KeptAnswers<std::vector<BYTE>, std::vector<BYTE>> inflations;
     return inflations;
 }
 
@@ -135,10 +90,15 @@ bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out
         streamSize > UINT_MAX) {
         return false;
     }
-    if (keptInflations().recall(bytes, blockSize, out))
+    auto sameBlock = [&](const std::vector<BYTE>& kept) {
+        return kept.size() == blockSize && std::memcmp(kept.data(), bytes, blockSize) == 0;
+    };
+    if (keptInflations().recall(sameBlock, *out))
         return true;
+    out->clear();
     if (!inflateInto(bytes, streamSize, stated, out))
         return false;
-    keptInflations().keep(bytes, blockSize, *out);
+    if (blockSize + out->size() <= kMaxKeptBytes)
+        keptInflations().keep(*out, bytes, bytes + blockSize);
     return true;
 }

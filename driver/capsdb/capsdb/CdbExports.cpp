@@ -4,14 +4,12 @@
 
 #include <json/json.h>
 
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/foundation/KeptAnswers.h"
 #include "common/foundation/StringUtil.h"
 #include "common/include/CdbInterface.h"
 #include "driver/capsdb/capsdb/ArchiveUpdates.h"
@@ -68,41 +66,8 @@ using MemberList = std::vector<std::pair<std::wstring, std::wstring>>;
 
 // The member lists of the last few texts set, each by its exact text: every data layer of a job
 // hands its object the same stored streams, and each text would be converted, parsed and its
-// members converted back again. The same text always gives the same list; a text that is no
-// JSON object is not kept.
-class KeptMemberLists {
-  public:
-    std::shared_ptr<const MemberList> recall(const wchar_t* text) {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (const Entry& entry : entries_) {
-            if (entry.text == text)
-                return entry.members;
-        }
-        return nullptr;
-    }
-
-    void keep(const wchar_t* text, std::shared_ptr<const MemberList> members) {
-        try {
-            Entry entry{text, std::move(members)};
-            std::lock_guard<std::mutex> guard(lock_);
-            entries_.push_front(std::move(entry));
-            if (entries_.size() > kKeptEntries)
-                entries_.pop_back();
-        } catch (const std::bad_alloc&) {
-            // Not kept; the next set parses it again.
-        }
-    }
-
-  private:
-    static constexpr size_t kKeptEntries = 4;
-
-    struct Entry {
-        std::wstring text;
-        std::shared_ptr<const MemberList> members;
-    };
-    std::mutex lock_;
-    std::deque<Entry> entries_;
-};
+// members converted back again. A text that is no JSON object is not kept.
+using KeptMemberLists = KeptAnswers<std::wstring, std::shared_ptr<const MemberList>>;
 
 KeptMemberLists& keptMemberLists() {
     static KeptMemberLists lists;
@@ -111,13 +76,14 @@ KeptMemberLists& keptMemberLists() {
 
 // The string members of the JSON object the text holds; null when it holds none.
 std::shared_ptr<const MemberList> memberListOf(const wchar_t* json) {
-    if (std::shared_ptr<const MemberList> kept = keptMemberLists().recall(json))
+    std::shared_ptr<const MemberList> kept;
+    if (keptMemberLists().recall([json](const std::wstring& text) { return text == json; }, kept))
         return kept;
     Json::Value value;
     if (!parseJson(json, value) || !value.isObject())
         return nullptr;
     auto members = std::make_shared<const MemberList>(stringMembers(value));
-    keptMemberLists().keep(json, members);
+    keptMemberLists().keep(members, json);
     return members;
 }
 

@@ -2,53 +2,19 @@
 
 #include <json/writer.h>
 
-#include <deque>
-#include <mutex>
 #include <new>
 
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/JsonHelper.h"
 #include "common/foundation/JsonPath.h"
+#include "common/foundation/KeptAnswers.h"
 
 namespace {
 
 // The last few documents parsed, each by the exact block it came from. Every data layer of a
-// job makes views of the same DEVMODE streams, and parsing their text is most of a view's cost;
-// the same bytes always parse alike. A text that does not parse is not kept, so its error is
-// reported each time as before.
-class KeptDocuments {
-  public:
-    std::shared_ptr<const Json::Value> recall(const std::vector<BYTE>& block) {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (const Entry& entry : entries_) {
-            if (entry.block == block)
-                return entry.document;
-        }
-        return nullptr;
-    }
-
-    void keep(const std::vector<BYTE>& block, std::shared_ptr<const Json::Value> document) {
-        try {
-            Entry entry{block, std::move(document)};
-            std::lock_guard<std::mutex> guard(lock_);
-            entries_.push_front(std::move(entry));
-            if (entries_.size() > kKeptEntries)
-                entries_.pop_back();
-        } catch (const std::bad_alloc&) {
-            // Not kept; the next view parses it again.
-        }
-    }
-
-  private:
-    static constexpr size_t kKeptEntries = 4;
-
-    struct Entry {
-        std::vector<BYTE> block;
-        std::shared_ptr<const Json::Value> document;
-    };
-    std::mutex lock_;
-    std::deque<Entry> entries_;
-};
+// job makes views of the same DEVMODE streams, and parsing their text is most of a view's cost.
+// A text that does not parse is not kept, so its error is reported each time as before.
+using KeptDocuments = KeptAnswers<std::vector<BYTE>, std::shared_ptr<const Json::Value>>;
 
 KeptDocuments& keptDocuments() {
     static KeptDocuments documents;
@@ -56,7 +22,9 @@ KeptDocuments& keptDocuments() {
 }
 
 std::shared_ptr<const Json::Value> parsedDocument(const std::vector<BYTE>& block) {
-    if (std::shared_ptr<const Json::Value> kept = keptDocuments().recall(block))
+    std::shared_ptr<const Json::Value> kept;
+    if (keptDocuments().recall([&](const std::vector<BYTE>& input) { return input == block; },
+                               kept))
         return kept;
     std::vector<BYTE> text;
     if (!uncompressBlock(block.data(), block.size(), &text))
@@ -65,7 +33,7 @@ std::shared_ptr<const Json::Value> parsedDocument(const std::vector<BYTE>& block
     if (!parsed)
         return nullptr;
     auto document = std::make_shared<const Json::Value>(std::move(parsed->root));
-    keptDocuments().keep(block, document);
+    keptDocuments().keep(document, block);
     return document;
 }
 
