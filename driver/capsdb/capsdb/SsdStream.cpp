@@ -79,7 +79,12 @@ bool readPlainText(const BYTE* bytes, size_t size, std::wstring& text) {
         if (length == kNoText) {
             return false;
         }
-        text.assign(local, length);
+        // A string without room (a new field, as most are) is made at its length at once:
+        // cheaper than assigning into it.
+        if (text.capacity() >= length)
+            text.assign(local, length);
+        else
+            text = std::wstring(local, length);
         return true;
     }
     text.resize(size / 2);
