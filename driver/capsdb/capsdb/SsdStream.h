@@ -6,6 +6,7 @@
 // the caller's value and leaves the position where it was.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -97,6 +98,10 @@ bool SsdStream::readList(std::vector<T>& list, ReadOne readOne) {
     int32_t count = 0;
     if (!readInt(count)) {
         return false;
+    }
+    // Room for the elements at once, as far as the data could hold them (each takes a byte).
+    if (count > 0) {
+        list.reserve(list.size() + std::min(static_cast<size_t>(count), remaining()));
     }
     for (int32_t i = 0; i < count && remaining() > 0; ++i) {
         const size_t before = remaining();
