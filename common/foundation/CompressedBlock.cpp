@@ -1,5 +1,7 @@
 #include "common/foundation/CompressedBlock.h"
 
+#include "common/foundation/KeptAnswers.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,13 +19,18 @@ DWORD readLength(const BYTE* p) {
            (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
 }
 
-}  // namespace
+// The last few inflations, each by the exact block it was made of. Every data layer of a job
+// unpacks the same DEVMODE streams again and again, and every capability database object the
+// same cached model; zlib's set-up alone costs more than a small stream. Very large data is not
+// kept: each would hold its memory for the life of the module.
+constexpr size_t kMaxKeptBytes = 4 * 1024 * 1024;
 
-bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out) {
-    if (data == nullptr || size == 0 || out == nullptr) {
-        return false;
-    }
-    out->clear();
+KeptAnswers<std::vector<BYTE>, std::vector<BYTE>>& keptInflations() {
+    static KeptAnswers<std::vector<BYTE>, std::vector<BYTE>> inflations;
+    return inflations;
+}
+
+bool deflateInto(const void* data, DWORD size, std::vector<BYTE>* out) {
     uLong capacity = size + (size >> 12) + (size >> 14) + 11;
     // zlib's own bound is a little larger for some sizes; never give it less room.
     capacity = std::max<uLong>(capacity, compressBound(size));
@@ -41,22 +48,8 @@ bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out) {
     return rc == Z_OK;
 }
 
-bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out) {
-    if (out == nullptr || blockSize <= 4 || block == nullptr) {
-        return false;
-    }
-    const BYTE* bytes = static_cast<const BYTE*>(block);
-    const DWORD stated = readLength(bytes);
-    const size_t streamSize = blockSize - 4;
-    out->clear();
-    if (stated > kMaxCompressedBlockData ||
-        static_cast<unsigned long long>(stated) >
-            static_cast<unsigned long long>(streamSize) * kMaxDeflateRatio + 64 ||
-        streamSize > UINT_MAX) {
-        return false;
-    }
+bool inflateInto(const BYTE* bytes, size_t streamSize, DWORD stated, std::vector<BYTE>* out) {
     out->assign(stated, 0);
-
     z_stream zs;
     std::memset(&zs, 0, sizeof(zs));
     if (inflateInit(&zs) != Z_OK) {
@@ -71,4 +64,41 @@ bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out
     int rc = inflate(&zs, Z_FINISH);
     inflateEnd(&zs);
     return rc == Z_STREAM_END;
+}
+
+}  // namespace
+
+bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out) {
+    if (data == nullptr || size == 0 || out == nullptr) {
+        return false;
+    }
+    out->clear();
+    return deflateInto(data, size, out);
+}
+
+bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out) {
+    if (out == nullptr || blockSize <= 4 || block == nullptr) {
+        return false;
+    }
+    const BYTE* bytes = static_cast<const BYTE*>(block);
+    const DWORD stated = readLength(bytes);
+    const size_t streamSize = blockSize - 4;
+    out->clear();
+    if (stated > kMaxCompressedBlockData ||
+        static_cast<unsigned long long>(stated) >
+            static_cast<unsigned long long>(streamSize) * kMaxDeflateRatio + 64 ||
+        streamSize > UINT_MAX) {
+        return false;
+    }
+    auto sameBlock = [&](const std::vector<BYTE>& kept) {
+        return kept.size() == blockSize && std::memcmp(kept.data(), bytes, blockSize) == 0;
+    };
+    if (keptInflations().recall(sameBlock, *out))
+        return true;
+    out->clear();
+    if (!inflateInto(bytes, streamSize, stated, out))
+        return false;
+    if (blockSize + out->size() <= kMaxKeptBytes)
+        keptInflations().keep(*out, bytes, bytes + blockSize);
+    return true;
 }

@@ -85,6 +85,78 @@ std::wstring mapBelow256(const std::wstring& text, Map map) {
     return out;
 }
 
+// The units of n bytes of UTF-8, written into units sized to n (no text has more units than
+// bytes) and cut to their count; false for bytes that are not UTF-8. Conversions of whole
+// texts decode once, straight into their answer.
+bool decodeUtf8Into(const unsigned char* s, size_t n, std::wstring& units) {
+    units.resize(n);
+    size_t count = 0;
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        uint32_t c;
+        if (b < 0x80) {
+            c = b;
+            i += 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            if (i + 1 >= n || b < 0xC2 || !isContinuation(s[i + 1]))
+                return false;
+            c = (static_cast<uint32_t>(b & 0x1F) << 6) | (s[i + 1] & 0x3F);
+            i += 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            if (i + 2 >= n || !isContinuation(s[i + 1]) || !isContinuation(s[i + 2]) ||
+                (b == 0xE0 && s[i + 1] < 0xA0)) {
+                return false;
+            }
+            // Encoded surrogates (ED A0-BF) give a lone surrogate unit.
+            c = (static_cast<uint32_t>(b & 0x0F) << 12) |
+                (static_cast<uint32_t>(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
+            i += 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            if (i + 3 >= n || !isContinuation(s[i + 1]) || !isContinuation(s[i + 2]) ||
+                !isContinuation(s[i + 3]) || (b == 0xF0 && s[i + 1] < 0x90)) {
+                return false;
+            }
+            // One unit holds the whole code point (those above U+10FFFF as well).
+            c = (static_cast<uint32_t>(b & 0x07) << 18) |
+                (static_cast<uint32_t>(s[i + 1] & 0x3F) << 12) |
+                (static_cast<uint32_t>(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
+            i += 4;
+        } else {
+            return false;
+        }
+        units[count++] = static_cast<wchar_t>(c);
+    }
+    units.resize(count);
+    return true;
+}
+
+// The UTF-8 bytes of n units appended to bytes; false for a lone surrogate or a unit beyond
+// U+10FFFF. Conversions of whole texts encode once, straight into their answer.
+bool encodeUtf8Into(const wchar_t* source, size_t n, std::string& bytes) {
+    bytes.reserve(bytes.size() + n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t u = static_cast<uint32_t>(source[i]);
+        if (u < 0x80) {
+            bytes.push_back(static_cast<char>(u));
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
+            // A high surrogate unit must be followed by a low one: together one code point.
+            if (i + 1 >= n)
+                return false;
+            const uint32_t lo = static_cast<uint32_t>(source[i + 1]);
+            if (lo < 0xDC00 || lo > 0xDFFF)
+                return false;
+            appendUtf8(bytes, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
+            ++i;
+        } else if ((u >= 0xDC00 && u <= 0xDFFF) || u > 0x10FFFF) {
+            return false;
+        } else {
+            appendUtf8(bytes, u);
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int StringUtil::decodeUtf8(const char* source, int sourceLength, wchar_t* output, int capacity) {
@@ -93,45 +165,9 @@ int StringUtil::decodeUtf8(const char* source, int sourceLength, wchar_t* output
             return 0;
         const size_t n =
             sourceLength == -1 ? std::strlen(source) + 1 : static_cast<size_t>(sourceLength);
-        const auto* s = reinterpret_cast<const unsigned char*>(source);
         std::wstring units;
-        units.reserve(n);
-        size_t i = 0;
-        while (i < n) {
-            const unsigned char b = s[i];
-            uint32_t c;
-            if (b < 0x80) {
-                c = b;
-                i += 1;
-            } else if ((b & 0xE0) == 0xC0) {
-                if (i + 1 >= n || b < 0xC2 || !isContinuation(s[i + 1]))
-                    return 0;
-                c = (static_cast<uint32_t>(b & 0x1F) << 6) | (s[i + 1] & 0x3F);
-                i += 2;
-            } else if ((b & 0xF0) == 0xE0) {
-                if (i + 2 >= n || !isContinuation(s[i + 1]) || !isContinuation(s[i + 2]) ||
-                    (b == 0xE0 && s[i + 1] < 0xA0)) {
-                    return 0;
-                }
-                // Encoded surrogates (ED A0-BF) give a lone surrogate unit.
-                c = (static_cast<uint32_t>(b & 0x0F) << 12) |
-                    (static_cast<uint32_t>(s[i + 1] & 0x3F) << 6) | (s[i + 2] & 0x3F);
-                i += 3;
-            } else if ((b & 0xF8) == 0xF0) {
-                if (i + 3 >= n || !isContinuation(s[i + 1]) || !isContinuation(s[i + 2]) ||
-                    !isContinuation(s[i + 3]) || (b == 0xF0 && s[i + 1] < 0x90)) {
-                    return 0;
-                }
-                // One unit holds the whole code point (those above U+10FFFF as well).
-                c = (static_cast<uint32_t>(b & 0x07) << 18) |
-                    (static_cast<uint32_t>(s[i + 1] & 0x3F) << 12) |
-                    (static_cast<uint32_t>(s[i + 2] & 0x3F) << 6) | (s[i + 3] & 0x3F);
-                i += 4;
-            } else {
-                return 0;
-            }
-            units.push_back(static_cast<wchar_t>(c));
-        }
+        if (!decodeUtf8Into(reinterpret_cast<const unsigned char*>(source), n, units))
+            return 0;
         if (units.size() > static_cast<size_t>(INT_MAX))
             return 0;
         const int count = static_cast<int>(units.size());
@@ -153,24 +189,8 @@ int StringUtil::encodeUtf8(const wchar_t* source, int sourceLength, char* output
         const size_t n =
             sourceLength == -1 ? std::wcslen(source) + 1 : static_cast<size_t>(sourceLength);
         std::string bytes;
-        bytes.reserve(n * 3);
-        for (size_t i = 0; i < n; ++i) {
-            const uint32_t u = static_cast<uint32_t>(source[i]);
-            if (u >= 0xD800 && u <= 0xDBFF) {
-                // A high surrogate unit must be followed by a low one: together one code point.
-                if (i + 1 >= n)
-                    return 0;
-                const uint32_t lo = static_cast<uint32_t>(source[i + 1]);
-                if (lo < 0xDC00 || lo > 0xDFFF)
-                    return 0;
-                appendUtf8(bytes, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-                ++i;
-            } else if ((u >= 0xDC00 && u <= 0xDFFF) || u > 0x10FFFF) {
-                return 0;
-            } else {
-                appendUtf8(bytes, u);
-            }
-        }
+        if (!encodeUtf8Into(source, n, bytes))
+            return 0;
         if (bytes.size() > static_cast<size_t>(INT_MAX))
             return 0;
         const int count = static_cast<int>(bytes.size());
@@ -189,12 +209,8 @@ std::wstring StringUtil::utf8ToWide(const std::string& text) {
     try {
         if (text.empty() || text.size() > static_cast<size_t>(INT_MAX))
             return std::wstring();
-        const int length = static_cast<int>(text.size());
-        const int count = decodeUtf8(text.data(), length, nullptr, 0);
-        if (count <= 0)
-            return std::wstring();
-        std::wstring out(static_cast<size_t>(count), L'\0');
-        if (decodeUtf8(text.data(), length, &out[0], count) != count)
+        std::wstring out;
+        if (!decodeUtf8Into(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out))
             return std::wstring();
         return out;
     } catch (...) {
@@ -216,12 +232,9 @@ std::string StringUtil::wideToUtf8(const std::wstring& text) {
     try {
         if (text.empty() || text.size() > static_cast<size_t>(INT_MAX))
             return std::string();
-        const int length = static_cast<int>(text.size());
-        const int count = encodeUtf8(text.data(), length, nullptr, 0);
-        if (count <= 0)
-            return std::string();
-        std::string out(static_cast<size_t>(count), '\0');
-        if (encodeUtf8(text.data(), length, &out[0], count) != count)
+        std::string out;
+        if (!encodeUtf8Into(text.data(), text.size(), out) ||
+            out.size() > static_cast<size_t>(INT_MAX))
             return std::string();
         return out;
     } catch (...) {

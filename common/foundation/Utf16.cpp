@@ -1,5 +1,9 @@
 #include "common/foundation/Utf16.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Utf16 {
 
 namespace {
@@ -24,13 +28,12 @@ bool isLow(char16_t u) {
     return u >= 0xDC00 && u <= 0xDFFF;
 }
 
-// count units, the i-th given by unitAt(i), as code points: a high surrogate followed by a low
-// one is one point, any other unit stands for itself. Written in place into one allocation.
+// Units from the i-th of count on, the k-th given by unitAt(k), as code points written from
+// out[n] on: a high surrogate followed by a low one is one point, any other unit stands for
+// itself. Answers the count written in all.
 template <typename UnitAt>
-std::wstring decode(size_t count, UnitAt unitAt) {
-    std::wstring out(count, L'\0');
-    size_t n = 0;
-    for (size_t i = 0; i < count; ++i) {
+size_t decodeFrom(size_t i, size_t count, UnitAt unitAt, wchar_t* out, size_t n) {
+    for (; i < count; ++i) {
         const char16_t u = unitAt(i);
         if (isHigh(u) && i + 1 < count) {
             const char16_t next = unitAt(i + 1);
@@ -42,8 +45,59 @@ std::wstring decode(size_t count, UnitAt unitAt) {
         }
         out[n++] = static_cast<wchar_t>(u);
     }
-    out.resize(n);
+    return n;
+}
+
+// count units as code points, written in place into one allocation.
+template <typename UnitAt>
+std::wstring decode(size_t count, UnitAt unitAt) {
+    std::wstring out(count, L'\0');
+    out.resize(decodeFrom(0, count, unitAt, &out[0], 0));
     return out;
+}
+
+// The stored texts (cache tables, settings) are read by the thousand and hold no surrogate:
+// their leading little-endian units are widened eight at a time while a block holds none.
+// Answers how many were written; the rest is left to the unit-by-unit loop.
+size_t widenPlainLe(const uint8_t* bytes, size_t count, wchar_t* out) {
+    size_t done = 0;
+#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i surrogateMask = _mm_set1_epi16(static_cast<short>(0xF800));
+    const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xD800));
+    for (; done + 8 <= count; done += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * done));
+        const __m128i surrogate =
+            _mm_cmpeq_epi16(_mm_and_si128(block, surrogateMask), surrogateBits);
+        if (_mm_movemask_epi8(surrogate) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi16(block, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 4),
+                         _mm_unpackhi_epi16(block, zero));
+    }
+#else
+    (void)bytes;
+    (void)count;
+    (void)out;
+#endif
+    return done;
+}
+
+// Units before the first NUL unit among the first maxUnits, eight at a time where it can.
+size_t unitsBeforeNul(const uint8_t* bytes, size_t maxUnits) {
+    size_t units = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; units + 8 <= maxUnits; units += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * units));
+        const int nul = _mm_movemask_epi8(_mm_cmpeq_epi16(block, zero));
+        if (nul != 0)
+            return units + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(nul))) / 2;
+    }
+#endif
+    while (units < maxUnits && (bytes[2 * units] | bytes[2 * units + 1]) != 0)
+        ++units;
+    return units;
 }
 
 }  // namespace
@@ -132,16 +186,18 @@ void appendLe(std::vector<uint8_t>& bytes, const std::wstring& text) {
 }
 
 std::wstring fromLe(const uint8_t* bytes, size_t size) {
-    return decode(size / 2, [bytes](size_t i) {
+    const size_t count = size / 2;
+    std::wstring out(count, L'\0');
+    const size_t plain = widenPlainLe(bytes, count, &out[0]);
+    auto unitAt = [bytes](size_t i) {
         return static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    });
+    };
+    out.resize(decodeFrom(plain, count, unitAt, &out[0], plain));
+    return out;
 }
 
 std::wstring fromLeZ(const uint8_t* bytes, size_t size) {
-    size_t units = 0;
-    while (2 * units + 1 < size && (bytes[2 * units] | bytes[2 * units + 1]) != 0)
-        ++units;
-    return fromLe(bytes, 2 * units);
+    return fromLe(bytes, 2 * unitsBeforeNul(bytes, size / 2));
 }
 
 }  // namespace Utf16

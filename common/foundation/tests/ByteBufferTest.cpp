@@ -59,6 +59,25 @@ TEST(Checksum, EveryLengthAndStartMatchesTheBitwiseDefinition) {
     EXPECT_EQ(Checksum::compute(pattern.data() + 236, 4604), bitByBit(pattern.data() + 236, 4604));
 }
 
+// Long inputs are folded sixteen bytes at a time: every length around the point where folding
+// starts and around each block, at every start, and blocks of all ones and all zeros.
+TEST(Checksum, LongInputsMatchTheBitwiseDefinitionAtEveryLength) {
+    std::vector<uint8_t> pattern(700);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = static_cast<uint8_t>(i * 131 + (i >> 7) * 17 + 5);
+    for (size_t start = 0; start < 17; ++start) {
+        for (size_t length = 56; length <= 300; ++length)
+            EXPECT_EQ(Checksum::compute(pattern.data() + start, length),
+                      bitByBit(pattern.data() + start, length))
+                << "start " << start << ", length " << length;
+    }
+    for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}}) {
+        const std::vector<uint8_t> same(4604, fill);
+        EXPECT_EQ(Checksum::compute(same.data(), same.size()), bitByBit(same.data(), same.size()))
+            << "fill " << int(fill);
+    }
+}
+
 TEST(Checksum, VerifyRejectsNullEmptyAndZero) {
     const std::string abc = "abc";
     EXPECT_TRUE(Checksum::verify(abc.data(), 3, 0xE56491DAu));

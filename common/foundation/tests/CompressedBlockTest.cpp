@@ -119,3 +119,45 @@ TEST(CompressedBlock, LargerStatedLengthLeavesZeroTail) {
     ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out));
     EXPECT_EQ(out, (std::vector<BYTE>{'a', 'b', 'c', 0, 0, 0, 0, 0}));
 }
+
+// Inflations are kept by the exact block they were made of: a repeated block answers as zlib
+// would, and a block changed in the caller's buffer since is never answered from the old one.
+TEST(CompressedBlock, RepeatedBlocksGetZlibsAnswerEvenAfterTheirBufferChanged) {
+    std::string data = "{\"copies\":\"1\",\"duplex\":\"off\",\"papersize\":\"a4\"}";
+    std::vector<std::vector<BYTE>> blocks;
+    for (int round = 0; round < 3; ++round) {
+        for (char last : {'a', 'b', 'c', 'd', 'e', 'f'}) {
+            data[data.size() - 3] = last;
+            std::vector<BYTE> expected(compressBound(static_cast<uLong>(data.size())));
+            uLongf n = expected.size();
+            ASSERT_EQ(compress(expected.data(), &n, reinterpret_cast<const Bytef*>(data.data()),
+                               data.size()),
+                      Z_OK);
+            expected.resize(n);
+            const std::vector<BYTE> block = blockOf(data);
+            EXPECT_EQ(std::vector<BYTE>(block.begin() + 4, block.end()), expected)
+                << "round " << round << ", " << data;
+            std::vector<BYTE> out;
+            ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out)) << data;
+            EXPECT_EQ(out, bytesOf(data)) << "round " << round;
+            // The same block once more, now with a larger stated length.
+            std::vector<BYTE> longer = block;
+            setStatedLength(longer, static_cast<DWORD>(data.size() + 2));
+            ASSERT_TRUE(uncompressBlock(longer.data(), longer.size(), &out)) << data;
+            EXPECT_EQ(out.size(), data.size() + 2) << data;
+        }
+    }
+}
+
+TEST(CompressedBlock, AFailedInflationIsNotAnsweredLater) {
+    std::vector<BYTE> block = blockOf("{\"key\":\"value\"}");
+    std::vector<BYTE> out;
+    ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out));
+    std::vector<BYTE> broken = block;
+    broken[broken.size() - 1] ^= 0xFF;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(uncompressBlock(broken.data(), broken.size(), &out)) << "attempt " << i;
+        ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out)) << "attempt " << i;
+        EXPECT_EQ(out, bytesOf("{\"key\":\"value\"}")) << "attempt " << i;
+    }
+}

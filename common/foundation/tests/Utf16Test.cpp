@@ -88,4 +88,55 @@ TEST(Utf16, LittleEndianBytesDecodeSurrogatesAndTerminators) {
     }
 }
 
+// Long texts are widened eight units at a time up to the first block holding a surrogate, and
+// scanned eight at a time for their NUL: a pair, a lone surrogate or a NUL at every position of
+// a text longer than several blocks must decode as unit by unit.
+std::wstring unitByUnit(const std::vector<uint8_t>& bytes, bool toNul) {
+    std::vector<char16_t> units;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char16_t u = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (toNul && u == 0)
+            break;
+        units.push_back(u);
+    }
+    std::wstring out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const char16_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            out += static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            out += static_cast<wchar_t>(u);
+        }
+    }
+    return out;
+}
+
+TEST(Utf16, LongTextsDecodeAsUnitByUnitWhereverASurrogateOrNulStands) {
+    const std::vector<std::vector<uint8_t>> inserts = {
+        {0x3D, 0xD8, 0x00, 0xDE}, {0x3D, 0xD8}, {0x00, 0xDE}, {0, 0}, {0xFF, 0xD7}, {0x00, 0xE0}};
+    for (size_t units : {size_t{7}, size_t{8}, size_t{9}, size_t{40}}) {
+        for (size_t at = 0; at <= units; ++at) {
+            for (size_t k = 0; k < inserts.size(); ++k) {
+                std::vector<uint8_t> bytes;
+                for (size_t i = 0; i < units; ++i) {
+                    if (i == at)
+                        bytes.insert(bytes.end(), inserts[k].begin(), inserts[k].end());
+                    bytes.push_back(static_cast<uint8_t>('a' + i % 26));
+                    bytes.push_back(static_cast<uint8_t>(i % 3 == 0 ? 0x04 : 0));
+                }
+                for (size_t size : {bytes.size(), bytes.size() + 1}) {
+                    std::vector<uint8_t> sized = bytes;
+                    sized.resize(size, 0x41);
+                    EXPECT_EQ(Utf16::fromLe(sized.data(), size), unitByUnit(sized, false))
+                        << units << " units, insert " << k << " at " << at << ", size " << size;
+                    EXPECT_EQ(Utf16::fromLeZ(sized.data(), size), unitByUnit(sized, true))
+                        << units << " units, insert " << k << " at " << at << ", size " << size;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

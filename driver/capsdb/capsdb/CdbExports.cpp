@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/foundation/KeptAnswers.h"
 #include "common/foundation/StringUtil.h"
+#include "common/include/CdbInterface.h"
 #include "driver/capsdb/capsdb/ArchiveUpdates.h"
 #include "driver/capsdb/capsdb/CapsDatabase.h"
-#include "common/include/CdbInterface.h"
 #include "driver/capsdb/capsdb/CdbRecordList.h"
 #include "driver/capsdb/capsdb/JsonUtil.h"
 #include "driver/capsdb/capsdb/LogSettings.h"
@@ -59,6 +60,31 @@ std::vector<std::wstring> stringElements(const Json::Value& list) {
 
 bool parseJson(const wchar_t* text, Json::Value& value) {
     return JsonUtil::parse(StringUtil::wideToUtf8(text), value);
+}
+
+using MemberList = std::vector<std::pair<std::wstring, std::wstring>>;
+
+// The member lists of the last few texts set, each by its exact text: every data layer of a job
+// hands its object the same stored streams, and each text would be converted, parsed and its
+// members converted back again. A text that is no JSON object is not kept.
+using KeptMemberLists = KeptAnswers<std::wstring, std::shared_ptr<const MemberList>>;
+
+KeptMemberLists& keptMemberLists() {
+    static KeptMemberLists lists;
+    return lists;
+}
+
+// The string members of the JSON object the text holds; null when it holds none.
+std::shared_ptr<const MemberList> memberListOf(const wchar_t* json) {
+    std::shared_ptr<const MemberList> kept;
+    if (keptMemberLists().recall([json](const std::wstring& text) { return text == json; }, kept))
+        return kept;
+    Json::Value value;
+    if (!parseJson(json, value) || !value.isObject())
+        return nullptr;
+    auto members = std::make_shared<const MemberList>(stringMembers(value));
+    keptMemberLists().keep(members, json);
+    return members;
 }
 
 }  // namespace
@@ -173,11 +199,11 @@ QIVS_EXPORT int32_t CDB_SetItemCurrentValue(CDB_ObjectHandle object, const wchar
 }
 
 QIVS_EXPORT void CDB_SetMultiItemCurrentValue(CDB_ObjectHandle object, const wchar_t* json) {
-    Json::Value value;
-    if (!object || !json || !parseJson(json, value) || !value.isObject()) {
+    if (!object || !json) {
         return;
     }
-    database(object)->setMultiItemCurrentValue(stringMembers(value));
+    if (std::shared_ptr<const MemberList> members = memberListOf(json))
+        database(object)->setMultiItemCurrentValue(*members);
 }
 
 QIVS_EXPORT void CDB_ResetItemCurrentValue(CDB_ObjectHandle object, const wchar_t* item) {

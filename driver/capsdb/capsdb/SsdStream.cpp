@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
-#include <deque>
-#include <mutex>
 #include <new>
 
 #include <windows.h>
@@ -81,7 +79,12 @@ bool readPlainText(const BYTE* bytes, size_t size, std::wstring& text) {
         if (length == kNoText) {
             return false;
         }
-        text.assign(local, length);
+        // A string without room (a new field, as most are) is made at its length at once:
+        // cheaper than assigning into it.
+        if (text.capacity() >= length)
+            text.assign(local, length);
+        else
+            text = std::wstring(local, length);
         return true;
     }
     text.resize(size / 2);
@@ -90,62 +93,6 @@ bool readPlainText(const BYTE* bytes, size_t size, std::wstring& text) {
         return false;
     }
     text.resize(length);
-    return true;
-}
-
-// Every capability database object of a job inflates the same blocks (the printer's cached
-// model, the action data), each as it reads them. The last few blocks are kept by their exact
-// compressed bytes, so a block answers from memory only when it is byte for byte the one
-// inflated before, whoever wrote it.
-struct InflatedBlock {
-    std::vector<BYTE> compressed;
-    std::vector<BYTE> data;
-};
-
-constexpr size_t kKeptBlocks = 4;
-
-std::mutex inflatedLock;
-
-std::deque<InflatedBlock>& inflatedBlocks() {
-    static std::deque<InflatedBlock> blocks;
-    return blocks;
-}
-
-bool keptInflation(const BYTE* block, size_t size, std::vector<BYTE>* data) {
-    std::lock_guard<std::mutex> guard(inflatedLock);
-    for (const InflatedBlock& kept : inflatedBlocks()) {
-        if (kept.compressed.size() == size &&
-            std::memcmp(kept.compressed.data(), block, size) == 0) {
-            *data = kept.data;
-            return true;
-        }
-    }
-    return false;
-}
-
-void keepInflation(const BYTE* block, size_t size, const std::vector<BYTE>& data) {
-    InflatedBlock kept{std::vector<BYTE>(block, block + size), data};
-    std::lock_guard<std::mutex> guard(inflatedLock);
-    std::deque<InflatedBlock>& blocks = inflatedBlocks();
-    blocks.push_front(std::move(kept));
-    if (blocks.size() > kKeptBlocks)
-        blocks.pop_back();
-}
-
-bool inflate(const BYTE* block, size_t size, std::vector<BYTE>* data) {
-    try {
-        if (keptInflation(block, size, data))
-            return true;
-    } catch (const std::bad_alloc&) {
-        data->clear();  // inflated below instead
-    }
-    if (!uncompressBlock(block, size, data))
-        return false;
-    try {
-        keepInflation(block, size, *data);
-    } catch (const std::bad_alloc&) {
-        // Not kept: the next reader inflates it again.
-    }
     return true;
 }
 
@@ -184,11 +131,6 @@ void SsdStream::writeString(const std::wstring& text) {
     Utf16::appendLe(bytes_, text);
     bytes_.push_back(0);
     bytes_.push_back(0);
-}
-
-size_t SsdStream::remaining() const {
-    const size_t limit = std::min<size_t>(readSize_, bytes_.size());
-    return position_ < limit ? limit - position_ : 0;
 }
 
 bool SsdStream::readInt(int32_t& value) {
@@ -277,7 +219,7 @@ std::vector<BYTE> SsdStream::compressToVector() const {
 
 bool SsdStream::uncompressFromVector(const BYTE* block, size_t size) {
     std::vector<BYTE> data;
-    if (block == nullptr || size <= 4 || !inflate(block, size, &data)) {
+    if (block == nullptr || size <= 4 || !uncompressBlock(block, size, &data)) {
         bytes_.clear();
         position_ = 0;
         readSize_ = 0;

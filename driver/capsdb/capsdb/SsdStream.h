@@ -6,6 +6,7 @@
 // the caller's value and leaves the position where it was.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -56,8 +57,12 @@ class SsdStream {
 
     uint32_t position() const { return position_; }
     uint32_t readSize() const { return readSize_; }
-    // Bytes left between the read position and the read size.
-    size_t remaining() const;
+    // Bytes left between the read position and the read size. Inline: every field read asks it,
+    // thousands of times for each model.
+    size_t remaining() const {
+        const size_t limit = readSize_ < bytes_.size() ? readSize_ : bytes_.size();
+        return position_ < limit ? limit - position_ : 0;
+    }
     bool atEnd() const { return remaining() == 0; }
 
     // The written bytes.
@@ -93,6 +98,10 @@ bool SsdStream::readList(std::vector<T>& list, ReadOne readOne) {
     int32_t count = 0;
     if (!readInt(count)) {
         return false;
+    }
+    // Room for the elements at once, as far as the data could hold them (each takes a byte).
+    if (count > 0) {
+        list.reserve(list.size() + std::min(static_cast<size_t>(count), remaining()));
     }
     for (int32_t i = 0; i < count && remaining() > 0; ++i) {
         const size_t before = remaining();

@@ -262,6 +262,26 @@ TEST_F(CdbModuleTest, MultipleSetsTakeOnlyStringMembers) {
     EXPECT_EQ(currentValue(object, L"layout"), L"1pagepersheet");
 }
 
+// A text set before answers from its kept members: each object it is set on takes them, and
+// texts that differ by one character, or that are no object, are read for themselves.
+TEST_F(CdbModuleTest, TheSameSetTextGivesEveryObjectItsMembers) {
+    CDB_ObjectHandle first = create();
+    CDB_ObjectHandle second = create();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const wchar_t* landscape = L"{\"orientation\": \"landscape\"}";
+    cdb->SetMultiItemCurrentValue(first, landscape);
+    cdb->SetMultiItemCurrentValue(second, landscape);
+    EXPECT_EQ(currentValue(first, L"orientation"), L"landscape");
+    EXPECT_EQ(currentValue(second, L"orientation"), L"landscape");
+    cdb->SetMultiItemCurrentValue(second, L"{\"orientation\": \"portrait\"}");
+    EXPECT_EQ(currentValue(second, L"orientation"), L"portrait");
+    cdb->SetMultiItemCurrentValue(first, L"[\"orientation\": \"portrait\"}");
+    EXPECT_EQ(currentValue(first, L"orientation"), L"landscape");
+    cdb->SetMultiItemCurrentValue(second, landscape);
+    EXPECT_EQ(currentValue(second, L"orientation"), L"landscape");
+}
+
 TEST_F(CdbModuleTest, AModelWithoutAValidCheckIsMarkedCustomised) {
     replaceArchive(testsupport::SampleModelArchive().withoutChecks());
     CDB_ObjectHandle object = create();

@@ -4,13 +4,13 @@
 // destroyed.
 #pragma once
 
+#include <json/value.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <windows.h>
-
-class JsonHelper;
 
 class StreamAccess {
   public:
@@ -31,10 +31,15 @@ class StreamAccess {
     bool getKeys(std::vector<std::wstring>& keys) const;
 
   private:
-    StreamAccess(std::vector<BYTE>& block, JsonHelper* document);
+    StreamAccess(std::vector<BYTE>& block, std::shared_ptr<const Json::Value> document);
     void writeBack();
+    const Json::Value& document() const { return own_ ? *own_ : *shared_; }
+    Json::Value& ownDocument();
 
     std::vector<BYTE>& block_;
-    std::unique_ptr<JsonHelper> document_;
+    // The parsed document, shared with other views of the same bytes until a value is set;
+    // then a copy of this view's own.
+    std::shared_ptr<const Json::Value> shared_;
+    std::unique_ptr<Json::Value> own_;
     bool modified_ = false;
 };

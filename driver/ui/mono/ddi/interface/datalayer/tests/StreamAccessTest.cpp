@@ -119,3 +119,25 @@ TEST(StreamAccess, ADamagedStreamDoesNotShowItsValuesInTheReport) {
     for (const std::wstring& line : platform::recordedDebugOutput())
         EXPECT_EQ(line.find(L"Geheim"), std::wstring::npos) << StringUtil::wideToUtf8(line);
 }
+
+// Views of the same bytes share one parsed document until one of them sets a value: the
+// setting view works on its own copy, so the other views, and a later view of the old bytes,
+// still read what the bytes hold.
+TEST(StreamAccess, AViewThatSetsAValueLeavesOtherViewsOfTheSameBytesAsTheyRead) {
+    const std::vector<BYTE> original = block("{\"duplex\":\"off\",\"copies\":\"2\"}");
+    std::vector<BYTE> first = original;
+    std::vector<BYTE> second = original;
+    auto reader = view(first);
+    {
+        auto writer = view(second);
+        ASSERT_TRUE(reader && writer);
+        EXPECT_TRUE(writer->setValue(L"duplex", L"longedge"));
+        EXPECT_EQ(writer->getValue(L"duplex"), L"longedge");
+        EXPECT_EQ(reader->getValue(L"duplex"), L"off");
+    }
+    EXPECT_EQ(textOf(second), "{\"copies\":\"2\",\"duplex\":\"longedge\"}\n");
+    EXPECT_EQ(view(second)->getValue(L"duplex"), L"longedge");
+    std::vector<BYTE> again = original;
+    EXPECT_EQ(view(again)->getValue(L"duplex"), L"off");
+    EXPECT_EQ(reader->getValue(L"copies"), L"2");
+}
