@@ -76,29 +76,47 @@ bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out) {
     return deflateInto(data, size, out);
 }
 
-bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out) {
+namespace {
+
+// The block's announced length when the block could hold it; false for a block that cannot.
+bool plausibleBlock(const BYTE* bytes, size_t blockSize, DWORD* stated) {
+    *stated = readLength(bytes);
+    const size_t streamSize = blockSize - 4;
+    return *stated <= kMaxCompressedBlockData &&
+           static_cast<unsigned long long>(*stated) <=
+               static_cast<unsigned long long>(streamSize) * kMaxDeflateRatio + 64 &&
+           streamSize <= UINT_MAX;
+}
+
+bool inflateBlock(const void* block, size_t blockSize, std::vector<BYTE>* out, bool keep) {
     if (out == nullptr || blockSize <= 4 || block == nullptr) {
         return false;
     }
     const BYTE* bytes = static_cast<const BYTE*>(block);
-    const DWORD stated = readLength(bytes);
-    const size_t streamSize = blockSize - 4;
     out->clear();
-    if (stated > kMaxCompressedBlockData ||
-        static_cast<unsigned long long>(stated) >
-            static_cast<unsigned long long>(streamSize) * kMaxDeflateRatio + 64 ||
-        streamSize > UINT_MAX) {
+    DWORD stated = 0;
+    if (!plausibleBlock(bytes, blockSize, &stated)) {
         return false;
     }
     auto sameBlock = [&](const std::vector<BYTE>& kept) {
         return kept.size() == blockSize && std::memcmp(kept.data(), bytes, blockSize) == 0;
     };
-    if (keptInflations().recall(sameBlock, *out))
+    if (keep && keptInflations().recall(sameBlock, *out))
         return true;
     out->clear();
-    if (!inflateInto(bytes, streamSize, stated, out))
+    if (!inflateInto(bytes, blockSize - 4, stated, out))
         return false;
-    if (blockSize + out->size() <= kMaxKeptBytes)
+    if (keep && blockSize + out->size() <= kMaxKeptBytes)
         keptInflations().keep(*out, bytes, bytes + blockSize);
     return true;
+}
+
+}  // namespace
+
+bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out) {
+    return inflateBlock(block, blockSize, out, true);
+}
+
+bool uncompressBlockUnkept(const void* block, size_t blockSize, std::vector<BYTE>* out) {
+    return inflateBlock(block, blockSize, out, false);
 }

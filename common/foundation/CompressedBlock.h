@@ -18,5 +18,10 @@ bool compressBlock(const void* data, DWORD size, std::vector<BYTE>* out);
 // Restores the data of a block. False when out is null, the block is 4 bytes or shorter, the
 // announced length is beyond what the block can hold, or the stream does not inflate
 // completely within the announced length. On success out has the announced length (a tail
-// the stream did not fill stays zero).
+// the stream did not fill stays zero). The last few inflations are kept by their exact block,
+// so a block inflated again answers from memory.
 bool uncompressBlock(const void* block, size_t blockSize, std::vector<BYTE>* out);
+
+// uncompressBlock for a caller that keeps what it makes of the data itself: the inflation is
+// neither answered from nor added to the kept ones.
+bool uncompressBlockUnkept(const void* block, size_t blockSize, std::vector<BYTE>* out);

@@ -7,23 +7,18 @@
 #include "common/foundation/CallMemo.h"
 #include "common/foundation/SystemUtil.h"
 
-// The module's directory and base name from one asking of its file name: every value read
-// looks the file up.
 std::wstring ModuleIni::getFileName(HMODULE module) {
     try {
         if (!module)
             return std::wstring();
-        const std::wstring path = SystemUtil::getModuleFileName(module);
-        const size_t slash = path.rfind(L'\\');
+        const std::wstring directory = SystemUtil::getModuleDirectory(module);
         // A module whose own path is unknown has no settings file.
-        if (slash == std::wstring::npos)
+        if (directory.empty())
             return std::wstring();
-        const std::wstring fileName = path.substr(slash + 1);
-        const size_t dot = fileName.rfind(L'.');
-        const std::wstring base = dot == std::wstring::npos ? fileName : fileName.substr(0, dot);
+        const std::wstring base = SystemUtil::getModuleBaseName(module);
         const std::wstring name =
             base.size() > 2 ? base.substr(0, base.size() - 2) + L"cl.ini" : L"tonvexcl.ini";
-        return path.substr(0, slash + 1) + name;
+        return directory + name;
     } catch (...) {
         return std::wstring();
     }

@@ -124,27 +124,25 @@ TEST(CompressedBlock, LargerStatedLengthLeavesZeroTail) {
 // would, and a block changed in the caller's buffer since is never answered from the old one.
 TEST(CompressedBlock, RepeatedBlocksGetZlibsAnswerEvenAfterTheirBufferChanged) {
     std::string data = "{\"copies\":\"1\",\"duplex\":\"off\",\"papersize\":\"a4\"}";
-    std::vector<std::vector<BYTE>> blocks;
-    for (int round = 0; round < 3; ++round) {
-        for (char last : {'a', 'b', 'c', 'd', 'e', 'f'}) {
-            data[data.size() - 3] = last;
-            std::vector<BYTE> expected(compressBound(static_cast<uLong>(data.size())));
-            uLongf n = expected.size();
-            ASSERT_EQ(compress(expected.data(), &n, reinterpret_cast<const Bytef*>(data.data()),
-                               data.size()),
-                      Z_OK);
-            expected.resize(n);
-            const std::vector<BYTE> block = blockOf(data);
-            EXPECT_EQ(std::vector<BYTE>(block.begin() + 4, block.end()), expected)
-                << "round " << round << ", " << data;
-            std::vector<BYTE> out;
-            ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out)) << data;
-            EXPECT_EQ(out, bytesOf(data)) << "round " << round;
-            // The same block once more, now with a larger stated length.
-            std::vector<BYTE> longer = block;
-            setStatedLength(longer, static_cast<DWORD>(data.size() + 2));
-            ASSERT_TRUE(uncompressBlock(longer.data(), longer.size(), &out)) << data;
-            EXPECT_EQ(out.size(), data.size() + 2) << data;
+    std::vector<BYTE> buffer;
+    buffer.reserve(256);  // one buffer, rewritten in place for each block
+    const BYTE* const place = buffer.data();
+    for (char last : {'a', 'b', 'c'}) {
+        data[data.size() - 3] = last;
+        const std::vector<BYTE> block = blockOf(data);
+        for (DWORD extra : {0u, 2u}) {
+            buffer.assign(block.begin(), block.end());
+            setStatedLength(buffer, static_cast<DWORD>(data.size() + extra));
+            ASSERT_EQ(buffer.data(), place);
+            std::vector<BYTE> expected = bytesOf(data);
+            expected.resize(data.size() + extra, 0);
+            for (int time = 0; time < 2; ++time) {
+                std::vector<BYTE> out;
+                ASSERT_TRUE(uncompressBlock(buffer.data(), buffer.size(), &out)) << data;
+                EXPECT_EQ(out, expected) << data << ", " << extra << " more, time " << time;
+                ASSERT_TRUE(uncompressBlockUnkept(buffer.data(), buffer.size(), &out)) << data;
+                EXPECT_EQ(out, expected) << data << ", unkept, time " << time;
+            }
         }
     }
 }

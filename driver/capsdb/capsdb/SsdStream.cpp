@@ -79,12 +79,7 @@ bool readPlainText(const BYTE* bytes, size_t size, std::wstring& text) {
         if (length == kNoText) {
             return false;
         }
-        // A string without room (a new field, as most are) is made at its length at once:
-        // cheaper than assigning into it.
-        if (text.capacity() >= length)
-            text.assign(local, length);
-        else
-            text = std::wstring(local, length);
+        text.assign(local, length);
         return true;
     }
     text.resize(size / 2);

@@ -93,15 +93,20 @@ class SsdStream {
     uint32_t readSize_ = 0;
 };
 
+constexpr size_t kListReserveLimit = 256;
+
 template <typename T, typename ReadOne>
 bool SsdStream::readList(std::vector<T>& list, ReadOne readOne) {
     int32_t count = 0;
     if (!readInt(count)) {
         return false;
     }
-    // Room for the elements at once, as far as the data could hold them (each takes a byte).
+    // Room for the elements at once, as far as the data could hold them (each takes a byte),
+    // and no more than a model's longest lists: a damaged count must not reserve memory for
+    // every list of a nested read.
     if (count > 0) {
-        list.reserve(list.size() + std::min(static_cast<size_t>(count), remaining()));
+        list.reserve(list.size() + std::min({static_cast<size_t>(count), remaining(),
+                                             kListReserveLimit}));
     }
     for (int32_t i = 0; i < count && remaining() > 0; ++i) {
         const size_t before = remaining();

@@ -131,14 +131,17 @@ bool addBatch(const PATHDATA& pd, PathBytes& path) {
     return true;
 }
 
-// Reads po into path, moved by its bounds' top-left corner when fromCorner.
-bool readPath(PATHOBJ* po, PathBytes& path, bool fromCorner = false) {
+// Reads po into path. A glyph outline (outlineBounds given) is moved by its bounds' top-left
+// corner, and its bounds are answered there.
+bool readPath(PATHOBJ* po, PathBytes& path, RECTFX* outlineBounds = nullptr) {
     if (!po)
         return false;
     RECTFX b{};
     PATHOBJ_vGetBounds(po, &b);
     path.bounds = {b.xLeft >> 4, b.yTop >> 4, b.xRight >> 4, b.yBottom >> 4};
-    path.shift = fromCorner ? POINTFIX{b.xLeft, b.yTop} : POINTFIX{0, 0};
+    path.shift = outlineBounds ? POINTFIX{b.xLeft, b.yTop} : POINTFIX{0, 0};
+    if (outlineBounds)
+        *outlineBounds = b;
     PATHOBJ_vEnumStart(po);
     BOOL more;
     do {
@@ -239,9 +242,8 @@ PathScratch::Lists& PathScratch::fresh() {
 bool PathRecorder::recordOutline(PATHOBJ* path, GlyphOutlineData& outline) {
     // An outline is read once, when its glyph is first registered.
     PathBytes p;
-    if (!readPath(path, p, true))
+    if (!readPath(path, p, &outline.bounds))
         return false;
-    PATHOBJ_vGetBounds(path, &outline.bounds);
     outline.bytes.resize(sizeof(uint32_t) + p.bytes.size());
     store(wholeSizeCount(p), outline.bytes.data());
     std::memcpy(outline.bytes.data() + sizeof(uint32_t), p.bytes.data(), p.bytes.size());

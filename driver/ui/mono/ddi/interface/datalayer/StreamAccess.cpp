@@ -27,7 +27,7 @@ std::shared_ptr<const Json::Value> parsedDocument(const std::vector<BYTE>& block
                                kept))
         return kept;
     std::vector<BYTE> text;
-    if (!uncompressBlock(block.data(), block.size(), &text))
+    if (!uncompressBlockUnkept(block.data(), block.size(), &text))
         return nullptr;
     std::unique_ptr<JsonHelper> parsed(JsonHelper::createFromBuffer(text, L"stream"));
     if (!parsed)
