@@ -240,17 +240,27 @@ using namespace platform::gdi;
 
 namespace {
 
+constexpr size_t kInlineCopy = 16;
+
 // Puts a figure's first batch, its start and then its first run's points, at the front of the
-// path's kept list and answers its length. The list only grows: a widened line's outline
-// enumerates thousands of small figures of differing lengths.
-size_t leadBatch(EngPath& p, const PathFigure& f, const PathFigure::Run* run) {
-    const size_t count = 1 + (run ? run->points.size() : 0);
+// path's kept list and answers it. The list only grows: a widened line's outline enumerates
+// thousands of small figures of differing lengths. A short run (a line, a dash) is copied here
+// rather than by memmove, whose call costs more than the few points.
+const POINTFIX* leadBatch(EngPath& p, const PathFigure& f, const PathFigure::Run* run,
+                          size_t count) {
     if (p.scratch.size() < count)
         p.scratch.resize(count);
-    p.scratch[0] = f.start;
-    if (run)
-        std::copy(run->points.begin(), run->points.end(), p.scratch.begin() + 1);
-    return count;
+    POINTFIX* to = p.scratch.data();
+    to[0] = f.start;
+    if (count <= 1)
+        return to;
+    const POINTFIX* from = run->points.data();
+    if (count > kInlineCopy)
+        std::copy(from, from + (count - 1), to + 1);
+    else
+        for (size_t i = 1; i < count; ++i)
+            to[i] = from[i - 1];
+    return to;
 }
 
 }  // namespace
@@ -280,40 +290,37 @@ QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     EngPath* p = pathOf(ppo);
     if (!p || !ppd)
         return FALSE;
-    *ppd = PATHDATA{0, 0, nullptr};
+    const size_t figures = p->figures.size();
     // Figures without segments still enumerate as their start point.
-    if (p->enumFigure >= p->figures.size())
+    if (p->enumFigure >= figures) {
+        *ppd = PATHDATA{0, 0, nullptr};
         return FALSE;
-    const PathFigure& f = p->figures[p->enumFigure];
-    FLONG flags = 0;
-    const PathFigure::Run* run = p->enumRun < f.runs.size() ? &f.runs[p->enumRun] : nullptr;
-    if (run && run->bezier)
-        flags |= PD_BEZIERS;
-    const POINTFIX* points = nullptr;
-    size_t count = 0;
-    if (p->enumRun == 0) {
-        flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
-        count = leadBatch(*p, f, run);
-        points = p->scratch.data();
-    } else if (run) {
-        // A later run is handed out where it lies: the caller reads it before the next call.
-        points = run->points.data();
-        count = run->points.size();
     }
-    bool last = p->enumRun + 1 >= f.runs.size();
-    if (last) {
-        flags |= PD_ENDSUBPATH;
-        if (f.closed)
-            flags |= PD_CLOSEFIGURE;
+    const PathFigure& f = p->figures[p->enumFigure];
+    const size_t at = p->enumRun, runs = f.runs.size();
+    const PathFigure::Run* run = at < runs ? &f.runs[at] : nullptr;
+    const size_t points = run ? run->points.size() : 0;
+    FLONG flags = run && run->bezier ? PD_BEZIERS : 0;
+    // The cursor moves on first: the sizes are then read before the points are handed out.
+    if (at + 1 >= runs) {
+        flags |= PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0);
         ++p->enumFigure;
         p->enumRun = 0;
     } else {
         ++p->enumRun;
     }
+    const BOOL more = p->enumFigure < figures;
+    if (at == 0) {
+        ppd->pptfx = const_cast<POINTFIX*>(leadBatch(*p, f, run, points + 1));
+        ppd->count = static_cast<ULONG>(points + 1);
+        flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
+    } else {
+        // A later run is handed out where it lies: the caller reads it before the next call.
+        ppd->pptfx = const_cast<POINTFIX*>(run->points.data());
+        ppd->count = static_cast<ULONG>(points);
+    }
     ppd->flags = flags;
-    ppd->count = static_cast<ULONG>(count);
-    ppd->pptfx = const_cast<POINTFIX*>(points);
-    return p->enumFigure < p->figures.size();
+    return more;
 }
 
 QIVS_PLATFORM_API void PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx) {
