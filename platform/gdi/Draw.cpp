@@ -544,23 +544,29 @@ class FixPoints {
 // holds it (a driver drawing from inside a DDI call) gets a path of its own.
 class ShapePath {
   public:
-    // The figure from start through the points, as moveTo, lineTo or bezierTo and close
-    // would build it.
-    EngPath& figure(POINTFIX start, const POINTFIX* pts, size_t n, bool bezier, bool close) {
+    // The figure of the points, from the first, as moveTo, lineTo or bezierTo and close would
+    // build it. A figure of lines is counted as its points lie, start first, without a walk.
+    EngPath& figure(const POINTFIX* pts, size_t n, bool bezier, bool close) {
         EngPath& p = *path_;
         if (p.figures.size() != 1 || p.figures[0].runs.size() != 1 ||
             p.figures[0].runs[0].points.capacity() > kKeptPoints)
             p.figures.assign(1, PathFigure{});
         PathFigure& f = p.figures[0];
-        f.start = start;
+        f.start = pts[0];
         f.closed = close;
         if (f.runs.size() != 1)
             f.runs.assign(1, PathFigure::Run{});
+        const size_t rest = bezier ? (n - 1) - (n - 1) % 3 : n - 1;
         f.runs[0].bezier = bezier;
-        f.runs[0].points.assign(pts, pts + (bezier ? n - n % 3 : n));
-        if (f.runs[0].points.empty())
+        f.runs[0].points.assign(pts + 1, pts + 1 + rest);
+        if (!rest)
             f.runs.clear();
-        p.update();
+        if (bezier) {
+            p.update();
+        } else {
+            p.counts = EngPath::Counts{};
+            p.countBuiltLines(pts, 1 + rest);
+        }
         return p;
     }
 
@@ -573,8 +579,8 @@ class ShapePath {
 EngPath* polyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
     if (!fixable(pts, n))
         return nullptr;
-    const FixPoints rest(pts + 1, n - 1);
-    return &shape.figure(fix(pts[0]), rest.data(), n - 1, bezier, close);
+    const FixPoints fixed(pts, n);
+    return &shape.figure(fixed.data(), n, bezier, close);
 }
 
 // In a path bracket the figure is added to the DC's path; otherwise it is drawn.
