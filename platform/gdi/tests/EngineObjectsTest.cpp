@@ -150,8 +150,8 @@ TEST(EnginePath, AShortFigureAfterALongOneEnumeratesItsOwnPoints) {
     EngDeletePath(po);
 }
 
-// A figure's first batch is its start and its first run, whatever the run's length (short ones
-// are copied by hand, long ones by the library); a later run follows as its own batch.
+// A figure's first batch is its start and its first run, whatever the run's length; a later run
+// follows as its own batch.
 TEST(EnginePath, FirstBatchesOfEveryLengthHoldTheStartAndTheirRun) {
     for (ULONG n : {1u, 2u, 15u, 16u, 17u, 40u}) {
         PATHOBJ* po = EngCreatePath();
