@@ -565,12 +565,17 @@ class ShapePath {
     ThreadKept<EngPath, ShapePath> path_;
 };
 
+// The figure of points the caller found fixable, in shape.
+EngPath& fixedPolyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
+    const FixPoints fixed(pts, n);
+    return shape.figure(fixed.data(), n, bezier, close);
+}
+
 // The figure of the points in shape; null when one lies outside what 28.4 holds.
 EngPath* polyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
     if (!fixable(pts, n))
         return nullptr;
-    const FixPoints fixed(pts, n);
-    return &shape.figure(fixed.data(), n, bezier, close);
+    return &fixedPolyPath(shape, pts, n, close, bezier);
 }
 
 // In a path bracket the figure is added to the DC's path; otherwise it is drawn.
@@ -635,7 +640,7 @@ QIVS_PLATFORM_API BOOL LineTo(HDC hdc, int x, int y) {
         return TRUE;
     }
     ShapePath shape;
-    return drawShape(*dc, *polyPath(shape, pts, 2, false, false), true, false);
+    return drawShape(*dc, fixedPolyPath(shape, pts, 2, false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL Polyline(HDC hdc, const POINT* points, int count) {
@@ -664,7 +669,7 @@ QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
     std::vector<POINT> pts{from};
     pts.insert(pts.end(), points, points + count);
     ShapePath shape;
-    return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, false), true, false);
+    return drawShape(*dc, fixedPolyPath(shape, pts.data(), pts.size(), false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
@@ -693,7 +698,7 @@ QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     std::vector<POINT> pts{from};
     pts.insert(pts.end(), points, points + count);
     ShapePath shape;
-    return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, true), true, false);
+    return drawShape(*dc, fixedPolyPath(shape, pts.data(), pts.size(), false, true), true, false);
 }
 
 QIVS_PLATFORM_API BOOL Polygon(HDC hdc, const POINT* points, int count) {
