@@ -1,6 +1,7 @@
 // Widening the vector page's dashed rectangle outlines (6 on, 3 off, half a point wide, flat
 // ends, at 600 dpi) into the figures a winding fill paints: rectangles per second and the
-// outline's figures per rectangle. And round-capped lines whose arcs all differ.
+// outline's figures per rectangle; and those outlines read back through PATHOBJ_bEnum, batch by
+// batch, as the driver reads them. And round-capped lines whose arcs all differ.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -24,12 +25,17 @@ std::unique_ptr<EngPath> rectangle(double left, double top, double right, double
     return path;
 }
 
-void BM_WidenDashedRectangles(benchmark::State& state) {
+WidenStyle dashedStyle() {
     WidenStyle style;
     style.width = 0.5 * kPixelsPerPoint;
     style.cap = ENDCAP_BUTT;
     style.join = JOIN_ROUND;
     style.dashes = {6 * kPixelsPerPoint, 3 * kPixelsPerPoint};
+    return style;
+}
+
+// The page's 200 rectangles, the same on every run.
+std::vector<std::unique_ptr<EngPath>> pageRectangles() {
     std::mt19937 random(58);
     std::uniform_real_distribution<double> unit(0, 1);
     std::vector<std::unique_ptr<EngPath>> paths;
@@ -39,6 +45,12 @@ void BM_WidenDashedRectangles(benchmark::State& state) {
         paths.push_back(rectangle(x * kPixelsPerPoint, y * kPixelsPerPoint,
                                   (x + w) * kPixelsPerPoint, (y + h) * kPixelsPerPoint));
     }
+    return paths;
+}
+
+void BM_WidenDashedRectangles(benchmark::State& state) {
+    const WidenStyle style = dashedStyle();
+    const std::vector<std::unique_ptr<EngPath>> paths = pageRectangles();
     size_t figures = 0;
     // One widener and outline for all, restyled for each line, as the engine keeps them.
     PathWidener widener;
@@ -57,6 +69,32 @@ void BM_WidenDashedRectangles(benchmark::State& state) {
     state.counters["figures_per_rectangle"] = benchmark::Counter(figures / rectangles);
 }
 BENCHMARK(BM_WidenDashedRectangles)->Unit(benchmark::kMillisecond);
+
+void BM_EnumerateDashedOutlines(benchmark::State& state) {
+    PathWidener widener(dashedStyle());
+    std::vector<std::unique_ptr<EngPath>> outlines;
+    for (const auto& path : pageRectangles())
+        if (auto outline = widener.widen(*path); outline && !outline->figures.empty())
+            outlines.push_back(std::move(outline));
+    size_t batches = 0;
+    for (auto _ : state) {
+        for (const auto& outline : outlines) {
+            PATHOBJ_vEnumStart(&outline->po);
+            PATHDATA pd;
+            BOOL more;
+            do {
+                more = PATHOBJ_bEnum(&outline->po, &pd);
+                benchmark::DoNotOptimize(pd.pptfx[pd.count - 1]);
+                ++batches;
+            } while (more);
+        }
+    }
+    const double rectangles = static_cast<double>(state.iterations()) * outlines.size();
+    state.counters["batches_per_second"] =
+        benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
+    state.counters["batches_per_rectangle"] = benchmark::Counter(batches / rectangles);
+}
+BENCHMARK(BM_EnumerateDashedOutlines)->Unit(benchmark::kMicrosecond);
 
 // Wide round-capped polylines at every angle: no join or cap repeats another, so each arc is
 // worked out afresh.

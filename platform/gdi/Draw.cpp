@@ -240,15 +240,11 @@ class ShapeClip {
 std::unique_ptr<EngPath> offsetPath(const EngPath& src, POINTL off) {
     auto p = newPath();
     p->figures = src.figures;
-    for (PathFigure& f : p->figures) {
-        f.start.x -= off.x * 16;
-        f.start.y -= off.y * 16;
-        for (auto& run : f.runs)
-            for (POINTFIX& q : run.points) {
-                q.x -= off.x * 16;
-                q.y -= off.y * 16;
-            }
-    }
+    for (PathFigure& f : p->figures)
+        for (POINTFIX& q : f.points) {
+            q.x -= off.x * 16;
+            q.y -= off.y * 16;
+        }
     p->update();
     return p;
 }
@@ -544,23 +540,23 @@ class FixPoints {
 // holds it (a driver drawing from inside a DDI call) gets a path of its own.
 class ShapePath {
   public:
-    // The figure from start through the points, as moveTo, lineTo or bezierTo and close
-    // would build it.
-    EngPath& figure(POINTFIX start, const POINTFIX* pts, size_t n, bool bezier, bool close) {
+    // The figure of the points, from the first, as moveTo, lineTo or bezierTo and close would
+    // build it. A figure of lines is counted as its points lie, start first, without a walk.
+    EngPath& figure(const POINTFIX* pts, size_t n, bool bezier, bool close) {
         EngPath& p = *path_;
-        if (p.figures.size() != 1 || p.figures[0].runs.size() != 1 ||
-            p.figures[0].runs[0].points.capacity() > kKeptPoints)
+        if (p.figures.size() != 1 || p.figures[0].points.capacity() > kKeptPoints)
             p.figures.assign(1, PathFigure{});
         PathFigure& f = p.figures[0];
-        f.start = start;
         f.closed = close;
-        if (f.runs.size() != 1)
-            f.runs.assign(1, PathFigure::Run{});
-        f.runs[0].bezier = bezier;
-        f.runs[0].points.assign(pts, pts + (bezier ? n - n % 3 : n));
-        if (f.runs[0].points.empty())
-            f.runs.clear();
-        p.update();
+        const size_t rest = bezier ? (n - 1) - (n - 1) % 3 : n - 1;
+        f.points.assign(pts, pts + 1 + rest);
+        f.runs.assign(rest ? 1 : 0, PathFigure::Run{bezier, 1 + rest});
+        if (bezier) {
+            p.update();
+        } else {
+            p.counts = EngPath::Counts{};
+            p.countBuiltLines(pts, 1 + rest);
+        }
         return p;
     }
 
@@ -569,12 +565,17 @@ class ShapePath {
     ThreadKept<EngPath, ShapePath> path_;
 };
 
+// The figure of points the caller found fixable, in shape.
+EngPath& fixedPolyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
+    const FixPoints fixed(pts, n);
+    return shape.figure(fixed.data(), n, bezier, close);
+}
+
 // The figure of the points in shape; null when one lies outside what 28.4 holds.
 EngPath* polyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
     if (!fixable(pts, n))
         return nullptr;
-    const FixPoints rest(pts + 1, n - 1);
-    return &shape.figure(fix(pts[0]), rest.data(), n - 1, bezier, close);
+    return &fixedPolyPath(shape, pts, n, close, bezier);
 }
 
 // In a path bracket the figure is added to the DC's path; otherwise it is drawn.
@@ -639,7 +640,7 @@ QIVS_PLATFORM_API BOOL LineTo(HDC hdc, int x, int y) {
         return TRUE;
     }
     ShapePath shape;
-    return drawShape(*dc, *polyPath(shape, pts, 2, false, false), true, false);
+    return drawShape(*dc, fixedPolyPath(shape, pts, 2, false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL Polyline(HDC hdc, const POINT* points, int count) {
@@ -668,7 +669,7 @@ QIVS_PLATFORM_API BOOL PolylineTo(HDC hdc, const POINT* points, DWORD count) {
     std::vector<POINT> pts{from};
     pts.insert(pts.end(), points, points + count);
     ShapePath shape;
-    return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, false), true, false);
+    return drawShape(*dc, fixedPolyPath(shape, pts.data(), pts.size(), false, false), true, false);
 }
 
 QIVS_PLATFORM_API BOOL PolyBezier(HDC hdc, const POINT* points, DWORD count) {
@@ -697,7 +698,7 @@ QIVS_PLATFORM_API BOOL PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     std::vector<POINT> pts{from};
     pts.insert(pts.end(), points, points + count);
     ShapePath shape;
-    return drawShape(*dc, *polyPath(shape, pts.data(), pts.size(), false, true), true, false);
+    return drawShape(*dc, fixedPolyPath(shape, pts.data(), pts.size(), false, true), true, false);
 }
 
 QIVS_PLATFORM_API BOOL Polygon(HDC hdc, const POINT* points, int count) {
@@ -783,8 +784,8 @@ QIVS_PLATFORM_API BOOL CloseFigure(HDC hdc) {
 
 // Keeps a used path for the DC's next bracket, unless its lists grew large.
 static void keepSparePath(Dc& dc, std::unique_ptr<EngPath> used) {
-    constexpr size_t kKeptFigures = 256, kKeptPoints = 4096;
-    if (used->figures.capacity() > kKeptFigures || used->scratch.capacity() > kKeptPoints)
+    constexpr size_t kKeptFigures = 256;
+    if (used->figures.capacity() > kKeptFigures)
         return;
     used->clear();
     dc.sparePath = std::move(used);
@@ -826,12 +827,12 @@ QIVS_PLATFORM_API int GetPath(HDC hdc, LPPOINT points, LPBYTE types, int count) 
     std::vector<BYTE> ty;
     auto px = [](const POINTFIX& p) { return POINT{(p.x + 8) >> 4, (p.y + 8) >> 4}; };
     for (const PathFigure& f : dc->path->figures) {
-        pts.push_back(px(f.start));
+        pts.push_back(px(f.start()));
         ty.push_back(PT_MOVETO);
-        for (const auto& run : f.runs)
-            for (const POINTFIX& p : run.points) {
+        for (size_t r = 0; r < f.runs.size(); ++r)
+            for (const POINTFIX& p : f.pointsOf(r)) {
                 pts.push_back(px(p));
-                ty.push_back(run.bezier ? PT_BEZIERTO : PT_LINETO);
+                ty.push_back(f.runs[r].bezier ? PT_BEZIERTO : PT_LINETO);
             }
         if (f.closed)
             ty.back() |= PT_CLOSEFIGURE;
@@ -916,9 +917,9 @@ static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const 
                                 static_cast<FIX>(int64_t(y) * 16)};
             };
             PathFigure box;
-            box.start = fix(b.left, b.top);
-            box.runs.push_back(
-                {false, {fix(b.right, b.top), fix(b.right, b.bottom), fix(b.left, b.bottom)}});
+            box.points = {fix(b.left, b.top), fix(b.right, b.top), fix(b.right, b.bottom),
+                          fix(b.left, b.bottom)};
+            box.runs.push_back({false, 4});
             box.closed = true;
             figures.push_back(std::move(box));
         }
@@ -933,10 +934,8 @@ static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const 
                     inRange = inRange && fitsFix(x) && fitsFix(y);
                     p = POINTFIX{static_cast<FIX>(x), static_cast<FIX>(y)};
                 };
-                shift(f.start);
-                for (auto& run : f.runs)
-                    for (POINTFIX& p : run.points)
-                        shift(p);
+                for (POINTFIX& p : f.points)
+                    shift(p);
                 figures.push_back(std::move(f));
             }
         }

@@ -147,14 +147,31 @@ EngClip* clipOf(CLIPOBJ* co);
 Region clipRegion(CLIPOBJ* co, const SURFOBJ* so);
 
 // ---- paths ----
+// A figure's points lie in one list, its start first and then each run's points in order: a
+// driver is handed the first batch (the start and the first run) where it lies.
 struct PathFigure {
-    POINTFIX start{};
     struct Run {
         bool bezier;
-        std::vector<POINTFIX> points;
+        size_t end;  // one past the run's last point in points
     };
+    // The points of one run, where they lie in the figure's list.
+    struct RunPoints {
+        const POINTFIX* first;
+        const POINTFIX* last;
+        const POINTFIX* begin() const { return first; }
+        const POINTFIX* end() const { return last; }
+        size_t size() const { return size_t(last - first); }
+        const POINTFIX& operator[](size_t i) const { return first[i]; }
+    };
+    std::vector<POINTFIX> points;  // never empty once built: the start
     std::vector<Run> runs;
     bool closed = false;
+
+    const POINTFIX& start() const { return points.front(); }
+    size_t runBegin(size_t i) const { return i ? runs[i - 1].end : 1; }
+    RunPoints pointsOf(size_t i) const {
+        return RunPoints{points.data() + runBegin(i), points.data() + runs[i].end};
+    }
 };
 
 struct EngPath {
@@ -163,7 +180,6 @@ struct EngPath {
     std::vector<PathFigure> figures;
     // Enumeration: one record per run, the figure's first carrying its start point.
     size_t enumFigure = 0, enumRun = 0;
-    std::vector<POINTFIX> scratch;
     // What fl, cCurves and the bounds are made of, kept as points are added so that building
     // a path stays linear in its points and its bounds cost no walk of their own.
     struct Counts {
@@ -182,7 +198,7 @@ struct EngPath {
     // counts: a path built figure by figure this way needs no update() walk of its own.
     void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
     void close();
-    // Empties the path for new figures; its figure list and enumeration list are kept.
+    // Empties the path for new figures; its figure list is kept.
     void clear();
     void update();  // recounts fl and cCurves after figures were changed in place
     RECTFX bounds() const;

@@ -72,20 +72,32 @@ void publish(EngPath& path) {
 }
 
 void countFigure(EngPath::Counts& c, const PathFigure& f) {
-    PointTally t(c);
-    t.add(&f.start, 1);
-    for (const auto& r : f.runs) {
-        c.curves += r.bezier ? r.points.size() / 3 : r.points.size();
-        t.add(r.points.data(), r.points.size());
-        c.beziers = c.beziers || r.bezier;
+    countPoints(c, f.points.data(), f.points.size());
+    for (size_t i = 0; i < f.runs.size(); ++i) {
+        const size_t n = f.runs[i].end - f.runBegin(i);
+        c.curves += f.runs[i].bezier ? n / 3 : n;
+        c.beziers = c.beziers || f.runs[i].bezier;
     }
-    t.into(c);
+}
+
+PathFigure figureAt(POINTFIX start) {
+    PathFigure f;
+    f.points.push_back(start);
+    return f;
+}
+
+// Adds the points to the figure's last run, or to a new one when that is of the other kind.
+void addToRun(PathFigure& f, const POINTFIX* p, size_t n, bool bezier) {
+    if (f.runs.empty() || f.runs.back().bezier != bezier)
+        f.runs.push_back({bezier, f.points.size()});
+    f.points.insert(f.points.end(), p, p + n);
+    f.runs.back().end = f.points.size();
 }
 
 PathFigure& openFigure(EngPath& path) {
     if (path.figures.empty() || path.figures.back().closed) {
         POINTFIX at = path.current();
-        path.figures.push_back(PathFigure{at, {}, false});
+        path.figures.push_back(figureAt(at));
         countPoint(path.counts, at);
     }
     return path.figures.back();
@@ -93,12 +105,9 @@ PathFigure& openFigure(EngPath& path) {
 
 RECTFX walkedBounds(const EngPath& path) {
     RECTFX r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const PathFigure& f : path.figures) {
-        addToBox(r, f.start);
-        for (const auto& run : f.runs)
-            for (const POINTFIX& p : run.points)
-                addToBox(r, p);
-    }
+    for (const PathFigure& f : path.figures)
+        for (const POINTFIX& p : f.points)
+            addToBox(r, p);
     return r;
 }
 
@@ -106,11 +115,11 @@ RECTFX walkedBounds(const EngPath& path) {
 
 void EngPath::moveTo(POINTFIX p) {
     if (!figures.empty() && figures.back().runs.empty() && !figures.back().closed) {
-        counts.offGrid -= offGrid(figures.back().start);
-        figures.back().start = p;
+        counts.offGrid -= offGrid(figures.back().start());
+        figures.back().points[0] = p;
         counts.boxStale = true;
     } else {
-        figures.push_back(PathFigure{p, {}, false});
+        figures.push_back(figureAt(p));
     }
     countPoint(counts, p);
     publish(*this);
@@ -119,10 +128,7 @@ void EngPath::moveTo(POINTFIX p) {
 void EngPath::lineTo(const POINTFIX* p, size_t n) {
     if (!n)
         return;
-    PathFigure& f = openFigure(*this);
-    if (f.runs.empty() || f.runs.back().bezier)
-        f.runs.push_back({false, {}});
-    f.runs.back().points.insert(f.runs.back().points.end(), p, p + n);
+    addToRun(openFigure(*this), p, n, false);
     counts.curves += n;
     countPoints(counts, p, n);
     publish(*this);
@@ -132,10 +138,7 @@ void EngPath::bezierTo(const POINTFIX* p, size_t n) {
     n -= n % 3;
     if (!n)
         return;
-    PathFigure& f = openFigure(*this);
-    if (f.runs.empty() || !f.runs.back().bezier)
-        f.runs.push_back({true, {}});
-    f.runs.back().points.insert(f.runs.back().points.end(), p, p + n);
+    addToRun(openFigure(*this), p, n, true);
     counts.curves += n / 3;
     countPoints(counts, p, n);
     counts.beziers = true;
@@ -172,9 +175,7 @@ POINTFIX EngPath::current() const {
     if (figures.empty())
         return POINTFIX{0, 0};
     const PathFigure& f = figures.back();
-    if (f.closed || f.runs.empty())
-        return f.start;
-    return f.runs.back().points.back();
+    return f.closed ? f.start() : f.points.back();
 }
 
 bool EngPath::hasOpenFigure() const {
@@ -202,18 +203,19 @@ std::unique_ptr<EngPath> newPath() {
 std::unique_ptr<EngPath> flattened(const EngPath& src) {
     auto out = newPath();
     for (const PathFigure& f : src.figures) {
-        PathFigure g{f.start, {}, f.closed};
+        PathFigure g = figureAt(f.start());
+        g.closed = f.closed;
         std::vector<POINTFIX> pts;
-        POINTFIX cur = f.start;
-        for (const auto& run : f.runs) {
-            if (!run.bezier) {
-                pts.insert(pts.end(), run.points.begin(), run.points.end());
-                cur = run.points.back();
+        POINTFIX cur = f.start();
+        for (size_t r = 0; r < f.runs.size(); ++r) {
+            const PathFigure::RunPoints run = f.pointsOf(r);
+            if (!f.runs[r].bezier) {
+                pts.insert(pts.end(), run.begin(), run.end());
+                cur = run[run.size() - 1];
                 continue;
             }
-            for (size_t i = 0; i + 2 < run.points.size(); i += 3) {
-                const POINTFIX &a = cur, &b = run.points[i], &c = run.points[i + 1],
-                               &d = run.points[i + 2];
+            for (size_t i = 0; i + 2 < run.size(); i += 3) {
+                const POINTFIX &a = cur, &b = run[i], &c = run[i + 1], &d = run[i + 2];
                 const int steps = 16;
                 for (int s = 1; s <= steps; ++s) {
                     double t = double(s) / steps, u = 1 - t;
@@ -227,7 +229,7 @@ std::unique_ptr<EngPath> flattened(const EngPath& src) {
             }
         }
         if (!pts.empty())
-            g.runs.push_back({false, pts});
+            addToRun(g, pts.data(), pts.size(), false);
         out->figures.push_back(std::move(g));
     }
     out->update();
@@ -237,23 +239,6 @@ std::unique_ptr<EngPath> flattened(const EngPath& src) {
 }  // namespace platform::gdi
 
 using namespace platform::gdi;
-
-namespace {
-
-// Puts a figure's first batch, its start and then its first run's points, at the front of the
-// path's kept list and answers its length. The list only grows: a widened line's outline
-// enumerates thousands of small figures of differing lengths.
-size_t leadBatch(EngPath& p, const PathFigure& f, const PathFigure::Run* run) {
-    const size_t count = 1 + (run ? run->points.size() : 0);
-    if (p.scratch.size() < count)
-        p.scratch.resize(count);
-    p.scratch[0] = f.start;
-    if (run)
-        std::copy(run->points.begin(), run->points.end(), p.scratch.begin() + 1);
-    return count;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -280,40 +265,32 @@ QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     EngPath* p = pathOf(ppo);
     if (!p || !ppd)
         return FALSE;
-    *ppd = PATHDATA{0, 0, nullptr};
+    const size_t figures = p->figures.size();
     // Figures without segments still enumerate as their start point.
-    if (p->enumFigure >= p->figures.size())
+    if (p->enumFigure >= figures) {
+        *ppd = PATHDATA{0, 0, nullptr};
         return FALSE;
-    const PathFigure& f = p->figures[p->enumFigure];
-    FLONG flags = 0;
-    const PathFigure::Run* run = p->enumRun < f.runs.size() ? &f.runs[p->enumRun] : nullptr;
-    if (run && run->bezier)
-        flags |= PD_BEZIERS;
-    const POINTFIX* points = nullptr;
-    size_t count = 0;
-    if (p->enumRun == 0) {
-        flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
-        count = leadBatch(*p, f, run);
-        points = p->scratch.data();
-    } else if (run) {
-        // A later run is handed out where it lies: the caller reads it before the next call.
-        points = run->points.data();
-        count = run->points.size();
     }
-    bool last = p->enumRun + 1 >= f.runs.size();
-    if (last) {
-        flags |= PD_ENDSUBPATH;
-        if (f.closed)
-            flags |= PD_CLOSEFIGURE;
+    const PathFigure& f = p->figures[p->enumFigure];
+    const size_t at = p->enumRun, runs = f.runs.size();
+    const PathFigure::Run* run = at < runs ? &f.runs[at] : nullptr;
+    // The first batch is the start and the first run: the list's front.
+    const size_t from = at ? f.runs[at - 1].end : 0, to = run ? run->end : 1;
+    FLONG flags = run && run->bezier ? PD_BEZIERS : 0;
+    if (at + 1 >= runs) {
+        flags |= PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0);
         ++p->enumFigure;
         p->enumRun = 0;
     } else {
         ++p->enumRun;
     }
+    const BOOL more = p->enumFigure < figures;
+    if (at == 0)
+        flags |= PD_BEGINSUBPATH | PD_RESETSTYLE;
     ppd->flags = flags;
-    ppd->count = static_cast<ULONG>(count);
-    ppd->pptfx = const_cast<POINTFIX*>(points);
-    return p->enumFigure < p->figures.size();
+    ppd->count = static_cast<ULONG>(to - from);
+    ppd->pptfx = const_cast<POINTFIX*>(f.points.data() + from);
+    return more;
 }
 
 QIVS_PLATFORM_API void PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx) {

@@ -132,7 +132,7 @@ void PathWidener::recycle(EngPath& out) {
 void PathWidener::keepUnbuilt(EngPath& out) {
     for (size_t i = built_; i < out.figures.size() && spareFigures_.size() < kKeptFigures; ++i) {
         PathFigure& f = out.figures[i];
-        if (f.runs.size() == 1 && f.runs[0].points.capacity() <= kKeptFigurePoints)
+        if (f.runs.size() == 1 && f.points.capacity() <= kKeptFigurePoints)
             spareFigures_.push_back(std::move(f));
     }
     out.figures.resize(built_);
@@ -154,10 +154,9 @@ PathFigure& PathWidener::nextFigure() {
     f.closed = true;
     if (f.runs.size() != 1)
         f.runs.resize(1);
-    PathFigure::Run& run = f.runs[0];
-    run.bezier = false;
-    if (run.points.capacity() > kKeptFigurePoints)
-        std::vector<POINTFIX>().swap(run.points);
+    f.runs[0].bezier = false;
+    if (f.points.capacity() > kKeptFigurePoints)
+        std::vector<POINTFIX>().swap(f.points);
     return f;
 }
 
@@ -177,10 +176,9 @@ inline void PathWidener::emit(Pt p) {
 void PathWidener::strokeFigures(const EngPath& flat) {
     for (const PathFigure& f : flat.figures) {
         Line& pts = input_;
-        pts.assign(1, Pt{f.start.x / 16.0, f.start.y / 16.0});
-        for (const auto& run : f.runs)
-            for (const POINTFIX& p : run.points)
-                pts.push_back({p.x / 16.0, p.y / 16.0});
+        pts.clear();
+        for (const POINTFIX& p : f.points)
+            pts.push_back({p.x / 16.0, p.y / 16.0});
         strokeFigure(pts, f.closed);
         if (points_ > kMaxPoints)
             return;
@@ -446,12 +444,11 @@ void PathWidener::endFigure() {
     }
     if (kept - first >= 3) {
         PathFigure& f = nextFigure();
-        f.start = pts[first];
         // Cleared first, the list takes the points in one copy (assign copies over what it
         // holds and then adds the rest).
-        std::vector<POINTFIX>& points = f.runs[0].points;
-        points.clear();
-        points.insert(points.end(), pts + first + 1, pts + kept);
+        f.points.clear();
+        f.points.insert(f.points.end(), pts + first, pts + kept);
+        f.runs[0].end = kept - first;
         out_->countBuiltLines(pts + first, kept - first);
     }
     figure_.clear();

@@ -62,21 +62,22 @@ void addPath(cairo_t* cr, const EngPath& path, double dx, double dy) {
     };
     for (const PathFigure& f : path.figures) {
         double x, y;
-        pt(f.start, x, y);
+        pt(f.start(), x, y);
         cairo_move_to(cr, x + 0.5, y + 0.5);
-        for (const auto& run : f.runs) {
-            if (!run.bezier) {
-                for (const POINTFIX& p : run.points) {
+        for (size_t r = 0; r < f.runs.size(); ++r) {
+            const PathFigure::RunPoints run = f.pointsOf(r);
+            if (!f.runs[r].bezier) {
+                for (const POINTFIX& p : run) {
                     pt(p, x, y);
                     cairo_line_to(cr, x + 0.5, y + 0.5);
                 }
                 continue;
             }
-            for (size_t i = 0; i + 2 < run.points.size(); i += 3) {
+            for (size_t i = 0; i + 2 < run.size(); i += 3) {
                 double x1, y1, x2, y2, x3, y3;
-                pt(run.points[i], x1, y1);
-                pt(run.points[i + 1], x2, y2);
-                pt(run.points[i + 2], x3, y3);
+                pt(run[i], x1, y1);
+                pt(run[i + 1], x2, y2);
+                pt(run[i + 2], x3, y3);
                 cairo_curve_to(cr, x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5, x3 + 0.5, y3 + 0.5);
             }
         }

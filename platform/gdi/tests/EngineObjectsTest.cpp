@@ -150,6 +150,35 @@ TEST(EnginePath, AShortFigureAfterALongOneEnumeratesItsOwnPoints) {
     EngDeletePath(po);
 }
 
+// A figure's first batch is its start and its first run, whatever the run's length; a later run
+// follows as its own batch.
+TEST(EnginePath, FirstBatchesOfEveryLengthHoldTheStartAndTheirRun) {
+    for (ULONG n : {1u, 2u, 15u, 16u, 17u, 40u}) {
+        PATHOBJ* po = EngCreatePath();
+        std::vector<POINTFIX> line;
+        for (ULONG i = 0; i < n; ++i)
+            line.push_back(POINTFIX{FIX(16 * (i + 1)), FIX(i % 3)});
+        POINTFIX curve[3] = {{8, 8}, {24, 8}, {32, 0}};
+        ASSERT_TRUE(PATHOBJ_bMoveTo(po, POINTFIX{-16, 5}));
+        ASSERT_TRUE(PATHOBJ_bPolyLineTo(po, line.data(), n));
+        ASSERT_TRUE(PATHOBJ_bPolyBezierTo(po, curve, 3));
+        ASSERT_TRUE(PATHOBJ_bCloseFigure(po));
+
+        std::vector<Record> r = enumerate(po);
+        ASSERT_EQ(r.size(), 2u) << n << " points";
+        std::vector<POINTFIX> lead{POINTFIX{-16, 5}};
+        lead.insert(lead.end(), line.begin(), line.end());
+        ASSERT_EQ(r[0].points.size(), lead.size()) << n << " points";
+        for (size_t i = 0; i < lead.size(); ++i)
+            EXPECT_TRUE(r[0].points[i].x == lead[i].x && r[0].points[i].y == lead[i].y)
+                << n << " points, point " << i;
+        EXPECT_EQ(r[0].flags, FLONG(PD_BEGINSUBPATH | PD_RESETSTYLE)) << n << " points";
+        EXPECT_TRUE(samePoints(r[1].points, {{8, 8}, {24, 8}, {32, 0}})) << n << " points";
+        EXPECT_EQ(r[1].flags, FLONG(PD_BEZIERS | PD_ENDSUBPATH | PD_CLOSEFIGURE)) << n << " points";
+        EngDeletePath(po);
+    }
+}
+
 // Many pens share probe runs of the handle table: deleting some leaves the others reachable,
 // a deleted handle is refused, and a stock object stays.
 TEST(EngineObjects, DeletedHandlesGoAndTheOthersStay) {

@@ -30,10 +30,7 @@ std::unique_ptr<EngPath> polyline(std::initializer_list<P> pts, bool closed) {
 }
 
 std::vector<POINTFIX> pointsOf(const PathFigure& f) {
-    std::vector<POINTFIX> out{f.start};
-    for (const auto& run : f.runs)
-        out.insert(out.end(), run.points.begin(), run.points.end());
-    return out;
+    return f.points;
 }
 
 std::string text(const std::vector<POINTFIX>& pts) {

@@ -485,6 +485,39 @@ TEST_F(PrinterDc, EachShapeReachesTheDriverWithItsOwnPoints) {
         EXPECT_EQ(strokes[i].rfind(want[i], 0), 0u) << "shape " << i << ": " << strokes[i];
 }
 
+// What a driver reads of a shape's path besides its points: the curve count, the flags and the
+// bounds (in 28.4) of every point, control points included.
+TEST_F(PrinterDc, ShapesHandTheDriverTheirCountsAndBounds) {
+    HDC dc = create();
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW di{sizeof(DOCINFOW), L"Counts", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    const POINT zigzag[5] = {{10, 20}, {15, 30}, {20, 20}, {25, 30}, {3, 25}};
+    ASSERT_TRUE(Polyline(dc, zigzag, 5));
+    ASSERT_TRUE(MoveToEx(dc, 7, 8, nullptr) && LineTo(dc, 5, 6));
+    const POINT curve[7] = {{10, 10}, {20, 40}, {40, 40}, {50, 10}, {60, 5}, {70, 5}, {80, 10}};
+    ASSERT_TRUE(PolyBezier(dc, curve, 7));
+    const POINT more[2] = {{9, 9}, {12, 2}};
+    ASSERT_TRUE(MoveToEx(dc, 4, 4, nullptr) && PolylineTo(dc, more, 2));
+    const POINT triangle[3] = {{30, 30}, {60, 30}, {45, 50}};
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    ASSERT_TRUE(Polygon(dc, triangle, 3));
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    const std::vector<std::string> want = {
+        "fl=0x4 curves=4 bounds=(48,320,400,480)",   // polyline
+        "fl=0x4 curves=1 bounds=(80,96,112,128)",    // line back up and left
+        "fl=0x5 curves=2 bounds=(160,80,1280,640)",  // two Béziers, control points in
+        "fl=0x4 curves=2 bounds=(64,32,192,144)",    // polyline from the current point
+        "fl=0x4 curves=2 bounds=(480,480,960,800)",  // filled triangle, its close no line
+    };
+    ASSERT_EQ(rec_->pathCounts.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_EQ(rec_->pathCounts[i], want[i]) << "shape " << i;
+}
+
 TEST_F(PrinterDc, ClipsAndHatchesReachTheDriver) {
     HDC dc = create();
     ASSERT_NE(dc, nullptr);
