@@ -11,6 +11,7 @@
 
 #include "platform/core/export.h"
 #include "platform/core/faults.h"
+#include "platform/core/sanitizers.h"
 #include "platform/gdi/Dc.h"
 
 namespace platform::gdi {
@@ -105,7 +106,7 @@ class HandleTable {
 };
 
 // Under AddressSanitizer no block is kept, so that an object used after it went is reported.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QIVS_ADDRESS_SANITIZER)
 constexpr size_t kKeptBlocks = 0;
 #else
 constexpr size_t kKeptBlocks = 64;

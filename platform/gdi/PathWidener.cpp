@@ -444,10 +444,7 @@ void PathWidener::endFigure() {
     }
     if (kept - first >= 3) {
         PathFigure& f = nextFigure();
-        // Cleared first, the list takes the points in one copy (assign copies over what it
-        // holds and then adds the rest).
-        f.points.clear();
-        f.points.insert(f.points.end(), pts + first, pts + kept);
+        f.points.assign(pts + first, pts + kept);
         f.runs[0].end = kept - first;
         out_->countBuiltLines(pts + first, kept - first);
     }

@@ -15,8 +15,9 @@
 #include <windows.h>
 
 #include "platform/core/faults.h"
+#include "platform/core/sanitizers.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QIVS_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define HEAP_POISON(block, bytes) ASAN_POISON_MEMORY_REGION(block, bytes)
 #define HEAP_UNPOISON(block, bytes) ASAN_UNPOISON_MEMORY_REGION(block, bytes)

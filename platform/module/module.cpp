@@ -42,7 +42,7 @@ struct SystemModule {
     std::wstring name;  // as registered, with its extension
     // By the registrars' names, which are literals: every process registers some 700 at start.
     std::unordered_map<std::string_view, void*> exports;
-    std::set<std::string> removedExports;
+    std::set<std::string, std::less<>> removedExports;  // looked up by the asked name as it is
     bool removed = false;
     bool hasVersion = false;
     DWORD versionMS = 0;
@@ -658,7 +658,6 @@ void registerSystemModule(const std::wstring& name, std::initializer_list<Virtua
         if (key == L"kernel32.dll" || key == L"ntdll.dll")
             sm.permanent = true;
     }
-    sm.exports.reserve(sm.exports.size() + exports.size());
     for (const auto& e : exports)
         if (e.name)
             sm.exports.insert_or_assign(std::string_view(e.name), e.address);

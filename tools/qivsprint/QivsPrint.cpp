@@ -199,11 +199,13 @@ std::wstring machinePath(const std::string& path) {
     return sampleprinter::windowsPath(std::string(here) + "/" + path);
 }
 
-// Moves the job to --out. An earlier output there is deleted first: renaming over a file makes
-// the file system write the new one out at once (it guards replacing renames against a crash),
-// which for a job of megabytes costs more than the rest of a short print.
+// Moves the job to --out. An earlier output there is deleted first, once the job is there to
+// take its place: renaming over a file makes the file system write the new one out at once (it
+// guards replacing renames against a crash), which for a job of megabytes costs more than the
+// rest of a short print.
 bool moveJobTo(const std::wstring& port, const std::wstring& out) {
-    DeleteFileW(out.c_str());
+    if (GetFileAttributesW(port.c_str()) != INVALID_FILE_ATTRIBUTES)
+        DeleteFileW(out.c_str());
     return MoveFileExW(port.c_str(), out.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED);
 }

@@ -105,8 +105,8 @@ bool SsdStream::readList(std::vector<T>& list, ReadOne readOne) {
     // and no more than a model's longest lists: a damaged count must not reserve memory for
     // every list of a nested read.
     if (count > 0) {
-        list.reserve(list.size() + std::min({static_cast<size_t>(count), remaining(),
-                                             kListReserveLimit}));
+        list.reserve(list.size() +
+                     std::min({static_cast<size_t>(count), remaining(), kListReserveLimit}));
     }
     for (int32_t i = 0; i < count && remaining() > 0; ++i) {
         const size_t before = remaining();
