@@ -522,10 +522,10 @@ BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size) {
     return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc");
 }
 
-BYTE* _sdl_alloc_unwritten(DRIVERCTX* ctx, size_t size) {
+BYTE* _sdl_alloc_unwritten_beyond(DRIVERCTX* ctx, size_t size) {
     if (!ctx)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
-    return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc", Fill::Unwritten);
+    return allocBeyondTail(ctx, pageListFields(ctx), size, "_sdl_alloc", Fill::Unwritten);
 }
 
 void _sdl_give_back(DRIVERCTX* ctx, BYTE* from, size_t size) {
