@@ -424,10 +424,23 @@ struct WholeRun {
     DWORD length = 0;
 };
 
+// A record at a boundary as the framing sees it: its whole length (0 when it is cut or its head
+// is one the framing must report) and whether it waits in the pending slots.
+struct Framed {
+    DWORD whole;
+    bool held;
+};
+
+inline Framed frameAt(const OPTIMIZESTATE* st, const BYTE* data, DWORD length) {
+    const DWORD whole = wholeRecordAt(data, length);
+    return {whole, whole != 0 && heldBack(st, data, whole)};
+}
+
 // What sendNow would write at once and alone: no image to re-code, nothing pending to go
 // first, no neighbour to wait for.
-bool joinsRun(const OPTIMIZESTATE* st, const BYTE* record, DWORD length) {
-    return record[0] != OPT_ID_STRETCHBLT && st->mergeState == 0 && !heldBack(st, record, length);
+bool joinsRun(const OPTIMIZESTATE* st, const BYTE* record, const Framed& framed) {
+    return framed.whole != 0 && !framed.held && record[0] != OPT_ID_STRETCHBLT &&
+           st->mergeState == 0;
 }
 
 void addToRun(WholeRun* run, const BYTE* records, DWORD length) {
@@ -438,19 +451,24 @@ void addToRun(WholeRun* run, const BYTE* records, DWORD length) {
 
 // The records from data on that join the run, as far as the first that does not or a page end
 // (the post-processor ends its read there), with their SetRops noted. Nearly every record of a
-// page goes on as it came: they are framed in one tight pass.
+// page goes on as it came: they are framed in one tight pass. The record that stops the run
+// (not at a page end or the end of the data) comes framed, so that it is framed once.
 struct Joined {
     DWORD length;
     bool pageEnd;
+    Framed stop;
 };
 
 Joined joiningRecords(OPTIMIZESTATE* st, const BYTE* data, DWORD length) {
-    Joined joined{0, false};
+    Joined joined{0, false, {0, false}};
     while (joined.length < length) {
         const BYTE* record = data + joined.length;
-        const DWORD whole = wholeRecordAt(record, length - joined.length);
-        if (whole == 0 || !joinsRun(st, record, whole))
+        const Framed framed = frameAt(st, record, length - joined.length);
+        if (!joinsRun(st, record, framed)) {
+            joined.stop = framed;
             break;
+        }
+        const DWORD whole = framed.whole;
         opt_note_rop(st, record, whole);
         joined.length += whole;
         if (record[0] == OPT_ID_PAGEEND) {
@@ -566,17 +584,18 @@ int optimizeWrite(EDITMODULE* em, VSTOR* output, const BYTE* data, DWORD length)
                 // What follows a page end is a write of its own.
                 if (joined.pageEnd && sendRun(em, output, &run) != 1)
                     return 0;
-                continue;
+                if (joined.pageEnd || length == 0)
+                    continue;
             }
-            const DWORD whole = wholeRecordAt(data, length);
+            const Framed stop = joined.stop;
             if (sendRun(em, output, &run) != 1)
                 return 0;
-            if (whole != 0 && !heldBack(st, data, whole)) {
-                if (sendNow(em, output, data, whole, st) != 1) {
+            if (stop.whole != 0 && !stop.held) {
+                if (sendNow(em, output, data, stop.whole, st) != 1) {
                     return 0;
                 }
-                data += whole;
-                length -= whole;
+                data += stop.whole;
+                length -= stop.whole;
                 continue;
             }
             const int started = startRecord(em, st, data[0]);

@@ -424,10 +424,26 @@ int assembleFromHeadBuffer(DRIVERCTX* ctx) {
     return headToSpill(ctx);
 }
 
+// A record that lies whole in the page input with nothing of an earlier one pending, as nearly
+// every record does: assemble has nothing to do for it (its answer would be 0).
+inline bool wholeInInput(const DRIVERCTX* ctx) {
+    const IDLINPUT& input = ctx->input;
+    if (ctx->spill.start || ctx->head_spill.start || input.left == 0)
+        return false;
+    const size_t head = headLength(input.cursor[0]);
+    uint64_t length = 0;
+    return input.left >= head && lengthWithHead(input.cursor, head, &length) &&
+           input.left >= length;
+}
+
+// Past wholeInInput, a record cut by the end of the input: its head, or the whole record when
+// the head is in hand, is gathered in a buffer of its own.
 int assembleFromInput(DRIVERCTX* ctx) {
     IDLINPUT& input = ctx->input;
     if (input.left == 0)
         return 1;
+    if (wholeInInput(ctx))
+        return 0;
     const size_t head = headLength(input.cursor[0]);
     if (input.left < head) {
         ctx->head_spill = allocBuffer(ctx->heap, head);
@@ -441,8 +457,6 @@ int assembleFromInput(DRIVERCTX* ctx) {
     uint64_t length = 0;
     if (!lengthWithHead(input.cursor, head, &length))
         return malformedHead();
-    if (input.left >= length)
-        return 0;
     return startSpill(ctx, nullptr, 0, length);
 }
 
@@ -508,10 +522,10 @@ BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size) {
     return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc");
 }
 
-BYTE* _sdl_alloc_unwritten(DRIVERCTX* ctx, size_t size) {
+BYTE* _sdl_alloc_unwritten_beyond(DRIVERCTX* ctx, size_t size) {
     if (!ctx)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
-    return allocIn(ctx, pageListFields(ctx), size, "_sdl_alloc", Fill::Unwritten);
+    return allocBeyondTail(ctx, pageListFields(ctx), size, "_sdl_alloc", Fill::Unwritten);
 }
 
 void _sdl_give_back(DRIVERCTX* ctx, BYTE* from, size_t size) {
@@ -604,18 +618,6 @@ int assemble(DRIVERCTX* ctx) {
     if (ctx->head_spill.start)
         return assembleFromHeadBuffer(ctx);
     return assembleFromInput(ctx);
-}
-
-// A record that lies whole in the page input with nothing of an earlier one pending, as nearly
-// every record does: assemble has nothing to do for it (its answer would be 0).
-inline bool wholeInInput(const DRIVERCTX* ctx) {
-    const IDLINPUT& input = ctx->input;
-    if (ctx->spill.start || ctx->head_spill.start || input.left == 0)
-        return false;
-    const size_t head = headLength(input.cursor[0]);
-    uint64_t length = 0;
-    return input.left >= head && lengthWithHead(input.cursor, head, &length) &&
-           input.left >= length;
 }
 
 // Hands the record whose id was taken to its handler. Inline: the read loop's step for every

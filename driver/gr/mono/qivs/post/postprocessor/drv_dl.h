@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/postprocessor/driver.h"
+
 struct DRIVERCTX;
 struct DEVSTATE;
 struct IDLDISPATCH;
@@ -62,8 +64,16 @@ SDLBLOCK* drv_dl_new_page(IDLDISPATCH* dispatch, SDLBLOCK* block);
 // list staying as it was.
 BYTE* _sdl_alloc(DRIVERCTX* ctx, size_t size);
 BYTE* _sdl_alloc_form(DRIVERCTX* ctx, size_t size);
+// _sdl_alloc_unwritten's long way: a new block, or a missing context or device (logged).
+BYTE* _sdl_alloc_unwritten_beyond(DRIVERCTX* ctx, size_t size);
 // _sdl_alloc without the zero fill, for a caller that writes every byte of the space at once.
-BYTE* _sdl_alloc_unwritten(DRIVERCTX* ctx, size_t size);
+// The in-block step is inline: every path and colour record reserves its object so, and a call
+// costs more than the step.
+inline BYTE* _sdl_alloc_unwritten(DRIVERCTX* ctx, size_t size) {
+    SDLBLOCK* tail = ctx && ctx->dev ? ctx->sdl_tail : nullptr;
+    return drv_dl_block_holds(tail, size) ? drv_dl_take_from(tail, size)
+                                          : _sdl_alloc_unwritten_beyond(ctx, size);
+}
 // Gives back the last size bytes of the page list's latest reservation, from: a record that
 // reserved room for all its objects at once keeps only those it stored. Anything else is
 // left as it is.

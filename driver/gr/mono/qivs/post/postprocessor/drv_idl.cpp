@@ -22,7 +22,6 @@ using idl_reader::fail;
 using idl_reader::inputsGiven;
 using idl_reader::peekRest;
 using idl_reader::readRest;
-using idl_reader::reserveUnwritten;
 
 constexpr BYTE kRopXorPen = 0x66;
 constexpr BYTE kRopNotXorPen = 0x99;
@@ -199,7 +198,7 @@ BYTE* storeFailed(DRIVERCTX* ctx, BYTE* object, size_t length, const char* handl
 // list as it was, when the space or the rest cannot be had. Inline: the step of every path and
 // colour record, whose fault handling would cost it a full call frame.
 inline BYTE* storeRecord(DRIVERCTX* ctx, BYTE id, size_t length, const char* handler) {
-    BYTE* object = reserveUnwritten(ctx, length);
+    BYTE* object = _sdl_alloc_unwritten(ctx, length);
     if (!object || !readRest(ctx, object + 1, length - 1))
         return storeFailed(ctx, object, length, handler);
     object[0] = id;

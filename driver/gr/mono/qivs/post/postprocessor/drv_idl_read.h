@@ -32,15 +32,6 @@ inline const BYTE* peekRest(const DRIVERCTX* ctx, size_t n) {
     return n <= input.left ? input.cursor : nullptr;
 }
 
-// _sdl_alloc_unwritten with its in-block step inline: every path and colour record reserves
-// its object, and the exported call costs more than the step. Anything else (a new block, a
-// missing list or device) goes the long way, with its log.
-inline BYTE* reserveUnwritten(DRIVERCTX* ctx, size_t size) {
-    SDLBLOCK* tail = ctx->dev ? ctx->sdl_tail : nullptr;
-    return drv_dl_block_holds(tail, size) ? drv_dl_take_from(tail, size)
-                                          : _sdl_alloc_unwritten(ctx, size);
-}
-
 // The rest of a record read into memory of its own: in place when it is small, as most are,
 // else on the heap.
 class RestBytes {

@@ -32,18 +32,6 @@ void heapFree(DEVSTATE* dev, void* p) {
         HeapFree(dev->heap, 0, p);
 }
 
-// Links the entries of a block in address order, each in no bucket; answers the first and last.
-void linkBlock(BYTE* block, int32_t entrySize, int32_t count, CACHELINK*& first, CACHELINK*& last) {
-    first = entryAt(block, entrySize, 0);
-    last = entryAt(block, entrySize, count - 1);
-    for (int32_t i = 0; i < count; ++i) {
-        CACHELINK* e = entryAt(block, entrySize, i);
-        e->bucket_next = e->bucket_prev = e;
-        e->chain_next = i + 1 < count ? entryAt(block, entrySize, i + 1) : nullptr;
-        e->chain_prev = i > 0 ? entryAt(block, entrySize, i - 1) : nullptr;
-    }
-}
-
 void unlinkChain(CACHELINK* e) {
     e->chain_prev->chain_next = e->chain_next;
     e->chain_next->chain_prev = e->chain_prev;
@@ -246,6 +234,10 @@ int cacheTableExpand(DEVSTATE* dev, CACHETABLE* table) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
+    // Only one block's entries wait unlinked at a time. A table with entries waiting is not
+    // full (the entry before them is free), so it has room as it is: no block is added.
+    if (hasUnlinked(table))
+        return 1;
     BYTE* block = static_cast<BYTE*>(
         heapAlloc(dev, static_cast<size_t>(CACHE_EXPAND_ENTRIES) * table->entry_size));
     auto* node = static_cast<CACHEBLOCKNODE*>(heapAllocZeroed(dev, sizeof(CACHEBLOCKNODE)));
@@ -259,21 +251,10 @@ int cacheTableExpand(DEVSTATE* dev, CACHETABLE* table) {
     node->next = nullptr;
     table->last_node->next = node;
     table->last_node = node;
-    // The new entries go in front of those in use (at the chain's end when none is). Only one
-    // block's entries wait unlinked at a time: a table grows when it is full, when none do.
+    // The new entries go in front of those in use (at the chain's end when none is).
     CACHELINK* sentinel = &table->sentinel;
     CACHELINK* next = table->first_in_use ? table->first_in_use : sentinel;
-    CACHELINK* prev = next->chain_prev;
-    if (!hasUnlinked(table)) {
-        linkBlockLazily(table, block, CACHE_EXPAND_ENTRIES, prev, next);
-        return 1;
-    }
-    CACHELINK *first, *last;
-    linkBlock(block, table->entry_size, CACHE_EXPAND_ENTRIES, first, last);
-    first->chain_prev = prev;
-    prev->chain_next = first;
-    last->chain_next = next;
-    next->chain_prev = last;
+    linkBlockLazily(table, block, CACHE_EXPAND_ENTRIES, next->chain_prev, next);
     return 1;
 }
 

@@ -82,7 +82,8 @@ void cacheTouch(CACHETABLE* table, CACHELINK* entry);
 // Moves an entry in use towards the front, behind the nearest one whose count is not lower.
 int cacheReorder(CACHETABLE* table, CACHELINK* entry);
 // Adds a block of CACHE_EXPAND_ENTRIES free entries in front of those in use; 0 when the heap
-// refuses.
+// refuses. A table whose latest block still has entries waiting unlinked has room: 1, nothing
+// added.
 int cacheTableExpand(DEVSTATE* dev, CACHETABLE* table);
 // Gives an entry back: out of its bucket, to the front of the chain.
 void cacheDel(DEVSTATE* dev, DRIVERCTX* ctx, CACHETABLE* table, CACHELINK* entry);

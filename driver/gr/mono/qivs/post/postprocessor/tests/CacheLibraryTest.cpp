@@ -221,6 +221,28 @@ TEST_F(CacheLibraryTest, FullTableGrowsByABlockHandedOutBeforeEntriesInUse) {
     EXPECT_EQ(find(1001)->key, 1001u);
 }
 
+// Entries still waiting unlinked are room: a table that has them grows by nothing, and its
+// block's entries are handed out in order before it does.
+TEST_F(CacheLibraryTest, ExpandAddsNothingWhileEntriesWaitUnlinked) {
+    ASSERT_TRUE(init(4));
+    TestEntry* first = add(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(table_.unlinked, table_.unlinked_end);
+    const BYTE* waiting = table_.unlinked;
+    EXPECT_EQ(cacheTableExpand(&dev_, &table_), 1);
+    EXPECT_EQ(table_.last_node, &table_.first_node);
+    EXPECT_EQ(table_.first_node.next, nullptr);
+    EXPECT_EQ(table_.unlinked, waiting);
+    for (uint64_t k = 2; k <= 4; ++k)
+        EXPECT_EQ(reinterpret_cast<BYTE*>(add(k)), table_.first_block + (k - 1) * sizeof(TestEntry))
+            << k;
+    EXPECT_TRUE(cacheIsFull(&table_));
+    EXPECT_EQ(table_.unlinked, table_.unlinked_end);
+    ASSERT_NE(add(5), nullptr);  // full now: it grows
+    EXPECT_NE(table_.first_node.next, nullptr);
+    EXPECT_EQ(inUse(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+}
+
 TEST_F(CacheLibraryTest, FullTableThatCannotGrowHandsOutItsOldestEntryAgain) {
     ASSERT_TRUE(init(3));
     TestEntry* oldest = add(1);

@@ -370,6 +370,30 @@ TEST_F(PageListBlocks, AllocatingWithoutAListFails) {
     EXPECT_EQ(_sdl_alloc(nullptr, 4), nullptr);
 }
 
+// The reservation without the zero fill, in the block in hand and the long way: the same fit
+// test and new block as _sdl_alloc, and the same failures without a list or a device.
+TEST_F(PageListBlocks, AnUnwrittenReservationTakesTheSameBlocksAndFailures) {
+    SDLBLOCK* first = ctx_->sdl_tail;
+    BYTE* in = _sdl_alloc_unwritten(ctx_, left() - 1);
+    EXPECT_EQ(in, reinterpret_cast<BYTE*>(first + 1));
+    EXPECT_EQ(ctx_->sdl_tail, first);
+    BYTE* at = _sdl_alloc_unwritten(ctx_, 1);
+    ASSERT_NE(ctx_->sdl_tail, first);
+    EXPECT_EQ(first->next, ctx_->sdl_tail);
+    EXPECT_EQ(at, reinterpret_cast<BYTE*>(ctx_->sdl_tail + 1));
+    EXPECT_EQ(ctx_->sdl_bytes, 2 * 65536);
+
+    DEVSTATE* dev = ctx_->dev;
+    ctx_->dev = nullptr;
+    EXPECT_EQ(_sdl_alloc_unwritten(ctx_, 4), nullptr) << "no device";
+    ctx_->dev = dev;
+    EXPECT_EQ(_sdl_alloc_unwritten(nullptr, 4), nullptr) << "no instance";
+    dl_page_free(ctx_->dev, ctx_->sdl_head);
+    ctx_->sdl_head = ctx_->sdl_tail = ctx_->dev->sdl = nullptr;
+    EXPECT_EQ(_sdl_alloc_unwritten(ctx_, 4), nullptr) << "no list";
+    EXPECT_NE(log().find("NULL EXCEPTION"), std::string::npos);
+}
+
 TEST_F(PageList, AClaimedLengthTakesNoMoreMemoryThanTheBytesThatCame) {
     // A Rect head claiming almost 4 GiB, followed by 100 bytes of the record.
     Bytes page = {0x10, 0, 1, 0};
