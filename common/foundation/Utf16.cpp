@@ -56,9 +56,11 @@ std::wstring decode(size_t count, UnitAt unitAt) {
     return out;
 }
 
-// The stored texts (cache tables, settings) are read by the thousand and hold no surrogate:
-// their leading little-endian units are widened eight at a time while a block holds none.
-// Answers how many were written; the rest is left to the unit-by-unit loop.
+// The stored texts (cache tables, settings, model strings) are read by the thousand and hold no
+// surrogate: their leading little-endian units are widened eight at a time while a block holds
+// none (nor, when StopAtNul, a NUL unit). Answers how many were written; the rest is left to the
+// unit-by-unit loop.
+template <bool StopAtNul>
 size_t widenPlainLe(const uint8_t* bytes, size_t count, wchar_t* out) {
     size_t done = 0;
 #if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
@@ -67,9 +69,10 @@ size_t widenPlainLe(const uint8_t* bytes, size_t count, wchar_t* out) {
     const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xD800));
     for (; done + 8 <= count; done += 8) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * done));
-        const __m128i surrogate =
-            _mm_cmpeq_epi16(_mm_and_si128(block, surrogateMask), surrogateBits);
-        if (_mm_movemask_epi8(surrogate) != 0)
+        __m128i stop = _mm_cmpeq_epi16(_mm_and_si128(block, surrogateMask), surrogateBits);
+        if (StopAtNul)
+            stop = _mm_or_si128(stop, _mm_cmpeq_epi16(block, zero));
+        if (_mm_movemask_epi8(stop) != 0)
             break;
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi16(block, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 4),
@@ -188,7 +191,7 @@ void appendLe(std::vector<uint8_t>& bytes, const std::wstring& text) {
 std::wstring fromLe(const uint8_t* bytes, size_t size) {
     const size_t count = size / 2;
     std::wstring out(count, L'\0');
-    const size_t plain = widenPlainLe(bytes, count, &out[0]);
+    const size_t plain = widenPlainLe<false>(bytes, count, &out[0]);
     auto unitAt = [bytes](size_t i) {
         return static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     };
@@ -198,6 +201,21 @@ std::wstring fromLe(const uint8_t* bytes, size_t size) {
 
 std::wstring fromLeZ(const uint8_t* bytes, size_t size) {
     return fromLe(bytes, 2 * unitsBeforeNul(bytes, size / 2));
+}
+
+size_t plainLeZ(const uint8_t* bytes, size_t size, wchar_t* out) {
+    const size_t count = size / 2;
+    size_t length = widenPlainLe<true>(bytes, count, out);
+    for (; length < count; ++length) {
+        const char16_t unit =
+            static_cast<char16_t>(bytes[2 * length] | (bytes[2 * length + 1] << 8));
+        if (unit == 0)
+            break;
+        if (isHigh(unit) || isLow(unit))
+            return kNotPlain;
+        out[length] = static_cast<wchar_t>(unit);
+    }
+    return length;
 }
 
 }  // namespace Utf16

@@ -34,5 +34,9 @@ void appendLe(std::vector<uint8_t>& bytes, const std::wstring& text);
 std::wstring fromLe(const uint8_t* bytes, size_t size);
 // The text of the first size bytes up to its first NUL unit.
 std::wstring fromLeZ(const uint8_t* bytes, size_t size);
+// The units of the first size bytes up to the first NUL unit, widened into out (room for
+// size / 2): their count, or kNotPlain when one of them is a surrogate (fromLeZ decodes those).
+constexpr size_t kNotPlain = static_cast<size_t>(-1);
+size_t plainLeZ(const uint8_t* bytes, size_t size, wchar_t* out);
 
 }  // namespace Utf16

@@ -133,6 +133,19 @@ TEST(Utf16, LongTextsDecodeAsUnitByUnitWhereverASurrogateOrNulStands) {
                         << units << " units, insert " << k << " at " << at << ", size " << size;
                     EXPECT_EQ(Utf16::fromLeZ(sized.data(), size), unitByUnit(sized, true))
                         << units << " units, insert " << k << " at " << at << ", size " << size;
+                    // plainLeZ answers the same text, or kNotPlain for one with a surrogate.
+                    const std::wstring toNul = unitByUnit(sized, true);
+                    std::vector<wchar_t> plain(size / 2 + 1);
+                    const size_t n = Utf16::plainLeZ(sized.data(), size, plain.data());
+                    if (k < 3 && at < units) {
+                        EXPECT_EQ(n, Utf16::kNotPlain)
+                            << units << " units, insert " << k << " at " << at << ", size " << size;
+                    } else {
+                        ASSERT_NE(n, Utf16::kNotPlain)
+                            << units << " units, insert " << k << " at " << at << ", size " << size;
+                        EXPECT_EQ(std::wstring(plain.data(), n), toNul)
+                            << units << " units, insert " << k << " at " << at << ", size " << size;
+                    }
                 }
             }
         }

@@ -8,10 +8,6 @@
 
 #include <windows.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "common/foundation/CompressedBlock.h"
 #include "common/foundation/Utf16.h"
 #include "driver/capsdb/capsdb/DataAccessAdapter.h"
@@ -24,50 +20,6 @@ uint32_t readLe32(const BYTE* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-constexpr size_t kNoText = SIZE_MAX;
-
-// The leading units decoded eight at a time, as long as a block holds no NUL and no
-// surrogate; their count. The rest is left to the unit-by-unit loop. (SSE2 loads the
-// little-endian units as they are stored; elsewhere nothing is done here.)
-size_t decodePlainBlocks(const BYTE* bytes, size_t units, wchar_t* out) {
-    size_t done = 0;
-#if defined(__SSE2__) && WCHAR_MAX > 0xFFFF
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i surrogateMask = _mm_set1_epi16(static_cast<short>(0xF800));
-    const __m128i surrogateBits = _mm_set1_epi16(static_cast<short>(0xD800));
-    for (; done + 8 <= units; done += 8) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * done));
-        const __m128i nul = _mm_cmpeq_epi16(block, zero);
-        const __m128i surrogate =
-            _mm_cmpeq_epi16(_mm_and_si128(block, surrogateMask), surrogateBits);
-        if (_mm_movemask_epi8(_mm_or_si128(nul, surrogate)) != 0) {
-            break;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi16(block, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done + 4),
-                         _mm_unpackhi_epi16(block, zero));
-    }
-#endif
-    return done;
-}
-
-// The units up to the first NUL into out (room for size / 2 units): their count, or kNoText
-// when one of them is a surrogate.
-size_t decodePlainUnits(const BYTE* bytes, size_t size, wchar_t* out) {
-    size_t length = decodePlainBlocks(bytes, size / 2, out);
-    for (; length < size / 2; ++length) {
-        const unsigned unit = bytes[2 * length] | (bytes[2 * length + 1] << 8);
-        if (unit == 0) {
-            break;
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF) {
-            return kNoText;
-        }
-        out[length] = static_cast<wchar_t>(unit);
-    }
-    return length;
-}
-
 // Text up to the first NUL unit, when none of its units is a surrogate, straight into the
 // caller's string (which keeps its buffer); false for any other text, which takes the UTF-16
 // conversion. A model's strings are all plain: every object reads thousands of them, most of
@@ -75,16 +27,16 @@ size_t decodePlainUnits(const BYTE* bytes, size_t size, wchar_t* out) {
 bool readPlainText(const BYTE* bytes, size_t size, std::wstring& text) {
     wchar_t local[128];
     if (size / 2 <= sizeof(local) / sizeof(local[0])) {
-        const size_t length = decodePlainUnits(bytes, size, local);
-        if (length == kNoText) {
+        const size_t length = Utf16::plainLeZ(bytes, size, local);
+        if (length == Utf16::kNotPlain) {
             return false;
         }
         text.assign(local, length);
         return true;
     }
     text.resize(size / 2);
-    const size_t length = decodePlainUnits(bytes, size, &text[0]);
-    if (length == kNoText) {
+    const size_t length = Utf16::plainLeZ(bytes, size, &text[0]);
+    if (length == Utf16::kNotPlain) {
         return false;
     }
     text.resize(length);
