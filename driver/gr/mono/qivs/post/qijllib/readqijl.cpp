@@ -45,25 +45,28 @@ void discardQueue(PJLPARSER* parser) {
     parser->queueTail = nullptr;
 }
 
-// Appends one line, formatted into a 256-byte buffer (cut to 255 bytes), to a storage.
-// Appends what room the line has left of the text (one byte stays for the line's end zero).
-void appendCut(char* line, size_t& length, const char* text, size_t n) {
-    const size_t taken = std::min(n, kOutputLineSize - 1 - length);
+// Appends what room the line has left of the text, up to room bytes in all.
+void appendCut(char* line, size_t& length, size_t room, const char* text, size_t n) {
+    const size_t taken = std::min(n, room - length);
     std::memcpy(line + length, text, taken);
     length += taken;
 }
 
-// The tokens with single blanks and the line end, cut to the line's size; a kept line too long
-// for it loses its end first. Every page text's kept lines come through here.
+// The tokens with single blanks, cut to the line's size, and the line end. A kept line too long
+// for the 255 bytes a line may take loses the end of its text but keeps its CR LF: cut after the
+// line end, it would run into the next line of the header. Every page text's kept lines come
+// through here.
 bool writeLine(VSTOR* output, char* const* tokens, int count) {
+    constexpr size_t kTextRoom = kOutputLineSize - 1 - 2;
     char line[kOutputLineSize];
     size_t length = 0;
     for (int i = 0; i < count; ++i) {
         if (i)
-            appendCut(line, length, " ", 1);
-        appendCut(line, length, tokens[i], std::strlen(tokens[i]));
+            appendCut(line, length, kTextRoom, " ", 1);
+        appendCut(line, length, kTextRoom, tokens[i], std::strlen(tokens[i]));
     }
-    appendCut(line, length, "\r\n", 2);
+    std::memcpy(line + length, "\r\n", 2);
+    length += 2;
     return VSTOR_Write(output, line, static_cast<DWORD>(length)) != 0;
 }
 

@@ -160,13 +160,14 @@ TEST_F(ReaderTest, LongLinesAreCutNeverOverrun) {
 }
 
 // A kept line is cut to 255 bytes with its line end: the end goes first, then the line.
-TEST_F(ReaderTest, KeptLinesAreCutTo255BytesEndFirst) {
+// A line cut to its 255 bytes keeps its CR LF, so that it cannot run into the next one.
+TEST_F(ReaderTest, KeptLinesAreCutTo255BytesWithTheirLineEnd) {
     const std::string head = "@PJL SET NEWTHING = ";
     for (size_t length : {250u, 251u, 252u, 253u, 254u, 255u, 256u, 300u}) {
         const std::string line = head + std::string(length - head.size(), 'v');
         VSTOR* kept = nullptr;
         ASSERT_EQ(readJob(line + "\n", &kept), 0) << length;
-        const std::string want = (line + "\r\n").substr(0, 255);
+        const std::string want = line.substr(0, 253) + "\r\n";
         EXPECT_EQ(keptLines(kept), want) << "a line of " << length;
     }
 }
