@@ -80,11 +80,17 @@ void DescriptionWalker::readItem(int index, bool root, const std::wstring& defau
     else
         target_.beginDocument();
     pushField(index, "params");
-    if (isTable(-1) && !isList(-1))
-        readEntries(lua_gettop(state_), false, depth + 1, &DescriptionWalker::readValue);
+    const int params = lua_gettop(state_);
+    if (isTable(params) && !isList(params) && enter(params, depth + 1)) {
+        readEntries(params, false, depth + 1, &DescriptionWalker::readValue);
+        leave();
+    }
     pushField(index, "modules");
-    if (isList(-1))
-        readEntries(lua_gettop(state_), true, depth + 1, &DescriptionWalker::readChild);
+    const int modules = lua_gettop(state_);
+    if (isList(modules) && enter(modules, depth + 1)) {
+        readEntries(modules, true, depth + 1, &DescriptionWalker::readChild);
+        leave();
+    }
     lua_settop(state_, top);
     if (root)
         target_.endRootItem();
