@@ -24,6 +24,27 @@ namespace definition {
 // Items and sets nested deeper than the JSON reader allows add nothing, in either format.
 constexpr int kMaxNesting = 1000;
 
+// The loader's target and layout name, set for one load and emptied however it ends.
+class LoadScope {
+  public:
+    LoadScope(std::shared_ptr<DIContainer>& target, std::wstring& name,
+              const std::shared_ptr<DIContainer>& loadTarget, const std::wstring& loadName)
+        : target_(target), name_(name) {
+        target_ = loadTarget;
+        name_ = loadName;
+    }
+    ~LoadScope() {
+        target_.reset();
+        name_.clear();
+    }
+    LoadScope(const LoadScope&) = delete;
+    LoadScope& operator=(const LoadScope&) = delete;
+
+  private:
+    std::shared_ptr<DIContainer>& target_;
+    std::wstring& name_;
+};
+
 // "module::item" adds a reference to the item, "call::item.command" a function value (nothing
 // unless the rest holds exactly one "."), any other text a DI::String.
 void addText(DIContainer& target, const std::wstring& name, const std::wstring& text);

@@ -14,23 +14,6 @@
 
 namespace {
 
-// Empties the loader's per-load state however the load ends.
-class LoadScope {
-  public:
-    LoadScope(std::shared_ptr<DIContainer>& target, std::wstring& name)
-        : target_(target), name_(name) {}
-    ~LoadScope() {
-        target_.reset();
-        name_.clear();
-    }
-    LoadScope(const LoadScope&) = delete;
-    LoadScope& operator=(const LoadScope&) = delete;
-
-  private:
-    std::shared_ptr<DIContainer>& target_;
-    std::wstring& name_;
-};
-
 // The number as the reader holds it: an integer in 32 bits, not an unsigned or real one.
 bool isInteger32(const Json::Value& value) {
     return (value.type() == Json::intValue || value.type() == Json::uintValue) && value.isInt();
@@ -79,9 +62,7 @@ bool JsonDefinitionLoader::loadFile(const std::shared_ptr<DIContainer>& target,
 
 bool JsonDefinitionLoader::walk(const std::shared_ptr<DIContainer>& target,
                                 const std::wstring& name, const Json::Value& document) {
-    LoadScope scope(target_, name_);
-    target_ = target;
-    name_ = name;
+    definition::LoadScope scope(target_, name_, target, name);
     try {
         if (target_)
             readItem(document, true, 0);

@@ -207,23 +207,6 @@ int setupFunction(lua_State* state) {
     return 0;
 }
 
-// Empties the loader's per-load state however the load ends.
-class LoadScope {
-  public:
-    LoadScope(std::shared_ptr<DIContainer>& target, std::wstring& name)
-        : target_(target), name_(name) {}
-    ~LoadScope() {
-        target_.reset();
-        name_.clear();
-    }
-    LoadScope(const LoadScope&) = delete;
-    LoadScope& operator=(const LoadScope&) = delete;
-
-  private:
-    std::shared_ptr<DIContainer>& target_;
-    std::wstring& name_;
-};
-
 }  // namespace
 
 LuaDefinitionLoader::LuaDefinitionLoader(std::shared_ptr<LocalStorage> storage, HMODULE module,
@@ -253,9 +236,7 @@ bool LuaDefinitionLoader::run(const std::shared_ptr<DIContainer>& target, const 
         return false;
     bool loaded = false;
     {
-        LoadScope scope(target_, name_);
-        target_ = target;
-        name_ = name;
+        definition::LoadScope scope(target_, name_, target, name);
         allocationFailed_ = false;
         loaded = script();
     }
