@@ -252,7 +252,9 @@ TEST_F(DomDocumentTest, DeclaresNamespacesThroughXmlnsAttributes) {
     ASSERT_TRUE(loadXml(L"<psf:T xmlns:psf=\"urn:psf\"><psf:V/></psf:T>"));
     IXMLDOMElement* root = nullptr;
     ASSERT_EQ(doc_->get_documentElement(&root), S_OK);
-    auto declare = [&](const wchar_t* name, const wchar_t* uri, const wchar_t* value) {
+    // A new attribute of the name, namespace and value hung on the element.
+    auto hang = [&](IXMLDOMElement* element, const wchar_t* name, const wchar_t* uri,
+                    const wchar_t* value) {
         IXMLDOMNode* made = nullptr;
         HRESULT result = doc_->createNode(intVariant(NODE_ATTRIBUTE), Text(name), Text(uri), &made);
         if (result != S_OK)
@@ -260,7 +262,7 @@ TEST_F(DomDocumentTest, DeclaresNamespacesThroughXmlnsAttributes) {
         IXMLDOMAttribute* attribute = nullptr;
         made->QueryInterface(IID_IXMLDOMAttribute, reinterpret_cast<void**>(&attribute));
         attribute->put_value(textVariant(Text(value)));
-        result = root->setAttributeNode(attribute, nullptr);
+        result = element->setAttributeNode(attribute, nullptr);
         attribute->Release();
         made->Release();
         return result;
@@ -283,31 +285,23 @@ TEST_F(DomDocumentTest, DeclaresNamespacesThroughXmlnsAttributes) {
         {L"xmlns:xmlns", L"", L"urn:q", E_FAIL},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(declare(c.name, c.uri, c.value), c.result) << c.name << " " << c.value;
+        EXPECT_EQ(hang(root, c.name, c.uri, c.value), c.result) << c.name << " " << c.value;
     IXMLDOMNode* element = nullptr;
     EXPECT_EQ(
         doc_->createNode(intVariant(NODE_ELEMENT), Text(L"xmlns:q"), Text(L"urn:q"), &element),
         E_FAIL);
 
     // A qualified attribute below takes the declaration in scope.
-    IXMLDOMNode* made = nullptr;
-    ASSERT_EQ(
-        doc_->createNode(intVariant(NODE_ATTRIBUTE), Text(L"xsi:type"), Text(L"urn:xsi"), &made),
-        S_OK);
-    IXMLDOMAttribute* type = nullptr;
-    made->QueryInterface(IID_IXMLDOMAttribute, reinterpret_cast<void**>(&type));
-    type->put_value(textVariant(Text(L"psk:Integer")));
     IXMLDOMNode* child = nullptr;
     ASSERT_EQ(doc_->selectSingleNode(Text(L"/*/*"), &child), S_OK);
     IXMLDOMElement* childElement = nullptr;
     child->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(&childElement));
-    EXPECT_EQ(childElement->setAttributeNode(type, nullptr), S_OK);
+    EXPECT_EQ(hang(childElement, L"xsi:type", L"urn:xsi", L"psk:Integer"), S_OK);
     EXPECT_EQ(xml(),
               L"<psf:T xmlns:psf=\"urn:psf\" xmlns:psk=\"urn:psk\" xmlns:xsi=\"urn:xsi\">"
               L"<psf:V xsi:type=\"psk:Integer\"/></psf:T>\r\n");
-    for (IUnknown* object :
-         {static_cast<IUnknown*>(root), static_cast<IUnknown*>(made), static_cast<IUnknown*>(type),
-          static_cast<IUnknown*>(child), static_cast<IUnknown*>(childElement)})
+    for (IUnknown* object : {static_cast<IUnknown*>(root), static_cast<IUnknown*>(child),
+                             static_cast<IUnknown*>(childElement)})
         object->Release();
 }
 
