@@ -154,10 +154,14 @@ local function mapped_features(names)
   return list
 end
 
+local function private_option_keyword(option, names)
+  return names.private .. ":" .. keyword_part(option)
+end
+
 local function option_keyword(entry, option, names)
   local public = entry.public[option]
   if public ~= nil then return names.psk .. ":" .. public end
-  return names.private .. ":" .. keyword_part(option)
+  return private_option_keyword(option, names)
 end
 
 -- Media types named "+..." take their names from the device and print as plain paper: the
@@ -200,10 +204,6 @@ end
 -- The private keyword of a feature that has a public one: what older tickets name it by.
 local function private_keyword(entry, names)
   return names.private .. ":" .. keyword_part(entry.feature)
-end
-
-local function private_option_keyword(option, names)
-  return names.private .. ":" .. keyword_part(option)
 end
 
 -- The option a ticket asks for by its pages per sheet, else by the private layout keyword.
