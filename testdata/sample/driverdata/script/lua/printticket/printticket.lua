@@ -435,22 +435,22 @@ function validate_printticket(kind)
   require_modules(true)
   local names, asked, copies = set_from_ticket()
   if names == nil then return "failed" end
-  local changed = false
-  local root = "/psf:PrintTicket"
+  local corrected = {}
   for _, setting in ipairs(asked) do
     local current = M.caps.get(setting.entry.feature)
     if current ~= nil and current ~= setting.option then
-      write_feature(M.ticket, root, setting.entry, current, names)
-      changed = true
+      corrected[#corrected + 1] = { entry = setting.entry, option = current }
     end
   end
-  if copies ~= nil and M.caps.get("copies") ~= copies then
+  local copies_corrected = copies ~= nil and M.caps.get("copies") ~= copies
+  if #corrected == 0 and not copies_corrected then return "no_conflict" end
+  local root = "/psf:PrintTicket"
+  declare_prefixes(M.ticket, root, names)
+  for _, setting in ipairs(corrected) do
+    write_feature(M.ticket, root, setting.entry, setting.option, names)
+  end
+  if copies_corrected then
     write_copies(M.ticket, root, names.psk .. ":" .. COPIES, M.caps.get("copies") or "1")
-    changed = true
   end
-  if changed then
-    declare_prefixes(M.ticket, root, names)
-    return "conflict_resolved"
-  end
-  return "no_conflict"
+  return "conflict_resolved"
 end
