@@ -233,6 +233,28 @@ int driver_form_list_end(DRIVERCTX* ctx) {
     return 1;
 }
 
+int driver_form_list_append(DRIVERCTX* ctx) {
+    if (!ctx->sdl_head || !ctx->saved_head) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    ctx->saved_tail->next = ctx->sdl_head;
+    ctx->sdl_head = ctx->saved_head;
+    ctx->dev->sdl = ctx->saved_head;
+    ctx->saved_head = ctx->saved_tail = nullptr;
+    return 1;
+}
+
+void driver_form_list_drop(DRIVERCTX* ctx) {
+    if (!ctx->saved_head)
+        return;
+    dl_page_free(ctx->dev, ctx->sdl_head);
+    ctx->sdl_head = ctx->saved_head;
+    ctx->sdl_tail = ctx->saved_tail;
+    ctx->dev->sdl = ctx->saved_head;
+    ctx->saved_head = ctx->saved_tail = nullptr;
+}
+
 void* Mmap(MMAPFILE* map, uint64_t size) {
     if (!map || size == 0)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), nullptr;
