@@ -212,14 +212,23 @@ int driver_form_list_start(DRIVERCTX* ctx) {
     return 1;
 }
 
+namespace {
+
+// The form's list holds one block and no record.
+bool formListEmpty(const DRIVERCTX* ctx) {
+    const SDLBLOCK* head = ctx->sdl_head;
+    return head == ctx->sdl_tail && head->free == reinterpret_cast<const BYTE*>(head + 1);
+}
+
+}  // namespace
+
 int driver_form_list_end(DRIVERCTX* ctx) {
     SDLBLOCK* head = ctx->sdl_head;
     if (!head) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    const bool empty = head == ctx->sdl_tail && head->free == reinterpret_cast<BYTE*>(head + 1);
-    if (empty) {
+    if (formListEmpty(ctx)) {
         dl_page_free(ctx->dev, head);
         ctx->sdl_head = ctx->saved_head;
         ctx->sdl_tail = ctx->saved_tail;
@@ -234,11 +243,15 @@ int driver_form_list_end(DRIVERCTX* ctx) {
 }
 
 int driver_form_list_append(DRIVERCTX* ctx) {
-    if (!ctx->sdl_head || !ctx->saved_head) {
+    SDLBLOCK* head = ctx->sdl_head;
+    if (!head || !ctx->saved_head) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    ctx->saved_tail->next = ctx->sdl_head;
+    // A form without records leaves the page's list as it was, as End does.
+    if (formListEmpty(ctx))
+        return driver_form_list_end(ctx);
+    ctx->saved_tail->next = head;
     ctx->sdl_head = ctx->saved_head;
     ctx->dev->sdl = ctx->saved_head;
     ctx->saved_head = ctx->saved_tail = nullptr;
