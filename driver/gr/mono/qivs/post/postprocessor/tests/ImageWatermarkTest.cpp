@@ -302,6 +302,40 @@ TEST_F(ImageWatermark, DamagedFilesDrawNothing) {
     }
 }
 
+// An image may have no more pixels than its page has dots, and all the buffers it needs at once
+// share one budget: a file of a few bytes claiming a huge image is refused before any is taken.
+TEST_F(ImageWatermark, ImagesAreBoundByThePageAndOneBudget) {
+    struct Case {
+        const char* name;
+        int32_t pageWidth, pageHeight;
+        WORD rotation;
+        int32_t width, height;
+        int expected;
+    };
+    const Case cases[] = {
+        {"as many pixels as the page has dots", 200, 100, 0, 200, 100, 1},
+        {"one column more", 200, 100, 0, 201, 100, 0},
+        {"on a turned page", 200, 100, 90, 100, 200, 1},
+        {"one row more on a turned page", 200, 100, 90, 100, 201, 0},
+        {"16384 x 16384 on a page that has the dots", 20000, 20000, 0, 16384, 16384, 0},
+        {"the same turned", 20000, 20000, 270, 16384, 16384, 0},
+    };
+    const std::vector<uint32_t> palette(256, 0x808080);
+    int n = 0;
+    for (const Case& c : cases) {
+        const Bytes file = bmpFile(c.width, c.height, 8, 1, palette, Bytes{0, 1});
+        setPage(c.pageWidth, c.pageHeight, c.rotation);
+        setFile(file, "claim" + std::to_string(n++) + ".bmp");
+        dev_->wmk_image.loaded = 0;
+        clearList();
+        EXPECT_EQ(draw(), c.expected) << c.name;
+        EXPECT_EQ(withId(records(), 0x20).size(), size_t(c.expected)) << c.name;
+    }
+    // The 1,080-byte file is refused by the colour check too: it could not be checked.
+    ASSERT_EQ(bmpFile(16384, 16384, 8, 1, palette, Bytes{0, 1}).size(), 1080u);
+    EXPECT_EQ(QWMK_CheckWaterMarkColor(ctx_, &wmk_), 0xFFFFFFFFu);
+}
+
 TEST_F(ImageWatermark, TheColourCheck) {
     struct Case {
         const char* name;
