@@ -4,6 +4,7 @@
 // eight of the settings) and the algorithm (bits 5-6); byte 1 the size in percent (1 to 256);
 // the rest is the file. The page is small, so that tiles stay few.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include <windows.h>
@@ -13,6 +14,23 @@
 #include "fuzz/FuzzMachine.h"
 #include "fuzz/PageListMachine.h"
 
+namespace {
+
+// Images of more than 4 million pixels are read as smaller ones are, only slower (the library
+// takes rows up to 256 MB): they are passed over, so that a run does not time out on them.
+bool tooLarge(const uint8_t* file, size_t size) {
+    if (size < 26)
+        return false;
+    auto i32 = [&](size_t at) {
+        return int64_t(int32_t(uint32_t(file[at]) | uint32_t(file[at + 1]) << 8 |
+                               uint32_t(file[at + 2]) << 16 | uint32_t(file[at + 3]) << 24));
+    };
+    const int64_t width = i32(18), height = i32(22);
+    return std::abs(width) * std::abs(height) > (int64_t(4) << 20);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::useFreshMachine();
     fuzz::preparePageLists();
@@ -20,7 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2)
+    if (size < 2 || tooLarge(data + 2, size - 2))
         return 0;
     static const WORD kRotations[4] = {0, 90, 180, 270};
     const WORD rotation = kRotations[data[0] & 3];

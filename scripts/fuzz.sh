@@ -16,8 +16,9 @@ run() {
   local target=$1 name=${1#fuzz_} limit
   mkdir -p "$build/work/$name"
   cp -n "$build/corpus/$name/"* "$build/work/$name/" 2>/dev/null || true
-  if [ "$seconds" = once ]; then limit=-runs=0; else limit=-max_total_time="$seconds"; fi
-  "$build/fuzz/$target" "$limit" -timeout=60 -rss_limit_mb=2048 \
+  # Once over the seeds, a whole recorded page may take a while in one run.
+  if [ "$seconds" = once ]; then limit="-runs=0 -timeout=60"; else limit="-max_total_time=$seconds -timeout=10"; fi
+  "$build/fuzz/$target" $limit -rss_limit_mb=2048 \
     -artifact_prefix="$build/findings/$name-" "$build/work/$name" \
     >"$build/findings/$name.log" 2>&1
   local rc=$?
