@@ -4,7 +4,9 @@
 // and in both cells of a 2-up sheet.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +15,11 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPageRenderer.h"
+#include "driver/gr/mono/qivs/post/postprocessor/zozezo.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/sampleprinter/BuiltPackage.h"
+#include "tools/sampleprinter/ColourData.h"
 
 namespace {
 
@@ -153,6 +158,34 @@ class GraphicsModulePageTest : public PostInstance {
         EXPECT_EQ(ctx_->dev->sdl_count, objects.size()) << "the record count of the sheet";
     }
 
+    // The page printed as a job of its own, drawn from the QIVS bytes by the reference decoder;
+    // the sub-commands of its character registrations are collected, and duringJob is called
+    // once the job has started.
+    QivsStream::PagePicture printedPage(std::set<int64_t>& registrations,
+                                        const std::function<void()>& duringJob = {}) {
+        printer_.writes.clear();
+        enable();
+        EXPECT_TRUE(startJob());
+        if (duringJob)
+            duringJob();
+        EXPECT_TRUE(startPage());
+        readInto({0});
+        EXPECT_EQ(ZOZEzoPageEnd(ctx_), 1);
+        EXPECT_EQ(ZOZEzoJobEnd(ctx_), 1);
+        ZOZEzoDisable(ctx_);
+        ctx_ = nullptr;
+        const QivsStream::DecodedStream stream = QivsStream::decodeStream(printer_.bytes());
+        EXPECT_TRUE(stream.ok()) << stream.error << " at " << stream.errorOffset;
+        const std::vector<QivsStream::Command> commands = stream.commands();
+        for (const QivsStream::Command& c : commands)
+            if (c.opcode == QivsStream::Op::kCharControl && !c.characters.empty())
+                registrations.insert(c.args.at(0));
+        QivsStream::RenderedJob job = QivsStream::renderPages(commands);
+        EXPECT_TRUE(job.ok()) << job.error;
+        EXPECT_EQ(job.pages.size(), 1u);
+        return job.pages.empty() ? QivsStream::PagePicture() : std::move(job.pages[0]);
+    }
+
     Bytes page_;
     std::vector<DisplayList::DecodedRecord> records_;
 };
@@ -181,6 +214,37 @@ TEST_F(GraphicsModulePageTest, BothPagesOfATwoUpSheetAreReadIntoTheObjectsOfThei
     EXPECT_EQ(ctx_->dispatch->rotation, 90);
     expectObjectsOfTheRecords(2);
     EXPECT_EQ(ZOZEzoPageEnd(ctx_), 1);
+}
+
+// The job's glyphs registered MMR-coded (sub-command 0x08) draw the same page as the glyphs in
+// plain rows.
+TEST_F(GraphicsModulePageTest, GlyphsRegisteredMmrCodedDrawThePageTheirPlainRowsDraw) {
+    std::set<int64_t> plainRows, coded;
+    const QivsStream::PagePicture plain = printedPage(plainRows);
+    settings_.CHARCOMPRESSION = 1;  // AUTO
+    global_.CHARCOMPRESSIONENABLE = QIJL_ON;
+    const QivsStream::PagePicture mmr = printedPage(coded);
+    ASSERT_FALSE(plainRows.empty()) << "the page registers glyphs";
+    EXPECT_EQ(plainRows.count(0x08), 0u);
+    EXPECT_EQ(coded.count(0x08), 1u);
+    ASSERT_GT(plain.width, 0);
+    EXPECT_EQ(mmr.width, plain.width);
+    EXPECT_EQ(mmr.height, plain.height);
+    EXPECT_TRUE(mmr.bits == plain.bits) << "the pages differ";
+    EXPECT_GT(plain.markedIn(0, 0, plain.width, plain.height), 0u);
+}
+
+// A job naming the sample package's dither file loads its tables and prints the page whole.
+TEST_F(GraphicsModulePageTest, AJobWithTheSampleDitherFilePrintsWithItsTables) {
+    for (const auto& f : sampleprinter::buildColourData())
+        platform::testing::writeFile(platform::hostPath(L"C:\\" + f.first), f.second);
+    copy(settings_.DITHERFILE, "C:\\qivsdither.dat");
+    std::set<int64_t> registrations;
+    int16_t tables = 0;
+    const QivsStream::PagePicture page =
+        printedPage(registrations, [&] { tables = ctx_->dev->dither_count; });
+    EXPECT_EQ(tables, 6);
+    EXPECT_GT(page.markedIn(0, 0, page.width, page.height), 0u);
 }
 
 }  // namespace
