@@ -162,7 +162,8 @@ class GraphicsModulePageTest : public PostInstance {
     // the sub-commands of its character registrations are collected, and duringJob is called
     // once the job has started.
     QivsStream::PagePicture printedPage(std::set<int64_t>& registrations,
-                                        const std::function<void()>& duringJob = {}) {
+                                        const std::function<void()>& duringJob = {},
+                                        std::vector<QivsStream::Command>* sent = nullptr) {
         printer_.writes.clear();
         enable();
         EXPECT_TRUE(startJob());
@@ -177,6 +178,8 @@ class GraphicsModulePageTest : public PostInstance {
         const QivsStream::DecodedStream stream = QivsStream::decodeStream(printer_.bytes());
         EXPECT_TRUE(stream.ok()) << stream.error << " at " << stream.errorOffset;
         const std::vector<QivsStream::Command> commands = stream.commands();
+        if (sent)
+            *sent = commands;
         for (const QivsStream::Command& c : commands)
             if (c.opcode == QivsStream::Op::kCharControl && !c.characters.empty())
                 registrations.insert(c.args.at(0));
@@ -234,16 +237,58 @@ TEST_F(GraphicsModulePageTest, GlyphsRegisteredMmrCodedDrawThePageTheirPlainRows
     EXPECT_GT(plain.markedIn(0, 0, plain.width, plain.height), 0u);
 }
 
+// The sample package's colour files at C:\, by name.
+std::map<std::wstring, std::string> writeColourFiles() {
+    std::map<std::wstring, std::string> files;
+    for (const auto& f : sampleprinter::buildColourData()) {
+        platform::testing::writeFile(platform::hostPath(L"C:\\" + f.first), f.second);
+        files[f.first] = f.second;
+    }
+    return files;
+}
+
 // A job naming the sample package's dither file loads its tables and prints the page whole.
 TEST_F(GraphicsModulePageTest, AJobWithTheSampleDitherFilePrintsWithItsTables) {
-    for (const auto& f : sampleprinter::buildColourData())
-        platform::testing::writeFile(platform::hostPath(L"C:\\" + f.first), f.second);
+    writeColourFiles();
     copy(settings_.DITHERFILE, "C:\\qivsdither.dat");
     std::set<int64_t> registrations;
     int16_t tables = 0;
     const QivsStream::PagePicture page =
         printedPage(registrations, [&] { tables = ctx_->dev->dither_count; });
     EXPECT_EQ(tables, 6);
+    EXPECT_GT(page.markedIn(0, 0, page.width, page.height), 0u);
+}
+
+// A colour job whose printer matches the image colours with the sample image profile sends the
+// profile before its first page, and the page prints whole.
+TEST_F(GraphicsModulePageTest, AJobWithTheSampleImageProfileSendsItBeforeThePage) {
+    const std::map<std::wstring, std::string> files = writeColourFiles();
+    settings_.COLORSELECT = 1;
+    settings_.CMMEMULATE = 2;      // the printer matches
+    settings_.ICMPARAM.ICM20 = 1;  // not the system
+    ICM& image = settings_.ICMPARAM.objects[kQijlImage];
+    image.CMMOBJ = 11;  // the job's own profile, number 33
+    copy(image.COLORPROFILE, "C:\\qivsimage.icc");
+    std::set<int64_t> registrations;
+    std::vector<QivsStream::Command> sent;
+    const QivsStream::PagePicture page = printedPage(registrations, {}, &sent);
+    const std::string& file = files.at(L"qivsimage.icc");
+    const Bytes profile(file.begin(), file.end());
+    size_t defined = 0, firstPage = sent.size();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const QivsStream::Command& c = sent[i];
+        if (c.opcode == QivsStream::Op::kPageStart && firstPage == sent.size())
+            firstPage = i;
+        if (c.opcode != QivsStream::Op::kDefineProfile)
+            continue;
+        ++defined;
+        EXPECT_LT(i, firstPage) << "before the first page";
+        EXPECT_EQ(c.args.at(0), 33);
+        ASSERT_EQ(c.data.size(), profile.size());
+        EXPECT_TRUE(std::equal(c.data.begin() + 4, c.data.end(), profile.begin() + 4))
+            << "the profile's bytes after its size";
+    }
+    EXPECT_EQ(defined, 1u);
     EXPECT_GT(page.markedIn(0, 0, page.width, page.height), 0u);
 }
 
