@@ -1,7 +1,9 @@
 // A page an application prints through the stand-in engine and the graphics module, recorded as
 // the display list the graphics module wrote, is read by the post-processor's page reading into
 // its page list: the list holds the objects the records make, kind by kind, on a single sheet
-// and in both cells of a 2-up sheet.
+// and in both cells of a 2-up sheet. Printed as a job, with its glyphs MMR-coded, with a dither
+// file or with a colour profile the printer matches by, it leaves as QIVS bytes the reference
+// decoder reads and draws.
 #include <gtest/gtest.h>
 
 #include <functional>
