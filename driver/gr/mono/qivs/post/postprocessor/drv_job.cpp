@@ -21,6 +21,34 @@
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
 
+void drv_job_install_handlers(IDLHANDLER* slot) {
+    slot[0x10] = idlRect;
+    slot[0x11] = idlPolyBezier;
+    slot[0x12] = idlPolyLine;
+    slot[0x13] = idlScanline;
+    slot[0x20] = idlStretchBlt;
+    slot[0x30] = idlSetColor;
+    slot[0x31] = idlSetRop;
+    slot[0x32] = idlSetBackgroundMode;
+    slot[0x33] = idlSetLineStyle;
+    slot[0x34] = idlLineStyleShift;
+    slot[0x35] = idlSetLineCap;
+    slot[0x36] = idlSetLineJoin;
+    slot[0x37] = idlResetClip;
+    slot[0x40] = idlDefineBrush;
+    slot[0x50] = idlDefineFont;
+    slot[0x51] = idlPutChar;
+    slot[0x52] = idlPutString;
+    slot[0x53] = idlPutCharBitmap;
+    slot[0x54] = idlRegistCharBitmap;
+    slot[0x55] = idlPutStringEx;
+    slot[0x56] = idlDefineFontEx;
+    slot[0x57] = idlPutCharBitmapUnCache;
+    slot[0x60] = idlPageStart;
+    slot[0x61] = idlPageEnd;
+    slot[0x70] = idlReadComment;
+}
+
 namespace {
 
 // Brush cache start values.
@@ -55,32 +83,7 @@ IDLDISPATCH* buildDispatch(DRIVERCTX* ctx) {
         return nullptr;
     dispatch->ctx = ctx;
     dispatch->dev = ctx->dev;
-    IDLHANDLER* slot = dispatch->handlers;
-    slot[0x10] = idlRect;
-    slot[0x11] = idlPolyBezier;
-    slot[0x12] = idlPolyLine;
-    slot[0x13] = idlScanline;
-    slot[0x20] = idlStretchBlt;
-    slot[0x30] = idlSetColor;
-    slot[0x31] = idlSetRop;
-    slot[0x32] = idlSetBackgroundMode;
-    slot[0x33] = idlSetLineStyle;
-    slot[0x34] = idlLineStyleShift;
-    slot[0x35] = idlSetLineCap;
-    slot[0x36] = idlSetLineJoin;
-    slot[0x37] = idlResetClip;
-    slot[0x40] = idlDefineBrush;
-    slot[0x50] = idlDefineFont;
-    slot[0x51] = idlPutChar;
-    slot[0x52] = idlPutString;
-    slot[0x53] = idlPutCharBitmap;
-    slot[0x54] = idlRegistCharBitmap;
-    slot[0x55] = idlPutStringEx;
-    slot[0x56] = idlDefineFontEx;
-    slot[0x57] = idlPutCharBitmapUnCache;
-    slot[0x60] = idlPageStart;
-    slot[0x61] = idlPageEnd;
-    slot[0x70] = idlReadComment;
+    drv_job_install_handlers(dispatch->handlers);
     return dispatch;
 }
 

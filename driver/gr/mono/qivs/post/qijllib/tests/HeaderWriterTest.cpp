@@ -166,6 +166,28 @@ TEST_F(HeaderWriterTest, StapleAndPunchSpellings) {
     }
 }
 
+// A cut tray (29 to 32) is named by the entry its code less 29 and the last roll number read
+// point to; past the list's end it is named by its own code.
+TEST_F(HeaderWriterTest, CutTraysAreNamedThroughTheRollNumber) {
+    struct Case {
+        BYTE tray;
+        int32_t roll;
+        const char* expected;
+    } cases[] = {
+        {29, 0, "TRAY1"}, {31, 0, "TRAY3"}, {32, 0, "TRAY4"},
+        {29, 2, "TRAY3"}, {32, 4, "TRAY8"}, {30, 40, "TRAY2"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(readJob(""), 0);
+        global.FRONTCOVERPRINTTRAY = c.tray;
+        global.ROLLPAPERNUMBER = c.roll;
+        const std::string header = jobHeader();
+        EXPECT_TRUE(has(header, std::string("@PJL SET FRONTCOVERPRINTTRAY = ") + c.expected))
+            << int(c.tray) << " roll " << c.roll << "\n"
+            << header;
+    }
+}
+
 TEST_F(HeaderWriterTest, CopiesWithSortAreMadeByThePrinter) {
     ASSERT_EQ(readJob("@PJL SET COPIES = 3\n@PJL SET COLLATE = SORT\n"), 0);
     const std::string header = jobHeader();
