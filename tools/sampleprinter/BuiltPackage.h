@@ -10,15 +10,16 @@ namespace sampleprinter {
 // The package that prints: the post-processor module writes its jobs to the port file.
 inline PackageFiles builtPackageFiles() {
     return PackageFiles{QIVS_QIVSGR_MODULE,  QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
-                        QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_QIVSED_MODULE,
-                        kSamplePortFile};
+                        QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_SCRIPTHOOK_MODULE,
+                        QIVS_QIVSED_MODULE,  kSamplePortFile};
 }
 
 // The package with the recording post-processor in its place, on LPT1:, for tests that read
 // the display list the graphics module writes.
 inline PackageFiles recordingPackageFiles() {
-    return PackageFiles{QIVS_QIVSGR_MODULE,  QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
-                        QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE};
+    return PackageFiles{QIVS_QIVSGR_MODULE,       QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
+                        QIVS_JOBCODE_MODULE,      QIVS_RENDERHOOK_MODULE, QIVS_SCRIPTHOOK_MODULE,
+                        QIVS_SPOOL_CAPTURE_MODULE};
 }
 
 }  // namespace sampleprinter
