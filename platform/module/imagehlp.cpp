@@ -205,8 +205,10 @@ class ViewWriter {
         nextTable_ = align8(directory);
         nextString_ = nextTable_ + tables;
         size_t index = 0;
-        for (const auto& module : imports)
-            writeModule(index, names[index], module.second), ++index;
+        for (const auto& module : imports) {
+            writeModule(index, names[index], module.second);
+            ++index;
+        }
         facts_.viewBytes = static_cast<DWORD>(total);
         facts_.directoryBytes = directory;
         facts_.viewBuilt = true;
@@ -217,13 +219,14 @@ class ViewWriter {
     BYTE* room(DWORD at) { return base_ + facts_.importRoom.offset + at; }
     DWORD offsetOf(DWORD at) const { return facts_.importRoom.offset + at; }
 
+    // A name (after a hint of 0 when withHint), ending on an even offset so that every
+    // hint/name entry is aligned.
     DWORD putString(const std::string& text, bool withHint) {
         const DWORD at = nextString_;
         const DWORD start = withHint ? sizeof(WORD) : 0;
         std::memcpy(room(at + start), text.c_str(), text.size() + 1);
         nextString_ += start + static_cast<DWORD>(text.size() + 1);
-        if (withHint)
-            nextString_ = (nextString_ + 1) & ~DWORD(1);
+        nextString_ = (nextString_ + 1) & ~DWORD(1);
         return offsetOf(at);
     }
 

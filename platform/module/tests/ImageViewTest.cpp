@@ -39,6 +39,7 @@ ULONGLONG* importSlot(HMODULE module, const char* dll, const char* function) {
         for (; address->u1.Function != 0; ++lookup, ++address) {
             if (lookup->u1.Ordinal & IMAGE_ORDINAL_FLAG64)
                 continue;
+            EXPECT_EQ(lookup->u1.AddressOfData % 2, 0u);  // hint/name entries are aligned
             auto* name = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + lookup->u1.AddressOfData);
             if (std::strcmp(name->Name, function) == 0)
                 return &address->u1.Function;
@@ -161,8 +162,9 @@ TEST_F(ModuleResources, EveryKindOfKeyFindsItsData) {
         DWORD size = 0;
         const bool found = platform::findResourceData(section_, c.type, c.name, data, size);
         EXPECT_EQ(found, !c.data.empty());
-        if (found)
+        if (found) {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), c.data);
+        }
     }
     const BYTE* manifest = nullptr;
     DWORD size = 0;
