@@ -129,6 +129,22 @@ TEST_P(TonvexurTest, TypeAndNameLeadToAnExtendedChildPageTemplate) {
     std::u16string face(12, u'\0');
     std::memcpy(&face[0], dialog + 38, 2 * face.size());
     EXPECT_EQ(face, u"MS Shell Dlg");
+
+    // The sheet writes a page's size into the template, which lies in read-only memory: only
+    // once the protection is lifted.
+    auto* cx = const_cast<BYTE*>(dialog + 22);
+    const WORD width = 300;
+    SIZE_T written = 0;
+    EXPECT_FALSE(WriteProcessMemory(GetCurrentProcess(), cx, &width, sizeof(width), &written));
+    DWORD old = 0;
+    ASSERT_TRUE(VirtualProtect(cx, sizeof(width), PAGE_READWRITE, &old));
+    EXPECT_EQ(old, PAGE_READONLY);
+    EXPECT_TRUE(WriteProcessMemory(GetCurrentProcess(), cx, &width, sizeof(width), &written));
+    DWORD ignored = 0;
+    EXPECT_TRUE(VirtualProtect(cx, sizeof(width), old, &ignored));
+    WORD now = 0;
+    std::memcpy(&now, cx, sizeof(now));
+    EXPECT_EQ(now, width);
 }
 
 INSTANTIATE_TEST_SUITE_P(PropertyPages, TonvexurTest,
