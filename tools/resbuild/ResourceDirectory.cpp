@@ -146,35 +146,30 @@ class Writer {
         return at;
     }
 
-    // The names' directory first, then their languages' directories.
-    size_t writeNames(const Names& names) {
-        const size_t at = directory(namedCount(names), names.size() - namedCount(names));
+    // A directory of keys (types or names), then each key's subdirectory as writeChild lays it
+    // out; the directory's place.
+    template <typename Map, typename WriteChild>
+    size_t writeDirectory(const Map& map, WriteChild writeChild) {
+        const size_t named = namedCount(map);
+        const size_t at = directory(named, map.size() - named);
         size_t entry = at + kDirectoryBytes;
-        for (const auto& name : names) {
-            put32(out_, entry, nameField(name.first));
+        for (const auto& kv : map) {
+            put32(out_, entry, nameField(kv.first));
             entry += kEntryBytes;
         }
         entry = at + kDirectoryBytes;
-        for (const auto& name : names) {
-            put32(out_, entry + 4,
-                  kIsDirectory | static_cast<uint32_t>(writeLanguages(name.second)));
+        for (const auto& kv : map) {
+            put32(out_, entry + 4, kIsDirectory | static_cast<uint32_t>(writeChild(kv.second)));
             entry += kEntryBytes;
         }
         return at;
     }
 
     void writeRoot() {
-        const size_t at = directory(namedCount(types_), types_.size() - namedCount(types_));
-        size_t entry = at + kDirectoryBytes;
-        for (const auto& type : types_) {
-            put32(out_, entry, nameField(type.first));
-            entry += kEntryBytes;
-        }
-        entry = at + kDirectoryBytes;
-        for (const auto& type : types_) {
-            put32(out_, entry + 4, kIsDirectory | static_cast<uint32_t>(writeNames(type.second)));
-            entry += kEntryBytes;
-        }
+        writeDirectory(types_, [this](const Names& names) {
+            return writeDirectory(
+                names, [this](const Languages& languages) { return writeLanguages(languages); });
+        });
     }
 
     const Types& types_;
