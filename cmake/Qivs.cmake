@@ -48,6 +48,13 @@ function(qivs_runtime_first target)
       -l:libgcc_s.so.1 -Wl,--pop-state)
   endif()
 endfunction()
+# The reserved room in which the platform lays out the PE-form view of a module's import slots
+# (ImageDirectoryEntryToData, index 1): every module has it, and a test program that reads its
+# own imports.
+set(QIVS_IMPORT_VIEW_SOURCE ${CMAKE_CURRENT_LIST_DIR}/ImportView.c)
+function(qivs_import_view target)
+  target_sources(${target} PRIVATE ${QIVS_IMPORT_VIEW_SOURCE})
+endfunction()
 function(qivs_windows_module target filename dir)
   set_target_properties(${target} PROPERTIES
     PREFIX ""
@@ -59,6 +66,22 @@ function(qivs_windows_module target filename dir)
     LIBRARY_OUTPUT_DIRECTORY ${dir})
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   qivs_quick_load(${target})
+  qivs_import_view(${target})
+endfunction()
+
+# The resources of a module (dialog templates, manifests) from their readable source, by
+# tools/resbuild: a PE resource directory in the section ".qivs_rsrc", whose data entries the
+# tool makes count from the module's base once the link has placed the section.
+function(qivs_module_resources target source)
+  get_filename_component(_source ${source} ABSOLUTE)
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${target}_rsrc.c)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND resbuild compile ${_source} ${_out}
+    DEPENDS resbuild ${_source}
+    COMMENT "Laying out the resources of ${target}")
+  target_sources(${target} PRIVATE ${_out})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND resbuild patch $<TARGET_FILE:${target}>)
 endfunction()
 
 # The version resource of a module: its version strings as "name=value" lines in the ELF

@@ -34,6 +34,8 @@ HMODULE LoadLibraryExW(LPCWSTR fileName, HANDLE reserved, DWORD flags);
 HMODULE LoadLibraryA(LPCSTR fileName);
 HMODULE LoadLibraryExA(LPCSTR fileName, HANDLE reserved, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
+// The module's DllMain gets no DLL_THREAD_ATTACH or DLL_THREAD_DETACH from now on.
+BOOL DisableThreadLibraryCalls(HMODULE module);
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 // The program's own file (a null module) is the machine setting "ProgramFile" when it is set,
 // so that a test can place the program on its machine.

@@ -27,8 +27,13 @@ BOOL GlobalUnlock(HGLOBAL block);
 
 // File mappings of open files: a view is shared with the file, so writes through it reach
 // the file.
+constexpr DWORD PAGE_NOACCESS = 0x01;
 constexpr DWORD PAGE_READONLY = 0x02;
 constexpr DWORD PAGE_READWRITE = 0x04;
+constexpr DWORD PAGE_WRITECOPY = 0x08;
+constexpr DWORD PAGE_EXECUTE = 0x10;
+constexpr DWORD PAGE_EXECUTE_READ = 0x20;
+constexpr DWORD PAGE_EXECUTE_READWRITE = 0x40;
 constexpr DWORD FILE_MAP_WRITE = 0x0002;
 constexpr DWORD FILE_MAP_READ = 0x0004;
 constexpr DWORD FILE_MAP_ALL_ACCESS = 0x000F001F;
@@ -45,4 +50,15 @@ HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes, DWORD p
 LPVOID MapViewOfFile(HANDLE mapping, DWORD desiredAccess, DWORD offsetHigh, DWORD offsetLow,
                      SIZE_T bytes);
 BOOL UnmapViewOfFile(LPCVOID view);
+}
+
+extern "C" {
+// Sets the protection of the pages of [address, address + size) and answers the first page's
+// old one; the range must lie in mapped memory (else ERROR_INVALID_ADDRESS).
+BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD newProtect, PDWORD oldProtect);
+// Writes into memory of the current process (the only one it reaches): the whole range must be
+// writable, else ERROR_NOACCESS and nothing is written. An entry of a module's import view
+// (ImageDirectoryEntryToData) written so also redirects the module's calls through it.
+BOOL WriteProcessMemory(HANDLE process, LPVOID baseAddress, LPCVOID buffer, SIZE_T size,
+                        SIZE_T* written);
 }

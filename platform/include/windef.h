@@ -53,6 +53,7 @@ typedef BYTE* PBYTE;
 typedef DWORD* LPDWORD;
 typedef DWORD* PDWORD;
 typedef LONG* PLONG;
+typedef ULONG* PULONG;
 typedef BOOL* LPBOOL;
 typedef void* LPVOID;
 typedef const void* LPCVOID;

@@ -104,6 +104,7 @@ struct LoadedModule {
     long refs = 0;
     bool attached = false;
     bool pinned = false;
+    bool threadCalls = true;             // DisableThreadLibraryCalls clears it
     std::vector<void*> dependencies;     // loaded from the module's own folder
     std::vector<ImageFileClaim> files;   // its own and its dependencies', while loaded
     std::map<std::string, void*> procs;  // exports looked up so far (null: not its own)
@@ -471,6 +472,7 @@ void unload(Loader& ld, HMODULE h) {
         return;
     LoadedModule m = std::move(it->second);
     ld.loaded.erase(it);
+    forgetImageViews(h);
     if (m.attached) {
         if (DllMainProc entry = dllMainOf(m.dl, h))
             entry(reinterpret_cast<HINSTANCE>(h), DLL_PROCESS_DETACH, nullptr);
@@ -707,7 +709,7 @@ void notifyThreadDetach() {
     std::lock_guard<std::recursive_mutex> lock(ld.mutex);
     std::vector<std::pair<HMODULE, void*>> attached;
     for (const auto& kv : ld.loaded) {
-        if (kv.second.attached)
+        if (kv.second.attached && kv.second.threadCalls)
             attached.emplace_back(kv.first, kv.second.dl);
     }
     for (const auto& module : attached) {
@@ -716,6 +718,29 @@ void notifyThreadDetach() {
         if (DllMainProc entry = dllMainOf(module.second, module.first))
             entry(reinterpret_cast<HINSTANCE>(module.first), DLL_THREAD_DETACH, nullptr);
     }
+}
+
+std::recursive_mutex& loaderMutex() {
+    return loader().mutex;
+}
+
+bool hostPathOfBase(HMODULE base, std::string& out) {
+    Loader& ld = loader();
+    std::lock_guard<std::recursive_mutex> lock(ld.mutex);
+    return base && !systemByHandle(ld, base) && hostPathOfModule(ld, base, out);
+}
+
+const std::wstring* systemModuleExporting(const std::string& function, const void* address) {
+    Loader& ld = loader();
+    std::lock_guard<std::recursive_mutex> lock(ld.mutex);
+    for (const auto& kv : ld.system) {
+        const SystemModule& sm = kv.second;
+        auto e = sm.exports.find(std::string_view(function));
+        if (!sm.removed && e != sm.exports.end() && e->second == address &&
+            !sm.removedExports.count(function))
+            return &sm.name;
+    }
+    return nullptr;
 }
 
 bool isSystemModuleHandle(HMODULE module) {
@@ -839,6 +864,19 @@ extern "C" QIVS_PLATFORM_API BOOL FreeLibrary(HMODULE module) {
         return TRUE;
     if (--it->second.refs <= 0)
         unload(ld, module);
+    return TRUE;
+}
+
+extern "C" QIVS_PLATFORM_API BOOL DisableThreadLibraryCalls(HMODULE module) {
+    using namespace platform;
+    Loader& ld = loader();
+    std::lock_guard<std::recursive_mutex> lock(ld.mutex);
+    auto it = ld.loaded.find(module);
+    if (it == ld.loaded.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    it->second.threadCalls = false;
     return TRUE;
 }
 
@@ -1020,17 +1058,19 @@ extern "C" QIVS_PLATFORM_API BOOL GetModuleHandleExW(DWORD flags, LPCWSTR module
 
 namespace {
 platform::SystemModuleRegistrar g_kernel32(
-    L"kernel32.dll", {{"LoadLibraryW", reinterpret_cast<void*>(&LoadLibraryW)},
-                      {"LoadLibraryExW", reinterpret_cast<void*>(&LoadLibraryExW)},
-                      {"LoadLibraryA", reinterpret_cast<void*>(&LoadLibraryA)},
-                      {"LoadLibraryExA", reinterpret_cast<void*>(&LoadLibraryExA)},
-                      {"FreeLibrary", reinterpret_cast<void*>(&FreeLibrary)},
-                      {"GetProcAddress", reinterpret_cast<void*>(&GetProcAddress)},
-                      {"GetModuleFileNameW", reinterpret_cast<void*>(&GetModuleFileNameW)},
-                      {"GetModuleFileNameA", reinterpret_cast<void*>(&GetModuleFileNameA)},
-                      {"GetModuleHandleW", reinterpret_cast<void*>(&GetModuleHandleW)},
-                      {"GetModuleHandleA", reinterpret_cast<void*>(&GetModuleHandleA)},
-                      {"GetModuleHandleExW", reinterpret_cast<void*>(&GetModuleHandleExW)},
-                      {"GetLastError", reinterpret_cast<void*>(&GetLastError)},
-                      {"SetLastError", reinterpret_cast<void*>(&SetLastError)}});
+    L"kernel32.dll",
+    {{"LoadLibraryW", reinterpret_cast<void*>(&LoadLibraryW)},
+     {"LoadLibraryExW", reinterpret_cast<void*>(&LoadLibraryExW)},
+     {"LoadLibraryA", reinterpret_cast<void*>(&LoadLibraryA)},
+     {"LoadLibraryExA", reinterpret_cast<void*>(&LoadLibraryExA)},
+     {"FreeLibrary", reinterpret_cast<void*>(&FreeLibrary)},
+     {"DisableThreadLibraryCalls", reinterpret_cast<void*>(&DisableThreadLibraryCalls)},
+     {"GetProcAddress", reinterpret_cast<void*>(&GetProcAddress)},
+     {"GetModuleFileNameW", reinterpret_cast<void*>(&GetModuleFileNameW)},
+     {"GetModuleFileNameA", reinterpret_cast<void*>(&GetModuleFileNameA)},
+     {"GetModuleHandleW", reinterpret_cast<void*>(&GetModuleHandleW)},
+     {"GetModuleHandleA", reinterpret_cast<void*>(&GetModuleHandleA)},
+     {"GetModuleHandleExW", reinterpret_cast<void*>(&GetModuleHandleExW)},
+     {"GetLastError", reinterpret_cast<void*>(&GetLastError)},
+     {"SetLastError", reinterpret_cast<void*>(&SetLastError)}});
 }  // namespace

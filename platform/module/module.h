@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <mutex>
 #include <string>
 
 #include <windows.h>
@@ -33,6 +34,20 @@ bool systemModuleVersion(const std::wstring& module, DWORD& versionMS, DWORD& ve
 
 // True for the handle of a virtual system module.
 bool isSystemModuleHandle(HMODULE module);
+
+// The loader's lock, which the entry points run under and the image views are built under.
+std::recursive_mutex& loaderMutex();
+
+// The Linux path of a module mapped into the process at base (loaded by us or not); false for
+// anything else, a virtual system module among them.
+bool hostPathOfBase(HMODULE base, std::string& out);
+
+// The name (as registered, "user32.dll") of the virtual system module that exports a function
+// of that name at that address; null when none does. Under the loader's lock.
+const std::wstring* systemModuleExporting(const std::string& function, const void* address);
+
+// Drops what the image views kept of a module that is being unloaded (imagehlp.cpp).
+void forgetImageViews(HMODULE base);
 
 // Calls every attached module's DllMain with DLL_THREAD_DETACH on the calling thread, which is
 // ending.

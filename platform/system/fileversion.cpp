@@ -8,18 +8,20 @@
 // strings. The A forms share the block; their string values are converted to narrow text
 // stored after the wide ones.
 #include <elf.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <cwchar>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <windows.h>
 
+#include "platform/core/elfsections.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
 #include "platform/module/module.h"
@@ -42,41 +44,17 @@ struct BlockHeader {
 static_assert(sizeof(BlockHeader) == 16, "BlockHeader");
 constexpr size_t kStringsStart = sizeof(BlockHeader) + sizeof(VS_FIXEDFILEINFO);
 
-// Reads size bytes at offset of an open file; false when the file is shorter.
-bool readAt(std::ifstream& in, uint64_t offset, void* out, size_t size) {
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
-    return in.good() || (in.eof() && static_cast<size_t>(in.gcount()) == size);
-}
-
 // The text of the section in a 64-bit little-endian ELF file; only its headers and the
 // section are read. False when there is none.
-bool findVersionSection(std::ifstream& in, std::string& text) {
-    Elf64_Ehdr header;
-    if (!readAt(in, 0, &header, sizeof(header)) ||
-        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
-        header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
+bool findVersionSection(int fd, std::string& text) {
+    platform::ElfSections sections;
+    const Elf64_Shdr* section = sections.read(fd) ? sections.find(kSectionName) : nullptr;
+    std::vector<uint8_t> bytes;
+    if (!section || !sections.contents(*section, bytes, 1u << 20))
         return false;
-    std::vector<Elf64_Shdr> sections(header.e_shnum);
-    if (!readAt(in, header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
-        return false;
-    const Elf64_Shdr& names = sections[header.e_shstrndx];
-    for (const Elf64_Shdr& section : sections) {
-        char name[sizeof(kSectionName)] = {};
-        if (!readAt(in, names.sh_offset + section.sh_name, name, sizeof(name)) ||
-            std::memcmp(name, kSectionName, sizeof(kSectionName)) != 0)
-            continue;
-        if (section.sh_size > (1u << 20))
-            return false;
-        text.assign(section.sh_size, '\0');
-        if (!readAt(in, section.sh_offset, &text[0], text.size()))
-            return false;
-        text.resize(std::strlen(text.c_str()));
-        return true;
-    }
-    return false;
+    text.assign(bytes.begin(), bytes.end());
+    text.resize(std::strlen(text.c_str()));
+    return true;
 }
 
 struct VersionStrings {
@@ -199,15 +177,17 @@ std::vector<BYTE> makeBlock(const VersionStrings& strings, bool narrow) {
 
 bool blockOf(LPCWSTR fileName, std::vector<BYTE>& block, bool narrow = false) {
     std::string host;
-    std::ifstream in;
-    if (fileName && platform::toHostPath(fileName, host))
-        in.open(host, std::ios::binary);
-    if (!in) {
+    const int fd = fileName && platform::toHostPath(fileName, host)
+                       ? ::open(host.c_str(), O_RDONLY | O_CLOEXEC)
+                       : -1;
+    if (fd < 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return false;
     }
     std::string text;
-    if (!findVersionSection(in, text)) {
+    const bool found = findVersionSection(fd, text);
+    ::close(fd);
+    if (!found) {
         SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
         return false;
     }

@@ -11,8 +11,8 @@ namespace sampleprinter {
 // the print log records them.
 inline PackageFiles builtPackageFiles() {
     PackageFiles files{QIVS_QIVSGR_MODULE,  QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
-                       QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_QIVSED_MODULE,
-                       kSamplePortFile};
+                       QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_SCRIPTHOOK_MODULE,
+                       QIVS_QIVSED_MODULE,  kSamplePortFile};
     files.printLog = QIVS_PRINTLOG_MODULE;
     return files;
 }
@@ -20,8 +20,9 @@ inline PackageFiles builtPackageFiles() {
 // The package with the recording post-processor in its place, on LPT1:, for tests that read
 // the display list the graphics module writes.
 inline PackageFiles recordingPackageFiles() {
-    return PackageFiles{QIVS_QIVSGR_MODULE,  QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
-                        QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_SPOOL_CAPTURE_MODULE};
+    return PackageFiles{QIVS_QIVSGR_MODULE,       QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
+                        QIVS_JOBCODE_MODULE,      QIVS_RENDERHOOK_MODULE, QIVS_SCRIPTHOOK_MODULE,
+                        QIVS_SPOOL_CAPTURE_MODULE};
 }
 
 }  // namespace sampleprinter

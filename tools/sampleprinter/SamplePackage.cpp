@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "common/foundation/tests/support/SampleDriverData.h"
@@ -37,16 +38,22 @@ bool writeText(const std::wstring& path, const std::string& text) {
     return ok && written == text.size();
 }
 
-// The package's plug-in repository, holding the render hook that hookmodules.json lists. Both
-// settings files name it: the hook loaders of both modules read it, and they share its index
-// cache, which a loader without the repository would rewrite as empty at every lookup.
-bool writePluginRepository(const std::string& renderHook) {
-    std::ifstream in(renderHook, std::ios::binary);
-    const std::string module{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (module.empty())
-        return false;
+// The package's plug-in repository, holding the hook modules that hookmodules.json lists (the
+// render hook and the hook plug-in). Both settings files name it: the hook loaders of both
+// modules read it, and they share its index cache, which a loader without the repository would
+// rewrite as empty at every lookup.
+bool writePluginRepository(const PackageFiles& files) {
+    const std::pair<const char*, std::string> modules[] = {{"renderhook.dll", files.renderHook},
+                                                           {"scripthook.dll", files.scriptHook}};
     testsupport::ZipBuilder zip;
-    zip.file("renderhook.dll", module, testsupport::ZipMethod::Stored);
+    for (const auto& module : modules) {
+        std::ifstream in(module.second, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>()};
+        if (bytes.empty())
+            return false;
+        zip.file(module.first, bytes, testsupport::ZipMethod::Stored);
+    }
     return writeText(driverFolder() + L"plugins.dlz", zip.bytes()) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"Plugin_Repository_Filename",
                         L"plugins.dlz") &&
@@ -154,7 +161,7 @@ bool writePackageData(const PackageFiles& files, std::vector<std::wstring>* name
     if (folder.empty() || !testsupport::SampleModelArchive().write(folder + L"tonvexcd.psz") ||
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
         !writeExtensionList() || !writeCustomisation() || !writePrinterDataSeed() ||
-        !writePluginRepository(files.renderHook) || !writeColourData(&colourFiles) ||
+        !writePluginRepository(files) || !writeColourData(&colourFiles) ||
         !writeCopyGuardPatterns())
         return false;
     *names = {L"tonvexcd.psz", L"QIVSDRV.cfz",       L"plugins.dlz",         L"tonvexcl.ini",

@@ -1,8 +1,8 @@
 // The whole sample driver package installed for printing, as its installer leaves a machine:
 // the graphics module and the printer interface module as the driver's files, the capability
 // database module and the job-code translator beside them, the model and driver data archives,
-// the plug-in repository with the render hook, both settings files, the extension list
-// (finisher, booklet), the customer's customisation document that the printer's
+// the plug-in repository with the render hook and the hook plug-in, both settings files, the
+// extension list (finisher, booklet), the customer's customisation document that the printer's
 // initialisation stores, the maker's print-log library where the edit module loads it from by
 // its bare name, and a printer of the sample model that the printer interface module
 // initialises. The post-processor named in the graphics module's settings is the one given:
@@ -21,6 +21,7 @@ struct PackageFiles {
     std::string capsdbModule;      // tonvexcd.dll
     std::string jobCodeModule;     // qjcode64.dll
     std::string renderHook;        // renderhook.dll, packed into the plug-in repository
+    std::string scriptHook;        // scripthook.dll, packed into the plug-in repository
     std::string postProcessor;     // copied under its own name, named by GraphicsCore_DllName
     std::wstring port = L"LPT1:";  // the printer's port; a full path writes its jobs there
     std::string printLog = "";     // qdrvlg64.dll, copied into the system folder; "" for none

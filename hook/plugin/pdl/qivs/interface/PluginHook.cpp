@@ -1,0 +1,115 @@
+#include "hook/plugin/pdl/qivs/interface/PluginHook.h"
+
+#include <stdexcept>
+
+#include "common/foundation/CriticalSectionLock.h"
+#include "common/foundation/DriverInfo.h"
+#include "common/foundation/ExtensionInfo.h"
+#include "common/foundation/LocalStorage.h"
+#include "common/foundation/ModuleIni.h"
+#include "common/foundation/RegistryAccess.h"
+#include "common/include/HostBlocks.h"
+#include "hook/plugin/pdl/qivs/interface/ListDialogController.h"
+
+PluginHook::PluginHook(void* hostValue, HMODULE hostInstance, PrinterHandle* printer, int32_t mode,
+                       int32_t builderNumber)
+    : hostValue_(hostValue),
+      hostInstance_(hostInstance),
+      printer_(printer),
+      mode_(mode),
+      builderNumber_(builderNumber) {}
+
+PluginHook::~PluginHook() = default;
+
+void PluginHook::setName(const wchar_t* name) {
+    if (name)
+        name_ = name;
+}
+
+std::wstring PluginHook::getName() const {
+    return name_;
+}
+
+void* PluginHook::getHostValue() const {
+    return hostValue_;
+}
+
+PrinterHandle* PluginHook::getPrinterHandle() const {
+    return printer_;
+}
+
+HMODULE PluginHook::getHostInstance() const {
+    return hostInstance_;
+}
+
+std::shared_ptr<FeatureSet> PluginHook::getFeatureSet() const {
+    return featureSet_;
+}
+
+std::shared_ptr<ListDialogController> PluginHook::createDialog(HWND, MetaDataIF*, const wchar_t*) {
+    // The list dialogs come with their stores.
+    return nullptr;
+}
+
+void PluginHook::initialize(LangDB* langDB, PaperDB* paperDB,
+                            const std::shared_ptr<HostCallbacks>& callbacks) {
+    if (initialized_)
+        return;
+    if (buildEnvironment(langDB, paperDB, callbacks))
+        featureSet_ = buildFeatureSet(paperDB, langDB, callbacks);
+    initialized_ = true;
+}
+
+void PluginHook::resetInitialized() {
+    initialized_ = false;
+}
+
+void PluginHook::beginDialogPhase() {
+    inDialogPhase_ = true;
+}
+
+void PluginHook::endDialogPhase() {
+    inDialogPhase_ = false;
+}
+
+bool PluginHook::inDialogPhase() const {
+    return inDialogPhase_;
+}
+
+bool PluginHook::isInitialized() const {
+    return initialized_;
+}
+
+bool PluginHook::buildEnvironment(LangDB*, PaperDB*, const std::shared_ptr<HostCallbacks>&) {
+    try {
+        auto* lock = static_cast<CriticalSectionLock*>(hostValue_);
+        driverInfo_.reset(DriverInfo::create(lock, hostInstance_, printer_));
+        if (!driverInfo_)
+            throw std::runtime_error("Bad Allocation");
+        ExtensionInfo extensions(hostInstance_, printer_);
+        const std::vector<std::wstring> names = extensions.getNames();
+        const std::wstring archive =
+            ModuleIni::getDataFilePath(hostInstance_, DataFileKind::archive);
+        const std::wstring printerFolder = getPrinterDirectoryName(printer_, lock);
+        localStorage_.reset(LocalStorage::create(driverInfo_->getDriverName(), printerFolder,
+                                                 archive, names, L"cfz"));
+        // The entry stores join here as they come.
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::shared_ptr<FeatureSet> PluginHook::buildFeatureSet(PaperDB*, LangDB*,
+                                                        const std::shared_ptr<HostCallbacks>&) {
+    // No feature group is built yet: a hook without features has no feature set.
+    return nullptr;
+}
+
+int32_t PluginHook::modeOfFlags(DWORD flags) {
+    if (flags & 0x1)
+        return 2;
+    if (flags & 0x8)
+        return 1;
+    return 0;
+}
