@@ -97,11 +97,16 @@ inline uint32_t framingU32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// The whole length of the record whose fixed head (kFraming.of[head[0]].fixed bytes, all of
-// them at hand) is at head; false when the head gives a length shorter than the head itself,
-// which would be read past its end.
-inline bool framedLength(const uint8_t* head, uint64_t* length) {
-    const Framing f = kFraming.of[head[0]];
+// The ids of the stream items (0xF0 to 0xF7): they frame the edit module's input; a page's
+// drawing data holds none.
+constexpr bool isStreamItem(uint8_t id) {
+    return id >= 0xF0 && id <= 0xF7;
+}
+
+// The whole length of the record framed by f whose fixed head (f.fixed bytes, all of them at
+// hand) is at head; false when the head gives a length shorter than the head itself, which
+// would be read past its end.
+inline bool framedLength(const Framing& f, const uint8_t* head, uint64_t* length) {
     uint64_t whole = f.fixed;
     switch (f.field) {
         case SizeField::None:
@@ -129,6 +134,11 @@ inline bool framedLength(const uint8_t* head, uint64_t* length) {
         return false;
     *length = whole;
     return true;
+}
+
+// The same by the table's framing of the head's id.
+inline bool framedLength(const uint8_t* head, uint64_t* length) {
+    return framedLength(kFraming.of[head[0]], head, length);
 }
 
 }  // namespace DisplayList

@@ -264,13 +264,20 @@ int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t le
     return fillSpill(ctx);
 }
 
+// A stream item in a page's data is taken as its id alone, which no handler takes: the page
+// fails there instead of waiting for the item's body.
+inline DisplayList::Framing framingOf(BYTE id) {
+    return DisplayList::isStreamItem(id) ? DisplayList::Framing{0, DisplayList::SizeField::None}
+                                         : DisplayList::kFraming.of[id];
+}
+
 size_t headLength(BYTE id) {
-    return DisplayList::kFraming.of[id].fixed;
+    return framingOf(id).fixed;
 }
 
 // A record shorter than its own head would be read past its end: false.
 inline bool lengthWithHead(const BYTE* head, uint64_t* length) {
-    return DisplayList::framedLength(head, length);
+    return DisplayList::framedLength(framingOf(head[0]), head, length);
 }
 
 int malformedHead() {
