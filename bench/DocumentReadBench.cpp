@@ -109,10 +109,11 @@ std::vector<BYTE> lockDocument(int n) {
     return bytes(xml + "</featurelock></rcf>");
 }
 
-std::vector<BYTE> modifyDocument(int n) {
+// n items, each named once, or all of them named after the first kOptions features.
+std::vector<BYTE> modifyDocument(int n, bool repeated = false) {
     std::string xml = "<rcf version='1.0'><modifyitem>";
     for (int i = 0; i < n; ++i) {
-        xml += "<item name='" + itemName(i) + "'>";
+        xml += "<item name='" + itemName(repeated ? i % kOptions : i) + "'>";
         for (int k = 0; k < kOptions; ++k) {
             xml += "<pickone name='" + optionName(k) + "'><datavalue id='0' value='" +
                    std::to_string(10 + k) + "'/></pickone>";
@@ -181,6 +182,16 @@ void ApplyModifiedItems(benchmark::State& state) {
     });
 }
 BENCHMARK(ApplyModifiedItems)->Arg(125)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The same features modified by many entries each.
+void ApplyRepeatedModifiedItems(benchmark::State& state) {
+    const std::vector<BYTE> document = modifyDocument(static_cast<int>(state.range(0)), true);
+    readOverModels(state, [&](CapsModel* model, int) {
+        RcfApplier applier;
+        return applier.applyModifyItems(model, document);
+    });
+}
+BENCHMARK(ApplyRepeatedModifiedItems)->Arg(125)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void InstallActionData(benchmark::State& state) {
     std::unique_ptr<XmlDocument> document =

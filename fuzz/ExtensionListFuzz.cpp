@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             info.getEntry(name);
     }
     ExtensionInfo cached(g_module, L"QIVS Fuzz");
-    if (cached.getNames().size() > fromList.size() + 1)
+    if (cached.getNames() != fromList)
         __builtin_trap();
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "common/foundation/ByteBuffer.h"
 #include "common/foundation/CallMemo.h"
@@ -153,20 +155,23 @@ void ExtensionInfo::buildFromList(const std::wstring& listPath, const std::wstri
     for (const Json::Value& element : root) {
         if (!element.isObject())
             continue;
-        Json::Value::Members members = element.getMemberNames();  // ascending UTF-8 order
-        uint64_t memberCount = members.size();
+        // Only string members are kept, in the list and in its cache alike: a member of another
+        // kind cached as an empty text would come back from the cache as a pair, a number
+        // "name" as an extension named "".
+        std::vector<std::pair<std::wstring, std::wstring>> pairs;
+        for (const std::string& member : element.getMemberNames()) {  // ascending UTF-8 order
+            const Json::Value& value = element[member];
+            if (value.isString())
+                pairs.emplace_back(StringUtil::utf8ToWide(member),
+                                   StringUtil::utf8ToWide(value.asString()));
+        }
+        uint64_t memberCount = pairs.size();
         buffer.putU64(&memberCount);
         Entry entry;
-        for (const std::string& member : members) {
-            const Json::Value& value = element[member];
-            std::wstring key = StringUtil::utf8ToWide(member);
-            std::wstring text;
-            if (value.isString()) {
-                text = StringUtil::utf8ToWide(value.asString());
-                entry.emplace(key, text);
-            }
+        for (const auto& [key, text] : pairs) {
             buffer.writeString(key);
             buffer.writeString(text);
+            entry.emplace(key, text);
         }
         addEntry(std::move(entry));
     }

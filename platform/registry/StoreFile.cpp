@@ -12,7 +12,6 @@
 
 #include <windows.h>
 
-#include "platform/core/filehead.h"
 #include "platform/core/root.h"
 #include "platform/registry/StoreFile.h"
 
@@ -115,12 +114,22 @@ void putU64(unsigned char* b, uint64_t v) {
         b[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
 }
 
-// The counts as the lock file holds them, read through its shared mapping: no system call.
-// A read that races a writer's update sees moved counts and takes the locked way.
-Counts readCounts(const volatile unsigned char* mapped) {
-    unsigned char b[16];
-    for (int i = 0; i < 16; ++i)
-        b[i] = mapped[i];
+// The counts as the lock file holds them. They are read with a call, not through a mapping:
+// any process may cut the file, and a mapped read past its end would kill the reader. Bytes
+// the file lacks read as zero counts: an empty file is a store never written, one of the write
+// count alone the first layout. A read that races a writer's update sees moved counts and
+// takes the locked way.
+Counts readCounts(int lockFd) {
+    unsigned char b[16] = {};
+    size_t got = 0;
+    while (got < sizeof b) {
+        const ssize_t n = ::pread(lockFd, b + got, sizeof b - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
     return Counts{getU64(b), getU64(b + 8)};
 }
 
@@ -163,12 +172,12 @@ void fillFileMarks(FileStamp& s, const struct stat& st) {
     s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000ll + st.st_mtim.tv_nsec;
 }
 
-// The counts of the lock file this process keeps open (see currentLock).
-const volatile unsigned char* lockCounts();
+// The lock file this process keeps open (see currentLock).
+int keptLockFd();
 
-FileStamp stampOf(const std::string& path, const volatile unsigned char* counts) {
+FileStamp stampOf(const std::string& path, int lockFd) {
     FileStamp s;
-    s.counts = readCounts(counts);
+    s.counts = readCounts(lockFd);
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
         fillFileMarks(s, st);
@@ -261,7 +270,7 @@ bool save(const std::string& file, int lockFd, ChangeBlock& block) {
             return false;
         ++g_cache.contents.blocks;
     }
-    g_cache.stamp = stampOf(file, lockCounts());
+    g_cache.stamp = stampOf(file, keptLockFd());
     return true;
 }
 
@@ -290,33 +299,22 @@ int openLock(const std::string& lockFile, const std::string& dir) {
     return lockFd;
 }
 
-// The lock file stays open between transactions (a job makes hundreds), its counts mapped
-// shared. It is opened again when its file was removed (with the machine), and in a forked
-// child: a flock on the parent's open file would not keep the two apart.
+// The lock file stays open between transactions (a job makes hundreds). It is opened again when its
+// file was removed (with the machine), and in a forked child: a flock on the parent's open file
+// would not keep the two apart.
 struct OpenLock {
     std::string path;
     int fd = -1;
     pid_t process = 0;
-    unsigned char* counts = nullptr;  // the first 16 bytes of the file
 };
 
 OpenLock g_lock;  // under g_mutex
 
-const size_t kCountsSize = 16;
-
-const volatile unsigned char* lockCounts() {
-    return g_lock.counts;
-}
-
-// Maps the counts of an open lock file; a new or first-layout file (the write count alone)
-// is grown to their full size, and the bytes added read as zero counts, which is what they
-// meant.
-unsigned char* mapCounts(int fd) {
-    return static_cast<unsigned char*>(mapFileHead(fd, kCountsSize, false));
+int keptLockFd() {
+    return g_lock.fd;
 }
 
 void closeLock() {
-    unmapFileHead(g_lock.counts, kCountsSize);
     if (g_lock.fd >= 0)
         ::close(g_lock.fd);
     g_lock = OpenLock();
@@ -341,12 +339,7 @@ int currentLock(const std::string& dir) {
     int fd = openLock(lockFile, dir);
     if (fd < 0)
         return -1;
-    unsigned char* counts = mapCounts(fd);
-    if (!counts) {
-        ::close(fd);
-        return -1;
-    }
-    g_lock = OpenLock{lockFile, fd, static_cast<pid_t>(GetCurrentProcessId()), counts};
+    g_lock = OpenLock{lockFile, fd, static_cast<pid_t>(GetCurrentProcessId())};
     return fd;
 }
 
@@ -385,7 +378,7 @@ bool readCurrent(const std::string& lockFile, const std::string& file,
     if (!g_cache.root || g_cache.file != file || !g_cache.stamp.exists || !keptLock(lockFile))
         return false;
     FileStamp now;
-    now.counts = readCounts(lockCounts());
+    now.counts = readCounts(keptLockFd());
     if (!(now.counts == g_cache.stamp.counts))
         return false;
     struct stat st;
@@ -444,7 +437,7 @@ LONG transact(bool write, const std::function<LONG(Key& root)>& f) {
     }
 
     LONG result = ERROR_REGISTRY_CORRUPT;
-    if (catchUp(file, stampOf(file, lockCounts()))) {
+    if (catchUp(file, stampOf(file, keptLockFd()))) {
         ChangeBlock block;
         result = runRecorded(f, block);
         if (!block.empty()) {
@@ -468,7 +461,7 @@ std::string storeMark() {
         return std::string();
     while (::flock(lockFd, LOCK_SH) != 0 && errno == EINTR) {
     }
-    const FileStamp s = stampOf(paths.file, lockCounts());
+    const FileStamp s = stampOf(paths.file, keptLockFd());
     ::flock(lockFd, LOCK_UN);
     return std::to_string(s.counts.writes) + ":" + std::to_string(s.counts.snapshots) + ":" +
            std::to_string(s.exists) + ":" + std::to_string(s.dev) + ":" + std::to_string(s.ino) +

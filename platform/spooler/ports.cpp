@@ -20,6 +20,7 @@
 #include "platform/core/faults.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
+#include "platform/files/filesystem.h"
 #include "platform/spooler/xcv.h"
 
 namespace platform::spooler {
@@ -321,7 +322,9 @@ std::unique_ptr<PortTransport> openPort(const std::wstring& port, DWORD* error) 
     if (portFileOf(port, file)) {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) {
-            *error = ERROR_PATH_NOT_FOUND;
+            // A file being made is missing only when its folder is.
+            *error = errno == ENOENT ? DWORD{ERROR_PATH_NOT_FOUND}
+                                     : platform::errorFromErrno(errno, true);
             return nullptr;
         }
         transport = std::make_unique<FilePort>(fd);

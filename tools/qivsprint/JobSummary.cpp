@@ -1,5 +1,8 @@
 #include "tools/qivsprint/JobSummary.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPagePng.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 
@@ -54,6 +57,12 @@ void printJobSummary(std::ostream& out, const JobSummary& s) {
 
 bool writePages(const std::vector<uint8_t>& job, const std::string& folder,
                 std::vector<std::string>* written, std::string* error) {
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        *error = "cannot make the folder " + folder + ": " + made.message();
+        return false;
+    }
     bool ok = true;
     QivsStream::RenderOptions options;
     options.onPage = [&](size_t index, QivsStream::PagePicture&& page) {

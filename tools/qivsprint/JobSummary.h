@@ -30,7 +30,8 @@ struct JobSummary {
 
 void printJobSummary(std::ostream& out, const JobSummary& summary);
 // The job's pages drawn and written as folder/page-N.png, each as it ends, so that one page
-// picture is held at a time; the files written, or false with the reason.
+// picture is held at a time; the folder (and those above it) made when missing. The files
+// written, or false with the reason.
 bool writePages(const std::vector<uint8_t>& job, const std::string& folder,
                 std::vector<std::string>* written, std::string* error);
 

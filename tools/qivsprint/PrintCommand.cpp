@@ -48,10 +48,12 @@ bool printPages(PrintJob& job, const Document& document, std::string& error) {
 
 }  // namespace
 
-PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
-                          const Document& document, bool readStream, const std::wstring& output) {
+namespace {
+
+// The job printed; what it left is the caller's to take.
+PrintResult printJob(const std::wstring& printerName, const JobOptions& options,
+                     const Document& document) {
     PrintResult result;
-    DeleteFileW(output.c_str());
     DeleteFileW(L"C:\\spoolcapture.log");
     PrintJob job(printerName, options);
     if (!job.isReady()) {
@@ -69,11 +71,28 @@ PrintResult printDocument(const std::wstring& printerName, const JobOptions& opt
     result.error = !error.empty() ? error : job.error();
     result.pages = job.pagesPrinted();
     result.failedCalls = job.failedCalls();
+    return result;
+}
+
+}  // namespace
+
+PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
+                          const Document& document, bool readStream, const std::wstring& output) {
+    DeleteFileW(output.c_str());
+    PrintResult result = printJob(printerName, options, document);
     WIN32_FILE_ATTRIBUTE_DATA file{};
     if (GetFileAttributesExW(output.c_str(), GetFileExInfoStandard, &file))
         result.streamBytes = uint64_t{file.nFileSizeHigh} << 32 | file.nFileSizeLow;
     if (readStream)
         StorageFileAccess::readFile(output, result.stream);
+    return result;
+}
+
+PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
+                          const Document& document, PortCapture& port) {
+    PrintResult result = printJob(printerName, options, document);
+    port.take(&result.stream);
+    result.streamBytes = result.stream.size();
     return result;
 }
 

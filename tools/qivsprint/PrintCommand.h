@@ -9,6 +9,7 @@
 
 #include "tools/qivsprint/BenchPages.h"
 #include "tools/qivsprint/PrintJob.h"
+#include "tools/qivsprint/PrinterPort.h"
 
 namespace qivsprint {
 
@@ -39,5 +40,8 @@ struct PrintResult {
 PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
                           const Document& document, bool readStream = true,
                           const std::wstring& output = kCapturedStream);
+// The same, the job taken as the printer's port received it.
+PrintResult printDocument(const std::wstring& printerName, const JobOptions& options,
+                          const Document& document, PortCapture& port);
 
 }  // namespace qivsprint

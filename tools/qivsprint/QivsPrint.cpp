@@ -1,6 +1,7 @@
 // Prints a document on the sample printer of the stand-in machine as an application does,
 // through the stand-in engine's GDI calls, the graphics module and the post-processor, and
-// tells what left through the printer's port (a file of the machine): the reference decoder
+// tells what left through the printer's port (the file a local port names, or what a raw
+// TCP/IP port of the loopback address sent to a listener of the tool's own): the reference decoder
 // reads the QIVS job back and draws its pages, which --png writes as pictures. The sample
 // package is installed first when the printer is not there yet.
 //
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include "common/foundation/StringUtil.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
+#include "tools/qivsprint/PrinterPort.h"
 #include "tools/qivsprint/StreamSummary.h"
 #include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
@@ -211,17 +214,29 @@ bool moveJobTo(const std::wstring& port, const std::wstring& out) {
 }
 
 // The job left in the port's file, moved to --out when asked: the job is written once, and
-// moving it costs nothing on one file system (across two it is copied). It is not read back.
-int tellSize(const Command& command, const PrintResult& result) {
-    const std::wstring port = sampleprinter::kSamplePortFile;
-    std::cout << "The printer job is " << StringUtil::wideToUtf8(port)
-              << " on the stand-in machine (the printer's port), " << result.streamBytes
-              << " bytes";
-    const bool moved = command.out.empty() || moveJobTo(port, machinePath(command.out));
-    if (!command.out.empty() && moved)
-        std::cout << ", moved to " << command.out;
+// moving it costs nothing on one file system (across two it is copied). A job a TCP/IP port
+// received is written there. It is not read back.
+int tellSize(const Command& command, const PrintResult& result, const PrinterPort& port,
+             bool inFile) {
+    std::cout << "The printer job is " << (inFile ? "" : "what ") << port.describe()
+              << (inFile ? "" : " received") << " on the stand-in machine (the printer's port), "
+              << result.streamBytes << " bytes";
+    bool kept = true;
+    if (!command.out.empty())
+        kept = inFile ? moveJobTo(port.name, machinePath(command.out))
+                      : copyStream(result.stream, command.out);
+    if (!command.out.empty() && kept)
+        std::cout << ", " << (inFile ? "moved" : "written") << " to " << command.out;
     std::cout << ".\n";
-    return result.printed && moved ? 0 : 1;
+    return result.printed && kept ? 0 : 1;
+}
+
+// The printer's port, ready to take the job.
+std::unique_ptr<PortCapture> portOf(const std::wstring& printer, PrinterPort* port,
+                                    std::string* error) {
+    if (!printerPort(printer, port, error))
+        return nullptr;
+    return capturePort(*port, error);
 }
 
 int fail(const std::string& what) {
@@ -259,8 +274,16 @@ int run(int argc, char** argv) {
     if (!installIfMissing(command.printer))
         return fail("cannot install the sample printer (error " + std::to_string(GetLastError()) +
                     ")");
-    const PrintResult result = printDocument(command.printer, command.options, command.document,
-                                             command.decode, sampleprinter::kSamplePortFile);
+    PrinterPort port;
+    std::string portError;
+    std::unique_ptr<PortCapture> capture = portOf(command.printer, &port, &portError);
+    if (!capture)
+        return fail(portError);
+    // An undecoded job in a file stays there, unread.
+    const bool inFile = capture->isFile() && !command.decode;
+    const PrintResult result =
+        inFile ? printDocument(command.printer, command.options, command.document, false, port.name)
+               : printDocument(command.printer, command.options, command.document, *capture);
     std::cout << "Job settings: " << jobSettings(command.options, command.pagesPerSheet) << ".\n";
     std::cout << "Printed \"" << StringUtil::wideToUtf8(command.document.name) << "\" on \""
               << StringUtil::wideToUtf8(command.printer) << "\": " << result.pages
@@ -269,11 +292,14 @@ int run(int argc, char** argv) {
     if (!result.printed)
         std::cout << "  the job failed: " << result.error << "\n";
     printFailedCalls(std::cout, result.failedCalls);
+    if (result.streamBytes == 0)
+        return fail("no job reached the printer's port " + port.describe());
     if (!command.decode)
-        return tellSize(command, result);
+        return tellSize(command, result, port, inFile);
     // The structure is read; the pages are drawn only for their pictures, one at a time.
     const JobSummary summary = JobSummary::of(result.stream, false);
-    std::cout << "The printer job is " << StringUtil::wideToUtf8(sampleprinter::kSamplePortFile)
+    std::cout << "The printer job is " << (capture->isFile() ? "" : "what ") << port.describe()
+              << (capture->isFile() ? "" : " received")
               << " on the stand-in machine (the printer's port)";
     if (!command.out.empty() && copyStream(result.stream, command.out))
         std::cout << ", copied to " << command.out;

@@ -144,23 +144,34 @@ TEST_F(Extensions, ElementsThatNameNoExtension) {
         {"version": "9"},
         {"name": "a", "level": 3, "x": "1"},
         {"name": "a", "x": "2"},
-        {"name": "b"}
+        {"name": "b"},
+        {"name": 1, "y": "2"},
+        {"name": ["c"]}
     ])");
     for (int pass = 0; pass < 2; ++pass) {  // from the list, then from the cache
         ExtensionInfo info(module, driverName);
         EXPECT_EQ(info.getNames(), (std::vector<std::wstring>{L"a", L"a", L"b"})) << pass;
         EXPECT_EQ(info.getValue(L"a", L"x"), L"1") << pass;
         EXPECT_TRUE(info.getEntry(L"b").empty()) << pass;
-        // A number member: left out when built from the list, empty when read from the cache.
-        EXPECT_EQ(info.getEntry(L"a").count(L"level"), pass == 0 ? 0u : 1u) << pass;
+        // Members that are not strings are left out, read from the list or from its cache.
+        EXPECT_EQ(info.getEntry(L"a").count(L"level"), 0u) << pass;
+        EXPECT_TRUE(info.getEntry(L"").empty()) << pass;
     }
     uint64_t n = 0;
     std::vector<Record> records;
     ASSERT_TRUE(readCache(n, records));
-    EXPECT_EQ(n, 4u);
-    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(n, 6u);
+    ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[0], (Record{{L"version", L"9"}}));
-    EXPECT_EQ(records[1], (Record{{L"level", L""}, {L"name", L"a"}, {L"x", L"1"}}));
+    EXPECT_EQ(records[1], (Record{{L"name", L"a"}, {L"x", L"1"}}));
+    EXPECT_EQ(records[4], (Record{{L"y", L"2"}}));
+    EXPECT_EQ(records[5], Record{});
+}
+
+TEST_F(Extensions, AListOfNoStringNameGivesNoExtensionFromItsCacheEither) {
+    writeList(R"([{"name": 1}])");
+    for (int pass = 0; pass < 2; ++pass)  // from the list, then as its cache stands
+        EXPECT_TRUE(ExtensionInfo(module, driverName).getNames().empty()) << pass;
 }
 
 TEST_F(Extensions, ListsThatGiveNoCacheOrAreReadEveryTime) {

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include <boost/lexical_cast.hpp>
 
@@ -37,8 +38,14 @@ bool RcfApplier::applyModifyItems(CapsModel* model, const RcfDocument* rcf) {
     if (!model || !rcf)
         return false;
     const std::vector<XmlNode> nodes = rcf->select(kModifyItems);
+    // One query takes every entry of a name at once, and what it sets does not depend on what
+    // was set before: a name met again is done already (reading it again for each of n entries
+    // cost n^2, its options n^3).
+    std::set<std::wstring> done;
     for (const XmlNode& node : nodes) {
         const std::wstring name = node.attribute(L"name").text();
+        if (!done.insert(name).second)
+            continue;
         modifyItem(*rcf, name, node, kModifyItems + RcfDocument::attributePredicate(L"name", name),
                    model);
     }
@@ -88,9 +95,10 @@ void RcfApplier::modifyPickOne(const RcfDocument& document, const std::wstring& 
                                PickOneItem* item) {
     const std::wstring path = query + L"/pickone";
     const std::vector<PoeItem*> options = item->copyOptions();
+    std::set<std::wstring> done;  // an option's values come from all its entries at once
     for (const XmlNode& node : document.select(path)) {
         const ConditionValue name = node.attribute(L"name");
-        if (!name.present())
+        if (!name.present() || !done.insert(name.text()).second)
             continue;
         // The trailing "/" makes "//datavalue": values at any depth below the option element.
         DataValueList values =

@@ -363,6 +363,35 @@ TEST(RegistryStore, ALockFileOfTheWriteCountAloneIsReadAndExtended) {
     EXPECT_EQ(counts.substr(0, 8), expected) << "the write count went on from the old one";
 }
 
+// Any process may cut the lock file: one that has it open reads the store as before, the cut
+// counts as no write, and the next write is seen by every reader.
+TEST(RegistryStore, ALockFileCutUnderAReaderIsReadAsEmpty) {
+    HKEY k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\CutLock");
+    ASSERT_EQ(setDword(k, L"v", 1), ERROR_SUCCESS);
+    RegCloseKey(k);
+    const std::string lockFile = platform::rootDirectory() + "/.machine/registry.lock";
+    for (off_t length : {0, 5}) {
+        EXPECT_TRUE(inFreshChild([&] {
+            DWORD v = 0;
+            if (readDword(L"SOFTWARE\\CutLock", L"v", v) != ERROR_SUCCESS || v != 1)
+                return false;
+            if (::truncate(lockFile.c_str(), length) != 0)
+                return false;
+            v = 0;
+            return readDword(L"SOFTWARE\\CutLock", L"v", v) == ERROR_SUCCESS && v == 1;
+        })) << "cut to "
+            << length;
+    }
+    k = create(HKEY_LOCAL_MACHINE, L"SOFTWARE\\CutLock");
+    ASSERT_EQ(setDword(k, L"v", 2), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_TRUE(inFreshChild([] {
+        DWORD v = 0;
+        return readDword(L"SOFTWARE\\CutLock", L"v", v) == ERROR_SUCCESS && v == 2;
+    }));
+    EXPECT_EQ(readFile(lockFile).size(), 16u);
+}
+
 TEST(RegistryStore, KeyLookupsFoldAsciiAndLatin1CapitalsOnly) {
     platform::registry::Key root;
     platform::registry::Key* child = root.addChild(L"Caf\u00c9 Printers");

@@ -323,3 +323,33 @@ TEST(PortTransport, FilePortRefusingHeldBytesFailsTheJobsEnd) {
     EXPECT_EQ(job(h, third).status, JOB_STATUS_ERROR);
     ClosePrinter(h);
 }
+
+// A port whose file cannot be made fails the job's start with the error the file system met.
+TEST(PortTransport, AFilePortThatCannotBeOpenedAnswersWhyAtTheJobsStart) {
+    CreateDirectoryW(L"C:\\out", nullptr);
+    CreateDirectoryW(L"C:\\out\\folder.prn", nullptr);
+    std::ofstream(platform::hostPath(L"C:\\out\\plain.txt")) << "a file";
+    struct Case {
+        const wchar_t* port;
+        DWORD error;
+    } cases[] = {
+        {L"C:\\missing\\job.prn", ERROR_PATH_NOT_FOUND},
+        {L"C:\\out\\plain.txt\\job.prn", ERROR_PATH_NOT_FOUND},
+        {L"C:\\out\\folder.prn", ERROR_ACCESS_DENIED},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        platform::PrinterSetup s;
+        s.printerName = L"Unopened " + std::to_wstring(++n);
+        s.driverName = L"QIVS Universal";
+        s.portName = c.port;
+        ASSERT_TRUE(platform::addPrinter(s));
+        PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE h = nullptr;
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(s.printerName.c_str()), &h, &d));
+        SetLastError(0);
+        EXPECT_EQ(startJob(h), 0u);
+        EXPECT_EQ(GetLastError(), c.error) << platform::hostPath(c.port);
+        ClosePrinter(h);
+    }
+}

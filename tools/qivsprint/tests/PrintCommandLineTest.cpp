@@ -4,7 +4,10 @@
 // holds the whole job.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,11 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include "platform/testing/PrinterSetup.h"
+#include "tools/sampleprinter/BuiltPackage.h"
 
 namespace {
 
@@ -132,5 +140,76 @@ TEST(PrintCommandLineTest, OutPutsTheUndecodedJobInTheFileNamedFromTheCurrentFol
     EXPECT_TRUE(readAll(std::string(folder) + "/copy") == job) << "the same job, decoded";
     unlink(file.c_str());
     unlink((std::string(folder) + "/copy").c_str());
+    rmdir(folder);
+}
+
+namespace {
+
+// A port number of the loopback address that nothing listens on.
+uint16_t freeLoopbackPort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    const bool ok = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) == 0;
+    if (s >= 0)
+        ::close(s);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+bool installOn(const std::wstring& printer, const std::wstring& port) {
+    sampleprinter::PackageFiles files = sampleprinter::builtPackageFiles();
+    files.port = port;
+    return sampleprinter::installSamplePackage(files, printer);
+}
+
+}  // namespace
+
+// The job is read where the printer's port puts it: the file a local port names, or what a raw
+// TCP/IP port sends to the loopback address; a port whose bytes cannot be seen is no job.
+TEST(PrintCommandLineTest, TheJobIsReadFromThePortThePrinterHas) {
+    char folder[] = "/tmp/qivsprint-port.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    CreateDirectoryW(L"C:\\out", nullptr);
+    ASSERT_TRUE(installOn(L"Office Elsewhere", L"C:\\out\\elsewhere.prn")) << GetLastError();
+    const uint16_t tcp = freeLoopbackPort();
+    ASSERT_NE(tcp, 0);
+    platform::TcpIpPortSetup port;
+    port.portName = L"IP_127.0.0.1_" + std::to_wstring(tcp);
+    port.ipAddress = L"127.0.0.1";
+    port.portNumber = tcp;
+    ASSERT_TRUE(platform::addTcpIpPort(port));
+    ASSERT_TRUE(installOn(L"Office Network", port.portName)) << GetLastError();
+    ASSERT_TRUE(installOn(L"Office Parallel", L"LPT1:")) << GetLastError();
+
+    struct Case {
+        const char* printer;
+        bool decode;
+        const char* says;
+    } cases[] = {
+        {"Office Elsewhere", true, "The printer job is C:\\out\\elsewhere.prn"},
+        {"Office Elsewhere", false, "The printer job is C:\\out\\elsewhere.prn"},
+        {"Office Network", true, "received on the stand-in machine"},
+        {"Office Network", false, "received on the stand-in machine"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--printer", c.printer, "--bench", "text", "--out", "job"};
+        if (!c.decode)
+            args.push_back("--no-decode");
+        const CommandRun run = qivsprint(args, folder);
+        ASSERT_EQ(run.status, 0) << c.printer << "\n" << run.output;
+        EXPECT_TRUE(says(run, c.says)) << run.output;
+        if (c.decode)
+            EXPECT_TRUE(says(run, "the decoder read the whole job")) << run.output;
+        const std::string job = readAll(std::string(folder) + "/job");
+        EXPECT_EQ(job.compare(0, 9, "\x1b%-12345X"), 0) << c.printer << ": the job begins there";
+        EXPECT_TRUE(says(run, " " + std::to_string(job.size()) + " bytes")) << run.output;
+    }
+    const CommandRun parallel =
+        qivsprint({"--printer", "Office Parallel", "--bench", "text", "--out", "job"}, folder);
+    EXPECT_EQ(parallel.status, 1) << parallel.output;
+    unlink((std::string(folder) + "/job").c_str());
     rmdir(folder);
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -210,9 +212,21 @@ TEST_F(PrintPathTest, APicturesFileIsWrittenForEachPageOfTheJob) {
         std::remove(written[i].c_str());
     }
     rmdir(folder);
+    // A folder that is not there is made, with the folders above it; one that cannot be made
+    // (below a file) fails before any page is drawn.
     written.clear();
-    EXPECT_FALSE(writePages(result.stream, std::string(folder) + "/gone", &written, &error));
+    const std::string deeper = std::string(folder) + "/gone/pages";
+    ASSERT_TRUE(writePages(result.stream, deeper, &written, &error)) << error;
+    EXPECT_EQ(written.size(), 2u);
+    for (const std::string& w : written)
+        std::remove(w.c_str());
+    written.clear();
+    const std::string file = std::string(folder) + "/gone/file";
+    std::ofstream(file) << "a file";
+    EXPECT_FALSE(writePages(result.stream, file + "/pages", &written, &error));
+    EXPECT_NE(error.find("cannot make the folder"), std::string::npos) << error;
     EXPECT_TRUE(written.empty());
+    std::filesystem::remove_all(folder);
 }
 
 // A photograph over the whole page is printed, not lost: its job sends it in every band and its

@@ -241,6 +241,28 @@ TEST_F(RcfApplierTest, ModifiedDataValuesOfOptions) {
     }
 }
 
+// An item named again adds nothing of its own: the first string of all the entries of its name
+// decides, and an option takes the data values of all its entries under all of them.
+TEST_F(RcfApplierTest, AnItemNamedAgainTakesWhatAllItsEntriesGiveOnce) {
+    const std::string sections =
+        R"(<modifyitem>)"
+        R"(<item name="usercode"><other min="1"/></item>)"
+        R"(<item name="standardpages_inputtray"><pickone name="tray1">)"
+        R"(<datavalue id="0" value="300"/></pickone></item>)"
+        R"(<item name="usercode"><string min="3"/></item>)"
+        R"(<item name="standardpages_inputtray"><pickone name="tray2">)"
+        R"(<datavalue id="0" value="400"/></pickone><pickone name="tray1">)"
+        R"(<datavalue id="0" value="301"/></pickone></item>)"
+        R"(<item name="usercode"><string min="5" required="yes"/></item>)"
+        R"(</modifyitem>)";
+    EXPECT_TRUE(applier.applyModifyItems(model.get(), rcf(sections)));
+    EXPECT_EQ(limits(item(L"usercode")).front(), "3..8 numeric");
+    EXPECT_EQ(dataValues(item(L"standardpages_inputtray"), L"tray1"),
+              (std::vector<std::wstring>{L"300", L"301"}));
+    EXPECT_EQ(dataValues(item(L"standardpages_inputtray"), L"tray2"),
+              std::vector<std::wstring>{L"400"});
+}
+
 TEST_F(RcfApplierTest, ModificationsOfOtherKindsChangeNothing) {
     const std::string sections = R"(<modifyitem>)"
                                  R"(<item name="copies"><string min="5"/></item>)"

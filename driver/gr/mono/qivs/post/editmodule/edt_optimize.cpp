@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "driver/gr/mono/qivs/displaylist/DisplayListFraming.h"
 #include "driver/gr/mono/qivs/post/editmodule/editmodule.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_optimize.h"
 #include "driver/gr/mono/qivs/post/editmodule/edt_optimize_state.h"
@@ -15,128 +16,17 @@ constexpr LONG kMergeLimitAccent = 20;
 constexpr LONG kMergeLimit = 5;
 constexpr DWORD kUnknown = 0;
 
-// Fixed part of a record id; kUnknown for an id outside the table.
-constexpr DWORD fixedPartOf(BYTE id) {
-    if (id >= 0x10 && id <= 0x13)
-        return 24;
-    if (id >= 0x51 && id <= 0x57)
-        return id == 0x54 ? 28 : id == 0x56 ? 32 : 24;
-    if (id >= 0xF0 && id <= 0xF4)
-        return 8;
-    switch (id) {
-        case 0x20:
-            return 56;
-        case 0x30:
-        case 0x31:
-        case 0x32:
-        case 0x34:
-        case 0x35:
-        case 0x37:
-            return 4;
-        case 0x33:
-        case 0x36:
-            return 8;
-        case 0x40:
-            return 6;
-        case 0x50:
-            return 24;
-        case 0x60:
-            return 16;
-        case 0x61:
-            return 4;
-        case 0x70:
-            return 4;
-        case 0xF5:
-        case 0xFF:
-            return 8;
-        default:
-            return kUnknown;
-    }
-}
-
-// Where the field lies that sizes a record's variable part.
-enum class SizeField : BYTE {
-    None,          // no variable part
-    WholeU32At4,   // the whole length, 32 bits at 4
-    WholeU8At1,    // the whole length, the byte at 1
-    WholeU8At2,    // the whole length, the byte at 2
-    WholeU16At14,  // the whole length, 16 bits at 14
-    TextU16At4,    // a comment: its text length at 4, and a 2-byte end
-    RestU32At4,    // a stream item: the variable part's own length at 4
-};
-
-constexpr SizeField sizeFieldOf(BYTE id) {
-    if ((id >= 0x10 && id <= 0x13) || id == 0x20 || (id >= 0x51 && id <= 0x57 && id != 0x56))
-        return SizeField::WholeU32At4;
-    if (id == 0x30)
-        return SizeField::WholeU8At1;
-    if (id == 0x70)
-        return SizeField::WholeU8At2;
-    if (id == 0x50 || id == 0x56)
-        return SizeField::WholeU16At14;
-    if (id == 0x40)
-        return SizeField::TextU16At4;
-    if (id >= 0xF0 && id <= 0xF4)
-        return SizeField::RestU32At4;
-    return SizeField::None;
-}
-
-// Every record's framing is looked up by its id: the optimiser frames each record the
-// application draws.
-struct Framing {
-    BYTE fixed;
-    SizeField field;
-};
-
-struct FramingTable {
-    Framing of[256];
-};
-
-constexpr FramingTable makeFramingTable() {
-    FramingTable table{};
-    for (unsigned id = 0; id < 256; ++id)
-        table.of[id] = {static_cast<BYTE>(fixedPartOf(static_cast<BYTE>(id))),
-                        sizeFieldOf(static_cast<BYTE>(id))};
-    return table;
-}
-
-constexpr FramingTable kFraming = makeFramingTable();
-
 DWORD fixedPartSize(BYTE id) {
-    return kFraming.of[id].fixed;
+    return DisplayList::kFraming.of[id].fixed;
 }
 
 // The variable part that follows the fixed part; false when the record's own length is shorter
 // than its fixed part. Inline: the framing of every record of a page goes through it.
 inline bool variablePartSize(const BYTE* fixed, DWORD fixedSize, uint64_t* size) {
-    uint64_t total = 0;  // the record's whole length where a field gives it
-    switch (kFraming.of[fixed[0]].field) {
-        case SizeField::None:
-            *size = 0;
-            return true;
-        case SizeField::TextU16At4:
-            *size = static_cast<uint64_t>(opt_u16(fixed, 4)) + 2;
-            return true;
-        case SizeField::RestU32At4:
-            *size = opt_u32(fixed, 4);
-            return true;
-        case SizeField::WholeU32At4:
-            total = opt_u32(fixed, 4);
-            break;
-        case SizeField::WholeU8At1:
-            total = fixed[1];
-            break;
-        case SizeField::WholeU8At2:
-            total = fixed[2];
-            break;
-        case SizeField::WholeU16At14:
-            total = opt_u16(fixed, 14);
-            break;
-    }
-    if (total < fixedSize) {
+    uint64_t whole = 0;
+    if (!DisplayList::framedLength(fixed, &whole))
         return false;
-    }
-    *size = total - fixedSize;
+    *size = whole - fixedSize;
     return true;
 }
 

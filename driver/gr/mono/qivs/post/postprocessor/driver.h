@@ -20,6 +20,7 @@ struct MMPOOL;
 struct GECONTEXT;
 struct GLOBALQIJL;
 struct SUBFONTTABLE;
+struct DEVFONTID;
 struct QIJLDATA;
 struct PAGEQIJL;
 struct IDLDISPATCH;
@@ -208,6 +209,7 @@ struct DEVSTATE {
     BYTE enhance_bold;  // 0 off, 1 mode 1, 2 mode 2
     BYTE tt_font_mode;
     const SUBFONTTABLE* font_substitutes;  // the page's face substitutions; null when none
+    const DEVFONTID* device_fonts;         // the printer's faces and their numbers; null when none
     BYTE paper_type_id;
     WORD media_type;
     char merged_profile[MAX_PATH];

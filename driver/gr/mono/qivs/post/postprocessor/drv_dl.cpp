@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/gr/mono/qivs/displaylist/DisplayListFraming.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io_read.h"
@@ -263,139 +264,20 @@ int startSpill(DRIVERCTX* ctx, const BYTE* head, uint64_t headBytes, uint64_t le
     return fillSpill(ctx);
 }
 
-// drv_idl_record_length with the head's fixed length already known.
-// A record's head: the bytes that give its whole length.
-constexpr BYTE headLengthOf(BYTE id) {
-    switch (id) {
-        case 0x10:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x50:
-        case 0x51:
-        case 0x52:
-        case 0x53:
-        case 0x55:
-        case 0x57:
-            return 24;
-        case 0x20:
-            return 56;
-        case 0x54:
-            return 28;
-        case 0x56:
-            return 32;
-        case 0x60:
-            return 16;
-        case 0x40:
-            return 6;
-        case 0x30:
-        case 0x70:
-        case 0x31:
-        case 0x32:
-        case 0x34:
-        case 0x35:
-        case 0x37:
-        case 0x61:
-            return 4;
-        case 0x33:
-        case 0x36:
-        case 0xFF:
-            return 8;
-        default:
-            // Ids without a record of their own (the stream items 0xF0 to 0xF4 among them)
-            // are taken as the id byte alone; dispatching them fails the page.
-            return 0;
-    }
+// A stream item in a page's data is taken as its id alone, which no handler takes: the page
+// fails there instead of waiting for the item's body.
+inline DisplayList::Framing framingOf(BYTE id) {
+    return DisplayList::isStreamItem(id) ? DisplayList::Framing{0, DisplayList::SizeField::None}
+                                         : DisplayList::kFraming.of[id];
 }
-
-// Where a record's whole length lies in its head.
-enum class LengthField : BYTE {
-    Head,         // the head is the whole record
-    U32At4,       // 32 bits at 4
-    U16At14,      // 16 bits at 14
-    CommentText,  // a comment: the head, its text length (16 bits at 4) and a 2-byte end
-    ByteAt1,
-    ByteAt2,
-};
-
-constexpr LengthField lengthFieldOf(BYTE id) {
-    switch (id) {
-        case 0x10:
-        case 0x11:
-        case 0x12:
-        case 0x13:
-        case 0x51:
-        case 0x52:
-        case 0x53:
-        case 0x55:
-        case 0x57:
-        case 0x20:
-        case 0x54:
-            return LengthField::U32At4;
-        case 0x50:
-        case 0x56:
-            return LengthField::U16At14;
-        case 0x40:
-            return LengthField::CommentText;
-        case 0x30:
-            return LengthField::ByteAt1;
-        case 0x70:
-            return LengthField::ByteAt2;
-        default:
-            return LengthField::Head;
-    }
-}
-
-// Each record is sized by its id: one look-up in a table built at compile time instead of two
-// switches a record.
-struct RecordKind {
-    BYTE head;
-    LengthField field;
-};
-
-struct RecordKinds {
-    RecordKind of[256];
-};
-
-constexpr RecordKinds makeRecordKinds() {
-    RecordKinds kinds{};
-    for (unsigned id = 0; id < 256; ++id)
-        kinds.of[id] = {headLengthOf(static_cast<BYTE>(id)), lengthFieldOf(static_cast<BYTE>(id))};
-    return kinds;
-}
-
-constexpr RecordKinds kRecordKinds = makeRecordKinds();
 
 size_t headLength(BYTE id) {
-    return kRecordKinds.of[id].head;
+    return framingOf(id).fixed;
 }
 
-inline bool lengthWithHead(const BYTE* head, uint64_t fixed, uint64_t* length) {
-    uint64_t whole = fixed;
-    switch (kRecordKinds.of[head[0]].field) {
-        case LengthField::Head:
-            break;
-        case LengthField::U32At4:
-            whole = u32At(head + 4);
-            break;
-        case LengthField::U16At14:
-            whole = u16At(head + 14);
-            break;
-        case LengthField::CommentText:
-            whole = fixed + u16At(head + 4) + 2;
-            break;
-        case LengthField::ByteAt1:
-            whole = head[1];
-            break;
-        case LengthField::ByteAt2:
-            whole = head[2];
-            break;
-    }
-    // A record shorter than its own head would be read past its end.
-    if (whole < fixed)
-        return false;
-    *length = whole;
-    return true;
+// A record shorter than its own head would be read past its end: false.
+inline bool lengthWithHead(const BYTE* head, uint64_t* length) {
+    return DisplayList::framedLength(framingOf(head[0]), head, length);
 }
 
 int malformedHead() {
@@ -432,8 +314,7 @@ inline bool wholeInInput(const DRIVERCTX* ctx) {
         return false;
     const size_t head = headLength(input.cursor[0]);
     uint64_t length = 0;
-    return input.left >= head && lengthWithHead(input.cursor, head, &length) &&
-           input.left >= length;
+    return input.left >= head && lengthWithHead(input.cursor, &length) && input.left >= length;
 }
 
 // Past wholeInInput, a record cut by the end of the input: its head, or the whole record when
@@ -455,7 +336,7 @@ int assembleFromInput(DRIVERCTX* ctx) {
         return 1;
     }
     uint64_t length = 0;
-    if (!lengthWithHead(input.cursor, head, &length))
+    if (!lengthWithHead(input.cursor, &length))
         return malformedHead();
     return startSpill(ctx, nullptr, 0, length);
 }
@@ -601,7 +482,7 @@ size_t drv_idl_head_length(BYTE id) {
 }
 
 bool drv_idl_record_length(const BYTE* head, uint64_t* length) {
-    return lengthWithHead(head, drv_idl_head_length(head[0]), length);
+    return lengthWithHead(head, length);
 }
 
 // ---- assembly and dispatch ----

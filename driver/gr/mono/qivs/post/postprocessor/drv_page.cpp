@@ -177,6 +177,12 @@ int openPage(DRIVERCTX* ctx, PAGEQIJL* geometry) {
     return 1;
 }
 
+// A record whose head or body is still being gathered when its sheet ends: a record cannot run
+// on past its page, so the rest of the page went into it.
+bool recordLeftOpen(const DRIVERCTX* ctx) {
+    return ctx->spill.start || ctx->head_spill.start;
+}
+
 }  // namespace
 
 int drv_page_init(DRIVERCTX* ctx, int32_t sheet_no, PAGEQIJL* geometry, VSTOR* page_text) {
@@ -207,6 +213,13 @@ int drv_page_end(DRIVERCTX* ctx) {
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
     if (!ctx->page)
         return 1;
+    if (recordLeftOpen(ctx)) {
+        // What the open record took in (the page's end with it) never reached the page list:
+        // the sheet is failed rather than printed without it.
+        POSTLOG_Exception("drv_page_end", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        drv_page_close(ctx);
+        return 0;
+    }
     const bool print = !ctx->qijl || ctx->qijl->FORMJOB != QIJL_ON || ctx->page->sheet_no == 1;
     const int result = print ? drv_page_print(ctx) : 1;
     drv_page_close(ctx);

@@ -153,6 +153,7 @@ void copyText(DEVSTATE* dev, const QIJLDATA* s) {
     dev->white_paper_suppress = s->WHITEPAPERSUPPRESSMODE == kWhitePaperMode1;
     dev->tt_font_mode = s->FONTPARAM.TTFONTMODE;
     dev->font_substitutes = s->FONTPARAM.SUBFONTTABLE;
+    dev->device_fonts = s->FONTPARAM.DEVFONTID;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
 
@@ -208,4 +209,28 @@ int fontIdDelete(DRIVERCTX* ctx, DEVSTATE* dev) {
         return 1;
     }
     return 1;
+}
+
+// ---- the device-font tables ----
+
+const char* FontTransLookup(DEVSTATE* dev, const char* faceName) {
+    if (!dev || !faceName)
+        return nullptr;
+    for (const SUBFONTTABLE* pair = dev->font_substitutes; pair; pair = pair->next) {
+        if (pair->fontName && std::strcmp(pair->fontName, faceName) == 0)
+            return pair->substituteName;
+    }
+    return nullptr;
+}
+
+bool DeviceFontLookup(DEVSTATE* dev, const char* faceName, int16_t* number) {
+    if (!dev || !faceName || !number)
+        return false;
+    for (const DEVFONTID* face = dev->device_fonts; face; face = face->next) {
+        if (face->fontName && std::strcmp(face->fontName, faceName) == 0) {
+            *number = static_cast<int16_t>(face->fontId);
+            return true;
+        }
+    }
+    return false;
 }

@@ -114,7 +114,7 @@ int quad(SKSTROKE* sk, const GEPOINT* start, const GEPOINT* normal, const GEPOIN
     }
     const GEPOINT q1 = sub(*start, *n), q2 = add(*start, *n);
     const GEPOINT q3 = add(*end, *n), q4 = sub(*end, *n);
-    GEPOINT polygon[5];
+    GEPOINT polygon[6];
     int count = 4;
     const int pending = takePending ? sk->pending_kind : SK_PENDING_NONE;
     if (pending == SK_PENDING_LEFT) {
@@ -122,9 +122,21 @@ int quad(SKSTROKE* sk, const GEPOINT* start, const GEPOINT* normal, const GEPOIN
         std::memcpy(polygon, p, sizeof p);
         count = 5;
     } else if (pending == SK_PENDING_RIGHT) {
-        const GEPOINT p[5] = {sk->pending[1], sk->pending[2], q2, q3, q4};
-        std::memcpy(polygon, p, sizeof p);
-        count = 5;
+        // The mirror of the left turn: the outer corner at the start is Q1 (= B), and the join
+        // runs B, M, A back to the last piece's corner, whose edge on to Q2 passes the vertex.
+        // Taken B, M and then Q2, the wedge between A, B and the vertex stayed open: a white
+        // crack between the pieces of every curve turning this way.
+        const GEPOINT& a = sk->pending[0];
+        const GEPOINT& m = sk->pending[1];
+        const GEPOINT& b = sk->pending[2];
+        count = 0;
+        polygon[count++] = b;
+        if (m.x != b.x || m.y != b.y)
+            polygon[count++] = m;
+        polygon[count++] = a;
+        polygon[count++] = q2;
+        polygon[count++] = q3;
+        polygon[count++] = q4;
     } else {
         const GEPOINT p[4] = {q1, q2, q3, q4};
         std::memcpy(polygon, p, sizeof p);
@@ -534,7 +546,7 @@ int sk_join(SKSTROKE* sk, const GEPOINT* vertex, int kind) {
         return sk_joinpolygon(sk, vertex, corner, 3);
     }
     sk->pending[0] = a;
-    sk->pending[1] = (bevel && !turn) ? a : m;
+    sk->pending[1] = bevel ? b : m;
     sk->pending[2] = b;
     sk->pending_kind = turn ? SK_PENDING_LEFT : SK_PENDING_RIGHT;
     return 1;

@@ -272,7 +272,9 @@ int sc_paint(int kind, DEVSTATE* dev) {
         default:
             break;
     }
-    return result != 0 ? 1 : 0;
+    // A stroke whose outline could not be filled answers -1: nothing was painted, so the record
+    // fails with it rather than printing without its spans.
+    return result > 0 ? 1 : 0;
 }
 
 int sc_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* record, int kind) {

@@ -1,13 +1,15 @@
 // The device-font records below character mode 3 and their conversions from mode 3 on.
 #include <gtest/gtest.h>
 
+#include <list>
 #include <string>
+#include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 using namespace reader;
 
@@ -41,14 +43,46 @@ class DeviceFontRecords : public ReaderFixture {
     }
     void SetUp() override {
         ReaderFixture::SetUp();
-        PostDoubles::resetFontCache();
         dev_->resolution = 600;
         dev_->char_device_fonts = 1;
     }
     void TearDown() override {
-        PostDoubles::resetFontCache();
+        dev_->font_substitutes = nullptr;
+        dev_->device_fonts = nullptr;
         ReaderFixture::TearDown();
     }
+    // The job's device-font tables as the job language gives them: a face's substitute, and a
+    // face the printer holds with its number.
+    char* text(const std::string& s) { return texts_.emplace_back(s.begin(), s.end() + 1).data(); }
+    void translate(const std::string& face, const char* substitute) {
+        substitutes_.push_front(
+            SUBFONTTABLE{text(face), substitute ? text(substitute) : nullptr, nullptr});
+        relink();
+    }
+    void printerFace(const std::string& face, LONG number) {
+        faces_.push_front(DEVFONTID{number, text(face), nullptr});
+        relink();
+    }
+    void clearTables() {
+        substitutes_.clear();
+        faces_.clear();
+        relink();
+    }
+
+  private:
+    void relink() {
+        SUBFONTTABLE* s = nullptr;
+        for (auto it = substitutes_.rbegin(); it != substitutes_.rend(); ++it)
+            it->next = s, s = &*it;
+        DEVFONTID* f = nullptr;
+        for (auto it = faces_.rbegin(); it != faces_.rend(); ++it)
+            it->next = f, f = &*it;
+        dev_->font_substitutes = s;
+        dev_->device_fonts = f;
+    }
+    std::list<std::vector<char>> texts_;
+    std::list<SUBFONTTABLE> substitutes_;
+    std::list<DEVFONTID> faces_;
 };
 
 TEST_F(DeviceFontRecords, ASpaceInAVeryLargeFontBecomesAComment) {
@@ -114,8 +148,10 @@ TEST_F(DeviceFontRecords, AFaceWithoutTranslationKeepsItsNameAndNoDeviceFont) {
 }
 
 TEST_F(DeviceFontRecords, ATranslatedFaceTakesThePrintersFont) {
-    PostDoubles::fontCache().translations["Arial"] = "Helvetica";
-    PostDoubles::fontCache().deviceFonts["Helvetica"] = 17;
+    translate("Times", "Roman");
+    translate("Arial", "Helvetica");
+    printerFace("Courier", 3);
+    printerFace("Helvetica", 17);
     ASSERT_EQ(read(defineFont(0x0008, 100, "Arial", true)), 1);
     const Bytes font = objects()[0];
     EXPECT_EQ(u16(font, 4), 0x0108) << "device font selected, the name narrowed";
@@ -126,11 +162,18 @@ TEST_F(DeviceFontRecords, ATranslatedFaceTakesThePrintersFont) {
     EXPECT_EQ(entry->device_font_no, 17);
     EXPECT_EQ(entry->device_font, 1);
     EXPECT_EQ(dev_->device_font_count, 1);
+
+    // A substitute the printer does not hold: the substitute's name, and no device font.
+    ASSERT_EQ(read(defineFont(0x0008, 100, "Times")), 1);
+    const Bytes times = objects().back();
+    EXPECT_EQ(u16(times, 4) & 0x0100, 0);
+    const FONTIDKEY* timesEntry = FontObjectEntry(times.data(), DEFINEFONT_FONTID_ENTRY);
+    ASSERT_NE(timesEntry, nullptr);
+    EXPECT_EQ(faceOf(timesEntry), "Roman");
+    EXPECT_EQ(timesEntry->device_font_no, -1);
 }
 
 TEST_F(DeviceFontRecords, FontsThatMayNotUseADeviceFont) {
-    PostDoubles::fontCache().translations["Arial"] = "Helvetica";
-    PostDoubles::fontCache().deviceFonts["Helvetica"] = 17;
     struct Case {
         const char* name;
         uint16_t flags, em;
@@ -138,8 +181,9 @@ TEST_F(DeviceFontRecords, FontsThatMayNotUseADeviceFont) {
     for (const Case& c :
          {Case{"simulated bold", 0x0002, 100}, Case{"glyph indexes", 0x0010, 100},
           Case{"outline", 0x0200, 100}, Case{"never", 0x0400, 100}, Case{"em above 512", 0, 513}}) {
-        PostDoubles::resetFontCache();
-        PostDoubles::fontCache().translations["Arial"] = "Helvetica";
+        clearTables();
+        translate("Arial", "Helvetica");
+        printerFace("Helvetica", 17);
         const size_t before = objects().size();
         ASSERT_EQ(read(defineFont(c.flags, c.em, "Arial")), 1) << c.name;
         EXPECT_EQ(u16(objects()[before], 4) & 0x0100, 0) << c.name;

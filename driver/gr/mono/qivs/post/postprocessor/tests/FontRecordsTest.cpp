@@ -8,7 +8,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_idl_font.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
 
 using namespace reader;
 
@@ -37,7 +36,6 @@ class FontRecords : public ReaderFixture {
   protected:
     void SetUp() override {
         ReaderFixture::SetUp();
-        PostDoubles::resetFontCache();
         dev_->resolution = 600;
     }
 };
@@ -221,7 +219,6 @@ TEST_F(FontRecords, AStringsGlyphsAreWidenedForBoldAsASingleCharacterIs) {
         int32_t dx, dy;
     };
     for (const Case& c : {Case{0, 2, 0}, Case{1, 5, 10}}) {
-        PostDoubles::resetFontCache();
         dev_->char_bold_mode = c.mode;
         const size_t before = objects().size();
         ASSERT_EQ(read(defineFontEx(0x0002, 0, 264, 528) +

@@ -18,7 +18,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
 
 using namespace reader;
 
@@ -48,12 +47,7 @@ class LineOfText : public ReaderFixture {
   protected:
     void SetUp() override {
         ReaderFixture::SetUp();
-        PostDoubles::resetFontCache();
         dev_->resolution = 600;
-    }
-    void TearDown() override {
-        PostDoubles::resetFontCache();
-        ReaderFixture::TearDown();
     }
 
     // The page banded in four bands of 100 rows; the commands it wrote.

@@ -117,6 +117,38 @@ TEST_F(PageReadingTest, ASecondPageOnASingleSheetDropsTheSheet) {
     EXPECT_NE(text.find("FALSE EXCEPTION (drv_page_read()"), std::string::npos);
 }
 
+// A record left open when its sheet ends took the rest of the page in, its end included: the
+// sheet fails, is logged and prints nothing, and nothing of the record is left for the next.
+TEST_F(PageReadingTest, ARecordLeftOpenAtTheSheetsEndFailsTheSheet) {
+    Bytes endless = reader::rect(1, 50, 60, 70, 80);
+    endless[4] = endless[5] = endless[6] = endless[7] = 0xFF;
+    const Bytes rest = reader::rect(1, 90, 90, 95, 95) + reader::kPageEnd;
+    const Bytes headOnly(endless.begin(), endless.begin() + 10);
+    struct Case {
+        const char* what;
+        Bytes data;
+    } cases[] = {
+        {"length 0xFFFFFFFF", reader::rect(1, 10, 20, 30, 40) + endless + rest},
+        {"head cut by the page's last write", reader::rect(1, 10, 20, 30, 40) + headOnly},
+    };
+    int32_t sheet = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(startPage(sheet++)) << c.what;
+        ASSERT_EQ(write(1, 0, c.data), 1) << c.what;
+        EXPECT_EQ(ZOZEzoPageEnd(ctx_), 0) << c.what;
+        EXPECT_EQ(ctx_->printed_pages, 0) << c.what;
+        EXPECT_EQ(ctx_->page, nullptr) << c.what;
+        EXPECT_EQ(ctx_->spill.start, nullptr) << c.what;
+        EXPECT_EQ(ctx_->head_spill.start, nullptr) << c.what;
+        EXPECT_NE(log().find("FALSE EXCEPTION (drv_page_end()"), std::string::npos) << c.what;
+    }
+    // The next sheet reads and prints as ever.
+    ASSERT_TRUE(startPage(sheet));
+    ASSERT_EQ(write(1, 0, page(0x10)), 1);
+    EXPECT_EQ(ZOZEzoPageEnd(ctx_), 1);
+    EXPECT_EQ(ctx_->printed_pages, 1);
+}
+
 TEST_F(PageReadingTest, AWriteWithoutASheetFails) {
     EXPECT_EQ(write(1, 0, page(0x10)), 0);
     EXPECT_NE(log().find("NULL EXCEPTION (drv_page_read()"), std::string::npos);

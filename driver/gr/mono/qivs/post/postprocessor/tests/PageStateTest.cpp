@@ -8,7 +8,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/cmm_entry.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 TEST(PageState, BothGraphicsStatesStartFromTheirDefaults) {
@@ -70,7 +69,6 @@ namespace {
 
 struct SettingsCopy : ::testing::Test {
     void SetUp() override {
-        PostDoubles::resetFontCache();
         ctx.qijl = &global;
         global.CDCCOORD = CDCCOORD_2BYTE;
         global.QIVSMODE = QIVSMODE_MODE1;

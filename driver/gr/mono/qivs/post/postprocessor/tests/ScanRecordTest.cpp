@@ -171,6 +171,35 @@ TEST_F(ScanRecordTest, TruncatedSubpathsAreRefused) {
     }
 }
 
+TEST_F(ScanRecordTest, APaintWhoseSpansCannotBeKeptFails) {
+    // The span callback answers 0 when it cannot keep the spans (its pool is exhausted): the
+    // fills, and the stroke in both modes, fail with it instead of counting as painted.
+    struct Case {
+        const char* what;
+        int kind;
+        BYTE rop;
+    } cases[] = {
+        {"stroke, outline", kStroke, 0x66},
+        {"stroke, direct", kStroke, 0xCC},
+        {"even-odd fill", 1, 0xCC},
+        {"winding fill", 2, 0xCC},
+    };
+    GERASTER* raster = dev->ge->raster;
+    for (const Case& c : cases) {
+        raster->callback = [](int, GEREGION*, unsigned, void**) { return 0; };
+        raster->user_count = 0;
+        dev->pending.rop = c.rop;
+        ge_setlinewidth(dev->ge, 9);
+        ASSERT_EQ(ge_newpath(dev->ge), 1);
+        const GEPOINT start = {10, 10};
+        ASSERT_EQ(ge_moveto(dev->ge, &start), 1);
+        ASSERT_EQ(ge_curveto(dev->ge, 60, 0, 90, 80, 40, 90), 1);
+        ASSERT_EQ(ge_linetoxy(dev->ge, 10, 60), 1);
+        EXPECT_EQ(sc_paint(c.kind, dev.get()), 0) << c.what;
+        raster->callback = nullptr;
+    }
+}
+
 TEST_F(ScanRecordTest, FillAndStrokeGivesTwoGroupsFillFirst) {
     Bytes rec = pathRecord(SDL_POLYLINE, kFillStroke, {{160, 160}, {800, 160}, {800, 640}});
     BANDINFO info{};

@@ -6,10 +6,9 @@
 // partial pixels, or next to a boundary the outline runs along; the exclusive mode, after its
 // half-pixel shift, ends a row before the least column its right edge reaches in that row, one
 // inside cairo's partial pixels where the edge slopes. Every other pixel must agree (covered
-// fully: painted; empty: not painted) with one exception of the exclusive mode: where the
-// right edge of one piece bends at a vertex, the row ends before the least column of both
-// edges, which can leave a pixel unpainted between two pieces (a pinhole: at most one of its
-// four neighbours unpainted too). Pinholes are counted and must stay rare.
+// fully: painted; empty: not painted). A pixel left unpainted between two pieces of a stroke
+// with at most one of its four neighbours unpainted too (a pinhole) is counted on its own, so
+// that a failure tells a crack between pieces from a wrong outline; there must be none.
 //
 // Under the stroke edge rule the pen width is the geometric width; without it the engine
 // strokes one pixel narrower and paints every pixel the outline touches, which is compared
@@ -80,8 +79,9 @@ std::vector<double> dashes(uint32_t mask) {
     return runs;
 }
 
-std::vector<uint8_t> cairoCoverage(const Shape& s, const Pen& pen, float width, double shift) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, W, H);
+std::vector<uint8_t> cairoCoverage(const Shape& s, const Pen& pen, float width, double shift,
+                                   int w = W, int h = H) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_translate(cr, shift, shift);
     cairo_set_tolerance(cr, 0.05);
@@ -95,18 +95,19 @@ std::vector<uint8_t> cairoCoverage(const Shape& s, const Pen& pen, float width, 
     }
     CairoTrace::trace(cr, s.ops);
     cairo_stroke(cr);
-    return CairoTrace::coverage(cr, surface, W, H);
+    return CairoTrace::coverage(cr, surface, w, h);
 }
 
 // The pixels that break the rule of the file's head, the first ten described; pinholes are
 // counted in *pinholes when they are allowed.
-std::string mismatches(const Pixels& ours, const std::vector<uint8_t>& cov, int* pinholes) {
-    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= W || y >= H ? 0 : cov[y * W + x]; };
+std::string mismatches(const Pixels& ours, const std::vector<uint8_t>& cov, int* pinholes,
+                       int w = W, int h = H) {
+    auto at = [&](int x, int y) { return x < 0 || y < 0 || x >= w || y >= h ? 0 : cov[y * w + x]; };
     auto painted = [&](int x, int y) { return ours.count({x, y}) != 0; };
     std::string out;
     int n = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
             const int c = at(x, y);
             bool full = true, empty = true;
             for (int dy = -1; dy <= 1; ++dy)
@@ -130,8 +131,8 @@ std::string mismatches(const Pixels& ours, const std::vector<uint8_t>& cov, int*
 
 class StrokeCairoTest : public StrokeFixture {
   protected:
-    Pixels ours(const Shape& s, const Pen& p, int flags, int direct) {
-        device(flags, W, H);
+    Pixels ours(const Shape& s, const Pen& p, int flags, int direct, int w = W, int h = H) {
+        device(flags, w, h);
         pen(p.width, p.cap, p.join);
         stroke()->miter_limit = p.miterLimit;
         stroke()->dash_mask = p.dashMask;
@@ -215,7 +216,40 @@ TEST_F(StrokeCairoTest, StrokesAgreeButForEdgePixels) {
             }
         }
     }
-    EXPECT_LE(pinholes, 12) << "pinholes in the exclusive mode";
+    EXPECT_EQ(pinholes, 0) << "pinholes in the exclusive mode";
+}
+
+// Pens of a 10-point line and wider at 600 dpi along curves that turn both ways: the pieces of
+// each curve meet without a white pixel between them, whatever the join between the pieces.
+TEST_F(StrokeCairoTest, WideCurvedStrokesLeaveNoCrackBetweenTheirPieces) {
+    constexpr int w = 720, h = 520;
+    const Shape wave = Shape().m(80, 420).c(250, 0, 450, 520, 640, 100);
+    const Shape arch =
+        Shape().m(100, 260).c(100, 100, 300, 60, 400, 60).c(560, 60, 620, 200, 620, 300);
+    const Pen pens[] = {
+        {83, GE_CAP_ROUND, GE_JOIN_ROUND}, {83, GE_CAP_FLAT, GE_JOIN_MITER},
+        {83, GE_CAP_FLAT, GE_JOIN_BEVEL},  {100, GE_CAP_ROUND, GE_JOIN_MITER},
+        {100, GE_CAP_FLAT, GE_JOIN_BEVEL}, {40, GE_CAP_FLAT, GE_JOIN_MITER},
+    };
+    for (const Shape* shape : {&wave, &arch}) {
+        for (const Pen& pen : pens) {
+            for (int flags : {EXCLUSIVE, INCLUSIVE}) {
+                for (int direct : {1, 0}) {
+                    const double shift = (flags == INCLUSIVE && !direct) ? 0.5 : 0.0;
+                    const std::vector<uint8_t> cov =
+                        cairoCoverage(*shape, pen, pen.width, shift, w, h);
+                    const Pixels p = ours(*shape, pen, flags, direct, w, h);
+                    int pinholes = 0;
+                    EXPECT_EQ(mismatches(p, cov, &pinholes, w, h), "")
+                        << (shape == &wave ? "wave" : "arch") << ", width " << pen.width << ", cap "
+                        << int(pen.cap) << ", join " << int(pen.join)
+                        << (flags ? ", exclusive" : ", inclusive")
+                        << (direct ? ", direct" : ", outline");
+                    EXPECT_EQ(pinholes, 0);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

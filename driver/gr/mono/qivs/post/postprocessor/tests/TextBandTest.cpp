@@ -11,7 +11,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
 
 namespace {
 
@@ -85,7 +84,6 @@ class TextBandTest : public BandingTest {
   protected:
     void SetUp() override {
         BandingTest::SetUp();
-        PostDoubles::resetFontCache();
         dev->char_budget = 512000;
         dev->selected_font = -1;
         dev->charobj.info.process_mode = 2;
