@@ -40,8 +40,10 @@ ResourceResolver::ResourceResolver(std::shared_ptr<LocalStorage> storage)
 
 ResourceResolver::Locator ResourceResolver::parse(const std::wstring& locator) {
     static const std::wregex temp(L"temp:(.+)");
-    static const std::wregex local(L"local:(?:(.*)/)?([^/^?]+)(?:\\?path=(.+))?");
-    static const std::wregex layout(L"layout:([^/]+?)(?:/(.+?))?\\?path=(.+)");
+    // Each matched against the whole text, greedy groups: "layout:a?path=b?path=c" names the
+    // layout "a?path=b".
+    static const std::wregex local(L"local:(?:(.+)/)?([^/^?]+)(?:[?]path=(.+))?");
+    static const std::wregex layout(L"layout:([^/]+)(?:/(.+))?[?]path=(.+)");
     Locator parsed;
     std::wsmatch match;
     if (std::regex_match(locator, match, temp)) {
@@ -61,7 +63,7 @@ ResourceResolver::Locator ResourceResolver::parse(const std::wstring& locator) {
     return parsed;
 }
 
-bool ResourceResolver::exists(const std::wstring& locator) const {
+bool ResourceResolver::isAddress(const std::wstring& locator) const {
     return parse(locator).kind != Unknown;
 }
 

@@ -44,7 +44,7 @@ class ResourceResolver {
 
     static Locator parse(const std::wstring& locator);
     // Whether the text has one of the locator forms; the storage is not consulted.
-    bool exists(const std::wstring& locator) const;
+    bool isAddress(const std::wstring& locator) const;
     // Folder, name and path of a "local:" locator; three empty texts for every other form.
     Document resolve(const std::wstring& locator) const;
     // Whether folder and name address a document inside the storage: no ".." piece, no drive

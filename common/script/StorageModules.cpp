@@ -64,7 +64,7 @@ int storageGet(lua_State* state) {
         return 0;
     std::wstring locator = locatorOf(arguments, arguments.count() >= 2);
     ResourceResolver resolver = resolverOf(storage);
-    if (!resolver.exists(locator))
+    if (!resolver.isAddress(locator))
         return 0;
     switch (resolver.getType(locator)) {
         case 1:
@@ -107,7 +107,7 @@ int storageSet(lua_State* state) {
         bool withPath = arguments.count() >= 3;
         std::wstring locator = locatorOf(arguments, withPath);
         ResourceResolver resolver = resolverOf(storage);
-        if (resolver.exists(locator))
+        if (resolver.isAddress(locator))
             stored = storeValue(resolver, locator, arguments.at(withPath ? 2 : 1));
     }
     lua_pushboolean(state, stored);
@@ -126,7 +126,7 @@ int storageSerialize(lua_State* state) {
             *static_cast<const std::shared_ptr<LocalStorage>*>(storage);
         ResourceResolver::Document document = resolver.resolve(locator);
         // Without a storage there is nothing to save.
-        if (documents && resolver.exists(locator) && !document.folder.empty() &&
+        if (documents && resolver.isAddress(locator) && !document.folder.empty() &&
             !document.name.empty() &&
             ResourceResolver::isStorageDocument(document.folder, document.name)) {
             // True once the document was handed over: a failed write is the storage's to tell.

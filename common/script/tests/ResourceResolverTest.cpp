@@ -31,10 +31,14 @@ TEST(ResourceResolverParse, SplitsEachFormIntoItsKindAndParts) {
         {L"local:gui/main?path=", Kind::Unknown, L"", L"", L"", L""},
         {L"local:gui/", Kind::Unknown, L"", L"", L"", L""},
         {L"local:gui/ma^in", Kind::Unknown, L"", L"", L"", L""},
+        {L"local:a/b?x", Kind::Unknown, L"", L"", L"", L""},
+        {L"local:/main", Kind::Unknown, L"", L"", L"", L""},
         {L"layout:basic?path=.title", Kind::Layout, L"", L"basic", L"", L".title"},
         {L"layout:basic/paper?path=.title", Kind::LayoutItem, L"", L"basic", L"paper", L".title"},
         {L"layout:basic", Kind::Unknown, L"", L"", L"", L""},
         {L"layout:/paper?path=.x", Kind::Unknown, L"", L"", L"", L""},
+        {L"layout:a?path=b?path=c", Kind::Layout, L"", L"a?path=b", L"", L"c"},
+        {L"layout:a/b/c?path=.x", Kind::LayoutItem, L"", L"a", L"b/c", L".x"},
         {L"other:gui/main?path=.x", Kind::Unknown, L"", L"", L"", L""},
         {L"", Kind::Unknown, L"", L"", L"", L""},
     };
@@ -46,7 +50,7 @@ TEST(ResourceResolverParse, SplitsEachFormIntoItsKindAndParts) {
         EXPECT_EQ(parsed.name, c.name) << what;
         EXPECT_EQ(parsed.item, c.item) << what;
         EXPECT_EQ(parsed.path, c.path) << what;
-        EXPECT_EQ(ResourceResolver(nullptr).exists(c.locator), c.kind != Kind::Unknown) << what;
+        EXPECT_EQ(ResourceResolver(nullptr).isAddress(c.locator), c.kind != Kind::Unknown) << what;
     }
 }
 
@@ -163,7 +167,7 @@ TEST_F(ResourceResolverStorage, DocumentsOutsideTheStorageAreNeitherReadNorWritt
     };
     for (const wchar_t* locator : outside) {
         const std::string what = StringUtil::wideToUtf8(locator);
-        ASSERT_TRUE(resolver.exists(locator)) << what;
+        ASSERT_TRUE(resolver.isAddress(locator)) << what;
         resolver.setInt(locator, 5);
         EXPECT_EQ(resolver.getInt(locator), 0) << what;
         EXPECT_EQ(resolver.getType(locator), 0) << what;

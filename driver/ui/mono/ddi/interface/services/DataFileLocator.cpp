@@ -13,6 +13,7 @@
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
 #include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/StringUtil.h"
 
 namespace {
 
@@ -60,6 +61,20 @@ void remember(const std::wstring& key, const FileMark& archive, const FileMark& 
     seenEntries()[key] = Seen{archive, copy};
 }
 
+// Folder and name come from module settings, layouts and scripts: a copy may only land inside
+// the copy folder, so a leading separator and every piece that is not one plain entry ("..",
+// ".", a drive or stream colon) refuse the entry. Empty pieces ("a//b", "lib/") join nothing.
+bool staysInside(const std::wstring& relative) {
+    if (!relative.empty() && (relative[0] == L'\\' || relative[0] == L'/'))
+        return false;
+    const std::wstring path = StringUtil::normalizeSeparators(relative, L'/');
+    for (const std::wstring& piece : StringUtil::split(path, L"/", false)) {
+        if (!piece.empty() && !StringUtil::isPlainPathPart(piece))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 DataFileLocator::DataFileLocator(CriticalSectionLock* lock, HMODULE module, PrinterHandle* printer,
@@ -84,6 +99,8 @@ void DataFileLocator::openArchiveStorage() {
 }
 
 std::wstring DataFileLocator::findFile(const std::wstring& folder, const std::wstring& name) {
+    if (name.empty() || !staysInside(folder) || !staysInside(name))
+        return std::wstring();
     openArchiveStorage();
     if (!storage_ || !storage_->getReadOnly())
         return std::wstring();

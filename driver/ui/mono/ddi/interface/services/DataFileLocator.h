@@ -22,7 +22,8 @@ class DataFileLocator {
     DataFileLocator& operator=(const DataFileLocator&) = delete;
 
     // The full path of the local copy of the entry folder/name, extracted first when needed;
-    // empty without a lock or printer, or when the entry cannot be read or the copy written.
+    // empty without a lock or printer, when the entry cannot be read or the copy written, and
+    // for a folder or name that would reach outside the copy folder.
     std::wstring findFile(const std::wstring& folder, const std::wstring& name);
     // Where the copies lie ("...\_common\<kind>\"); empty until the first findFile.
     const std::wstring& getLocalFolder() const { return localFolder_; }

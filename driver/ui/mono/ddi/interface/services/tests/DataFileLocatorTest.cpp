@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/StringUtil.h"
 #include "driver/ui/mono/ddi/interface/services/tests/HookFixture.h"
 #include "platform/testing/Faults.h"
 
@@ -97,7 +98,8 @@ TEST_F(DataFileLocatorTest, AMissingEntryIsLookedForAgainOnceTheArchiveOrItsCopy
     writeArchive("first", 0);
     const std::wstring archive = kDriverFolder + L"plugins.dlz";
     auto find = [&](const std::wstring& name) {
-        return DataFileLocator(&lock_, module_, printer_.get(), archive, L"dlz").findFile(L"", name);
+        return DataFileLocator(&lock_, module_, printer_.get(), archive, L"dlz")
+            .findFile(L"", name);
     };
     EXPECT_EQ(find(L"late.bin"), L"");
     EXPECT_EQ(find(L"late.bin"), L"");
@@ -150,4 +152,37 @@ TEST_F(DataFileLocatorTest, ACurrentCopyIsHandedOutAgainUntilItOrTheArchiveChang
     writeArchive("second", 30);
     EXPECT_EQ(find(), copy);
     EXPECT_EQ(copyOf(copy), "second");
+}
+
+// Folders and names come from settings, layouts and scripts: the archive holds an entry under
+// each of these names, and still no copy is written outside the copy folder, nor anywhere.
+TEST_F(DataFileLocatorTest, EntriesReachingOutsideTheCopyFolderGiveNoPathAndWriteNothing) {
+    struct Case {
+        const wchar_t* folder;
+        const wchar_t* name;
+    } cases[] = {
+        {L"", L"..\\x.bin"}, {L"", L"a/../x.bin"}, {L"", L"\\x.bin"},    {L"", L"C:x.bin"},
+        {L"..", L"x.bin"},   {L"/lib", L"x.bin"},  {L"lib/.", L"x.bin"}, {L"lib", L"x.bin:s"},
+    };
+    testsupport::ZipBuilder zip;
+    zip.file("x.bin", "inside").file("lib/x.bin", "lib");
+    for (const char* entry : {"..\\x.bin", "a/../x.bin", "\\x.bin", "c:x.bin", "../x.bin",
+                              "/lib/x.bin", "lib/./x.bin", "lib/x.bin:s"})
+        zip.file(entry, "outside");
+    const std::wstring archive = kDriverFolder + L"plugins.dlz";
+    ASSERT_TRUE(zip.write(platform::hostPath(archive)));
+    DataFileLocator l(&lock_, module_, printer_.get(), archive, L"dlz");
+    for (const Case& c : cases) {
+        const std::string what = StringUtil::wideToUtf8(std::wstring(c.folder) + L"|" + c.name);
+        EXPECT_EQ(l.findFile(c.folder, c.name), L"") << what;
+        const std::wstring copy =
+            kCopies + StringUtil::appendSeparator(c.folder, L'\\') + std::wstring(c.name);
+        EXPECT_EQ(GetFileAttributesW(copy.c_str()), INVALID_FILE_ATTRIBUTES) << what;
+    }
+    EXPECT_EQ(GetFileAttributesW((kCopies + L"..\\x.bin").c_str()), INVALID_FILE_ATTRIBUTES);
+    // Entries inside the folder, named with either separator, are still copied out.
+    EXPECT_EQ(l.findFile(L"lib", L"x.bin"), kCopies + L"lib\\x.bin");
+    EXPECT_EQ(l.findFile(L"", L"lib\\x.bin"), kCopies + L"lib\\x.bin");
+    EXPECT_EQ(l.findFile(L"", L"x.bin"), kCopies + L"x.bin");
+    EXPECT_EQ(copyOf(kCopies + L"x.bin"), "inside");
 }
