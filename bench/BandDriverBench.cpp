@@ -252,13 +252,14 @@ PageList vectorPage(bool dashesWidened = false) {
     return page;
 }
 
-// A wavy circle of n points filling most of the page.
-std::vector<std::array<int32_t, 2>> wavyCircle(int64_t n) {
+// A circle of n points filling most of the page, its edge waving 60 pixels in and out: a
+// few long edge chains for a few waves, many short ones for many.
+std::vector<std::array<int32_t, 2>> wavyCircle(int64_t n, int64_t waves) {
     std::vector<std::array<int32_t, 2>> points(static_cast<size_t>(n));
     const double cx = px(kPageWidthPt) / 2.0, cy = px(kPageHeightPt) / 2.0;
     for (int64_t i = 0; i < n; ++i) {
         const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
-        const double radius = 2000 + 60 * std::sin(40 * a);
+        const double radius = 2000 + 60 * std::sin(static_cast<double>(waves) * a);
         points[size_t(i)] = {static_cast<int32_t>(cx + radius * std::cos(a)),
                              static_cast<int32_t>(cy + radius * std::sin(a))};
     }
@@ -413,18 +414,17 @@ void largePathCounters(benchmark::State& state) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Arg: the polygon's points.
+// Args: the polygon's points and the waves of its edge.
 void BM_LargePolygonFill(benchmark::State& state) {
     PageList page;
     page.gray(0.3);
-    page.polyline(wavyCircle(state.range(0)), true);
+    page.polyline(wavyCircle(state.range(0), state.range(1)), true);
     bandPage(state, std::move(page), true, false);
     largePathCounters(state);
 }
 BENCHMARK(BM_LargePolygonFill)
-    ->ArgName("points")
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgNames({"points", "waves"})
+    ->ArgsProduct({{100000, 1000000}, {40, 10000}})
     ->Unit(benchmark::kMillisecond);
 
 // Args: the polyline's points and its pen width in pixels (1, and 10 points at 600 dpi).
