@@ -10,8 +10,9 @@
 // The free blocks as a treap keyed by address, each node holding the largest size below it:
 // first fit descends to the lowest block that is large enough, and a freed block finds the
 // free block in front of it, in logarithmic steps however fragmented the pool is (a path of many
-// pieces leaves thousands of free blocks between the span copies it keeps). The address-ordered
-// free list stays as it is; this only finds places in it.
+// pieces leaves thousands of free blocks between the span copies it keeps). A pool with a short
+// free list (a glyph's bitmap, most pages) walks the list instead; the tree is built once the
+// list grows past kTreeFrom blocks. The address-ordered free list stays as it is either way.
 struct MMFREEINDEX {
     struct Node {
         MMBLOCK* block;
@@ -20,15 +21,18 @@ struct MMFREEINDEX {
         uint32_t left, right;
         uint32_t priority;
     };
-    // The pool's chunks with their sizes, to tell a chunk left wholly free.
+    // A chunk added after the first, with its size, to tell it left wholly free.
     struct Chunk {
         MMCHUNK* chunk;
         size_t bytes;
     };
+    static constexpr size_t kTreeFrom = 16;
 
-    std::vector<Node> nodes{Node{}};  // node 0 stands for none: its largest stays 0
+    std::vector<Node> nodes;  // node 0 stands for none: its largest stays 0
     std::vector<uint32_t> spare;
     std::vector<Chunk> chunks;
+    size_t freeBlocks = 0;
+    bool tree = false;
     uint32_t root = 0;
     uint32_t seed = 2463534242u;
 
@@ -58,6 +62,13 @@ struct MMFREEINDEX {
     // The node of block now stands for replacement (between the same neighbours) of size bytes.
     void update(MMBLOCK* block, MMBLOCK* replacement, uint64_t size) {
         update(root, block, replacement, size);
+    }
+    // Builds the tree over the free list, lowest block first.
+    void build(const MMBLOCK* anchor) {
+        nodes.assign(1, Node{});
+        for (MMBLOCK* b = anchor->next; b != anchor; b = b->next)
+            insert(b, b->size);
+        tree = true;
     }
 
     MMBLOCK* firstFit(uint64_t size) const {
@@ -171,16 +182,54 @@ void replace(MMBLOCK* block, MMBLOCK* replacement) {
     block->next->prev = replacement;
 }
 
-// The first free block not below block, or the anchor.
-MMBLOCK* freeAbove(MMPOOL* pool, MMBLOCK* block) {
-    MMBLOCK* lower = pool->index->below(block);
-    return lower ? lower->next : pool->free.next;
+// The highest free block below block, or null.
+MMBLOCK* freeBelow(MMPOOL* pool, const MMBLOCK* block) {
+    if (pool->index->tree)
+        return pool->index->below(block);
+    MMBLOCK* lower = nullptr;
+    for (MMBLOCK* c = pool->free.next; c != &pool->free && c < block; c = c->next)
+        lower = c;
+    return lower;
+}
+
+// The lowest free block of at least size bytes, or null.
+MMBLOCK* firstFit(MMPOOL* pool, uint64_t size) {
+    if (pool->index->tree)
+        return pool->index->firstFit(size);
+    for (MMBLOCK* b = pool->free.next; b != &pool->free; b = b->next)
+        if (b->size >= size)
+            return b;
+    return nullptr;
+}
+
+// The free list's three changes, each kept in the tree too once there is one.
+void addFree(MMPOOL* pool, MMBLOCK* block, MMBLOCK* position) {
+    MMFREEINDEX* index = pool->index;
+    linkBefore(block, position);
+    ++index->freeBlocks;
+    if (index->tree)
+        index->insert(block, block->size);
+    else if (index->freeBlocks > MMFREEINDEX::kTreeFrom)
+        index->build(&pool->free);
+}
+void removeFree(MMPOOL* pool, MMBLOCK* block) {
+    unlink(block);
+    --pool->index->freeBlocks;
+    if (pool->index->tree)
+        pool->index->erase(block);
+}
+// block, now of its new size, takes the place of the free block old (which may be itself).
+void resizeFree(MMPOOL* pool, MMBLOCK* old, MMBLOCK* block) {
+    if (old != block)
+        replace(old, block);
+    if (pool->index->tree)
+        pool->index->update(old, block, block->size);
 }
 
 // Links a free block into the free list in address order.
 void linkFree(MMPOOL* pool, MMBLOCK* block) {
-    linkBefore(block, freeAbove(pool, block));
-    pool->index->insert(block, block->size);
+    MMBLOCK* lower = freeBelow(pool, block);
+    addFree(pool, block, lower ? lower->next : pool->free.next);
 }
 
 // Chunks come from the heap unzeroed: a freed block is handed out again as it stands, so every
@@ -222,8 +271,7 @@ void releaseChunkOf(MMPOOL* pool, MMBLOCK* block) {
                               [chunk](const MMFREEINDEX::Chunk& c) { return c.chunk == chunk; });
     if (found == chunks.end() || found->bytes != block->size + sizeof(MMCHUNK) + sizeof(MMBLOCK))
         return;
-    unlink(block);
-    pool->index->erase(block);
+    removeFree(pool, block);
     MMCHUNK** link = &pool->first_chunk;
     while (*link != chunk)
         link = &(*link)->next;
@@ -238,12 +286,10 @@ void take(MMPOOL* pool, MMBLOCK* block, uint64_t size) {
     if (block->size > size + sizeof(MMBLOCK)) {
         auto* rest = reinterpret_cast<MMBLOCK*>(bytesOf(block) + sizeof(MMBLOCK) + size);
         rest->size = block->size - size - sizeof(MMBLOCK);
-        replace(block, rest);
-        pool->index->update(block, rest, rest->size);
+        resizeFree(pool, block, rest);
         block->size = size;
     } else {
-        unlink(block);
-        pool->index->erase(block);
+        removeFree(pool, block);
     }
 }
 
@@ -254,27 +300,24 @@ bool isLinked(const MMBLOCK* block) {
 // Links a freed block into the free list in address order, merging it with the free blocks
 // directly in front of and behind it; returns the free block it ends up in.
 MMBLOCK* release(MMPOOL* pool, MMBLOCK* block) {
-    MMBLOCK* lower = pool->index->below(block);
+    MMBLOCK* lower = freeBelow(pool, block);
     MMBLOCK* upper = lower ? lower->next : pool->free.next;
     const bool touchesUpper = upper != &pool->free && bytesOf(upper) == endOf(block);
     if (lower && endOf(lower) == bytesOf(block)) {
         lower->size += sizeof(MMBLOCK) + block->size;
         if (touchesUpper) {
             lower->size += sizeof(MMBLOCK) + upper->size;
-            unlink(upper);
-            pool->index->erase(upper);
+            removeFree(pool, upper);
         }
-        pool->index->update(lower, lower, lower->size);
+        resizeFree(pool, lower, lower);
         return lower;
     }
     if (touchesUpper) {
         block->size += sizeof(MMBLOCK) + upper->size;
-        replace(upper, block);
-        pool->index->update(upper, block, block->size);
+        resizeFree(pool, upper, block);
         return block;
     }
-    linkBefore(block, upper);
-    pool->index->insert(block, block->size);
+    addFree(pool, block, upper);
     return block;
 }
 
@@ -298,7 +341,6 @@ MMPOOL* mmInit(HANDLE heap, size_t chunkSize) {
     pool->heap = heap;
     pool->first_chunk = chunk;
     pool->index = index;
-    index->chunks.push_back(MMFREEINDEX::Chunk{chunk, chunkSize});
     chunk->next = nullptr;
     pool->used.next = pool->used.prev = &pool->used;
     pool->free.next = pool->free.prev = &pool->free;
@@ -326,11 +368,11 @@ void* mmAlloc(MMPOOL* pool, size_t size) {
     if (!pool || !pool->index || size == 0 || size > SIZE_MAX - MMPOOL_GROW_EXTRA - MMPOOL_GRANULE)
         return nullptr;
     const uint64_t a = (uint64_t(size) + MMPOOL_GRANULE - 1) & ~uint64_t(MMPOOL_GRANULE - 1);
-    MMBLOCK* block = pool->index->firstFit(a);
+    MMBLOCK* block = firstFit(pool, a);
     if (!block) {
         if (!addChunk(pool, a))
             return nullptr;
-        block = pool->index->firstFit(a);
+        block = firstFit(pool, a);
     }
     take(pool, block, a);
     block->next = pool->used.next;
