@@ -5,6 +5,8 @@
 
 #include <lua.hpp>
 
+#include <bcrypt.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -47,9 +49,40 @@ int appendDumped(lua_State*, const void* data, size_t size, void* buffer) {
     }
 }
 
-// Hands the whole cache file over in one piece, then reports the end.
+// A cache file: this tag, the SHA-256 digest of the text the chunk was compiled from, then the
+// dumped chunk.
+constexpr char kCacheTag[4] = {'Q', 'L', 'C', '1'};
+constexpr size_t kDigestSize = 32;
+constexpr size_t kCacheHeaderSize = sizeof kCacheTag + kDigestSize;
+
+// The digest of a chunk's text; empty when it cannot be computed (the chunk is then not cached).
+std::string digestOf(const std::string& text) {
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    if (!BCRYPT_SUCCESS(
+            BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+        return std::string();
+    std::string digest(kDigestSize, '\0');
+    auto* input = reinterpret_cast<PUCHAR>(const_cast<char*>(text.data()));
+    const NTSTATUS status =
+        text.size() > 0xFFFFFFFFu
+            ? STATUS_INVALID_PARAMETER
+            : BCryptHash(algorithm, nullptr, 0, input, static_cast<ULONG>(text.size()),
+                         reinterpret_cast<PUCHAR>(&digest[0]), kDigestSize);
+    BCryptCloseAlgorithmProvider(algorithm, 0);
+    return BCRYPT_SUCCESS(status) ? digest : std::string();
+}
+
+// Whether the cache file records exactly this digest.
+bool recordsDigest(const std::vector<unsigned char>& bytes, const std::string& digest) {
+    return digest.size() == kDigestSize && bytes.size() > kCacheHeaderSize &&
+           std::memcmp(bytes.data(), kCacheTag, sizeof kCacheTag) == 0 &&
+           std::memcmp(bytes.data() + sizeof kCacheTag, digest.data(), kDigestSize) == 0;
+}
+
+// Hands the cached chunk over in one piece, then reports the end.
 struct CacheReader {
-    const std::vector<unsigned char>* bytes;
+    const unsigned char* bytes;
+    size_t size;
     bool delivered;
 };
 
@@ -60,8 +93,8 @@ const char* readCache(lua_State*, void* data, size_t* size) {
         return nullptr;
     }
     reader->delivered = true;
-    *size = reader->bytes->size();
-    return reinterpret_cast<const char*>(reader->bytes->data());
+    *size = reader->size;
+    return reinterpret_cast<const char*>(reader->bytes);
 }
 
 // A script file as Lua's own file loader reads it: a UTF-8 byte-order mark and a first line
@@ -193,22 +226,29 @@ bool LuaEnv::loadFromProvider(const std::string& name) {
     return found->second->load(state_, name);
 }
 
+// The source is read first: a cache stands in for it only when it records the source's digest.
 bool LuaEnv::loadModule(const std::wstring& folder, const std::wstring& name) {
     if (!state_)
         return false;
     Nesting nesting(*this);
     std::wstring storedFolder = StringUtil::replaceChar(folder, L'\\', L'/');
     ModuleScope scope(*this, {StringUtil::appendSeparator(storedFolder, L'/'), name});
+    ChunkSource source;
+    if (!findSource(scope.entry(), source)) {
+        addError(L"File is not found : " + scope.entry().folder + scope.entry().name);
+        return false;
+    }
     std::wstring cachePath = cachePathOf(scope.entry());
-    if (loadFromCache(cachePath))
+    if (loadFromCache(cachePath, source.digest))
         return true;
-    return loadFromSource(scope.entry(), cachePath);
+    return runChunk(source, cachePath);
 }
 
 bool LuaEnv::runString(const std::string& chunk) {
     if (!state_)
         return false;
-    return runChunk({false, chunk, L""}, L"");
+    std::string text = chunk.substr(0, std::strlen(chunk.c_str()));
+    return runChunk({text, text, std::string()}, L"");
 }
 
 std::pair<std::wstring, std::wstring> LuaEnv::currentModule() const {
@@ -238,9 +278,35 @@ void LuaEnv::dropErrors(uint32_t count) {
         errors_.pop_back();
 }
 
+// With a storage, sources come from the driver archive's layer only (its base entry, else an
+// installed extension's): the user's and the shared storage are writable by others.
+bool LuaEnv::findSource(const ModuleEntry& entry, ChunkSource& source) const {
+    std::vector<unsigned char> bytes;
+    if (storage_) {
+        auto archive = storage_->getReadOnly();
+        if (!archive || !archive->readFile(bytes, entry.folder, entry.name, L""))
+            return false;
+        source.text = moduleChunkText(entry, bytes);
+        source.chunkName = source.text;
+    } else {
+        std::wstring path = nativePath(entry.folder, entry.name);
+        if (!StorageFileAccess::exists(path))
+            return false;
+        source.chunkName = "@" + StringUtil::wideToAnsi(path);
+        // An unreadable file fails when it is run, with the error of its chunk.
+        source.readable = StorageFileAccess::readFile(path, bytes);
+        if (!source.readable)
+            return true;
+        source.text = scriptFileText(bytes);
+    }
+    source.digest = digestOf(source.text);
+    return true;
+}
+
 // A cached chunk that fails while running is recorded and the module is run from its source.
-bool LuaEnv::loadFromCache(const std::wstring& cachePath) {
-    if (!StorageFileAccess::exists(cachePath) || !loadCompiledChunk(cachePath))
+bool LuaEnv::loadFromCache(const std::wstring& cachePath, const std::string& digest) {
+    if (digest.empty() || !StorageFileAccess::exists(cachePath) ||
+        !loadCompiledChunk(cachePath, digest))
         return false;
     if (lua_pcall(state_, 0, LUA_MULTRET, 0) == LUA_OK)
         return true;
@@ -248,26 +314,13 @@ bool LuaEnv::loadFromCache(const std::wstring& cachePath) {
     return false;
 }
 
-bool LuaEnv::loadFromSource(const ModuleEntry& entry, const std::wstring& cachePath) {
-    if (storage_) {
-        std::vector<unsigned char> bytes;
-        if (storage_->readFile(bytes, entry.folder, entry.name, 2))
-            return runChunk({false, moduleChunkText(entry, bytes), L""}, cachePath);
-    } else {
-        std::wstring path = nativePath(entry.folder, entry.name);
-        if (StorageFileAccess::exists(path))
-            return runChunk({true, "", path}, cachePath);
-    }
-    addError(L"File is not found : " + entry.folder + entry.name);
-    return false;
-}
-
 bool LuaEnv::runChunk(const ChunkSource& source, const std::wstring& cachePath) {
     Nesting nesting(*this);
     bool succeeded = loadChunk(source);
     if (succeeded) {
-        if (!cachePath.empty() && lua_isfunction(state_, -1) && !lua_iscfunction(state_, -1))
-            writeCompiledChunk(cachePath);
+        if (!cachePath.empty() && !source.digest.empty() && lua_isfunction(state_, -1) &&
+            !lua_iscfunction(state_, -1))
+            writeCompiledChunk(cachePath, source.digest);
         succeeded = lua_pcall(state_, 0, LUA_MULTRET, 0) == LUA_OK;
     }
     if (!succeeded) {
@@ -281,35 +334,33 @@ bool LuaEnv::runChunk(const ChunkSource& source, const std::wstring& cachePath) 
 
 // Sources load as text only: precompiled chunks come from the host's own cache alone.
 bool LuaEnv::loadChunk(const ChunkSource& source) {
-    if (!source.isFile) {
-        const char* text = source.text.c_str();
-        return luaL_loadbufferx(state_, text, std::strlen(text), text, "t") == LUA_OK;
-    }
-    std::string chunkName = "@" + StringUtil::wideToAnsi(source.path);
-    std::vector<unsigned char> bytes;
-    if (!StorageFileAccess::readFile(source.path, bytes)) {
-        lua_pushstring(state_, ("cannot read " + chunkName.substr(1)).c_str());
+    if (!source.readable) {
+        lua_pushstring(state_, ("cannot read " + source.chunkName.substr(1)).c_str());
         return false;
     }
-    std::string text = scriptFileText(bytes);
-    return luaL_loadbufferx(state_, text.data(), text.size(), chunkName.c_str(), "t") == LUA_OK;
+    return luaL_loadbufferx(state_, source.text.data(), source.text.size(),
+                            source.chunkName.c_str(), "t") == LUA_OK;
 }
 
-void LuaEnv::writeCompiledChunk(const std::wstring& cachePath) {
-    std::vector<unsigned char> bytes;
-    if (lua_dump(state_, appendDumped, &bytes) != 0 || bytes.empty())
+void LuaEnv::writeCompiledChunk(const std::wstring& cachePath, const std::string& digest) {
+    std::vector<unsigned char> chunk;
+    if (lua_dump(state_, appendDumped, &chunk) != 0 || chunk.empty())
         return;
+    std::vector<unsigned char> bytes(kCacheHeaderSize + chunk.size());
+    auto next = std::copy(kCacheTag, kCacheTag + sizeof kCacheTag, bytes.begin());
+    next = std::copy(digest.begin(), digest.end(), next);
+    std::copy(chunk.begin(), chunk.end(), next);
     if (StorageFileAccess::writeFile(cachePath, bytes))
         StorageFileAccess::setFileTime(cachePath, referenceTime());
 }
 
-bool LuaEnv::loadCompiledChunk(const std::wstring& cachePath) {
+bool LuaEnv::loadCompiledChunk(const std::wstring& cachePath, const std::string& digest) {
     if (StorageFileAccess::getFileTimeOf(cachePath) != referenceTime())
         return false;
     std::vector<unsigned char> bytes;
-    if (!StorageFileAccess::readFile(cachePath, bytes) || bytes.empty())
+    if (!StorageFileAccess::readFile(cachePath, bytes) || !recordsDigest(bytes, digest))
         return false;
-    CacheReader reader{&bytes, false};
+    CacheReader reader{bytes.data() + kCacheHeaderSize, bytes.size() - kCacheHeaderSize, false};
     std::string chunkName = StringUtil::wideToAnsi(cachePath);
     if (lua_load(state_, readCache, &reader, chunkName.c_str(), "b") != LUA_OK) {
         lua_pop(state_, 1);

@@ -1,6 +1,9 @@
 // One Lua state through which the driver runs scripts: the module providers that serve named
-// modules, script modules loaded from the driver's storage or the file system with a cache of
-// their compiled chunks, and the error messages collected for the caller to show.
+// modules, script modules loaded from the driver archive (never from the user's or the shared
+// storage) or the file system with a cache of their compiled chunks, and the error messages
+// collected for the caller to show. A cache file stands in for its source only while it
+// records the digest of exactly that source: Lua does not verify bytecode, and the cache
+// folder is shared.
 //
 // No locking: an environment is used by one thread at a time. Scripts see the base, package,
 // table, io, os, string, math and debug libraries.
@@ -66,21 +69,23 @@ class LuaEnv {
         std::wstring folder;  // '/' separators, ending with '/' unless empty
         std::wstring name;
     };
-    // A chunk to run: script text, or the path of a script file.
+    // A chunk to run: its script text, the name Lua reports it by, and the digest of the
+    // text that a compiled-chunk cache must record to stand in for it (empty: no cache).
     struct ChunkSource {
-        bool isFile;
         std::string text;
-        std::wstring path;
+        std::string chunkName;
+        std::string digest;
+        bool readable = true;
     };
     class Nesting;
     class ModuleScope;
 
-    bool loadFromCache(const std::wstring& cachePath);
-    bool loadFromSource(const ModuleEntry& entry, const std::wstring& cachePath);
+    bool findSource(const ModuleEntry& entry, ChunkSource& source) const;
+    bool loadFromCache(const std::wstring& cachePath, const std::string& digest);
     bool runChunk(const ChunkSource& source, const std::wstring& cachePath);
     bool loadChunk(const ChunkSource& source);
-    void writeCompiledChunk(const std::wstring& cachePath);
-    bool loadCompiledChunk(const std::wstring& cachePath);
+    void writeCompiledChunk(const std::wstring& cachePath, const std::string& digest);
+    bool loadCompiledChunk(const std::wstring& cachePath, const std::string& digest);
     DateTime referenceTime() const;
     void recordError();
 

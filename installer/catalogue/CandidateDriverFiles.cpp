@@ -2,6 +2,8 @@
 // destination, and the driver version its driver file's fixed version information gives.
 #include <lzexpand.h>
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "installer/catalogue/CandidateDriverInfomation.h"
@@ -11,19 +13,31 @@
 
 namespace {
 
-// Whether the ","-terminated list holds the item (file names compare without case).
-bool listHolds(const CString& strList, const CString& strItem) {
-    int start = 0;
-    while (start < strList.GetLength()) {
-        int comma = strList.Find(',', start);
-        if (comma < 0)
-            comma = strList.GetLength();
-        if (strList.Mid(start, comma - start).CompareNoCase(strItem) == 0)
-            return true;
-        start = comma + 1;
+// The items of a ","-terminated list, compared without case as CompareNoCase does: each item
+// is looked up once, however long the list grows.
+class ListedItems {
+  public:
+    ListedItems() = default;
+    explicit ListedItems(const CString& strList) {
+        int start = 0;
+        while (start < strList.GetLength()) {
+            int comma = strList.Find(',', start);
+            if (comma < 0)
+                comma = strList.GetLength();
+            add(strList.Mid(start, comma - start));
+            start = comma + 1;
+        }
     }
-    return false;
-}
+    // False when the list holds the item already.
+    bool add(const CString& strItem) {
+        CString strKey = strItem;
+        strKey.MakeUpper();
+        return items_.insert(strKey.GetString()).second;
+    }
+
+  private:
+    std::unordered_set<std::string> items_;
+};
 
 bool isColorDestination(const CString& strDest) {
     return strDest == "66003" || strDest == "23";
@@ -170,6 +184,7 @@ BOOL CCandidateDriverInfomation::kMakeCopyFileInfomation(
                                             lstFlags))
         return FALSE;
     strCopyFileList.Empty();
+    ListedItems listedFiles, listedProfiles(strColorProfiles);
     CString strUpperNoCheck = strNoCheckFiles, strUpperForce = strCopyForceFiles;
     strUpperNoCheck.MakeUpper();
     strUpperForce.MakeUpper();
@@ -184,7 +199,7 @@ BOOL CCandidateDriverInfomation::kMakeCopyFileInfomation(
         const bool bColor = isColorDestination(strDest);
         if (bColor) {
             const CString strProfile = strEntry.Mid(strEntry.Find('\\') + 1);
-            if (listHolds(strColorProfiles, strProfile))
+            if (!listedProfiles.add(strProfile))
                 continue;
             strColorProfiles += strProfile + ",";
             if (CEnvironment::kIsWin2k() && dwDriverVersion == 0) {
@@ -192,7 +207,7 @@ BOOL CCandidateDriverInfomation::kMakeCopyFileInfomation(
                 strEntry = strDest + "\\" + strFileName;
             }
         }
-        if (listHolds(strCopyFileList, strEntry))
+        if (!listedFiles.add(strEntry))
             continue;
         strCopyFileList += strEntry + ",";
         strCopyFlagList += (strFlag.IsEmpty() ? CString("EMPTY") : strFlag) + ",";

@@ -109,7 +109,10 @@ CCandidateDriverInfomation::InfOutcome CCandidateDriverInfomation::kReadOneInf(
     outcome = kReadDrvInstSettings(inf, pszDispLanguage);
     if (outcome != InfOutcome::kRead)
         return outcome;
-    m_pDrvInfFile->kAddDestinationDirsList(inf.strInfPath, inf.dwDriverVersion);
+    if (!m_pDrvInfFile->kAddDestinationDirsList(inf.strInfPath, inf.dwDriverVersion)) {
+        kFail(46, "DestinationDirs", "kAddDestinationDirsList returned FALSE.");
+        return InfOutcome::kFailed;
+    }
     CStringList lstModels;
     if (!m_pDrvInfFile->kEnumDeviceDescriptions(lstModels)) {
         kFail(23, "Manufacturer", "kEnumDeviceDescriptions returned FALSE.");

@@ -263,9 +263,18 @@ BOOL CInfFile::kEnumDestinationDirs(CStringList& lstDestinationDirs) {
     return TRUE;
 }
 
+// An enumeration stopped by a line it refused or could not resolve fails the list: the copy
+// lists behind the lines it did not reach would have no folder, and their files would go
+// wherever a caller's default puts them.
 BOOL CInfFile::kAddDestinationDirsList(LPCSTR, DWORD) {
     CStringList lstEntries;
-    kEnumDestinationDirs(lstEntries);
+    if (!kEnumDestinationDirs(lstEntries)) {
+        kWriteDetailLog(
+            "CInfFile::kAddDestinationDirsList() return FALSE (1) LastError=%u "
+            "kEnumDestinationDirs returned FALSE.\n",
+            GetLastError());
+        return FALSE;
+    }
     for (POSITION pos = lstEntries.GetHeadPosition(); pos;) {
         const CString& strEntry = lstEntries.GetNext(pos);
         const int comma = strEntry.ReverseFind(',');

@@ -33,6 +33,20 @@ CString compressedFileName(const CString& fileName) {
                                    : fileName + "._";
 }
 
+// Executable modules (plain or compressed): a folder of nearly the same name may hold the build
+// for another platform ("x64" widens to patterns that match "x86"), so they are taken only from
+// the search folder itself.
+bool isModuleName(const CString& fileName) {
+    const int dot = fileName.ReverseFind('.');
+    if (dot < 0 || fileName.ReverseFind('\\') > dot)
+        return false;
+    const CString extension = fileName.Mid(dot + 1);
+    for (const char* module : {"dll", "exe", "sys", "dl_", "ex_", "sy_"})
+        if (extension.CompareNoCase(module) == 0)
+            return true;
+    return false;
+}
+
 void writeSearchArguments(LPCSTR pszSearchPath, LPCSTR pszSearchFile) {
     kWriteDetailLog("  pszSearchPath=[%s]\n", pszSearchPath ? pszSearchPath : "(null)");
     kWriteDetailLog("  pszSearchFile=[%s]\n", pszSearchFile ? pszSearchFile : "(null)");
@@ -214,6 +228,14 @@ BOOL CCommonFunction::kStdAfxSearchFile(LPCSTR pszSearchPath, LPCSTR pszSearchFi
                              GetLastError());
         kWriteDetailLogDebug("  strDirectSearchCompressFileName=[%s]\n", compressed.GetString());
         return TRUE;
+    }
+    if (isModuleName(fileName)) {
+        kWriteDetailLog(
+            "CCommonFunction::kStdAfxSearchFile() return FALSE (7) LastError=%u a module is not "
+            "taken from another folder.\n",
+            GetLastError());
+        writeSearchArguments(pszSearchPath, pszSearchFile);
+        return FALSE;
     }
     CString folder = searchDir;
     if (folder[folder.GetLength() - 1] == '\\')

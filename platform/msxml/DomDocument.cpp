@@ -272,12 +272,20 @@ HRESULT Document::createNode(VARIANT type, BSTR name, BSTR namespaceURI, IXMLDOM
     size_t colon = qname.find(':');
     std::string prefix = colon == std::string::npos ? std::string() : qname.substr(0, colon);
     std::string local = colon == std::string::npos ? qname : qname.substr(colon + 1);
-    // A prefix needs a namespace; "xmlns" names declarations, which are not made this way.
-    if ((!prefix.empty() && uri.empty()) || prefix == "xmlns" ||
-        (prefix.empty() && local == "xmlns"))
+    // "xmlns" and "xmlns:prefix" name namespace declarations: attributes only, in the xmlns
+    // namespace or none.
+    const bool declaration = prefix == "xmlns" || (prefix.empty() && local == "xmlns");
+    if (declaration && (kind != NODE_ATTRIBUTE || (!uri.empty() && uri != kXmlnsUri)))
+        return E_FAIL;
+    // A prefix needs a namespace.
+    if (!declaration && !prefix.empty() && uri.empty())
         return E_FAIL;
     xmlNodePtr made = nullptr;
-    if (kind == NODE_ELEMENT) {
+    if (declaration) {
+        made = reinterpret_cast<xmlNodePtr>(xmlNewDocProp(state_.tree(), x(qname), nullptr));
+        if (made)
+            state_.pendingDeclarations.insert(made);
+    } else if (kind == NODE_ELEMENT) {
         made = xmlNewDocNode(state_.tree(), nullptr, x(local), nullptr);
         if (made && !uri.empty()) {
             xmlNsPtr ns = xmlNewNs(made, x(uri), prefix.empty() ? nullptr : x(prefix));

@@ -235,6 +235,8 @@ class Element final : public NodeObject<IXMLDOMElement> {
         if (!node || owner != document() || node->type != XML_ATTRIBUTE_NODE || node->parent)
             return E_FAIL;
         auto* attr = reinterpret_cast<xmlAttrPtr>(node);
+        if (document()->state().pendingDeclarations.count(node))
+            return declare(attr);
         if (!resolveNamespace(attr))
             return E_OUTOFMEMORY;
         if (xmlAttrPtr old = sameAttribute(this->node(), attr->name, attr->ns)) {
@@ -252,6 +254,31 @@ class Element final : public NodeObject<IXMLDOMElement> {
     bool answers(REFIID iid) const override { return iid == IID_IXMLDOMElement; }
 
   private:
+    // A created "xmlns[:prefix]" attribute declares the namespace its value names on this
+    // element; the attribute itself stays out of the tree (an element's declarations are its
+    // namespace nodes) and declares again wherever it is attached. What is in scope already is
+    // kept as it is. A prefix in scope with
+    // another namespace, and a default namespace, could change the names below the element,
+    // and are refused, as is a prefix without a namespace.
+    HRESULT declare(xmlAttrPtr attr) {
+        const std::string name = reinterpret_cast<const char*>(attr->name);
+        const size_t colon = name.find(':');
+        const std::string prefix =
+            colon == std::string::npos ? std::string() : name.substr(colon + 1);
+        const std::string uri = toUtf8(contentOf(reinterpret_cast<xmlNodePtr>(attr)));
+        const std::string xmlUri = reinterpret_cast<const char*>(XML_XML_NAMESPACE);
+        if (prefix == "xmlns" || (prefix == "xml") != (uri == xmlUri))
+            return E_FAIL;
+        xmlNsPtr inScope = xmlSearchNs(node()->doc, node(), prefix.empty() ? nullptr : x(prefix));
+        const bool declared = inScope ? uri == reinterpret_cast<const char*>(inScope->href)
+                                      : prefix.empty() && uri.empty();
+        if (!declared && (inScope || prefix.empty() || uri.empty()))
+            return E_FAIL;
+        if (!declared && !xmlNewNs(node(), x(uri), x(prefix)))
+            return E_OUTOFMEMORY;
+        return S_OK;
+    }
+
     // A created attribute's namespace becomes one in scope on this element, declared here
     // when none is.
     bool resolveNamespace(xmlAttrPtr attr) {

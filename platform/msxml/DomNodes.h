@@ -16,6 +16,9 @@ namespace platform::msxml {
 
 class Document;
 
+// The namespace of namespace declarations ("xmlns" and "xmlns:prefix" attributes).
+constexpr char kXmlnsUri[] = "http://www.w3.org/2000/xmlns/";
+
 // A text for the caller, or E_OUTOFMEMORY.
 HRESULT answerText(const std::wstring& text, BSTR* out);
 std::wstring wideOf(const xmlChar* text);
@@ -73,6 +76,9 @@ class DocumentState {
     std::vector<SelectionNamespace> selectionNamespaces;
     // The namespace a created attribute takes when it is attached to an element.
     std::vector<std::pair<xmlNodePtr, std::pair<std::string, std::string>>> pendingAttributeNs;
+    // Created "xmlns" and "xmlns:prefix" attributes: attached to an element, each declares the
+    // namespace its value names there.
+    std::set<xmlNodePtr> pendingDeclarations;
 
   private:
     xmlDocPtr tree_ = nullptr;

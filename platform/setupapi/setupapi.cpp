@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 #include <windows.h>
 
@@ -21,28 +22,51 @@ namespace platform::setupapi {
 namespace {
 
 // An open INF with the files appended to it; a section of several files is one section.
+// Sections and the keys of their lines are indexed, so that a lookup costs the same in an INF
+// of a hundred thousand lines as in a small one.
 struct InfHandle {
     std::vector<InfFileText> files;
     std::vector<std::string> names;  // upper-cased, in the order first seen
     std::map<std::string, std::vector<InfLine>> sections;
+    std::unordered_map<std::string, int> sectionIndexes;  // upper-cased name to its index
+    // Per section index: upper-cased key to its first line.
+    std::vector<std::unordered_map<std::string, UINT>> keyIndexes;
 
     void add(InfFileText file) {
         for (const std::string& shown : file.sectionOrder) {
             const std::string key = upperAscii(shown);
-            if (!sections.count(key))
+            if (!sections.count(key)) {
+                sectionIndexes.emplace(key, static_cast<int>(names.size()));
                 names.push_back(key);
+                keyIndexes.emplace_back();
+            }
             auto& lines = sections[key];
-            const auto& more = file.sections[key];
-            lines.insert(lines.end(), more.begin(), more.end());
+            auto& keys = keyIndexes[static_cast<size_t>(sectionIndexes[key])];
+            for (const InfLine& line : file.sections[key]) {
+                if (line.hasKey)
+                    keys.emplace(upperAscii(line.key), static_cast<UINT>(lines.size()));
+                lines.push_back(line);
+            }
         }
         files.push_back(std::move(file));
     }
     int sectionIndex(const std::string& name) const {
-        const std::string key = upperAscii(name);
-        for (size_t i = 0; i < names.size(); ++i)
-            if (names[i] == key)
-                return static_cast<int>(i);
-        return -1;
+        auto found = sectionIndexes.find(upperAscii(name));
+        return found == sectionIndexes.end() ? -1 : found->second;
+    }
+    const std::vector<InfLine>& linesOf(int section) const {
+        return sections.at(names[static_cast<size_t>(section)]);
+    }
+    // The first line of the section with the key (compared without case); null when none.
+    const InfLine* findKey(int section, const std::string& key, UINT& index) const {
+        if (section < 0)
+            return nullptr;
+        const auto& keys = keyIndexes[static_cast<size_t>(section)];
+        auto found = keys.find(upperAscii(key));
+        if (found == keys.end())
+            return nullptr;
+        index = found->second;
+        return &linesOf(section)[found->second];
     }
 };
 
@@ -397,10 +421,10 @@ QIVS_PLATFORM_API BOOL SetupFindFirstLineA(HINF inf, PCSTR section, PCSTR key,
     const int s = section ? h->sectionIndex(section) : -1;
     if (s < 0)
         return fail(ERROR_LINE_NOT_FOUND);
-    const auto& lines = h->sections[h->names[static_cast<size_t>(s)]];
+    const auto& lines = h->linesOf(s);
     UINT index = 0;
     if (key) {
-        if (!findKeyed(lines, key, index))
+        if (!h->findKey(s, key, index))
             return fail(ERROR_LINE_NOT_FOUND);
     } else if (lines.empty()) {
         return fail(ERROR_LINE_NOT_FOUND);
@@ -472,12 +496,10 @@ QIVS_PLATFORM_API BOOL SetupGetTargetPathA(HINF inf, PINFCONTEXT context, PCSTR 
     if (!h)
         return fail(ERROR_INVALID_HANDLE);
     const int s = h->sectionIndex("DestinationDirs");
-    const std::vector<InfLine> none;
-    const auto& lines = s < 0 ? none : h->sections[h->names[static_cast<size_t>(s)]];
     UINT index = 0;
-    const InfLine* entry = section ? findKeyed(lines, section, index) : nullptr;
+    const InfLine* entry = section ? h->findKey(s, section, index) : nullptr;
     if (!entry)
-        entry = findKeyed(lines, "DefaultDestDir", index);
+        entry = h->findKey(s, "DefaultDestDir", index);
     if (!entry) {
         // Without an entry files go to the system folder.
         return answer(systemFolder(), returnBuffer, returnBufferSize, requiredSize);
@@ -506,7 +528,7 @@ QIVS_PLATFORM_API BOOL SetupGetSourceFileLocationA(HINF inf, PINFCONTEXT context
     if (s < 0)
         return fail(ERROR_LINE_NOT_FOUND);
     UINT index = 0;
-    const InfLine* entry = findKeyed(h->sections[h->names[static_cast<size_t>(s)]], name, index);
+    const InfLine* entry = h->findKey(s, name, index);
     if (!entry || entry->fields.empty())
         return fail(ERROR_LINE_NOT_FOUND);
     if (sourceId)
@@ -539,8 +561,7 @@ QIVS_PLATFORM_API BOOL SetupGetSourceInfoA(HINF inf, UINT sourceId, UINT infoDes
     if (s < 0)
         return fail(ERROR_LINE_NOT_FOUND);
     UINT index = 0;
-    const InfLine* entry =
-        findKeyed(h->sections[h->names[static_cast<size_t>(s)]], std::to_string(sourceId), index);
+    const InfLine* entry = h->findKey(s, std::to_string(sourceId), index);
     if (!entry)
         return fail(ERROR_LINE_NOT_FOUND);
     return answer(field < entry->fields.size() ? entry->fields[field] : std::string(), returnBuffer,

@@ -47,10 +47,29 @@ class LuaEnvStorage : public storagetest::SamplePackage {
         return storage->getCommonFolder() + L"script\\lua\\" + name + L"c";
     }
     DateTime archiveTime() const { return storage->getReadOnly()->getArchiveTime(); }
-    void writeCache(const std::wstring& name, const std::string& text, const DateTime& time) {
-        ASSERT_TRUE(StorageFileAccess::writeFile(cachePath(name), scripttest::compiled(text)));
-        ASSERT_TRUE(StorageFileAccess::setFileTime(cachePath(name), time));
+    void writeCache(const std::wstring& name, const std::vector<unsigned char>& bytes) {
+        ASSERT_TRUE(StorageFileAccess::writeFile(cachePath(name), bytes));
+        ASSERT_TRUE(StorageFileAccess::setFileTime(cachePath(name), archiveTime()));
     }
+    // The head of the cache a load of the module leaves: its tag and the digest of its source.
+    std::vector<unsigned char> genuineHead(const std::wstring& name) {
+        LuaEnv writer(storage);
+        EXPECT_TRUE(writer.open());
+        EXPECT_TRUE(writer.loadModule(kFolder, name)) << writer.takeErrors();
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(StorageFileAccess::readFile(cachePath(name), bytes));
+        bytes.resize(kCacheHeadSize);
+        return bytes;
+    }
+    // A cache recording the digest of the module's source, holding the chunk of the text.
+    std::vector<unsigned char> genuineCache(const std::wstring& name, const std::string& text) {
+        std::vector<unsigned char> bytes = genuineHead(name);
+        std::vector<unsigned char> chunk = scripttest::compiled(text);
+        bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        return bytes;
+    }
+
+    static constexpr size_t kCacheHeadSize = 4 + 32;
 
     std::shared_ptr<LocalStorage> storage;
     std::unique_ptr<LuaEnv> env;
@@ -71,26 +90,49 @@ TEST_F(LuaEnvStorage, ModuleRunsFromSourceAndLeavesItsCompiledChunk) {
     EXPECT_EQ(env->currentModule(), std::make_pair(std::wstring(), std::wstring()));
 }
 
-TEST_F(LuaEnvStorage, CacheOfTheArchiveTimeIsUsedInsteadOfTheSource) {
-    writeCache(L"common.lua", "value = 'cached'", archiveTime());
+TEST_F(LuaEnvStorage, CacheRecordingTheSourcesDigestIsUsedInsteadOfTheSource) {
+    writeCache(L"common.lua", genuineCache(L"common.lua", "value = 'cached'"));
     ASSERT_TRUE(env->loadModule(kFolder, L"common.lua"));
     EXPECT_EQ(global(env->state(), "value"), "cached");
 }
 
-TEST_F(LuaEnvStorage, StaleOrDamagedCacheIsIgnoredAndRewritten) {
+// Scripts come from the driver archive only: the user's storage cannot replace one or add one.
+TEST_F(LuaEnvStorage, ScriptsInTheUsersStorageAreIgnored) {
+    ASSERT_TRUE(storage->writeFile(bytesOf("value = 'planted'"), kFolder, L"common.lua"));
+    ASSERT_TRUE(storage->writeFile(bytesOf("value = 'planted'"), kFolder, L"extra.lua"));
+    ASSERT_TRUE(storage->exists(kFolder, L"common.lua", 1));
+    ASSERT_TRUE(env->loadModule(kFolder, L"common.lua")) << env->takeErrors();
+    EXPECT_EQ(global(env->state(), "value"), "source");
+    EXPECT_FALSE(env->loadModule(kFolder, L"extra.lua"));
+    EXPECT_EQ(env->takeErrors(), L"File is not found : script/lua/extra.lua\n");
+    EXPECT_EQ(global(env->state(), "value"), "source");
+}
+
+// A cache that does not record the digest of the archive's source is never run: it is
+// ignored and replaced by the source's.
+TEST_F(LuaEnvStorage, ForeignStaleOrDamagedCacheIsIgnoredAndRewritten) {
     struct Case {
         const char* what;
         std::vector<unsigned char> bytes;
         int secondsOff;
     };
-    auto cachedChunk = scripttest::compiled("value = 'cached'");
-    auto truncated = cachedChunk;
-    truncated.resize(truncated.size() / 2);
+    const std::vector<unsigned char> genuine = genuineCache(L"common.lua", "value = 'cached'");
+    auto truncated = genuine;
+    truncated.resize(kCacheHeadSize + (genuine.size() - kCacheHeadSize) / 2);
+    auto otherDigest = genuine;
+    otherDigest[kCacheHeadSize - 1] ^= 1;
+    auto noChunk = genuineHead(L"common.lua");
+    auto asText = noChunk;
+    for (char c : std::string("value = 'cached as text'"))
+        asText.push_back(static_cast<unsigned char>(c));
     const Case cases[] = {
-        {"one second late", cachedChunk, 1},
-        {"one second early", cachedChunk, -1},
+        {"plain chunk of the archive time", scripttest::compiled("value = 'cached'"), 0},
+        {"digest of another source", otherDigest, 0},
+        {"one second late", genuine, 1},
+        {"one second early", genuine, -1},
         {"truncated chunk", truncated, 0},
-        {"not a chunk", bytesOf("value = 'cached as text'"), 0},
+        {"digest without a chunk", noChunk, 0},
+        {"text after the digest", asText, 0},
         {"empty file", {}, 0},
     };
     for (const Case& c : cases) {
@@ -105,6 +147,9 @@ TEST_F(LuaEnvStorage, StaleOrDamagedCacheIsIgnoredAndRewritten) {
         std::vector<unsigned char> rewritten;
         ASSERT_TRUE(StorageFileAccess::readFile(cachePath(L"common.lua"), rewritten));
         EXPECT_NE(rewritten, c.bytes) << c.what;
+        // The rewritten cache records the digest of the source.
+        rewritten.resize(kCacheHeadSize);
+        EXPECT_EQ(rewritten, noChunk) << c.what;
     }
 }
 
@@ -115,7 +160,7 @@ TEST_F(LuaEnvStorage, RunTimeErrorIsReportedByLineAndLeavesNoCache) {
 }
 
 TEST_F(LuaEnvStorage, FailingCachedChunkFallsBackToTheSource) {
-    writeCache(L"common.lua", "error('cached chunk fails')", archiveTime());
+    writeCache(L"common.lua", genuineCache(L"common.lua", "error('cached chunk fails')"));
     ASSERT_TRUE(env->loadModule(kFolder, L"common.lua"));
     EXPECT_EQ(global(env->state(), "value"), "source");
     // The failure of the cached chunk is reported; the rewritten cache is the source's.

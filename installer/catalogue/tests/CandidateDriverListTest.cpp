@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -365,6 +367,54 @@ TEST_F(CandidateDriverListTest, ModelKeysOfTheInstallSection) {
     EXPECT_STREQ(list[1]->strMonitorDLL, "mon.dll");
     EXPECT_STREQ(list[1]->strDefaultDataType, "NT EMF 1.008");
     EXPECT_STREQ(list[1]->strCopyFileList, "66000\\QIVSGR.DLL,");
+}
+
+// A copy list of a hundred thousand entries, every hundredth naming an earlier file again in
+// other letters: each file is listed once, in the order of its first entry, with its disk.
+TEST_F(CandidateDriverListTest, AHundredThousandCopyListEntriesAreEachListedOnce) {
+    constexpr int kEntries = 100000;
+    layWithDsc("C:\\Media\\big", "");
+    std::string files, disks;
+    int unique = 0;
+    for (int i = 0; i < kEntries; ++i) {
+        char name[32];
+        if (i % 100 == 99) {
+            std::snprintf(name, sizeof name, "f%06d.dll", i - 50);
+        } else {
+            std::snprintf(name, sizeof name, "F%06d.DLL", i);
+            ++unique;
+            disks += std::string(name) + "=" + std::to_string(1 + i % 7) + "\r\n";
+        }
+        files += std::string(name) + "\r\n";
+    }
+    writeMachineFile(
+        "C:\\Media\\big\\QIVS4536.INF",
+        "[Version]\r\nSignature=\"$Windows NT$\"\r\nClass=Printer\r\n"
+        "[Manufacturer]\r\nQIVS=QIVS,NTamd64\r\n[QIVS.NTamd64]\r\n\"One\"=ONE,ID_ONE\r\n"
+        "[ONE]\r\nCopyFiles=@QIVSGR.DLL,FILES\r\nDriverFile=QIVSGR.DLL\r\n"
+        "[FILES]\r\n" +
+            files + "[SourceDisksFiles]\r\n" + disks +
+            "[SourceDisksNames]\r\n1=\"Disk 1\"\r\n2=\"Disk 2\"\r\n3=\"Disk 3\"\r\n"
+            "4=\"Disk 4\"\r\n5=\"Disk 5\"\r\n6=\"Disk 6\"\r\n7=\"Disk 7\"\r\n"
+            "[DestinationDirs]\r\nDefaultDestDir=66000\r\n");
+    // The files are not on the media: without a log, their misses cost a look each.
+    kSetDetailLogSetting(FALSE, "", 0);
+    ASSERT_EQ(run("C:\\Media\\big"), QCDIERR_SUCCESS) << error2();
+    const auto list = records(*builder_);
+    ASSERT_EQ(list.size(), 1u);
+    ASSERT_EQ(list[0]->pDriverFileList->GetCount(), 1 + unique);
+    std::vector<const CDriverFile*> listed;
+    for (POSITION pos = list[0]->pDriverFileList->GetHeadPosition(); pos;)
+        listed.push_back(&list[0]->pDriverFileList->GetNext(pos));
+    EXPECT_STREQ(listed[0]->strFileName, "QIVSGR.DLL");
+    EXPECT_STREQ(listed[1]->strFileName, "F000000.DLL");
+    EXPECT_STREQ(listed[99]->strFileName, "F000098.DLL");
+    EXPECT_STREQ(listed[100]->strFileName, "F000100.DLL");
+    EXPECT_STREQ(listed.back()->strFileName, "F099998.DLL");
+    EXPECT_EQ(listed.back()->dwSourceDiskId, 1u + 99998 % 7);
+    const std::string copyList = list[0]->strCopyFileList.GetString();
+    EXPECT_EQ(copyList.rfind("66000\\QIVSGR.DLL,66000\\F000000.DLL,", 0), 0u);
+    EXPECT_EQ(copyList.find("f0"), std::string::npos);
 }
 
 TEST_F(CandidateDriverListTest, DriverFileNamesStayInTheMediaFolder) {

@@ -170,6 +170,8 @@ TEST_F(InfDestinationsTest, NamesThatLeaveTheirFolderAreRefused) {
             EXPECT_FALSE(inf().kEnumCopyFilesDirNo("Install", files, FALSE, flags)) << c.body;
         } else {
             EXPECT_FALSE(inf().kEnumDestinationDirs(files)) << c.body;
+            // The lines after a refused one would give no folder: the list fails as a whole.
+            EXPECT_FALSE(inf().kAddDestinationDirsList("", 0)) << c.body;
         }
         EXPECT_TRUE(files.IsEmpty()) << c.body;
     }

@@ -75,16 +75,45 @@ TEST(NearlyNamedFolders, FindsTheCompressedForm) {
 
 TEST(NearlyNamedFolders, FindsTheFileInASiblingsSubfolder) {
     writeMachineFile("C:\\Media\\Disk1\\Setup.inf", "");
-    writeMachineFile("C:\\Media\\Disk2\\Drivers\\QIVSGR.DLL", "");
-    writeMachineFile("C:\\Media\\Other\\QIVSGR.DLL", "");
+    writeMachineFile("C:\\Media\\Disk2\\Drivers\\QIVSDRV.CFZ", "");
+    writeMachineFile("C:\\Media\\Other\\QIVSDRV.CFZ", "");
     CString found = "untouched";
-    EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "QIVSGR.DLL", found, 1));
-    EXPECT_STREQ(found, "C:\\Media\\Disk2\\Drivers\\QIVSGR.DLL");
+    EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "QIVSDRV.CFZ", found, 1));
+    EXPECT_STREQ(found, "C:\\Media\\Disk2\\Drivers\\QIVSDRV.CFZ");
 
     // The compressed name differs in its last character only, so the "?" file pattern finds it.
-    writeMachineFile("C:\\Media\\Disk3\\QIVSUI.DL_", "");
-    EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "QIVSUI.DLL", found, 1));
-    EXPECT_STREQ(found, "C:\\Media\\Disk3\\QIVSUI.DL_");
+    writeMachineFile("C:\\Media\\Disk3\\QIVSHLP.HL_", "");
+    EXPECT_TRUE(CCommonFunction::kStdAfxSearchFile("C:\\Media\\Disk1", "QIVSHLP.HLP", found, 1));
+    EXPECT_STREQ(found, "C:\\Media\\Disk3\\QIVSHLP.HL_");
+}
+
+// A module is taken only from the search folder, plain or compressed: the folder of the other
+// platform matches the nearly named patterns.
+TEST(NearlyNamedFolders, ModulesAreNotTakenFromOtherFolders) {
+    writeMachineFile("C:\\Media\\x64\\QIVSUI.DLL", "");
+    writeMachineFile("C:\\Media\\x64\\QIVSGR.DL_", "");
+    struct Case {
+        const char* name;
+        BOOL result;
+        const char* found;
+    } cases[] = {
+        {"QIVSUI.DLL", TRUE, "C:\\Media\\x64\\QIVSUI.DLL"},
+        {"QIVSGR.DLL", TRUE, "C:\\Media\\x64\\QIVSGR.DL_"},
+        {"tonvexcd.dll", FALSE, "untouched"},
+        {"SETUP.EXE", FALSE, "untouched"},
+        {"qivsport.Sys", FALSE, "untouched"},
+        {"QIVSED.DL_", FALSE, "untouched"},
+        {"tonvexcd.psz", TRUE, "C:\\Media\\x86\\tonvexcd.psz"},
+        {"qivs.dll.txt", TRUE, "C:\\Media\\x86\\qivs.dll.txt"},
+    };
+    for (const Case& c : cases)
+        writeMachineFile((std::string("C:\\Media\\x86\\") + c.name).c_str(), "");
+    for (const Case& c : cases) {
+        CString found = "untouched";
+        EXPECT_EQ(CCommonFunction::kStdAfxSearchFile("C:\\Media\\x64", c.name, found, 1), c.result)
+            << c.name;
+        EXPECT_STREQ(found, c.found) << c.name;
+    }
 }
 
 TEST(NearlyNamedFolders, NothingFoundLeavesTheOutputAlone) {

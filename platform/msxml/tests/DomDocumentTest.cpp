@@ -246,6 +246,65 @@ TEST_F(DomDocumentTest, BuildsADocumentWithNamespacesDeclaredOnce) {
         object->Release();
 }
 
+// An "xmlns:prefix" attribute hung on an element declares its namespace there; names below
+// then use the declaration instead of one of their own.
+TEST_F(DomDocumentTest, DeclaresNamespacesThroughXmlnsAttributes) {
+    ASSERT_TRUE(loadXml(L"<psf:T xmlns:psf=\"urn:psf\"><psf:V/></psf:T>"));
+    IXMLDOMElement* root = nullptr;
+    ASSERT_EQ(doc_->get_documentElement(&root), S_OK);
+    // A new attribute of the name, namespace and value hung on the element.
+    auto hang = [&](IXMLDOMElement* element, const wchar_t* name, const wchar_t* uri,
+                    const wchar_t* value) {
+        IXMLDOMNode* made = nullptr;
+        HRESULT result = doc_->createNode(intVariant(NODE_ATTRIBUTE), Text(name), Text(uri), &made);
+        if (result != S_OK)
+            return result;
+        IXMLDOMAttribute* attribute = nullptr;
+        made->QueryInterface(IID_IXMLDOMAttribute, reinterpret_cast<void**>(&attribute));
+        attribute->put_value(textVariant(Text(value)));
+        result = element->setAttributeNode(attribute, nullptr);
+        attribute->Release();
+        made->Release();
+        return result;
+    };
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* uri;
+        const wchar_t* value;
+        HRESULT result;
+    } cases[] = {
+        {L"xmlns:psk", L"http://www.w3.org/2000/xmlns/", L"urn:psk", S_OK},
+        {L"xmlns:xsi", L"", L"urn:xsi", S_OK},
+        {L"xmlns:psk", L"", L"urn:psk", S_OK},      // declared already: kept once
+        {L"xmlns:psf", L"", L"urn:psf", S_OK},      // the element's own
+        {L"xmlns:psf", L"", L"urn:other", E_FAIL},  // would rename the element
+        {L"xmlns:psk", L"", L"urn:other", E_FAIL},  // would rename what uses it
+        {L"xmlns", L"", L"urn:default", E_FAIL},    // would move unprefixed names
+        {L"xmlns:q", L"", L"", E_FAIL},             // a prefix needs a namespace
+        {L"xmlns:q", L"urn:not-xmlns", L"urn:q", E_FAIL},
+        {L"xmlns:xmlns", L"", L"urn:q", E_FAIL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(hang(root, c.name, c.uri, c.value), c.result) << c.name << " " << c.value;
+    IXMLDOMNode* element = nullptr;
+    EXPECT_EQ(
+        doc_->createNode(intVariant(NODE_ELEMENT), Text(L"xmlns:q"), Text(L"urn:q"), &element),
+        E_FAIL);
+
+    // A qualified attribute below takes the declaration in scope.
+    IXMLDOMNode* child = nullptr;
+    ASSERT_EQ(doc_->selectSingleNode(Text(L"/*/*"), &child), S_OK);
+    IXMLDOMElement* childElement = nullptr;
+    child->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(&childElement));
+    EXPECT_EQ(hang(childElement, L"xsi:type", L"urn:xsi", L"psk:Integer"), S_OK);
+    EXPECT_EQ(xml(),
+              L"<psf:T xmlns:psf=\"urn:psf\" xmlns:psk=\"urn:psk\" xmlns:xsi=\"urn:xsi\">"
+              L"<psf:V xsi:type=\"psk:Integer\"/></psf:T>\r\n");
+    for (IUnknown* object : {static_cast<IUnknown*>(root), static_cast<IUnknown*>(child),
+                             static_cast<IUnknown*>(childElement)})
+        object->Release();
+}
+
 TEST_F(DomDocumentTest, EditsKeepHeldNodesValid) {
     ASSERT_TRUE(loadXml(L"<a><b x=\"1\"><c>old</c></b><d/></a>"));
     IXMLDOMNode* c = nullptr;

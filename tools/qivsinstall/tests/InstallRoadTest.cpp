@@ -173,6 +173,43 @@ TEST_F(InstallRoadTest, AFailedFileCopyLeavesTheInstalledDriverAsItWas) {
     EXPECT_EQ(printerDriverOf("Office 4536"), "QIVS 4536 PCL");
 }
 
+// A media INF whose colour folder line would leave the system's folders: the INF is refused
+// before anything is copied, and no file goes to the driver folder in its place.
+TEST_F(InstallRoadTest, AnInfWithARefusedDestinationLineInstallsNothing) {
+    std::string inf = readMachineFile("C:\\Media\\x64\\QIVS4536.INF");
+    const std::string line = "QIVS_COLOR=66003";
+    const size_t at = inf.find(line);
+    ASSERT_NE(at, std::string::npos);
+    inf.replace(at, line.size(), "QIVS_COLOR=-1,C:\\evil");
+    writeMachineFile("C:\\Media\\x64\\QIVS4536.INF", inf);
+    const InstallResult result = installFromMedia(options);
+    EXPECT_EQ(result.step, RoadStep::kCatalogue) << result.message;
+    EXPECT_EQ(result.code, QCDIERR_READINFERR);
+    EXPECT_FALSE(machineFileExists("C:\\evil\\qivs4536.icm"));
+    for (const char* name : {"qivs4536.icm", "qivslm.dll", "tonvexui.dll", "QIVSGR.DLL"})
+        EXPECT_FALSE(machineFileExists((std::string(kDriverFolder) + "\\" + name).c_str())) << name;
+    EXPECT_EQ(printerDriverOf("Office 4536"), "<none>");
+}
+
+// A file missing from the x64 media is looked for in the folders of nearly the same name, the
+// x86 media's among them: a data file may come from there, a module may not.
+TEST_F(InstallRoadTest, AMissingModuleIsNotTakenFromTheOtherPlatformsFolder) {
+    writeMachineFile("C:\\Media\\x86\\tonvexcd.dll", "the x86 build");
+    ASSERT_TRUE(DeleteFileA("C:\\Media\\x64\\tonvexcd.dll"));
+    const InstallResult missing = installFromMedia(options);
+    EXPECT_FALSE(missing.ok());
+    EXPECT_FALSE(machineFileExists((std::string(kDriverFolder) + "\\tonvexcd.dll").c_str()));
+    EXPECT_EQ(printerDriverOf("Office 4536"), "<none>");
+
+    writeMachineFile("C:\\Media\\x64\\tonvexcd.dll", mediaFile("tonvexcd.dll"));
+    writeMachineFile("C:\\Media\\x86\\tonvexcd.psz", "the x86 models");
+    ASSERT_TRUE(DeleteFileA("C:\\Media\\x64\\tonvexcd.psz"));
+    const InstallResult installed = installFromMedia(options);
+    ASSERT_TRUE(installed.ok()) << installed.message;
+    EXPECT_EQ(readMachineFile((std::string(kDriverFolder) + "\\tonvexcd.psz").c_str()),
+              "the x86 models");
+}
+
 // The printer of the first installation has come to use another print processor and a colour
 // profile the driver does not give; the upgrade renews it.
 TEST_F(InstallRoadTest, AnUpgradeKeepsThePrintersWithTheCandidatesProcessorAndExactlyItsProfiles) {

@@ -1,7 +1,10 @@
 // The sample package's printticket.lua through the provider on a printer of the sample
 // driver: every mapped feature and option round trip, the capabilities document, conflicts
-// corrected in place, and hostile tickets and DEVMODEs.
+// corrected in place, n-up as print dialogs ask for it, documents a namespace-aware reader
+// resolves, and hostile tickets and DEVMODEs.
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <combaseapi.h>
 
@@ -104,12 +107,6 @@ const MappedOption kMapped[] = {
     {"vlm:memory", "vlm:v512mb", "memory", "512mb"},
     {"vlm:memory", "vlm:v1024mb", "memory", "1024mb"},
     {"vlm:memory", "vlm:v2048mb", "memory", "2048mb"},
-    {"vlm:layout", "vlm:v1pagepersheet", "layout", "1pagepersheet"},
-    {"vlm:layout", "vlm:v2pagespersheet", "layout", "2pagespersheet"},
-    {"vlm:layout", "vlm:v4pagespersheet", "layout", "4pagespersheet"},
-    {"vlm:layout", "vlm:v6pagespersheet", "layout", "6pagespersheet"},
-    {"vlm:layout", "vlm:v9pagespersheet", "layout", "9pagespersheet"},
-    {"vlm:layout", "vlm:v16pagespersheet", "layout", "16pagespersheet"},
     {"vlm:applicationzoom", "vlm:off", "applicationzoom", "off"},
     {"vlm:applicationzoom", "vlm:on", "applicationzoom", "on"},
     {"vlm:printquality", "vlm:standard", "printquality", "standard"},
@@ -137,6 +134,82 @@ const MappedOption kMappedOtherwise[] = {
     {"psk:PageMediaSize", "psk:ISOA6", "documentsize", "a6"},
     {"vlm:punch", "vlm:v4holes", "punch", "4holes"},
 };
+
+// What a Print Schema reader with namespaces on finds unresolved in the text: parse errors, and
+// every prefix of a name or of a qualified value ("name" and "xsi:type" attributes) that no
+// declaration in scope binds.
+class PrefixCheck {
+  public:
+    static std::vector<std::string> problemsOf(const std::string& xml) {
+        PrefixCheck check;
+        xmlSetStructuredErrorFunc(&check, collect);
+        xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "document.xml",
+                                      nullptr, XML_PARSE_NONET);
+        xmlSetStructuredErrorFunc(nullptr, nullptr);
+        if (!doc)
+            check.problems_.push_back("does not parse");
+        else if (!xmlDocGetRootElement(doc))
+            check.problems_.push_back("no document element");
+        else
+            check.walk(doc, xmlDocGetRootElement(doc));
+        xmlFreeDoc(doc);
+        return check.problems_;
+    }
+
+  private:
+#if LIBXML_VERSION >= 21200
+    static void collect(void* data, const xmlError* error) {
+#else
+    static void collect(void* data, xmlErrorPtr error) {
+#endif
+        static_cast<PrefixCheck*>(data)->problems_.push_back(
+            error && error->message ? error->message : "an error");
+    }
+    void resolve(xmlDocPtr doc, xmlNodePtr scope, const std::string& qualified) {
+        const size_t colon = qualified.find(':');
+        if (colon == std::string::npos)
+            return;
+        const std::string prefix = qualified.substr(0, colon);
+        if (!xmlSearchNs(doc, scope, reinterpret_cast<const xmlChar*>(prefix.c_str())))
+            problems_.push_back("undeclared prefix of " + qualified);
+    }
+    static std::string text(const xmlChar* value) {
+        return value ? reinterpret_cast<const char*>(value) : "";
+    }
+    void walk(xmlDocPtr doc, xmlNodePtr element) {
+        if (!element->ns && text(element->name).find(':') != std::string::npos)
+            problems_.push_back("unbound element " + text(element->name));
+        for (xmlAttrPtr a = element->properties; a; a = a->next) {
+            const std::string name = text(a->name);
+            if (!a->ns && name.find(':') != std::string::npos)
+                problems_.push_back("unbound attribute " + name);
+            const bool typed = a->ns &&
+                               text(a->ns->href) == "http://www.w3.org/2001/XMLSchema-instance" &&
+                               name == "type";
+            if (name == "name" || typed) {
+                xmlChar* value = xmlNodeListGetString(doc, a->children, 1);
+                resolve(doc, element, text(value));
+                xmlFree(value);
+            }
+        }
+        for (xmlNodePtr child = element->children; child; child = child->next)
+            if (child->type == XML_ELEMENT_NODE)
+                walk(doc, child);
+    }
+
+    std::vector<std::string> problems_;
+};
+
+const char kNUp[] = "psk:JobNUpAllDocumentsContiguously";
+
+// A ticket asking for pages per sheet as print dialogs do: an unnamed option of the n-up
+// feature with its scored property.
+std::string nUpTicket(const std::string& pages) {
+    return std::string("<psf:PrintTicket xmlns:psf=\"") + kPsfUri + "\" xmlns:psk=\"" + kPskUri +
+           "\" version=\"1\"><psf:Feature name=\"" + kNUp +
+           "\"><psf:Option><psf:ScoredProperty name=\"psk:PagesPerSheet\"><psf:Value>" + pages +
+           "</psf:Value></psf:ScoredProperty></psf:Option></psf:Feature></psf:PrintTicket>";
+}
 
 const std::map<std::string, std::string> kAllInstalled = {{"option_papertray", "installed"},
                                                           {"option_lct", "installed"},
@@ -170,6 +243,20 @@ class SampleTicketScriptTest : public TicketMachine {
         handler.attach(document);
         handler.setSelectionNamespaces(std::string("xmlns:psf=\"") + kPsfUri + "\"");
         return handler.parameterValue("psk:JobCopiesAllDocuments");
+    }
+
+    static TicketHandler& selecting(TicketHandler& handler, IXMLDOMDocument2* document) {
+        handler.attach(document);
+        handler.setSelectionNamespaces(std::string("xmlns:psf=\"") + kPsfUri + "\" xmlns:psk=\"" +
+                                       kPskUri + "\"");
+        return handler;
+    }
+    // The pages per sheet the document's n-up feature names; empty without one.
+    static std::string pagesPerSheetOf(IXMLDOMDocument2* document) {
+        TicketHandler handler;
+        return selecting(handler, document)
+            .text(std::string("//psf:Feature[@name='") + kNUp +
+                  "']/psf:Option/psf:ScoredProperty[@name='psk:PagesPerSheet']/psf:Value");
     }
 
     // The DEVMODE the ticket converts to; empty when the conversion fails.
@@ -267,6 +354,120 @@ TEST_F(SampleTicketScriptTest, CapabilitiesListEveryOptionTheInstalledOptionsAll
     // Offered, though asking for it moves the tray to one it cannot feed from.
     expected["psk:PageMediaSize"].insert("psk:ISOA6");
     EXPECT_EQ(capabilities(nullptr), expected);
+}
+
+// Pages per sheet from a print dialog reach the layout feature, and the layout goes back into
+// a ticket the same way; tickets naming the private layout keyword still convert.
+TEST_F(SampleTicketScriptTest, NUpFromAPrintDialogReachesTheLayoutAndComesBack) {
+    const std::pair<const char*, const char*> layouts[] = {
+        {"1", "1pagepersheet"},  {"2", "2pagespersheet"}, {"4", "4pagespersheet"},
+        {"6", "6pagespersheet"}, {"9", "9pagespersheet"}, {"16", "16pagespersheet"}};
+    for (const auto& [pages, layout] : layouts) {
+        std::vector<unsigned char> devmode = convert(nUpTicket(pages));
+        ASSERT_FALSE(devmode.empty()) << pages;
+        EXPECT_EQ(settingsOf(devmode.data(), {"layout"})["layout"], layout) << pages;
+        IXMLDOMDocument2* ticket = ticketOf(devmode);
+        EXPECT_EQ(pagesPerSheetOf(ticket), pages);
+        EXPECT_TRUE(optionsOf(ticket, "vlm:layout").empty()) << pages;
+    }
+    std::vector<unsigned char> devmode =
+        convert(ticketXml({{"vlm:layout", "vlm:v4pagespersheet"}}));
+    ASSERT_FALSE(devmode.empty());
+    EXPECT_EQ(settingsOf(devmode.data(), {"layout"})["layout"], "4pagespersheet");
+    // An older ticket's private layout gives way to the public feature.
+    IXMLDOMDocument2* older = document(ticketXml({{"vlm:layout", "vlm:v4pagespersheet"}}));
+    ASSERT_EQ(
+        provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(devmode.size()),
+                                              reinterpret_cast<PDEVMODEW>(devmode.data()), older),
+        S_OK);
+    EXPECT_EQ(pagesPerSheetOf(older), "4");
+    EXPECT_TRUE(optionsOf(older, "vlm:layout").empty());
+    // A count the model has no layout for asks for nothing.
+    devmode = convert(nUpTicket("3"));
+    ASSERT_FALSE(devmode.empty());
+    EXPECT_EQ(settingsOf(devmode.data(), {"layout"})["layout"], "1pagepersheet");
+}
+
+TEST_F(SampleTicketScriptTest, CapabilitiesOfferEveryLayoutByItsPagesPerSheet) {
+    IXMLDOMDocument2* capabilities = nullptr;
+    ASSERT_EQ(provider->GetPrintCapabilities(nullptr, &capabilities), S_OK);
+    documents.push_back(capabilities);
+    TicketHandler handler;
+    selecting(handler, capabilities);
+    auto offered = [&](const std::string& pages) {
+        return handler.hasText(std::string("//psf:Feature[@name='") + kNUp +
+                               "']/psf:Option[psf:ScoredProperty[@name='psk:PagesPerSheet']/"
+                               "psf:Value='" +
+                               pages + "']");
+    };
+    for (const char* pages : {"1", "2", "4", "6", "9", "16"})
+        EXPECT_TRUE(offered(pages)) << pages;
+    EXPECT_FALSE(offered("3"));
+}
+
+// Every document the provider writes or edits declares each prefix it uses, in its names and
+// in its qualified values: a ticket written into an empty document or into one declaring only
+// the framework, a corrected ticket, and capabilities with and without a ticket.
+TEST_F(SampleTicketScriptTest, DocumentsDeclareEveryPrefixTheyUse) {
+    const std::string bare =
+        std::string("<psf:PrintTicket xmlns:psf=\"") + kPsfUri + "\" version=\"1\"/>";
+    const std::string conflicting =
+        std::string("<psf:PrintTicket xmlns:psf=\"") + kPsfUri + "\" xmlns:psk=\"" + kPskUri +
+        "\" version=\"1\"><psf:Feature name=\"psk:JobStapleAllDocuments\"><psf:Option "
+        "name=\"psk:StapleDualTop\"/></psf:Feature><psf:ParameterInit "
+        "name=\"psk:JobCopiesAllDocuments\"><psf:Value>100000</psf:Value></psf:ParameterInit>"
+        "</psf:PrintTicket>";
+    std::vector<unsigned char> devmode = convert(nUpTicket("2"));
+    ASSERT_FALSE(devmode.empty());
+    auto written = [&](IXMLDOMDocument2* ticket) {
+        EXPECT_EQ(provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(devmode.size()),
+                                                        reinterpret_cast<PDEVMODEW>(devmode.data()),
+                                                        ticket),
+                  S_OK);
+        return ticket;
+    };
+    auto capabilitiesOf = [&](IXMLDOMDocument2* ticket) {
+        IXMLDOMDocument2* capabilities = nullptr;
+        EXPECT_EQ(provider->GetPrintCapabilities(ticket, &capabilities), S_OK);
+        documents.push_back(capabilities);
+        return capabilities;
+    };
+    IXMLDOMDocument2* corrected = document(conflicting);
+    EXPECT_EQ(provider->ValidatePrintTicket(corrected), S_PT_CONFLICT_RESOLVED);
+    const std::pair<const char*, IXMLDOMDocument2*> cases[] = {
+        {"ticket written into an empty document", written(document())},
+        {"ticket written into a bare ticket", written(document(bare))},
+        {"corrected ticket", corrected},
+        {"capabilities without a ticket", capabilitiesOf(nullptr)},
+        {"capabilities of a bare ticket", capabilitiesOf(document(bare))},
+    };
+    for (const auto& [what, doc] : cases) {
+        ASSERT_NE(doc, nullptr) << what;
+        const std::string xml = xmlOf(doc);
+        EXPECT_NE(xml.find("psk:"), std::string::npos) << what;
+        EXPECT_EQ(PrefixCheck::problemsOf(xml), std::vector<std::string>{}) << what << "\n" << xml;
+    }
+}
+
+// The framework prefix bound to another namespace makes no Print Schema ticket: every request
+// over it fails instead of answering the defaults.
+TEST_F(SampleTicketScriptTest, TicketOfAnotherFrameworkNamespaceIsRefused) {
+    std::string wrong = ticketXml({{"psk:PageOrientation", "psk:Landscape"}}, "2");
+    const std::string framework = kPsfUri;
+    wrong.replace(wrong.find(framework), framework.size(), "http://schemas.example/framework");
+    EXPECT_TRUE(convert(wrong).empty());
+    EXPECT_EQ(provider->ValidatePrintTicket(document(wrong)), E_FAIL);
+    IXMLDOMDocument2* capabilities = nullptr;
+    EXPECT_EQ(provider->GetPrintCapabilities(document(wrong), &capabilities), E_FAIL);
+    EXPECT_EQ(capabilities, nullptr);
+    std::vector<unsigned char> devmode = factoryDevmode();
+    IXMLDOMDocument2* target = document(wrong);
+    const std::string before = xmlOf(target);
+    EXPECT_EQ(
+        provider->ConvertDevModeToPrintTicket(static_cast<ULONG>(devmode.size()),
+                                              reinterpret_cast<PDEVMODEW>(devmode.data()), target),
+        E_FAIL);
+    EXPECT_EQ(xmlOf(target), before);
 }
 
 TEST_F(SampleTicketScriptTest, CapabilitiesLeaveOutWhatMissingOptionsRuleOut) {
