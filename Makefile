@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
 .PHONY: all setup configure build build-run build-features test run features asan bench fuzz \
-	fuzz-run clean format
+	fuzz-run fuzz-check clean format
 
 all: build
 
@@ -73,9 +73,14 @@ fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DQIVS_FUZZ=ON -DQIVS_BUILD_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# Runs every target for FUZZ_SECONDS, one after the other; findings land in $(FUZZ_BUILD)/findings/.
+# Runs every target for FUZZ_SECONDS, two at a time; findings land in $(FUZZ_BUILD)/findings/.
 fuzz-run: fuzz
 	bash scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Runs every target once over its seed corpus, all at once: a target that no longer builds or
+# starts, or fails on a seed, fails this.
+fuzz-check: fuzz
+	bash scripts/fuzz.sh $(FUZZ_BUILD) once
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -42,7 +42,12 @@ class DefaultHost : public DriverDevmodeHost {
         record = record_;
         return true;
     }
+    bool getFactoryDevmode(DrvDevmode_S& record) override {
+        record = record_;
+        return true;
+    }
     void applyPublicFields(DrvDevmode_S&) override {}
+    void applyDeclaredPublicFields(DrvDevmode_S&) override {}
     void setPublicFieldsFromStreams(DrvDevmode_S&) override {}
     bool normalisePublicFields(DrvDevmode_S&, const std::wstring&) override { return true; }
 

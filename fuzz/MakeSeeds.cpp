@@ -17,8 +17,11 @@
 #include "driver/capsdb/capsdb/ModelSsdList.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
 #include "driver/capsdb/capsdb/tests/EveryKindModel.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/BmpFiles.h"
+#include "fuzz/EditMachine.h"
 #include "fuzz/FuzzMachine.h"
 #include "fuzz/PageReaderSeeds.h"
+#include "fuzz/TicketProvider.h"
 
 namespace fs = std::filesystem;
 
@@ -128,6 +131,87 @@ void devmodeSeeds() {
     seed("devmode", "public.dm", bytes);
 }
 
+// What the graphics module records for the test page and the benchmark pages: the page
+// reader's drawing data, the job and page texts the job-language reader gets, and whole
+// streams as the spool hooks get them.
+// A form the edit module saves from the test page's drawing data.
+bool formSeed(const std::vector<uint8_t>& drawing) {
+    fuzz::openEditPrinter();
+    CreateDirectoryA("C:\\forms", nullptr);
+    const std::vector<uint8_t> job = fuzz::onePageJob(
+        "@PJL SET SAVEFORMDATA = ON\n@PJL SET SAVEFORMPAGE = PAGE\n"
+        "@PJL SET FORMFILENAME = \"C:\\\\forms\\\\seed.qff\"\n",
+        drawing);
+    fuzz::runEditJob(job.data(), job.size(), job.size());
+    const std::string form = readAll(fuzz::machinePath("forms/seed.qff"));
+    if (form.empty()) {
+        std::cerr << "make_fuzz_seeds: the edit module saved no form\n";
+        return false;
+    }
+    seed("form_file", "testpage.qff", form);
+    return true;
+}
+
+// The PrintTicket provider's own tickets for the sample printer the recorded jobs printed on.
+bool ticketSeeds() {
+    if (!fuzz::openTicketProvider(L"Office 4536")) {
+        std::cerr << "make_fuzz_seeds: the PrintTicket provider cannot be bound\n";
+        return false;
+    }
+    int n = 0;
+    for (const std::string& text : fuzz::providerTickets())
+        seed("print_ticket", "provider" + std::to_string(n++) + ".xml", text);
+    return n == 2;
+}
+
+// Image watermarks of each depth the library draws, and RLE8, behind the harness's two bytes
+// (rotation and position; size in percent).
+void bmpSeeds() {
+    using bmpfiles::bmpFile;
+    auto stripes = [](int x, int y) { return uint8_t((x / 7 + y / 3) % 4); };
+    const std::vector<uint32_t> grays = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF};
+    const std::vector<uint32_t> colours = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+    const struct {
+        const char* name;
+        std::string head;
+        bmpfiles::Bytes file;
+    } files[] = {
+        {"gray8.bmp", "\x00\x63",
+         bmpFile(40, 20, 8, 0, grays, bmpfiles::rows8(40, 20, true, stripes))},
+        {"colour8_topdown_turned90.bmp", "\x01\x31",
+         bmpFile(40, -20, 8, 0, colours, bmpfiles::rows8(40, 20, false, stripes))},
+        {"rle8_tiled.bmp", "\x1E\x09",
+         bmpFile(40, 20, 8, 1, grays, bmpfiles::rle8(40, 20, stripes))},
+        {"rgb24_turned270.bmp", "\x03\x63", bmpFile(2, 2, 24, 0, {}, bmpfiles::Bytes(16, 0x40))},
+        {"mono1_turned180.bmp", "\x02\x63",
+         bmpFile(16, 2, 1, 0, {0x000000, 0xFFFFFF},
+                 bmpfiles::Bytes{0xF0, 0x0F, 0, 0, 0x0F, 0xF0, 0, 0})},
+    };
+    for (const auto& f : files)
+        seed("bmp_watermark", f.name, f.head + std::string(f.file.begin(), f.file.end()));
+}
+
+bool recordedSeeds() {
+    const std::vector<fuzz::RecordedJob> jobs = fuzz::recordedJobs();
+    if (jobs.empty())
+        return false;
+    for (const auto& [name, bytes] : fuzz::pageReaderSeeds(jobs))
+        seed("page_reader", name, bytes);
+    for (const fuzz::RecordedJob& job : jobs) {
+        // Behind the harness's write size: whole, and in pieces of 100 bytes.
+        const std::string stream(job.stream.begin(), job.stream.end());
+        seed("edit_stream", job.name, std::string(1, '\0') + stream);
+        seed("edit_stream", job.name + "_cut100", std::string(1, char(100)) + stream);
+        int n = 0;
+        for (const std::string& text : fuzz::itemBodies(job.stream, 0xF3))
+            seed("job_language", job.name + "_job" + std::to_string(n++), text);
+        n = 0;
+        for (const std::string& text : fuzz::itemBodies(job.stream, 0xF4))
+            seed("job_language", job.name + "_page" + std::to_string(n++), text);
+    }
+    return formSeed(fuzz::firstPageData(jobs[0].stream)) && ticketSeeds();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,10 +257,20 @@ int main(int argc, char** argv) {
     seed("model_stream", "modellist.msl", list.bytes());
     seed("compressed_block", "modellist.block", ModelSsdList::toBlock(records));
 
+    for (const char* extension : {".INF", ".inf"}) {
+        for (const fs::path& inf : filesUnder(testdata / "sample/installer", extension))
+            seed("inf_file", inf.parent_path().filename().string() + "_" + inf.filename().string(),
+                 readAll(inf));
+    }
+    // Behind the harness's choice byte: 600 dpi mono with fore pattern 105, colour in cyan.
+    const std::string patterns = readAll(testdata / "sample/copyguard/qivscopyguard.json");
+    seed("copy_guard_pattern", "mono600", std::string(1, char(0x2A)) + patterns);
+    seed("copy_guard_pattern", "cyan600", std::string(1, char(0x43)) + patterns);
+    bmpSeeds();
     seed("registry_store", "store.dat", registryStore());
     devmodeSeeds();
-    for (const auto& [name, bytes] : fuzz::pageReaderSeeds())
-        seed("page_reader", name, bytes);
+    if (!recordedSeeds())
+        return 1;
     std::cout << "make_fuzz_seeds: " << g_count << " seeds in " << g_out.string() << "\n";
     return 0;
 }

@@ -1,6 +1,7 @@
 // The registry's store file as another process left it: read through the registry calls, then
 // written. Whatever is written must read again.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -68,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             saved.push_back(static_cast<uint8_t>(c));
         std::fclose(f);
     }
-    saved.push_back(0);  // a different size makes every process read the file anew
-    saved.pop_back();
+    // Written back by another process: a new lock file (the old one, still mapped, is
+    // removed rather than cut short) makes this process read the file anew.
     fuzz::writeMachineFile(".machine/registry.dat", saved.data(), saved.size());
-    fuzz::writeMachineFile(".machine/registry.lock", nullptr, 0);
+    std::remove(fuzz::machinePath(".machine/registry.lock").c_str());
     DWORD read = 0, bytes = 4, type = 0;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Fuzz", 0, KEY_READ, &key) != ERROR_SUCCESS)
         __builtin_trap();

@@ -7,11 +7,14 @@
 
 namespace sampleprinter {
 
-// The package that prints: the post-processor module writes its jobs to the port file.
+// The package that prints: the post-processor module writes its jobs to the port file, and
+// the print log records them.
 inline PackageFiles builtPackageFiles() {
-    return PackageFiles{QIVS_QIVSGR_MODULE,  QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
-                        QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_QIVSED_MODULE,
-                        kSamplePortFile};
+    PackageFiles files{QIVS_QIVSGR_MODULE,  QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
+                       QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_QIVSED_MODULE,
+                       kSamplePortFile};
+    files.printLog = QIVS_PRINTLOG_MODULE;
+    return files;
 }
 
 // The package with the recording post-processor in its place, on LPT1:, for tests that read

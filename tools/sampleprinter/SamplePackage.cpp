@@ -121,6 +121,31 @@ bool writeSettings(const PackageFiles& files) {
                      "[translator]\r\nParameter=" + parameter + "\r\n");
 }
 
+// The maker's print-log library, which its own installer puts into the system folder: the
+// edit module loads it by its bare name.
+bool installPrintLog(const std::string& module) {
+    if (module.empty())
+        return true;
+    CreateDirectoryW(L"C:\\Windows", nullptr);
+    CreateDirectoryW(L"C:\\Windows\\System32", nullptr);
+    return CopyFileW(windowsPath(module).c_str(), L"C:\\Windows\\System32\\qdrvlg64.dll", FALSE) !=
+           0;
+}
+
+// The driver's logging switch: on, its jobs name the print log's file (the graphics module's
+// own) and the print log records each of them.
+bool switchLoggingOn(const std::wstring& printerName) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(const_cast<LPWSTR>(printerName.c_str()), &printer, &defaults))
+        return false;
+    DWORD on = 1;
+    const DWORD set = SetPrinterDataExW(printer, L"PrinterDriverData", L"Logging", REG_DWORD,
+                                        reinterpret_cast<BYTE*>(&on), sizeof on);
+    ClosePrinter(printer);
+    return set == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool writePackageData(const PackageFiles& files, std::vector<std::wstring>* names) {
@@ -141,7 +166,7 @@ bool writePackageData(const PackageFiles& files, std::vector<std::wstring>* name
 
 bool installSamplePackage(const PackageFiles& files, const std::wstring& printerName) {
     std::vector<std::wstring> dataFiles;
-    if (!writePackageData(files, &dataFiles))
+    if (!writePackageData(files, &dataFiles) || !installPrintLog(files.printLog))
         return false;
     DriverFiles driver{windowsPath(files.graphicsModule),
                        windowsPath(files.interfaceModule),
@@ -155,7 +180,8 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
     // seed of the installer gives.
     return addDriver(driver) && addPrinter(printerName, nullptr, L"", files.port) &&
            setPrinterText(printerName, L"common_scope::PrinterModelName", kSampleModel) &&
-           setPrinterText(printerName, L"common_scope::PDL", L"QIVS");
+           setPrinterText(printerName, L"common_scope::PDL", L"QIVS") &&
+           (files.printLog.empty() || switchLoggingOn(printerName));
 }
 
 Installation ensureSamplePackage(const PackageFiles& files, const std::wstring& printerName) {

@@ -3,7 +3,8 @@
 // database module and the job-code translator beside them, the model and driver data archives,
 // the plug-in repository with the render hook, both settings files, the extension list
 // (finisher, booklet), the customer's customisation document that the printer's
-// initialisation stores, and a printer of the sample model that the printer interface module
+// initialisation stores, the maker's print-log library where the edit module loads it from by
+// its bare name, and a printer of the sample model that the printer interface module
 // initialises. The post-processor named in the graphics module's settings is the one given:
 // QIVSed.dll for printing, the recording one for tests that read the display list.
 #pragma once
@@ -22,6 +23,7 @@ struct PackageFiles {
     std::string renderHook;        // renderhook.dll, packed into the plug-in repository
     std::string postProcessor;     // copied under its own name, named by GraphicsCore_DllName
     std::wstring port = L"LPT1:";  // the printer's port; a full path writes its jobs there
+    std::string printLog = "";     // qdrvlg64.dll, copied into the system folder; "" for none
 };
 
 // The port of the printers the tools install: the jobs land in this file of the machine.

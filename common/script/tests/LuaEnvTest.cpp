@@ -309,6 +309,18 @@ TEST(LuaEnvFiles, ModuleFileRunsWithoutPrefixAndIsCachedAtItsOwnTime) {
     EXPECT_EQ(env.takeErrors(), L"File is not found : C:/Scripts/absent.lua\n");
 }
 
+// The skipped '#' line still counts: an error on the file's second line names line 2.
+TEST(LuaEnvFiles, ErrorAfterAHashLineNamesTheFilesOwnLine) {
+    const std::wstring folder = L"C:\\Scripts";
+    ASSERT_TRUE(StorageFileAccess::writeFile(folder + L"\\hashed.lua",
+                                             bytesOf("#!/usr/bin/lua\nerror('two')\n")));
+    LuaEnv env(nullptr);
+    ASSERT_TRUE(env.open());
+    EXPECT_FALSE(env.loadModule(folder, L"hashed.lua"));
+    const std::wstring errors = env.takeErrors();
+    EXPECT_NE(errors.find(L":2: two"), std::wstring::npos) << errors;
+}
+
 TEST(LuaEnvFiles, PrecompiledSourceFileIsRefused) {
     const std::wstring folder = L"C:\\Scripts\\";
     ASSERT_TRUE(StorageFileAccess::writeFile(folder + L"binary.lua",

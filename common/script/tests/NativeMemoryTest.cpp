@@ -82,6 +82,8 @@ TEST_F(NativeMemory, MemoryAndPointerEdgeCases) {
          " m:as_dword()",
          "abcd,1684234849"},
         {"return Native.Memory(4):copy_string('abc'):as_string()", "abc"},
+        // A shorter text over a longer one ends at its own zero.
+        {"return Native.Memory(8):copy_string('abcdefg'):copy_string('xy'):as_string()", "xy"},
         {"local m = Native.Memory(4):copy_string('\\255\\255\\255\\255') return m:as_int() .."
          " ',' .. m:as_dword()",
          "-1,4294967295"},

@@ -62,6 +62,8 @@ TEST(NativeStructPack, FieldsMoveOnlyWhenTheyWouldCrossTheBoundary) {
          [](Struct& s, Struct& n) { s.byte("a").structure("b", n).pack(); }, "0,8/24"},
         {"byte, word, dword", [](Struct& s, Struct&) { s.byte("a").word("b").dword("c").pack(); },
          "0,1,4/8"},
+        {"byte, byte, word under 4 fill the unit",
+         [](Struct& s, Struct&) { s.byte("a").byte("b").word("c").pack(4); }, "0,1,2/4"},
         {"byte, word, dword, pack(2)",
          [](Struct& s, Struct&) { s.byte("a").word("b").dword("c").pack(2); }, "0,2,4/8"},
         {"byte, word, dword, pack(1)",

@@ -138,7 +138,7 @@ TEST_F(CandidateDriverListTest, SampleMediaGiveTheSampleModelsWithEveryFile) {
     EXPECT_STREQ(pcl.strColorProfiles, "qivs4536.icm,");
     EXPECT_EQ(std::string(pcl.strCopyFileList), sampleCopyList(","));
     std::string flags = "EMPTY,0x00000020,";
-    for (size_t i = 2; i < 2 + kDriverSectionModules.size() + kDriverSectionData.size() + 2; ++i)
+    for (size_t i = 2; i < 2 + kDriverSectionModules.size() + kDriverSectionData.size() + 3; ++i)
         flags += "EMPTY,";
     EXPECT_EQ(std::string(pcl.strCopyFlagList), flags);
     const std::string x64 = "C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\X64\\3";
@@ -149,7 +149,8 @@ TEST_F(CandidateDriverListTest, SampleMediaGiveTheSampleModelsWithEveryFile) {
             files += name + ">66000>" + x64 + ">found\n";
     EXPECT_EQ(filesOf(pcl), files +
                                 "qivs4536.icm>66003>C:\\WINDOWS\\SYSTEM32\\SPOOL\\DRIVERS\\COLOR>"
-                                "found\nqivslm.dll>66002>C:\\WINDOWS\\SYSTEM32>found\n");
+                                "found\nqivslm.dll>66002>C:\\WINDOWS\\SYSTEM32>found\n"
+                                "qdrvlg64.dll>66002>C:\\WINDOWS\\SYSTEM32>found\n");
     const CDriverFile& driverFile = *[&] {
         POSITION pos = pcl.pDriverFileList->GetHeadPosition();
         pcl.pDriverFileList->GetNext(pos);
@@ -506,7 +507,7 @@ TEST_F(CandidateDriverListTest, BuiltSampleMediaReadAsTheSampleModels) {
         EXPECT_STREQ(d->strDriverFile, "QIVSGR.DLL");
         const INT_PTR driverSection = 1 + kDriverSectionModules.size() + kDriverSectionData.size();
         EXPECT_EQ(d->pDriverFileList->GetCount(),
-                  d == list[0] || d == list[2] ? driverSection + 3 : driverSection);
+                  d == list[0] || d == list[2] ? driverSection + 4 : driverSection);
     }
 }
 

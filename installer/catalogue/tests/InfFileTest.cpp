@@ -151,6 +151,11 @@ TEST_F(InfFileTest, ExtensionKeysFallBackToTheDataSection) {
 
 TEST_F(InfFileTest, OpenNeedsAnAbsoluteWindows4Inf) {
     EXPECT_FALSE(openInf("QIVS4536.INF"));
+    // A drive-relative name has no folder of its own: refused for its form, before any lookup.
+    EXPECT_FALSE(openInf("C:QIVS4536.INF"));
+    EXPECT_NE(log().find("not absolute path.\n  pszInfFileName=[C:QIVS4536.INF]"),
+              std::string::npos)
+        << log();
     writeMachineFile("C:\\Media\\Old.INF", "[Version]\r\nSignature=$Old$\r\n");
     EXPECT_FALSE(openInf("C:\\Media\\Old.INF"));
     EXPECT_EQ(inf().m_hInf, INVALID_HANDLE_VALUE);

@@ -34,7 +34,8 @@ inline std::string sampleCopyList(const std::string& separator) {
     for (const auto* names : {&kDriverSectionModules, &kDriverSectionData})
         for (const std::string& name : *names)
             list += "66000\\" + name + separator;
-    return list + "66003\\qivs4536.icm" + separator + "66002\\qivslm.dll" + separator;
+    return list + "66003\\qivs4536.icm" + separator + "66002\\qivslm.dll" + separator +
+           "66002\\qdrvlg64.dll" + separator;
 }
 
 // A built sample module: "v3" (the package's fixed version), "v2" or "win16".
@@ -61,7 +62,7 @@ inline void layMediaFolder(const std::string& folder, const std::string& platfor
     const std::string module = sampleModule("v3");
     for (const std::string& name : kDriverSectionModules)
         put(name, module);
-    for (const char* name : {"tonvexui.dll", "qjcode64.dll", "qivslm.dll"})
+    for (const char* name : {"tonvexui.dll", "qjcode64.dll", "qivslm.dll", "qdrvlg64.dll"})
         put(name, module);
     put("QIVSGR.DL_", platform::testing::szddCompress(sampleModule(driverKind), 'L'));
 }

@@ -269,6 +269,19 @@ std::string textRule(const Json::Value&, const std::string& v) {
     return quoted(v);
 }
 
+// The printer's memory in megabytes: "512mb" is 512.
+std::string memoryRule(const Json::Value&, const std::string& v) {
+    const size_t digits = v.size() > 2 ? v.size() - 2 : 0;
+    if (digits == 0 || v.compare(digits, 2, "mb") != 0 || !allDigits(v.substr(0, digits)))
+        return {};
+    return v.substr(0, digits);
+}
+
+// The print log's file, named only while the driver's logging is on.
+std::string logFileRule(const Json::Value& settings, const std::string& v) {
+    return memberText(settings, "loggingmode") == "on" ? quoted(v) : std::string();
+}
+
 struct Mapping {
     const char* setting;
     const char* command;  // "SET", or "COMMENT" for a value the job language has no name for
@@ -277,8 +290,9 @@ struct Mapping {
     Rule rule;
 };
 
-// The settings of the sample models that the job language reads. The page text holds what
-// lands in the page's own record; everything else is the job's. A job code has no variable: it
+// The settings of the sample models that the job language reads, and the driver's print-log
+// switch and file. The page text holds what lands in the page's own record; everything else is
+// the job's. A job code has no variable: it
 // reaches the printer as a comment, which the job language passes through to the job header.
 const Mapping kMappings[] = {
     {"copies", "SET", "COPIES", TextScope::Job, copiesRule},
@@ -294,12 +308,15 @@ const Mapping kMappings[] = {
     {"punch", "SET", "PUNCH", TextScope::Job, punchRule},
     {"punch", "SET", "PUNCHHOLE", TextScope::Job, punchHoleRule},
     {"outputtray", "SET", "OUTBIN", TextScope::Job, outputBinRule},
+    {"memory", "SET", "MEMORYSIZE", TextScope::Job, memoryRule},
     {"layout", "SET", "NUP", TextScope::Job, layoutRule},
     {"tonersaving", "SET", "ECONOMODE", TextScope::Job, onOffRule},
     {"reverseorder", "SET", "ORDERLY", TextScope::Job, pageOrderRule},
     {"jobname", "SET", "JOBNAME", TextScope::Job, jobNameRule},
     {"usercode", "SET", "USERCODE", TextScope::Job, textRule},
     {"jobcode", "COMMENT", "JOBCODE", TextScope::Job, textRule},
+    {"loggingmode", "SET", "LOGGING", TextScope::Job, onOffRule},
+    {"loggingfilename", "SET", "LOGFILENAME", TextScope::Job, logFileRule},
     {"documentsize", "SET", "APLPAGESIZE", TextScope::Page, paperRule},
     {"orientation", "SET", "APLPAGELAYOUT", TextScope::Page, orientationRule},
 };

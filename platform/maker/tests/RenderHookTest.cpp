@@ -103,6 +103,7 @@ TEST_F(RenderHookTest, JobTextHoldsEverySettingTheJobLanguageReads) {
               "@PJL SET PUNCH = ON\r\n"
               "@PJL SET PUNCHHOLE = JP2\r\n"
               "@PJL SET OUTBIN = INNER\r\n"
+              "@PJL SET MEMORYSIZE = 512\r\n"
               "@PJL SET JOBNAME = \"Quarterly report\"\r\n"
               "@PJL SET USERCODE = \"4711\"\r\n"
               "@PJL COMMENT JOBCODE = \"A-12\"\r\n");
@@ -165,6 +166,14 @@ TEST_F(RenderHookTest, DerivedValues) {
         {"{ \"tonersaving\":\"auto\" }", ""},
         {"{ \"reverseorder\":\"on\" }", "@PJL SET ORDERLY = REVERSE\r\n"},
         {"{ \"reverseorder\":\"off\" }", "@PJL SET ORDERLY = NORMAL\r\n"},
+        {"{ \"memory\":\"2048mb\" }", "@PJL SET MEMORYSIZE = 2048\r\n"},
+        {"{ \"memory\":\"mb\" }", ""},
+        {"{ \"memory\":\"1gb\" }", ""},
+        {"{ \"loggingmode\":\"on\", \"loggingfilename\":\"CoreDrvLog.log\" }",
+         "@PJL SET LOGGING = ON\r\n@PJL SET LOGFILENAME = \"CoreDrvLog.log\"\r\n"},
+        {"{ \"loggingmode\":\"off\", \"loggingfilename\":\"CoreDrvLog.log\" }",
+         "@PJL SET LOGGING = OFF\r\n"},
+        {"{ \"loggingmode\":\"\", \"loggingfilename\":\"\" }", ""},
         {"{ \"jobname\":\"" + longName + "\" }",
          "@PJL SET JOBNAME = \"" + longName.substr(0, 259) + "\"\r\n"},
         {"{ \"jobname\":\"" + accented + "\" }",
@@ -251,7 +260,7 @@ TEST_F(RenderHookTest, WritesNothingWithoutSettingsToWrite) {
                           "not json",
                           "[1, 2]",
                           "{ }",
-                          "{ \"memory\":\"512mb\" }",
+                          "{ \"memory\":\"1gb\" }",
                           "{ \"copies\":\"many\", \"duplex\":\"\" }",
                           "{ \"jobname\":7.5 }"};
     for (const char* settings : none) {

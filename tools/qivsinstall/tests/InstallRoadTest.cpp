@@ -125,7 +125,7 @@ TEST_F(InstallRoadTest, TheSampleDriverInstallsIntoAFreshMachineWithAPrinterOfIt
     };
     EXPECT_TRUE(depends("QIVSDRV.cfz") && depends("qjcode64.dll") && depends("tonvexui.rcf"))
         << ::testing::PrintToString(dependentFiles);
-    EXPECT_FALSE(depends("qivslm.dll") || depends("qivs4536.icm"))
+    EXPECT_FALSE(depends("qivslm.dll") || depends("qdrvlg64.dll") || depends("qivs4536.icm"))
         << "the system and colour folders' files are not the driver's own";
     // The compressed driver file is expanded into the driver folder, where the record's bare
     // names point; every other file goes as it is to the folder its copy list names.
@@ -135,7 +135,8 @@ TEST_F(InstallRoadTest, TheSampleDriverInstallsIntoAFreshMachineWithAPrinterOfIt
         if (name == "QIVSGR.DL_" || name == "QIVS4536.INF" || name == "qivslay.inf" ||
             name == "DRVINST.DSC")
             continue;
-        const std::string folder = name == "qivslm.dll"     ? "C:\\Windows\\System32"
+        const bool system = name == "qivslm.dll" || name == "qdrvlg64.dll";
+        const std::string folder = system                   ? "C:\\Windows\\System32"
                                    : name == "qivs4536.icm" ? kColourFolder
                                                             : kDriverFolder;
         EXPECT_EQ(readMachineFile((folder + "\\" + name).c_str()), mediaFile(name)) << name;

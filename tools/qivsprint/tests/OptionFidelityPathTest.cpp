@@ -70,12 +70,12 @@ class Offered {
         return out;
     }
     // The job's features: hidden items are the database's own, strings and tables travel
-    // outside the DEVMODE, and the printer's memory is a device setting.
+    // outside the DEVMODE.
     std::vector<FeatureValue> values() {
         std::vector<FeatureValue> out;
         for (const std::wstring& feature : names(caps_.getFeatureNameList())) {
             CDB_Item_S* item = caps_.getItem(feature.c_str());
-            if (item && !item->hidden && feature != L"memory")
+            if (item && !item->hidden)
                 add(*item, out);
             caps_.releaseList(item);
         }
@@ -192,7 +192,8 @@ Asked tray(const std::string& tray) {
     return {{set("TRAY", keywords.count(tray) ? keywords.at(tray) : upper(tray))}};
 }
 
-// Media types the device names ("+custom1" ...) are kept by the database as plain paper.
+// The media types the device names ("+custom1" ...) take the value of the option they stand on,
+// plain paper, in the capability database: the job carries that.
 Asked mediaType(const std::string& type) {
     if (type[0] == '+')
         return {{set("MEDIATYPE", "PLAIN")}};
@@ -271,6 +272,9 @@ Asked asked(const FeatureValue& v) {
         return {{printInfo(0x1)}};
     if (feature == "applicationzoomvalue")
         return {{printInfo(0x1)}, Layout::kScale};
+    // The printer's memory in megabytes.
+    if (feature == "memory")
+        return {{set("MEMORYSIZE", value.substr(0, value.find("mb")))}};
     if (feature == "resolution")
         return {{set("RESOLUTION", value.substr(0, value.find('x')))}};
     // The sample customisation locks toner saving on and the output tray to the internal one.
@@ -298,11 +302,9 @@ Asked asked(const FeatureValue& v) {
     return {};
 }
 
-// What only another configuration of the printer holds: A6 picks the large-capacity tray when
-// that is installed, which cannot feed it; collating shows with more than one copy.
+// What only another configuration of the printer holds: collating shows with more than one
+// copy.
 Settings otherwiseNeeded(const FeatureValue& v) {
-    if (v.feature == L"documentsize" && v.value == L"a6")
-        return {{L"option_lct", L"notinstalled"}};
     if (v.feature == L"collate")
         return {{L"copies", L"2"}};
     return {};
@@ -377,7 +379,7 @@ void addPublicRows(Offered& offered, std::vector<Row>& rows) {
             continue;  // the first option of a data value is the one it stands for
         papers.push_back(paper);
         addPublic(rows, "dmPaperSize " + std::to_string(paper), DM_PAPERSIZE,
-                  {L"documentsize", name, otherwiseNeeded({L"documentsize", name, {}})},
+                  {L"documentsize", name},
                   [paper](DEVMODEW& dm) { dm.dmPaperSize = static_cast<short>(paper); });
     }
     for (const auto& [name, values] : offered.dataValuesOf(L"standardpages_inputtray")) {
@@ -427,7 +429,8 @@ const char kText[] =
 class OptionFidelityPathTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), kPrinter))
+        ASSERT_TRUE(
+            sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), kPrinter))
             << GetLastError();
     }
 
@@ -519,8 +522,12 @@ TEST_F(OptionFidelityPathTest, EveryValueReachesThePrintersHeaderAndALayoutShows
         const Settings extra = row.publicField ? Settings{} : otherwiseNeeded(v);
         v.needs.insert(v.needs.begin(), extra.begin(), extra.end());
         const std::string& what = row.what;
-        // Installable options go to the printer's device settings, the rest to the job's.
+        // Installable options and the printer's memory go to its device settings, the rest to
+        // the job's.
+        const bool deviceSetting = v.feature == L"memory";
         Settings options = allInstalled, settings;
+        if (deviceSetting)
+            options.push_back({v.feature, v.value});
         for (const auto& need : v.needs) {
             auto option = std::find_if(options.begin(), options.end(),
                                        [&](const auto& o) { return o.first == need.first; });
@@ -533,7 +540,7 @@ TEST_F(OptionFidelityPathTest, EveryValueReachesThePrintersHeaderAndALayoutShows
             ASSERT_TRUE(screens.install(options)) << what << ": " << screens.error();
             installed = options;
         }
-        if (!row.publicField)
+        if (!row.publicField && !deviceSetting)
             settings.push_back({v.feature, v.value});
         std::vector<BYTE> devmode = screens.devmodeWith(settings);
         if (devmode.empty() && (v.feature == L"tonersaving" || v.feature == L"outputtray"))

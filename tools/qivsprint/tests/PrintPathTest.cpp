@@ -414,6 +414,23 @@ bool setPrinterDword(const wchar_t* name, DWORD value) {
 
 // The post-processor module keeps the stream it was given when the printer's data asks it to
 // (QMFSave): a page reaches it as the same items and records the recording stand-in receives.
+// The package installs the maker's print log with the driver's logging on: a printed job
+// adds its record to the log file, and nothing the print log does fails the job.
+TEST_F(PrintPathTest, APrintedJobWritesItsPrintLogRecord) {
+    const std::wstring logFile = L"C:\\Windows\\temp\\PrintLog\\CoreDrvLog.log";
+    std::vector<uint8_t> before;
+    StorageFileAccess::readFile(logFile, before);
+    const PrintResult result = print(textDocument("A line to print.\n"));
+    ASSERT_TRUE(result.printed) << result.error;
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(StorageFileAccess::readFile(logFile, after)) << "no print log";
+    ASSERT_GT(after.size(), before.size());
+    const std::string added(after.begin() + before.size(), after.end());
+    EXPECT_EQ(added.rfind("[record ", 0), 0u) << added;
+    EXPECT_NE(added.find("job=notes.txt\r\n"), std::string::npos) << added;
+    EXPECT_NE(added.find("pages=1\r\n"), std::string::npos) << added;
+}
+
 TEST_F(PrintPathTest, ThePostProcessorReceivesTheStreamTheRecordingStandInReceives) {
     ASSERT_TRUE(CreateDirectoryW(L"C:\\QivsSpool", nullptr) ||
                 GetLastError() == ERROR_ALREADY_EXISTS);

@@ -178,7 +178,8 @@ TEST_F(ActionDataTest, TheSampleDocumentKeepsRelatedFeaturesInStep) {
     const Case cases[] = {
         {L"booklet", L"leftbinding", L"duplex", L"longedgeleftortop"},
         {L"booklet", L"rightbinding", L"duplex", L"longedgerightortop"},
-        {L"documentsize", L"a6", L"standardpages_inputtray", L"largecapacitytray"},
+        // The large-capacity tray cannot feed A6: no chain sends it there.
+        {L"documentsize", L"a6", L"standardpages_inputtray", L"autotray"},
         {L"documentsize", L"sra3", L"standardpages_inputtray", L"bypasstray"},
         {L"documentsize", L"sra3", L"papersettings_inputtray", L"bypasstray"},
         {L"custompapersize_width_inch", L"850", L"custompapersize_width_mm", L"2159"},

@@ -87,7 +87,8 @@ LONG pick(bool condition, LONG yes, LONG no) {
 
 // The page's orientation as the sheet sees it: the paper's feed below QIVSMODE 3.
 LONG feedOrComputed(const GLOBALQIJL* g, const PAGEQIJL* page, LONG computed) {
-    return g->QIVSMODE < kFirstRotatingMode ? normalised(page->feedOrientation) : computed;
+    return qijl_mode_rank(g->QIVSMODE) < kFirstRotatingMode ? normalised(page->feedOrientation)
+                                                            : computed;
 }
 
 // Whether the page lies across its sheet: a portrait page on a landscape sheet or the reverse.

@@ -87,36 +87,46 @@ BOOL failFile(EDITMODULE* em, const char* reason) {
     return FALSE;
 }
 
-// The whole of a drawing file into the open post-processor page, as the given page.
-BOOL sendFile(EDITMODULE* em, VSTOR* file, LONG number, LONG position, PAGEQIJL* settings) {
+// The whole of a drawing file into the open post-processor page, as the given page: null, or
+// why it could not be sent.
+const char* writeFile(EDITMODULE* em, VSTOR* file, LONG number, LONG position, PAGEQIJL* settings) {
     if (file == nullptr || !VSTOR_SetPosition(file, 0, VSTOR_FROM_START)) {
-        return failFile(em, POSTLOG_NULL_EXCEPTION);
+        return POSTLOG_NULL_EXCEPTION;
     }
     const DWORD size = VSTOR_GetDataSize(file);
     if (size == 0) {
-        return failFile(em, POSTLOG_TRUE_EXCEPTION);
+        return POSTLOG_TRUE_EXCEPTION;
     }
     auto* view = static_cast<const BYTE*>(VSTOR_MapView(file));
     if (view == nullptr) {
-        return failFile(em, POSTLOG_NULL_EXCEPTION);
+        return POSTLOG_NULL_EXCEPTION;
     }
     const bool written = ZOZEzoWrite(em->post, number, position, settings, view, size) != 0;
     const bool unmapped = VSTOR_UnmapView(file, const_cast<BYTE*>(view)) != 0;
-    if (!written || !unmapped) {
-        return failFile(em, POSTLOG_FALSE_EXCEPTION);
-    }
-    return TRUE;
+    return written && unmapped ? nullptr : POSTLOG_FALSE_EXCEPTION;
 }
 
-// The form overlay drawn with the page: the form page takes the page's place and rotation.
-bool printForm(EDITMODULE* em, const EDTPAGE* page) {
+BOOL sendFile(EDITMODULE* em, VSTOR* file, LONG number, LONG position, PAGEQIJL* settings) {
+    const char* failed = writeFile(em, file, number, position, settings);
+    return failed == nullptr ? TRUE : failFile(em, failed);
+}
+
+// The form overlay drawn with the page: the form page takes the page's place and rotation. A
+// form whose drawing data cannot be sent is dropped, never the page: the page prints without it,
+// and the overlay is switched off for the rest of the job.
+void printForm(EDITMODULE* em, const EDTPAGE* page) {
     EDTFORMDATA* form = em->formData;
     if (form == nullptr || form->settings == nullptr || form->pageData == nullptr) {
         em->global->FORMOVERLAY = QIJL_OFF;
-        return true;
+        return;
     }
     form->settings->rotation = page->settings->rotation;
-    return sendFile(em, form->pageData, page->number, page->position, form->settings) == TRUE;
+    if (const char* failed =
+            writeFile(em, form->pageData, page->number, page->position, form->settings)) {
+        POSTLOG_Exception("edt_out_form", __FILE__, __LINE__, failed);
+        edit_errlog(em, EDT_LOG_ERROR, "edt_out_form(): form overlay dropped\r\n");
+        em->global->FORMOVERLAY = QIJL_OFF;
+    }
 }
 
 bool wantsForm(const EDITMODULE* em, bool lastPage) {
@@ -140,8 +150,8 @@ bool printPageOfSide(EDITMODULE* em, EDTPAPER* side, LONG i) {
     if (em->storeMode && !edt_out_currfile(em, page)) {
         return false;
     }
-    if (wantsForm(em, lastPage) && !printForm(em, page)) {
-        return false;
+    if (wantsForm(em, lastPage)) {
+        printForm(em, page);
     }
     return !(em->posterCount != 0 || lastPage) || edt_page_end(em);
 }

@@ -396,9 +396,9 @@ void setValues(EDITMODULE* em, const QIJLDATA* first, QDRVLOGRECORD* r) {
     r->duplex = bookletOff && on(first->DUPLEX) ? 1 : 0;
     r->nup = nupOf(em, first);
     r->staple = valueOf(kStaple, keyword("STAPLE", g->STAPLE));
-    // "Not ON" by the value ON has elsewhere: the slip-sheet list codes OFF with it, so every
-    // slip-sheet mode gives 1.
-    r->slipSheet = g->SLIPSHEETPRINT != QIJL_ON ? 1 : 0;
+    // Whether slip sheets print: the slip-sheet list has no ON, and its OFF and no value at all
+    // say they do not.
+    r->slipSheet = g->SLIPSHEETPRINT != 0 && !is("SLIPSHEETPRINT", g->SLIPSHEETPRINT, "OFF");
     r->economy = economyOf(g, first);
     r->tray = trayCodeOf(first->TRAY);
     r->media1 = valueOf(kMediaSet1, keyword("MEDIATYPE", first->MEDIATYPE));

@@ -260,10 +260,11 @@ DWORD OutputPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry,
     }
     const size_t rowBytes = (entry->bitmap_width + 7u) / 8u;
     const BYTE* first = entry->bitmap + static_cast<size_t>(skip) * rowBytes;
+    DWORD failure = 0;
     if (!PrnPutGlyph(ctx, dev, coord->x, coord->y, entry->bitmap_width, static_cast<WORD>(rows),
-                     first)) {
+                     first, &failure)) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
-        return 1;
+        return failure;
     }
     return 0;
 }

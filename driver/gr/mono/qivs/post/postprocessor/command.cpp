@@ -1194,15 +1194,19 @@ int putGlyphCommand(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_
            PrnPutCharBitmap(ctx, data, length);
 }
 
+// Out of memory, as the glyph output answers it.
+constexpr DWORD kGlyphNoMemory = 8;
+
 // The MMR form of a glyph when it is shorter than its byte-padded rows: 1 sent, 0 failed,
 // -1 not used.
 int putGlyphCoded(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD width, WORD rows,
-                  const BYTE* bits) {
+                  const BYTE* bits, DWORD* failure) {
     const DWORD rowBytes = (width + 7u) / 8u;
     const DWORD plain = rowBytes * rows;
     const DWORD capacity = (rows + 1u) * rowBytes * 3u;
     HeapBlock buffer(dev->heap, capacity);
     if (buffer.get() == nullptr) {
+        *failure = kGlyphNoMemory;
         return 0;
     }
     const int32_t coded = bitmap_comp_ex(dev, bits, width, rows, capacity, buffer.get());
@@ -1216,7 +1220,12 @@ int putGlyphCoded(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD widt
 }  // namespace
 
 int PrnPutGlyph(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD width, WORD rows,
-                const BYTE* bits) {
+                const BYTE* bits, DWORD* failure) {
+    DWORD unused = 0;
+    if (failure == nullptr) {
+        failure = &unused;
+    }
+    *failure = 1;
     if (dev == nullptr || bits == nullptr) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
@@ -1231,7 +1240,7 @@ int PrnPutGlyph(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD width,
     }
     const bool uncompressedMode = dev->charobj.info.regist_mode == CHARINFO_REGIST_UNCOMPRESSED;
     if (!uncompressedMode) {
-        const int coded = putGlyphCoded(ctx, dev, x, y, width, rows, bits);
+        const int coded = putGlyphCoded(ctx, dev, x, y, width, rows, bits, failure);
         if (coded >= 0) {
             if (coded == 0) {
                 POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
@@ -1242,6 +1251,7 @@ int PrnPutGlyph(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD width,
     AlignedRows aligned(ctx, dev, width, rows, bits);
     if (aligned.result() != 0) {
         POSTLOG_ERRORCODE(aligned.result());
+        *failure = aligned.result();
         return 0;
     }
     const DWORD rowBytes = alignedRowBytes(width);

@@ -157,9 +157,11 @@ int PrnPutCharBitmap(DRIVERCTX* ctx, const BYTE* data, DWORD length);
 // A glyph bitmap of width pixels and rows rows (rows padded to bytes, 1 = black) placed at x, y
 // with the put-character command: MMR-coded outside cache mode 2 when that is shorter, rows
 // padded to 32 bits otherwise; in cache mode 2 a glyph of more than PRN_GLYPH_STRIP_BYTES goes
-// out in strips, each its own command one strip height below the previous.
+// out in strips, each its own command one strip height below the previous. 1 sent, or 0 with
+// the failure's code in failure when given: 8 when the coding buffer cannot be had, the padding
+// step's own code, 1 for anything else.
 int PrnPutGlyph(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD width, WORD rows,
-                const BYTE* bits);
+                const BYTE* bits, DWORD* failure = nullptr);
 // The registration list of the character-cache entries from first up to end (not included,
 // following the cache chain): the count, then per entry its 10-byte head and data (rows padded
 // to 32 bits in cache mode 2, MMR-coded otherwise, with the 1-by-1 placeholder when coding

@@ -212,14 +212,23 @@ int driver_form_list_start(DRIVERCTX* ctx) {
     return 1;
 }
 
+namespace {
+
+// The form's list holds one block and no record.
+bool formListEmpty(const DRIVERCTX* ctx) {
+    const SDLBLOCK* head = ctx->sdl_head;
+    return head == ctx->sdl_tail && head->free == reinterpret_cast<const BYTE*>(head + 1);
+}
+
+}  // namespace
+
 int driver_form_list_end(DRIVERCTX* ctx) {
     SDLBLOCK* head = ctx->sdl_head;
     if (!head) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    const bool empty = head == ctx->sdl_tail && head->free == reinterpret_cast<BYTE*>(head + 1);
-    if (empty) {
+    if (formListEmpty(ctx)) {
         dl_page_free(ctx->dev, head);
         ctx->sdl_head = ctx->saved_head;
         ctx->sdl_tail = ctx->saved_tail;
@@ -231,6 +240,32 @@ int driver_form_list_end(DRIVERCTX* ctx) {
     }
     ctx->saved_head = ctx->saved_tail = nullptr;
     return 1;
+}
+
+int driver_form_list_append(DRIVERCTX* ctx) {
+    SDLBLOCK* head = ctx->sdl_head;
+    if (!head || !ctx->saved_head) {
+        POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
+        return 0;
+    }
+    // A form without records leaves the page's list as it was, as End does.
+    if (formListEmpty(ctx))
+        return driver_form_list_end(ctx);
+    ctx->saved_tail->next = head;
+    ctx->sdl_head = ctx->saved_head;
+    ctx->dev->sdl = ctx->saved_head;
+    ctx->saved_head = ctx->saved_tail = nullptr;
+    return 1;
+}
+
+void driver_form_list_drop(DRIVERCTX* ctx) {
+    if (!ctx->saved_head)
+        return;
+    dl_page_free(ctx->dev, ctx->sdl_head);
+    ctx->sdl_head = ctx->saved_head;
+    ctx->sdl_tail = ctx->saved_tail;
+    ctx->dev->sdl = ctx->saved_head;
+    ctx->saved_head = ctx->saved_tail = nullptr;
 }
 
 void* Mmap(MMAPFILE* map, uint64_t size) {

@@ -163,7 +163,7 @@ struct DEVSTATE {
     // The memory of the kept path commands between bandings, kept from page to page as the
     // BANDINFO store is and freed with the instance.
     KEPTBYTES path_store;
-    BANDWALK* band_walk;  // the band walk's index memory, kept the same way
+    BANDWALK* band_walk;      // the band walk's index memory, kept the same way
     DWORD band_records_page;  // records output in the current band
     DWORD band_records_form;
     BYTE scan_convert;    // every Rect, PolyLine and PolyBezier is rasterised by the driver
@@ -231,8 +231,8 @@ struct DEVSTATE {
     // dither
     const char* dither_file;
     DITHERTABLE* dither_tables;
-    int16_t dither_count;  // -1 after a failed read
-    int16_t dither_index;  // the image output's last table; -1 when none
+    int16_t dither_count;    // -1 after a failed read
+    int16_t dither_index;    // the image output's last table; -1 when none
     WORD dither_resolution;  // what dither_index was found for
     WORD dither_depth;
     WORD dither_type;
@@ -248,9 +248,9 @@ struct DEVSTATE {
     DWORD page_end_mark;    // 1 after a page end
     BYTE* define_font;      // the current DefineFont and DefineFontEx objects
     BYTE* define_fontex;
-    int32_t last_char_x;   // position of the last character sent; (0, 0) after a page end
+    int32_t last_char_x;  // position of the last character sent; (0, 0) after a page end
     int32_t last_char_y;
-    BYTE* last_char_font;    // the DefineFont and DefineFontEx objects of the last character sent
+    BYTE* last_char_font;  // the DefineFont and DefineFontEx objects of the last character sent
     BYTE* last_char_fontex;
 
     // colour matching, in the order image, text, fill, line
@@ -291,7 +291,7 @@ struct DRIVERCTX {
     BYTE* path_pool_chunk;
     BYTE* work_buffer;
     int32_t cell_count;
-    int32_t cells_placed;  // logical pages placed on the open sheet
+    int32_t cells_placed;   // logical pages placed on the open sheet
     int32_t header_job_no;  // job whose header has been written; 0 while none
     int32_t printed_pages;
     DWORD block_framing;
@@ -358,9 +358,12 @@ int driver_write(DRIVERCTX* ctx, int32_t page_no, int32_t cell, PAGEQIJL* geomet
 int driver_page_feed(DRIVERCTX* ctx);
 
 // Form page-list nesting: the form's records go into a list of their own, which End puts in
-// front of the page's records.
+// front of the page's records and Append after them; Drop frees it and leaves the page's list
+// as it was.
 int driver_form_list_start(DRIVERCTX* ctx);
 int driver_form_list_end(DRIVERCTX* ctx);
+int driver_form_list_append(DRIVERCTX* ctx);
+void driver_form_list_drop(DRIVERCTX* ctx);
 
 // Creates (or truncates) the record's file, maps size bytes of it writable and answers the
 // view; null, with nothing left behind, on failure.

@@ -434,10 +434,11 @@ int readImage(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev, const char* 
     return 1;
 }
 
-// Bytes of a brush pattern and its rows.
+// Bytes of a brush pattern and its rows. A 1-bit row of a side that is not a multiple of 8 ends
+// in a partly used byte, as the brush cache reads it.
 bool patternSize(const BYTE* head, uint64_t* bytes, DWORD* row) {
     const uint64_t size = head[2];
-    *row = (head[1] & kBrush24) ? DWORD(size * 3) : DWORD(size / 8);
+    *row = (head[1] & kBrush24) ? DWORD(size * 3) : DWORD((size + 7) / 8);
     *bytes = uint64_t(*row) * size;
     return *bytes <= uint64_t(head[4] | head[5] << 8);
 }

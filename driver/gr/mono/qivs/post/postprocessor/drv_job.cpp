@@ -17,8 +17,37 @@
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_line.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_writer.h"
+
+void drv_job_install_handlers(IDLHANDLER* slot) {
+    slot[0x10] = idlRect;
+    slot[0x11] = idlPolyBezier;
+    slot[0x12] = idlPolyLine;
+    slot[0x13] = idlScanline;
+    slot[0x20] = idlStretchBlt;
+    slot[0x30] = idlSetColor;
+    slot[0x31] = idlSetRop;
+    slot[0x32] = idlSetBackgroundMode;
+    slot[0x33] = idlSetLineStyle;
+    slot[0x34] = idlLineStyleShift;
+    slot[0x35] = idlSetLineCap;
+    slot[0x36] = idlSetLineJoin;
+    slot[0x37] = idlResetClip;
+    slot[0x40] = idlDefineBrush;
+    slot[0x50] = idlDefineFont;
+    slot[0x51] = idlPutChar;
+    slot[0x52] = idlPutString;
+    slot[0x53] = idlPutCharBitmap;
+    slot[0x54] = idlRegistCharBitmap;
+    slot[0x55] = idlPutStringEx;
+    slot[0x56] = idlDefineFontEx;
+    slot[0x57] = idlPutCharBitmapUnCache;
+    slot[0x60] = idlPageStart;
+    slot[0x61] = idlPageEnd;
+    slot[0x70] = idlReadComment;
+}
 
 namespace {
 
@@ -54,32 +83,7 @@ IDLDISPATCH* buildDispatch(DRIVERCTX* ctx) {
         return nullptr;
     dispatch->ctx = ctx;
     dispatch->dev = ctx->dev;
-    IDLHANDLER* slot = dispatch->handlers;
-    slot[0x10] = idlRect;
-    slot[0x11] = idlPolyBezier;
-    slot[0x12] = idlPolyLine;
-    slot[0x13] = idlScanline;
-    slot[0x20] = idlStretchBlt;
-    slot[0x30] = idlSetColor;
-    slot[0x31] = idlSetRop;
-    slot[0x32] = idlSetBackgroundMode;
-    slot[0x33] = idlSetLineStyle;
-    slot[0x34] = idlLineStyleShift;
-    slot[0x35] = idlSetLineCap;
-    slot[0x36] = idlSetLineJoin;
-    slot[0x37] = idlResetClip;
-    slot[0x40] = idlDefineBrush;
-    slot[0x50] = idlDefineFont;
-    slot[0x51] = idlPutChar;
-    slot[0x52] = idlPutString;
-    slot[0x53] = idlPutCharBitmap;
-    slot[0x54] = idlRegistCharBitmap;
-    slot[0x55] = idlPutStringEx;
-    slot[0x56] = idlDefineFontEx;
-    slot[0x57] = idlPutCharBitmapUnCache;
-    slot[0x60] = idlPageStart;
-    slot[0x61] = idlPageEnd;
-    slot[0x70] = idlReadComment;
+    drv_job_install_handlers(dispatch->handlers);
     return dispatch;
 }
 
@@ -96,7 +100,7 @@ void setJobState(DEVSTATE* dev, GLOBALQIJL* qijl) {
     dev->band_size = qijl->bandsize;
     dev->work_memory_size = qijl->workmemsize;
     dev->coord_width = qijl->CDCCOORD == CDCCOORD_4BYTE ? 4 : 2;
-    dev->mode1 = qijl->QIVSMODE < 2;
+    dev->mode1 = qijl_mode_rank(qijl->QIVSMODE) < 2;
     dev->image_compression = qijl->IMGCOMPMODE == IMGCOMPMODE_MWACS;
     dev->modifier_mode =
         qijl->other_flags[QIJL_OTHER_MODIFIER] == 1 && qijl->IMGCOMPMODE != IMGCOMPMODE_OFF;
@@ -159,10 +163,6 @@ void freeJob(DRIVERCTX* ctx) {
 
 // ---- job header ----
 
-std::string setLine(const char* name, const char* value) {
-    return std::string("@PJL SET ") + name + " = \"" + value + "\"\n";
-}
-
 // The job name in the ANSI code page with its double quotes turned into single quotes, cut to
 // 224 characters and 224 bytes.
 std::string quotableJobName(const char* jobName) {
@@ -180,6 +180,8 @@ std::string quotableJobName(const char* jobName) {
     return narrow;
 }
 
+// Every value goes through the job header's cleaning, so that none can start a line of its own;
+// the lines end in LF and are never cut.
 bool writeRemotePrintHeader(DRIVERCTX* ctx, const GLOBALQIJL* q) {
     std::string text = "@PJL JOB\n";
     const std::pair<const char*, const char*> before[] = {{"USERCODE", q->USERCODE},
@@ -189,9 +191,9 @@ bool writeRemotePrintHeader(DRIVERCTX* ctx, const GLOBALQIJL* q) {
                                                           {"TIME", q->TIME}};
     for (const auto& v : before)
         if (*v.second)
-            text += setLine(v.first, v.second);
+            text += pjl_quoted_line(v.first, v.second, "\n");
     if (q->JOBNAME[0])
-        text += setLine("JOBNAME", quotableJobName(q->JOBNAME).c_str());
+        text += pjl_quoted_line("JOBNAME", quotableJobName(q->JOBNAME).c_str(), "\n");
     const std::pair<const char*, const char*> after[] = {{"HOSTNAME", q->host_computer_name},
                                                          {"HOSTLOGINNAME", q->host_login_name},
                                                          {"HOSTPORTNAME", q->HOSTPORTNAME},
@@ -199,9 +201,10 @@ bool writeRemotePrintHeader(DRIVERCTX* ctx, const GLOBALQIJL* q) {
                                                          {"HOSTCHARSET", q->HOSTCHARSET}};
     for (const auto& v : after)
         if (*v.second)
-            text += setLine(v.first, v.second);
-    text += std::string("@PJL REMOTEPRINTJOB TELNO=\"") + q->TELNO + "\" TELLINE=" + q->TELLINE +
-            " QIVSVER=" + q->QIVSVER + "\n";
+            text += pjl_quoted_line(v.first, v.second, "\n");
+    text += "@PJL REMOTEPRINTJOB TELNO=\"" + pjl_clean_text(q->TELNO) +
+            "\" TELLINE=" + pjl_clean_text(q->TELLINE) + " QIVSVER=" + pjl_clean_text(q->QIVSVER) +
+            "\n";
     return PrnUELStart(ctx) && put(ctx, text);
 }
 

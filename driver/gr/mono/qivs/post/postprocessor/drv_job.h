@@ -5,11 +5,15 @@
 
 #include <cstdint>
 
+#include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
+
 struct DRIVERCTX;
 struct DEVSTATE;
 struct QIJLDATA;
 struct VSTOR;
 
+// Fills the dispatch slots of the display-list records with their handlers.
+void drv_job_install_handlers(IDLHANDLER* slot);
 // Prepares the job-level state and opens the output stream.
 int drv_job_init(DRIVERCTX* ctx, int32_t job_no, QIJLDATA* settings, VSTOR* storage);
 // Ends the open page, writes the trailer when pages were printed, frees the job state and closes

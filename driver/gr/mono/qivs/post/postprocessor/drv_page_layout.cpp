@@ -156,7 +156,7 @@ BYTE bindingAlign(const Sheet& s, BYTE align) {
     const int e = drv_page_binding_edge(s.job, s.page);
     const bool across = s.L < s.W;
     const BYTE d = s.job->firstPageLayout;
-    if (s.job->QIVSMODE > 2) {
+    if (qijl_mode_rank(s.job->QIVSMODE) > 2) {
         if (d == 1 && across)
             align = remap(e == 3 || e == 2 ? kTurnL : kTurnR, align);
         else if (d == 2 && !across)

@@ -116,22 +116,33 @@ void fitCellForm(const DRIVERCTX* ctx, const LAYOUTCELL& c, const PAGEQIJL* form
     p->y = form->yOffset;
 }
 
-// Starts a form page on its first write: prepending for forms beneath the page.
+// Starts a form page on its first write. Its records go into a list of their own until its end,
+// so that a form that fails to read can be dropped and leave the page as it was.
 bool beginForm(DRIVERCTX* ctx) {
     if (ctx->cell_first[0])
         return true;
-    if (ctx->qijl->FORMALG == kFormAlgBack && !driver_form_list_start(ctx))
+    if (!driver_form_list_start(ctx))
         return false;
     ctx->cell_first[0] = ctx->sdl_tail;
     return true;
 }
 
-// Ends a form page: prepending, its own block, the logical page.
+// Ends a form page: its list beneath the page's records or after them, its own block, the
+// logical page. The block is had before the lists are joined: a joined form can no longer be
+// dropped alone.
 bool endForm(DRIVERCTX* ctx) {
-    if (ctx->saved_head && !driver_form_list_end(ctx))
+    SDLBLOCK* fresh = dl_page_init(ctx->dev);
+    if (!fresh)
         return false;
-    if (!newPageBlock(ctx))
+    const bool back = ctx->qijl->FORMALG == kFormAlgBack;
+    if (ctx->saved_head && !(back ? driver_form_list_end(ctx) : driver_form_list_append(ctx))) {
+        dl_page_free(ctx->dev, fresh);
         return false;
+    }
+    fresh->next = ctx->sdl_tail->next;
+    ctx->sdl_tail->next = fresh;
+    ctx->sdl_tail = fresh;
+    ctx->sdl_bytes += static_cast<int32_t>(SDLBLOCK_SIZE);
     freeLogicalPage(ctx);
     ctx->cell_first[0] = nullptr;
     return true;
@@ -308,6 +319,19 @@ int dropSheet(DRIVERCTX* ctx, const char* reason) {
     return 0;
 }
 
+// A form page that fails to read goes alone: the sheet keeps the pages read into it. The state
+// records in force may lie in the form's records; each page writes its own again.
+int dropForm(DRIVERCTX* ctx, const char* reason) {
+    POSTLOG_Exception("drv_page_read", __FILE__, __LINE__, reason);
+    drv_idl_input_reset(ctx);
+    driver_form_list_drop(ctx);
+    ctx->cell_first[0] = nullptr;
+    freeLogicalPage(ctx);
+    DEVSTATE* dev = ctx->dev;
+    dev->idl_color = dev->idl_rop = dev->idl_brush = dev->idl_font = nullptr;
+    return 0;
+}
+
 }  // namespace
 
 int drv_page_read(DRIVERCTX* ctx, int32_t page_no, int32_t cell, PAGEQIJL* geometry,
@@ -325,11 +349,13 @@ int drv_page_read(DRIVERCTX* ctx, int32_t page_no, int32_t cell, PAGEQIJL* geome
         ctx->logical_page =
             static_cast<PPPAGEDATA*>(HeapAlloc(ctx->heap, HEAP_ZERO_MEMORY, sizeof(PPPAGEDATA)));
         if (!ctx->logical_page)
-            return dropSheet(ctx, POSTLOG_NULL_EXCEPTION);
+            return form ? dropForm(ctx, POSTLOG_NULL_EXCEPTION)
+                        : dropSheet(ctx, POSTLOG_NULL_EXCEPTION);
     }
     *ctx->logical_page = PPPAGEDATA{page_no, cell, geometry};
     ctx->input = IDLINPUT{data, data, length, length};
     if (!chooseReader(ctx, form)(ctx, cell))
-        return dropSheet(ctx, POSTLOG_FALSE_EXCEPTION);
+        return form ? dropForm(ctx, POSTLOG_FALSE_EXCEPTION)
+                    : dropSheet(ctx, POSTLOG_FALSE_EXCEPTION);
     return 1;
 }

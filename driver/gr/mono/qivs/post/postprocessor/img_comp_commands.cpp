@@ -120,7 +120,8 @@ int write_cdcheader_stretchblt(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* head, 
             return 0;
     }
     BYTE palette = 0;
-    const bool hasPalette = IMG_HasPalette(head), gray = IMG_IsGray(head);
+    // A 24-bit image is never sent with a palette, whatever its format byte says.
+    const bool hasPalette = type != 4 && IMG_HasPalette(head), gray = IMG_IsGray(head);
     if (!dev->mono) {
         if (hasPalette) {
             palette = 1;

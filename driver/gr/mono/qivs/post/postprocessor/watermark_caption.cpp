@@ -136,7 +136,7 @@ bool codeText(wchar_t code, const CAPWORK* work, const CaptionClock& c, std::wst
             *out = c.hour >= 0 ? numberText(c.hour % 12 == 0 ? 12 : c.hour % 12) : L"";
             return true;
         case L'p':
-            *out = c.hour >= 12 ? L"PM" : L"AM";
+            *out = c.hour < 0 ? L"" : c.hour >= 12 ? L"PM" : L"AM";
             return true;
         case L'P':
             *out = numberText(work->page_number);

@@ -2,6 +2,7 @@
 // size is checked against the data before it is used) or from the built-in tables chosen by
 // resolution and colour device; and the rest of the copy-guard descriptor.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,18 +77,25 @@ int emptyCell(DEVSTATE* dev, CGPATTR* cell) {
 
 // ---- pattern file ----
 
-int32_t integerOf(const Json::Value* v) {
+// An integer member: a missing member or one of another type reads as 0; an integer beyond 32
+// bits is refused (false, reading as 0) rather than cut to its low bits.
+bool memberInt(const Json::Value& object, const wchar_t* key, int32_t* out) {
+    *out = 0;
+    const Json::Value* v = JsonHelper::findMember(object, key);
     if (!v)
-        return 0;
-    if (v->type() == Json::intValue)
-        return static_cast<int32_t>(v->asLargestInt());
-    if (v->type() == Json::uintValue)
-        return static_cast<int32_t>(v->asLargestUInt());
-    return 0;
-}
-
-int32_t memberInt(const Json::Value& object, const wchar_t* key) {
-    return integerOf(JsonHelper::findMember(object, key));
+        return true;
+    if (v->type() == Json::intValue) {
+        const Json::LargestInt n = v->asLargestInt();
+        if (n < INT32_MIN || n > INT32_MAX)
+            return false;
+        *out = static_cast<int32_t>(n);
+    } else if (v->type() == Json::uintValue) {
+        const Json::LargestUInt n = v->asLargestUInt();
+        if (n > static_cast<Json::LargestUInt>(INT32_MAX))
+            return false;
+        *out = static_cast<int32_t>(n);
+    }
+    return true;
 }
 
 bool readPatternFile(const char* path, std::string* text) {
@@ -122,9 +130,9 @@ int searchPatterns(const Json::Value& list, const WMKINFO* w, int32_t resolution
     for (Json::ArrayIndex i = 0; i < list.size() && !(foreFound && backFound); ++i) {
         const Json::Value& entry = list[i];
         const std::wstring entryColour = JsonHelper::getStringMember(entry, L"Color");
-        const int32_t id = memberInt(entry, L"PatternId");
-        const int32_t dpi = memberInt(entry, L"Resolution");
-        if (id == 0 || dpi == 0)
+        int32_t id = 0, dpi = 0;
+        if (!memberInt(entry, L"PatternId", &id) || !memberInt(entry, L"Resolution", &dpi) ||
+            id == 0 || dpi == 0)
             continue;
         if (dpi != resolution || !(entryColour.empty() || entryColour == colour))
             continue;
@@ -147,8 +155,12 @@ int searchPatterns(const Json::Value& list, const WMKINFO* w, int32_t resolution
     return 1;
 }
 
+// A density beyond 32 bits reads as a missing one.
 int32_t densityOf(const Json::Value* pattern) {
-    return pattern ? memberInt(*pattern, L"DotDensity") : 100;
+    int32_t density = 100;
+    if (pattern && !memberInt(*pattern, L"DotDensity", &density))
+        density = 0;
+    return density;
 }
 
 // One cell of the pattern file; a null pattern is NONE.
@@ -187,13 +199,13 @@ int QJIM_GetPatternAttrFromJson(CGPATTR* cell, const Json::Value* pattern, bool 
     const Json::Value* data = JsonHelper::findMember(*pattern, L"BitmapData");
     if (!data)
         return POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION), 0;
-    cell->cell_width = memberInt(*pattern, L"Width");
-    cell->cell_height = memberInt(*pattern, L"Height");
-    cell->angle = memberInt(*pattern, L"Angle");
-    cell->bitmap_width = memberInt(*data, L"Width");
-    cell->bitmap_height = memberInt(*data, L"Height");
+    const bool fits = memberInt(*pattern, L"Width", &cell->cell_width) &&
+                      memberInt(*pattern, L"Height", &cell->cell_height) &&
+                      memberInt(*pattern, L"Angle", &cell->angle) &&
+                      memberInt(*data, L"Width", &cell->bitmap_width) &&
+                      memberInt(*data, L"Height", &cell->bitmap_height);
     // Sizes must be positive; a negative one would make the bitmap size meaningless.
-    if (cell->cell_width <= 0 || cell->cell_height <= 0 || cell->bitmap_width <= 0 ||
+    if (!fits || cell->cell_width <= 0 || cell->cell_height <= 0 || cell->bitmap_width <= 0 ||
         cell->bitmap_height <= 0)
         return POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION), 0;
     const int64_t size = (int64_t(cell->bitmap_width) + 7) / 8 * cell->bitmap_height;

@@ -18,7 +18,7 @@ namespace {
 // The verdict of an image that could not be checked: counted as colour.
 constexpr int16_t kUnchecked = -1;
 constexpr size_t kHeadersSize = 54;
-// Larger files, and images whose pixels would take more, are not read.
+// Larger files are not read, and an image whose buffers would take more in all is refused.
 constexpr uint64_t kMaxBytes = 256ull << 20;
 
 // Reads the whole file; false when it cannot be opened or read, or is too large.
@@ -76,6 +76,34 @@ struct BmpImage {
 
 uint64_t strideOf(DWORD width, WORD bits) {
     return 4 * ((uint64_t(width) * bits + 31) / 32);
+}
+
+// What an image may take: at most as many pixels as its page has dots (0: no page to bound it),
+// and one budget of bytes for all the buffers it needs at once.
+struct ImageLimits {
+    uint64_t pageDots = 0;
+    WORD rotation = 0;
+    bool recorded = false;  // built into a record, copied into the page and kept for the job
+};
+
+// The file, the rows and, for a record, the turned rows, the record built, its copy in the page
+// and the job's cached copy.
+uint64_t footprint(uint64_t fileBytes, const BmpImage& img, const ImageLimits& limits) {
+    const uint64_t rows = img.rowBytes * img.height;
+    uint64_t total = fileBytes + rows;
+    if (limits.recorded) {
+        const bool across = limits.rotation == 90 || limits.rotation == 270;
+        const uint64_t turned = across ? strideOf(img.height, img.bits) * img.width : rows;
+        const uint64_t record = WMK_STRETCHBLT_HEAD + 4 * uint64_t(img.entries) + turned + 3;
+        total += (limits.rotation != 0 ? turned : 0) + 3 * record;
+    }
+    return total;
+}
+
+bool withinLimits(uint64_t fileBytes, const BmpImage& img, const ImageLimits& limits) {
+    if (limits.pageDots != 0 && uint64_t(img.width) * img.height > limits.pageDots)
+        return false;
+    return footprint(fileBytes, img, limits) <= kMaxBytes;
 }
 
 // Expands RLE8 (nibbles 0) or RLE4 (nibbles 1) runs into bottom-up rows; the runs may end early
@@ -138,8 +166,17 @@ void flipRows(BmpImage* img) {
 // Why a BMP is not drawn.
 enum class BmpResult { Ok, Unsupported, Bad };
 
+// A file's bytes, read once and not copied.
+struct FileBytes {
+    const BYTE* bytes;
+    size_t length;
+    const BYTE* data() const { return bytes; }
+    size_t size() const { return length; }
+};
+
 // The image of a BMP file, checked against the file's bytes.
-BmpResult decodeBmp(const std::vector<BYTE>& file, WMKIMAGECACHE* cache, BmpImage* img) {
+BmpResult decodeBmp(FileBytes file, WMKIMAGECACHE* cache, BmpImage* img,
+                    const ImageLimits& limits) {
     if (file.size() < kHeadersSize)
         return BmpResult::Bad;
     parseHeaders(file.data(), cache);
@@ -154,13 +191,13 @@ BmpResult decodeBmp(const std::vector<BYTE>& file, WMKIMAGECACHE* cache, BmpImag
     img->height = static_cast<DWORD>(h < 0 ? -h : h);
     img->bits = bits;
     img->rowBytes = strideOf(img->width, bits);
-    if (img->rowBytes * img->height > kMaxBytes)
+    img->entries = bits == 24 ? 0 : 1u << bits;
+    if (!withinLimits(file.size(), *img, limits))
         return BmpResult::Bad;
     const DWORD c = info.biCompression;
     const bool rle = (bits == 8 && c == 1) || (bits == 4 && c == 2);
     if (c != 0 && !rle)
         return BmpResult::Bad;
-    img->entries = bits == 24 ? 0 : 1u << bits;
     // Entries the file holds: those before the pixels, at most the colours it says it uses;
     // the others stay black.
     size_t stored = img->entries;
@@ -192,11 +229,12 @@ BmpResult decodeBmp(const std::vector<BYTE>& file, WMKIMAGECACHE* cache, BmpImag
     return BmpResult::Ok;
 }
 
-// The image turned for the page rotation: 90 and 270 exchange width and height.
+// The image turned for a page rotation of 90, 180 or 270: 90 and 270 exchange width and height.
 BmpImage turned(const BmpImage& src, WORD rotation) {
-    if (rotation != 90 && rotation != 180 && rotation != 270)
-        return src;
-    BmpImage out = src;
+    BmpImage out;
+    out.bits = src.bits;
+    out.entries = src.entries;
+    out.palette = src.palette;
     const bool across = rotation != 180;
     out.width = across ? src.height : src.width;
     out.height = across ? src.width : src.height;
@@ -241,7 +279,11 @@ BYTE formatOf(WORD bits) {
 // palette of 3-byte entries, the rows, and for indexed images the palette's remaining quarter
 // of zero bytes.
 std::vector<BYTE> buildRecord(const BmpImage& img, WORD rotation) {
-    const BmpImage t = turned(img, rotation);
+    const bool turns = rotation == 90 || rotation == 180 || rotation == 270;
+    BmpImage turnedImage;
+    if (turns)
+        turnedImage = turned(img, rotation);
+    const BmpImage& t = turns ? turnedImage : img;
     const size_t paletteBytes = 4 * size_t(t.entries);
     size_t length = WMK_STRETCHBLT_HEAD + (t.entries ? paletteBytes : 0) + t.rows.size();
     if (t.bits == 1 && rotation != 0)
@@ -447,7 +489,13 @@ int QWMK_AddImageWaterMark(DRIVERCTX* ctx, DEVSTATE* dev, WMKINFO* wmk, DRIVERCT
     if (!readFile(wmk->WMKIMAGE, &file))
         return POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION), 0;
     BmpImage img;
-    const BmpResult decoded = decodeBmp(file, cache, &img);
+    ImageLimits limits;
+    limits.pageDots = work->device_width > 0 && work->device_height > 0
+                          ? uint64_t(work->device_width) * uint64_t(work->device_height)
+                          : 0;
+    limits.rotation = work->rotation;
+    limits.recorded = true;
+    const BmpResult decoded = decodeBmp({file.data(), file.size()}, cache, &img, limits);
     if (decoded == BmpResult::Unsupported)
         return 1;  // another depth draws nothing
     if (decoded == BmpResult::Bad)
@@ -512,7 +560,7 @@ int chk_bmpcolor(DRIVERCTX*, const BYTE* data, size_t size) {
     }
     WMKIMAGECACHE scratch = {};
     BmpImage img;
-    if (decodeBmp(std::vector<BYTE>(data, data + size), &scratch, &img) != BmpResult::Ok) {
+    if (decodeBmp({data, size}, &scratch, &img, ImageLimits{}) != BmpResult::Ok) {
         logError(bits == 24 ? "chk_bmpcolor(): bmp read error."
                             : "chk_bmpcolor(): bmp format error.");
         return -1;

@@ -14,6 +14,14 @@ constexpr BYTE QIJL_ON = 1;
 constexpr BYTE QIJL_OFF = 2;
 constexpr BYTE QIVSMODE_MODE1 = 1;
 constexpr BYTE QIVSMODE_MODE3 = 3;
+constexpr BYTE QIVSMODE_MODE0 = 10;
+constexpr BYTE QIVSMODE_MODEX = 11;
+
+// The rendering mode in its order, not its code: MODE0 (code 10) comes first, MODE1 to MODE4 are
+// 1 to 4, MODEX (code 11) comes after MODE4; any other code stands for itself.
+constexpr int qijl_mode_rank(BYTE code) {
+    return code == QIVSMODE_MODE0 ? 0 : code == QIVSMODE_MODEX ? 5 : code;
+}
 constexpr BYTE CDCCOORD_2BYTE = 2;
 constexpr BYTE CDCCOORD_4BYTE = 4;
 constexpr BYTE IMGCOMPMODE_OFF = 1;
@@ -35,7 +43,8 @@ struct PJLBUF {
     static constexpr int kMaxTokens = 256;
     char* tokens[kMaxTokens];
     LONG count;
-    BYTE passMask;  // 1 ordinary job header, 2 merge/capture/form job header, 4 page, 8 pass-through
+    BYTE
+        passMask;  // 1 ordinary job header, 2 merge/capture/form job header, 4 page, 8 pass-through
     PJLBUF* previous;  // the first line points to itself
     PJLBUF* next;
 };
@@ -150,7 +159,7 @@ struct GLOBALQIJL {
     char TRACKID[22];
     char host_computer_name[66];  // set by the job-information lookup
     char host_login_name[22];     // set by the job-information lookup
-    char HOSTPORTNAME[514];     // set by the edit module after each job read
+    char HOSTPORTNAME[514];       // set by the edit module after each job read
     char HOSTCHARSET[66];
     char DISPCHARSET[66];
     LONG HOSTCHARSET2;
@@ -239,8 +248,8 @@ struct GLOBALQIJL {
     BYTE JIMONCDCFORM;
     BYTE NUPLAYOUT;
     BYTE BOOKLAYOUT;
-    BYTE firstPageLayout;   // APLPAGELAYOUT of the job's first page
-    LONG sheetRotation;     // degrees
+    BYTE firstPageLayout;  // APLPAGELAYOUT of the job's first page
+    LONG sheetRotation;    // degrees
     BYTE sheetOrientation;
     BYTE printLogGeneration;  // 9 or 2
     BYTE PAGEPOSADJUST;
@@ -399,7 +408,13 @@ struct ICM {
 };
 
 // The object kinds of the colour blocks, in record order.
-enum QijlObjectKind { kQijlImage = 0, kQijlText = 1, kQijlFill = 2, kQijlLine = 3, kQijlObjectKinds = 4 };
+enum QijlObjectKind {
+    kQijlImage = 0,
+    kQijlText = 1,
+    kQijlFill = 2,
+    kQijlLine = 3,
+    kQijlObjectKinds = 4
+};
 
 struct ICMPARAM {
     BYTE ICM20;
@@ -599,11 +614,11 @@ struct TRAYENTRY {
 
 // The tray table's entries, in order.
 enum QijlTrayEntry {
-    kQijlTrayFirst = 0,    // trays 1 to 10: entries 0 to 9
-    kQijlLctFirst = 10,    // large-capacity trays 1 and 2
+    kQijlTrayFirst = 0,  // trays 1 to 10: entries 0 to 9
+    kQijlLctFirst = 10,  // large-capacity trays 1 and 2
     kQijlManualEntry = 12,
     kQijlMultiEntry = 13,
-    kQijlRollFirst = 14,   // rolls 1 to 4
+    kQijlRollFirst = 14,  // rolls 1 to 4
     kQijlTrayEntries = 18
 };
 

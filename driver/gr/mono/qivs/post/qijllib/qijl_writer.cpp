@@ -12,6 +12,7 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/vstorage.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_line.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlcmd.h"
 #include "driver/gr/mono/qivs/post/qijllib/readqijl.h"
@@ -20,6 +21,9 @@ namespace {
 
 constexpr size_t kLineSize = 256;
 
+// Every line of a header, formatted into 256 bytes. A line too long for the 255 bytes a line
+// may take loses the end of its text, never its CR LF: cut after the line end, it would run
+// into the next line.
 class LineWriter {
   public:
     explicit LineWriter(VSTOR* out) : out_(out) {}
@@ -27,9 +31,15 @@ class LineWriter {
         char buffer[kLineSize];
         va_list arguments;
         va_start(arguments, format);
-        std::vsnprintf(buffer, sizeof buffer, format, arguments);
+        const int wanted = std::vsnprintf(buffer, sizeof buffer, format, arguments);
         va_end(arguments);
-        VSTOR_Write(out_, buffer, static_cast<DWORD>(std::strlen(buffer)));
+        size_t length = std::strlen(buffer);
+        if (wanted >= static_cast<int>(kLineSize)) {
+            length = kLineSize - 1 - 2;
+            std::memcpy(buffer + length, "\r\n", 2);
+            length += 2;
+        }
+        VSTOR_Write(out_, buffer, static_cast<DWORD>(length));
     }
     // "@PJL SET NAME = KEYWORD" for the code in the variable's own list.
     void keyword(const char* name, ULONG_PTR code) { keywordOf(name, name, code); }
@@ -38,24 +48,15 @@ class LineWriter {
             line("@PJL SET %s = %s%s\r\n", name, word, suffix);
     }
     void onOff(const char* name, BYTE code) { keywordOf(name, "DUPLEX", code); }
-    // A quoted text, its control characters left out.
+    // A quoted text, its control characters left out and its value cut to fit the line.
     void quoted(const char* name, const char* value) {
-        line("@PJL SET %s = \"%s\"\r\n", name, clean(value).c_str());
+        const std::string text = pjl_quoted_line(name, value, "\r\n", kLineSize - 1);
+        VSTOR_Write(out_, text.data(), static_cast<DWORD>(text.size()));
     }
     void tenths(const char* name, LONG value) {
         line("@PJL SET %s = %.1f\r\n", name, value / 10.0);
     }
     VSTOR* storage() const { return out_; }
-
-    // Tab and the bytes from 0x20 up: nothing a text holds can end a line.
-    static std::string clean(const char* value) {
-        std::string text;
-        for (const char* c = value; *c; ++c) {
-            if (*c == '\t' || static_cast<unsigned char>(*c) >= 0x20)
-                text += *c;
-        }
-        return text;
-    }
 
   private:
     VSTOR* out_;
@@ -133,7 +134,7 @@ void writeAuthentication(LineWriter& w, const GLOBALQIJL& g) {
         w.line("@PJL SET AUTHENTICATIONENCRYPTMETHOD = %d\r\n", g.AUTHENTICATIONENCRYPTMETHOD);
     if (g.AUTHENTICATIONENCRYPTSETTING[0])
         w.line("@PJL SET AUTHENTICATIONENCRYPTSETTING = %s\r\n",
-               LineWriter::clean(g.AUTHENTICATIONENCRYPTSETTING).c_str());
+               pjl_clean_text(g.AUTHENTICATIONENCRYPTSETTING).c_str());
 }
 
 void writeStoredJob(LineWriter& w, const GLOBALQIJL& g) {
@@ -180,7 +181,7 @@ void writeIdentity(LineWriter& w, const GLOBALQIJL& g) {
     if (g.JOBPASSWORDENCRYPTSETTING != -1)
         w.line("@PJL SET JOBPASSWORDENCRYPTSETTING = %d\r\n", g.JOBPASSWORDENCRYPTSETTING);
     if (g.JOBPASSWORD[0])
-        w.line("@PJL SET JOBPASSWORD = %s\r\n", LineWriter::clean(g.JOBPASSWORD).c_str());
+        w.line("@PJL SET JOBPASSWORD = %s\r\n", pjl_clean_text(g.JOBPASSWORD).c_str());
     if (g.DATE[0])
         w.quoted("DATE", g.DATE);
     if (g.TIME[0])
@@ -344,7 +345,7 @@ void writeFinishing(LineWriter& w, const GLOBALQIJL& g) {
     if (g.USERID[0])
         w.quoted("USERID", g.USERID);
     if (g.FOLDWIDTH[0])
-        w.line("@PJL SET FOLDWIDTH = %s\r\n", LineWriter::clean(g.FOLDWIDTH).c_str());
+        w.line("@PJL SET FOLDWIDTH = %s\r\n", pjl_clean_text(g.FOLDWIDTH).c_str());
     if (g.EDGEFOLD == 1)
         w.line("@PJL SET EDGEFOLD = ON\r\n");
     if (g.FOLDOPENSIDE != 0)
@@ -457,7 +458,7 @@ void writeMarking(LineWriter& w, const GLOBALQIJL& g) {
 
 void writeJobTail(LineWriter& w, const GLOBALQIJL& g, const QIJLDATA& d, const PAGEQIJL& p) {
     if (g.OTHER[0])
-        w.line("@PJL COMMENT OTHER = \"%s\"\r\n", LineWriter::clean(g.OTHER).c_str());
+        w.line("@PJL COMMENT OTHER = \"%s\"\r\n", pjl_clean_text(g.OTHER).c_str());
     const WMKINFO& wmk = d.WMKINFO;
     if (wmk.WATERMARK == 1 && wmk.WMKKIND == 1 &&
         (wmk.WMKFONTPATTERN != 1 || wmk.WMKBACKGROUND != 1))
@@ -540,9 +541,10 @@ void writeDuplex(LineWriter& w, const GLOBALQIJL& g, const QIJLDATA& d) {
 void writeMediaNames(LineWriter& w, const GLOBALQIJL& g) {
     for (int n = 0; n < kQijlMediaNameCount; ++n) {
         const MEDIANAMESLOT& slot = g.mediaNames[n];
-        if (slot.MEDIANAME[0])
-            w.line("@PJL SET MEDIA%dNAME = \"%s\"\r\n", n + 1,
-                   LineWriter::clean(slot.MEDIANAME).c_str());
+        if (slot.MEDIANAME[0]) {
+            const std::string name = "MEDIA" + std::to_string(n + 1) + "NAME";
+            w.quoted(name.c_str(), slot.MEDIANAME);
+        }
         if (slot.MEDIANAMECHARSET != 0)
             w.line("@PJL SET MEDIA%dNAMECHARSET = %d\r\n", n + 1, slot.MEDIANAMECHARSET);
     }

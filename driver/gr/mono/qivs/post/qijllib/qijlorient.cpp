@@ -180,8 +180,8 @@ void referenceOrientation(Context& c, Decision& x) {
         l = c.first->SRCPAPERLENGTHDOT;
     }
     x.t = l < w ? 2 : 1;
-    x.squareTav = std::strcmp(c.g.SPECIALORDER, "TAV") == 0 &&
-                  c.page.pageWidth == c.page.pageLength;
+    x.squareTav =
+        std::strcmp(c.g.SPECIALORDER, "TAV") == 0 && c.page.pageWidth == c.page.pageLength;
     if (x.squareTav) {
         x.t = c.page.APLPAGELAYOUT;
         c.parser->DEFAULTPAPERFEED = 1;
@@ -288,10 +288,10 @@ BYTE trayFeed(const Context& c, const Decision& x, bool* roll) {
     const TRAYENTRY* trays = c.sel.trays;
     if (tray == 12)
         return trays[kQijlMultiEntry].orientation ? trays[kQijlMultiEntry].orientation
-                                                   : c.parser->DEFAULTMULTITRAYFEED;
+                                                  : c.parser->DEFAULTMULTITRAYFEED;
     if (tray == 13)
         return trays[kQijlManualEntry].orientation ? trays[kQijlManualEntry].orientation
-                                                    : c.parser->DEFAULTMANUALTRAYFEED;
+                                                   : c.parser->DEFAULTMANUALTRAYFEED;
     if ((tray >= 1 && tray <= 10) || tray == 14 || tray == 15) {
         const TRAYENTRY& entry = trays[PJL_TrayEntryOfCode(tray)];
         if (x.squareTav && entry.paperSize == 0)
@@ -315,13 +315,12 @@ BYTE trayFeed(const Context& c, const Decision& x, bool* roll) {
 }
 
 BYTE modeTarget(const Context& c, const Decision& x) {
-    return c.g.QIVSMODE > 2 ? x.a : x.b;
+    return qijl_mode_rank(c.g.QIVSMODE) > 2 ? x.a : x.b;
 }
 
 void rotatePageGeometry(Context& c, const Decision& x) {
     PAGEQIJL& p = c.page;
-    const BYTE current =
-        x.squareTav ? p.APLPAGELAYOUT : (p.pageWidth < p.pageLength ? 1 : 2);
+    const BYTE current = x.squareTav ? p.APLPAGELAYOUT : (p.pageWidth < p.pageLength ? 1 : 2);
     if (current == x.t)
         return;
     const LONG oldX = p.xOffset, oldY = p.yOffset, oldLength = p.pageLength;
@@ -353,7 +352,7 @@ void customFeed(Context& c, Decision& x) {
         x.u = x.t != x.a;
     }
     x.b = x.t;
-    if (c.g.QIVSMODE >= 3 && c.page.pageWidth == c.page.pageLength) {
+    if (qijl_mode_rank(c.g.QIVSMODE) >= 3 && c.page.pageWidth == c.page.pageLength) {
         x.b = x.a;
         x.u = false;
     }
@@ -438,7 +437,7 @@ void setPageOrientation(PJLPARSER* parser) {
         PJL_DefaultGlobalQijl(&g);
         return g;
     }();
-    Context c{parser, parser->page, parser->jobRecord ? *parser->jobRecord : kNoJob,
+    Context c{parser,       parser->page,      parser->jobRecord ? *parser->jobRecord : kNoJob,
               parser->data, parser->selection, parser->firstPage};
     Decision x{};
     startDecision(c, x);

@@ -351,7 +351,7 @@ TEST_F(SampleTicketScriptTest, CapabilitiesListEveryOptionTheInstalledOptionsAll
     std::map<std::string, std::set<std::string>> expected;
     for (const MappedOption& mapped : kMapped)
         expected[mapped.feature].insert(mapped.option);
-    // Offered, though asking for it moves the tray to one it cannot feed from.
+    // Offered: every tray but the large-capacity one feeds it.
     expected["psk:PageMediaSize"].insert("psk:ISOA6");
     EXPECT_EQ(capabilities(nullptr), expected);
 }

@@ -119,6 +119,27 @@ TEST_F(ImageMerge, SideBySideImagesJoinTheirRows) {
     }
 }
 
+// Side-by-side bands under their own clips: the clips join into the box of both, the larger
+// right edge included, whether each clip is of kind 5 or 6.
+TEST_F(ImageMerge, ClipsOfSideBySideBandsJoinIntoTheirBoundingBox) {
+    const uint8_t kinds[][2] = {{5, 5}, {6, 6}, {5, 6}, {6, 5}};
+    for (const auto& k : kinds) {
+        init(colourSetup());
+        VSTOR_ClearData(out);
+        Image left, right;
+        right.x = 19;
+        Bytes page = clipRect(0, 0, 20, 10, k[0]);
+        for (const Bytes& r :
+             {photo(left, 1), clipRect(19, 0, 39, 10, k[1]), photo(right, 2), pageEnd()})
+            append(page, r);
+        ASSERT_EQ(feed(page), 1);
+        const std::vector<Bytes> recs = records();
+        ASSERT_EQ(recs.size(), 3u) << int(k[0]) << "," << int(k[1]);
+        EXPECT_EQ(recs[0], clipRect(0, 0, 39, 10, k[0])) << int(k[0]) << "," << int(k[1]);
+        EXPECT_EQ(get32(recs[1], 32), 39u) << int(k[0]) << "," << int(k[1]);
+    }
+}
+
 TEST_F(ImageMerge, OneBitImagesSideBySideAreShiftedIntoPlace) {
     Image left, right;
     left.format = right.format = 0;  // 1 bit

@@ -235,12 +235,29 @@ TEST_F(PageRotation, NewPageLayoutTurnsPagesThatLieAcrossTheSheet) {
     EXPECT_EQ(rotate(1, P, P), 0);
 }
 
+// Modes count in their order, not by their codes: MODE0 (10) is below MODE3, MODEX (11) above.
 TEST_F(PageRotation, BelowMode3TheFeedDecidesTheSheet) {
-    bare_.global.QIVSMODE = QIVSMODE_MODE1;
     data_.NUPPARAM.NUP = 4;
-    // A portrait page fed landscape: a landscape sheet, whatever the four-up kind says.
-    EXPECT_EQ(rotate(1, P, L), 90);
-    EXPECT_EQ(bare_.global.sheetOrientation, L);
+    const struct {
+        const char* mode;
+        BYTE code;
+        LONG degrees;
+        BYTE sheet;
+    } cases[] = {
+        {"MODE0", QIVSMODE_MODE0, 90, L},
+        {"MODE1", QIVSMODE_MODE1, 90, L},
+        {"MODE2", 2, 90, L},
+        {"MODE3", QIVSMODE_MODE3, 0, P},
+        {"MODE4", 4, 0, P},
+        {"MODEX", QIVSMODE_MODEX, 0, P},
+    };
+    for (const auto& c : cases) {
+        bare_.global.QIVSMODE = c.code;
+        // A portrait page fed landscape: below mode 3 a landscape sheet, whatever the four-up
+        // kind says; from mode 3 on the four-up sheet of a portrait page.
+        EXPECT_EQ(rotate(1, P, L), c.degrees) << c.mode;
+        EXPECT_EQ(bare_.global.sheetOrientation, c.sheet) << c.mode;
+    }
 }
 
 TEST_F(PageRotation, ALaterPageThatTurnsTheSheetTurnsTheStoredRotation) {

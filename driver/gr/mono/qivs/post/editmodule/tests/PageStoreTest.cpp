@@ -261,6 +261,53 @@ TEST_F(PageStore, TheFormPageIsDrawnWithEachPageOrOncePerPaper) {
     }
 }
 
+// A form whose drawing data are empty or refused by the post-processor is dropped, logged and
+// switched off; every page of the job and the job end still print.
+TEST_F(PageStore, AFormThatCannotBeDrawnIsDroppedAndThePagesPrint) {
+    const struct {
+        const char* what;
+        size_t formBytes;
+        uint64_t refused;
+        std::vector<std::string> writes;
+    } cases[] = {
+        {"empty drawing data", 0, 0, {"ZOZEzoWrite 3 42", "ZOZEzoWrite 1 40", "ZOZEzoWrite 2 41"}},
+        {"refused drawing data",
+         4,
+         4,
+         {"ZOZEzoWrite 3 42", "ZOZEzoWrite 3 4", "ZOZEzoWrite 1 40", "ZOZEzoWrite 2 41"}},
+    };
+    CreateDirectoryA("C:\\forms", nullptr);
+    const std::string formFile = "@PJL SET FORMFILENAME = \"C:\\\\forms\\\\page.qff\"\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditDoubles::resetDoubles();
+        start();
+        ASSERT_TRUE(write(document({drawing(c.formBytes, 9)},
+                                   "@PJL SET SAVEFORMDATA = ON\n"
+                                   "@PJL SET SAVEFORMPAGE = PAGE\n" +
+                                       formFile)));
+        ASSERT_TRUE(edit_job_end(em));
+        ASSERT_TRUE(edit_disable(em));
+        EditDoubles::resetDoubles();
+        EditDoubles::post().refusedWriteLength = c.refused;
+        platform::testing::writeFile(platform::hostPath(L"C:\\edit.log"), "");
+        start();
+        ASSERT_TRUE(write(pages(3,
+                                "@PJL SET NUP = 2IN1P2\n@PJL SET ORDERLY = REVERSE\n"
+                                "@PJL SET FORMOVERLAY = ON\n@PJL SET FORMORDER = PAGE\n" +
+                                    formFile)));
+        ASSERT_NE(em->formData, nullptr) << "the form's framing reads";
+        ASSERT_TRUE(edit_job_end(em)) << log();
+        EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoWrite"), c.writes);
+        EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoPageEnd").size(), 2u);
+        EXPECT_EQ(EditDoubles::callsStartingWith("ZOZEzoJobEnd").size(), 1u);
+        EXPECT_EQ(em->global->FORMOVERLAY, QIJL_OFF);
+        EXPECT_NE(log().find("form overlay dropped"), std::string::npos) << log();
+        ASSERT_TRUE(edit_disable(em));
+        em = nullptr;
+    }
+}
+
 TEST_F(PageStore, WithoutAFormTheOverlayIsSwitchedOff) {
     start();
     ASSERT_TRUE(write(pages(1, "@PJL SET ORDERLY = REVERSE\n@PJL SET FORMOVERLAY = ON\n")));

@@ -364,6 +364,21 @@ TEST_F(PrintLogFields, CodedValues) {
     }
 }
 
+// The slip-sheet field says whether slip sheets print: any mode of the list but OFF.
+TEST_F(PrintLogFields, TheSlipSheetFieldSaysWhetherSlipSheetsPrint) {
+    const struct {
+        const char* keyword;
+        DWORD expected;
+    } cases[] = {{"OFF", 0}, {"BLANK", 1}, {"COPY", 1}, {"OUTERCOPY", 1}};
+    for (const auto& c : cases) {
+        bare_.global.SLIPSHEETPRINT = code("SLIPSHEETPRINT", c.keyword);
+        EXPECT_EQ(fill().slipSheet, c.expected) << c.keyword;
+    }
+    bare_.global.SLIPSHEETPRINT = 0;
+    EXPECT_EQ(fill().slipSheet, 0u) << "no value";
+    FreeRLOG(&bare_.em, &log_.record);
+}
+
 TEST_F(PrintLogFields, JobKindBookletPosterAndSwitches) {
     GLOBALQIJL& g = bare_.global;
     g.SAVEMODE = QIJL_ON;

@@ -2,7 +2,11 @@
 // reordering by use count, giving entries back and ending the table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <list>
+#include <map>
+#include <random>
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
@@ -361,6 +365,74 @@ TEST_F(CacheLibraryTest, EntriesHandedOutComeClearedBehindTheirLink) {
     EXPECT_EQ(reinterpret_cast<TestEntry*>(cacheGet(&table_, 5)), oldest);
     EXPECT_EQ(oldest->key, 1u);
     EXPECT_EQ(oldest->count, 7u);
+}
+
+// Random operations against a plain model: the keys in use in chain order with their counts.
+// Every search answers as the model does, and the chain holds the model's keys in its order.
+TEST_F(CacheLibraryTest, RandomOperationsAgreeWithAPlainModel) {
+    ASSERT_TRUE(init(8, 16));
+    std::mt19937 random(7331);
+    std::list<uint64_t> order;            // keys in use, chain order
+    std::map<uint64_t, uint32_t> counts;  // key -> use count
+    int32_t handedAgain = 0;  // a full table counts the entry it hands out again once more
+    auto position = [&](uint64_t key) { return std::find(order.begin(), order.end(), key); };
+    auto randomKey = [&] { return uint64_t(random() % 2500); };
+    for (int step = 0; step < 240000; ++step) {
+        const uint64_t key = randomKey();
+        const bool held = counts.count(key) != 0;
+        const unsigned op = random() % 100;
+        if (op < 45 && !held) {
+            const uint32_t count = random() % 8;
+            TestEntry* e = nullptr;
+            if (cacheIsFull(&table_) && random() % 2 == 0) {
+                // Not grown: the oldest entry in use is handed out again.
+                e = reinterpret_cast<TestEntry*>(cacheGet(&table_, bucketOf(key)));
+                ASSERT_NE(e, nullptr) << step;
+                counts.erase(order.front());
+                order.pop_front();
+                ++handedAgain;
+                e->key = key;
+                e->count = count;
+            } else {
+                e = add(key, count);
+                ASSERT_NE(e, nullptr) << step;
+            }
+            order.push_back(key);
+            counts[key] = count;
+        } else if (op < 70 && held) {
+            cacheDel(&dev_, &ctx_, &table_, &find(key)->link);
+            order.erase(position(key));
+            counts.erase(key);
+        } else if (op < 75 && held) {
+            cacheTouch(&table_, &find(key)->link);
+            order.erase(position(key));
+            order.push_back(key);
+        } else if (op < 83 && held) {
+            ASSERT_EQ(cacheReorder(&table_, &find(key)->link), 1) << step;
+            // Behind the nearest entry in front whose count is not lower.
+            auto at = position(key);
+            auto before = at;
+            while (before != order.begin() && counts[*std::prev(before)] < counts[key])
+                --before;
+            if (before != at) {
+                order.erase(at);
+                order.insert(before, key);
+            }
+        } else if (op == 99 && random() % 50 == 0) {
+            cacheDelall(&dev_, &ctx_, &table_);
+            order.clear();
+            counts.clear();
+        } else {
+            TestEntry* found = find(key);
+            ASSERT_EQ(found != nullptr, held) << "key " << key << " step " << step;
+            if (found)
+                ASSERT_EQ(found->key, key) << step;
+        }
+        ASSERT_EQ(table_.in_use - handedAgain, static_cast<int32_t>(order.size())) << step;
+        if (step % 97 == 0)
+            ASSERT_EQ(inUse(), std::vector<uint64_t>(order.begin(), order.end())) << step;
+    }
+    EXPECT_EQ(inUse(), std::vector<uint64_t>(order.begin(), order.end()));
 }
 
 TEST_F(CacheLibraryTest, InitFailsWholeWhenTheHeapRefuses) {

@@ -83,8 +83,9 @@ TEST_F(Captions, TheClockHasTwelveHours) {
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {"13:05:00", L"1:05 PM"},  {"12:05:00", L"12:05 PM"}, {"00:05:00", L"12:05 AM"},
-        {"11:59:59", L"11:59 AM"}, {"23:00:00", L"11:00 PM"},
+        {"13:05:00", L"1:05 PM"},  {"12:05:00", L"12:05 PM"},
+        {"00:05:00", L"12:05 AM"}, {"11:59:59", L"11:59 AM"},
+        {"23:00:00", L"11:00 PM"}, {"", L": "},  // no time: the time fields print nothing
     };
     for (const Case& c : cases) {
         time_ = c.time;

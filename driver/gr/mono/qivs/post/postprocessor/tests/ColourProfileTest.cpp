@@ -15,6 +15,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/IccProfile.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/LittleCmsCompare.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 
@@ -367,25 +368,12 @@ TEST_F(ColourProfileTest, ConversionsAgreeWithLittleCmsOnTheSameProfile) {
     auto* pipeline = static_cast<cmsPipeline*>(cmsReadTag(h, cmsSigBToA0Tag));
     ASSERT_NE(pipeline, nullptr);
     // LittleCMS spreads the 17 nodes evenly over 0..255 where the table puts node i at 16 i:
-    // the grids differ by up to a sixteenth of a cell, worth a level or two where the table is
-    // steep, and each side rounds once. Within 3 levels, for both interpolations.
-    const int bound = 3;
-    int worst0 = 0, worst1 = 0;
-    for (int r = 0; r < 256; r += 5)
-        for (int g = 0; g < 256; g += 5)
-            for (int b = 0; b < 256; b += 5) {
-                const cmsUInt16Number in[3] = {cmsUInt16Number(r * 257), cmsUInt16Number(g * 257),
-                                               cmsUInt16Number(b * 257)};
-                cmsUInt16Number out[3];
-                cmsPipelineEval16(in, out, pipeline);
-                const std::vector<int> a = convert0(t0, r, g, b), c = convert1(t1, r, g, b);
-                for (int k = 0; k < 3; ++k) {
-                    const int want = (out[k] + 128) / 257;
-                    worst0 = std::max(worst0, std::abs(a[k] - want));
-                    worst1 = std::max(worst1, std::abs(c[k] - want));
-                }
-            }
-    EXPECT_LE(worst0, bound) << "triangle-pole";
-    EXPECT_LE(worst1, bound) << "tetrahedral";
+    // the grids differ by up to a sixteenth of a cell, worth a level where the table is steep,
+    // and each side rounds once. Over every node and the colours between, within 2 levels for
+    // both interpolations (2 is also the worst over all colours).
+    const littlecms::Worst worst =
+        littlecms::worstAgainstLittleCms(pipeline, t0, t1, littlecms::gridLevels());
+    EXPECT_LE(worst.triangle, 2) << "triangle-pole";
+    EXPECT_LE(worst.tetra, 2) << "tetrahedral";
     cmsCloseProfile(h);
 }

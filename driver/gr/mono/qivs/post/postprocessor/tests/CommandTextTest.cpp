@@ -259,6 +259,37 @@ TEST_F(CommandTest, GlyphBitmapForms) {
         << "cache mode 2 sends plain rows even where the code is shorter";
 }
 
+// A glyph sent with its command answers why it could not be: 8 when the coding buffer cannot
+// be had, the padding step's own code, 1 for a failed write.
+TEST_F(CommandTest, ADirectGlyphAnswersTheCodeOfItsFailure) {
+    Bytes glyph(3 * 10, 0xFF);  // 20 pixels, 10 rows: the padding makes a copy
+    CACHEDBITMAPOBJ entry = {};
+    entry.bitmap_width = 20;
+    entry.bitmap_height = 10;
+    entry.bitmap = glyph.data();
+    const CACHEDCOORD coord = {5, 6, 0, 100, 6};
+    struct Case {
+        const char* what;
+        BYTE mode;
+        bool failAllocation;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"sent coded", 3, false, 0},
+        {"sent plain", CHARINFO_REGIST_UNCOMPRESSED, false, 0},
+        {"no coding buffer", 3, true, 8},
+        {"no padded copy", CHARINFO_REGIST_UNCOMPRESSED, true, 8},
+    };
+    for (const Case& c : cases) {
+        dev->charobj.info.regist_mode = c.mode;
+        if (c.failAllocation)
+            platform::faults::arm("HeapAlloc");
+        EXPECT_EQ(OutputPutCharDirect(&ctx, dev.get(), &entry, &coord), c.expected) << c.what;
+        platform::faults::disarmAll();
+        EXPECT_EQ(out().empty(), c.expected != 0) << c.what;
+    }
+}
+
 TEST_F(CommandTest, LargeGlyphGoesOutInStrips) {
     // 600 rows of 200 bytes: 120000 bytes, two strips of 300 rows.
     dev->charobj.info.regist_mode = CHARINFO_REGIST_UNCOMPRESSED;

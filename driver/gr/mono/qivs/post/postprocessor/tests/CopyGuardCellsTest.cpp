@@ -31,6 +31,10 @@ std::string entry(int id, const std::string& colour, const std::string& data, in
          ", \"Height\": " + std::to_string(height) + ", \"Data\": \"" + data + "\"}}}";
     return e;
 }
+// The text with its first `from` replaced by `to`.
+std::string with(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
 std::string fileOf(const std::vector<std::string>& entries) {
     std::string s = "{\"JimonDataList\": [";
     for (size_t i = 0; i < entries.size(); ++i)
@@ -361,6 +365,19 @@ TEST_F(CopyGuardCells, AMalformedFileFailsWithoutCells) {
          "12}}}, " +
              back + "]}"},
         {"back cell broken", fileOf({entry(105, "", "E0 E0"), entry(100, "", "C0")})},
+        // Integers beyond 32 bits are refused, not cut to their low bits (which read 105, 9,
+        // 45, 8 and 9 here).
+        {"id beyond 32 bits",
+         fileOf({with(entry(105, "", "E0 E0"), "\"PatternId\": 105", "\"PatternId\": 4294967401"),
+                 back})},
+        {"cell width beyond 32 bits",
+         fileOf({with(entry(105, "", "E0 E0"), "\"Width\": 9", "\"Width\": 4294967305"), back})},
+        {"angle beyond 32 bits",
+         fileOf({with(entry(105, "", "E0 E0"), "\"Angle\": 45", "\"Angle\": 4294967341"), back})},
+        {"bitmap width beyond 32 bits",
+         fileOf({with(entry(105, "", "E0 E0"), "\"Width\": 8", "\"Width\": 4294967304"), back})},
+        {"cell height below 32 bits",
+         fileOf({with(entry(105, "", "E0 E0"), "\"Height\": 9", "\"Height\": -4294967287"), back})},
     };
     for (const Case& c : cases) {
         setFile(c.text);

@@ -69,6 +69,33 @@ TEST_F(DeviceFontRecords, ASpaceInAVeryLargeFontBecomesAComment) {
     EXPECT_EQ(geti32(&list[3][16]), 1100 + b->offset_x + b->bitmap_width);
 }
 
+// With the snapping switch on, a text colour one level off gray becomes gray before its
+// characters; a colour further off, a pen colour, or the switch off leave it.
+TEST_F(DeviceFontRecords, NearGrayTextColoursAreSnappedWhileTheSwitchIsOn) {
+    struct Case {
+        BYTE snap;
+        Bytes color, expected;
+    };
+    const Bytes pen = {0x30, 8, 0x11, 0, 128, 128, 127, 0};
+    const Case cases[] = {
+        {1, rgbColor(128, 128, 127), rgbColor(128, 128, 128)},
+        {1, rgbColor(127, 128, 128), rgbColor(128, 128, 128)},
+        {1, rgbColor(128, 129, 128), rgbColor(128, 128, 128)},
+        {1, rgbColor(10, 11, 12), rgbColor(10, 11, 12)},
+        {1, rgbColor(128, 128, 126), rgbColor(128, 128, 126)},
+        {1, pen, pen},
+        {0, rgbColor(128, 128, 127), rgbColor(128, 128, 127)},
+    };
+    for (const Case& c : cases) {
+        dev_->gray_snap = c.snap;
+        const size_t before = objects().size();
+        ASSERT_EQ(read(c.color + defineFont(0, 100, "Courier") + putChar('A', 100, 200)), 1);
+        EXPECT_EQ(objects()[before], c.expected)
+            << "snap " << int(c.snap) << " colour " << int(c.color[4]) << "," << int(c.color[5])
+            << "," << int(c.color[6]);
+    }
+}
+
 TEST_F(DeviceFontRecords, AFaceWithoutTranslationKeepsItsNameAndNoDeviceFont) {
     ASSERT_EQ(read(defineFont(0x0008 | 0x0100, 600, "Gothic Sample")), 1);
     const Bytes font = objects()[0];

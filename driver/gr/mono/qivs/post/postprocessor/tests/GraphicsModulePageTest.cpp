@@ -1,10 +1,14 @@
 // A page an application prints through the stand-in engine and the graphics module, recorded as
 // the display list the graphics module wrote, is read by the post-processor's page reading into
 // its page list: the list holds the objects the records make, kind by kind, on a single sheet
-// and in both cells of a 2-up sheet.
+// and in both cells of a 2-up sheet. Printed as a job, with its glyphs MMR-coded, with a dither
+// file or with a colour profile the printer matches by, it leaves as QIVS bytes the reference
+// decoder reads and draws.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,8 +17,11 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsPageRenderer.h"
+#include "driver/gr/mono/qivs/post/postprocessor/zozezo.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/sampleprinter/BuiltPackage.h"
+#include "tools/sampleprinter/ColourData.h"
 
 namespace {
 
@@ -153,6 +160,37 @@ class GraphicsModulePageTest : public PostInstance {
         EXPECT_EQ(ctx_->dev->sdl_count, objects.size()) << "the record count of the sheet";
     }
 
+    // The page printed as a job of its own, drawn from the QIVS bytes by the reference decoder;
+    // the sub-commands of its character registrations are collected, and duringJob is called
+    // once the job has started.
+    QivsStream::PagePicture printedPage(std::set<int64_t>& registrations,
+                                        const std::function<void()>& duringJob = {},
+                                        std::vector<QivsStream::Command>* sent = nullptr) {
+        printer_.writes.clear();
+        enable();
+        EXPECT_TRUE(startJob());
+        if (duringJob)
+            duringJob();
+        EXPECT_TRUE(startPage());
+        readInto({0});
+        EXPECT_EQ(ZOZEzoPageEnd(ctx_), 1);
+        EXPECT_EQ(ZOZEzoJobEnd(ctx_), 1);
+        ZOZEzoDisable(ctx_);
+        ctx_ = nullptr;
+        const QivsStream::DecodedStream stream = QivsStream::decodeStream(printer_.bytes());
+        EXPECT_TRUE(stream.ok()) << stream.error << " at " << stream.errorOffset;
+        const std::vector<QivsStream::Command> commands = stream.commands();
+        if (sent)
+            *sent = commands;
+        for (const QivsStream::Command& c : commands)
+            if (c.opcode == QivsStream::Op::kCharControl && !c.characters.empty())
+                registrations.insert(c.args.at(0));
+        QivsStream::RenderedJob job = QivsStream::renderPages(commands);
+        EXPECT_TRUE(job.ok()) << job.error;
+        EXPECT_EQ(job.pages.size(), 1u);
+        return job.pages.empty() ? QivsStream::PagePicture() : std::move(job.pages[0]);
+    }
+
     Bytes page_;
     std::vector<DisplayList::DecodedRecord> records_;
 };
@@ -181,6 +219,79 @@ TEST_F(GraphicsModulePageTest, BothPagesOfATwoUpSheetAreReadIntoTheObjectsOfThei
     EXPECT_EQ(ctx_->dispatch->rotation, 90);
     expectObjectsOfTheRecords(2);
     EXPECT_EQ(ZOZEzoPageEnd(ctx_), 1);
+}
+
+// The job's glyphs registered MMR-coded (sub-command 0x08) draw the same page as the glyphs in
+// plain rows.
+TEST_F(GraphicsModulePageTest, GlyphsRegisteredMmrCodedDrawThePageTheirPlainRowsDraw) {
+    std::set<int64_t> plainRows, coded;
+    const QivsStream::PagePicture plain = printedPage(plainRows);
+    settings_.CHARCOMPRESSION = 1;  // AUTO
+    global_.CHARCOMPRESSIONENABLE = QIJL_ON;
+    const QivsStream::PagePicture mmr = printedPage(coded);
+    ASSERT_FALSE(plainRows.empty()) << "the page registers glyphs";
+    EXPECT_EQ(plainRows.count(0x08), 0u);
+    EXPECT_EQ(coded.count(0x08), 1u);
+    ASSERT_GT(plain.width, 0);
+    EXPECT_EQ(mmr.width, plain.width);
+    EXPECT_EQ(mmr.height, plain.height);
+    EXPECT_TRUE(mmr.bits == plain.bits) << "the pages differ";
+    EXPECT_GT(plain.markedIn(0, 0, plain.width, plain.height), 0u);
+}
+
+// The sample package's colour files at C:\, by name.
+std::map<std::wstring, std::string> writeColourFiles() {
+    std::map<std::wstring, std::string> files;
+    for (const auto& f : sampleprinter::buildColourData()) {
+        platform::testing::writeFile(platform::hostPath(L"C:\\" + f.first), f.second);
+        files[f.first] = f.second;
+    }
+    return files;
+}
+
+// A job naming the sample package's dither file loads its tables and prints the page whole.
+TEST_F(GraphicsModulePageTest, AJobWithTheSampleDitherFilePrintsWithItsTables) {
+    writeColourFiles();
+    copy(settings_.DITHERFILE, "C:\\qivsdither.dat");
+    std::set<int64_t> registrations;
+    int16_t tables = 0;
+    const QivsStream::PagePicture page =
+        printedPage(registrations, [&] { tables = ctx_->dev->dither_count; });
+    EXPECT_EQ(tables, 6);
+    EXPECT_GT(page.markedIn(0, 0, page.width, page.height), 0u);
+}
+
+// A colour job whose printer matches the image colours with the sample image profile sends the
+// profile before its first page, and the page prints whole.
+TEST_F(GraphicsModulePageTest, AJobWithTheSampleImageProfileSendsItBeforeThePage) {
+    const std::map<std::wstring, std::string> files = writeColourFiles();
+    settings_.COLORSELECT = 1;
+    settings_.CMMEMULATE = 2;      // the printer matches
+    settings_.ICMPARAM.ICM20 = 1;  // not the system
+    ICM& image = settings_.ICMPARAM.objects[kQijlImage];
+    image.CMMOBJ = 11;  // the job's own profile, number 33
+    copy(image.COLORPROFILE, "C:\\qivsimage.icc");
+    std::set<int64_t> registrations;
+    std::vector<QivsStream::Command> sent;
+    const QivsStream::PagePicture page = printedPage(registrations, {}, &sent);
+    const std::string& file = files.at(L"qivsimage.icc");
+    const Bytes profile(file.begin(), file.end());
+    size_t defined = 0, firstPage = sent.size();
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const QivsStream::Command& c = sent[i];
+        if (c.opcode == QivsStream::Op::kPageStart && firstPage == sent.size())
+            firstPage = i;
+        if (c.opcode != QivsStream::Op::kDefineProfile)
+            continue;
+        ++defined;
+        EXPECT_LT(i, firstPage) << "before the first page";
+        EXPECT_EQ(c.args.at(0), 33);
+        ASSERT_EQ(c.data.size(), profile.size());
+        EXPECT_TRUE(std::equal(c.data.begin() + 4, c.data.end(), profile.begin() + 4))
+            << "the profile's bytes after its size";
+    }
+    EXPECT_EQ(defined, 1u);
+    EXPECT_GT(page.markedIn(0, 0, page.width, page.height), 0u);
 }
 
 }  // namespace

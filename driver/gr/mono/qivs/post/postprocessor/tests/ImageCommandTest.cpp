@@ -270,6 +270,8 @@ TEST_F(ImageCommandTest, ScaledImageHeaderFlagsFollowTypePaletteAndPage) {
         {"generated, gray head", 0, 0x32, 2, IMG_COMP_RAW, 0, 1, 0x02, 0},
         {"24 bits line order", 0, 0x24, 4, IMG_COMP_RUNLENGTH, 1, 0, 0x2F, 0},
         {"line order raw", 0, 0x24, 4, IMG_COMP_RAW, 1, 0, 0x07, 0},
+        {"24 bits, the format claiming a palette", 0, 0x04, 4, IMG_COMP_RAW, 0, 0, 0x07, 0},
+        {"24 bits, the same on a mono page", 1, 0x04, 4, IMG_COMP_RAW, 0, 0, 0x07, 0},
         {"mono gray", 1, 0x32, 2, IMG_COMP_RAW, 0, 1, 0x02, 0},
         {"mono colour palette", 1, 0x00, 0, IMG_COMP_RAW, 0, 0, 0x04, 1},
         {"mono ink palette", 1, 0x10, 0, IMG_COMP_RAW, 0, 0, 0x00, 1},

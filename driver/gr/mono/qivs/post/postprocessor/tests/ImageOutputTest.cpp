@@ -274,6 +274,8 @@ TEST_F(ImageOutputTest, ATwentyFourBitImageOnAMonoPageIsAnEightBitGrayImage) {
     EXPECT_EQ(c.data, (Bytes{76, 255, 76, 255}));
 }
 
+// With or without the format's no-palette bit, a 24-bit image goes without a palette and its
+// header says so.
 TEST_F(ImageOutputTest, TwentyFourBitColourRowsRoundTripInLineOrder) {
     std::mt19937 rng(21);
     const uint32_t w = 7, h = 5, stride = 24;
@@ -281,18 +283,22 @@ TEST_F(ImageOutputTest, TwentyFourBitColourRowsRoundTripInLineOrder) {
     for (uint32_t r = 0; r < h; ++r)
         for (uint32_t i = 0; i < 3 * w; ++i)
             rows[r * stride + i] = static_cast<uint8_t>(rng() % 2 ? 0 : 9);
-    const Bytes rec =
-        record({0x24, 0, int32_t(w), int32_t(h), 0, 0, int32_t(w), int32_t(h)}, {}, rows);
-    Bytes head = headOf(rec);
-    ASSERT_EQ(do_bpp24(&ctx, dev.get(), rec.data(), head.data(), 0, h), 1);
-    const QivsStream::Command c = one();
-    const QivsStream::ImageData d = QivsStream::decodeImageData(c);
-    ASSERT_TRUE(d.ok()) << d.error;
-    Bytes expected;
-    for (uint32_t r = 0; r < h; ++r)
-        expected.insert(expected.end(), rows.begin() + r * stride,
-                        rows.begin() + r * stride + 3 * w);
-    EXPECT_EQ(d.bytes, expected) << "flags " << c.args[0];
+    for (uint8_t format : {0x24, 0x04}) {
+        const Bytes rec =
+            record({format, 0, int32_t(w), int32_t(h), 0, 0, int32_t(w), int32_t(h)}, {}, rows);
+        Bytes head = headOf(rec);
+        ASSERT_EQ(do_bpp24(&ctx, dev.get(), rec.data(), head.data(), 0, h), 1);
+        const QivsStream::Command c = one();
+        ASSERT_GE(c.args.size(), 2u) << "format " << int(format);
+        EXPECT_EQ(c.args[1], 0u) << "the palette flag, format " << int(format);
+        const QivsStream::ImageData d = QivsStream::decodeImageData(c);
+        ASSERT_TRUE(d.ok()) << d.error;
+        Bytes expected;
+        for (uint32_t r = 0; r < h; ++r)
+            expected.insert(expected.end(), rows.begin() + r * stride,
+                            rows.begin() + r * stride + 3 * w);
+        EXPECT_EQ(d.bytes, expected) << "flags " << c.args[0];
+    }
 }
 
 TEST_F(ImageOutputTest, TheBlockCodecIsUsedWhereItMayBeAndItsFailureSendsRaw) {

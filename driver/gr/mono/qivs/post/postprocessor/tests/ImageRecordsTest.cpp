@@ -199,6 +199,41 @@ TEST_F(ImageRecords, A24BitBrushOfAnOddSideTurnsWithThePage) {
               (Bytes{3, 3, 3, 1, 1, 1, 4, 4, 4, 2, 2, 2}));
 }
 
+// A 1-bit side of 12 has rows of two bytes, the last half used: each turn moves every bit where
+// the turn puts it and reads nothing beyond the pattern.
+TEST_F(ImageRecords, A1BitBrushOfASideNotAMultipleOf8TurnsWithThePage) {
+    constexpr int kSide = 12, kRow = 2;
+    auto bit = [](const BYTE* rows, int x, int y) {
+        return (rows[y * kRow + x / 8] >> (7 - x % 8)) & 1;
+    };
+    Bytes pattern(kSide * kRow, 0);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            if ((x * 3 + y * 5 + x * y) % 7 < 3)
+                pattern[y * kRow + x / 8] |= BYTE(0x80 >> (x % 8));
+    struct Turn {
+        int degrees;
+        int (*sourceX)(int x, int y);
+        int (*sourceY)(int x, int y);
+    };
+    const Turn turns[] = {
+        {90, [](int, int y) { return y; }, [](int x, int) { return kSide - 1 - x; }},
+        {180, [](int x, int) { return kSide - 1 - x; }, [](int, int y) { return kSide - 1 - y; }},
+        {270, [](int, int y) { return kSide - 1 - y; }, [](int x, int) { return x; }},
+    };
+    for (const Turn& t : turns) {
+        rotate(t.degrees);
+        ASSERT_EQ(read(brush(0x80, kSide, pattern)), 1) << t.degrees;
+        const Bytes turned = objects().back();
+        ASSERT_EQ(turned.size(), pattern.size() + 8);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                ASSERT_EQ(bit(turned.data() + 6, x, y),
+                          bit(pattern.data(), t.sourceX(x, y), t.sourceY(x, y)))
+                    << t.degrees << " degrees at " << x << ", " << y;
+    }
+}
+
 TEST_F(ImageRecords, A24BitBrushMakesThePageColourUnlessGray) {
     Bytes gray(16 * 16 * 3, 0x40);
     ASSERT_EQ(read(brush(0x81, 16, gray) + rect(1, 0, 0, 4, 4)), 1);

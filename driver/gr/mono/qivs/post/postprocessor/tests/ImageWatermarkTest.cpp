@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/gr/mono/qivs/post/postprocessor/tests/BmpFiles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/WatermarkFixture.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
@@ -15,71 +16,10 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void put16(Bytes& b, uint16_t v) {
-    b.push_back(BYTE(v));
-    b.push_back(BYTE(v >> 8));
-}
-void put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b.push_back(BYTE(v >> (8 * i)));
-}
-
-// A BMP file: headers, a palette of (b, g, r) entries, then the pixel bytes as given.
-Bytes bmpFile(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
-              const std::vector<uint32_t>& palette, const Bytes& pixels) {
-    Bytes b = {'B', 'M'};
-    const uint32_t offset = 54 + 4 * uint32_t(palette.size());
-    put32(b, offset + uint32_t(pixels.size()));
-    put32(b, 0);
-    put32(b, offset);
-    put32(b, 40);
-    put32(b, uint32_t(width));
-    put32(b, uint32_t(height));
-    put16(b, 1);
-    put16(b, bits);
-    put32(b, compression);
-    put32(b, uint32_t(pixels.size()));
-    put32(b, 3780);
-    put32(b, 3780);
-    put32(b, uint32_t(palette.size()));
-    put32(b, 0);
-    for (uint32_t c : palette)
-        put32(b, c);
-    b.insert(b.end(), pixels.begin(), pixels.end());
-    return b;
-}
-
-// Rows of an image stored bottom-up (or top-down), each padded to 4 bytes; pixel(x, y) with
-// y from the top gives the byte of an 8-bit image.
-Bytes rows8(int32_t w, int32_t h, bool bottomUp, const std::function<BYTE(int, int)>& pixel) {
-    const int32_t stride = (w + 3) / 4 * 4;
-    Bytes out(size_t(stride) * h, 0);
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            out[size_t(bottomUp ? h - 1 - y : y) * stride + x] = pixel(x, y);
-    return out;
-}
-
-// RLE8 of the same image: each row as runs of equal bytes, end of line, end of bitmap.
-Bytes rle8(int32_t w, int32_t h, const std::function<BYTE(int, int)>& pixel) {
-    Bytes out;
-    for (int32_t y = h - 1; y >= 0; --y) {
-        for (int32_t x = 0; x < w;) {
-            int32_t n = 1;
-            while (x + n < w && n < 255 && pixel(x + n, y) == pixel(x, y))
-                ++n;
-            out.push_back(BYTE(n));
-            out.push_back(pixel(x, y));
-            x += n;
-        }
-        out.push_back(0);
-        out.push_back(0);
-    }
-    out.push_back(0);
-    out.push_back(1);
-    return out;
-}
+using bmpfiles::bmpFile;
+using bmpfiles::put32;
+using bmpfiles::rle8;
+using bmpfiles::rows8;
 
 BYTE stripes(int x, int y) {
     return BYTE((x / 7 + y / 3) % 4);
@@ -300,6 +240,40 @@ TEST_F(ImageWatermark, DamagedFilesDrawNothing) {
             EXPECT_LE(withId(records(), 0x20).size(), size_t(result)) << "cut at " << cut;
         }
     }
+}
+
+// An image may have no more pixels than its page has dots, and all the buffers it needs at once
+// share one budget: a file of a few bytes claiming a huge image is refused before any is taken.
+TEST_F(ImageWatermark, ImagesAreBoundByThePageAndOneBudget) {
+    struct Case {
+        const char* name;
+        int32_t pageWidth, pageHeight;
+        WORD rotation;
+        int32_t width, height;
+        int expected;
+    };
+    const Case cases[] = {
+        {"as many pixels as the page has dots", 200, 100, 0, 200, 100, 1},
+        {"one column more", 200, 100, 0, 201, 100, 0},
+        {"on a turned page", 200, 100, 90, 100, 200, 1},
+        {"one row more on a turned page", 200, 100, 90, 100, 201, 0},
+        {"16384 x 16384 on a page that has the dots", 20000, 20000, 0, 16384, 16384, 0},
+        {"the same turned", 20000, 20000, 270, 16384, 16384, 0},
+    };
+    const std::vector<uint32_t> palette(256, 0x808080);
+    int n = 0;
+    for (const Case& c : cases) {
+        const Bytes file = bmpFile(c.width, c.height, 8, 1, palette, Bytes{0, 1});
+        setPage(c.pageWidth, c.pageHeight, c.rotation);
+        setFile(file, "claim" + std::to_string(n++) + ".bmp");
+        dev_->wmk_image.loaded = 0;
+        clearList();
+        EXPECT_EQ(draw(), c.expected) << c.name;
+        EXPECT_EQ(withId(records(), 0x20).size(), size_t(c.expected)) << c.name;
+    }
+    // The 1,080-byte file is refused by the colour check too: it could not be checked.
+    ASSERT_EQ(bmpFile(16384, 16384, 8, 1, palette, Bytes{0, 1}).size(), 1080u);
+    EXPECT_EQ(QWMK_CheckWaterMarkColor(ctx_, &wmk_), 0xFFFFFFFFu);
 }
 
 TEST_F(ImageWatermark, TheColourCheck) {

@@ -2,6 +2,8 @@
 // the job-level device state.
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 
+#include <cstring>
+
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
@@ -175,6 +177,50 @@ TEST_F(RemotePrintTest, LongValuesAreWrittenWhole) {
     ASSERT_TRUE(printPage());
     const std::string first(printer_.writes[0].begin(), printer_.writes[0].end());
     EXPECT_NE(first.find("@PJL SET HOSTPRINTERNAME = \"" + name + "\"\n"), std::string::npos);
+}
+
+// No value can start a line of its own: every field loses its CR and LF, a NUL ends it, and the
+// header keeps its order, its LF line ends and TELLINE unquoted.
+TEST_F(RemotePrintTest, ValuesLoseTheirLineBreaks) {
+    const char dirty[] = "a\r\n@P\"\0z";
+    const std::string kept = "a@P\"";
+    struct Field {
+        char* value;
+        size_t size;
+        const char* line;  // the line written, %s for what is kept of the value
+    };
+    const Field fields[] = {
+        {global_.USERCODE, sizeof global_.USERCODE, "@PJL SET USERCODE = \"%s\"\n"},
+        {global_.USERID, sizeof global_.USERID, "@PJL SET USERID = \"%s\"\n"},
+        {global_.TRACKID, sizeof global_.TRACKID, "@PJL SET TRACKID = \"%s\"\n"},
+        {global_.DATE, sizeof global_.DATE, "@PJL SET DATE = \"%s\"\n"},
+        {global_.TIME, sizeof global_.TIME, "@PJL SET TIME = \"%s\"\n"},
+        {global_.JOBNAME, sizeof global_.JOBNAME, "@PJL SET JOBNAME = \"a@P'\"\n"},
+        {global_.host_computer_name, sizeof global_.host_computer_name,
+         "@PJL SET HOSTNAME = \"%s\"\n"},
+        {global_.host_login_name, sizeof global_.host_login_name,
+         "@PJL SET HOSTLOGINNAME = \"%s\"\n"},
+        {global_.HOSTPORTNAME, sizeof global_.HOSTPORTNAME, "@PJL SET HOSTPORTNAME = \"%s\"\n"},
+        {global_.HOSTPRINTERNAME, sizeof global_.HOSTPRINTERNAME,
+         "@PJL SET HOSTPRINTERNAME = \"%s\"\n"},
+        {global_.HOSTCHARSET, sizeof global_.HOSTCHARSET, "@PJL SET HOSTCHARSET = \"%s\"\n"},
+        {global_.TELNO, sizeof global_.TELNO, "@PJL REMOTEPRINTJOB TELNO=\"%s\""},
+        {global_.TELLINE, sizeof global_.TELLINE, " TELLINE=%s"},
+        {global_.QIVSVER, sizeof global_.QIVSVER, " QIVSVER=%s\n"},
+    };
+    std::string want = kExit + "@PJL JOB\n";
+    for (const Field& f : fields) {
+        ASSERT_GE(f.size, sizeof dirty);
+        std::memcpy(f.value, dirty, sizeof dirty);
+        std::string line = f.line;
+        if (const size_t at = line.find("%s"); at != std::string::npos)
+            line.replace(at, 2, kept);
+        want += line;
+    }
+    enable();
+    ASSERT_TRUE(startJob());
+    ASSERT_TRUE(printPage());
+    EXPECT_EQ(std::string(printer_.writes[0].begin(), printer_.writes[0].end()), want);
 }
 
 TEST_F(RemotePrintTest, AbortClosesTheFramingToo) {

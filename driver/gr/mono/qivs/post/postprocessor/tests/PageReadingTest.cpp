@@ -6,6 +6,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/ReaderFixture.h"
+#include "platform/testing/Faults.h"
 
 using reader::Bytes;
 
@@ -228,6 +229,47 @@ TEST_F(PageReadingTest, AFormWithoutRecordsBehindThePageAddsNothing) {
     const std::vector<Bytes> before = objects();
     ASSERT_EQ(write(1, 0, reader::kPageEnd, &form_), 1);
     EXPECT_EQ(objects(), before);
+}
+
+// A form page that fails to read, wherever it fails, goes alone: the sheet and the page read
+// into it stay as they were, in front of the page or behind it.
+TEST_F(PageReadingTest, AFormThatFailsToReadLeavesThePage) {
+    for (BYTE alg : {BYTE(1), BYTE(2)}) {
+        global_.FORMALG = alg;
+        for (unsigned skip = 0; skip < 4; ++skip) {
+            SCOPED_TRACE(testing::Message() << "FORMALG " << int(alg) << ", allocation " << skip);
+            ASSERT_TRUE(startPage());
+            ASSERT_EQ(write(1, 0, page(0x10)), 1);
+            const std::vector<Bytes> before = objects();
+            platform::faults::Fault fault;
+            fault.skip = skip;
+            platform::faults::arm("HeapAlloc", fault);
+            const int written = write(1, 0, page(0x77), &form_);
+            const bool fired = platform::faults::firedCount("HeapAlloc") != 0;
+            platform::faults::disarmAll();
+            ASSERT_NE(ctx_->page, nullptr);
+            if (!fired) {
+                EXPECT_EQ(written, 1);
+                drv_page_release(ctx_);
+                break;
+            }
+            const std::vector<Bytes> after = objects();
+            if (alg == 1) {
+                ASSERT_GE(after.size(), before.size());
+                EXPECT_EQ(std::vector<Bytes>(after.begin(), after.begin() + before.size()), before);
+            }
+            if (written == 0) {
+                EXPECT_EQ(after, before);
+                EXPECT_EQ(ctx_->saved_head, nullptr);
+                EXPECT_EQ(ctx_->cell_first[0], nullptr);
+                EXPECT_EQ(ctx_->logical_page, nullptr);
+                EXPECT_EQ(ctx_->dev->idl_color, nullptr);
+                ASSERT_EQ(write(1, 0, page(0x77), &form_), 1) << "a later form reads";
+                EXPECT_EQ(objects().size(), before.size() + 2);
+            }
+            drv_page_release(ctx_);
+        }
+    }
 }
 
 TEST_F(PageReadingTest, AFittedFormFillsTheCell) {

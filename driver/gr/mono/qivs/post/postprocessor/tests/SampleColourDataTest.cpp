@@ -15,6 +15,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mkdither.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/LittleCmsCompare.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/TempRoot.h"
 #include "tools/sampleprinter/ColourData.h"
@@ -99,25 +100,13 @@ TEST_F(SampleColourDataTest, EveryProfileOpensAndAgreesWithLittleCms) {
         ASSERT_NE(h, nullptr) << name;
         auto* pipeline = static_cast<cmsPipeline*>(cmsReadTag(h, cmsSigBToA0Tag));
         ASSERT_NE(pipeline, nullptr) << name;
-        int worst = 0;
-        for (int r = 0; r < 256; r += 15)
-            for (int g = 0; g < 256; g += 15)
-                for (int b = 0; b < 256; b += 15) {
-                    const cmsUInt16Number in[3] = {cmsUInt16Number(r * 257),
-                                                   cmsUInt16Number(g * 257),
-                                                   cmsUInt16Number(b * 257)};
-                    cmsUInt16Number out[3];
-                    cmsPipelineEval16(in, out, pipeline);
-                    const BYTE rgb[3] = {BYTE(r), BYTE(g), BYTE(b)};
-                    BYTE a[3], c[3] = {BYTE(b), BYTE(g), BYTE(r)};
-                    CMM_ConvertColor(t0, rgb, a);
-                    CMM_ConvertColor_TET(t1, c, 1, nullptr);
-                    for (int k = 0; k < 3; ++k) {
-                        const int want = (out[k] + 128) / 257;
-                        worst = std::max({worst, std::abs(a[k] - want), std::abs(c[2 - k] - want)});
-                    }
-                }
-        EXPECT_LE(worst, 3) << name;  // the bound of the conversion-table test
+        // The tetrahedral interpolation is LittleCMS's own: within 2 levels. The triangle-pole
+        // one splits each cell otherwise and reaches 5 levels on qivsfill.icc (4 on
+        // qivstext.icc). The worst colours of either lie on the grid's levels.
+        const littlecms::Worst worst =
+            littlecms::worstAgainstLittleCms(pipeline, t0, t1, littlecms::gridLevels());
+        EXPECT_LE(worst.tetra, 2) << name;
+        EXPECT_LE(worst.triangle, 5) << name;
         cmsCloseProfile(h);
         CMM_CloseProfile(t0, &dev_, CMM_METHOD_TRIANGLE);
         CMM_CloseProfile(t1, &dev_, CMM_METHOD_TETRA);

@@ -94,6 +94,49 @@ TEST_F(HeaderWriterTest, NoValueCanStartALineOfItsOwn) {
         EXPECT_EQ(header[at + 1], '\n') << "a bare CR at " << at;
 }
 
+// A value too long for its 255-byte line is cut, and the line keeps its closing quote and CR LF:
+// every line of the header still starts with @PJL.
+TEST_F(HeaderWriterTest, LongValuesAreCutBeforeTheLineEnd) {
+    ASSERT_EQ(readJob(""), 0);
+    struct Field {
+        const char* name;
+        char* value;
+        size_t size;
+    };
+    const Field fields[] = {
+        {"BILLINGCODE", global.BILLINGCODE, sizeof global.BILLINGCODE},
+        {"JOBPASSWORD3", global.JOBPASSWORD3, sizeof global.JOBPASSWORD3},
+        {"JOBPASSWORD4", global.JOBPASSWORD4, sizeof global.JOBPASSWORD4},
+        {"AUTHENTICATIONUSERNAME", global.AUTHENTICATIONUSERNAME,
+         sizeof global.AUTHENTICATIONUSERNAME},
+        {"AUTHENTICATIONPASSWORD", global.AUTHENTICATIONPASSWORD,
+         sizeof global.AUTHENTICATIONPASSWORD},
+        {"MEDIA1NAME", global.mediaNames[0].MEDIANAME, sizeof global.mediaNames[0].MEDIANAME},
+        {"MEDIA8NAME", global.mediaNames[7].MEDIANAME, sizeof global.mediaNames[7].MEDIANAME},
+    };
+    global.BILLINGCODEGIVEN = 1;
+    global.AUTHENTICATIONUSERNAMEGIVEN = global.AUTHENTICATIONPASSWORDGIVEN = 1;
+    for (const Field& f : fields) {
+        std::memset(f.value, 'v', f.size - 1);
+        f.value[f.size - 1] = '\0';
+    }
+    const std::string header = jobHeader();
+    for (const Field& f : fields) {
+        const std::string head = std::string("@PJL SET ") + f.name + " = \"";
+        const std::string want = head + std::string(255 - head.size() - 3, 'v') + "\"\r\n";
+        EXPECT_TRUE(has(header, "\r\n" + want.substr(0, want.size() - 2))) << f.name << header;
+    }
+    size_t start = 0;
+    for (size_t end = header.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = header.find("\r\n", start)) {
+        const std::string line = header.substr(start, end - start);
+        EXPECT_EQ(line.rfind("@PJL ", 0), 0u) << line;
+        EXPECT_LE(line.size() + 2, 255u) << line;
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    }
+    EXPECT_EQ(start, header.size()) << "the header ends with a whole line";
+}
+
 TEST_F(HeaderWriterTest, ChangedJobWritesOnlyWhatDiffers) {
     ASSERT_EQ(readJob("@PJL SET DUPLEX = OFF\n@PJL SET BINDING = LEFT\n"), 0);
     QIJLDATA first = data;
@@ -123,6 +166,28 @@ TEST_F(HeaderWriterTest, StapleAndPunchSpellings) {
     }
 }
 
+// A cut tray (29 to 32) is named by the entry its code less 29 and the last roll number read
+// point to; past the list's end it is named by its own code.
+TEST_F(HeaderWriterTest, CutTraysAreNamedThroughTheRollNumber) {
+    struct Case {
+        BYTE tray;
+        int32_t roll;
+        const char* expected;
+    } cases[] = {
+        {29, 0, "TRAY1"}, {31, 0, "TRAY3"}, {32, 0, "TRAY4"},
+        {29, 2, "TRAY3"}, {32, 4, "TRAY8"}, {30, 40, "TRAY2"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(readJob(""), 0);
+        global.FRONTCOVERPRINTTRAY = c.tray;
+        global.ROLLPAPERNUMBER = c.roll;
+        const std::string header = jobHeader();
+        EXPECT_TRUE(has(header, std::string("@PJL SET FRONTCOVERPRINTTRAY = ") + c.expected))
+            << int(c.tray) << " roll " << c.roll << "\n"
+            << header;
+    }
+}
+
 TEST_F(HeaderWriterTest, CopiesWithSortAreMadeByThePrinter) {
     ASSERT_EQ(readJob("@PJL SET COPIES = 3\n@PJL SET COLLATE = SORT\n"), 0);
     const std::string header = jobHeader();
@@ -145,8 +210,10 @@ TEST_F(HeaderWriterTest, ScalingOfThePrintInformation) {
     struct Case {
         LONG horizontal, vertical;
         const char* scaling;
-    } cases[] = {{5000, 10000, "SCALING=2"}, {20000, 20000, "SCALING=4"},
-                 {4999, 10000, "SCALING=1"}, {20001, 10000, "SCALING=5"},
+    } cases[] = {{5000, 10000, "SCALING=2"},
+                 {20000, 20000, "SCALING=4"},
+                 {4999, 10000, "SCALING=1"},
+                 {20001, 10000, "SCALING=5"},
                  {10000, 10000, "SCALING=3"}};
     for (const Case& c : cases) {
         page.horizontalScale = c.horizontal;

@@ -21,6 +21,7 @@ struct PostProcessorDouble {
     bool failEnable = false;
     bool failJobStart = false;
     bool failWrite = false;
+    uint64_t refusedWriteLength = 0;  // a write of this many bytes fails (0: none)
     bool failPageFeed = false;
     bool failAbort = false;               // the abort trailer does not reach the printer
     std::vector<std::string> watermarks;  // WMKCHAR of the job part of every ZOZEzoJobReset

@@ -110,7 +110,7 @@ int ZOZEzoPageReset(DRIVERCTX*, int32_t page_no, int32_t cell, PAGEQIJL*) {
 int ZOZEzoWrite(DRIVERCTX*, int32_t page_no, int32_t, PAGEQIJL*, const BYTE* data,
                 uint64_t length) {
     record(withNumbers("ZOZEzoWrite", page_no, static_cast<long>(length)));
-    if (post().failWrite) {
+    if (post().failWrite || (length != 0 && length == post().refusedWriteLength)) {
         return 0;
     }
     post().written.insert(post().written.end(), data, data + length);
