@@ -15,10 +15,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "bench/ImagePage.h"
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
@@ -159,6 +163,20 @@ class PageList {
                 u32(0), i32(p[i] * 16), i32(p[i + 1] * 16);
         }
     }
+    // One path of one subpath through the points (device pixels): closed and filled, or open
+    // and stroked.
+    void polyline(const std::vector<std::array<int32_t, 2>>& points, bool fill) {
+        int32_t l = points[0][0], t = points[0][1], r = l, b = t;
+        for (const auto& p : points) {
+            l = std::min(l, p[0]), r = std::max(r, p[0]);
+            t = std::min(t, p[1]), b = std::max(b, p[1]);
+        }
+        const uint32_t count = static_cast<uint32_t>(points.size());
+        head(SDL_POLYLINE, fill ? 0x02 | 0x08 : 0, 28 + 12 * count, l, t, r, b);
+        u32(count - 1);
+        for (uint32_t i = 0; i < count; ++i)
+            u32(i == 0 ? count - 1 : 0), i32(points[i][0] * 16), i32(points[i][1] * 16);
+    }
     void strokedRect(int32_t l, int32_t t, int32_t r, int32_t b) {
         head(SDL_RECT, 0, 40, l, t, r, b);
         i32(l), i32(t), i32(r), i32(b);
@@ -234,6 +252,35 @@ PageList vectorPage(bool dashesWidened = false) {
     return page;
 }
 
+// A circle of n points filling most of the page, its edge waving 60 pixels in and out: a
+// few long edge chains for a few waves, many short ones for many.
+std::vector<std::array<int32_t, 2>> wavyCircle(int64_t n, int64_t waves) {
+    std::vector<std::array<int32_t, 2>> points(static_cast<size_t>(n));
+    const double cx = px(kPageWidthPt) / 2.0, cy = px(kPageHeightPt) / 2.0;
+    for (int64_t i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+        const double radius = 2000 + 60 * std::sin(static_cast<double>(waves) * a);
+        points[size_t(i)] = {static_cast<int32_t>(cx + radius * std::cos(a)),
+                             static_cast<int32_t>(cy + radius * std::sin(a))};
+    }
+    return points;
+}
+
+// A zigzag of n points down the page: rows of teeth 12 pixels wide and 200 high.
+std::vector<std::array<int32_t, 2>> zigzag(int64_t n) {
+    std::vector<std::array<int32_t, 2>> points(static_cast<size_t>(n));
+    const int64_t perRow = (px(kPageWidthPt) - 400) / 12;
+    const int64_t rows = (n + perRow - 1) / perRow;
+    const double rowStep = static_cast<double>(px(kPageHeightPt) - 800) / static_cast<double>(rows);
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t row = i / perRow, column = row % 2 ? perRow - 1 - i % perRow : i % perRow;
+        const double top = 400 + rowStep * static_cast<double>(row);
+        points[size_t(i)] = {static_cast<int32_t>(200 + 12 * column),
+                             static_cast<int32_t>(top + (i % 2 ? rowStep * 0.8 : 0))};
+    }
+    return points;
+}
+
 struct CountingSink {
     uint64_t bytes = 0;
 };
@@ -256,7 +303,7 @@ PageList imagePage() {
 // One page banded again and again; rasterise: the driver scan-converts every shape.
 // budget: the object memory the page start announces (the sample job's 2-byte MODE1 jobs have
 // 204800 bytes, the largest budget is 614400).
-void bandPage(benchmark::State& state, const PageList& page, bool rasterise, bool mono,
+void bandPage(benchmark::State& state, PageList page, bool rasterise, bool mono,
               DWORD budget = 614400) {
     POSTLOG_SetFlags(0);
     HANDLE heap = HeapCreate(0, 0, 0);
@@ -265,6 +312,7 @@ void bandPage(benchmark::State& state, const PageList& page, bool rasterise, boo
     std::memcpy(block + 1, page.bytes_.data(), page.bytes_.size());
     block->free = reinterpret_cast<BYTE*>(block + 1) + page.bytes_.size();
     block->end = block->free;
+    page.bytes_ = std::vector<BYTE>();  // the heap's copy is the page now
 
     CountingSink sink;
     OPTIONDATA options = {};
@@ -354,6 +402,56 @@ void BM_BandImagePage(benchmark::State& state) {
     bandPage(state, imagePage(), false, state.range(0) != 0);
 }
 BENCHMARK(BM_BandImagePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Paths of many points rasterised by the driver. Figures: points per second; the process's
+// peak resident memory is meaningful when one case runs alone (--benchmark_filter).
+void largePathCounters(benchmark::State& state) {
+    state.counters["points"] = benchmark::Counter(
+        static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
+        benchmark::Counter::kIsRate);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Args: the polygon's points and the waves of its edge.
+void BM_LargePolygonFill(benchmark::State& state) {
+    PageList page;
+    page.gray(0.3);
+    page.polyline(wavyCircle(state.range(0), state.range(1)), true);
+    bandPage(state, std::move(page), true, false);
+    largePathCounters(state);
+}
+BENCHMARK(BM_LargePolygonFill)
+    ->ArgNames({"points", "waves"})
+    ->ArgsProduct({{100000, 1000000}, {40, 10000}})
+    ->Unit(benchmark::kMillisecond);
+
+// Args: the polyline's points and its pen width in pixels (1, and 10 points at 600 dpi).
+void BM_LargePolylineStroke(benchmark::State& state) {
+    PageList page;
+    page.lineStyle(static_cast<uint16_t>(state.range(1)), 0xFFFFFFFF, 0);
+    page.gray(0.0);
+    page.polyline(zigzag(state.range(0)), false);
+    bandPage(state, std::move(page), true, false);
+    largePathCounters(state);
+}
+BENCHMARK(BM_LargePolylineStroke)
+    ->ArgNames({"points", "width"})
+    ->ArgsProduct({{10000, 100000}, {1, px(10.0)}})
+    ->Unit(benchmark::kMillisecond);
+
+// A blank page banded the same way: the memory the large paths are measured above.
+void BM_BlankPage(benchmark::State& state) {
+    PageList page;
+    page.gray(0.0);
+    bandPage(state, std::move(page), true, false);
+    state.SetLabel("blank");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_BlankPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -149,6 +149,7 @@ struct GERASTER {
     int32_t points_mark;
     int32_t points_capacity;
     int32_t points_growth;
+    int32_t points_room;  // entries a grown buffer holds; its capacity catches up step by step
     // chains, edges, deltas, the sorted chain table and the sweep lists
     GECHAIN* chain_block;
     int32_t chains_used;

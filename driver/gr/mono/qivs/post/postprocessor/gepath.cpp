@@ -1,5 +1,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/gepath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -46,8 +47,17 @@ int pb_grow(GERASTER* raster) {
     const int32_t capacity = raster->points_capacity + raster->points_growth;
     if (raster->points_growth <= 0 || capacity > PB_MAX_ENTRIES)
         return 0;
-    auto* grown = static_cast<GEPBENTRY*>(
-        raster->allocate(raster->pool, size_t(capacity) * sizeof(GEPBENTRY)));
+    if (raster->points != raster->initial_points && capacity <= raster->points_room) {
+        raster->points_capacity = capacity;
+        return 1;
+    }
+    // A new buffer has room for half as many entries again: the capacity still grows by its
+    // step, but copying a path of n points into ever larger buffers costs O(n), not
+    // O(n^2 / step).
+    const int32_t room = std::min(
+        PB_MAX_ENTRIES, std::max(capacity, raster->points_capacity + raster->points_capacity / 2));
+    auto* grown =
+        static_cast<GEPBENTRY*>(raster->allocate(raster->pool, size_t(room) * sizeof(GEPBENTRY)));
     if (!grown)
         return 0;
     if (raster->points_length > 0)
@@ -56,6 +66,7 @@ int pb_grow(GERASTER* raster) {
         raster->release(raster->pool, raster->points);
     raster->points = grown;
     raster->points_capacity = capacity;
+    raster->points_room = room;
     return 1;
 }
 

@@ -24,6 +24,10 @@ struct MMCHUNK {
 };
 static_assert(sizeof(MMCHUNK) == 8, "MMCHUNK");
 
+// The free blocks by address, with the largest size under each node: first fit and a freed
+// block's place in the free list without walking the list (mm.cpp).
+struct MMFREEINDEX;
+
 struct MMPOOL {
     uint64_t capacity;  // sum of (chunk size - 8)
     uint64_t in_use;    // sum of (payload size + 24) of the allocated blocks
@@ -31,6 +35,7 @@ struct MMPOOL {
     MMCHUNK* first_chunk;
     MMBLOCK used;  // anchor of the circular list of allocated blocks
     MMBLOCK free;  // anchor of the circular list of free blocks; its size stays 0
+    MMFREEINDEX* index;
 };
 
 // First chunk of the path-engine pool of an instance and of the job pool.
@@ -41,8 +46,8 @@ constexpr size_t MMPOOL_JOB_CHUNK = 524288;
 // chunkSize - 8, nothing in use, one free block of chunkSize - 32 bytes behind the chunk's link.
 // Null (nothing left allocated) when the heap refuses either block.
 MMPOOL* mmInit(HANDLE heap, size_t chunkSize);
-// Frees every chunk of the pool to its heap, following the chunk list; the owner frees the
-// descriptor afterwards. A null pool is ignored.
+// Frees every chunk of the pool to its heap, following the chunk list, and the free index; the
+// owner frees the descriptor afterwards. A null pool is ignored.
 void mmDestroy(MMPOOL* pool);
 
 // Payload sizes are rounded up to this granule; 8 keeps every header and payload naturally
@@ -56,8 +61,9 @@ constexpr size_t MMPOOL_GROW_EXTRA = 80;
 // block larger than the request by more than a header is split, otherwise taken whole. A new
 // chunk is taken from the heap when no free block fits.
 void* mmAlloc(MMPOOL* pool, size_t size);
-// Returns a block of mmAlloc to its pool, merging it with the free blocks it touches. A null or
-// damaged block is reported and ignored.
+// Returns a block of mmAlloc to its pool, merging it with the free blocks it touches. A chunk
+// other than the first that is left wholly free goes back to the heap, so that buffers a path
+// outgrew are not kept. A null or damaged block is reported and ignored.
 void mmFree(MMPOOL* pool, void* block);
 // The header of a payload that mmAlloc returned; its size may exceed the request.
 inline MMBLOCK* mmBlockOf(void* payload) {

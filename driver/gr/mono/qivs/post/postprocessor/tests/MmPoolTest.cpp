@@ -208,6 +208,41 @@ TEST_F(MmPoolTest, FullChunkIsFollowedByAnEngineSizedOne) {
     expectConsistent();
 }
 
+// A buffer grown step by step, each size a chunk of its own and the old one freed, as a path's
+// point buffer grows: the outgrown chunks go back to the heap; the first chunk stays, and so
+// does a chunk that still holds a block.
+TEST_F(MmPoolTest, ChunksLeftWhollyFreeGoBackToTheHeap) {
+    void* buffer = nullptr;
+    size_t size = 520000;
+    for (; size < 1200000; size += 8000) {
+        void* grown = mmAlloc(pool_, size);
+        ASSERT_NE(grown, nullptr) << size;
+        if (buffer)
+            mmFree(pool_, buffer);
+        buffer = grown;
+    }
+    size -= 8000;
+    ASSERT_NE(pool_->first_chunk->next, nullptr);
+    EXPECT_EQ(pool_->first_chunk->next->next, nullptr);
+    EXPECT_EQ(pool_->capacity, 511992u + (size + 80 - 8));
+    expectConsistent();
+    mmFree(pool_, buffer);
+    EXPECT_EQ(pool_->first_chunk->next, nullptr);
+    EXPECT_EQ(pool_->capacity, 511992u);
+    EXPECT_EQ(freeBlocks().size(), 1u);
+
+    ASSERT_NE(mmAlloc(pool_, 511968), nullptr);  // the first chunk whole
+    void* a = mmAlloc(pool_, 1000);
+    void* b = mmAlloc(pool_, 1000);  // both in a second chunk
+    mmFree(pool_, a);
+    ASSERT_NE(pool_->first_chunk->next, nullptr);
+    expectConsistent();
+    mmFree(pool_, b);
+    EXPECT_EQ(pool_->first_chunk->next, nullptr);
+    EXPECT_EQ(pool_->capacity, 511992u);
+    expectConsistent();
+}
+
 // Chunks come from the heap uncleared: a pool built on memory the heap held before (full of
 // junk) still ends its chunk list where it ends, grows and is destroyed whole.
 TEST_F(MmPoolTest, APoolOnReusedHeapMemoryKeepsItsChunkListWhole) {
