@@ -98,8 +98,8 @@ QIVS_PLATFORM_API int GetTextCharset(HDC hdc) {
     return dc->font->logFont.lfCharSet;
 }
 
-QIVS_PLATFORM_API int EnumFontFamiliesExW(HDC, LPLOGFONTW filter, FONTENUMPROCW proc,
-                                          LPARAM lParam, DWORD) {
+QIVS_PLATFORM_API int EnumFontFamiliesExW(HDC, LPLOGFONTW filter, FONTENUMPROCW proc, LPARAM lParam,
+                                          DWORD) {
     if (!proc)
         return 0;
     const BYTE wanted = filter ? filter->lfCharSet : DEFAULT_CHARSET;

@@ -66,10 +66,11 @@ size_t readableFrom(const void* p) {
     {
         Extents& e = extents();
         std::lock_guard<std::mutex> lock(e.mutex);
+        // A block answers for its own bytes and its end (nothing left to read there).
         auto it = e.blocks.upper_bound(address);
         if (it != e.blocks.begin()) {
             --it;
-            if (address < it->first + it->second)
+            if (address <= it->first + it->second)
                 return it->first + it->second - address;
         }
     }

@@ -289,8 +289,8 @@ void DialogTemplateWriter::itemTail(const std::wstring& title) {
     word(0);  // no creation data
 }
 
-void DialogTemplateWriter::addItem(DWORD style, DWORD exStyle, RECT r, DWORD id,
-                                   WORD classOrdinal, const std::wstring& title) {
+void DialogTemplateWriter::addItem(DWORD style, DWORD exStyle, RECT r, DWORD id, WORD classOrdinal,
+                                   const std::wstring& title) {
     itemHead(style, exStyle, r, id);
     word(0xFFFF);
     word(classOrdinal);

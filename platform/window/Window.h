@@ -41,8 +41,8 @@ struct Window {
     // The window rectangle: in the parent's client coordinates for a child, else on the
     // screen.
     RECT rect{};
-    HWND parent = nullptr;  // children only
-    HWND owner = nullptr;   // top-level windows
+    HWND parent = nullptr;       // children only
+    HWND owner = nullptr;        // top-level windows
     std::vector<HWND> children;  // z-order, top (first in tab order) first
     DWORD thread = 0;
     HINSTANCE instance = nullptr;
@@ -126,8 +126,8 @@ bool mouseHooksSwallow(UINT message, HWND target, POINT screen, DWORD mouseData)
 
 // Windows.
 HWND createWindow(DWORD exStyle, const std::wstring& className, const std::wstring& text,
-                  DWORD style, RECT rect, HWND parent, HWND owner, LONG_PTR id,
-                  HINSTANCE instance, LPVOID param);
+                  DWORD style, RECT rect, HWND parent, HWND owner, LONG_PTR id, HINSTANCE instance,
+                  LPVOID param);
 void setText(HWND h, const std::wstring& text);
 HFONT guiFont();
 

@@ -102,8 +102,8 @@ void drawMark(HDC hdc, RECT box, DWORD kind, UINT check) {
     if (check == BST_UNCHECKED)
         return;
     RECT mark{box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
-    const COLORREF c = check == BST_INDETERMINATE ? sysColor(COLOR_GRAYTEXT)
-                                                  : sysColor(COLOR_WINDOWTEXT);
+    const COLORREF c =
+        check == BST_INDETERMINATE ? sysColor(COLOR_GRAYTEXT) : sysColor(COLOR_WINDOWTEXT);
     if (isRadio(kind))
         mark = RECT{box.left + 4, box.top + 4, box.right - 4, box.bottom - 4};
     fillColor(hdc, mark, c);
@@ -130,8 +130,7 @@ void paintButton(HWND h) {
     if (kind == BS_GROUPBOX) {
         // Only the frame and the caption: the controls inside paint themselves.
         const int th = textHeight(hdc);
-        frameColor(hdc, RECT{r.left, r.top + th / 2, r.right, r.bottom},
-                   sysColor(COLOR_BTNSHADOW));
+        frameColor(hdc, RECT{r.left, r.top + th / 2, r.right, r.bottom}, sysColor(COLOR_BTNSHADOW));
         SIZE ts = textSize(hdc, withoutMnemonics(text));
         RECT label{r.left + 8, r.top, r.left + 8 + ts.cx + 4, r.top + th};
         if (!text.empty()) {
@@ -212,8 +211,8 @@ LRESULT CALLBACK buttonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
             return 1;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
-            if (message == WM_LBUTTONDBLCLK && ((styleOf(h) & BS_NOTIFY) || isRadio(kindOf(h)) ||
-                                               kindOf(h) == BS_OWNERDRAW)) {
+            if (message == WM_LBUTTONDBLCLK &&
+                ((styleOf(h) & BS_NOTIFY) || isRadio(kindOf(h)) || kindOf(h) == BS_OWNERDRAW)) {
                 notifyParent(h, BN_DOUBLECLICKED);
                 return 0;
             }

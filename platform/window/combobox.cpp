@@ -117,12 +117,12 @@ void paintCombo(HWND h) {
     const bool highlight = s.focused && !s.dropped && s.list.selected >= 0;
     if (highlight)
         fillColor(hdc, field, sysColor(COLOR_HIGHLIGHT));
-    SetTextColor(hdc, highlight ? sysColor(COLOR_HIGHLIGHTTEXT)
-                                : IsWindowEnabled(h) ? sysColor(COLOR_WINDOWTEXT)
-                                                     : sysColor(COLOR_GRAYTEXT));
+    SetTextColor(hdc, highlight            ? sysColor(COLOR_HIGHLIGHTTEXT)
+                      : IsWindowEnabled(h) ? sysColor(COLOR_WINDOWTEXT)
+                                           : sysColor(COLOR_GRAYTEXT));
     if (w)
-        drawLabel(hdc, w->text, RECT{field.left + 2, field.top, field.right, field.bottom}, 0,
-                  true, true);
+        drawLabel(hdc, w->text, RECT{field.left + 2, field.top, field.right, field.bottom}, 0, true,
+                  true);
     if (s.focused && !s.dropped)
         DrawFocusRect(hdc, &field);
     SelectObject(hdc, oldFont);
@@ -246,7 +246,8 @@ LRESULT CALLBACK comboBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
             created(h, reinterpret_cast<const CREATESTRUCTW*>(lParam));
             return 0;
         case WM_GETDLGCODE:
-            return s.dropped ? DLGC_WANTALLKEYS | DLGC_WANTARROWS : DLGC_WANTARROWS | DLGC_WANTCHARS;
+            return s.dropped ? DLGC_WANTALLKEYS | DLGC_WANTARROWS
+                             : DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_PAINT:
             paintCombo(h);
             return 0;

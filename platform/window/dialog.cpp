@@ -120,8 +120,7 @@ bool createItems(HWND dialog, const DialogTemplate& t, HINSTANCE instance, HFONT
         const std::wstring title = item.title.isOrdinal ? L"" : item.title.name;
         HWND control = createWindow(item.exStyle, cls, title, item.style | WS_CHILD,
                                     mapUnits(item.x, item.y, item.cx, item.cy), dialog, nullptr,
-                                    LONG_PTR(item.id), instance,
-                                    const_cast<BYTE*>(item.data));
+                                    LONG_PTR(item.id), instance, const_cast<BYTE*>(item.data));
         if (!control && !(t.style & 0x10))  // DS_NOFAILCREATE
             return false;
         if (control)
@@ -296,10 +295,10 @@ HWND createDialog(HINSTANCE instance, const void* tmpl, HWND owner, DLGPROC proc
     }
     const std::wstring cls =
         t.cls.isOrdinal || t.cls.name.empty() ? std::wstring(L"#32770") : t.cls.name;
-    HWND dialog = createWindow(exStyle, cls, t.title, style & ~WS_VISIBLE,
-                               dialogRect(t, style, exStyle, owner),
-                               (style & WS_CHILD) ? owner : nullptr,
-                               (style & WS_CHILD) ? nullptr : owner, 0, instance, nullptr);
+    HWND dialog =
+        createWindow(exStyle, cls, t.title, style & ~WS_VISIBLE,
+                     dialogRect(t, style, exStyle, owner), (style & WS_CHILD) ? owner : nullptr,
+                     (style & WS_CHILD) ? nullptr : owner, 0, instance, nullptr);
     if (!dialog)
         return nullptr;
     SetWindowLongPtrW(dialog, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
@@ -357,7 +356,10 @@ extern "C" INT_PTR DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW d
         return -1;
     if (reenable)
         EnableWindow(ownerRoot, FALSE);
+    // A modal box shows whether or not its template has WS_VISIBLE.
     INT_PTR result = 0;
+    if (!dialogEnded(dialog, result))
+        ShowWindow(dialog, SW_SHOW);
     runModal(
         dialog, [dialog, &result] { return dialogEnded(dialog, result); },
         [dialog] {

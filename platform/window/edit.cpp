@@ -53,8 +53,8 @@ bool replaceSelection(HWND h, const std::wstring& text, bool fromUser) {
     clampSelection(h);
     std::wstring all = textOf(h);
     const size_t from = std::min(s.selStart, s.selEnd), to = std::max(s.selStart, s.selEnd);
-    const size_t room = s.limit > all.size() - (to - from) ? s.limit - (all.size() - (to - from))
-                                                          : 0;
+    const size_t room =
+        s.limit > all.size() - (to - from) ? s.limit - (all.size() - (to - from)) : 0;
     std::wstring put = text.substr(0, std::min(text.size(), room));
     if (put.size() < text.size())
         notifyParent(h, EN_MAXTEXT);

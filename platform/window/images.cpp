@@ -15,9 +15,8 @@ bool readWholeFile(LPCWSTR path, std::vector<BYTE>& bytes) {
     if (ok) {
         bytes.resize(size_t(size.QuadPart));
         DWORD read = 0;
-        ok = bytes.empty() ||
-             (ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr) &&
-              read == bytes.size());
+        ok = bytes.empty() || (ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr) &&
+                               read == bytes.size());
     }
     CloseHandle(file);
     return ok;
@@ -38,7 +37,8 @@ HBITMAP bitmapFromFile(const std::vector<BYTE>& file) {
     const size_t colours = ih.biBitCount <= 8 ? (ih.biClrUsed ? ih.biClrUsed : 1u << ih.biBitCount)
                                               : (ih.biCompression == BI_BITFIELDS ? 3 : 0);
     const LONG height = ih.biHeight < 0 ? -ih.biHeight : ih.biHeight;
-    const uint64_t stride = ((uint64_t(ih.biWidth < 0 ? 0 : ih.biWidth) * ih.biBitCount + 31) / 32) * 4;
+    const uint64_t stride =
+        ((uint64_t(ih.biWidth < 0 ? 0 : ih.biWidth) * ih.biBitCount + 31) / 32) * 4;
     const uint64_t pixels = stride * uint64_t(height);
     if (fh.bfType != 0x4D42 || ih.biSize < sizeof ih || ih.biWidth <= 0 || height == 0 ||
         colours > 256 || headerEnd + colours * 4 > file.size() || fh.bfOffBits > file.size() ||

@@ -80,8 +80,7 @@ void drawItem(HDC hdc, const ListBoxState& s, const ListItem& item, RECT row, bo
     size_t start = 0, stop = 0;
     while (start <= item.text.size()) {
         size_t tab = item.text.find(L'\t', start);
-        std::wstring run =
-            item.text.substr(start, tab == std::wstring::npos ? tab : tab - start);
+        std::wstring run = item.text.substr(start, tab == std::wstring::npos ? tab : tab - start);
         drawLabel(hdc, run, RECT{x, row.top, row.right, row.bottom}, 0, true, true);
         if (tab == std::wstring::npos)
             break;

@@ -11,8 +11,8 @@ LRESULT send(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!w)
         return 0;
     WNDPROC proc = w->proc;
-    LRESULT result = proc ? proc(h, message, wParam, lParam)
-                          : DefWindowProcW(h, message, wParam, lParam);
+    LRESULT result =
+        proc ? proc(h, message, wParam, lParam) : DefWindowProcW(h, message, wParam, lParam);
     runCallWndProcRetHooks(h, message, wParam, lParam, result);
     return result;
 }

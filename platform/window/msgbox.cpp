@@ -62,8 +62,7 @@ std::vector<BYTE> boxTemplate(const std::wstring& text, const std::wstring& capt
     constexpr short kMargin = 7, kButtonWidth = 50, kButtonHeight = 14, kGap = 4;
     const std::vector<BoxButton> buttons = buttonsOf(type);
     const SIZE t = textUnits(text);
-    const short buttonsWidth =
-        short(buttons.size() * kButtonWidth + (buttons.size() - 1) * kGap);
+    const short buttonsWidth = short(buttons.size() * kButtonWidth + (buttons.size() - 1) * kGap);
     const short cx = short(std::max<LONG>(t.cx, buttonsWidth) + 2 * kMargin);
     const short cy = short(kMargin + t.cy + kMargin + kButtonHeight + kMargin);
     DialogTemplateWriter::Header h;
@@ -112,8 +111,8 @@ RECT showBox(HWND owner, const std::wstring& text, const std::wstring& caption, 
             return boxProc(box, message, wParam, lParam);
         }
     };
-    HWND box = createDialog(nullptr, tmpl.data(), owner ? rootOf(owner) : nullptr,
-                            &Centring::proc, 0);
+    HWND box =
+        createDialog(nullptr, tmpl.data(), owner ? rootOf(owner) : nullptr, &Centring::proc, 0);
     unregisterExtent(tmpl.data());
     RECT rect{};
     if (!box)

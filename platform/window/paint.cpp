@@ -249,14 +249,22 @@ struct SysColorEntry {
 
 // The stand-in's one colour scheme.
 constexpr SysColorEntry kSysColors[] = {
-    {COLOR_SCROLLBAR, RGB(200, 200, 200)},     {COLOR_BACKGROUND, RGB(0, 0, 0)},
-    {COLOR_ACTIVECAPTION, RGB(153, 180, 209)}, {COLOR_WINDOW, RGB(255, 255, 255)},
-    {COLOR_WINDOWFRAME, RGB(100, 100, 100)},   {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
-    {COLOR_CAPTIONTEXT, RGB(0, 0, 0)},         {COLOR_HIGHLIGHT, RGB(0, 120, 215)},
-    {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)}, {COLOR_BTNFACE, RGB(240, 240, 240)},
-    {COLOR_BTNSHADOW, RGB(160, 160, 160)},     {COLOR_GRAYTEXT, RGB(109, 109, 109)},
-    {COLOR_BTNTEXT, RGB(0, 0, 0)},             {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
-    {COLOR_3DDKSHADOW, RGB(105, 105, 105)},    {COLOR_3DLIGHT, RGB(227, 227, 227)},
+    {COLOR_SCROLLBAR, RGB(200, 200, 200)},
+    {COLOR_BACKGROUND, RGB(0, 0, 0)},
+    {COLOR_ACTIVECAPTION, RGB(153, 180, 209)},
+    {COLOR_WINDOW, RGB(255, 255, 255)},
+    {COLOR_WINDOWFRAME, RGB(100, 100, 100)},
+    {COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+    {COLOR_CAPTIONTEXT, RGB(0, 0, 0)},
+    {COLOR_HIGHLIGHT, RGB(0, 120, 215)},
+    {COLOR_HIGHLIGHTTEXT, RGB(255, 255, 255)},
+    {COLOR_BTNFACE, RGB(240, 240, 240)},
+    {COLOR_BTNSHADOW, RGB(160, 160, 160)},
+    {COLOR_GRAYTEXT, RGB(109, 109, 109)},
+    {COLOR_BTNTEXT, RGB(0, 0, 0)},
+    {COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
+    {COLOR_3DDKSHADOW, RGB(105, 105, 105)},
+    {COLOR_3DLIGHT, RGB(227, 227, 227)},
 };
 
 }  // namespace
@@ -288,9 +296,8 @@ HBRUSH controlBrush(HWND control, HDC hdc, UINT ctlColorMessage) {
     auto brush = reinterpret_cast<HBRUSH>(send(to, ctlColorMessage, reinterpret_cast<WPARAM>(hdc),
                                                reinterpret_cast<LPARAM>(control)));
     if (!brush)
-        brush = reinterpret_cast<HBRUSH>(
-            DefWindowProcW(to, ctlColorMessage, reinterpret_cast<WPARAM>(hdc),
-                           reinterpret_cast<LPARAM>(control)));
+        brush = reinterpret_cast<HBRUSH>(DefWindowProcW(
+            to, ctlColorMessage, reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(control)));
     return brush;
 }
 
@@ -320,8 +327,8 @@ void invalidate(HWND h, const RECT* clientRect, bool erase) {
         if (emptyRect(overlap))
             continue;
         RECT cc = clientInWindow(*child);
-        RECT inChild = offsetRect(overlap, -(child->rect.left + cc.left),
-                                  -(child->rect.top + cc.top));
+        RECT inChild =
+            offsetRect(overlap, -(child->rect.left + cc.left), -(child->rect.top + cc.top));
         child->frameDirty = true;
         invalidate(c, &inChild, erase);
     }
@@ -427,7 +434,8 @@ extern "C" HDC BeginPaint(HWND window, LPPAINTSTRUCT paint) {
     paint->rcPaint = update;
     paint->fErase = TRUE;
     if (erase && hdc)
-        paint->fErase = send(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
+        paint->fErase =
+            send(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0) ? FALSE : TRUE;
     return hdc;
 }
 

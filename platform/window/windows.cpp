@@ -41,10 +41,9 @@ constexpr uintptr_t kDesktopHandle = 0x10010;
 constexpr LONG kScreenWidth = 1024, kScreenHeight = 768;
 
 const WindowClass kClasses[] = {
-    {L"Button", buttonProc, 0},       {L"Static", staticProc, 0},
-    {L"Edit", editProc, 0},           {L"ListBox", listBoxProc, 0},
-    {L"ComboBox", comboBoxProc, 0},   {L"SCROLLBAR", scrollBarProc, 0},
-    {L"#32770", dialogProc, 48},      {L"#32769", desktopProc, 0},
+    {L"Button", buttonProc, 0},   {L"Static", staticProc, 0},     {L"Edit", editProc, 0},
+    {L"ListBox", listBoxProc, 0}, {L"ComboBox", comboBoxProc, 0}, {L"SCROLLBAR", scrollBarProc, 0},
+    {L"#32770", dialogProc, 48},  {L"#32769", desktopProc, 0},
 };
 
 WindowPtr lookup(HWND h) {
@@ -287,8 +286,8 @@ void withThread(DWORD thread, const std::function<void(ThreadState&)>& fn) {
 
 HFONT guiFont() {
     // The one dialog face at 8 points on the 96-dpi screen.
-    static HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
-                                    L"MS Shell Dlg");
+    static HFONT font =
+        CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
     return font;
 }
 
@@ -305,8 +304,8 @@ void setText(HWND h, const std::wstring& text) {
 }
 
 HWND createWindow(DWORD exStyle, const std::wstring& className, const std::wstring& text,
-                  DWORD style, RECT rect, HWND parent, HWND owner, LONG_PTR id,
-                  HINSTANCE instance, LPVOID param) {
+                  DWORD style, RECT rect, HWND parent, HWND owner, LONG_PTR id, HINSTANCE instance,
+                  LPVOID param) {
     const WindowClass* cls = findClass(className);
     if (!cls) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
@@ -363,8 +362,7 @@ HWND createWindow(DWORD exStyle, const std::wstring& className, const std::wstri
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return nullptr;
     }
-    send(h, WM_SIZE, SIZE_RESTORED,
-         MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+    send(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
     if (style & WS_VISIBLE) {
         invalidate(h, nullptr, true);
         if (!(style & WS_CHILD)) {
