@@ -51,6 +51,10 @@ void turnWheel(HWND window, int delta);
 // Chooses an item of a list or combo box as a user does: a click on the box (a combo box
 // drops its list), then a click on the item.
 void chooseItem(HWND box, int index);
+// The caption's "?" button, then a click on the control: WM_HELP for the control (its
+// default passes it to the parent), when the control's window shows the button
+// (WS_EX_CONTEXTHELP, read now); false when it does not.
+bool askContextHelp(HWND control);
 
 // Steps made of the input above, finding their control in scriptWindow() when they run.
 WindowStep clickStep(const ControlRef& ref);

@@ -46,6 +46,9 @@ void ItemList::clear() {
 }
 
 int ItemList::findExact(int after, const std::wstring& text) const {
+    // The search starts after the item given, or at the first for -1 and any other index.
+    if (after < -1 || after >= count())
+        after = -1;
     for (int k = 1; k <= count(); ++k) {
         const int i = (after + k + count()) % count();
         if (equalsNoCase(items[size_t(i)].text, text))

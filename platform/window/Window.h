@@ -79,6 +79,8 @@ bool isChild(const Window& w);
 bool reallyVisible(HWND h);  // it and every ancestor have WS_VISIBLE
 // The window and every window below it, parents before children, siblings bottom first.
 std::vector<HWND> paintOrder(HWND root);
+// A window's children in z-order, as they are now (empty for no window).
+std::vector<HWND> childrenOf(HWND h);
 
 // Geometry.
 RECT frameInsets(DWORD style, DWORD exStyle);
@@ -187,6 +189,13 @@ LRESULT CALLBACK comboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK scrollBarProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK dialogProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK desktopProc(HWND, UINT, WPARAM, LPARAM);
+
+// What every control leaves to the system: it paints its own background (WM_ERASEBKGND does
+// nothing), repaints when enabled or disabled, and the rest goes to DefWindowProcW.
+LRESULT controlDefault(HWND h, UINT message, WPARAM wParam, LPARAM lParam);
+inline bool isCtlColor(UINT message) {
+    return message >= WM_CTLCOLOREDIT && message <= WM_CTLCOLORSTATIC;
+}
 
 // The state of a control, made on first use.
 template <typename T>

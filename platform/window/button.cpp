@@ -32,10 +32,7 @@ std::vector<HWND> groupOf(HWND h) {
     WindowPtr w = findWindow(h);
     if (!w || !isChild(*w))
         return group;
-    WindowPtr parent = findWindow(w->parent);
-    if (!parent)
-        return group;
-    std::vector<HWND> kids = parent->children;
+    const std::vector<HWND> kids = childrenOf(w->parent);
     size_t at = 0;
     while (at < kids.size() && kids[at] != h)
         ++at;
@@ -207,8 +204,6 @@ LRESULT CALLBACK buttonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_PAINT:
             paintButton(h);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if (message == WM_LBUTTONDBLCLK &&
@@ -264,11 +259,8 @@ LRESULT CALLBACK buttonProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
         case BM_CLICK:
             clicked(h);
             return 0;
-        case WM_ENABLE:
-            invalidate(h, nullptr, true);
-            return 0;
         default:
-            return DefWindowProcW(h, message, wParam, lParam);
+            return controlDefault(h, message, wParam, lParam);
     }
 }
 

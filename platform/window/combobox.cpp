@@ -251,8 +251,6 @@ LRESULT CALLBACK comboBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
         case WM_PAINT:
             paintCombo(h);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
         case WM_LBUTTONDOWN:
             clickedAt(h, pointOf(lParam));
             return 0;
@@ -273,11 +271,8 @@ LRESULT CALLBACK comboBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
             invalidate(h, nullptr, true);
             notifyParent(h, CBN_KILLFOCUS);
             return 0;
-        case WM_ENABLE:
-            invalidate(h, nullptr, true);
-            return 0;
         default:
-            return DefWindowProcW(h, message, wParam, lParam);
+            return controlDefault(h, message, wParam, lParam);
     }
 }
 

@@ -39,18 +39,7 @@ RECT mapUnits(short x, short y, short cx, short cy) {
 
 // Messages whose answer a dialog procedure returns itself instead of through DWLP_MSGRESULT.
 bool answersDirectly(UINT message) {
-    switch (message) {
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSCROLLBAR:
-        case WM_CTLCOLORSTATIC:
-        case WM_INITDIALOG:
-            return true;
-        default:
-            return false;
-    }
+    return isCtlColor(message) || message == WM_INITDIALOG;
 }
 
 void focusControl(HWND control) {
@@ -62,15 +51,7 @@ void focusControl(HWND control) {
 }
 
 void collectTabStops(HWND container, std::vector<HWND>& out) {
-    WindowPtr w = findWindow(container);
-    if (!w)
-        return;
-    std::vector<HWND> kids;
-    {
-        std::lock_guard<std::recursive_mutex> lock(tableMutex());
-        kids = w->children;
-    }
-    for (HWND c : kids) {
+    for (HWND c : childrenOf(container)) {
         WindowPtr child = findWindow(c);
         if (!child || !(child->style & WS_VISIBLE) || (child->style & WS_DISABLED))
             continue;
@@ -130,10 +111,7 @@ bool createItems(HWND dialog, const DialogTemplate& t, HINSTANCE instance, HFONT
 }
 
 void rememberDefaultButton(HWND dialog, DialogState& s) {
-    WindowPtr w = findWindow(dialog);
-    if (!w)
-        return;
-    for (HWND c : w->children)
+    for (HWND c : childrenOf(dialog))
         if (isClass(c, L"Button") && (styleOf(c) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
             s.defId = WORD(GetDlgCtrlID(c));
             return;

@@ -207,8 +207,6 @@ LRESULT CALLBACK editProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_PAINT:
             paintEdit(h);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
         case WM_CHAR:
             typed(h, wchar_t(wParam));
             return 0;
@@ -274,11 +272,8 @@ LRESULT CALLBACK editProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
         case EM_SETMODIFY:
             stateOf<EditState>(h).modified = wParam != 0;
             return 0;
-        case WM_ENABLE:
-            invalidate(h, nullptr, true);
-            return 0;
         default:
-            return DefWindowProcW(h, message, wParam, lParam);
+            return controlDefault(h, message, wParam, lParam);
     }
 }
 

@@ -211,6 +211,15 @@ void chooseItem(HWND box, int index) {
     click(box, POINT{itemRect.left + 2, (itemRect.top + itemRect.bottom) / 2});
 }
 
+bool askContextHelp(HWND control) {
+    HWND root = rootOf(control);
+    if (!root || !(GetWindowLongPtrW(root, GWL_EXSTYLE) & WS_EX_CONTEXTHELP))
+        return false;
+    putCursor(centreOnScreen(control, nullptr));
+    sendHelp(control);
+    return true;
+}
+
 HCURSOR currentCursor() {
     Pointer& p = pointer();
     std::lock_guard<std::mutex> lock(p.mutex);

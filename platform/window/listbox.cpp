@@ -244,8 +244,6 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
         case WM_PAINT:
             paintList(h);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
         case WM_SIZE:
             updateBar(h);
             return 0;
@@ -277,7 +275,7 @@ LRESULT CALLBACK listBoxProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam)
                 notifyParent(h, s.focused ? LBN_SETFOCUS : LBN_KILLFOCUS);
             return 0;
         default:
-            return DefWindowProcW(h, message, wParam, lParam);
+            return controlDefault(h, message, wParam, lParam);
     }
 }
 

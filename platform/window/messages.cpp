@@ -131,20 +131,31 @@ extern "C" LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPAR
         case WM_CLOSE:
             DestroyWindow(window);
             return 0;
-        case WM_CTLCOLOREDIT:
-        case WM_CTLCOLORLISTBOX:
-        case WM_CTLCOLORBTN:
-        case WM_CTLCOLORDLG:
-        case WM_CTLCOLORSCROLLBAR:
-        case WM_CTLCOLORSTATIC:
-            return defaultCtlColor(reinterpret_cast<HDC>(wParam), message);
         default:
             break;
     }
+    if (isCtlColor(message))
+        return defaultCtlColor(reinterpret_cast<HDC>(wParam), message);
     if (passedToParent(message) && isChild(*w))
         return send(w->parent, message, wParam, lParam);
     return 0;
 }
+
+namespace platform::window {
+
+LRESULT controlDefault(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_ENABLE:
+            invalidate(h, nullptr, true);
+            return 0;
+        default:
+            return DefWindowProcW(h, message, wParam, lParam);
+    }
+}
+
+}  // namespace platform::window
 
 extern "C" LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!findWindow(window)) {

@@ -13,15 +13,7 @@ namespace {
 // Every window below top in z-order, depth first: the tab order of a dialog and its
 // containers.
 void below(HWND top, std::vector<HWND>& out) {
-    WindowPtr w = findWindow(top);
-    if (!w)
-        return;
-    std::vector<HWND> kids;
-    {
-        std::lock_guard<std::recursive_mutex> lock(tableMutex());
-        kids = w->children;
-    }
-    for (HWND c : kids) {
+    for (HWND c : childrenOf(top)) {
         out.push_back(c);
         below(c, out);
     }

@@ -160,8 +160,6 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT message, WPARAM wParam, LPARAM lPara
         case WM_PAINT:
             paintBar(h);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
         case WM_LBUTTONDOWN:
             pressed(h, pointOf(lParam));
             return 0;
@@ -176,7 +174,7 @@ LRESULT CALLBACK scrollBarProc(HWND h, UINT message, WPARAM wParam, LPARAM lPara
         case SBM_GETSCROLLINFO:
             return GetScrollInfo(h, SB_CTL, reinterpret_cast<LPSCROLLINFO>(lParam));
         default:
-            return DefWindowProcW(h, message, wParam, lParam);
+            return controlDefault(h, message, wParam, lParam);
     }
 }
 

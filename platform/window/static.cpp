@@ -84,17 +84,12 @@ LRESULT CALLBACK staticProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
         case WM_PAINT:
             paintStatic(h);
             return 0;
-        case WM_ERASEBKGND:
-            return 1;
         case WM_LBUTTONUP:
             if (styleOf(h) & SS_NOTIFY)
                 notifyParent(h, STN_CLICKED);
             return 0;
-        case WM_ENABLE:
-            invalidate(h, nullptr, true);
-            return 0;
         default:
-            return DefWindowProcW(h, message, wParam, lParam);
+            return controlDefault(h, message, wParam, lParam);
     }
 }
 

@@ -94,16 +94,10 @@ void clearThreadReferences(HWND h) {
 }
 
 void collectBelow(HWND h, std::vector<HWND>& out) {
-    WindowPtr w = lookup(h);
-    if (!w)
+    if (!lookup(h))
         return;
     out.push_back(h);
-    std::vector<HWND> kids;
-    {
-        std::lock_guard<std::recursive_mutex> lock(tableMutex());
-        kids = w->children;
-    }
-    for (HWND c : kids)
+    for (HWND c : childrenOf(h))
         collectBelow(c, out);
 }
 
@@ -178,17 +172,20 @@ bool reallyVisible(HWND h) {
     return false;
 }
 
+std::vector<HWND> childrenOf(HWND h) {
+    WindowPtr w = lookup(h);
+    if (!w)
+        return {};
+    std::lock_guard<std::recursive_mutex> lock(tableMutex());
+    return w->children;
+}
+
 std::vector<HWND> paintOrder(HWND root) {
     std::vector<HWND> out;
-    WindowPtr w = lookup(root);
-    if (!w)
+    if (!lookup(root))
         return out;
     out.push_back(root);
-    std::vector<HWND> kids;
-    {
-        std::lock_guard<std::recursive_mutex> lock(tableMutex());
-        kids = w->children;
-    }
+    const std::vector<HWND> kids = childrenOf(root);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         std::vector<HWND> below = paintOrder(*it);
         out.insert(out.end(), below.begin(), below.end());
@@ -776,21 +773,13 @@ bool transparentToMouse(HWND h) {
     WindowPtr w = lookup(h);
     if (!w || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED))
         return true;
-    POINT none{0, 0};
-    (void)none;
     return send(h, WM_NCHITTEST, 0, 0) == HTTRANSPARENT;
 }
 
 HWND deepestAt(HWND h, POINT screen) {
-    WindowPtr w = lookup(h);
-    if (!w)
+    if (!lookup(h))
         return nullptr;
-    std::vector<HWND> kids;
-    {
-        std::lock_guard<std::recursive_mutex> lock(tableMutex());
-        kids = w->children;
-    }
-    for (HWND c : kids) {
+    for (HWND c : childrenOf(h)) {
         if (!inRect(windowOnScreen(c), screen) || transparentToMouse(c))
             continue;
         return deepestAt(c, screen);
@@ -939,15 +928,9 @@ extern "C" int GetClassNameW(HWND window, LPWSTR name, int size) {
 }
 
 extern "C" HWND GetDlgItem(HWND dialog, int id) {
-    WindowPtr w = validWindow(dialog);
-    if (!w)
+    if (!validWindow(dialog))
         return nullptr;
-    std::vector<HWND> kids;
-    {
-        std::lock_guard<std::recursive_mutex> lock(tableMutex());
-        kids = w->children;
-    }
-    for (HWND c : kids) {
+    for (HWND c : childrenOf(dialog)) {
         WindowPtr child = lookup(c);
         if (child && WORD(child->id) == WORD(id))
             return c;

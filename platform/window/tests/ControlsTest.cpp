@@ -232,3 +232,39 @@ TEST_F(ControlsTest, ZOrderIsTheTemplatesOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+struct HelpSeen {
+    std::vector<HANDLE> items;
+};
+HelpSeen g_help;
+
+INT_PTR CALLBACK helpProc(HWND, UINT message, WPARAM, LPARAM lParam) {
+    if (message == WM_HELP) {
+        g_help.items.push_back(reinterpret_cast<const HELPINFO*>(lParam)->hItemHandle);
+        return TRUE;
+    }
+    return message == WM_INITDIALOG;
+}
+
+TEST(ContextHelpTest, F1AndTheQuestionButtonAskTheDialogForTheControlsHelp) {
+    platform::testing::TempRoot root;
+    g_help = HelpSeen{};
+    std::vector<BYTE> tmpl = controlsTemplate();
+    HWND dialog = CreateDialogIndirectParamW(
+        nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()), nullptr, helpProc, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND edit = GetDlgItem(dialog, kLimited);
+    SetFocus(edit);
+    platform::testing::pressKey(VK_F1);
+    // The "?" button exists only while the style says so.
+    EXPECT_FALSE(platform::testing::askContextHelp(edit));
+    SetWindowLongPtrW(dialog, GWL_EXSTYLE,
+                      GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+    EXPECT_TRUE(platform::testing::askContextHelp(GetDlgItem(dialog, kList)));
+    EXPECT_EQ(g_help.items, (std::vector<HANDLE>{edit, GetDlgItem(dialog, kList)}));
+    DestroyWindow(dialog);
+}
+
+}  // namespace

@@ -251,3 +251,28 @@ TEST(MulDivTest, RoundsHalfAwayFromZeroAndFailsWithMinusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(User32ModuleTest, TheVirtualModuleNamesTheWindowCallsAndBeepsAreRecorded) {
+    platform::testing::TempRoot root;
+    HMODULE user32 = LoadLibraryW(L"USER32");
+    ASSERT_NE(user32, nullptr);
+    const struct {
+        const char* name;
+        void* address;
+    } exports[] = {
+        {"MessageBoxW", reinterpret_cast<void*>(&MessageBoxW)},
+        {"DialogBoxIndirectParamW", reinterpret_cast<void*>(&DialogBoxIndirectParamW)},
+        {"SetWindowsHookExW", reinterpret_cast<void*>(&SetWindowsHookExW)},
+        {"GetWindowLongPtrW", reinterpret_cast<void*>(&GetWindowLongPtrW)},
+    };
+    for (const auto& e : exports)
+        EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(user32, e.name)), e.address) << e.name;
+    FreeLibrary(user32);
+    MessageBeep(MB_OK);
+    MessageBeep(MB_ICONWARNING);
+    EXPECT_EQ(platform::testing::recordedBeeps(), (std::vector<UINT>{MB_OK, MB_ICONWARNING}));
+}
+
+}  // namespace
