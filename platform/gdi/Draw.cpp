@@ -1380,11 +1380,10 @@ static bool pixelPlace(Dc* dc, int& x, int& y) {
     if (!dc || dc->printer || !dc->bitmap)
         return false;
     if (dc->windowDc) {
-        if (!dc->clip || !std::any_of(dc->clip->rects.begin(), dc->clip->rects.end(),
-                                      [x, y](const RECTL& r) {
-                                          return x >= r.left && x < r.right && y >= r.top &&
-                                                 y < r.bottom;
-                                      }))
+        if (!dc->clip ||
+            !std::any_of(dc->clip->rects.begin(), dc->clip->rects.end(), [x, y](const RECTL& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            }))
             return false;
         x += dc->origin.x;
         y += dc->origin.y;

@@ -48,8 +48,8 @@ struct FontEntry {
 const std::vector<FontEntry>& fontList() {
     static const std::vector<FontEntry> list = {
         // The dialog faces are this one face too: dialogs lay out with one fixed font.
-        {{L"Arial", L"Liberation Sans", L"Helvetica", L"MS Shell Dlg", L"MS Shell Dlg 2",
-          L"Tahoma", L"MS Sans Serif"},
+        {{L"Arial", L"Liberation Sans", L"Helvetica", L"MS Shell Dlg", L"MS Shell Dlg 2", L"Tahoma",
+          L"MS Sans Serif"},
          kLib,
          {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
           "LiberationSans-BoldItalic.ttf"}},

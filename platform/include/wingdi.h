@@ -909,8 +909,7 @@ int GetTextFaceW(HDC hdc, int count, LPWSTR face);
 int GetTextCharset(HDC hdc);
 // Every engine face once per character set it covers (a null filter, or DEFAULT_CHARSET with
 // an empty face name), or the faces and sets the filter names; the callback's last answer.
-int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW filter, FONTENUMPROCW proc, LPARAM lParam,
-                        DWORD flags);
+int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW filter, FONTENUMPROCW proc, LPARAM lParam, DWORD flags);
 
 // Bitmaps.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
