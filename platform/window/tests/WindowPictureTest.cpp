@@ -142,3 +142,21 @@ TEST_F(WindowPictureTest, AChildsDcIsClippedToItsClientArea) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowPictureTest, ALockedWindowPaintsOnlyOnceUnlocked) {
+    LONG width = 0, height = 0;
+    std::vector<uint32_t> before, locked, unlocked;
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, before));
+    ASSERT_TRUE(LockWindowUpdate(dialog_));
+    EXPECT_FALSE(LockWindowUpdate(GetDlgItem(dialog_, kOther)));  // one window at a time
+    SetWindowTextW(GetDlgItem(dialog_, kLabel), L"&Media type:");
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, locked));
+    EXPECT_EQ(locked, before);
+    ASSERT_TRUE(LockWindowUpdate(nullptr));
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, unlocked));
+    EXPECT_NE(unlocked, before);
+}
+
+}  // namespace
