@@ -91,6 +91,11 @@ struct DcState {
 struct Dc : DcState {
     uint32_t magic = 0x20204344;
     bool printer = false;
+    // A window's DC: a part of its top-level window's surface. Device point (0, 0) lies at
+    // origin on the surface, and every clip stays inside systemClip (device coordinates).
+    bool windowDc = false;
+    POINTL origin{0, 0};
+    std::optional<Region> systemClip;
     // An information context: the device answers questions but prints nothing.
     bool information = false;
     std::unique_ptr<Device> device;

@@ -1375,10 +1375,25 @@ QIVS_PLATFORM_API BOOL PlgBlt(HDC hdc, const POINT* points, HDC hdcSrc, int xSrc
     });
 }
 
+// Where a pixel of a memory or window DC lies on its bitmap; false outside it or its clip.
+static bool pixelPlace(Dc* dc, int& x, int& y) {
+    if (!dc || dc->printer || !dc->bitmap)
+        return false;
+    if (dc->windowDc) {
+        if (!dc->clip ||
+            !std::any_of(dc->clip->rects.begin(), dc->clip->rects.end(), [x, y](const RECTL& r) {
+                return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+            }))
+            return false;
+        x += dc->origin.x;
+        y += dc->origin.y;
+    }
+    return x >= 0 && y >= 0 && x < dc->bitmap->width && y < dc->bitmap->height;
+}
+
 QIVS_PLATFORM_API COLORREF GetPixel(HDC hdc, int x, int y) {
     Dc* dc = dcOf(hdc);
-    if (!dc || dc->printer || !dc->bitmap || x < 0 || y < 0 || x >= dc->bitmap->width ||
-        y >= dc->bitmap->height)
+    if (!pixelPlace(dc, x, y))
         return CLR_INVALID;
     const SURFOBJ* so = &dc->bitmap->surface->so;
     return colorRefFromBgr(dc->bitmap->palette.toBgr(readPixel(so, x, y)));
@@ -1386,11 +1401,11 @@ QIVS_PLATFORM_API COLORREF GetPixel(HDC hdc, int x, int y) {
 
 QIVS_PLATFORM_API COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     Dc* dc = dcOf(hdc);
-    if (!dc || dc->printer || !dc->bitmap || x < 0 || y < 0 || x >= dc->bitmap->width ||
-        y >= dc->bitmap->height)
+    int sx = x, sy = y;
+    if (!pixelPlace(dc, sx, sy))
         return CLR_INVALID;
     SURFOBJ* so = &dc->bitmap->surface->so;
-    writePixel(so, x, y, deviceValue(*dc->bitmap->surface, bgrFromColorRef(color), x, y));
+    writePixel(so, sx, sy, deviceValue(*dc->bitmap->surface, bgrFromColorRef(color), sx, sy));
     return GetPixel(hdc, x, y);
 }
 

@@ -47,7 +47,9 @@ struct FontEntry {
 
 const std::vector<FontEntry>& fontList() {
     static const std::vector<FontEntry> list = {
-        {{L"Arial", L"Liberation Sans", L"Helvetica"},
+        // The dialog faces are this one face too: dialogs lay out with one fixed font.
+        {{L"Arial", L"Liberation Sans", L"Helvetica", L"MS Shell Dlg", L"MS Shell Dlg 2", L"Tahoma",
+          L"MS Sans Serif"},
          kLib,
          {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
           "LiberationSans-BoldItalic.ttf"}},
@@ -301,6 +303,22 @@ std::shared_ptr<GlyphStore> glyphStoreFor(const EngFont& f) {
 }
 
 }  // namespace
+
+std::vector<EngineFace> engineFaces() {
+    std::vector<EngineFace> out;
+    for (const FontEntry& e : fontList())
+        out.push_back(EngineFace{e.names.front(), e.dir != kLib && e.dir != kDejaVu});
+    return out;
+}
+
+bool findEngineFace(const std::wstring& name, EngineFace& face) {
+    std::wstring registered;
+    const FontEntry* e = findEntry(name, registered);
+    if (!e)
+        return false;
+    face = EngineFace{registered, e->dir != kLib && e->dir != kDejaVu};
+    return true;
+}
 
 std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
     std::lock_guard<EngineLock> lock(engineLock());

@@ -73,6 +73,16 @@ struct EngFont {
     GlyphEntry* glyphLocked(HGLYPH hg, ULONG mode);
 };
 
+// The faces of the machine's font list, by their first names; Japanese faces cover Shift-JIS
+// as well as the Latin set.
+struct EngineFace {
+    std::wstring name;
+    bool japanese = false;
+};
+std::vector<EngineFace> engineFaces();
+// The face a name finds in the list, under the name it was found by.
+bool findEngineFace(const std::wstring& name, EngineFace& face);
+
 // A realised font for a logical font; null when no face can be opened.
 std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf);
 

@@ -528,7 +528,7 @@ QIVS_PLATFORM_API HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
             dc->font = std::static_pointer_cast<FontObject>(o);
             break;
         case OBJ_BITMAP:
-            if (dc->printer) {
+            if (dc->printer || dc->windowDc) {
                 SetLastError(ERROR_INVALID_PARAMETER);
                 return nullptr;
             }
@@ -738,6 +738,31 @@ QIVS_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height)
     return CreateBitmap(width, height, 1, bpp, nullptr);
 }
 
+QIVS_PLATFORM_API HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init,
+                                         const void* bits, const BITMAPINFO* info, UINT usage) {
+    if (!header || header->biWidth <= 0 || header->biHeight == 0 ||
+        ((init & CBM_INIT) && (!bits || !info))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const LONG height = std::abs(header->biHeight);
+    HBITMAP bitmap = CreateCompatibleBitmap(hdc, header->biWidth, height);
+    if (!bitmap || !(init & CBM_INIT))
+        return bitmap;
+    HDC memory = CreateCompatibleDC(hdc);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    const int lines = SetDIBitsToDevice(memory, 0, 0, DWORD(header->biWidth), DWORD(height), 0, 0,
+                                        0, UINT(height), bits, info, usage);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    if (lines <= 0) {
+        DeleteObject(bitmap);
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return bitmap;
+}
+
 QIVS_PLATFORM_API int GetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits,
                                 LPBITMAPINFO info, UINT usage) {
     auto bm = as<BitmapObject>(bitmap);
@@ -827,14 +852,16 @@ QIVS_PLATFORM_API int SelectClipRgn(HDC hdc, HRGN region) {
         return ERROR;
     static ULONG uniq = 1;
     if (!region) {
-        dc->clip.reset();
-        dc->clipUniq = 0;
+        dc->clip = dc->systemClip;
+        dc->clipUniq = dc->systemClip ? ++uniq : 0;
         return SIMPLEREGION;
     }
     auto r = as<RegionObject>(region);
     if (!r)
         return ERROR;
     dc->clip = r->region;
+    if (dc->systemClip)
+        dc->clip->intersect(*dc->systemClip);
     dc->clipUniq = ++uniq;
     return dc->clip->empty()             ? NULLREGION
            : dc->clip->rects.size() == 1 ? SIMPLEREGION
@@ -851,6 +878,8 @@ QIVS_PLATFORM_API int IntersectClipRect(HDC hdc, int left, int top, int right, i
         dc->clip = Region{};
         dc->clip->rects.push_back(r);
         dc->clip->intersect(RECTL{left, top, right, bottom});
+        if (dc->systemClip)
+            dc->clip->intersect(*dc->systemClip);
     } else {
         dc->clip->intersect(r);
     }

@@ -195,7 +195,7 @@ DrawPlace drawPlace(Dc& dc, Target& now) {
     }
     if (!dc.bitmap || !dc.bitmap->surface)
         return DrawPlace::kFailed;
-    now = Target{&dc.bitmap->surface->so, nullptr, {0, 0}};
+    now = Target{&dc.bitmap->surface->so, nullptr, {-dc.origin.x, -dc.origin.y}};
     return DrawPlace::kNow;
 }
 

@@ -63,3 +63,9 @@ DWORD ExpandEnvironmentStringsA(LPCSTR source, LPSTR destination, DWORD size);
 extern "C" {
 LPWSTR lstrcpynW(LPWSTR destination, LPCWSTR source, int size);
 }
+
+extern "C" {
+// number * numerator / denominator through a 64-bit product, rounded half away from zero;
+// -1 when the denominator is 0 or the result does not fit.
+int MulDiv(int number, int numerator, int denominator);
+}

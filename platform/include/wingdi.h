@@ -288,6 +288,47 @@ typedef struct tagTEXTMETRICA {
     BYTE tmPitchAndFamily;
     BYTE tmCharSet;
 } TEXTMETRICA, *PTEXTMETRICA, *LPTEXTMETRICA;
+
+// Font enumeration: the metrics records a callback gets, the font's names and its scripts.
+typedef struct tagNEWTEXTMETRICW {
+    TEXTMETRICW tm;
+    DWORD ntmFlags;
+    UINT ntmSizeEM;
+    UINT ntmCellHeight;
+    UINT ntmAvgWidth;
+} NEWTEXTMETRICW;
+typedef struct tagFONTSIGNATURE {
+    DWORD fsUsb[4];
+    DWORD fsCsb[2];
+} FONTSIGNATURE;
+typedef struct tagNEWTEXTMETRICEXW {
+    NEWTEXTMETRICW ntmTm;
+    FONTSIGNATURE ntmFontSig;
+} NEWTEXTMETRICEXW;
+typedef struct tagENUMLOGFONTEXW {
+    LOGFONTW elfLogFont;
+    char16_t elfFullName[LF_FULLFACESIZE];
+    char16_t elfStyle[LF_FACESIZE];
+    char16_t elfScript[LF_FACESIZE];
+} ENUMLOGFONTEXW, *LPENUMLOGFONTEXW;
+static_assert(sizeof(ENUMLOGFONTEXW) == 348, "ENUMLOGFONTEXW");
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM);
+constexpr DWORD RASTER_FONTTYPE = 0x0001;
+constexpr DWORD DEVICE_FONTTYPE = 0x0002;
+constexpr DWORD TRUETYPE_FONTTYPE = 0x0004;
+
+// A bitmap file's header, packed as it lies in the file.
+#pragma pack(push, 2)
+typedef struct tagBITMAPFILEHEADER {
+    WORD bfType;
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
+} BITMAPFILEHEADER;
+#pragma pack(pop)
+static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER");
+constexpr DWORD CBM_INIT = 0x04;
 static_assert(sizeof(TEXTMETRICA) == 56, "TEXTMETRICA");
 
 typedef struct tagPANOSE {
@@ -863,9 +904,18 @@ BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics);
 BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA metrics);
 UINT GetOutlineTextMetricsA(HDC hdc, UINT size, LPOUTLINETEXTMETRICA metrics);
 int GetTextFaceW(HDC hdc, int count, LPWSTR face);
+// The character set of the DC's font; a font made for DEFAULT_CHARSET (the screen DC's) answers
+// the machine's ANSI code page's set (ANSI_CHARSET for 1252, SHIFTJIS_CHARSET for 932).
+int GetTextCharset(HDC hdc);
+// Every engine face once per character set it covers (a null filter, or DEFAULT_CHARSET with
+// an empty face name), or the faces and sets the filter names; the callback's last answer.
+int EnumFontFamiliesExW(HDC hdc, LPLOGFONTW filter, FONTENUMPROCW proc, LPARAM lParam, DWORD flags);
 
 // Bitmaps.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
+// A bitmap compatible with the DC, its pixels set from the DIB with CBM_INIT.
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage);
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits);
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
                          DWORD offset);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/core/faults.h"
+#include "platform/memory/extents.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ extern "C" HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     *reinterpret_cast<SIZE_T*>(head) = bytes;
     if (flags & GMEM_ZEROINIT)
         std::memset(head + kHead, 0, bytes);
+    platform::registerExtent(head + kHead, bytes);
     return head + kHead;
 }
 
@@ -57,6 +59,8 @@ extern "C" HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
+    platform::unregisterExtent(block);
+    platform::registerExtent(head + kHead, bytes);
     *reinterpret_cast<SIZE_T*>(head) = bytes;
     if ((flags & GMEM_ZEROINIT) && bytes > old)
         std::memset(head + kHead + old, 0, bytes - old);
@@ -64,8 +68,10 @@ extern "C" HGLOBAL GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags) {
 }
 
 extern "C" HGLOBAL GlobalFree(HGLOBAL block) {
-    if (block)
+    if (block) {
+        platform::unregisterExtent(block);
         std::free(headOf(block));
+    }
     return nullptr;
 }
 

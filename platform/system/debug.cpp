@@ -53,6 +53,22 @@ void scriptMessageBoxAnswers(const std::vector<int>& answers) {
     r.answers.assign(answers.begin(), answers.end());
 }
 
+int takeMessageBoxAnswer() {
+    Recorder& r = recorder();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.answers.empty())
+        return IDOK;
+    const int answer = r.answers.front();
+    r.answers.pop_front();
+    return answer;
+}
+
+void recordMessageBox(const MessageBoxRecord& box) {
+    Recorder& r = recorder();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.boxes.push_back(box);
+}
+
 }  // namespace platform
 
 extern "C" void OutputDebugStringW(LPCWSTR text) {
@@ -64,22 +80,4 @@ extern "C" void OutputDebugStringW(LPCWSTR text) {
 extern "C" void OutputDebugStringA(LPCSTR text) {
     // Narrow text is in the machine's ANSI code page.
     OutputDebugStringW(platform::multiByteToWide(text ? text : "").c_str());
-}
-
-extern "C" int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-    auto& r = platform::recorder();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.boxes.push_back({owner, text ? text : L"", caption ? caption : L"Error", type});
-    if (r.answers.empty())
-        return IDOK;
-    int answer = r.answers.front();
-    r.answers.pop_front();
-    return answer;
-}
-
-extern "C" int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    const std::wstring wideText = platform::multiByteToWide(text ? text : "");
-    if (!caption)
-        return MessageBoxW(owner, wideText.c_str(), nullptr, type);
-    return MessageBoxW(owner, wideText.c_str(), platform::multiByteToWide(caption).c_str(), type);
 }

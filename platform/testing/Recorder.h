@@ -21,11 +21,17 @@ struct MessageBoxRecord {
     std::wstring text;
     std::wstring caption;
     UINT type;
+    // Where the box stood on the screen when it was answered (after its WM_INITDIALOG).
+    RECT rect{};
 };
 std::vector<MessageBoxRecord> recordedMessageBoxes();
 // The answers of the next message boxes, in order; once they are used up every box answers
 // IDOK. Cleared, with the records, for every test.
 void scriptMessageBoxAnswers(const std::vector<int>& answers);
+// The next scripted answer (IDOK once they are used up), and the record of a box shown; the
+// message-box windows use these.
+int takeMessageBoxAnswer();
+void recordMessageBox(const MessageBoxRecord& box);
 
 // What hhctrl.ocx's HtmlHelpW was asked to show, in order; cleared for every test.
 struct HtmlHelpRecord {
