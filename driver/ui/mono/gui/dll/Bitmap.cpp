@@ -81,28 +81,9 @@ bool readBmp(const std::vector<uint8_t>& bytes, BmpImage& image) {
     return true;
 }
 
-// A bitmap compatible with the device context holding the DIB's pixels (CreateDIBitmap with
-// CBM_INIT, which the engine does not offer).
+// A bitmap compatible with the device context holding the DIB's pixels.
 HBITMAP deviceBitmap(HDC dc, const BITMAPINFO* info, const void* pixels) {
-    const int32_t width = info->bmiHeader.biWidth;
-    const int32_t height = std::abs(info->bmiHeader.biHeight);
-    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    HDC memory = bitmap != nullptr ? CreateCompatibleDC(dc) : nullptr;
-    if (memory == nullptr) {
-        if (bitmap != nullptr)
-            DeleteObject(bitmap);
-        return nullptr;
-    }
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    const int lines = SetDIBitsToDevice(memory, 0, 0, DWORD(width), DWORD(height), 0, 0, 0,
-                                        UINT(height), pixels, info, DIB_RGB_COLORS);
-    SelectObject(memory, previous);
-    DeleteDC(memory);
-    if (lines == 0) {
-        DeleteObject(bitmap);
-        return nullptr;
-    }
-    return bitmap;
+    return CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, pixels, info, DIB_RGB_COLORS);
 }
 
 // Only the header is copied for the stretched picture, which serves images without a colour
