@@ -77,6 +77,23 @@ typedef struct _PRINTER_INFO_5W {
 } PRINTER_INFO_5W, *PPRINTER_INFO_5W, *LPPRINTER_INFO_5W;
 static_assert(sizeof(PRINTER_INFO_5W) == 32, "PRINTER_INFO_5W");
 
+// Level 7: the printer's directory publishing; the action is one of DSPRINT_*.
+typedef struct _PRINTER_INFO_7W {
+    LPWSTR pszObjectGUID;
+    DWORD dwAction;
+} PRINTER_INFO_7W, *PPRINTER_INFO_7W, *LPPRINTER_INFO_7W;
+static_assert(sizeof(PRINTER_INFO_7W) == 16, "PRINTER_INFO_7W");
+
+constexpr DWORD DSPRINT_PUBLISH = 0x00000001;
+constexpr DWORD DSPRINT_UPDATE = 0x00000002;
+constexpr DWORD DSPRINT_UNPUBLISH = 0x00000004;
+
+// Level 8: the printer's global default DEVMODE.
+typedef struct _PRINTER_INFO_8W {
+    LPDEVMODEW pDevMode;
+} PRINTER_INFO_8W, *PPRINTER_INFO_8W, *LPPRINTER_INFO_8W;
+static_assert(sizeof(PRINTER_INFO_8W) == 8, "PRINTER_INFO_8W");
+
 typedef struct _DRIVER_INFO_1W {
     LPWSTR pName;
 } DRIVER_INFO_1W, *PDRIVER_INFO_1W, *LPDRIVER_INFO_1W;
@@ -322,14 +339,13 @@ BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE info, DWORD size
                    LPDWORD returned);
 BOOL EnumPrinterDriversA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
                          LPDWORD needed, LPDWORD returned);
-BOOL EnumPortsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
-                LPDWORD returned);
+BOOL EnumPortsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed, LPDWORD returned);
 BOOL EnumMonitorsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
                    LPDWORD returned);
 BOOL EnumPrintProcessorsA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
                           LPDWORD needed, LPDWORD returned);
-BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info,
-                                DWORD size, LPDWORD needed);
+BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
+                                LPDWORD needed);
 // Keeps "printer,winspool,port" as the user's default printer; an unknown printer answers
 // ERROR_INVALID_PRINTER_NAME.
 BOOL SetDefaultPrinterA(LPCSTR printerName);
@@ -349,8 +365,10 @@ BOOL AddMonitorA(LPSTR name, DWORD level, LPBYTE monitorInfo);
 BOOL AddPrintProcessorA(LPSTR name, LPSTR environment, LPSTR pathName, LPSTR printProcessorName);
 BOOL OpenPrinterA(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults);
 // Level 2 with command 0 changes the printer's port, driver, texts, print processor, data type
-// and numbers; its name stays, as does its DEVMODE when the record carries none. The handle
-// needs PRINTER_ACCESS_ADMINISTER.
+// and numbers; its name stays, as does its DEVMODE when the record carries none. Level 8
+// (command 0) replaces the printer's default DEVMODE, which level 2 answers; level 7 with
+// DSPRINT_UPDATE is accepted and publishes nothing, as there is no directory. The handle needs
+// PRINTER_ACCESS_ADMINISTER.
 BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
 }
