@@ -281,12 +281,13 @@ DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName);
 DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 
 // Document settings: the printer's driver answers through its printer interface module (the
-// driver's configuration file), loaded for the call. A mode of 0 answers the size of the
-// driver's DEVMODE; DM_OUT_BUFFER writes into out the driver default (DrvConvertDevMode with
-// CDM_DRIVER_DEFAULT) or, with DM_IN_BUFFER, in converted to the driver's form (CDM_CONVERT),
-// answering IDOK. Prompting (DM_IN_PROMPT) is not offered: -1 with ERROR_NOT_SUPPORTED. Other
-// failures answer -1 with the driver's last error (ERROR_UNKNOWN_PRINTER_DRIVER when the
-// module or its entry point is missing).
+// driver's configuration file), loaded for the call: DrvDocumentPropertySheets without a
+// property-sheet request, with a DOCUMENTPROPERTYHEADER carrying the caller's handle, buffers
+// and mode. A mode of 0 answers the size of the driver's DEVMODE; DM_OUT_BUFFER has the driver
+// write into out its default or, with DM_IN_BUFFER and an input, the input merged into it,
+// answering what the driver answers (IDOK). Prompting (DM_IN_PROMPT) is not offered: -1 with
+// ERROR_NOT_SUPPORTED. Other failures answer -1 with the driver's last error
+// (ERROR_UNKNOWN_PRINTER_DRIVER when the module or its entry point is missing).
 LONG DocumentPropertiesW(HWND hWnd, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                          DWORD mode);
 

@@ -57,6 +57,7 @@ class PropertySheets : public Operation {
     void setSheetCreated() { sheetCreated_ = true; }
     bool applied() const { return applied_; }
     bool cancelled() const { return cancelled_; }
+    size_t cachedConversions() const { return cache_.size(); }
 
   private:
     // A conversion kept with the input it was made from.
