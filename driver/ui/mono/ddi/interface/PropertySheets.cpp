@@ -13,6 +13,7 @@
 #include "common/foundation/SystemUtil.h"
 #include "driver/ui/mono/ddi/interface/BadAllocation.h"
 #include "driver/ui/mono/ddi/interface/ComponentFactory.h"
+#include "driver/ui/mono/ddi/interface/ConvertDevmode.h"
 #include "driver/ui/mono/ddi/interface/GuiIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DeviceDBIF.h"
@@ -65,46 +66,43 @@ PropertySheets::~PropertySheets() {
     callerHooks_.reset();
 }
 
-MetaDataIF* PropertySheets::sheetModel(DriverContext* context) {
-    if (!sheetModel_) {
-        std::unique_ptr<ComponentFactoryIF> factory(required(
-            ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
-            "ComponentFactoryIF"));
-        sheetModel_.reset(required(factory->createMetaData(), "MetaDataIF"));
+std::unique_ptr<ComponentFactoryIF> PropertySheets::factory(DriverContext* context) {
+    return std::unique_ptr<ComponentFactoryIF>(
+        required(ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
+                 "ComponentFactoryIF"));
+}
+
+// A model and its validation, each made once.
+MetaDataIF* PropertySheets::modelOf(std::unique_ptr<MetaDataIF>& model, DriverContext* context) {
+    if (!model)
+        model.reset(required(factory(context)->createMetaData(), "MetaDataIF"));
+    return model.get();
+}
+
+ValidationIF* PropertySheets::validationOf(std::unique_ptr<ValidationIF>& validation,
+                                           std::unique_ptr<MetaDataIF>& model,
+                                           DriverContext* context) {
+    if (!validation) {
+        MetaDataIF* over = modelOf(model, context);
+        validation.reset(required(factory(context)->createValidation(over), "ValidationIF"));
     }
-    return sheetModel_.get();
+    return validation.get();
+}
+
+MetaDataIF* PropertySheets::sheetModel(DriverContext* context) {
+    return modelOf(sheetModel_, context);
 }
 
 ValidationIF* PropertySheets::sheetValidation(DriverContext* context) {
-    if (!sheetValidation_) {
-        MetaDataIF* model = sheetModel(context);
-        std::unique_ptr<ComponentFactoryIF> factory(required(
-            ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
-            "ComponentFactoryIF"));
-        sheetValidation_.reset(required(factory->createValidation(model), "ValidationIF"));
-    }
-    return sheetValidation_.get();
+    return validationOf(sheetValidation_, sheetModel_, context);
 }
 
 MetaDataIF* PropertySheets::conversionModel(DriverContext* context) {
-    if (!conversionModel_) {
-        std::unique_ptr<ComponentFactoryIF> factory(required(
-            ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
-            "ComponentFactoryIF"));
-        conversionModel_.reset(required(factory->createMetaData(), "MetaDataIF"));
-    }
-    return conversionModel_.get();
+    return modelOf(conversionModel_, context);
 }
 
 ValidationIF* PropertySheets::conversionValidation(DriverContext* context) {
-    if (!conversionValidation_) {
-        MetaDataIF* model = conversionModel(context);
-        std::unique_ptr<ComponentFactoryIF> factory(required(
-            ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
-            "ComponentFactoryIF"));
-        conversionValidation_.reset(required(factory->createValidation(model), "ValidationIF"));
-    }
-    return conversionValidation_.get();
+    return validationOf(conversionValidation_, conversionModel_, context);
 }
 
 bool PropertySheets::load(const DEVMODEW* in, BYTE* out, DriverContext* context) {
@@ -136,12 +134,9 @@ bool PropertySheets::createPages(int32_t device, HANDLE sheet, PFNCOMPROPSHEET c
             return false;
         if (!delegate_)
             delegate_.reset(required<LiteDelegateIF>(LiteDelegate::create(this), "LiteDelegateIF"));
-        if (!gui_) {
-            std::unique_ptr<ComponentFactoryIF> factory(required(
-                ComponentFactory::create(module_, lock_, translator_, capsDB_, printer_, context),
-                "ComponentFactoryIF"));
-            gui_.reset(required(factory->createGui(sheetModel_.get(), delegate_.get()), "GuiIF"));
-        }
+        if (!gui_)
+            gui_.reset(
+                required(factory(context)->createGui(sheetModel_.get(), delegate_.get()), "GuiIF"));
         added = gui_->addPages(device, sheet, callback);
     } catch (...) {
         added = false;
@@ -265,9 +260,11 @@ bool PropertySheets::convert(const DEVMODEW* in, PDEVMODEW out, DriverContext* c
             std::memcpy(out, entry->output.data(), kDrvDevmodeSize);
             return true;
         }
-        ValidationIF* validation = conversionValidation(context);
-        validation->disablePlugin();
-        if (!validation->convert(in, reinterpret_cast<BYTE*>(out), kDevmodeSize))
+        // The conversion DrvConvertDevMode makes: a sound DEVMODE of the driver as it stands,
+        // any other rebuilt over the defaults with the fields it declares.
+        ConvertDevmode conversion(module_, lock_, translator_, capsDB_, printer_);
+        LONG needed = static_cast<LONG>(kDevmodeSize);
+        if (conversion.convert(&needed, in, out, context) != ERROR_SUCCESS)
             return false;
         keepConversion(in, out, publicChecksum, privateChecksum);
         return true;
@@ -305,17 +302,7 @@ void PropertySheets::keepConversion(const DEVMODEW* in, const DEVMODEW* out, DWO
 }
 
 bool PropertySheets::isRemotePrinter() {
-    try {
-        std::unique_ptr<WinSpoolWrapper> spool(WinSpoolWrapper::create(printer_, lock_));
-        std::vector<BYTE> info;
-        if (!spool->getPrinter(2, info) || info.size() < sizeof(PRINTER_INFO_2W))
-            return false;
-        PRINTER_INFO_2W record;
-        std::memcpy(&record, info.data(), sizeof record);
-        return !WinSpoolWrapper::serverName(record).empty();
-    } catch (...) {
-        return false;
-    }
+    return WinSpoolWrapper::isConnection(printer_, lock_);
 }
 
 void PropertySheets::recordPrinterUser() {

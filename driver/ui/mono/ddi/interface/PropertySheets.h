@@ -15,6 +15,7 @@
 #include "driver/ui/mono/ddi/interface/LiteDelegate.h"
 #include "driver/ui/mono/ddi/interface/Operation.h"
 
+class ComponentFactoryIF;
 class DriverContext;
 class GuiIF;
 class MetaDataIF;
@@ -69,6 +70,10 @@ class PropertySheets : public Operation {
     };
 
     // Each throws BadAllocation naming what it could not make.
+    std::unique_ptr<ComponentFactoryIF> factory(DriverContext* context);
+    MetaDataIF* modelOf(std::unique_ptr<MetaDataIF>& model, DriverContext* context);
+    ValidationIF* validationOf(std::unique_ptr<ValidationIF>& validation,
+                               std::unique_ptr<MetaDataIF>& model, DriverContext* context);
     MetaDataIF* sheetModel(DriverContext* context);
     ValidationIF* sheetValidation(DriverContext* context);
     MetaDataIF* conversionModel(DriverContext* context);

@@ -9,10 +9,13 @@
 
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/foundation/DrvDevmode.h"
+#include "common/foundation/LocalStorage.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
+#include "common/foundation/SystemUtil.h"
 #include "driver/ui/mono/ddi/interface/LiteDelegate.h"
 #include "driver/ui/mono/ddi/interface/datalayer/DriverDevmode.h"
+#include "driver/ui/mono/ddi/interface/events/PrinterUserList.h"
 #include "driver/ui/mono/ddi/interface/tests/InterfaceMachine.h"
 #include "driver/ui/mono/ddi/interface/tests/SheetCallbackDouble.h"
 #include "driver/ui/mono/ddi/interface/tests/UiModuleDouble.h"
@@ -237,6 +240,19 @@ TEST_F(PropertySheetEntryTest, TheDeviceSheetListsTheInstallableOptions) {
     PROPSHEETUI_INFO destroy = request(PROPSHEETUI_REASON_DESTROY, &deviceHeader_);
     destroy.UserData = info.UserData;
     EXPECT_EQ(device_(&destroy, 0), 1);
+}
+
+TEST_F(PropertySheetEntryTest, OpeningASheetRecordsItsPrinterAndUserOnce) {
+    for (int open = 0; open < 2; ++open) {
+        PROPSHEETUI_INFO info = request(PROPSHEETUI_REASON_INIT, &documentHeader_);
+        ASSERT_EQ(document_(&info, 0), 1);
+        PROPSHEETUI_INFO destroy = request(PROPSHEETUI_REASON_DESTROY, &documentHeader_);
+        destroy.UserData = info.UserData;
+        EXPECT_EQ(document_(&destroy, 0), 1);
+    }
+    PrinterUserList list(LocalStorage::makeFolderPath(kDriverName, L"p7k2q1", true));
+    EXPECT_EQ(list.printers, std::vector<std::wstring>{kPrinterName});
+    EXPECT_EQ(list.users, std::vector<std::wstring>{SystemUtil::getEffectiveUserName()});
 }
 
 // What the module reports before the sheet closes decides its result and what is stored.

@@ -10,20 +10,9 @@
 
 #include <windows.h>
 
-class LiteDelegateIF;
+#include "driver/ui/mono/ddi/interface/tests/fixtures/UiDoubleReport.h"
 
 namespace interface_test {
-
-struct UiDoubleReport {
-    int createCalls;
-    int32_t createDevice;
-    int autoConfigCalls;
-    void* autoConfigInstance;
-    int destroyCalls;
-    void* destroyedInstance;
-    void (*notify)(void* context, int32_t applied, LPARAM value1, LPARAM value2);
-    LiteDelegateIF* delegate;
-};
 
 class UiModuleDouble {
   public:
