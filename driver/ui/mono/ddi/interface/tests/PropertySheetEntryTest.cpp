@@ -365,7 +365,9 @@ class DirectCallTest : public PropertySheetEntryTest {
         ASSERT_TRUE(sampleprinter::addPrinter(kOtherPrinter, nullptr, L"q8m3z5")) << GetLastError();
         Bytes out(kDrvDevmodeSize, 0xEE);
         ASSERT_EQ(direct(kPrinterName.c_str(), nullptr, nullptr, out, DM_COPY), 1);
+        // An application's change: merging it takes the data layer.
         input_ = out;
+        reinterpret_cast<PDEVMODEW>(input_.data())->dmCopies = 2;
     }
     // The merge of the input, -1 when it fails.
     LONG merge(const wchar_t* printer, HANDLE handle = nullptr) {
