@@ -2,6 +2,8 @@
 // entry points receive.
 #pragma once
 
+#include <cstddef>
+
 #include <windef.h>
 
 typedef LONG_PTR(CALLBACK* PFNCOMPROPSHEET)(HANDLE hComPropSheet, UINT function, LPARAM lParam1,
@@ -26,3 +28,133 @@ constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
 constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
 constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
 constexpr WORD PROPSHEETUI_REASON_GET_ICON = 4;
+
+// The functions of pfnComPropSheet a printer interface module calls.
+constexpr UINT CPSFUNC_ADD_HPROPSHEETPAGE = 0;
+constexpr UINT CPSFUNC_ADD_PROPSHEETPAGEW = 1;
+constexpr UINT CPSFUNC_ADD_PCOMPROPSHEETUIW = 3;
+constexpr UINT CPSFUNC_SET_HSTARTPAGE = 7;
+constexpr UINT CPSFUNC_SET_RESULT = 9;
+
+// The answer of a failed driver function (the caller reads the last error).
+constexpr LONG ERR_CPSUI_GETLASTERROR = -1;
+
+// A choice of an option item, and the type of its control.
+typedef struct _OPTPARAM {
+    WORD cbSize;
+    BYTE Flags;
+    BYTE Style;
+    LPWSTR pData;
+    ULONG_PTR IconID;
+    LPARAM lParam;
+    ULONG_PTR dwReserved[2];
+} OPTPARAM, *POPTPARAM;
+static_assert(sizeof(OPTPARAM) == 48, "OPTPARAM");
+
+typedef struct _OPTTYPE {
+    WORD cbSize;
+    BYTE Type;
+    BYTE Flags;
+    WORD Count;
+    WORD BegCtrlID;
+    POPTPARAM pOptParam;
+    WORD Style;
+    WORD wReserved[3];
+    ULONG_PTR dwReserved[3];
+} OPTTYPE, *POPTTYPE;
+static_assert(sizeof(OPTTYPE) == 48, "OPTTYPE");
+
+typedef struct _OPTITEM {
+    WORD cbSize;
+    BYTE Level;
+    BYTE DlgPageIdx;
+    DWORD Flags;
+    ULONG_PTR UserData;
+    LPWSTR pName;
+    union {
+        LONG Sel;
+        LPWSTR pSel;
+    };
+    void* pExtChkBox;
+    POPTTYPE pOptType;
+    DWORD HelpIndex;
+    BYTE DMPubID;
+    BYTE UserItemID;
+    WORD wReserved;
+    void* pOIExt;
+    ULONG_PTR dwReserved[3];
+} OPTITEM, *POPTITEM;
+static_assert(sizeof(OPTITEM) == 88, "OPTITEM");
+static_assert(offsetof(OPTITEM, pOptType) == 40, "OPTITEM");
+
+// What the common property-sheet UI tells the caller's callback.
+typedef struct _CPSUICBPARAM {
+    WORD cbSize;
+    WORD Reason;
+    HWND hDlg;
+    POPTITEM pOptItem;
+    WORD cOptItem;
+    WORD Flags;
+    POPTITEM pCurItem;
+    union {
+        LONG OldSel;
+        LPWSTR pOldSel;
+    };
+    ULONG_PTR UserData;
+    ULONG_PTR Result;
+} CPSUICBPARAM, *PCPSUICBPARAM;
+static_assert(sizeof(CPSUICBPARAM) == 64, "CPSUICBPARAM");
+
+typedef LONG(CALLBACK* _CPSUICALLBACK)(PCPSUICBPARAM pCPSUICBParam);
+
+// Pages are the UI's own when pDlgPage holds one of the CPSUI_PDLGPAGE_* values.
+typedef struct _DLGPAGE DLGPAGE, *PDLGPAGE;
+#define CPSUI_PDLGPAGE_DOCPROP (reinterpret_cast<PDLGPAGE>(static_cast<ULONG_PTR>(1)))
+#define CPSUI_PDLGPAGE_ADVDOCPROP (reinterpret_cast<PDLGPAGE>(static_cast<ULONG_PTR>(2)))
+#define CPSUI_PDLGPAGE_PRINTERPROP (reinterpret_cast<PDLGPAGE>(static_cast<ULONG_PTR>(3)))
+
+typedef struct _COMPROPSHEETUI {
+    WORD cbSize;
+    WORD Flags;
+    HINSTANCE hInstCaller;
+    LPWSTR pCallerName;
+    ULONG_PTR UserData;
+    LPWSTR pHelpFile;
+    _CPSUICALLBACK pfnCallBack;
+    POPTITEM pOptItem;
+    PDLGPAGE pDlgPage;
+    WORD cOptItem;
+    WORD cDlgPage;
+    ULONG_PTR IconID;
+    LPWSTR pOptItemName;
+    WORD CallerVersion;
+    WORD OptItemVersion;
+    ULONG_PTR dwReserved[4];
+} COMPROPSHEETUI, *PCOMPROPSHEETUI;
+static_assert(sizeof(COMPROPSHEETUI) == 128, "COMPROPSHEETUI");
+static_assert(offsetof(COMPROPSHEETUI, pOptItemName) == 80, "COMPROPSHEETUI");
+
+constexpr WORD CPSUIF_UPDATE_PERMISSION = 0x0001;
+
+// Control types.
+constexpr BYTE TVOT_UDARROW = 2;
+constexpr BYTE TVOT_LISTBOX = 5;
+constexpr BYTE TVOT_EDITBOX = 7;
+
+// OPTITEM.Flags.
+constexpr DWORD OPTIF_HIDE = 0x00000002;
+constexpr DWORD OPTIF_CALLBACK = 0x00000004;
+constexpr DWORD OPTIF_CHANGED = 0x00000008;
+constexpr DWORD OPTIF_DISABLED = 0x00000020;
+constexpr DWORD OPTIF_OVERLAY_WARNING_ICON = 0x00001000;
+constexpr DWORD OPTIF_OVERLAY_STOP_ICON = 0x00002000;
+
+// OPTPARAM.Flags.
+constexpr BYTE OPTPF_DISABLED = 0x02;
+constexpr BYTE OPTPF_OVERLAY_WARNING_ICON = 0x08;
+
+// CPSUICBPARAM.Reason and the callback's answers.
+constexpr WORD CPSUICB_REASON_SEL_CHANGED = 0;
+constexpr WORD CPSUICB_REASON_APPLYNOW = 6;
+constexpr LONG CPSUICB_ACTION_NONE = 0;
+constexpr LONG CPSUICB_ACTION_OPTIF_CHANGED = 1;

@@ -129,6 +129,31 @@ constexpr DWORD BOOKLET_EDGE_LEFT = 0x00000000;
 constexpr DWORD BOOKLET_EDGE_RIGHT = 0x00000001;
 constexpr DWORD DONT_SEND_EXTRA_PAGES_FOR_DUPLEX = 0x00000002;
 
+// DrvDocumentPropertySheets' header: the initialisation parameter of a property-sheet request,
+// or lParam of a direct call (no request) from DocumentPropertiesW, whose mode it carries.
+typedef struct _DOCUMENTPROPERTYHEADER {
+    WORD cbSize;
+    WORD Reserved;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+    PDEVMODEW pdmIn;
+    PDEVMODEW pdmOut;
+    DWORD cbOut;
+    DWORD fMode;
+} DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
+static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48, "DOCUMENTPROPERTYHEADER");
+
+// DrvDevicePropertySheets' header.
+typedef struct _DEVICEPROPERTYHEADER {
+    WORD cbSize;
+    WORD Flags;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+} DEVICEPROPERTYHEADER, *PDEVICEPROPERTYHEADER;
+static_assert(sizeof(DEVICEPROPERTYHEADER) == 24, "DEVICEPROPERTYHEADER");
+
+constexpr WORD DPS_NOPERMISSION = 0x0001;
+
 // The entry points, by the names GetProcAddress finds them under.
 typedef BOOL (*PFN_DrvConvertDevMode)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut,
                                       PLONG pcbNeeded, DWORD fMode);

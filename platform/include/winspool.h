@@ -77,6 +77,23 @@ typedef struct _PRINTER_INFO_5W {
 } PRINTER_INFO_5W, *PPRINTER_INFO_5W, *LPPRINTER_INFO_5W;
 static_assert(sizeof(PRINTER_INFO_5W) == 32, "PRINTER_INFO_5W");
 
+// Level 7: the printer's directory publishing; the action is one of DSPRINT_*.
+typedef struct _PRINTER_INFO_7W {
+    LPWSTR pszObjectGUID;
+    DWORD dwAction;
+} PRINTER_INFO_7W, *PPRINTER_INFO_7W, *LPPRINTER_INFO_7W;
+static_assert(sizeof(PRINTER_INFO_7W) == 16, "PRINTER_INFO_7W");
+
+constexpr DWORD DSPRINT_PUBLISH = 0x00000001;
+constexpr DWORD DSPRINT_UPDATE = 0x00000002;
+constexpr DWORD DSPRINT_UNPUBLISH = 0x00000004;
+
+// Level 8: the printer's global default DEVMODE.
+typedef struct _PRINTER_INFO_8W {
+    LPDEVMODEW pDevMode;
+} PRINTER_INFO_8W, *PPRINTER_INFO_8W, *LPPRINTER_INFO_8W;
+static_assert(sizeof(PRINTER_INFO_8W) == 8, "PRINTER_INFO_8W");
+
 typedef struct _DRIVER_INFO_1W {
     LPWSTR pName;
 } DRIVER_INFO_1W, *PDRIVER_INFO_1W, *LPDRIVER_INFO_1W;
@@ -264,12 +281,13 @@ DWORD DeletePrinterDataExW(HANDLE printer, LPCWSTR keyName, LPCWSTR valueName);
 DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 
 // Document settings: the printer's driver answers through its printer interface module (the
-// driver's configuration file), loaded for the call. A mode of 0 answers the size of the
-// driver's DEVMODE; DM_OUT_BUFFER writes into out the driver default (DrvConvertDevMode with
-// CDM_DRIVER_DEFAULT) or, with DM_IN_BUFFER, in converted to the driver's form (CDM_CONVERT),
-// answering IDOK. Prompting (DM_IN_PROMPT) is not offered: -1 with ERROR_NOT_SUPPORTED. Other
-// failures answer -1 with the driver's last error (ERROR_UNKNOWN_PRINTER_DRIVER when the
-// module or its entry point is missing).
+// driver's configuration file), loaded for the call: DrvDocumentPropertySheets without a
+// property-sheet request, with a DOCUMENTPROPERTYHEADER carrying the caller's handle, buffers
+// and mode. A mode of 0 answers the size of the driver's DEVMODE; DM_OUT_BUFFER has the driver
+// write into out its default or, with DM_IN_BUFFER and an input, the input merged into it,
+// answering what the driver answers (IDOK). Prompting (DM_IN_PROMPT) is not offered: -1 with
+// ERROR_NOT_SUPPORTED. Other failures answer -1 with the driver's last error
+// (ERROR_UNKNOWN_PRINTER_DRIVER when the module or its entry point is missing).
 LONG DocumentPropertiesW(HWND hWnd, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                          DWORD mode);
 
@@ -322,14 +340,13 @@ BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE info, DWORD size
                    LPDWORD returned);
 BOOL EnumPrinterDriversA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
                          LPDWORD needed, LPDWORD returned);
-BOOL EnumPortsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
-                LPDWORD returned);
+BOOL EnumPortsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed, LPDWORD returned);
 BOOL EnumMonitorsA(LPSTR name, DWORD level, LPBYTE info, DWORD size, LPDWORD needed,
                    LPDWORD returned);
 BOOL EnumPrintProcessorsA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
                           LPDWORD needed, LPDWORD returned);
-BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info,
-                                DWORD size, LPDWORD needed);
+BOOL GetPrinterDriverDirectoryA(LPSTR name, LPSTR environment, DWORD level, LPBYTE info, DWORD size,
+                                LPDWORD needed);
 // Keeps "printer,winspool,port" as the user's default printer; an unknown printer answers
 // ERROR_INVALID_PRINTER_NAME.
 BOOL SetDefaultPrinterA(LPCSTR printerName);
@@ -349,8 +366,10 @@ BOOL AddMonitorA(LPSTR name, DWORD level, LPBYTE monitorInfo);
 BOOL AddPrintProcessorA(LPSTR name, LPSTR environment, LPSTR pathName, LPSTR printProcessorName);
 BOOL OpenPrinterA(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defaults);
 // Level 2 with command 0 changes the printer's port, driver, texts, print processor, data type
-// and numbers; its name stays, as does its DEVMODE when the record carries none. The handle
-// needs PRINTER_ACCESS_ADMINISTER.
+// and numbers; its name stays, as does its DEVMODE when the record carries none. Level 8
+// (command 0) replaces the printer's default DEVMODE, which level 2 answers; level 7 with
+// DSPRINT_UPDATE is accepted and publishes nothing, as there is no directory. The handle needs
+// PRINTER_ACCESS_ADMINISTER.
 BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
 }

@@ -1,5 +1,6 @@
-// DocumentPropertiesW: the printer's driver answers for its DEVMODE through DrvConvertDevMode
-// of its printer interface module, as the spooler asks a driver for its default.
+// DocumentPropertiesW: the printer's driver answers for its DEVMODE through a direct call of
+// DrvDocumentPropertySheets of its printer interface module (no property-sheet request, a
+// DOCUMENTPROPERTYHEADER carrying the mode).
 #include <vector>
 
 #include <winddiui.h>
@@ -27,25 +28,23 @@ bool printerName(HANDLE printer, std::wstring& name) {
     return true;
 }
 
-// The size of the driver's DEVMODE: the driver answers a default request without an output
-// with FALSE, ERROR_INSUFFICIENT_BUFFER and the size.
-LONG driverDevmodeSize(PFN_DrvConvertDevMode convert, std::wstring& name) {
-    LONG needed = 0;
+// The driver's direct call: no property-sheet request, the header as lParam. A mode of 0 asks
+// for the size of the driver's DEVMODE, which the driver answers and writes to cbOut.
+LONG callDriver(PFN_DrvDocumentPropertySheets sheets, HANDLE printer, std::wstring& name,
+                PDEVMODEW out, PDEVMODEW in, DWORD mode) {
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = name.data();
+    // Without an input there is nothing to merge: the default is copied instead.
+    header.pdmIn = (mode & DM_IN_BUFFER) ? in : nullptr;
+    header.pdmOut = out;
+    header.fMode = header.pdmIn ? mode : mode & ~DM_IN_BUFFER;
     SetLastError(ERROR_SUCCESS);
-    if (convert(name.data(), nullptr, nullptr, &needed, CDM_DRIVER_DEFAULT) || needed <= 0)
+    const LONG result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
+    if (result < 0)
         return fail(GetLastError() ? GetLastError() : ERROR_INVALID_PARAMETER);
-    return needed;
-}
-
-LONG writeDevmode(PFN_DrvConvertDevMode convert, std::wstring& name, PDEVMODEW out, PDEVMODEW in,
-                  DWORD mode, LONG size) {
-    if (!out)
-        return fail(ERROR_INVALID_PARAMETER);
-    LONG needed = size;
-    BOOL ok = (mode & DM_IN_BUFFER) && in
-                  ? convert(name.data(), in, out, &needed, CDM_CONVERT)
-                  : convert(name.data(), nullptr, out, &needed, CDM_DRIVER_DEFAULT);
-    return ok ? IDOK : fail(GetLastError());
+    return mode == 0 ? static_cast<LONG>(header.cbOut) : result;
 }
 
 }  // namespace
@@ -58,15 +57,13 @@ extern "C" LONG DocumentPropertiesW(HWND, HANDLE printer, LPWSTR, PDEVMODEW out,
     if (!printerName(printer, name))
         return -1;
     std::unique_ptr<ConfigModule> module = ConfigModule::ofPrinter(printer);
-    auto convert = module ? module->entry<PFN_DrvConvertDevMode>("DrvConvertDevMode") : nullptr;
-    if (!convert)
+    auto sheets = module ? module->entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets")
+                         : nullptr;
+    if (!sheets)
         return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    LONG size = driverDevmodeSize(convert, name);
-    if (size < 0 || mode == 0)
-        return size;
-    if (!(mode & DM_OUT_BUFFER))
-        return IDOK;
-    return writeDevmode(convert, name, out, in, mode, size);
+    if ((mode & DM_OUT_BUFFER) && !out)
+        return fail(ERROR_INVALID_PARAMETER);
+    return callDriver(sheets, printer, name, out, in, mode);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -1014,18 +1015,46 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
 
 // Level 2 of every printer the flags select: PRINTER_ENUM_LOCAL the printers of this machine,
 // PRINTER_ENUM_CONNECTIONS the connections to other servers' printers, in key order.
+// There is no directory to publish in: an update is taken and changes nothing.
+static BOOL publishPrinter(const PRINTER_INFO_7W& info) {
+    if (info.dwAction != DSPRINT_UPDATE)
+        return fail(ERROR_NOT_SUPPORTED);
+    return TRUE;
+}
+
+// The DEVMODE level 2 answers: its public part and its driver's part.
+static BOOL setDefaultDevmode(const std::wstring& name, const PRINTER_INFO_8W& info) {
+    if (!info.pDevMode || info.pDevMode->dmSize < offsetof(DEVMODEW, dmFields))
+        return fail(ERROR_INVALID_PARAMETER);
+    const auto* bytes = reinterpret_cast<const BYTE*>(info.pDevMode);
+    const std::vector<BYTE> devMode(
+        bytes, bytes + static_cast<size_t>(info.pDevMode->dmSize) + info.pDevMode->dmDriverExtra);
+    LONG rc = platform::registry::transact(true, [&](Key& root) -> LONG {
+        Key* k = root.find(printerPath(name));
+        if (!k)
+            return ERROR_INVALID_PRINTER_NAME;
+        k->setValue(L"Default DevMode", REG_BINARY, devMode);
+        return ERROR_SUCCESS;
+    });
+    return rc == ERROR_SUCCESS ? TRUE : fail(static_cast<DWORD>(rc));
+}
+
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command) {
     auto p = printerOf(printer);
     if (!p)
         return FALSE;
     if (p->server())
         return fail(ERROR_INVALID_HANDLE);
-    if (level != 2)
+    if (level != 2 && level != 7 && level != 8)
         return fail(ERROR_INVALID_LEVEL);
     if (command != 0 || !printerInfo)
         return fail(ERROR_INVALID_PARAMETER);
     if (!(p->access & PRINTER_ACCESS_ADMINISTER))
         return fail(ERROR_ACCESS_DENIED);
+    if (level == 7)
+        return publishPrinter(*reinterpret_cast<const PRINTER_INFO_7W*>(printerInfo));
+    if (level == 8)
+        return setDefaultDevmode(p->name, *reinterpret_cast<const PRINTER_INFO_8W*>(printerInfo));
     PRINTER_INFO_2W rec = *reinterpret_cast<const PRINTER_INFO_2W*>(printerInfo);
     // Renaming is not offered: the printer keeps its name.
     std::wstring name = p->name;

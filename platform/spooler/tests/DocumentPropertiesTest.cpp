@@ -1,11 +1,13 @@
-// DocumentPropertiesW and DeviceCapabilitiesW when the printer's driver cannot answer, and the
-// spooler keeping a printer's module loaded between its calls; a real driver's answers are
-// tested with the printer interface module.
+// DocumentPropertiesW and DeviceCapabilitiesW when the printer's driver cannot answer, the
+// direct property-sheet call DocumentPropertiesW makes, the printer's default DEVMODE set
+// through SetPrinterW, and the spooler keeping a printer's module loaded between its calls; a
+// real driver's answers are tested with the printer interface module.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -139,6 +141,68 @@ TEST_F(KeptModule, ADriverAddedAgainReplacesTheLoadedFileWhole) {
     // Renamed over, not written in place under the loaded module.
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(askDefault(), IDOK);
+}
+
+// The driver sees the mode and the buffers of the call; without an input nothing is merged.
+TEST_F(KeptModule, AsksTheDriverDirectlyForTheSizeTheDefaultAndTheMerge) {
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0),
+              static_cast<LONG>(sizeof(DEVMODEW)));
+    DEVMODEW in{};
+    in.dmSize = sizeof in;
+    in.dmCopies = 7;
+    DEVMODEW out{};
+    EXPECT_EQ(
+        DocumentPropertiesW(nullptr, printer_, nullptr, &out, &in, DM_IN_BUFFER | DM_OUT_BUFFER),
+        IDOK);
+    EXPECT_EQ(out.dmCopies, 7);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, &out, nullptr,
+                                  DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    EXPECT_EQ(out.dmCopies, 1);
+    out.dmCopies = 9;
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, &out, &in, DM_IN_BUFFER), IDOK);
+    EXPECT_EQ(out.dmCopies, 9);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, &in, DM_OUT_BUFFER), -1);
+}
+
+std::vector<BYTE> defaultDevmode(HANDLE printer) {
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed);
+    if (!GetPrinterW(printer, 2, info.data(), needed, &needed))
+        return {};
+    const DEVMODEW* devmode = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode;
+    if (!devmode)
+        return {};
+    const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
+    return std::vector<BYTE>(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra);
+}
+
+TEST_F(KeptModule, Level8ReplacesTheDefaultDevmodeAndLevel7IsAnUpdateOnly) {
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(setup_.printerName.data(), &admin, &all));
+    std::vector<BYTE> devmode(sizeof(DEVMODEW) + 12, 0x5A);
+    auto* record = reinterpret_cast<DEVMODEW*>(devmode.data());
+    record->dmSize = sizeof(DEVMODEW);
+    record->dmDriverExtra = 12;
+    PRINTER_INFO_8W level8{record};
+    EXPECT_TRUE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&level8), 0));
+    EXPECT_EQ(defaultDevmode(admin), devmode);
+    // The caller's plain handle may not change the printer.
+    EXPECT_FALSE(SetPrinterW(printer_, 8, reinterpret_cast<LPBYTE>(&level8), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    PRINTER_INFO_8W none{nullptr};
+    EXPECT_FALSE(SetPrinterW(admin, 8, reinterpret_cast<LPBYTE>(&none), 0));
+    EXPECT_EQ(defaultDevmode(admin), devmode);
+
+    PRINTER_INFO_7W update{nullptr, DSPRINT_UPDATE};
+    EXPECT_TRUE(SetPrinterW(admin, 7, reinterpret_cast<LPBYTE>(&update), 0));
+    PRINTER_INFO_7W publish{nullptr, DSPRINT_PUBLISH};
+    EXPECT_FALSE(SetPrinterW(admin, 7, reinterpret_cast<LPBYTE>(&publish), 0));
+    EXPECT_FALSE(SetPrinterW(admin, 6, reinterpret_cast<LPBYTE>(&update), 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+    ClosePrinter(admin);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
+#include "driver/ui/mono/ddi/interface/BadAllocation.h"
+#include "driver/ui/mono/ddi/interface/CpsuiGui.h"
+#include "driver/ui/mono/ddi/interface/Gui.h"
 #include "driver/ui/mono/ddi/interface/GuiIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
@@ -36,10 +39,14 @@ MetaDataIF* ComponentFactory::createMetaData() {
     return guarded([&] { return MetaData::create(module_, lock_, printer_, context_, capsDB_); });
 }
 
-// The user-interface module's bridge and the built-in sheet are not part of the module yet, so
-// no property sheet gets pages.
-GuiIF* ComponentFactory::createGui(MetaDataIF*, LiteDelegateIF*) {
-    return guarded([]() -> GuiIF* { return nullptr; });
+// The user-interface module's bridge, else the built-in option tree.
+GuiIF* ComponentFactory::createGui(MetaDataIF* metadata, LiteDelegateIF* delegate) {
+    return guarded([&]() -> GuiIF* {
+        if (GuiIF* gui = Gui::create(module_, lock_, printer_, metadata, delegate))
+            return gui;
+        return required<GuiIF>(CpsuiGui::create(module_, lock_, printer_, metadata, delegate),
+                               "GuiIF");
+    });
 }
 
 ValidationIF* ComponentFactory::createValidation(MetaDataIF* metadata) {

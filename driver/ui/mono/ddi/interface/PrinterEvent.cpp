@@ -181,16 +181,7 @@ std::wstring PrinterEvent::removalTarget(const std::wstring& driverName,
 }
 
 bool PrinterEvent::isConnection() {
-    try {
-        std::unique_ptr<WinSpoolWrapper> spool(WinSpoolWrapper::create(printer_, lock_));
-        std::vector<BYTE> info;
-        if (!spool->getPrinter(2, info) || info.size() < sizeof(PRINTER_INFO_2W))
-            return false;
-        return !WinSpoolWrapper::serverName(*reinterpret_cast<const PRINTER_INFO_2W*>(info.data()))
-                    .empty();
-    } catch (...) {
-        return false;
-    }
+    return WinSpoolWrapper::isConnection(printer_, lock_);
 }
 
 void PrinterEvent::prunePrinterUserList(PrinterUserList& list) {

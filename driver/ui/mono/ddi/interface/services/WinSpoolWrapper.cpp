@@ -1,5 +1,6 @@
 #include "driver/ui/mono/ddi/interface/services/WinSpoolWrapper.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -74,5 +75,19 @@ std::wstring WinSpoolWrapper::getSnmpCommunity(PrinterHandle* printerHandle,
         return community.empty() ? std::wstring(kDefaultCommunity) : community;
     } catch (...) {
         return kDefaultCommunity;
+    }
+}
+
+bool WinSpoolWrapper::isConnection(PrinterHandle* printerHandle, CriticalSectionLock* lock) {
+    try {
+        std::unique_ptr<WinSpoolWrapper> spool(create(printerHandle, lock));
+        std::vector<BYTE> info;
+        if (!spool->getPrinter(2, info) || info.size() < sizeof(PRINTER_INFO_2W))
+            return false;
+        PRINTER_INFO_2W record;
+        std::memcpy(&record, info.data(), sizeof record);
+        return !serverName(record).empty();
+    } catch (...) {
+        return false;
     }
 }

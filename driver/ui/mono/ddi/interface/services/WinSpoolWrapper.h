@@ -32,6 +32,9 @@ class WinSpoolWrapper {
 
     // The community configured for the printer's port; "public" whenever it cannot be read.
     static std::wstring getSnmpCommunity(PrinterHandle* printerHandle, CriticalSectionLock* lock);
+    // The printer is a connection to another computer's printer (level 2 names a server);
+    // false also when that cannot be read.
+    static bool isConnection(PrinterHandle* printerHandle, CriticalSectionLock* lock);
     // pPortName / pServerName of level-2 information; empty when null.
     static std::wstring portName(const PRINTER_INFO_2W& info);
     static std::wstring serverName(const PRINTER_INFO_2W& info);

@@ -5,6 +5,7 @@
 #include "common/foundation/DriverContext.h"
 #include "common/foundation/PrinterHandle.h"
 #include "driver/ui/mono/ddi/interface/ComponentFactory.h"
+#include "driver/ui/mono/ddi/interface/CpsuiGui.h"
 #include "driver/ui/mono/ddi/interface/GuiIF.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBDll.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
@@ -63,8 +64,10 @@ TEST_F(ComponentFactoryTest, MakesTheCallsComponents) {
     EXPECT_EQ(made->createValidation(nullptr), nullptr);
     std::unique_ptr<PrivateInformationUIInterface> personal(made->createPrivateInformationUI());
     EXPECT_NE(personal, nullptr);
-    // No page provider is part of the module yet.
-    EXPECT_EQ(made->createGui(metadata.get(), nullptr), nullptr);
+    // The sample package names no user-interface module: the pages are the option tree's.
+    std::unique_ptr<GuiIF> gui(made->createGui(metadata.get(), nullptr));
+    EXPECT_NE(dynamic_cast<CpsuiGui*>(gui.get()), nullptr);
+    EXPECT_EQ(made->createGui(nullptr, nullptr), nullptr);
 }
 
 }  // namespace
