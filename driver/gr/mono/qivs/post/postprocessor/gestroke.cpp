@@ -1,7 +1,9 @@
 #include "driver/gr/mono/qivs/post/postprocessor/gestroke.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/geraster.h"
 #include "driver/gr/mono/qivs/post/postprocessor/geregion.h"
@@ -321,7 +323,64 @@ int outlineDot(SKSTROKE* sk, const GEPOINT* centre) {
 
 // ---- joins --------------------------------------------------------------------------------
 
-// The outer arc from vertex + np to vertex + nc as one cubic, emitted as wedge triangles.
+// Every flattened piece of the arc as the triangle vertex, piece start, piece end.
+int wedgeTriangles(SKSTROKE* sk, const GEPOINT* vertex, const GESEGMENT* nodes) {
+    int ok = 1;
+    for (const GESEGMENT* n = nodes; n && ok; n = n->next) {
+        const GEPOINT piece[2] = {n->at.point, add(n->at.point, n->vector)};
+        ok = sk_joinpolygon(sk, vertex, piece, 2);
+    }
+    return ok;
+}
+
+// A point moved along a segment's direction by up to one pixel (at most its length).
+GEPOINT stepAlong(const GESEGMENT& seg, GEPOINT p, float sign) {
+    if (!(seg.length > 0.0f))
+        return p;
+    const float k = sign * std::min(1.0f, seg.length) / seg.length;
+    return add(p, mul(seg.vector, k));
+}
+
+// The vertex moved a pixel (at most the half width) away from the outer corner, so that the
+// vertex lies inside the wedge rather than on its edges.
+GEPOINT inward(const SKSTROKE* sk, GEPOINT vertex, GEPOINT corner) {
+    const float h = sk->attributes.half_width;
+    if (!(h > 0.0f))
+        return vertex;
+    return add(vertex, mul(sub(vertex, corner), std::min(1.0f, h) / h));
+}
+
+// Under the exclusive edge rule the pieces of a round wedge, filled one by one, would each leave
+// out their shared radial edges where these run nearly along a row: the wedge is one polygon
+// instead, reaching a pixel back into the piece before it and on into the piece after it.
+int wedgeFan(SKSTROKE* sk, const GEPOINT* vertex, const GESEGMENT* nodes) {
+    const GEPOINT start = nodes->at.point;
+    GEPOINT end = start;
+    std::vector<GEPOINT> fan{stepAlong(sk->previous, inward(sk, *vertex, start), -1.0f),
+                             stepAlong(sk->previous, start, -1.0f)};
+    for (const GESEGMENT* n = nodes; n; n = n->next) {
+        fan.push_back(n->at.point);
+        end = add(n->at.point, n->vector);
+    }
+    fan.push_back(end);
+    fan.push_back(stepAlong(sk->current, end, 1.0f));
+    fan.push_back(stepAlong(sk->current, inward(sk, *vertex, end), 1.0f));
+    // The same winding as the pieces, so that the outline's nonzero fill adds them up.
+    const GEPOINT n = sk->previous.normal, v = sk->previous.vector;
+    const float pieceTurn = n.x * v.y - n.y * v.x;
+    float area = 0.0f;
+    for (size_t i = 0; i < fan.size(); ++i) {
+        const GEPOINT& a = fan[i];
+        const GEPOINT& b = fan[(i + 1) % fan.size()];
+        area += a.x * b.y - a.y * b.x;
+    }
+    if ((area > 0.0f) != (pieceTurn > 0.0f))
+        std::reverse(fan.begin(), fan.end());
+    return emitPolygon(sk, fan.data(), int(fan.size()));
+}
+
+// The outer arc from vertex + np to vertex + nc as one cubic, emitted as wedge triangles (one
+// fan under the stroke edge rule).
 int roundJoin(SKSTROKE* sk, const GEPOINT* vertex, bool turn) {
     GEPOINT np = sk->previous.normal, nc = sk->current.normal;
     if (!turn) {
@@ -351,11 +410,8 @@ int roundJoin(SKSTROKE* sk, const GEPOINT* vertex, bool turn) {
     stroke->tolerance2 = savedTolerance;
     if (!nodes)
         return 0;
-    int ok = 1;
-    for (GESEGMENT* n = nodes; n && ok; n = n->next) {
-        const GEPOINT piece[2] = {n->at.point, add(n->at.point, n->vector)};
-        ok = sk_joinpolygon(sk, vertex, piece, 2);
-    }
+    const int ok =
+        sk->stroke_rule ? wedgeFan(sk, vertex, nodes) : wedgeTriangles(sk, vertex, nodes);
     ge_freesegments(sk_context(sk), nodes);
     return ok;
 }
@@ -484,7 +540,14 @@ int sk_dot(SKSTROKE* sk, const GEPOINT* centre) {
     return sk->direct ? directDot(sk, centre) : outlineDot(sk, centre);
 }
 
-int sk_cap(SKSTROKE* sk, const GEPOINT* normal, const GEPOINT* start, const GEPOINT* end) {
+namespace {
+
+// A cap at start (end none) or at end, reaching `overlap` pixels back into the piece it caps.
+// A square cap and its piece filled under the exclusive edge rule each leave out the pixels of
+// their shared edge where it runs nearly along a row (the one as the end of its rows, the other
+// as its last row); reaching into the piece puts that edge inside the cap.
+int capReaching(SKSTROKE* sk, const GEPOINT* normal, const GEPOINT* start, const GEPOINT* end,
+                float overlap) {
     if (sk->attributes.no_normals)
         return 1;
     switch (capOf(sk)) {
@@ -496,16 +559,32 @@ int sk_cap(SKSTROKE* sk, const GEPOINT* normal, const GEPOINT* start, const GEPO
             if (sk->first_pending)
                 return 1;  // nothing stroked yet
             const GEPOINT t = along(*normal);
+            const float k =
+                sk->attributes.half_width > 0.0f ? overlap / sk->attributes.half_width : 0.0f;
+            const GEPOINT back = mul(t, k);
             if (end) {
-                const GEPOINT to = add(*end, t);
-                return quad(sk, end, normal, &to, false);
+                const GEPOINT from = sub(*end, back), to = add(*end, t);
+                return quad(sk, &from, normal, &to, false);
             }
-            const GEPOINT from = sub(*start, t);
-            return quad(sk, &from, normal, start, false);
+            const GEPOINT from = sub(*start, t), to = add(*start, back);
+            return quad(sk, &from, normal, &to, false);
         }
         default:
             return 0;
     }
+}
+
+// The overlap of a cap with a solid piece of the given length: one pixel, or the piece.
+int pieceCap(SKSTROKE* sk, const GEPOINT* normal, const GEPOINT* start, const GEPOINT* end,
+             float pieceLength) {
+    const float overlap = sk->stroke_rule ? std::min(1.0f, pieceLength) : 0.0f;
+    return capReaching(sk, normal, start, end, overlap);
+}
+
+}  // namespace
+
+int sk_cap(SKSTROKE* sk, const GEPOINT* normal, const GEPOINT* start, const GEPOINT* end) {
+    return capReaching(sk, normal, start, end, 0.0f);
 }
 
 int sk_join(SKSTROKE* sk, const GEPOINT* vertex, int kind) {
@@ -564,7 +643,7 @@ int sk_segment(GESTROKE* stroke, const GEPOINT* start, const GEPOINT* end, const
         sk_setcurrent(sk, end);
         if (sk_dashed(sk))
             return sk->first_pending ? 1 : sk_dashfinish(sk, end);
-        return sk_cap(sk, &sk->current.normal, nullptr, end);
+        return pieceCap(sk, &sk->current.normal, nullptr, end, sk->current.length);
     }
     const GESEGMENT seg = makeSegment(sk, *start, *vector);
     if (sk->first_pending) {
@@ -572,7 +651,7 @@ int sk_segment(GESTROKE* stroke, const GEPOINT* start, const GEPOINT* end, const
         sk->first_pending = 0;
         if (sk_dashed(sk))
             return sk_dashsegment(sk, start, 1, last);
-        if (sk->open_subpath && !sk_cap(sk, &seg.normal, start, nullptr))
+        if (sk->open_subpath && !pieceCap(sk, &seg.normal, start, nullptr, seg.length))
             return 0;
     } else {
         sk->previous = sk->current;
@@ -587,7 +666,7 @@ int sk_segment(GESTROKE* stroke, const GEPOINT* start, const GEPOINT* end, const
     if (!last)
         return 1;
     sk_setcurrent(sk, end);
-    return sk_cap(sk, &seg.normal, nullptr, end);
+    return pieceCap(sk, &seg.normal, nullptr, end, seg.length);
 }
 
 namespace {
@@ -602,7 +681,7 @@ int curvePiece(SKSTROKE* sk, const GESEGMENT* node, const GEPOINT* end, int last
         sk->internal_join = 1;
         if (sk_dashed(sk))
             return sk_dashsegment(sk, &seg.start, 1, last);
-        if (sk->open_subpath && !sk_cap(sk, &seg.normal, &seg.start, nullptr))
+        if (sk->open_subpath && !pieceCap(sk, &seg.normal, &seg.start, nullptr, seg.length))
             return 0;
         return sk_quad(sk, &seg.start, &seg.normal, end);
     }
@@ -640,7 +719,7 @@ int sk_curve(GESTROKE* stroke, GESEGMENT* first, int last) {
     sk_setcurrent(sk, &end);
     if (sk_dashed(sk))
         return (finished || sk->first_pending) ? 1 : sk_dashfinish(sk, &end);
-    return sk_cap(sk, &sk->current.normal, nullptr, &end);
+    return pieceCap(sk, &sk->current.normal, nullptr, &end, sk->current.length);
 }
 
 int sk_close(GESTROKE* stroke, const GEPOINT* current) {

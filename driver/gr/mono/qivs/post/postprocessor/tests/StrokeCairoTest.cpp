@@ -227,9 +227,12 @@ TEST_F(StrokeCairoTest, WideCurvedStrokesLeaveNoCrackBetweenTheirPieces) {
     const Shape arch =
         Shape().m(100, 260).c(100, 100, 300, 60, 400, 60).c(560, 60, 620, 200, 620, 300);
     const Pen pens[] = {
-        {83, GE_CAP_ROUND, GE_JOIN_ROUND}, {83, GE_CAP_FLAT, GE_JOIN_MITER},
-        {83, GE_CAP_FLAT, GE_JOIN_BEVEL},  {100, GE_CAP_ROUND, GE_JOIN_MITER},
-        {100, GE_CAP_FLAT, GE_JOIN_BEVEL}, {40, GE_CAP_FLAT, GE_JOIN_MITER},
+        {83, GE_CAP_ROUND, GE_JOIN_ROUND},   {83, GE_CAP_FLAT, GE_JOIN_MITER},
+        {83, GE_CAP_FLAT, GE_JOIN_BEVEL},    {100, GE_CAP_ROUND, GE_JOIN_MITER},
+        {100, GE_CAP_FLAT, GE_JOIN_BEVEL},   {40, GE_CAP_FLAT, GE_JOIN_MITER},
+        {83, GE_CAP_SQUARE, GE_JOIN_MITER},  {100, GE_CAP_SQUARE, GE_JOIN_BEVEL},
+        {83, GE_CAP_FLAT, GE_JOIN_ROUND},    {100, GE_CAP_FLAT, GE_JOIN_ROUND},
+        {100, GE_CAP_SQUARE, GE_JOIN_ROUND}, {60, GE_CAP_SQUARE, GE_JOIN_MITER},
     };
     for (const Shape* shape : {&wave, &arch}) {
         for (const Pen& pen : pens) {
@@ -240,12 +243,14 @@ TEST_F(StrokeCairoTest, WideCurvedStrokesLeaveNoCrackBetweenTheirPieces) {
                         cairoCoverage(*shape, pen, pen.width, shift, w, h);
                     const Pixels p = ours(*shape, pen, flags, direct, w, h);
                     int pinholes = 0;
-                    EXPECT_EQ(mismatches(p, cov, &pinholes, w, h), "")
-                        << (shape == &wave ? "wave" : "arch") << ", width " << pen.width << ", cap "
-                        << int(pen.cap) << ", join " << int(pen.join)
-                        << (flags ? ", exclusive" : ", inclusive")
-                        << (direct ? ", direct" : ", outline");
-                    EXPECT_EQ(pinholes, 0);
+                    const std::string name = std::string(shape == &wave ? "wave" : "arch") +
+                                             ", width " + std::to_string(int(pen.width)) +
+                                             ", cap " + std::to_string(pen.cap) + ", join " +
+                                             std::to_string(pen.join) +
+                                             (flags ? ", exclusive" : ", inclusive") +
+                                             (direct ? ", direct" : ", outline");
+                    EXPECT_EQ(mismatches(p, cov, &pinholes, w, h), "") << name;
+                    EXPECT_EQ(pinholes, 0) << name;
                 }
             }
         }
