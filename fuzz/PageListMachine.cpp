@@ -4,14 +4,12 @@
 
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
-#include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/FontCacheDoubles.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/doubles/PostDoubles.h"
 
 namespace fuzz {
 
 PageListMachine::PageListMachine(int32_t rotation) {
     PostDoubles::resetDoubles();
-    PostDoubles::resetFontCache();
     ctx = static_cast<DRIVERCTX*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(DRIVERCTX)));
     dev = static_cast<DEVSTATE*>(HeapAlloc(heap, HEAP_ZERO_MEMORY, sizeof(DEVSTATE)));
     std::strcpy(options.temp_file_base, "C:\\fuzz\\sdl");
