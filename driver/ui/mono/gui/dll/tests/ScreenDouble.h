@@ -79,7 +79,7 @@ inline INT_PTR CALLBACK screenDialogProc(HWND window, UINT message, WPARAM wPara
 // may be any Screen (a sub-screen double too), which then gets no message routing.
 class StandInDialog {
   public:
-    StandInDialog(Screen* screen, int16_t width = 200, int16_t height = 120) {
+    StandInDialog(Screen* screen, int16_t width = 200, int16_t height = 120, HWND owner = nullptr) {
         std::vector<WORD> t;
         const DWORD style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_SETFONT;
         t.push_back(LOWORD(style));
@@ -93,7 +93,7 @@ class StandInDialog {
         template_ = t;
         window_ =
             CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(template_.data()),
-                                       nullptr, screenDialogProc, reinterpret_cast<LPARAM>(screen));
+                                       owner, screenDialogProc, reinterpret_cast<LPARAM>(screen));
     }
     ~StandInDialog() {
         if (window_)
