@@ -416,6 +416,8 @@ typedef struct tagNMTREEVIEWW {
 static_assert(sizeof(NMTREEVIEWW) == 152, "NMTREEVIEWW");
 
 // ---- "SysTabControl32" ----
+constexpr DWORD TCS_FOCUSNEVER = 0x8000;
+
 constexpr UINT TCM_FIRST = 0x1300;
 constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
 constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
