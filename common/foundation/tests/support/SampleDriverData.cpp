@@ -56,7 +56,7 @@ std::string bmpFromPixelText(const std::string& text) {
     std::map<char, uint32_t> colours;
     std::vector<std::string> rows;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
+        if (colours.empty() && (line.empty() || line[0] == '#'))
             continue;
         if (colours.empty()) {
             if (!readPalette(line, colours))

@@ -38,7 +38,8 @@ class SampleDriverData {
 };
 
 // A 24-bit BMP file image of pixel text: "#" comment lines, a palette line ("palette" and
-// pairs char=RRGGBB), then one line a pixel row, top first, one character a pixel. Empty for
+// pairs char=RRGGBB), then one line a pixel row, top first, one character a pixel (a row may
+// begin with "#"). Empty for
 // text that is no such picture.
 std::string bmpFromPixelText(const std::string& text);
 

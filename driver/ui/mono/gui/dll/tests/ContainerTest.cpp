@@ -218,8 +218,8 @@ TEST_F(Containers, ABalloonShowsWhileItsGroupIsDisabledAndFollowsItsTarget) {
     EXPECT_EQ(r.left, 100);
 
     // Manual: its coordinator decides.
-    auto manual = BalloonIconComponent::create(L"manual", GeometryRecord{120, 0, 14, 14},
-                                               window(), {}, ids, &metaData, storage, true);
+    auto manual = BalloonIconComponent::create(L"manual", GeometryRecord{120, 0, 14, 14}, window(),
+                                               {}, ids, &metaData, storage, true);
     manual->show();
     manual->setDisabled(false);
     manual->hideIcon();

@@ -63,13 +63,16 @@ inline INT_PTR CALLBACK screenDialogProc(HWND window, UINT message, WPARAM wPara
     LRESULT result = 0;
     const bool handled = screen->root->handleMessage(window, message, wParam, lParam, result);
     if (message == WM_PAINT) {
+        // Queued areas join this paint, so that the children inside them paint after it.
+        if (!screen->keepRepaintLists)
+            screen->repaint(window);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         screen->root->paint(dc);
         EndPaint(window, &ps);
-    }
-    if (!screen->keepRepaintLists)
+    } else if (!screen->keepRepaintLists) {
         screen->repaint(window);
+    }
     if (handled)
         SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
     return handled ? TRUE : FALSE;
