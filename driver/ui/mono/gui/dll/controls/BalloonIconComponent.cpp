@@ -1,7 +1,5 @@
 #include "driver/ui/mono/gui/dll/controls/BalloonIconComponent.h"
 
-#include <stdexcept>
-
 #include "common/script/SharedChecked.h"
 #include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
 #include "driver/ui/mono/gui/dll/controls/GuardedCreate.h"
@@ -25,9 +23,7 @@ std::shared_ptr<BalloonIconComponent> BalloonIconComponent::create(
     std::weak_ptr<Coordinator> coordinator, const std::shared_ptr<ControlIdPool>& idPool,
     MetaDataIF* metaData, const std::shared_ptr<LocalStorage>& storage, bool manual) {
     return guardedCreate([&] {
-        if (!metaData)
-            throw std::invalid_argument("metadata is NULL.");
-        const uint16_t id = idPool ? idPool->allocate() : kNoId;
+        const uint16_t id = drawId(idPool, metaData);
         return makeSharedChecked(new BalloonIconComponent(
             name, geometry, id, parentWindow, coordinator, idPool, metaData, storage, manual));
     });

@@ -7,15 +7,12 @@
 #include "driver/ui/mono/gui/dll/controls/GuardedCreate.h"
 #include "driver/ui/mono/gui/dll/coordinators/Coordinator.h"
 
-namespace {
-
-uint16_t drawId(const std::shared_ptr<ControlIdPool>& idPool, MetaDataIF* metaData) {
+uint16_t ImageBoxComponent::drawId(const std::shared_ptr<ControlIdPool>& idPool,
+                                   MetaDataIF* metaData) {
     if (!metaData)
         throw std::invalid_argument("metadata is NULL.");
-    return idPool ? idPool->allocate() : GuiComponent::kNoId;
+    return idPool ? idPool->allocate() : kNoId;
 }
-
-}  // namespace
 
 std::shared_ptr<ImageBoxComponent> ImageBoxComponent::create(
     const std::wstring& name, const GeometryRecord& geometry, HWND parentWindow,

@@ -40,6 +40,9 @@ class ImageBoxComponent : public GuiComponent {
     virtual void blit(HDC source, int32_t width, int32_t height);
 
   protected:
+    // The id of a new box from the pool; "metadata is NULL." without metadata.
+    static uint16_t drawId(const std::shared_ptr<ControlIdPool>& idPool, MetaDataIF* metaData);
+
     struct Image {
         bool fixed = false;
         std::wstring name;

@@ -1,7 +1,5 @@
 #include "driver/ui/mono/gui/dll/controls/ToggleIconComponent.h"
 
-#include <stdexcept>
-
 #include "common/script/SharedChecked.h"
 #include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
 #include "driver/ui/mono/gui/dll/controls/GuardedCreate.h"
@@ -13,9 +11,7 @@ std::shared_ptr<ToggleIconComponent> ToggleIconComponent::create(
     MetaDataIF* metaData, const std::shared_ptr<LocalStorage>& storage,
     const std::shared_ptr<ValueAccessor>& target, bool transparent) {
     return guardedCreate([&] {
-        if (!metaData)
-            throw std::invalid_argument("metadata is NULL.");
-        const uint16_t id = idPool ? idPool->allocate() : kNoId;
+        const uint16_t id = drawId(idPool, metaData);
         return makeSharedChecked(new ToggleIconComponent(name, geometry, id, parentWindow,
                                                          coordinator, idPool, metaData, storage,
                                                          target, transparent));

@@ -66,19 +66,12 @@ class ControlMachine : public ::testing::Test {
     }
     HWND window() const { return dialog->window(); }
 
-    // The dialog's pixels (0x00RRGGBB), its pending paints done.
-    std::vector<uint32_t> pixels(LONG& width) {
+    // A control's own pixels (0x00RRGGBB), the dialog's pending paints done.
+    static std::vector<uint32_t> controlPixels(HWND control, LONG& width) {
         LONG height = 0;
-        std::vector<uint32_t> all;
-        EXPECT_TRUE(platform::testing::windowPixels(window(), width, height, all));
-        return all;
-    }
-    // The component window's top-left corner in the dialog picture's coordinates.
-    POINT originOf(HWND control) {
-        RECT inDialog{}, dialogRect{};
-        GetWindowRect(control, &inDialog);
-        GetWindowRect(window(), &dialogRect);
-        return POINT{inDialog.left - dialogRect.left, inDialog.top - dialogRect.top};
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(platform::testing::windowPixels(control, width, height, pixels));
+        return pixels;
     }
 
     platform::testing::TempRoot root;

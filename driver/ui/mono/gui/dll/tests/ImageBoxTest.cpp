@@ -21,14 +21,6 @@ namespace {
 
 constexpr uint32_t kBalloonEdge = 0x202060;
 
-// The control's own pixels.
-std::vector<uint32_t> controlPixels(HWND control, LONG& width) {
-    LONG height = 0;
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(platform::testing::windowPixels(control, width, height, pixels));
-    return pixels;
-}
-
 uint32_t rgb(COLORREF colour) {
     return uint32_t(GetRValue(colour)) << 16 | uint32_t(GetGValue(colour)) << 8 | GetBValue(colour);
 }

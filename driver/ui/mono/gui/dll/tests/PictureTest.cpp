@@ -20,13 +20,6 @@ constexpr uint32_t kIndicator = 0x0000C0;
 constexpr uint32_t kMeterInside = 0xE0E0E0;
 constexpr uint32_t kBalloonEdge = 0x202060;
 
-std::vector<uint32_t> controlPixels(HWND control, LONG& width) {
-    LONG height = 0;
-    std::vector<uint32_t> pixels;
-    EXPECT_TRUE(platform::testing::windowPixels(control, width, height, pixels));
-    return pixels;
-}
-
 class Picture : public guitest::ControlMachine {};
 
 TEST_F(Picture, ADialogOfComponents) {
