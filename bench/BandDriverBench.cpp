@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -274,12 +275,18 @@ std::vector<std::array<int32_t, 2>> zigzag(int64_t n) {
     return points;
 }
 
+// The bytes written and their FNV-1a checksum, to compare two builds' output byte for byte.
 struct CountingSink {
     uint64_t bytes = 0;
+    uint32_t checksum = 2166136261u;
 };
 
-BOOL countWrite(HANDLE printer, LPVOID, DWORD length, LPDWORD written) {
-    reinterpret_cast<CountingSink*>(printer)->bytes += length;
+BOOL countWrite(HANDLE printer, LPVOID data, DWORD length, LPDWORD written) {
+    auto* sink = reinterpret_cast<CountingSink*>(printer);
+    sink->bytes += length;
+    for (const BYTE* b = static_cast<const BYTE*>(data);
+         b != static_cast<const BYTE*>(data) + length; ++b)
+        sink->checksum = (sink->checksum ^ *b) * 16777619u;
     *written = length;
     return TRUE;
 }
@@ -337,6 +344,7 @@ void bandPage(benchmark::State& state, PageList page, bool rasterise, bool mono,
     Fopen(&ctx);
 
     uint64_t pageBytes = 0;
+    uint32_t pageChecksum = 0;
     for (auto _ : state) {
         // Each page starts from the state page start gives it: no objects, start graphics.
         for (GSTATE* g : {&dev->pending, &dev->sent}) {
@@ -354,11 +362,13 @@ void bandPage(benchmark::State& state, PageList page, bool rasterise, bool mono,
         dev->sdl = block;
         dev->sdl_count = page.records_;
         const uint64_t before = sink.bytes;
+        sink.checksum = 2166136261u;
         if (!dobanding(&ctx, dev.get()) || Fflush(&ctx) != 0) {
             state.SkipWithError("banding failed");
             break;
         }
         pageBytes = sink.bytes - before;
+        pageChecksum = sink.checksum;
     }
     Fclose(&ctx);
     release_band_infos(dev.get());
@@ -371,6 +381,9 @@ void bandPage(benchmark::State& state, PageList page, bool rasterise, bool mono,
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["output_bytes"] = static_cast<double>(pageBytes);
+    char checksum[24];
+    std::snprintf(checksum, sizeof checksum, "output %08x", pageChecksum);
+    state.SetLabel(checksum);
 }
 
 void BM_BandVectorPage(benchmark::State& state) {
