@@ -420,7 +420,8 @@ void largePathCounters(benchmark::State& state) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Args: the polygon's points and the waves of its edge.
+// Args: the polygon's points and the waves of its edge (10000 waves want 10 points a wave or
+// more: 10,000 points of them would sample every wave at the same phase, a plain circle).
 void BM_LargePolygonFill(benchmark::State& state) {
     PageList page;
     page.gray(0.3);
@@ -430,7 +431,11 @@ void BM_LargePolygonFill(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePolygonFill)
     ->ArgNames({"points", "waves"})
-    ->ArgsProduct({{100000, 1000000}, {40, 10000}})
+    ->Args({10000, 40})
+    ->Args({100000, 40})
+    ->Args({1000000, 40})
+    ->Args({100000, 10000})
+    ->Args({1000000, 10000})
     ->Unit(benchmark::kMillisecond);
 
 // Args: the polyline's points and its pen width in pixels (1, and 10 points at 600 dpi).
