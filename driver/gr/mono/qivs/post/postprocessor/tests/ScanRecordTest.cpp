@@ -80,6 +80,27 @@ class ScanRecordTest : public BandingTest {
         }
         return out;
     }
+    // The record banded alone, after a ResetClip: each band's pixels, every one checked to lie in
+    // its band's rows; the commands in banded.
+    std::vector<Pixels> bandedPixels(const Bytes& record, Banded* banded = nullptr) {
+        EXPECT_EQ(ge_initclip(dev->ge), 1);
+        add(state(SDL_RESETCLIP, 0));
+        add(record);
+        EXPECT_EQ(dobanding(&ctx, dev.get()), 1);
+        Banded own;
+        Banded& b = banded ? *banded : own;
+        b = band();
+        EXPECT_EQ(b.bands.size(), 5u);
+        std::vector<Pixels> out;
+        for (size_t i = 0; i < b.bands.size(); ++i) {
+            out.push_back(covered(b.bands[i]));
+            for (const auto& p : out.back()) {
+                EXPECT_GE(p.second, int32_t(i) * 100) << "band " << i;
+                EXPECT_LT(p.second, int32_t(i + 1) * 100) << "band " << i;
+            }
+        }
+        return out;
+    }
     // What the engine itself paints of the record's path, for comparison.
     Pixels engineFill(const Bytes& record, int kind) {
         RegionTest::Capture capture;
@@ -315,24 +336,16 @@ TEST_F(ScanRecordTest, ARecordThePrinterCannotDrawReachesExactlyItsBandsAsSpans)
                    {{100 * 16, 150 * 16}, {600 * 16, 180 * 16}, {300 * 16, 260 * 16}});
     const Pixels expected = engineFill(rec, kFill);
     ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(ge_initclip(dev->ge), 1);
-    add(state(SDL_RESETCLIP, 0));
-    add(rec);
-    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    const Banded b = band();
-    ASSERT_EQ(b.bands.size(), 5u);
+    Banded b;
+    const std::vector<Pixels> bands = bandedPixels(rec, &b);
+    ASSERT_EQ(bands.size(), 5u);
     Pixels all;
     for (int i = 0; i < 5; ++i) {
-        const Pixels got = covered(b.bands[i]);
-        for (const auto& p : got) {
-            EXPECT_GE(p.second, i * 100) << "band " << i;
-            EXPECT_LT(p.second, (i + 1) * 100) << "band " << i;
-        }
         if (i == 0 || i > 2)
             EXPECT_TRUE(b.bands[i].empty()) << i << ": " << names(b.bands[i]);
         else
-            EXPECT_FALSE(got.empty()) << i;
-        all.insert(got.begin(), got.end());
+            EXPECT_FALSE(bands[i].empty()) << i;
+        all.insert(bands[i].begin(), bands[i].end());
     }
     EXPECT_EQ(all, expected) << RegionTest::rows(all);
 }
@@ -374,21 +387,10 @@ TEST_F(ScanRecordTest, AWideStrokeKeepsItsPiecesSmallAndWritesThemWhole) {
     EXPECT_LE(dotCopies.size(), 2u);
 
     // Banded, every band has its rows of the stroke and nothing else.
-    ASSERT_EQ(ge_initclip(dev->ge), 1);
-    add(state(SDL_RESETCLIP, 0));
-    add(rec);
-    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    const Banded b = band();
-    ASSERT_EQ(b.bands.size(), 5u);
     Pixels all;
-    for (int i = 0; i < 5; ++i) {
-        const Pixels got = covered(b.bands[i]);
-        EXPECT_FALSE(got.empty()) << i;
-        for (const auto& p : got) {
-            EXPECT_GE(p.second, i * 100) << "band " << i;
-            EXPECT_LT(p.second, (i + 1) * 100) << "band " << i;
-        }
-        all.insert(got.begin(), got.end());
+    for (const Pixels& band : bandedPixels(rec)) {
+        EXPECT_FALSE(band.empty());
+        all.insert(band.begin(), band.end());
     }
     EXPECT_EQ(all, expected) << RegionTest::rows(all);
 }
