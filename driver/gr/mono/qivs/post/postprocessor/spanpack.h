@@ -1,7 +1,8 @@
 // The packed form of a span record that a drawn object keeps until its last band is written.
 // A piece of a wide stroke has one span a row, each a column or two from the one above; kept
-// as a step a byte, the spans of a long stroke's thousands of pieces take a tenth of their
-// plain copies' memory. Written and read only here.
+// as a step a byte, the spans of a long stroke's thousands of pieces take about a fifth of
+// their plain copies' memory. Written and read only here; fills keep plain copies, which the
+// overdraw trimming changes in place.
 #pragma once
 
 #include <cstddef>
