@@ -61,6 +61,10 @@ class ModelDouble : public Application {
         return accept;
     }
 
+    void commitStrings(bool broadcast) override { commits.push_back(broadcast); }
+    void restoreDefaults() override { ++restored; }
+    void setNotifySuspended(bool state) override { suspended = state; }
+
     struct Write {
         std::wstring name;
         std::wstring value;
@@ -73,6 +77,9 @@ class ModelDouble : public Application {
     std::vector<std::pair<std::wstring, bool>> watched;
     std::vector<Write> writes;
     bool accept = true;
+    std::vector<bool> commits;
+    int restored = 0;
+    bool suspended = false;
 };
 
 }  // namespace guitest
