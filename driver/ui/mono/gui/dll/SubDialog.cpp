@@ -100,21 +100,24 @@ bool SubDialog::topmost() const {
     return context != nullptr && context->has(kOwnedWindows);
 }
 
+// A message the screen handled with the result 0 answers TRUE: the dialog manager would
+// otherwise take it up as well, and its WM_CLOSE becomes IDCANCEL, which closes again.
 INT_PTR CALLBACK SubDialog::dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
+    bool handled = false;
     try {
         if (message == WM_INITDIALOG) {
             SetWindowLongPtrW(window, GWLP_USERDATA, lParam);
             DialogUnits::measure(window);
         }
         if (auto* dialog = static_cast<SubDialog*>(Screen::of(window))) {
-            dialog->handleMessage(window, message, wParam, lParam, result);
+            handled = dialog->handleMessage(window, message, wParam, lParam, result);
             if (message == WM_INITDIALOG)
                 dialog->centerOnParent();
         }
     } catch (...) {
     }
-    return result;
+    return handled && result == 0 ? TRUE : result;
 }
 
 void SubDialog::runModal() {

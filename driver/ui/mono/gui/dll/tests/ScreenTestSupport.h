@@ -76,6 +76,8 @@ class TestScreen : public Screen {
     std::wstring getTypeName() const override { return L"PropertyPage"; }
     bool handleOwnMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT&) override {
         journal_.push_back(L"own");
+        if (message >= WM_USER)
+            messages.push_back(message);
         return message == kOwnMessage;
     }
     void commitSettings(bool notify) override {
@@ -104,6 +106,8 @@ class TestScreen : public Screen {
 
     bool valid = true;
     std::wstring controlName;
+    // The messages from WM_USER on that reached handleOwnMessage.
+    std::vector<UINT> messages;
 
   private:
     Journal& journal_;
