@@ -63,13 +63,16 @@ inline INT_PTR CALLBACK screenDialogProc(HWND window, UINT message, WPARAM wPara
     LRESULT result = 0;
     const bool handled = screen->root->handleMessage(window, message, wParam, lParam, result);
     if (message == WM_PAINT) {
+        // Queued areas join this paint, so that the children inside them paint after it.
+        if (!screen->keepRepaintLists)
+            screen->repaint(window);
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         screen->root->paint(dc);
         EndPaint(window, &ps);
-    }
-    if (!screen->keepRepaintLists)
+    } else if (!screen->keepRepaintLists) {
         screen->repaint(window);
+    }
     if (handled)
         SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
     return handled ? TRUE : FALSE;
@@ -79,7 +82,7 @@ inline INT_PTR CALLBACK screenDialogProc(HWND window, UINT message, WPARAM wPara
 // may be any Screen (a sub-screen double too), which then gets no message routing.
 class StandInDialog {
   public:
-    StandInDialog(Screen* screen, int16_t width = 200, int16_t height = 120) {
+    StandInDialog(Screen* screen, int16_t width = 200, int16_t height = 120, HWND owner = nullptr) {
         std::vector<WORD> t;
         const DWORD style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_SETFONT;
         t.push_back(LOWORD(style));
@@ -93,7 +96,7 @@ class StandInDialog {
         template_ = t;
         window_ =
             CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(template_.data()),
-                                       nullptr, screenDialogProc, reinterpret_cast<LPARAM>(screen));
+                                       owner, screenDialogProc, reinterpret_cast<LPARAM>(screen));
     }
     ~StandInDialog() {
         if (window_)
