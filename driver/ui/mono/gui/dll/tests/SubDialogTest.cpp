@@ -30,7 +30,9 @@ using platform::testing::checkStep;
 namespace {
 
 const wchar_t kArchive[] = L"C:\\Drivers\\QIVS\\qivsdata.cfz";
-constexpr UINT kPageChanged = 0x468;  // PSM_CHANGED
+constexpr UINT kPageChanged = 0x468;    // PSM_CHANGED
+constexpr UINT kPageUnchanged = 0x46D;  // PSM_UNCHANGED
+constexpr UINT kSheetApply = 0x46E;     // PSM_APPLY
 
 template <class T>
 std::shared_ptr<T> parameter(const std::shared_ptr<DI::Set::Hash>& params, const wchar_t* name) {
@@ -176,8 +178,10 @@ TEST_F(SubDialogs, TheLayoutGivesTheClientSize) {
     SIZE sized{}, plain{};
     std::wstring title;
     LONG_PTR style = 0;
+    RECT placed{};
     addStep(checkStep([&](HWND window) {
         sized = clientSize(window);
+        GetWindowRect(window, &placed);
         style = GetWindowLongPtrW(window, GWL_STYLE);
         wchar_t text[64] = {};
         GetWindowTextW(window, text, 64);
@@ -192,6 +196,11 @@ TEST_F(SubDialogs, TheLayoutGivesTheClientSize) {
     EXPECT_EQ(plain.cx, 100);
     EXPECT_EQ(plain.cy, 100);
     EXPECT_EQ(title, L"quality_details");
+    // Centred on the opening page.
+    RECT owner{};
+    GetWindowRect(page, &owner);
+    EXPECT_NEAR((placed.left + placed.right) / 2, (owner.left + owner.right) / 2, 1);
+    EXPECT_NEAR((placed.top + placed.bottom) / 2, (owner.top + owner.bottom) / 2, 1);
     // A modal box has its system menu; the layout took the "?" button away.
     EXPECT_NE(style & WS_SYSMENU, 0);
     EXPECT_EQ(style & DS_CONTEXTHELP, 0);
@@ -308,6 +317,31 @@ TEST_F(SubDialogs, DialogsByName) {
     EXPECT_EQ(hooks.owner, page);
     EXPECT_EQ(hooks.metadata, &metaData);
     EXPECT_EQ(dialogBuilds, 1);
+}
+
+TEST_F(SubDialogs, AScreenCommitsBeforeItOpensADialog) {
+    DialogHooks hooks;
+    metaData.hooks = &hooks;
+    guitest::TestScreen opener(L"opener", environment, journal);
+    journal.clear();
+    opener.openDialog(L"plugin::Marks");
+    EXPECT_EQ(journal.front(), L"commit opener 1");
+    EXPECT_EQ(hooks.events.size(), 3u);
+    layouts.reset();
+    opener.openDialog(L"plugin::Other");
+    EXPECT_EQ(hooks.events.size(), 3u);
+}
+
+TEST_F(SubDialogs, ApplyNowAppliesTheSheetAfterTheCurrentMessage) {
+    auto screen = std::make_shared<guitest::TestScreen>(L"page", environment, journal);
+    SetWindowLongPtrW(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(screen.get()));
+    LRESULT result = 0;
+    screen->handleMessage(page, WM_INITDIALOG, 0, 0, result);
+    screen->applyNow();
+    EXPECT_EQ(sheetScreen->messages, (std::vector<UINT>{kPageUnchanged}));
+    platform::testing::drainMessages();
+    EXPECT_EQ(sheetScreen->messages, (std::vector<UINT>{kPageUnchanged, kSheetApply}));
+    SetWindowLongPtrW(page, GWLP_USERDATA, 0);
 }
 
 }  // namespace
