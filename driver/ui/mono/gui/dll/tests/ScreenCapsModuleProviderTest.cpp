@@ -75,8 +75,10 @@ class ScreenCapsDB : public ::testing::Test {
         return result;
     }
 
-    CDB_PickOne_S offOption{0, nullptr, const_cast<wchar_t*>(L"off"), nullptr, 0, 1};
-    CDB_PickOne_S onOption{0, &offOption, const_cast<wchar_t*>(L"on"), nullptr, 1, 0};
+    CDB_PickOne_S offOption{0,       nullptr, const_cast<wchar_t*>(L"off"), nullptr, 0, 1, 0,
+                            nullptr, nullptr};
+    CDB_PickOne_S onOption{0,       &offOption, const_cast<wchar_t*>(L"on"), nullptr, 1, 0, 0,
+                           nullptr, nullptr};
     CDB_String_S codeLimits{0, 0, 8, nullptr, 0, 0};
     CDB_String_S commentLimits{0, 1, -1, const_cast<wchar_t*>(L"ascii"), 0, 0};
     CDB_Range_S offsetRange{0, -5, 5, 1, 2};

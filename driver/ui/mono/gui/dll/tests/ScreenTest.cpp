@@ -32,9 +32,7 @@ namespace {
 class ScreenBase : public ::testing::Test {
   protected:
     void SetUp() override {
-        FakeItem userid{L"string", L"", L""};
-        userid.limits = CDB_String_S{0, 1, 8, nullptr, 0, 1};
-        caps.items[L"userid"] = userid;
+        caps.items[L"userid"] = guitest::requiredUserId();
         metaData.caps = &caps;
         layouts = std::make_shared<LayoutRepository>(nullptr, L"gui/layout");
         guitest::registerRoot(*layouts, L"Screen::PropertyPage", journal, roots);

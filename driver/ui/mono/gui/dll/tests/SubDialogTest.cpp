@@ -120,9 +120,7 @@ class RefreshModel : public guitest::ModelDouble {
 class SubDialogs : public ::testing::Test {
   protected:
     void SetUp() override {
-        guitest::FakeItem userid{L"string", L"", L""};
-        userid.limits = CDB_String_S{0, 1, 8, nullptr, 0, 1};
-        caps.items[L"userid"] = userid;
+        caps.items[L"userid"] = guitest::requiredUserId();
         metaData.caps = &caps;
         ASSERT_TRUE(testsupport::SampleDriverData().write(kArchive));
         storage.reset(
@@ -311,8 +309,9 @@ TEST_F(SubDialogs, DialogsByName) {
         EXPECT_EQ(opener->calls, c.refreshes) << c.name;
         const auto ends = platform::testing::recordedModalEnds();
         ASSERT_EQ(ends.size() - before, c.modalBoxes) << c.name;
-        if (c.modalBoxes == 1)
+        if (c.modalBoxes == 1) {
             EXPECT_EQ(ends.back().caption, c.name);
+        }
     }
     EXPECT_EQ(hooks.owner, page);
     EXPECT_EQ(hooks.metadata, &metaData);
