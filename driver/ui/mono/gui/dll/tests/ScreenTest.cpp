@@ -285,4 +285,28 @@ TEST_F(ScreenHelp, TheContextCanAskForOwnedHelpWindows) {
     EXPECT_EQ(shown[0].owner, dialog.window());
 }
 
+TEST_F(ScreenBase, TheSheetRegistryReachesTheModelAndTheSubScreen) {
+    guitest::ScreenWindow dialog(screen.get());
+    auto model = std::make_shared<guitest::ModelDouble>();
+    screen->useModel(model);
+    auto sub = std::make_shared<TestScreen>(L"sub", environment, journal);
+    auto subModel = std::make_shared<guitest::ModelDouble>();
+    sub->useModel(subModel);
+    screen->setSubScreen(sub);
+    auto other = std::make_shared<ApplicationRegistry>();
+    screen->setApplicationRegistry(other);
+    EXPECT_EQ(model->registries, (std::vector<std::shared_ptr<ApplicationRegistry>>{other}));
+    EXPECT_EQ(subModel->registries, (std::vector<std::shared_ptr<ApplicationRegistry>>{other}));
+    screen->refreshModel();
+    EXPECT_EQ(model->refreshes, (std::vector<std::pair<bool, bool>>{{true, true}}));
+}
+
+TEST_F(ScreenBase, TheTabTextureIsKeptWithoutTheThemeLibrary) {
+    EXPECT_FALSE(screen->usesTabTexture());
+    screen->enableTabTexture();
+    EXPECT_TRUE(screen->usesTabTexture());
+    guitest::ScreenWindow dialog(screen.get());
+    EXPECT_NE(screen->model(), nullptr);
+}
+
 }  // namespace

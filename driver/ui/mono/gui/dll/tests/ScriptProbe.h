@@ -64,6 +64,12 @@ class ModelDouble : public Application {
     void commitStrings(bool broadcast) override { commits.push_back(broadcast); }
     void restoreDefaults() override { ++restored; }
     void setNotifySuspended(bool state) override { suspended = state; }
+    void setRegistry(const std::shared_ptr<ApplicationRegistry>& registry) override {
+        registries.push_back(registry);
+    }
+    void refresh(bool propagate, bool reload) override {
+        refreshes.push_back(std::make_pair(propagate, reload));
+    }
 
     struct Write {
         std::wstring name;
@@ -80,6 +86,8 @@ class ModelDouble : public Application {
     std::vector<bool> commits;
     int restored = 0;
     bool suspended = false;
+    std::vector<std::shared_ptr<ApplicationRegistry>> registries;
+    std::vector<std::pair<bool, bool>> refreshes;
 };
 
 }  // namespace guitest
