@@ -78,8 +78,8 @@ bool Screen::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return handled;
 }
 
-// Answers true as soon as the message counts as handled, so that an exception after that
-// point still answers true.
+// The screen's own branches first, then the derived screen's and the components' handling;
+// an exception leaves the message unhandled unless a handler had answered it before.
 bool Screen::dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
         case WM_DESTROY:
