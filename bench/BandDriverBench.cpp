@@ -63,13 +63,6 @@ DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
 int dl_out_putcharbitmap_run(DRIVERCTX*, DEVSTATE*, BANDINFO*, const DWORD*, DWORD) {
     return 0;
 }
-// The device-font tables; the pages name no font.
-const char* FontTransLookup(DEVSTATE*, const char*) {
-    return nullptr;
-}
-bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
-    return false;
-}
 // The glyph writers of the command module; no glyph is written here.
 int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
     return -1;
