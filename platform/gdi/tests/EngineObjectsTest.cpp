@@ -591,6 +591,43 @@ TEST(EngineFont, AFontKeepsItsGlyphsPastOtherRealisations) {
     EXPECT_EQ(std::memcmp(after, kept.data(), kept.size()), 0);
 }
 
+// Glyphs of one face at two sizes, asked for in turn, are each FreeType's own at their size:
+// the face keeps the size it was last given, and is given another one when a glyph needs it.
+TEST(EngineFont, GlyphsOfOneFaceAtTwoSizesInTurnHaveTheirOwnSize) {
+    auto small = realizeFont(arialOf(-40, FW_NORMAL, 0));
+    auto large = realizeFont(arialOf(-73, FW_NORMAL, 0));
+    ASSERT_TRUE(small && large);
+    FT_Library lib;
+    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+    FT_Face ft;
+    ASSERT_EQ(FT_New_Face(lib, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                          0, &ft),
+              0);
+    struct {
+        EngFont* font;
+        LONG pixels;
+        WCHAR code;
+    } turns[] = {{small.get(), 40, L'R'}, {large.get(), 73, L'S'}, {small.get(), 40, L'S'},
+                 {large.get(), 73, L'R'}, {large.get(), 73, L'a'}, {small.get(), 40, L'a'}};
+    for (const auto& t : turns) {
+        GLYPHBITS* gb = bitsOf(*t.font, t.code);
+        ASSERT_NE(gb, nullptr);
+        FT_Set_Char_Size(ft, 0, t.pixels * 64, 72, 72);
+        ASSERT_EQ(
+            FT_Load_Glyph(ft, t.font->glyphOf(t.code), FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO), 0);
+        ASSERT_EQ(FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO), 0);
+        const FT_Bitmap& bm = ft->glyph->bitmap;
+        ASSERT_EQ(gb->sizlBitmap.cx, LONG(bm.width)) << t.pixels << " " << char(t.code);
+        ASSERT_EQ(gb->sizlBitmap.cy, LONG(bm.rows)) << t.pixels << " " << char(t.code);
+        const size_t row = (bm.width + 7) / 8;
+        for (unsigned y = 0; y < bm.rows; ++y)
+            EXPECT_EQ(std::memcmp(gb->aj + y * row, bm.buffer + y * bm.pitch, row), 0)
+                << t.pixels << " " << char(t.code) << " row " << y;
+    }
+    FT_Done_Face(ft);
+    FT_Done_FreeType(lib);
+}
+
 TEST(EngineBitmaps, BottomUpGetDIBitsReversesRows) {
     struct {
         BITMAPINFOHEADER h;
