@@ -11,6 +11,7 @@ const WindowClass kCommonClasses[] = {
     {WC_TREEVIEWW, treeViewProc, 0},
     {WC_TABCONTROLW, tabControlProc, 0},
     {WC_LISTVIEWW, listViewProc, 0},
+    {UPDOWN_CLASSW, upDownProc, 0},
 };
 
 }  // namespace

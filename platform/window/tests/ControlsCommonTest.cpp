@@ -30,6 +30,8 @@ struct Heard {
     bool customDraw = false;                 // answer NM_CUSTOMDRAW as an old-style list does
     std::wstring tip;                        // the tip to answer LVN_GETINFOTIPW with
     int tipItem = -2;
+    std::vector<NMUPDOWN> deltas;              // UDN_DELTAPOS records
+    std::vector<std::pair<int, int>> scrolls;  // WM_VSCROLL code, position
 };
 Heard g_heard;
 
@@ -40,6 +42,8 @@ void remember(const NMHDR* hdr) {
         g_heard.tree = *reinterpret_cast<const NMTREEVIEWW*>(hdr);
     if (hdr->code == LVN_ITEMCHANGED)
         g_heard.changes.push_back(*reinterpret_cast<const NMLISTVIEW*>(hdr));
+    if (hdr->code == UDN_DELTAPOS)
+        g_heard.deltas.push_back(*reinterpret_cast<const NMUPDOWN*>(hdr));
     if (hdr->code == NM_CLICK || hdr->code == NM_DBLCLK)
         g_heard.activated = *reinterpret_cast<const NMITEMACTIVATE*>(hdr);
 }
@@ -65,9 +69,13 @@ void answerTip(NMHDR* hdr) {
         std::copy(g_heard.tip.c_str(), g_heard.tip.c_str() + g_heard.tip.size() + 1, tip->pszText);
 }
 
-INT_PTR CALLBACK listenProc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR CALLBACK listenProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG)
         return TRUE;
+    if (message == WM_VSCROLL) {
+        g_heard.scrolls.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
+        return TRUE;
+    }
     if (message != WM_NOTIFY)
         return FALSE;
     auto* hdr = reinterpret_cast<NMHDR*>(lParam);
@@ -590,6 +598,111 @@ TEST_F(ListViewTest, CustomDrawAnsweredThroughTheDialogResultColoursTheSelectedR
     ASSERT_TRUE(platform::testing::captureWindow(dialog_, first));
     ASSERT_TRUE(platform::testing::captureWindow(dialog_, second));
     EXPECT_EQ(first, second);
+}
+
+// ---- up-down ----
+
+class UpDownTest : public ControlsCommonTest {
+  protected:
+    void SetUp() override {
+        ControlsCommonTest::SetUp();
+        // As a spin box is made: the buddy first, then the control over the same rectangle.
+        buddy_ =
+            CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10,
+                            250, 100, 21, dialog_, reinterpret_cast<HMENU>(410), nullptr, nullptr);
+        upDown_ =
+            CreateWindowExW(WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY, UPDOWN_CLASSW, L"",
+                            WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_ARROWKEYS, 10,
+                            250, 100, 21, dialog_, reinterpret_cast<HMENU>(411), nullptr, nullptr);
+        ASSERT_NE(upDown_, nullptr);
+        EXPECT_EQ(SendMessageW(upDown_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy_), 0), 0);
+        SendMessageW(upDown_, UDM_SETRANGE32, WPARAM(-5), 5);
+        g_heard = Heard{};
+    }
+    RECT inDialog(HWND h) const {
+        RECT r{};
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+    int pos() const { return int(SendMessageW(upDown_, UDM_GETPOS32, 0, 0)); }
+    void clickUp() { platform::testing::click(upDown_, POINT{5, 2}); }
+    void clickDown() { platform::testing::click(upDown_, POINT{5, clientRectOf().bottom - 2}); }
+    RECT clientRectOf() const {
+        RECT r{};
+        GetClientRect(upDown_, &r);
+        return r;
+    }
+    HWND buddy_ = nullptr, upDown_ = nullptr;
+};
+
+TEST_F(UpDownTest, AlignRightSitsOnTheBuddysRightEdgeAndNarrowsIt) {
+    const RECT control = inDialog(upDown_), buddy = inDialog(buddy_);
+    EXPECT_EQ(control.right, 110);
+    EXPECT_EQ(control.right - control.left, 17 + 2 * 3);  // the arrows and the frame
+    EXPECT_EQ(buddy.left, 10);
+    EXPECT_EQ(buddy.right, control.left);
+    EXPECT_EQ(control.top, buddy.top);
+    EXPECT_EQ(control.bottom, buddy.bottom);
+    EXPECT_EQ(SendMessageW(upDown_, UDM_GETBUDDY, 0, 0), reinterpret_cast<LRESULT>(buddy_));
+}
+
+TEST_F(UpDownTest, DeltaPosAnsweredZeroMovesAndNonzeroKeeps) {
+    clickUp();
+    ASSERT_EQ(g_heard.deltas.size(), 1u);
+    EXPECT_EQ(g_heard.deltas[0].hdr.idFrom, 411u);
+    EXPECT_EQ(g_heard.deltas[0].iPos, 0);
+    EXPECT_EQ(g_heard.deltas[0].iDelta, 1);
+    EXPECT_EQ(pos(), 1);
+    const std::vector<std::pair<int, int>> reported = {{SB_THUMBPOSITION, 1}, {SB_ENDSCROLL, 1}};
+    EXPECT_EQ(g_heard.scrolls, reported);
+
+    g_heard.answers[int(UDN_DELTAPOS)] = 1;
+    clickDown();
+    EXPECT_EQ(g_heard.deltas.back().iDelta, -1);
+    EXPECT_EQ(pos(), 1);
+    EXPECT_EQ(g_heard.scrolls, reported);  // kept: nothing moved
+    g_heard.answers.clear();
+
+    // At the bound the parent is still asked; the position stays.
+    EXPECT_EQ(SendMessageW(upDown_, UDM_SETPOS32, 0, 9), 1);  // clamped, the old one answered
+    EXPECT_EQ(pos(), 5);
+    g_heard.deltas.clear();
+    clickUp();
+    ASSERT_EQ(g_heard.deltas.size(), 1u);
+    EXPECT_EQ(g_heard.deltas[0].iPos, 5);
+    EXPECT_EQ(pos(), 5);
+
+    // A reversed range: the up arrow still moves towards the high end, so it lowers.
+    SendMessageW(upDown_, UDM_SETRANGE32, 10, 0);
+    int low = 0, high = 0;
+    SendMessageW(upDown_, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                 reinterpret_cast<LPARAM>(&high));
+    EXPECT_EQ(low, 10);
+    EXPECT_EQ(high, 0);
+    clickUp();
+    EXPECT_EQ(g_heard.deltas.back().iDelta, -1);
+    EXPECT_EQ(pos(), 4);
+}
+
+TEST_F(UpDownTest, TheBuddysArrowKeysStepIt) {
+    platform::testing::click(buddy_);
+    platform::testing::pressKey(VK_UP);
+    platform::testing::pressKey(VK_UP);
+    platform::testing::pressKey(VK_DOWN);
+    ASSERT_EQ(g_heard.deltas.size(), 3u);
+    EXPECT_EQ(pos(), 1);
+    // Other keys still reach the edit.
+    platform::testing::typeText(L"7");
+    WCHAR text[8] = {};
+    GetWindowTextW(buddy_, text, 8);
+    EXPECT_STREQ(text, L"7");
+    // Destroyed, the control gives the buddy its own procedure back.
+    const LONG_PTR subclassed = GetWindowLongPtrW(buddy_, GWLP_WNDPROC);
+    DestroyWindow(upDown_);
+    EXPECT_NE(GetWindowLongPtrW(buddy_, GWLP_WNDPROC), subclassed);
+    platform::testing::pressKey(VK_UP);
+    EXPECT_EQ(g_heard.deltas.size(), 3u);
 }
 
 }  // namespace
