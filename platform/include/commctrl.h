@@ -219,6 +219,8 @@ constexpr int LVCFMT_CENTER = 0x2;
 
 constexpr UINT LVN_ITEMCHANGING = UINT(-100);
 constexpr UINT LVN_ITEMCHANGED = UINT(-101);
+constexpr UINT LVN_DELETEITEM = UINT(-103);
+constexpr UINT LVN_DELETEALLITEMS = UINT(-104);
 constexpr UINT LVN_GETINFOTIPW = UINT(-158);
 constexpr DWORD LVGIT_UNFOLDED = 0x1;
 
@@ -416,6 +418,8 @@ typedef struct tagNMTREEVIEWW {
 static_assert(sizeof(NMTREEVIEWW) == 152, "NMTREEVIEWW");
 
 // ---- "SysTabControl32" ----
+constexpr DWORD TCS_FOCUSNEVER = 0x8000;
+
 constexpr UINT TCM_FIRST = 0x1300;
 constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
 constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;

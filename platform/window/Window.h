@@ -92,6 +92,8 @@ RECT windowInRoot(HWND h);
 
 // Classes.
 const WindowClass* findClass(const std::wstring& name);
+// The common controls' classes (commctrl.h).
+const WindowClass* findCommonClass(const std::wstring& name);
 const WindowClass* dialogClass();
 bool isClass(HWND h, const wchar_t* name);
 
@@ -189,6 +191,12 @@ LRESULT CALLBACK editProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK listBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK comboBoxProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK scrollBarProc(HWND, UINT, WPARAM, LPARAM);
+// The common controls (commctrl.h).
+LRESULT CALLBACK upDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK comboBoxExProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK listViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK treeViewProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK tabControlProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK dialogProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK desktopProc(HWND, UINT, WPARAM, LPARAM);
 

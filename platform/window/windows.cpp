@@ -257,7 +257,7 @@ const WindowClass* findClass(const std::wstring& name) {
     for (const WindowClass& c : kClasses)
         if (equalsNoCase(name, c.name))
             return &c;
-    return nullptr;
+    return findCommonClass(name);
 }
 
 const WindowClass* dialogClass() {
