@@ -281,7 +281,7 @@ void OptionTreePage::show(size_t index) {
 
 void OptionTreePage::makeListControl(const OPTITEM& item, const OPTTYPE& t, RECT r) {
     r.bottom += 100;
-    HWND box = makeChild(page_, L"ComboBox", L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+    HWND box = makeChild(page_, L"ComboBox", L"", WS_TABSTOP | CBS_DROPDOWNLIST,
                          kValueId, units(r));
     for (WORD i = 0; i < t.Count; ++i) {
         const OPTPARAM& p = t.pOptParam[i];

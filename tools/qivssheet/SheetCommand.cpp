@@ -1,7 +1,6 @@
 #include "tools/qivssheet/SheetCommand.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -72,47 +71,10 @@ HWND childOfClass(HWND page, const wchar_t* cls) {
     return search.found;
 }
 
-std::wstring treeItemText(HWND tree, HTREEITEM item) {
-    wchar_t text[256] = {};
-    TVITEMW tv{};
-    tv.mask = TVIF_TEXT;
-    tv.hItem = item;
-    tv.pszText = text;
-    tv.cchTextMax = 256;
-    SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-    return text;
-}
-
-// The item shown as "LABEL" or "LABEL: value", depth first.
-HTREEITEM findTreeItem(HWND tree, HTREEITEM item, const std::wstring& label) {
-    for (; item; item = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT,
-                                                                 reinterpret_cast<LPARAM>(item)))) {
-        const std::wstring text = treeItemText(tree, item);
-        if (text == label || text.compare(0, label.size() + 1, label + L":") == 0)
-            return item;
-        auto child = reinterpret_cast<HTREEITEM>(
-            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)));
-        if (HTREEITEM found = findTreeItem(tree, child, label))
-            return found;
-    }
-    return nullptr;
-}
-
-// On an option-tree page a label names a tree item: a click on it shows its control.
+// On an option-tree page a label names a tree row: a click on it shows its control.
 bool showTreeItem(HWND page, const std::wstring& label) {
     HWND tree = childOfClass(page, WC_TREEVIEWW);
-    if (!tree)
-        return false;
-    auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    HTREEITEM item = findTreeItem(tree, root, label);
-    if (!item)
-        return false;
-    RECT r{};  // holds the item on the way in
-    std::memcpy(&r, &item, sizeof item);
-    if (!SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)))
-        return false;
-    platform::testing::click(tree, POINT{r.left + 2, (r.top + r.bottom) / 2});
-    return true;
+    return tree && platform::testing::clickTreeRow(tree, label);
 }
 
 HWND controlOf(Run& run, HWND sheet, const Change& change) {

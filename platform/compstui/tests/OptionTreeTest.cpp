@@ -2,7 +2,6 @@
 // item, and the caller's callback on choosing, stepping, typing and OK.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -144,36 +143,8 @@ std::vector<std::wstring> treeTexts(HWND tree) {
     return texts;
 }
 
-// A click on the tree's row that starts with the text.
-void clickRow(HWND sheet, const std::wstring& start) {
-    HWND tree = treeOf(sheet);
-    std::vector<HTREEITEM> todo{
-        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
-    while (!todo.empty()) {
-        HTREEITEM item = todo.back();
-        todo.pop_back();
-        if (!item)
-            continue;
-        wchar_t text[128] = {};
-        TVITEMW tv{};
-        tv.mask = TVIF_TEXT;
-        tv.hItem = item;
-        tv.pszText = text;
-        tv.cchTextMax = 128;
-        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-        if (std::wstring(text).rfind(start, 0) == 0) {
-            RECT r{};
-            std::memcpy(&r, &item, sizeof item);
-            ASSERT_TRUE(SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)));
-            platform::testing::click(tree, POINT{r.left + 2, (r.top + r.bottom) / 2});
-            return;
-        }
-        todo.push_back(reinterpret_cast<HTREEITEM>(
-            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))));
-        todo.push_back(reinterpret_cast<HTREEITEM>(
-            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
-    }
-    FAIL() << "no row " << std::string(start.begin(), start.end());
+void clickRow(HWND sheet, const std::wstring& label) {
+    EXPECT_TRUE(platform::testing::clickTreeRow(treeOf(sheet), label));
 }
 
 HWND valueControl(HWND sheet, const wchar_t* label) {
