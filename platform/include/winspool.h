@@ -376,7 +376,8 @@ BOOL OpenPrinterA(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defau
 // Level 2 with command 0 changes the printer's port, driver, texts, print processor, data type
 // and numbers; its name stays, as does its DEVMODE when the record carries none. Level 8
 // (command 0) replaces the printer's default DEVMODE, which level 2 answers; level 7 with
-// DSPRINT_UPDATE is accepted and publishes nothing, as there is no directory. The handle needs
+// DSPRINT_UPDATE is accepted and publishes nothing, as there is no directory (its fault point
+// "PublishPrinter", subject the printer's name, counts the updates). The handle needs
 // PRINTER_ACCESS_ADMINISTER.
 BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
