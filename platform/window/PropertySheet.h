@@ -19,6 +19,9 @@ struct SheetPage {
     size_t templateSize = 0;
 
     PROPSHEETPAGEW& page() { return *reinterpret_cast<PROPSHEETPAGEW*>(record.data()); }
+    const PROPSHEETPAGEW& page() const {
+        return *reinterpret_cast<const PROPSHEETPAGEW*>(record.data());
+    }
 };
 
 // The page behind a handle, null when the handle is no live page.

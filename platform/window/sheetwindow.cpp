@@ -66,10 +66,35 @@ void forgetPageWindow(HWND h) {
     p.pages.erase(h);
 }
 
+// A page made with PSP_USEFUSIONCONTEXT runs inside its activation context.
+class PageContext {
+  public:
+    explicit PageContext(const SheetPage& page) {
+        const PROPSHEETPAGEW& record = page.page();
+        if ((record.dwFlags & PSP_USEFUSIONCONTEXT) && record.hActCtx &&
+            record.hActCtx != INVALID_HANDLE_VALUE)
+            active_ = ActivateActCtx(record.hActCtx, &cookie_) != FALSE;
+    }
+    ~PageContext() {
+        if (active_)
+            DeactivateActCtx(0, cookie_);
+    }
+    PageContext(const PageContext&) = delete;
+    PageContext& operator=(const PageContext&) = delete;
+
+  private:
+    ULONG_PTR cookie_ = 0;
+    bool active_ = false;
+};
+
 INT_PTR CALLBACK pageProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
     SheetPage* page = pageOfWindow(h);
     DLGPROC proc = page ? page->page().pfnDlgProc : nullptr;
-    const INT_PTR answer = proc ? proc(h, message, wParam, lParam) : FALSE;
+    INT_PTR answer = FALSE;
+    if (proc) {
+        PageContext context(*page);
+        answer = proc(h, message, wParam, lParam);
+    }
     if (message == WM_NCDESTROY)
         forgetPageWindow(h);
     return answer;
@@ -150,7 +175,7 @@ RECT pixels(const Sheet& s, RECT units) {
 
 // A tab's text: the page's own title, else its template's caption.
 std::wstring titleOf(const SheetPage& page) {
-    const PROPSHEETPAGEW& record = const_cast<SheetPage&>(page).page();
+    const PROPSHEETPAGEW& record = page.page();
     if ((record.dwFlags & PSP_USETITLE) && record.pszTitle && !IS_INTRESOURCE(record.pszTitle))
         return record.pszTitle;
     DialogTemplate t;
@@ -178,6 +203,7 @@ void createTabs(Sheet& s) {
 
 bool createPageWindow(Sheet& s, PageSlot& slot) {
     PROPSHEETPAGEW& record = slot.page->page();
+    PageContext context(*slot.page);
     t_creating = slot.page;
     slot.window = createDialog(record.hInstance, slot.page->templateData, s.window, &pageProc,
                                reinterpret_cast<LPARAM>(&record), slot.page->templateSize, true);

@@ -9,6 +9,7 @@
 
 #include <compstui.h>
 #include <prsht.h>
+#include <shlwapi.h>
 #include <windows.h>
 
 #include "platform/core/root.h"
@@ -30,6 +31,18 @@ HMODULE sheetDriver() {
     return module;
 }
 
+// The major version of the common controls as a page asks for it: by name.
+DWORD commonControlsMajor() {
+    HMODULE comctl32 = LoadLibraryW(L"comctl32.dll");
+    auto getVersion = reinterpret_cast<DLLGETVERSIONPROC>(
+        reinterpret_cast<void*>(GetProcAddress(comctl32, "DllGetVersion")));
+    DLLVERSIONINFO info{};
+    info.cbSize = sizeof info;
+    const HRESULT hr = getVersion ? getVersion(&info) : E_FAIL;
+    FreeLibrary(comctl32);
+    return hr == S_OK ? info.dwMajorVersion : 0;
+}
+
 // What a test sheet's pages heard, in order: page index and notification code.
 struct Heard {
     int page;
@@ -44,11 +57,13 @@ struct Plan {
     LONG_PTR firstPageLeaves = 0;  // PSN_KILLACTIVE answer of page 0
     bool failStart = false;
     bool helpOnFirst = false;
+    HANDLE firstPageContext = nullptr;  // page 0 runs in it (PSP_USEFUSIONCONTEXT)
     const wchar_t* title = nullptr;
     std::vector<Heard> heard;
     std::vector<LONG_PTR> added;
     std::vector<HWND> windows;
     std::vector<LPARAM> initParams;
+    std::vector<DWORD> initVersions;  // the common controls' major version at WM_INITDIALOG
     int destroyed = 0;
 };
 Plan* g_plan = nullptr;
@@ -59,6 +74,7 @@ INT_PTR CALLBACK recordingPage(HWND page, UINT message, WPARAM, LPARAM lParam) {
         SetWindowLongPtrW(page, GWLP_USERDATA, record->lParam);
         g_plan->windows[size_t(record->lParam)] = page;
         g_plan->initParams.push_back(lParam);
+        g_plan->initVersions.push_back(commonControlsMajor());
         return TRUE;
     }
     if (message != WM_NOTIFY)
@@ -85,6 +101,10 @@ LONG CALLBACK planSheet(PPROPSHEETUI_INFO info, LPARAM) {
                 record.dwSize = sizeof record;
                 std::wstring title = L"Page " + std::to_wstring(i + 1);
                 record.dwFlags = PSP_USETITLE | (plan.helpOnFirst && i == 0 ? PSP_HASHELP : 0);
+                if (i == 0 && plan.firstPageContext) {
+                    record.dwFlags |= PSP_USEFUSIONCONTEXT;
+                    record.hActCtx = plan.firstPageContext;
+                }
                 record.hInstance = sheetDriver();
                 record.pszTemplate = L"sheetpage";
                 record.pszTitle = title.c_str();
@@ -258,6 +278,29 @@ TEST(PropertySheet, HelpIsOfferedForPagesWithHelp) {
     Plan without;
     addStep(checkStep([](HWND sheet) { EXPECT_EQ(GetDlgItem(sheet, IDHELP), nullptr); }));
     runPlan(without);
+}
+
+TEST(PropertySheet, APageWithAFusionContextRunsInIt) {
+    ACTCTXW request{};
+    request.cbSize = sizeof request;
+    request.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+    const std::wstring source = platform::toWindowsPath(QIVS_SHEET_DRIVER);
+    request.lpSource = source.c_str();
+    request.lpResourceName = MAKEINTRESOURCEW(2);
+    Plan plan;
+    plan.firstPageContext = CreateActCtxW(&request);
+    ASSERT_NE(plan.firstPageContext, INVALID_HANDLE_VALUE);
+    DWORD whileShown = 0;
+    addStep(checkStep([&whileShown](HWND sheet) {
+        SendMessageW(sheet, PSM_SETCURSEL, 1, 0);
+        whileShown = commonControlsMajor();
+    }));
+    addStep(clickStep(byId(IDOK)));
+    runPlan(plan);
+    EXPECT_EQ(plan.initVersions, (std::vector<DWORD>{6, 5}));
+    EXPECT_EQ(whileShown, 5u);  // the sheet itself runs outside the page's context
+    EXPECT_EQ(commonControlsMajor(), 5u);
+    ReleaseActCtx(plan.firstPageContext);
 }
 
 TEST(PropertySheet, AStartThatFailsShowsNothing) {
