@@ -92,6 +92,10 @@ RECT windowInRoot(HWND h);
 
 // Classes.
 const WindowClass* findClass(const std::wstring& name);
+// The common controls' classes (commctrl.h).
+const WindowClass* findCommonClass(const std::wstring& name);
+// Adds a class of the system's own; cls lives as long as the process (a static of its unit).
+void registerBuiltInClass(const WindowClass& cls);
 const WindowClass* dialogClass();
 bool isClass(HWND h, const wchar_t* name);
 
@@ -164,7 +168,9 @@ bool isDialog(HWND h);
 void dialogKey(HWND dialog, HWND focus, UINT vk, bool& handled);
 HWND nextTabStop(HWND dialog, HWND from, bool backward);
 HWND dialogOf(HWND control);
-HWND createDialog(HINSTANCE instance, const void* tmpl, HWND owner, DLGPROC proc, LPARAM param);
+// asPage: a property page, made as a child control of its sheet whatever its template says.
+HWND createDialog(HINSTANCE instance, const void* tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                  size_t size = 0, bool asPage = false);
 bool dialogEnded(HWND dialog, INT_PTR& result);
 void rememberFocus(HWND dialog, HWND control);
 
