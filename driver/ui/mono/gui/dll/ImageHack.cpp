@@ -11,6 +11,7 @@
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/Utf16.h"
 #include "driver/ui/mono/gui/dll/BoundLibrary.h"
+#include "driver/ui/mono/gui/dll/ThisModule.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ const MessageBoxProc g_systemMessageBox = systemMessageBox();
 std::map<std::wstring, ImageHack::HookRecord>& hookTable() {
     static auto* table = new std::map<std::wstring, ImageHack::HookRecord>;
     return *table;
-}
-
-// The module this code is linked into.
-HMODULE thisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(
-        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCWSTR>(&hookTable), &module);
-    return module;
 }
 
 std::wstring functionKey(const BYTE* base, const IMAGE_THUNK_DATA64& lookup) {

@@ -7,6 +7,7 @@
 #include "common/script/Command.h"
 #include "driver/ui/mono/gui/dll/DialogUnits.h"
 #include "driver/ui/mono/gui/dll/Screen.h"
+#include "driver/ui/mono/gui/dll/ThisModule.h"
 
 namespace {
 
@@ -20,15 +21,6 @@ struct WheelHooks {
 WheelHooks& wheelHooks() {
     static auto* hooks = new WheelHooks;
     return *hooks;
-}
-
-// The module this code is linked into.
-HMODULE thisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(
-        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCWSTR>(&wheelHooks), &module);
-    return module;
 }
 
 HHOOK threadHook() {

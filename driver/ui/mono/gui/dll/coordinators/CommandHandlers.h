@@ -22,33 +22,23 @@
 #include "driver/ui/mono/gui/dll/coordinators/FunctionCall.h"
 #include "driver/ui/mono/gui/dll/coordinators/MemberCommand.h"
 
-template <class T>
-class FunctionCall2Handler : public CommandHandler {
+// The handler of a plain-function call: Call is FunctionCall1<T> or FunctionCall2<T>.
+template <class Call>
+class FunctionCallHandler : public CommandHandler {
   public:
-    explicit FunctionCall2Handler(typename FunctionCall2<T>::Function function)
-        : function_(function) {}
+    explicit FunctionCallHandler(typename Call::Function function) : function_(function) {}
     std::shared_ptr<Command> makeCommand(const std::shared_ptr<void>& target) override {
-        return makeMemberCommand(target,
-                                 makeSharedChecked<MemberCall>(new FunctionCall2<T>(function_)));
+        return makeMemberCommand(target, makeSharedChecked<MemberCall>(new Call(function_)));
     }
 
   private:
-    typename FunctionCall2<T>::Function function_;
+    typename Call::Function function_;
 };
 
 template <class T>
-class FunctionCall1Handler : public CommandHandler {
-  public:
-    explicit FunctionCall1Handler(typename FunctionCall1<T>::Function function)
-        : function_(function) {}
-    std::shared_ptr<Command> makeCommand(const std::shared_ptr<void>& target) override {
-        return makeMemberCommand(target,
-                                 makeSharedChecked<MemberCall>(new FunctionCall1<T>(function_)));
-    }
-
-  private:
-    typename FunctionCall1<T>::Function function_;
-};
+using FunctionCall2Handler = FunctionCallHandler<FunctionCall2<T>>;
+template <class T>
+using FunctionCall1Handler = FunctionCallHandler<FunctionCall1<T>>;
 
 template <class T>
 class MethodCallHandler : public CommandHandler {
@@ -80,37 +70,38 @@ std::weak_ptr<void> coordinatorOf(const std::shared_ptr<void>& target,
 
 }  // namespace commandhandler
 
-template <class C>
-class CoordinatorCallHandler : public CommandHandler {
+// The handler of a call of the target component's coordinator: Call is MethodCall<C> or
+// ReportingMethodCall<C>.
+template <class C, class Call>
+class CoordinatorHandler : public CommandHandler {
   public:
-    template <class Member>
-    CoordinatorCallHandler(Member C::*member, std::wstring typeName)
-        : member_(membercall::bind<C>(member)), typeName_(std::move(typeName)) {}
+    CoordinatorHandler(typename Call::Member member, std::wstring typeName)
+        : member_(std::move(member)), typeName_(std::move(typeName)) {}
     std::shared_ptr<Command> makeCommand(const std::shared_ptr<void>& target) override {
         return makeMemberCommand(commandhandler::coordinatorOf<C>(target, typeName_),
-                                 makeSharedChecked<MemberCall>(new MethodCall<C>(member_)));
+                                 makeSharedChecked<MemberCall>(new Call(member_)));
     }
 
   private:
-    typename MethodCall<C>::Member member_;
+    typename Call::Member member_;
     std::wstring typeName_;
+};
+
+template <class C>
+class CoordinatorCallHandler : public CoordinatorHandler<C, MethodCall<C>> {
+  public:
+    template <class Member>
+    CoordinatorCallHandler(Member C::*member, std::wstring typeName)
+        : CoordinatorHandler<C, MethodCall<C>>(membercall::bind<C>(member), std::move(typeName)) {}
 };
 
 // As CoordinatorCallHandler, with a call that reports the member's own bool: false ends the
 // command chain.
 template <class C>
-class ReportingCoordinatorCallHandler : public CommandHandler {
+class ReportingCoordinatorCallHandler : public CoordinatorHandler<C, ReportingMethodCall<C>> {
   public:
     template <class Member>
     ReportingCoordinatorCallHandler(Member C::*member, std::wstring typeName)
-        : member_(membercall::report<C>(member)), typeName_(std::move(typeName)) {}
-    std::shared_ptr<Command> makeCommand(const std::shared_ptr<void>& target) override {
-        return makeMemberCommand(
-            commandhandler::coordinatorOf<C>(target, typeName_),
-            makeSharedChecked<MemberCall>(new ReportingMethodCall<C>(member_)));
-    }
-
-  private:
-    typename ReportingMethodCall<C>::Member member_;
-    std::wstring typeName_;
+        : CoordinatorHandler<C, ReportingMethodCall<C>>(membercall::report<C>(member),
+                                                        std::move(typeName)) {}
 };

@@ -81,7 +81,7 @@ class TestPage : public PropertyPage {
         : PropertyPage(name, environment, module, host), journal_(journal) {}
     bool handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                        LRESULT& result) override {
-        if (message == WM_INITDIALOG) {
+        if (message == WM_INITDIALOG && lParam != 0) {
             const auto* record = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
             journal_.push_back(L"init " + name + L" " + record->pszTemplate);
         }
@@ -256,6 +256,10 @@ TEST_F(PropertyPages, NotificationsBecomeTheScreensOperations) {
     addStep(checkStep([&](HWND sheet) {
         HWND window = currentPage(sheet);
         ASSERT_EQ(Screen::of(window), basic.get());
+        EXPECT_EQ(host->getPageCount(), 1);
+        // A page is counted once however often it is started.
+        LRESULT started = 0;
+        basic->handleMessage(window, WM_INITDIALOG, 0, 0, started);
         EXPECT_EQ(host->getPageCount(), 1);
         for (const Case& c : cases) {
             journal.clear();
