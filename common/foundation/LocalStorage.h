@@ -59,6 +59,13 @@ class LocalStorage {
     std::vector<std::wstring> getStringList(const std::wstring& folder, const std::wstring& name,
                                             const std::wstring& path,
                                             const JsonPath::Args& args = {});
+    // The member names of the object at the path; none when it is no object.
+    std::vector<std::wstring> getMemberNames(const std::wstring& folder, const std::wstring& name,
+                                             const std::wstring& path,
+                                             const JsonPath::Args& args = {});
+    // Deletes a folder of the user's storage ("a/b" or "a\b") with everything in it, as
+    // deleteTree does; true when the folder itself is gone.
+    bool removeFolder(const std::wstring& folder);
 
     std::shared_ptr<ReadOnly> getReadOnly() const { return readOnly_; }
 
