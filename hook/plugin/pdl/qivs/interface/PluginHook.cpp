@@ -9,7 +9,11 @@
 #include "common/foundation/ModuleIni.h"
 #include "common/foundation/RegistryAccess.h"
 #include "common/include/HostBlocks.h"
+#include "hook/plugin/pdl/qivs/interface/ImageWatermarkStore.h"
 #include "hook/plugin/pdl/qivs/interface/ListDialogController.h"
+#include "hook/plugin/pdl/qivs/interface/ManagedColorProfileStore.h"
+#include "hook/plugin/pdl/qivs/interface/OverlayWatermarkStore.h"
+#include "hook/plugin/pdl/qivs/interface/WatermarkStore.h"
 
 PluginHook::PluginHook(void* hostValue, HMODULE hostInstance, PrinterHandle* printer, int32_t mode,
                        int32_t builderNumber)
@@ -80,7 +84,7 @@ bool PluginHook::isInitialized() const {
     return initialized_;
 }
 
-bool PluginHook::buildEnvironment(LangDB*, PaperDB*, const std::shared_ptr<HostCallbacks>&) {
+bool PluginHook::buildEnvironment(LangDB* langDB, PaperDB*, const std::shared_ptr<HostCallbacks>&) {
     try {
         auto* lock = static_cast<CriticalSectionLock*>(hostValue_);
         driverInfo_.reset(DriverInfo::create(lock, hostInstance_, printer_));
@@ -93,7 +97,10 @@ bool PluginHook::buildEnvironment(LangDB*, PaperDB*, const std::shared_ptr<HostC
         const std::wstring printerFolder = getPrinterDirectoryName(printer_, lock);
         localStorage_.reset(LocalStorage::create(driverInfo_->getDriverName(), printerFolder,
                                                  archive, names, L"cfz"));
-        // The entry stores join here as they come.
+        watermarkStore_ = WatermarkStore::create(localStorage_, langDB);
+        imageWatermarkStore_ = ImageWatermarkStore::create(localStorage_, langDB);
+        overlayStore_ = OverlayWatermarkStore::create(localStorage_, langDB);
+        colorProfileStore_ = ManagedColorProfileStore::create(localStorage_, langDB);
         return true;
     } catch (...) {
         return false;
