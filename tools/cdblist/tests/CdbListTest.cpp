@@ -111,6 +111,18 @@ TEST(CdbListTest, ListsTheSamplePrintersFeaturesAsItsUserReadsThem) {
          {"  Staple [staple]: *Off [off], Top Left [topleft], Top Right [topright], 2 at Left "
           "[dualleft], 2 at Top [dualtop], 2 at Right [dualright], Saddle Stitch (Center) "
           "[saddle]"}},
+        {"the hook plug-in's watermark switch with the host settings that force it off",
+         {"  Watermark [pwmk_print]: *Off [off], On [on]",
+          "    limited while Job Type [jobtype] is saveoverlaydata",
+          "    limited while Copy Prevention Pattern [pdcc_print] is not Off [off]",
+          "    limited while Poster [poster] is not Off [off]"}},
+        {"the watermarks of the plug-in's factory list",
+         {"  Watermark Name [pwmk_namelist]: *Confidential, Draft",
+          "    not available while Watermark [pwmk_print] is Off [off]"}},
+        {"the plug-in's header and footer layouts",
+         {"  Page Number Layout [phf_pagenumber_format]: 1 [p_only], - 1 - [hyphen], P.1 "
+          "[p_dot], *None [none]",
+          "    not available while Print Page Number [phf_pagenumber_print] is Off [off]"}},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(has(features, c.lines[0])) << c.what << ":\n" << text(features);

@@ -9,6 +9,8 @@
 #include "common/foundation/ModuleIni.h"
 #include "common/foundation/RegistryAccess.h"
 #include "common/include/HostBlocks.h"
+#include "hook/plugin/pdl/qivs/interface/FeatureBuilders.h"
+#include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 #include "hook/plugin/pdl/qivs/interface/ImageWatermarkStore.h"
 #include "hook/plugin/pdl/qivs/interface/ListDialogController.h"
 #include "hook/plugin/pdl/qivs/interface/ManagedColorProfileStore.h"
@@ -95,22 +97,37 @@ bool PluginHook::buildEnvironment(LangDB* langDB, PaperDB*, const std::shared_pt
         const std::wstring archive =
             ModuleIni::getDataFilePath(hostInstance_, DataFileKind::archive);
         const std::wstring printerFolder = getPrinterDirectoryName(printer_, lock);
-        localStorage_.reset(LocalStorage::create(driverInfo_->getDriverName(), printerFolder,
-                                                 archive, names, L"cfz"));
-        watermarkStore_ = WatermarkStore::create(localStorage_, langDB);
-        imageWatermarkStore_ = ImageWatermarkStore::create(localStorage_, langDB);
-        overlayStore_ = OverlayWatermarkStore::create(localStorage_, langDB);
-        colorProfileStore_ = ManagedColorProfileStore::create(localStorage_, langDB);
+        createStores(std::shared_ptr<LocalStorage>(LocalStorage::create(
+                         driverInfo_->getDriverName(), printerFolder, archive, names, L"cfz")),
+                     langDB);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-std::shared_ptr<FeatureSet> PluginHook::buildFeatureSet(PaperDB*, LangDB*,
+void PluginHook::createStores(const std::shared_ptr<LocalStorage>& storage, LangDB* langDB) {
+    localStorage_ = storage;
+    watermarkStore_ = WatermarkStore::create(localStorage_, langDB);
+    imageWatermarkStore_ = ImageWatermarkStore::create(localStorage_, langDB);
+    overlayStore_ = OverlayWatermarkStore::create(localStorage_, langDB);
+    colorProfileStore_ = ManagedColorProfileStore::create(localStorage_, langDB);
+}
+
+std::shared_ptr<FeatureSet> PluginHook::buildFeatureSet(PaperDB* paperDB, LangDB*,
                                                         const std::shared_ptr<HostCallbacks>&) {
-    // No feature group is built yet: a hook without features has no feature set.
-    return nullptr;
+    try {
+        FeatureList features;
+        auto append = [&features](FeatureList group) {
+            features.insert(features.end(), group.begin(), group.end());
+        };
+        append(
+            makeTextWatermarkFeatures(watermarkStore_, paperDB, printer_, mode_, builderNumber_));
+        append(makeHeaderFooterFeatures(paperDB, printer_, mode_, builderNumber_));
+        return FeatureSet::create(std::move(features));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 int32_t PluginHook::modeOfFlags(DWORD flags) {

@@ -79,6 +79,10 @@ class PluginHook {
     // The mode of a driver context's flags: bit 0 gives 2, else bit 3 gives 1, else 0.
     static int32_t modeOfFlags(DWORD flags);
 
+  protected:
+    // The local storage and the four entry stores over it, in their order.
+    void createStores(const std::shared_ptr<LocalStorage>& storage, LangDB* langDB);
+
   private:
     void* hostValue_;
     HMODULE hostInstance_;
