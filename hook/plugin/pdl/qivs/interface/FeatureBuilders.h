@@ -24,6 +24,19 @@ class WatermarkStore;
 FeatureList makeTextWatermarkFeatures(const std::shared_ptr<WatermarkStore>& store,
                                       PaperDB* paperDB, PrinterHandle* printer, int32_t mode,
                                       int32_t builderNumber);
+FeatureList makeImageWatermarkFeatures(const std::shared_ptr<ImageWatermarkStore>& store,
+                                       PaperDB* paperDB, PrinterHandle* printer, int32_t mode);
+FeatureList makeOverlayWatermarkFeatures(const std::shared_ptr<OverlayWatermarkStore>& store,
+                                         PaperDB* paperDB, PrinterHandle* printer, int32_t mode);
+FeatureList makeCopyPreventionPatternFeatures(PaperDB* paperDB, PrinterHandle* printer,
+                                              int32_t mode,
+                                              const std::shared_ptr<HostCallbacks>& callbacks,
+                                              int32_t builderNumber);
+FeatureList makeCopyGuardFeatures(PaperDB* paperDB, PrinterHandle* printer, int32_t mode,
+                                  int32_t builderNumber);
+FeatureList makeColorProfileFeatures(const std::shared_ptr<ManagedColorProfileStore>& store,
+                                     PaperDB* paperDB, LangDB* langDB, PrinterHandle* printer,
+                                     int32_t mode);
 FeatureList makeHeaderFooterFeatures(PaperDB* paperDB, PrinterHandle* printer, int32_t mode,
                                      int32_t builderNumber);
 
@@ -49,5 +62,54 @@ std::shared_ptr<FeatureDefinition> makeDefinition(const std::wstring& name,
 
 // The selected entry's value under the name; empty without a store or such a value.
 std::wstring entryValue(const std::shared_ptr<EntryStore>& store, const std::wstring& name);
+
+// A range's minimum and maximum (0 decimals), or a string's length limits.
+void setLimits(FeatureDefinition& definition, const std::wstring& minimum,
+               const std::wstring& maximum);
+
+// A pattern font's default and choices by the mode: in mode 1 the language's default face
+// and the screen's faces, in mode 0 neither; mode 2 leaves them as they are.
+void patternFontChoices(int32_t mode, std::wstring& defaultValue,
+                        std::vector<std::wstring>& choices);
+
+// One entry-backed setting of a group with a store: its table row.
+struct SettingRow {
+    std::wstring name;
+    std::wstring kind;  // "pickone", "range" or "string"
+    std::wstring defaultValue;
+    int32_t order;
+    std::vector<std::wstring> choices;
+    std::wstring minimum;  // limits of a range or a string
+    std::wstring maximum;
+    std::vector<ConditionRow> conditions;
+};
+
+// The setting with the selected entry's value.
+std::shared_ptr<PluginFeature> makeEntrySetting(const SettingRow& row,
+                                                const std::shared_ptr<EntryStore>& store);
+
+// The four features every group with named entries opens with, for the prefix ("pwmk"):
+// the edit button, reported while the switch is off (forcing the value given), the print
+// switch, the name list and the name string.
+std::shared_ptr<PluginFeature> makeEditButton(const std::wstring& prefix, int32_t order,
+                                              const std::wstring& forced,
+                                              const std::shared_ptr<EntryStore>& store);
+std::shared_ptr<PluginFeature> makePrintSwitch(const std::wstring& prefix, int32_t order,
+                                               const std::vector<ConditionRow>& conditions,
+                                               const std::shared_ptr<EntryStore>& store);
+std::shared_ptr<PluginFeature> makeNameList(const std::wstring& prefix, int32_t order,
+                                            const std::shared_ptr<EntryStore>& store);
+std::shared_ptr<PluginFeature> makeNameString(const std::wstring& prefix, int32_t order,
+                                              const std::wstring& minimumLength,
+                                              const std::wstring& maximumLength,
+                                              const std::shared_ptr<EntryStore>& store);
+
+// The conditions that switch every watermark off: the host's overlay job, a copy-prevention
+// pattern ("!=" "off" or "==" "on") and a poster.
+std::vector<ConditionRow> watermarkOffConditions(const std::wstring& patternOp,
+                                                 const std::wstring& patternValue);
+
+extern const std::vector<std::wstring> kSwitchChoices;
+extern const std::vector<std::wstring> kPositionChoices;
 
 }  // namespace features

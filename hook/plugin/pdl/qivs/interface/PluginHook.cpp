@@ -114,15 +114,22 @@ void PluginHook::createStores(const std::shared_ptr<LocalStorage>& storage, Lang
     colorProfileStore_ = ManagedColorProfileStore::create(localStorage_, langDB);
 }
 
-std::shared_ptr<FeatureSet> PluginHook::buildFeatureSet(PaperDB* paperDB, LangDB*,
-                                                        const std::shared_ptr<HostCallbacks>&) {
+std::shared_ptr<FeatureSet> PluginHook::buildFeatureSet(
+    PaperDB* paperDB, LangDB* langDB, const std::shared_ptr<HostCallbacks>& callbacks) {
     try {
         FeatureList features;
         auto append = [&features](FeatureList group) {
             features.insert(features.end(), group.begin(), group.end());
         };
+        // The order of the groups is the order in which the host receives the features.
         append(
             makeTextWatermarkFeatures(watermarkStore_, paperDB, printer_, mode_, builderNumber_));
+        append(makeImageWatermarkFeatures(imageWatermarkStore_, paperDB, printer_, mode_));
+        append(makeOverlayWatermarkFeatures(overlayStore_, paperDB, printer_, mode_));
+        append(
+            makeCopyPreventionPatternFeatures(paperDB, printer_, mode_, callbacks, builderNumber_));
+        append(makeCopyGuardFeatures(paperDB, printer_, mode_, builderNumber_));
+        append(makeColorProfileFeatures(colorProfileStore_, paperDB, langDB, printer_, mode_));
         append(makeHeaderFooterFeatures(paperDB, printer_, mode_, builderNumber_));
         return FeatureSet::create(std::move(features));
     } catch (...) {

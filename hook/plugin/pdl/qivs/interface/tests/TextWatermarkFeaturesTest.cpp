@@ -47,14 +47,28 @@ TEST_F(TextWatermarkFeaturesTest, TheFeaturesComeInTheGroupsOrder) {
         orders.push_back(i->priority);
     }
     event<HookEvent107>(107)(hook_.get(), info);
-    ASSERT_EQ(names.size(), 23u);
-    EXPECT_EQ(std::vector<std::wstring>(names.begin(), names.begin() + 4),
-              (std::vector<std::wstring>{L"pwmk_editbtn", L"pwmk_print", L"pwmk_namelist",
-                                         L"pwmk_namestring"}));
+    // The groups in the hook's order, each feature once: text watermark, image watermark,
+    // overlay, copy prevention, copy guard, colour profile, header and footer.
+    std::vector<std::pair<std::wstring, size_t>> groups;
+    for (const std::wstring& name : names) {
+        const std::wstring group =
+            name.substr(0, name.find(L'_', name.rfind(L"pdcc_", 0) == 0 ? 5 : 0));
+        if (groups.empty() || groups.back().first != group)
+            groups.push_back({group, 0});
+        ++groups.back().second;
+    }
+    EXPECT_EQ(groups,
+              (std::vector<std::pair<std::wstring, size_t>>{{L"pwmk", 19},
+                                                            {L"piw", 11},
+                                                            {L"pow", 7},
+                                                            {L"pdcc_preventioncopypattern", 5},
+                                                            {L"pdcc_copyguard", 3},
+                                                            {L"pcp", 14},
+                                                            {L"phf", 4}}));
     EXPECT_EQ(std::vector<int32_t>(orders.begin(), orders.begin() + 4),
               (std::vector<int32_t>{1410, 1400, 1410, 1420}));
     EXPECT_EQ(names[18], L"pwmk_renderfontstyle");
-    EXPECT_EQ(std::vector<std::wstring>(names.begin() + 19, names.end()),
+    EXPECT_EQ(std::vector<std::wstring>(names.end() - 4, names.end()),
               (std::vector<std::wstring>{L"phf_font", L"phf_dateandtime_format",
                                          L"phf_pagenumber_format", L"phf_renderfont"}));
     // The build takes the selected entry.
