@@ -255,25 +255,25 @@ std::vector<std::wstring> LocalStorage::getStringList(const std::wstring& folder
                                                       const std::wstring& name,
                                                       const std::wstring& path,
                                                       const JsonPath::Args& args) {
-    try {
-        const Json::Value* document = getDocument(folder, name);
-        if (!document)
-            return {};
-        return JsonPath::getStringArray(*document, path, args);
-    } catch (...) {
-        return {};
-    }
+    return readNames(folder, name, path, args, &JsonPath::getStringArray);
 }
 
 std::vector<std::wstring> LocalStorage::getMemberNames(const std::wstring& folder,
                                                        const std::wstring& name,
                                                        const std::wstring& path,
                                                        const JsonPath::Args& args) {
+    return readNames(folder, name, path, args, &JsonPath::getMemberNames);
+}
+
+std::vector<std::wstring> LocalStorage::readNames(const std::wstring& folder,
+                                                  const std::wstring& name,
+                                                  const std::wstring& path,
+                                                  const JsonPath::Args& args, NameReader read) {
     try {
         const Json::Value* document = getDocument(folder, name);
         if (!document)
             return {};
-        return JsonPath::getMemberNames(*document, path, args);
+        return read(*document, path, args);
     } catch (...) {
         return {};
     }

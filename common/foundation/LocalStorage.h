@@ -105,6 +105,12 @@ class LocalStorage {
     // failure. Shared with the read-only layer.
     static bool parseText(const Bytes& bytes, Json::Value& document, std::wstring& messages);
 
+    using NameReader = std::vector<std::wstring> (*)(const Json::Value&, const std::wstring&,
+                                                     const JsonPath::Args&);
+    // The texts a reader takes from the document at the path; none when it cannot be read.
+    std::vector<std::wstring> readNames(const std::wstring& folder, const std::wstring& name,
+                                        const std::wstring& path, const JsonPath::Args& args,
+                                        NameReader read);
     std::wstring relativePath(const std::wstring& folder, const std::wstring& name) const;
     std::wstring filePath(const std::wstring& folder, const std::wstring& name);
 

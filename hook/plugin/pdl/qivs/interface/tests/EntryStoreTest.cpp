@@ -22,18 +22,6 @@ using Names = std::vector<std::wstring>;
 
 class EntryStoreTest : public storetest::StoreFixture {
   protected:
-    // A user list of plain entries, by their documents' "settings" members.
-    void userList(const std::wstring& store, const std::vector<std::string>& settings) {
-        auto storage = openStorage();
-        std::string list = "{\"factory_list\":[";
-        for (size_t i = 0; i < settings.size(); ++i) {
-            const std::string name = "e" + std::to_string(i);
-            list += (i ? ",\"" : "\"") + name + "\"";
-            userDocument(*storage, store, std::wstring(name.begin(), name.end()) + L".json",
-                         "{\"settings\":{" + settings[i] + "}}");
-        }
-        userDocument(*storage, store, L"settings.json", list + "]}");
-    }
     void userNames(const std::wstring& store, const std::vector<std::string>& names) {
         std::vector<std::string> settings;
         for (const std::string& name : names)

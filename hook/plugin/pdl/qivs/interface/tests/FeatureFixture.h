@@ -85,17 +85,7 @@ class FeatureFixture : public storetest::StoreFixture {
     }
     void TearDown() override { EXPECT_EQ(HostDouble::outstanding, 0); }
 
-    // A user list of text watermarks, each given by its "settings" members.
-    void watermarks(const std::vector<std::string>& settings) {
-        auto storage = openStorage();
-        std::string list = "{\"factory_list\":[";
-        for (size_t i = 0; i < settings.size(); ++i) {
-            const std::wstring name = L"e" + std::to_wstring(i) + L".json";
-            list += (i ? ",\"e" : "\"e") + std::to_string(i) + "\"";
-            userDocument(*storage, L"watermark", name, "{\"settings\":{" + settings[i] + "}}");
-        }
-        userDocument(*storage, L"watermark", L"settings.json", list + "]}");
-    }
+    void watermarks(const std::vector<std::string>& settings) { userList(L"watermark", settings); }
 
     // A hook initialised as event 100 does, with the host's callbacks (or none).
     void start(int32_t mode = 1, bool withCallbacks = true) {

@@ -74,6 +74,17 @@ class StoreFixture : public ::testing::Test {
         ASSERT_TRUE(StorageFileAccess::writeFile(
             userFile(storage, store, name), std::vector<unsigned char>(json.begin(), json.end())));
     }
+    // A user list of a store: documents e0, e1, ..., each given by its "settings" members.
+    void userList(const std::wstring& store, const std::vector<std::string>& settings) {
+        auto storage = openStorage();
+        std::string list = "{\"factory_list\":[";
+        for (size_t i = 0; i < settings.size(); ++i) {
+            list += (i ? ",\"e" : "\"e") + std::to_string(i) + "\"";
+            userDocument(*storage, store, L"e" + std::to_wstring(i) + L".json",
+                         "{\"settings\":{" + settings[i] + "}}");
+        }
+        userDocument(*storage, store, L"settings.json", list + "]}");
+    }
     std::wstring userFile(LocalStorage& storage, const std::wstring& store,
                           const std::wstring& name) {
         return storage.getUserFolder() + L"plugin\\" + store + L"\\list\\users\\" + name;

@@ -18,29 +18,17 @@ class WatermarkAndProfileFeaturesTest : public FeatureFixture {
   protected:
     void SetUp() override {
         FeatureFixture::SetUp();
-        entries(L"imagewatermark",
-                {R"("name":"logo","filepath":"C:\\img\\logo.bmp","position":"topleft",)"
-                 R"("repeat":"off","type":"users")"});
-        entries(L"overlaywatermark", {R"("name":"form","filepath":"C:\\f.qpo","type":"users")"});
-        entries(L"managedcolorprofile",
-                {R"("managed_colorprofile":"mcp_A","name":"A","filepath":"C:\\p\\a.qcm",)"
-                 R"("type":"users")",
-                 R"("managed_colorprofile":"B","name":"B","filepath":"C:\\p\\b.qcm",)"
-                 R"("type":"users")"});
+        userList(L"imagewatermark",
+                 {R"("name":"logo","filepath":"C:\\img\\logo.bmp","position":"topleft",)"
+                  R"("repeat":"off","type":"users")"});
+        userList(L"overlaywatermark", {R"("name":"form","filepath":"C:\\f.qpo","type":"users")"});
+        userList(L"managedcolorprofile",
+                 {R"("managed_colorprofile":"mcp_A","name":"A","filepath":"C:\\p\\a.qcm",)"
+                  R"("type":"users")",
+                  R"("managed_colorprofile":"B","name":"B","filepath":"C:\\p\\b.qcm",)"
+                  R"("type":"users")"});
         host.settings = {{L"jobtype", L"normal"}, {L"pdcc_print", L"off"}, {L"poster", L"off"}};
         wording.texts = {{L"pcp_colorprofile_automatic", L"Automatic"}};
-    }
-
-    // A user list of a store, each entry given by its "settings" members.
-    void entries(const std::wstring& store, const std::vector<std::string>& settings) {
-        auto storage = openStorage();
-        std::string list = "{\"factory_list\":[";
-        for (size_t i = 0; i < settings.size(); ++i) {
-            list += (i ? ",\"e" : "\"e") + std::to_string(i) + "\"";
-            userDocument(*storage, store, L"e" + std::to_wstring(i) + L".json",
-                         "{\"settings\":{" + settings[i] + "}}");
-        }
-        userDocument(*storage, store, L"settings.json", list + "]}");
     }
 
     // The display text event 104 gives the choice.
@@ -205,7 +193,7 @@ TEST_F(WatermarkAndProfileFeaturesTest, AManagedProfileIsChosenThroughTheDocumen
 }
 
 TEST_F(WatermarkAndProfileFeaturesTest, AProfileStoreWithoutEntries) {
-    entries(L"managedcolorprofile", {});
+    userList(L"managedcolorprofile", {});
     start();
     EXPECT_TRUE(definition(L"pcp_managed_colorprofile")->choices.empty());
     EXPECT_EQ(describe(L"pcp_managed_colorprofile"), L"");
