@@ -1,6 +1,7 @@
 // The sample driver package's data archive ("cfz") for tests: its entries come from the
 // readable files below testdata/sample/driverdata (entry name = path below that folder, with
-// "/"), and a test may change, add or drop entries before writing the archive.
+// "/"), and a test may change, add or drop entries before writing the archive. Pictures are
+// kept as pixel text ("name.pix") and become BMP entries ("name.bmp").
 #pragma once
 
 #include <map>
@@ -35,6 +36,12 @@ class SampleDriverData {
   private:
     std::map<std::string, std::string> entries_;
 };
+
+// A 24-bit BMP file image of pixel text: "#" comment lines, a palette line ("palette" and
+// pairs char=RRGGBB), then one line a pixel row, top first, one character a pixel (a row may
+// begin with "#"). Empty for
+// text that is no such picture.
+std::string bmpFromPixelText(const std::string& text);
 
 // The extension list of the sample package (testdata/sample/extension_info.json).
 std::string sampleExtensionList();

@@ -9,7 +9,8 @@
 #include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
 #include "driver/ui/mono/gui/dll/Application.h"
-#include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
+#include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
+#include "driver/ui/mono/gui/dll/controls/ListViewComponent.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "common/foundation/StringUtil.h"
 #include "common/include/LangDB.h"
 #include "driver/ui/mono/gui/dll/Application.h"
-#include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
+#include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
+#include "driver/ui/mono/gui/dll/controls/ListViewComponent.h"
 #include "driver/ui/mono/gui/dll/tests/FakeCapsDB.h"
 #include "platform/testing/Clock.h"
 #include "platform/testing/Recorder.h"
@@ -24,18 +25,20 @@ using Journal = std::vector<std::wstring>;
 
 class EditBoxDouble : public EditBoxComponent {
   public:
-    EditBoxDouble(Journal& focus, std::wstring name, int32_t result)
-        : focus_(focus), name_(std::move(name)), result(result) {}
+    EditBoxDouble(Journal& focus, const std::wstring& name, int32_t result)
+        : EditBoxComponent(name, GeometryRecord{}, kNoId, nullptr, {}, nullptr, nullptr),
+          focus_(focus),
+          result(result) {}
     bool setFocus() override {
-        focus_.push_back(name_);
+        focus_.push_back(getName());
         return true;
     }
-    std::wstring getName() const override { return name_; }
+    HWND createWindow() override { return nullptr; }
+    std::wstring getTypeName() const override { return L"EditBoxDouble"; }
     int32_t hasInvalidInput() override { return result; }
 
   private:
     Journal& focus_;
-    std::wstring name_;
 
   public:
     int32_t result;
@@ -43,13 +46,14 @@ class EditBoxDouble : public EditBoxComponent {
 
 class ListViewDouble : public ListViewComponent {
   public:
-    ListViewDouble(std::wstring name, bool valid) : name_(std::move(name)), valid_(valid) {}
-    bool setFocus() override { return false; }
-    std::wstring getName() const override { return name_; }
+    ListViewDouble(const std::wstring& name, bool valid)
+        : ListViewComponent(name, GeometryRecord{}, kNoId, nullptr, {}, nullptr, nullptr),
+          valid_(valid) {}
+    HWND createWindow() override { return nullptr; }
+    std::wstring getTypeName() const override { return L"ListViewDouble"; }
     bool validateItemTexts() override { return valid_; }
 
   private:
-    std::wstring name_;
     bool valid_;
 };
 

@@ -1,0 +1,35 @@
+// The common controls' start and what they share. Their classes are the machine's own, so
+// InitCommonControlsEx only checks its record.
+#include "platform/window/CommonControls.h"
+
+namespace platform::window {
+
+LRESULT notifyCode(HWND control, UINT code, NMHDR* header) {
+    WindowPtr w = findWindow(control);
+    if (!w || !isChild(*w) || !header)
+        return 0;
+    header->hwndFrom = control;
+    header->idFrom = UINT_PTR(w->id);
+    header->code = code;
+    return send(w->parent, WM_NOTIFY, WPARAM(w->id), reinterpret_cast<LPARAM>(header));
+}
+
+LRESULT notifyCode(HWND control, UINT code) {
+    NMHDR header{};
+    return notifyCode(control, code, &header);
+}
+
+HFONT fontOf(HWND h) {
+    WindowPtr w = findWindow(h);
+    return w && w->font ? w->font : guiFont();
+}
+
+}  // namespace platform::window
+
+extern "C" BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
+    if (!init || init->dwSize != sizeof(INITCOMMONCONTROLSEX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return TRUE;
+}
