@@ -3,6 +3,7 @@
 #include "tools/cdblist/FeatureListing.h"
 
 #include <gtest/gtest.h>
+#include <shlwapi.h>
 
 #include <memory>
 #include <sstream>
@@ -121,6 +122,13 @@ TEST_F(PluginFeaturesTest, AValueSetThroughTheDatabaseReachesThePlugin) {
     // An entry-backed setting takes the selected entry's value when it is resolved.
     capsDB->setItemCurrentValue(L"pwmk_color", L"red", 0);
     EXPECT_EQ(current(L"pwmk_color"), L"black");
+}
+
+TEST_F(PluginFeaturesTest, TheFactoryImageWatermarkNamesTheBitmapThePackageInstalls) {
+    const std::wstring bitmap = current(L"piw_filepath");
+    EXPECT_EQ(bitmap, L"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qivslogo.bmp");
+    EXPECT_TRUE(PathFileExistsW(bitmap.c_str())) << bitmap;
+    EXPECT_EQ(current(L"pcp_managed_colorprofile"), L"mcp_Office");
 }
 
 }  // namespace
