@@ -8,10 +8,9 @@ namespace platform::window {
 namespace {
 
 const WindowClass kCommonClasses[] = {
-    {WC_TREEVIEWW, treeViewProc, 0},
-    {WC_TABCONTROLW, tabControlProc, 0},
-    {WC_LISTVIEWW, listViewProc, 0},
-    {UPDOWN_CLASSW, upDownProc, 0},
+    {WC_TREEVIEWW, treeViewProc, 0},     {WC_TABCONTROLW, tabControlProc, 0},
+    {WC_LISTVIEWW, listViewProc, 0},     {UPDOWN_CLASSW, upDownProc, 0},
+    {WC_COMBOBOXEXW, comboBoxExProc, 0},
 };
 
 }  // namespace

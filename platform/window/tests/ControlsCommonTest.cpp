@@ -30,8 +30,10 @@ struct Heard {
     bool customDraw = false;                 // answer NM_CUSTOMDRAW as an old-style list does
     std::wstring tip;                        // the tip to answer LVN_GETINFOTIPW with
     int tipItem = -2;
-    std::vector<NMUPDOWN> deltas;              // UDN_DELTAPOS records
-    std::vector<std::pair<int, int>> scrolls;  // WM_VSCROLL code, position
+    std::vector<NMUPDOWN> deltas;               // UDN_DELTAPOS records
+    std::vector<std::pair<int, int>> scrolls;   // WM_VSCROLL code, position
+    std::vector<std::pair<int, int>> commands;  // WM_COMMAND control id, code
+    HWND commandFrom = nullptr;
 };
 Heard g_heard;
 
@@ -72,6 +74,11 @@ void answerTip(NMHDR* hdr) {
 INT_PTR CALLBACK listenProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG)
         return TRUE;
+    if (message == WM_COMMAND) {
+        g_heard.commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        g_heard.commandFrom = reinterpret_cast<HWND>(lParam);
+        return TRUE;
+    }
     if (message == WM_VSCROLL) {
         g_heard.scrolls.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
         return TRUE;
@@ -703,6 +710,140 @@ TEST_F(UpDownTest, TheBuddysArrowKeysStepIt) {
     EXPECT_NE(GetWindowLongPtrW(buddy_, GWLP_WNDPROC), subclassed);
     platform::testing::pressKey(VK_UP);
     EXPECT_EQ(g_heard.deltas.size(), 3u);
+}
+
+// ---- extended combo box ----
+
+constexpr COLORREF kIconInk = RGB(0, 128, 0), kIconKey = RGB(255, 0, 255);
+
+// A 16 x 16 icon: a key-coloured frame around green.
+HBITMAP greenIcon() {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 16;
+    info.bmiHeader.biHeight = -16;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            px[y * 16 + x] = (x < 2 || y < 2 || x > 13 || y > 13) ? 0xFF00FF : 0x008000;
+    return b;
+}
+
+class ComboBoxExTest : public ControlsCommonTest {
+  protected:
+    void SetUp() override {
+        ControlsCommonTest::SetUp();
+        // As a drop-down list of icons is made: the height is the open list's room.
+        combo_ = CreateWindowExW(
+            WS_EX_NOPARENTNOTIFY, WC_COMBOBOXEXW, L"",
+            WS_CHILD | WS_VISIBLE | WS_BORDER | WS_GROUP | WS_TABSTOP | CBS_DROPDOWNLIST, 200, 140,
+            150, 512, dialog_, reinterpret_cast<HMENU>(420), nullptr, nullptr);
+        ASSERT_NE(combo_, nullptr);
+        icons_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 2);
+        HBITMAP icon = greenIcon();
+        ImageList_AddMasked(icons_, icon, kIconKey);
+        DeleteObject(icon);
+        g_heard = Heard{};
+    }
+    void TearDown() override {
+        ControlsCommonTest::TearDown();
+        ImageList_Destroy(icons_);  // the control never owns it
+    }
+    LRESULT insert(int at, const wchar_t* text, int image) {
+        COMBOBOXEXITEMW item{};
+        item.mask = image < 0 ? CBEIF_TEXT : CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+        item.iItem = at;
+        item.pszText = const_cast<wchar_t*>(text);
+        item.iImage = item.iSelectedImage = image;
+        return SendMessageW(combo_, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    HWND combo_ = nullptr;
+    HIMAGELIST icons_ = nullptr;
+};
+
+BOOL CALLBACK lastChild(HWND child, LPARAM out) {
+    *reinterpret_cast<HWND*>(out) = child;
+    return TRUE;
+}
+
+TEST_F(ComboBoxExTest, ItemsGoToTheInnerBoxAndItsNotificationsComeFromTheControl) {
+    EXPECT_EQ(SendMessageW(combo_, CBEM_GETIMAGELIST, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(combo_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(icons_)), 0);
+    EXPECT_EQ(SendMessageW(combo_, CBEM_GETIMAGELIST, 0, 0), reinterpret_cast<LRESULT>(icons_));
+    EXPECT_EQ(insert(0, L"Letter", 0), 0);
+    EXPECT_EQ(insert(1, L"A4", -1), 1);
+    EXPECT_EQ(insert(1, L"Legal", 0), 1);  // at its position: A4 moves down
+    EXPECT_EQ(SendMessageW(combo_, CB_SETITEMDATA, 2, 7), 0);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETITEMDATA, 2, 0), 7);
+    WCHAR text[16] = {};
+    SendMessageW(combo_, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, L"A4");
+    COMBOBOXEXITEMW got{};
+    got.mask = CBEIF_IMAGE | CBEIF_TEXT | CBEIF_LPARAM;
+    got.iItem = 2;
+    got.pszText = text;
+    got.cchTextMax = 16;
+    ASSERT_TRUE(SendMessageW(combo_, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&got)));
+    EXPECT_EQ(got.iImage, -1);  // inserted with the text alone
+    EXPECT_EQ(got.lParam, 7);
+
+    // The window is a field high; its inner "ComboBox" is the last child it reports.
+    RECT r{};
+    GetWindowRect(combo_, &r);
+    EXPECT_LT(r.bottom - r.top, 40);
+    HWND inner = nullptr;
+    EnumChildWindows(combo_, lastChild, reinterpret_cast<LPARAM>(&inner));
+    WCHAR cls[32] = {};
+    GetClassNameW(inner, cls, 32);
+    EXPECT_STREQ(cls, L"ComboBox");
+    EXPECT_EQ(SendMessageW(combo_, CBEM_GETCOMBOCONTROL, 0, 0), reinterpret_cast<LRESULT>(inner));
+
+    // Set, nobody hears; chosen by the user, the parent hears CBN_SELCHANGE from the control.
+    SendMessageW(combo_, CB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(g_heard.commands.empty());
+    platform::testing::chooseItem(combo_, 2);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETCURSEL, 0, 0), 2);
+    ASSERT_FALSE(g_heard.commands.empty());
+    EXPECT_EQ(g_heard.commands.back(), std::make_pair(420, int(CBN_SELCHANGE)));
+    EXPECT_EQ(g_heard.commandFrom, combo_);
+    EXPECT_NE(std::find(g_heard.commands.begin(), g_heard.commands.end(),
+                        std::make_pair(420, int(CBN_DROPDOWN))),
+              g_heard.commands.end());
+    GetWindowTextW(combo_, text, 16);
+    EXPECT_STREQ(text, L"A4");
+    SendMessageW(combo_, CB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETCOUNT, 0, 0), 0);
+}
+
+TEST_F(ComboBoxExTest, TheFieldShowsTheItemsIconBeforeItsText) {
+    SendMessageW(combo_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(icons_));
+    insert(0, L"Letter", 0);
+    insert(1, L"A4", -1);
+    SendMessageW(combo_, CB_SETCURSEL, 0, 0);
+    HWND inner = reinterpret_cast<HWND>(SendMessageW(combo_, CBEM_GETCOMBOCONTROL, 0, 0));
+    LONG width = 0, height = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, px));
+    RECT field{};
+    GetClientRect(inner, &field);
+    const LONG middle = field.bottom / 2;
+    // The field starts 2 pixels in; the icon 2 further, its key-coloured frame left out.
+    EXPECT_EQ(pixelAt(px, width, dialog_, inner, POINT{4 + 8, middle}), kIconInk);
+    EXPECT_EQ(pixelAt(px, width, dialog_, inner, POINT{4 + 1, middle}), GetSysColor(COLOR_WINDOW));
+    std::vector<uint8_t> withIcon, again;
+    ASSERT_TRUE(platform::testing::captureWindow(dialog_, withIcon));
+    ASSERT_TRUE(platform::testing::captureWindow(dialog_, again));
+    EXPECT_EQ(withIcon, again);
+    // The item without an image shows none.
+    SendMessageW(combo_, CB_SETCURSEL, 1, 0);
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, px));
+    EXPECT_EQ(pixelAt(px, width, dialog_, inner, POINT{4 + 8, middle}), GetSysColor(COLOR_WINDOW));
 }
 
 }  // namespace
