@@ -38,10 +38,10 @@ void created(HWND h, const CREATESTRUCTW* cs) {
         return;
     const RECT client = clientRectOf(h);
     const DWORD kind = DWORD(cs->style) & 0x3;
-    HWND inner = createWindow(
-        0, L"ComboBox", L"",
-        WS_CHILD | WS_VISIBLE | WS_VSCROLL | CBS_OWNERDRAWFIXED | (kind ? kind : CBS_DROPDOWNLIST),
-        client, h, nullptr, w->id, cs->hInstance, nullptr);
+    HWND inner =
+        createWindow(0, L"ComboBox", L"",
+                     WS_CHILD | WS_VISIBLE | CBS_OWNERDRAWFIXED | (kind ? kind : CBS_DROPDOWNLIST),
+                     client, h, nullptr, w->id, cs->hInstance, nullptr);
     comboEx(h).inner = inner;
     // The window is as high as the inner box's field, as a combo box is; the room given at
     // creation is the dropped list's.

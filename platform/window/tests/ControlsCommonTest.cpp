@@ -803,6 +803,10 @@ TEST_F(ComboBoxExTest, ItemsGoToTheInnerBoxAndItsNotificationsComeFromTheControl
     GetClassNameW(inner, cls, 32);
     EXPECT_STREQ(cls, L"ComboBox");
     EXPECT_EQ(SendMessageW(combo_, CBEM_GETCOMBOCONTROL, 0, 0), reinterpret_cast<LRESULT>(inner));
+    RECT outerClient{}, innerClient{};
+    GetClientRect(combo_, &outerClient);
+    GetClientRect(inner, &innerClient);
+    EXPECT_EQ(innerClient.right, outerClient.right);  // the field fills the control
 
     // Set, nobody hears; chosen by the user, the parent hears CBN_SELCHANGE from the control.
     SendMessageW(combo_, CB_SETCURSEL, 0, 0);
@@ -844,6 +848,107 @@ TEST_F(ComboBoxExTest, TheFieldShowsTheItemsIconBeforeItsText) {
     SendMessageW(combo_, CB_SETCURSEL, 1, 0);
     ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, px));
     EXPECT_EQ(pixelAt(px, width, dialog_, inner, POINT{4 + 8, middle}), GetSysColor(COLOR_WINDOW));
+}
+
+WNDPROC g_outerProc = nullptr;
+
+LRESULT CALLBACK displayText(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETTEXT && wParam > 8) {
+        wcscpy(reinterpret_cast<wchar_t*>(lParam), L"Shown as");
+        return 8;
+    }
+    return CallWindowProcW(g_outerProc, h, message, wParam, lParam);
+}
+
+TEST_F(ComboBoxExTest, ASubclassChainsToTheControlsOwnProcedure) {
+    g_outerProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(combo_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&displayText)));
+    ASSERT_NE(g_outerProc, nullptr);
+    EXPECT_EQ(insert(0, L"Letter", -1), 0);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETCOUNT, 0, 0), 1);
+    WCHAR text[16] = {};
+    EXPECT_EQ(GetWindowTextW(combo_, text, 16), 8);
+    EXPECT_STREQ(text, L"Shown as");
+    SetWindowLongPtrW(combo_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_outerProc));
+}
+
+// ---- every control in one picture ----
+
+struct AllControls {
+    HWND dialog, list, upDown, buddy, combo;
+    HIMAGELIST icons;
+};
+
+AllControls showAllControls(const std::vector<BYTE>& tmpl) {
+    AllControls a{};
+    a.dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
+                                          nullptr, listenProc, 0);
+    HWND tab = GetDlgItem(a.dialog, kTab), tree = GetDlgItem(a.dialog, kTree);
+    a.list = GetDlgItem(a.dialog, kList);
+    addTabs(tab, {L"General", L"Paper"});
+    HTREEITEM paper = addNode(tree, TVI_ROOT, L"Paper");
+    addNode(tree, paper, L"Size");
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(paper));
+    a.icons = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 2);
+    HBITMAP icon = greenIcon();
+    ImageList_AddMasked(a.icons, icon, kIconKey);
+    DeleteObject(icon);
+    addColumn(a.list, 0, L"Name", 100);
+    SendMessageW(a.list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(a.icons));
+    LVITEMW row{};
+    row.mask = LVIF_TEXT | LVIF_IMAGE;
+    row.pszText = const_cast<wchar_t*>(L"Stapled");
+    row.iImage = 0;
+    SendMessageW(a.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
+    a.buddy = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"3", WS_CHILD | WS_VISIBLE, 200, 140, 80,
+                              21, a.dialog, nullptr, nullptr, nullptr);
+    a.upDown = CreateWindowExW(WS_EX_CLIENTEDGE, UPDOWN_CLASSW, L"",
+                               WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT, 200, 140, 80, 21,
+                               a.dialog, nullptr, nullptr, nullptr);
+    SendMessageW(a.upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(a.buddy), 0);
+    a.combo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 200,
+                              180, 150, 512, a.dialog, nullptr, nullptr, nullptr);
+    SendMessageW(a.combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(a.icons));
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+    item.pszText = const_cast<wchar_t*>(L"Letter");
+    SendMessageW(a.combo, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(a.combo, CB_SETCURSEL, 0, 0);
+    return a;
+}
+
+TEST(ControlsPictureTest, EveryControlDrawsAndTwoRunsGiveTheSameBytes) {
+    platform::testing::TempRoot root;
+    const std::vector<BYTE> tmpl = controlsTemplate();
+    std::vector<uint8_t> runs[2];
+    for (std::vector<uint8_t>& png : runs) {
+        AllControls a = showAllControls(tmpl);
+        ASSERT_NE(a.dialog, nullptr);
+        ASSERT_TRUE(platform::testing::captureWindow(a.dialog, png));
+        LONG width = 0, height = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(platform::testing::windowPixels(a.dialog, width, height, px));
+        // The list's row shows its small icon, the key colour left out.
+        const RECT icon = rowBounds(a.list, 0, LVIR_ICON);
+        EXPECT_EQ(pixelAt(px, width, a.dialog, a.list, POINT{icon.left + 8, icon.top + 8}),
+                  kIconInk);
+        EXPECT_EQ(pixelAt(px, width, a.dialog, a.list, POINT{icon.left, icon.top + 8}),
+                  GetSysColor(COLOR_WINDOW));
+        // The up-down's buttons are button face with dark arrows.
+        RECT arrows{};
+        GetClientRect(a.upDown, &arrows);
+        EXPECT_EQ(pixelAt(px, width, a.dialog, a.upDown, POINT{2, 2}), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(
+            pixelAt(px, width, a.dialog, a.upDown, POINT{arrows.right / 2, arrows.bottom / 4}),
+            GetSysColor(COLOR_BTNTEXT));
+        HWND inner = reinterpret_cast<HWND>(SendMessageW(a.combo, CBEM_GETCOMBOCONTROL, 0, 0));
+        RECT field{};
+        GetClientRect(inner, &field);
+        EXPECT_EQ(pixelAt(px, width, a.dialog, inner, POINT{12, field.bottom / 2}), kIconInk);
+        DestroyWindow(a.dialog);
+        ImageList_Destroy(a.icons);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 }  // namespace
