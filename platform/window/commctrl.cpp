@@ -8,10 +8,9 @@ namespace platform::window {
 namespace {
 
 const WindowClass kCommonClasses[] = {
-    {WC_TREEVIEWW, treeViewProc, 0},
-    {WC_TABCONTROLW, tabControlProc, 0},
-    {WC_LISTVIEWW, listViewProc, 0},
-    {UPDOWN_CLASSW, upDownProc, 0},
+    {WC_TREEVIEWW, treeViewProc, 0},     {WC_TABCONTROLW, tabControlProc, 0},
+    {WC_LISTVIEWW, listViewProc, 0},     {UPDOWN_CLASSW, upDownProc, 0},
+    {WC_COMBOBOXEXW, comboBoxExProc, 0},
 };
 
 }  // namespace
@@ -36,6 +35,12 @@ LRESULT notifyCode(HWND control, UINT code, NMHDR* header) {
 LRESULT notifyCode(HWND control, UINT code) {
     NMHDR header{};
     return notifyCode(control, code, &header);
+}
+
+void focusChanged(HWND h, UINT message, bool& focused) {
+    focused = message == WM_SETFOCUS;
+    invalidate(h, nullptr, true);
+    notifyCode(h, focused ? NM_SETFOCUS : NM_KILLFOCUS);
 }
 
 HFONT fontOf(HWND h) {

@@ -13,6 +13,7 @@
 #include "platform/testing/TempRoot.h"
 #include "platform/testing/WindowScript.h"
 #include "platform/window/DialogTemplate.h"
+#include "platform/window/tests/TestBitmaps.h"
 
 using platform::window::DialogTemplateWriter;
 
@@ -30,8 +31,10 @@ struct Heard {
     bool customDraw = false;                 // answer NM_CUSTOMDRAW as an old-style list does
     std::wstring tip;                        // the tip to answer LVN_GETINFOTIPW with
     int tipItem = -2;
-    std::vector<NMUPDOWN> deltas;              // UDN_DELTAPOS records
-    std::vector<std::pair<int, int>> scrolls;  // WM_VSCROLL code, position
+    std::vector<NMUPDOWN> deltas;               // UDN_DELTAPOS records
+    std::vector<std::pair<int, int>> scrolls;   // WM_VSCROLL code, position
+    std::vector<std::pair<int, int>> commands;  // WM_COMMAND control id, code
+    HWND commandFrom = nullptr;
 };
 Heard g_heard;
 
@@ -72,6 +75,11 @@ void answerTip(NMHDR* hdr) {
 INT_PTR CALLBACK listenProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG)
         return TRUE;
+    if (message == WM_COMMAND) {
+        g_heard.commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        g_heard.commandFrom = reinterpret_cast<HWND>(lParam);
+        return TRUE;
+    }
     if (message == WM_VSCROLL) {
         g_heard.scrolls.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
         return TRUE;
@@ -127,6 +135,19 @@ class ControlsCommonTest : public ::testing::Test {
     std::vector<BYTE> tmpl_;
     HWND dialog_ = nullptr;
 };
+
+COLORREF pixelAt(const std::vector<uint32_t>& px, LONG width, HWND dialog, HWND control,
+                 POINT client) {
+    MapWindowPoints(control, dialog, &client, 1);
+    // The picture holds the whole window: the client area starts after the frame.
+    RECT window{};
+    GetWindowRect(dialog, &window);
+    POINT origin{0, 0};
+    ClientToScreen(dialog, &origin);
+    const LONG x = client.x + origin.x - window.left, y = client.y + origin.y - window.top;
+    const uint32_t p = px[size_t(y * width + x)];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
 
 // ---- tab control ----
 
@@ -321,6 +342,25 @@ TEST_F(ControlsCommonTest, TreeAnnouncesTheUsersSelectionWithItsItems) {
     EXPECT_EQ(nodeRect(tree, size).bottom, 0);  // hidden: no rectangle
 }
 
+TEST_F(ControlsCommonTest, AWindowBelowTheTabInItsDisplayAreaStaysInView) {
+    HWND tab = item(kTab);
+    addTabs(tab, {L"General"});
+    RECT area{};
+    GetClientRect(tab, &area);
+    SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    MapWindowPoints(tab, dialog_, reinterpret_cast<POINT*>(&area), 2);
+    // A sub-screen's viewport goes after the tab in z-order, that is below it.
+    HWND page = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, area.left, area.top,
+                                area.right - area.left, area.bottom - area.top, dialog_, nullptr,
+                                nullptr, nullptr);
+    SetWindowPos(page, tab, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(page, GW_HWNDPREV), tab);
+    LONG width = 0, height = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, px));
+    EXPECT_EQ(pixelAt(px, width, dialog_, page, POINT{10, 10}), GetSysColor(COLOR_WINDOW));
+}
+
 // ---- list view ----
 
 void addColumn(HWND list, int index, const wchar_t* title, int width) {
@@ -502,6 +542,9 @@ TEST_F(ListViewTest, EnsureVisibleScrollsAndTipsAreAskedOfTheParent) {
     const int top = int(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0));
     EXPECT_GT(top, 0);
     EXPECT_EQ(top + SendMessageW(list_, LVM_GETCOUNTPERPAGE, 0, 0), 13);
+    SetFocus(list_);
+    platform::testing::turnWheel(list_, 120);  // up three rows
+    EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), top - 3);
 
     // Resting on a row asks for its tip, once per row, only with LVS_EX_INFOTIP.
     SendMessageW(list_, LVM_ENSUREVISIBLE, 0, FALSE);
@@ -519,19 +562,6 @@ TEST_F(ListViewTest, EnsureVisibleScrollsAndTipsAreAskedOfTheParent) {
 }
 
 // ---- pictures ----
-
-COLORREF pixelAt(const std::vector<uint32_t>& px, LONG width, HWND dialog, HWND control,
-                 POINT client) {
-    MapWindowPoints(control, dialog, &client, 1);
-    // The picture holds the whole window: the client area starts after the frame.
-    RECT window{};
-    GetWindowRect(dialog, &window);
-    POINT origin{0, 0};
-    ClientToScreen(dialog, &origin);
-    const LONG x = client.x + origin.x - window.left, y = client.y + origin.y - window.top;
-    const uint32_t p = px[size_t(y * width + x)];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
 
 TEST_F(ControlsCommonTest, APictureShowsEachControlTheSameOnEveryRun) {
     HWND tab = item(kTab), tree = item(kTree);
@@ -703,6 +733,244 @@ TEST_F(UpDownTest, TheBuddysArrowKeysStepIt) {
     EXPECT_NE(GetWindowLongPtrW(buddy_, GWLP_WNDPROC), subclassed);
     platform::testing::pressKey(VK_UP);
     EXPECT_EQ(g_heard.deltas.size(), 3u);
+}
+
+// ---- extended combo box ----
+
+constexpr COLORREF kIconInk = RGB(0, 128, 0), kIconKey = RGB(255, 0, 255);
+
+// A 16 x 16 icon: a key-coloured frame around green.
+HBITMAP greenIcon() {
+    return platform::window::testing::makeBitmap(16, 16, [](int x, int y) {
+        return (x < 2 || y < 2 || x > 13 || y > 13) ? kIconKey : kIconInk;
+    });
+}
+
+class ComboBoxExTest : public ControlsCommonTest {
+  protected:
+    void SetUp() override {
+        ControlsCommonTest::SetUp();
+        // As a drop-down list of icons is made: the height is the open list's room.
+        combo_ = CreateWindowExW(
+            WS_EX_NOPARENTNOTIFY, WC_COMBOBOXEXW, L"",
+            WS_CHILD | WS_VISIBLE | WS_BORDER | WS_GROUP | WS_TABSTOP | CBS_DROPDOWNLIST, 200, 140,
+            150, 512, dialog_, reinterpret_cast<HMENU>(420), nullptr, nullptr);
+        ASSERT_NE(combo_, nullptr);
+        icons_ = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 2);
+        HBITMAP icon = greenIcon();
+        ImageList_AddMasked(icons_, icon, kIconKey);
+        DeleteObject(icon);
+        g_heard = Heard{};
+    }
+    void TearDown() override {
+        ControlsCommonTest::TearDown();
+        ImageList_Destroy(icons_);  // the control never owns it
+    }
+    LRESULT insert(int at, const wchar_t* text, int image) {
+        COMBOBOXEXITEMW item{};
+        item.mask = image < 0 ? CBEIF_TEXT : CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+        item.iItem = at;
+        item.pszText = const_cast<wchar_t*>(text);
+        item.iImage = item.iSelectedImage = image;
+        return SendMessageW(combo_, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    }
+    HWND combo_ = nullptr;
+    HIMAGELIST icons_ = nullptr;
+};
+
+BOOL CALLBACK lastChild(HWND child, LPARAM out) {
+    *reinterpret_cast<HWND*>(out) = child;
+    return TRUE;
+}
+
+TEST_F(ComboBoxExTest, ItemsGoToTheInnerBoxAndItsNotificationsComeFromTheControl) {
+    EXPECT_EQ(SendMessageW(combo_, CBEM_GETIMAGELIST, 0, 0), 0);
+    EXPECT_EQ(SendMessageW(combo_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(icons_)), 0);
+    EXPECT_EQ(SendMessageW(combo_, CBEM_GETIMAGELIST, 0, 0), reinterpret_cast<LRESULT>(icons_));
+    EXPECT_EQ(insert(0, L"Letter", 0), 0);
+    EXPECT_EQ(insert(1, L"A4", -1), 1);
+    EXPECT_EQ(insert(1, L"Legal", 0), 1);  // at its position: A4 moves down
+    EXPECT_EQ(SendMessageW(combo_, CB_SETITEMDATA, 2, 7), 0);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETCOUNT, 0, 0), 3);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETITEMDATA, 2, 0), 7);
+    WCHAR text[16] = {};
+    SendMessageW(combo_, CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(text, L"A4");
+    COMBOBOXEXITEMW got{};
+    got.mask = CBEIF_IMAGE | CBEIF_TEXT | CBEIF_LPARAM;
+    got.iItem = 2;
+    got.pszText = text;
+    got.cchTextMax = 16;
+    ASSERT_TRUE(SendMessageW(combo_, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&got)));
+    EXPECT_EQ(got.iImage, -1);  // inserted with the text alone
+    EXPECT_EQ(got.lParam, 7);
+
+    // The window is a field high; its inner "ComboBox" is the last child it reports.
+    RECT r{};
+    GetWindowRect(combo_, &r);
+    EXPECT_LT(r.bottom - r.top, 40);
+    HWND inner = nullptr;
+    EnumChildWindows(combo_, lastChild, reinterpret_cast<LPARAM>(&inner));
+    WCHAR cls[32] = {};
+    GetClassNameW(inner, cls, 32);
+    EXPECT_STREQ(cls, L"ComboBox");
+    EXPECT_EQ(SendMessageW(combo_, CBEM_GETCOMBOCONTROL, 0, 0), reinterpret_cast<LRESULT>(inner));
+    RECT outerClient{}, innerClient{};
+    GetClientRect(combo_, &outerClient);
+    GetClientRect(inner, &innerClient);
+    EXPECT_EQ(innerClient.right, outerClient.right);  // the field fills the control
+
+    // Set, nobody hears; chosen by the user, the parent hears CBN_SELCHANGE from the control.
+    SendMessageW(combo_, CB_SETCURSEL, 0, 0);
+    EXPECT_TRUE(g_heard.commands.empty());
+    platform::testing::chooseItem(combo_, 2);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETCURSEL, 0, 0), 2);
+    ASSERT_FALSE(g_heard.commands.empty());
+    EXPECT_EQ(g_heard.commands.back(), std::make_pair(420, int(CBN_SELCHANGE)));
+    EXPECT_EQ(g_heard.commandFrom, combo_);
+    EXPECT_NE(std::find(g_heard.commands.begin(), g_heard.commands.end(),
+                        std::make_pair(420, int(CBN_DROPDOWN))),
+              g_heard.commands.end());
+    GetWindowTextW(combo_, text, 16);
+    EXPECT_STREQ(text, L"A4");
+    SendMessageW(combo_, CB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETCOUNT, 0, 0), 0);
+}
+
+TEST_F(ComboBoxExTest, TheFocusGoesToTheInnerBoxAndTabLeavesTheControl) {
+    HWND after = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 200, 80,
+                                 21, dialog_, nullptr, nullptr, nullptr);
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(combo_), TRUE);
+    HWND inner = reinterpret_cast<HWND>(SendMessageW(combo_, CBEM_GETCOMBOCONTROL, 0, 0));
+    EXPECT_EQ(GetFocus(), inner);
+    platform::testing::pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), after);
+}
+
+TEST_F(ComboBoxExTest, TheFieldShowsTheItemsIconBeforeItsText) {
+    SendMessageW(combo_, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(icons_));
+    insert(0, L"Letter", 0);
+    insert(1, L"A4", -1);
+    SendMessageW(combo_, CB_SETCURSEL, 0, 0);
+    HWND inner = reinterpret_cast<HWND>(SendMessageW(combo_, CBEM_GETCOMBOCONTROL, 0, 0));
+    LONG width = 0, height = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, px));
+    RECT field{};
+    GetClientRect(inner, &field);
+    const LONG middle = field.bottom / 2;
+    // The field starts 2 pixels in; the icon 2 further, its key-coloured frame left out.
+    EXPECT_EQ(pixelAt(px, width, dialog_, inner, POINT{4 + 8, middle}), kIconInk);
+    EXPECT_EQ(pixelAt(px, width, dialog_, inner, POINT{4 + 1, middle}), GetSysColor(COLOR_WINDOW));
+    std::vector<uint8_t> withIcon, again;
+    ASSERT_TRUE(platform::testing::captureWindow(dialog_, withIcon));
+    ASSERT_TRUE(platform::testing::captureWindow(dialog_, again));
+    EXPECT_EQ(withIcon, again);
+    // The item without an image shows none.
+    SendMessageW(combo_, CB_SETCURSEL, 1, 0);
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, px));
+    EXPECT_EQ(pixelAt(px, width, dialog_, inner, POINT{4 + 8, middle}), GetSysColor(COLOR_WINDOW));
+}
+
+WNDPROC g_outerProc = nullptr;
+
+LRESULT CALLBACK displayText(HWND h, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETTEXT && wParam > 8) {
+        wcscpy(reinterpret_cast<wchar_t*>(lParam), L"Shown as");
+        return 8;
+    }
+    return CallWindowProcW(g_outerProc, h, message, wParam, lParam);
+}
+
+TEST_F(ComboBoxExTest, ASubclassChainsToTheControlsOwnProcedure) {
+    g_outerProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(combo_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&displayText)));
+    ASSERT_NE(g_outerProc, nullptr);
+    EXPECT_EQ(insert(0, L"Letter", -1), 0);
+    EXPECT_EQ(SendMessageW(combo_, CB_GETCOUNT, 0, 0), 1);
+    WCHAR text[16] = {};
+    EXPECT_EQ(GetWindowTextW(combo_, text, 16), 8);
+    EXPECT_STREQ(text, L"Shown as");
+    SetWindowLongPtrW(combo_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_outerProc));
+}
+
+// ---- every control in one picture ----
+
+struct AllControls {
+    HWND dialog, list, upDown, buddy, combo;
+    HIMAGELIST icons;
+};
+
+AllControls showAllControls(const std::vector<BYTE>& tmpl) {
+    AllControls a{};
+    a.dialog = CreateDialogIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(tmpl.data()),
+                                          nullptr, listenProc, 0);
+    HWND tab = GetDlgItem(a.dialog, kTab), tree = GetDlgItem(a.dialog, kTree);
+    a.list = GetDlgItem(a.dialog, kList);
+    addTabs(tab, {L"General", L"Paper"});
+    HTREEITEM paper = addNode(tree, TVI_ROOT, L"Paper");
+    addNode(tree, paper, L"Size");
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(paper));
+    a.icons = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 2, 2);
+    HBITMAP icon = greenIcon();
+    ImageList_AddMasked(a.icons, icon, kIconKey);
+    DeleteObject(icon);
+    addColumn(a.list, 0, L"Name", 100);
+    SendMessageW(a.list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(a.icons));
+    LVITEMW row{};
+    row.mask = LVIF_TEXT | LVIF_IMAGE;
+    row.pszText = const_cast<wchar_t*>(L"Stapled");
+    row.iImage = 0;
+    SendMessageW(a.list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&row));
+    a.buddy = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", L"3", WS_CHILD | WS_VISIBLE, 200, 140, 80,
+                              21, a.dialog, nullptr, nullptr, nullptr);
+    a.upDown = CreateWindowExW(WS_EX_CLIENTEDGE, UPDOWN_CLASSW, L"",
+                               WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT, 200, 140, 80, 21,
+                               a.dialog, nullptr, nullptr, nullptr);
+    SendMessageW(a.upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(a.buddy), 0);
+    a.combo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 200,
+                              180, 150, 512, a.dialog, nullptr, nullptr, nullptr);
+    SendMessageW(a.combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(a.icons));
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE;
+    item.pszText = const_cast<wchar_t*>(L"Letter");
+    SendMessageW(a.combo, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+    SendMessageW(a.combo, CB_SETCURSEL, 0, 0);
+    return a;
+}
+
+TEST(ControlsPictureTest, EveryControlDrawsAndTwoRunsGiveTheSameBytes) {
+    platform::testing::TempRoot root;
+    const std::vector<BYTE> tmpl = controlsTemplate();
+    std::vector<uint8_t> runs[2];
+    for (std::vector<uint8_t>& png : runs) {
+        AllControls a = showAllControls(tmpl);
+        ASSERT_NE(a.dialog, nullptr);
+        ASSERT_TRUE(platform::testing::captureWindow(a.dialog, png));
+        LONG width = 0, height = 0;
+        std::vector<uint32_t> px;
+        ASSERT_TRUE(platform::testing::windowPixels(a.dialog, width, height, px));
+        // The list's row shows its small icon, the key colour left out.
+        const RECT icon = rowBounds(a.list, 0, LVIR_ICON);
+        EXPECT_EQ(pixelAt(px, width, a.dialog, a.list, POINT{icon.left + 8, icon.top + 8}),
+                  kIconInk);
+        EXPECT_EQ(pixelAt(px, width, a.dialog, a.list, POINT{icon.left, icon.top + 8}),
+                  GetSysColor(COLOR_WINDOW));
+        // The up-down's buttons are button face with dark arrows.
+        RECT arrows{};
+        GetClientRect(a.upDown, &arrows);
+        EXPECT_EQ(pixelAt(px, width, a.dialog, a.upDown, POINT{2, 2}), GetSysColor(COLOR_BTNFACE));
+        EXPECT_EQ(
+            pixelAt(px, width, a.dialog, a.upDown, POINT{arrows.right / 2, arrows.bottom / 4}),
+            GetSysColor(COLOR_BTNTEXT));
+        HWND inner = reinterpret_cast<HWND>(SendMessageW(a.combo, CBEM_GETCOMBOCONTROL, 0, 0));
+        RECT field{};
+        GetClientRect(inner, &field);
+        EXPECT_EQ(pixelAt(px, width, a.dialog, inner, POINT{12, field.bottom / 2}), kIconInk);
+        DestroyWindow(a.dialog);
+        ImageList_Destroy(a.icons);
+    }
+    EXPECT_EQ(runs[0], runs[1]);
 }
 
 }  // namespace
