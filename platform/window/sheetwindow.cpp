@@ -352,23 +352,18 @@ INT_PTR answer(HWND sheet, LONG_PTR value) {
     return TRUE;
 }
 
+// The sheet's buttons, and WM_COMMAND with their ids sent to it, press as PSM_PRESSBUTTON does.
 INT_PTR command(Sheet& s, WORD id) {
-    switch (id) {
-        case IDOK:
-            pressOk(s);
+    const std::pair<int, WPARAM> buttons[] = {{IDOK, PSBTN_OK},
+                                              {IDCANCEL, PSBTN_CANCEL},
+                                              {ID_APPLY_NOW, PSBTN_APPLYNOW},
+                                              {IDHELP, PSBTN_HELP}};
+    for (const auto& [buttonId, button] : buttons)
+        if (buttonId == id) {
+            pressButton(s, button);
             return TRUE;
-        case IDCANCEL:
-            pressCancel(s);
-            return TRUE;
-        case ID_APPLY_NOW:
-            applyPages(s, false);
-            return TRUE;
-        case IDHELP:
-            pressHelp(s);
-            return TRUE;
-        default:
-            return FALSE;
-    }
+        }
+    return FALSE;
 }
 
 // The tab strip asks before it changes (the shown page may refuse) and tells after.
