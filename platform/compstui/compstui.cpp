@@ -153,8 +153,13 @@ LONG runCommonSheet(HWND owner, PFNPROPSHEETUI function, LPARAM lParam, LPDWORD 
     request.pages = sheet.pages;
     request.startPage = sheet.startPage;
     const platform::window::SheetOutcome outcome = platform::window::runPropertySheet(request);
+    const DWORD error = GetLastError();
     sheet.pages.clear();
     callFunction(function, info, PROPSHEETUI_REASON_DESTROY, 1);
+    if (!outcome.shown) {
+        SetLastError(error ? error : ERROR_INVALID_DATA);
+        return ERR_CPSUI_GETLASTERROR;
+    }
     const LONG answer = outcome.closedByOk || outcome.applied ? CPSUI_OK : CPSUI_CANCEL;
     if (result)
         *result = static_cast<DWORD>(sheet.resultSet ? sheet.result : answer);

@@ -110,6 +110,7 @@ class OptionTreePage {
     void textTyped();
     void itemChanged(OPTITEM& item, LONG oldSel);
     void refreshControl();
+    void enableControls(const OPTITEM& item, const OPTTYPE& t);
     LONG callBack(WORD reason, OPTITEM* item, LONG oldSel);
     RECT units(RECT r) const;
     OPTITEM* current() { return current_ == kNoItem ? nullptr : &ui_.pOptItem[current_]; }
@@ -273,16 +274,20 @@ void OptionTreePage::show(size_t index) {
         makeNumberControl(*item, *t, r);
     else
         makeTextControl(*item, *t, r);
-    const bool enabled = !(item->Flags & OPTIF_DISABLED) && !(t->Flags & OPTPF_DISABLED);
+    enableControls(*item, *t);
+    updating_ = false;
+}
+
+void OptionTreePage::enableControls(const OPTITEM& item, const OPTTYPE& t) {
+    const bool enabled = !(item.Flags & OPTIF_DISABLED) && !(t.Flags & OPTTF_TYPE_DISABLED);
     for (HWND h : valueControls_)
         EnableWindow(h, enabled);
-    updating_ = false;
 }
 
 void OptionTreePage::makeListControl(const OPTITEM& item, const OPTTYPE& t, RECT r) {
     r.bottom += 100;
-    HWND box = makeChild(page_, L"ComboBox", L"", WS_TABSTOP | CBS_DROPDOWNLIST,
-                         kValueId, units(r));
+    HWND box =
+        makeChild(page_, L"ComboBox", L"", WS_TABSTOP | CBS_DROPDOWNLIST, kValueId, units(r));
     for (WORD i = 0; i < t.Count; ++i) {
         const OPTPARAM& p = t.pOptParam[i];
         const std::wstring text = textOf(p.pData) + overlay(0, p.Flags);
@@ -425,9 +430,7 @@ void OptionTreePage::refreshControl() {
     if (t->Type == TVOT_LISTBOX)
         SendDlgItemMessageW(page_, kValueId, CB_SETCURSEL,
                             validChoice(*item, *t) ? WPARAM(item->Sel) : WPARAM(-1), 0);
-    const bool enabled = !(item->Flags & OPTIF_DISABLED) && !(t->Flags & OPTPF_DISABLED);
-    for (HWND h : valueControls_)
-        EnableWindow(h, enabled);
+    enableControls(*item, *t);
     updating_ = false;
 }
 

@@ -74,8 +74,9 @@ constexpr LONG ERR_CPSUI_GETLASTERROR = -1;
 // Answers CPSUI_OK when the sheet was closed with OK or applied before it was cancelled,
 // CPSUI_CANCEL when it was cancelled without an apply, and ERR_CPSUI_GETLASTERROR when the
 // start answered 0 or less or no page was added (no sheet is shown; ERROR_INVALID_DATA when
-// the start did not set the last error). pResult, when given, gets the last result the module
-// set with CPSFUNC_SET_RESULT, else the answer.
+// the start did not set the last error), or when no page's window could be made (the module
+// function still hears PROPSHEETUI_REASON_DESTROY). pResult, when given, gets the last result the
+// module set with CPSFUNC_SET_RESULT, else the answer.
 extern "C" LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
                                        LPDWORD pResult);
 
@@ -188,6 +189,9 @@ constexpr DWORD OPTIF_CHANGED = 0x00000008;
 constexpr DWORD OPTIF_DISABLED = 0x00000020;
 constexpr DWORD OPTIF_OVERLAY_WARNING_ICON = 0x00001000;
 constexpr DWORD OPTIF_OVERLAY_STOP_ICON = 0x00002000;
+
+// OPTTYPE.Flags: every choice of the type greyed out.
+constexpr BYTE OPTTF_TYPE_DISABLED = 0x02;
 
 // OPTPARAM.Flags.
 constexpr BYTE OPTPF_DISABLED = 0x02;

@@ -8,6 +8,7 @@
 
 #include <commctrl.h>
 
+#include "platform/core/root.h"
 #include "platform/window/DialogTemplate.h"
 #include "platform/window/PropertySheet.h"
 #include "platform/window/Window.h"
@@ -20,6 +21,8 @@ namespace {
 constexpr short kMargin = 7, kTabHeight = 14, kInset = 4, kGap = 4;
 constexpr short kButtonWidth = 50, kButtonHeight = 14;
 constexpr size_t kNone = static_cast<size_t>(-1);
+// A page larger than this (dialog units) is shown cut: the sheet's size stays a short.
+constexpr LONG kLargestPage = 4000;
 
 struct PageSlot {
     HPROPSHEETPAGE handle = nullptr;
@@ -44,7 +47,14 @@ struct PageWindows {
     std::map<HWND, SheetPage*> pages;
 };
 PageWindows& pageWindows() {
-    static PageWindows* p = new PageWindows;
+    static PageWindows* p = [] {
+        auto* made = new PageWindows;
+        registerResetHook([made] {
+            std::lock_guard<std::mutex> lock(made->mutex);
+            made->pages.clear();
+        });
+        return made;
+    }();
     return *p;
 }
 thread_local SheetPage* t_creating = nullptr;
@@ -107,8 +117,8 @@ SIZE pageSize(const Sheet& s) {
         DialogTemplate t;
         if (!parseDialogTemplate(slot.page->templateData, slot.page->templateSize, t))
             continue;
-        size.cx = std::max<LONG>(size.cx, t.cx);
-        size.cy = std::max<LONG>(size.cy, t.cy);
+        size.cx = std::max<LONG>(size.cx, std::min<LONG>(t.cx, kLargestPage));
+        size.cy = std::max<LONG>(size.cy, std::min<LONG>(t.cy, kLargestPage));
     }
     return size;
 }
@@ -342,23 +352,18 @@ INT_PTR answer(HWND sheet, LONG_PTR value) {
     return TRUE;
 }
 
+// The sheet's buttons, and WM_COMMAND with their ids sent to it, press as PSM_PRESSBUTTON does.
 INT_PTR command(Sheet& s, WORD id) {
-    switch (id) {
-        case IDOK:
-            pressOk(s);
+    const std::pair<int, WPARAM> buttons[] = {{IDOK, PSBTN_OK},
+                                              {IDCANCEL, PSBTN_CANCEL},
+                                              {ID_APPLY_NOW, PSBTN_APPLYNOW},
+                                              {IDHELP, PSBTN_HELP}};
+    for (const auto& [buttonId, button] : buttons)
+        if (buttonId == id) {
+            pressButton(s, button);
             return TRUE;
-        case IDCANCEL:
-            pressCancel(s);
-            return TRUE;
-        case ID_APPLY_NOW:
-            applyPages(s, false);
-            return TRUE;
-        case IDHELP:
-            pressHelp(s);
-            return TRUE;
-        default:
-            return FALSE;
-    }
+        }
+    return FALSE;
 }
 
 // The tab strip asks before it changes (the shown page may refuse) and tells after.

@@ -25,6 +25,13 @@ std::wstring rowText(HWND tree, HTREEITEM item) {
     return text;
 }
 
+void collectRows(HWND tree, HTREEITEM item, std::vector<std::wstring>& rows) {
+    for (; item; item = next(tree, TVGN_NEXT, item)) {
+        rows.push_back(rowText(tree, item));
+        collectRows(tree, next(tree, TVGN_CHILD, item), rows);
+    }
+}
+
 HTREEITEM findRow(HWND tree, HTREEITEM item, const std::wstring& label) {
     for (; item; item = next(tree, TVGN_NEXT, item)) {
         const std::wstring text = rowText(tree, item);
@@ -49,6 +56,12 @@ bool clickTreeRow(HWND tree, const std::wstring& label) {
         return false;
     click(tree, POINT{r.left + 2, (r.top + r.bottom) / 2});
     return true;
+}
+
+std::vector<std::wstring> treeRows(HWND tree) {
+    std::vector<std::wstring> rows;
+    collectRows(tree, next(tree, TVGN_ROOT, nullptr), rows);
+    return rows;
 }
 
 }  // namespace platform::testing

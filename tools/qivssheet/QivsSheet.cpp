@@ -32,17 +32,6 @@ const char kUsage[] =
     "  --ok | --apply | --cancel\n"
     "                        the button pressed at the end (--cancel)\n";
 
-bool installIfMissing(const std::wstring& printer) {
-    const sampleprinter::Installation done =
-        sampleprinter::ensureSamplePackage(sampleprinter::builtPackageFiles(), printer);
-    if (done != sampleprinter::Installation::kInstalled)
-        return done == sampleprinter::Installation::kReused;
-    std::cout << "Installed the sample driver \""
-              << StringUtil::wideToUtf8(sampleprinter::kSampleDriver) << "\" and the printer \""
-              << StringUtil::wideToUtf8(printer) << "\" on the stand-in machine.\n";
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +41,7 @@ int main(int argc, char** argv) {
         std::cerr << "qivssheet: " << error << "\n" << kUsage;
         return 2;
     }
-    if (!installIfMissing(command.printer)) {
+    if (!sampleprinter::installIfMissing(command.printer, std::cout)) {
         std::cerr << "qivssheet: cannot install the sample printer (error " << GetLastError()
                   << ")\n";
         return 1;

@@ -19,7 +19,6 @@ using platform::testing::addStep;
 using platform::testing::byId;
 using platform::testing::byLabel;
 using platform::testing::byText;
-using platform::testing::ControlRef;
 using platform::testing::findControl;
 
 std::wstring wide(const std::string& text) {
@@ -77,13 +76,20 @@ bool showTreeItem(HWND page, const std::wstring& label) {
     return tree && platform::testing::clickTreeRow(tree, label);
 }
 
+// A check box by its own text, other controls by the label before them; either way round
+// when that finds none.
+HWND findOnPage(HWND page, const Change& change) {
+    const bool check = change.kind == Change::Kind::kCheck;
+    HWND control = findControl(page, check ? byText(change.label) : byLabel(change.label));
+    return control ? control
+                   : findControl(page, check ? byLabel(change.label) : byText(change.label));
+}
+
 HWND controlOf(Run& run, HWND sheet, const Change& change) {
     HWND page = shownPage(sheet);
-    const ControlRef ref =
-        change.kind == Change::Kind::kCheck ? byText(change.label) : byLabel(change.label);
-    HWND control = page ? findControl(page, ref) : nullptr;
+    HWND control = page ? findOnPage(page, change) : nullptr;
     if (!control && page && showTreeItem(page, change.label))
-        control = findControl(page, ref);
+        control = findOnPage(page, change);
     if (!control)
         run.errors.push_back("no control labelled \"" + narrow(change.label) + "\"");
     return control;

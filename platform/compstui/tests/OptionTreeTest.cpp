@@ -119,28 +119,7 @@ HWND treeOf(HWND sheet) {
 }
 
 std::vector<std::wstring> treeTexts(HWND tree) {
-    std::vector<std::wstring> texts;
-    std::vector<HTREEITEM> todo{
-        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
-    while (!todo.empty()) {
-        HTREEITEM item = todo.back();
-        todo.pop_back();
-        if (!item)
-            continue;
-        wchar_t text[128] = {};
-        TVITEMW tv{};
-        tv.mask = TVIF_TEXT;
-        tv.hItem = item;
-        tv.pszText = text;
-        tv.cchTextMax = 128;
-        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-        texts.push_back(text);
-        todo.push_back(reinterpret_cast<HTREEITEM>(
-            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item))));
-        todo.push_back(reinterpret_cast<HTREEITEM>(
-            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))));
-    }
-    return texts;
+    return platform::testing::treeRows(tree);
 }
 
 void clickRow(HWND sheet, const std::wstring& label) {

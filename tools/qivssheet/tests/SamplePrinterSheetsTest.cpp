@@ -57,26 +57,9 @@ HWND treeOf(HWND sheet) {
 
 // The text of the tree's row of the label, empty when the tree has none.
 std::wstring rowOf(HWND tree, const std::wstring& label) {
-    std::vector<HTREEITEM> todo{
-        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0))};
-    while (!todo.empty()) {
-        HTREEITEM item = todo.back();
-        todo.pop_back();
-        if (!item)
-            continue;
-        wchar_t text[256] = {};
-        TVITEMW tv{};
-        tv.mask = TVIF_TEXT;
-        tv.hItem = item;
-        tv.pszText = text;
-        tv.cchTextMax = 256;
-        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
-        if (std::wstring(text).rfind(label + L":", 0) == 0)
-            return text;
-        for (UINT relation : {TVGN_NEXT, TVGN_CHILD})
-            todo.push_back(reinterpret_cast<HTREEITEM>(
-                SendMessageW(tree, TVM_GETNEXTITEM, relation, reinterpret_cast<LPARAM>(item))));
-    }
+    for (const std::wstring& row : platform::testing::treeRows(tree))
+        if (row.rfind(label + L":", 0) == 0)
+            return row;
     return L"";
 }
 
