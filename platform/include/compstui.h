@@ -1,5 +1,6 @@
 // The common property-sheet library's records that a printer interface module's property-sheet
-// entry points receive.
+// entry points receive, and the library's entry, CommonPropertySheetUIW, that shows a sheet
+// over such a module function.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,30 @@ typedef struct _PROPSHEETUI_INFO {
 } PROPSHEETUI_INFO, *PPROPSHEETUI_INFO;
 static_assert(sizeof(PROPSHEETUI_INFO) == 48, "PROPSHEETUI_INFO");
 
+constexpr WORD PROPSHEETUI_INFO_VERSION = 0x0100;
+constexpr WORD PSUIINFO_UNICODE = 0x0001;
+
+// What the module function fills at PROPSHEETUI_REASON_GET_INFO_HEADER.
+typedef struct _PROPSHEETUI_INFO_HEADER {
+    WORD cbSize;
+    WORD Flags;
+    LPWSTR pTitle;
+    HWND hWndParent;
+    HINSTANCE hInst;
+    ULONG_PTR IconID;
+} PROPSHEETUI_INFO_HEADER, *PPROPSHEETUI_INFO_HEADER;
+static_assert(sizeof(PROPSHEETUI_INFO_HEADER) == 40, "PROPSHEETUI_INFO_HEADER");
+
+constexpr WORD PSUIHDRF_NOAPPLYNOW = 0x0002;
+constexpr WORD PSUIHDRF_PROPTITLE = 0x0004;
+
+// The module function a sheet runs over: answers 1 or more for success.
+typedef LONG(CALLBACK* PFNPROPSHEETUI)(PPROPSHEETUI_INFO pPSUIInfo, LPARAM lParam);
+
+// The sheet's own answers.
+constexpr LONG CPSUI_CANCEL = 0;
+constexpr LONG CPSUI_OK = 1;
+
 // Reasons.
 constexpr WORD PROPSHEETUI_REASON_INIT = 0;
 constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
@@ -38,6 +63,22 @@ constexpr UINT CPSFUNC_SET_RESULT = 9;
 
 // The answer of a failed driver function (the caller reads the last error).
 constexpr LONG ERR_CPSUI_GETLASTERROR = -1;
+
+// Calls the module function with PROPSHEETUI_REASON_INIT (lParam as the initialisation
+// parameter), then PROPSHEETUI_REASON_GET_INFO_HEADER (a header left without a title gives
+// the caption "Properties"), shows the sheet of the pages it added (modal, on the thread's
+// scripted loop), then calls it with PROPSHEETUI_REASON_DESTROY. Serves functions 0
+// (CPSFUNC_ADD_HPROPSHEETPAGE), 3 (CPSFUNC_ADD_PCOMPROPSHEETUIW: an option-tree page), 7
+// (CPSFUNC_SET_HSTARTPAGE) and 9 (CPSFUNC_SET_RESULT) of pfnComPropSheet.
+//
+// Answers CPSUI_OK when the sheet was closed with OK or applied before it was cancelled,
+// CPSUI_CANCEL when it was cancelled without an apply, and ERR_CPSUI_GETLASTERROR when the
+// start answered 0 or less or no page was added (no sheet is shown; ERROR_INVALID_DATA when
+// the start did not set the last error), or when no page's window could be made (the module
+// function still hears PROPSHEETUI_REASON_DESTROY). pResult, when given, gets the last result the
+// module set with CPSFUNC_SET_RESULT, else the answer.
+extern "C" LONG CommonPropertySheetUIW(HWND hWndOwner, PFNPROPSHEETUI pfnPropSheetUI, LPARAM lParam,
+                                       LPDWORD pResult);
 
 // A choice of an option item, and the type of its control.
 typedef struct _OPTPARAM {
@@ -148,6 +189,9 @@ constexpr DWORD OPTIF_CHANGED = 0x00000008;
 constexpr DWORD OPTIF_DISABLED = 0x00000020;
 constexpr DWORD OPTIF_OVERLAY_WARNING_ICON = 0x00001000;
 constexpr DWORD OPTIF_OVERLAY_STOP_ICON = 0x00002000;
+
+// OPTTYPE.Flags: every choice of the type greyed out.
+constexpr BYTE OPTTF_TYPE_DISABLED = 0x02;
 
 // OPTPARAM.Flags.
 constexpr BYTE OPTPF_DISABLED = 0x02;

@@ -285,11 +285,19 @@ DWORD DeletePrinterKeyW(HANDLE printer, LPCWSTR keyName);
 // property-sheet request, with a DOCUMENTPROPERTYHEADER carrying the caller's handle, buffers
 // and mode. A mode of 0 answers the size of the driver's DEVMODE; DM_OUT_BUFFER has the driver
 // write into out its default or, with DM_IN_BUFFER and an input, the input merged into it,
-// answering what the driver answers (IDOK). Prompting (DM_IN_PROMPT) is not offered: -1 with
-// ERROR_NOT_SUPPORTED. Other failures answer -1 with the driver's last error
+// answering what the driver answers (IDOK). With DM_IN_PROMPT the driver's sheet is shown
+// (CommonPropertySheetUIW over DrvDocumentPropertySheets, owned by hWnd): IDOK when it was
+// closed with OK, or applied, and the driver's result is positive, the driver's DEVMODE then
+// written to out with DM_OUT_BUFFER; IDCANCEL otherwise, out untouched; -1 when the driver's
+// sheet did not start. Other failures answer -1 with the driver's last error
 // (ERROR_UNKNOWN_PRINTER_DRIVER when the module or its entry point is missing).
 LONG DocumentPropertiesW(HWND hWnd, HANDLE printer, LPWSTR deviceName, PDEVMODEW out, PDEVMODEW in,
                          DWORD mode);
+// The printer's device sheet: CommonPropertySheetUIW over DrvDevicePropertySheets with a
+// DEVICEPROPERTYHEADER. TRUE once the sheet was shown and closed (whichever button); FALSE
+// with the last error when the printer, its module or its entry point is missing
+// (ERROR_UNKNOWN_PRINTER_DRIVER) or the driver's sheet did not start.
+BOOL PrinterPropertiesW(HWND hWnd, HANDLE printer);
 
 // A printer's capability (DC_*) as its driver answers it: DrvDeviceCapabilities of its printer
 // interface module, called with the printer opened by the device name. The output, when not
@@ -368,7 +376,8 @@ BOOL OpenPrinterA(LPSTR printerName, LPHANDLE printer, LPPRINTER_DEFAULTSA defau
 // Level 2 with command 0 changes the printer's port, driver, texts, print processor, data type
 // and numbers; its name stays, as does its DEVMODE when the record carries none. Level 8
 // (command 0) replaces the printer's default DEVMODE, which level 2 answers; level 7 with
-// DSPRINT_UPDATE is accepted and publishes nothing, as there is no directory. The handle needs
+// DSPRINT_UPDATE is accepted and publishes nothing, as there is no directory (its fault point
+// "PublishPrinter", subject the printer's name, counts the updates). The handle needs
 // PRINTER_ACCESS_ADMINISTER.
 BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command);

@@ -1,11 +1,14 @@
 // DocumentPropertiesW: the printer's driver answers for its DEVMODE through a direct call of
 // DrvDocumentPropertySheets of its printer interface module (no property-sheet request, a
-// DOCUMENTPROPERTYHEADER carrying the mode).
+// DOCUMENTPROPERTYHEADER carrying the mode); with DM_IN_PROMPT, and for PrinterPropertiesW,
+// the common property-sheet UI shows the driver's sheet over its property-sheet entry point.
+#include <cstring>
 #include <vector>
 
 #include <winddiui.h>
 #include <windows.h>
 
+#include "platform/compstui/CommonSheet.h"
 #include "platform/module/module.h"
 #include "platform/spooler/ConfigModule.h"
 #include "platform/spooler/PrinterRecords.h"
@@ -47,28 +50,84 @@ LONG callDriver(PFN_DrvDocumentPropertySheets sheets, HANDLE printer, std::wstri
     return mode == 0 ? static_cast<LONG>(header.cbOut) : result;
 }
 
+// The driver's sheet, its DEVMODE written into a buffer of the spooler's own that reaches the
+// caller's output only when the user confirmed: IDOK when the sheet was closed with OK (or
+// applied) and the driver's final result is positive, else IDCANCEL.
+LONG promptDriver(PFN_DrvDocumentPropertySheets sheets, HWND owner, HANDLE printer,
+                  std::wstring& name, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
+    const LONG size = callDriver(sheets, printer, name, nullptr, nullptr, 0);
+    if (size <= 0)
+        return -1;
+    std::vector<unsigned long long> buffer((size_t(size) + 7) / 8, 0);
+    DOCUMENTPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = name.data();
+    header.pdmIn = (mode & DM_IN_BUFFER) ? in : nullptr;
+    header.pdmOut = reinterpret_cast<PDEVMODEW>(buffer.data());
+    header.cbOut = static_cast<DWORD>(size);
+    header.fMode = header.pdmIn ? mode : mode & ~DM_IN_BUFFER;
+    DWORD result = 0;
+    const LONG answer = platform::compstui::runCommonSheet(
+        owner, sheets, reinterpret_cast<LPARAM>(&header), &result, name + L" Printing Preferences");
+    if (answer < 0)
+        return -1;
+    if (answer != CPSUI_OK || static_cast<LONG>(result) <= 0)
+        return IDCANCEL;
+    if ((mode & DM_OUT_BUFFER) && out)
+        std::memcpy(out, buffer.data(), size_t(size));
+    return IDOK;
+}
+
+template <typename Entry>
+Entry driverEntry(HANDLE printer, std::unique_ptr<ConfigModule>& module, const char* name) {
+    module = ConfigModule::ofPrinter(printer);
+    return module ? module->entry<Entry>(name) : nullptr;
+}
+
 }  // namespace
 
-extern "C" LONG DocumentPropertiesW(HWND, HANDLE printer, LPWSTR, PDEVMODEW out, PDEVMODEW in,
+extern "C" LONG DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR, PDEVMODEW out, PDEVMODEW in,
                                     DWORD mode) {
-    if (mode & DM_IN_PROMPT)
-        return fail(ERROR_NOT_SUPPORTED);
     std::wstring name;
     if (!printerName(printer, name))
         return -1;
-    std::unique_ptr<ConfigModule> module = ConfigModule::ofPrinter(printer);
-    auto sheets = module ? module->entry<PFN_DrvDocumentPropertySheets>("DrvDocumentPropertySheets")
-                         : nullptr;
+    std::unique_ptr<ConfigModule> module;
+    auto sheets =
+        driverEntry<PFN_DrvDocumentPropertySheets>(printer, module, "DrvDocumentPropertySheets");
     if (!sheets)
         return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     if ((mode & DM_OUT_BUFFER) && !out)
         return fail(ERROR_INVALID_PARAMETER);
+    if (mode & DM_IN_PROMPT)
+        return promptDriver(sheets, owner, printer, name, out, in, mode);
     return callDriver(sheets, printer, name, out, in, mode);
+}
+
+extern "C" BOOL PrinterPropertiesW(HWND owner, HANDLE printer) {
+    std::wstring name;
+    if (!printerName(printer, name))
+        return FALSE;
+    std::unique_ptr<ConfigModule> module;
+    auto sheets =
+        driverEntry<PFN_DrvDevicePropertySheets>(printer, module, "DrvDevicePropertySheets");
+    if (!sheets) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE;
+    }
+    DEVICEPROPERTYHEADER header{};
+    header.cbSize = sizeof header;
+    header.hPrinter = printer;
+    header.pszPrinterName = name.data();
+    SetLastError(ERROR_SUCCESS);
+    return platform::compstui::runCommonSheet(owner, sheets, reinterpret_cast<LPARAM>(&header),
+                                              nullptr, name + L" Properties") >= 0;
 }
 
 namespace {
 
 platform::SystemModuleRegistrar g_documentProperties(
-    L"winspool.drv", {{"DocumentPropertiesW", reinterpret_cast<void*>(&DocumentPropertiesW)}});
+    L"winspool.drv", {{"DocumentPropertiesW", reinterpret_cast<void*>(&DocumentPropertiesW)},
+                      {"PrinterPropertiesW", reinterpret_cast<void*>(&PrinterPropertiesW)}});
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <winddiui.h>
 #include <windows.h>
 
+#include "platform/core/faults.h"
 #include "platform/core/handle.h"
 #include "platform/core/root.h"
 #include "platform/core/text.h"
@@ -1016,9 +1017,12 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD size, LPDWORD n
 // Level 2 of every printer the flags select: PRINTER_ENUM_LOCAL the printers of this machine,
 // PRINTER_ENUM_CONNECTIONS the connections to other servers' printers, in key order.
 // There is no directory to publish in: an update is taken and changes nothing.
-static BOOL publishPrinter(const PRINTER_INFO_7W& info) {
+static BOOL publishPrinter(const std::wstring& name, const PRINTER_INFO_7W& info) {
     if (info.dwAction != DSPRINT_UPDATE)
         return fail(ERROR_NOT_SUPPORTED);
+    platform::faults::Fault fault;
+    if (platform::faults::hit("PublishPrinter", name, &fault))
+        return fail(fault.error);
     return TRUE;
 }
 
@@ -1052,7 +1056,7 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE printerInfo, DWORD command)
     if (!(p->access & PRINTER_ACCESS_ADMINISTER))
         return fail(ERROR_ACCESS_DENIED);
     if (level == 7)
-        return publishPrinter(*reinterpret_cast<const PRINTER_INFO_7W*>(printerInfo));
+        return publishPrinter(p->name, *reinterpret_cast<const PRINTER_INFO_7W*>(printerInfo));
     if (level == 8)
         return setDefaultDevmode(p->name, *reinterpret_cast<const PRINTER_INFO_8W*>(printerInfo));
     PRINTER_INFO_2W rec = *reinterpret_cast<const PRINTER_INFO_2W*>(printerInfo);

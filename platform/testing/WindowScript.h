@@ -51,6 +51,11 @@ void turnWheel(HWND window, int delta);
 // Chooses an item of a list or combo box as a user does: a click on the box (a combo box
 // drops its list), then a click on the item.
 void chooseItem(HWND box, int index);
+// Clicks the row of a tree view ("SysTreeView32") whose text is the label or begins with the
+// label and a colon ("Duplex: Off"), searched depth first; false when there is none.
+bool clickTreeRow(HWND tree, const std::wstring& label);
+// The texts of a tree view's rows, depth first.
+std::vector<std::wstring> treeRows(HWND tree);
 // The caption's "?" button, then a click on the control: WM_HELP for the control (its
 // default passes it to the parent), when the control's window shows the button
 // (WS_EX_CONTEXTHELP with WS_SYSMENU, read now); false when it does not.

@@ -168,7 +168,9 @@ bool isDialog(HWND h);
 void dialogKey(HWND dialog, HWND focus, UINT vk, bool& handled);
 HWND nextTabStop(HWND dialog, HWND from, bool backward);
 HWND dialogOf(HWND control);
-HWND createDialog(HINSTANCE instance, const void* tmpl, HWND owner, DLGPROC proc, LPARAM param);
+// asPage: a property page, made as a child control of its sheet whatever its template says.
+HWND createDialog(HINSTANCE instance, const void* tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                  size_t size = 0, bool asPage = false);
 bool dialogEnded(HWND dialog, INT_PTR& result);
 void rememberFocus(HWND dialog, HWND control);
 

@@ -255,13 +255,16 @@ LRESULT CALLBACK dialogProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam) 
     return defaultDialogMessage(h, message, wParam, lParam);
 }
 
-HWND createDialog(HINSTANCE instance, const void* tmpl, HWND owner, DLGPROC proc, LPARAM param) {
+HWND createDialog(HINSTANCE instance, const void* tmpl, HWND owner, DLGPROC proc, LPARAM param,
+                  size_t size, bool asPage) {
     DialogTemplate t;
-    if (!tmpl || !parseDialogTemplate(tmpl, readableFrom(tmpl), t)) {
+    if (!tmpl || !parseDialogTemplate(tmpl, size ? size : readableFrom(tmpl), t)) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
     DWORD style = t.style, exStyle = t.exStyle;
+    if (asPage)
+        style = (style & ~(WS_VISIBLE | WS_THICKFRAME | DS_MODALFRAME)) | WS_CHILD | DS_CONTROL;
     if (style & DS_MODALFRAME)
         exStyle |= WS_EX_DLGMODALFRAME;
     if (style & DS_CONTEXTHELP)

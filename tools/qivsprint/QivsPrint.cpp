@@ -162,17 +162,6 @@ bool loadDocument(Command& command) {
     }
 }
 
-bool installIfMissing(const std::wstring& printer) {
-    const sampleprinter::PackageFiles files = sampleprinter::builtPackageFiles();
-    const sampleprinter::Installation done = sampleprinter::ensureSamplePackage(files, printer);
-    if (done != sampleprinter::Installation::kInstalled)
-        return done == sampleprinter::Installation::kReused;
-    std::cout << "Installed the sample driver \""
-              << StringUtil::wideToUtf8(sampleprinter::kSampleDriver) << "\" and the printer \""
-              << StringUtil::wideToUtf8(printer) << "\" on the stand-in machine.\n";
-    return true;
-}
-
 bool copyStream(const std::vector<uint8_t>& stream, const std::string& path) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(stream.data()),
@@ -271,7 +260,7 @@ int run(int argc, char** argv) {
     }
     if (!loadDocument(command))
         return fail("cannot read " + command.input);
-    if (!installIfMissing(command.printer))
+    if (!sampleprinter::installIfMissing(command.printer, std::cout))
         return fail("cannot install the sample printer (error " + std::to_string(GetLastError()) +
                     ")");
     PrinterPort port;

@@ -3,7 +3,11 @@
 // QIVS_PRINT_PACKAGE_TARGETS.
 #pragma once
 
+#include <ostream>
+
+#include "common/foundation/StringUtil.h"
 #include "tools/sampleprinter/SamplePackage.h"
+#include "tools/sampleprinter/SamplePrinter.h"
 
 namespace sampleprinter {
 
@@ -23,6 +27,18 @@ inline PackageFiles recordingPackageFiles() {
     return PackageFiles{QIVS_QIVSGR_MODULE,       QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
                         QIVS_JOBCODE_MODULE,      QIVS_RENDERHOOK_MODULE, QIVS_SCRIPTHOOK_MODULE,
                         QIVS_SPOOL_CAPTURE_MODULE};
+}
+
+// The package installed with the printer unless the printer is there already, as the tools do
+// on the machine they are given; a fresh installation is told on out.
+inline bool installIfMissing(const std::wstring& printer, std::ostream& out) {
+    const Installation done = ensureSamplePackage(builtPackageFiles(), printer);
+    if (done != Installation::kInstalled)
+        return done == Installation::kReused;
+    out << "Installed the sample driver \"" << StringUtil::wideToUtf8(kSampleDriver)
+        << "\" and the printer \"" << StringUtil::wideToUtf8(printer)
+        << "\" on the stand-in machine.\n";
+    return true;
 }
 
 }  // namespace sampleprinter

@@ -31,12 +31,15 @@ TEST(DocumentProperties, FailsWithoutTheDriversPrinterInterfaceModule) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
     DEVMODEW out{};
     EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, &out, nullptr, DM_IN_PROMPT), -1);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
+    EXPECT_FALSE(PrinterPropertiesW(nullptr, printer));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
     ClosePrinter(printer);
 }
 
 TEST(DocumentProperties, RefusesAHandleThatIsNoPrinters) {
     EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, nullptr, nullptr, nullptr, 0), -1);
+    EXPECT_FALSE(PrinterPropertiesW(nullptr, nullptr));
 }
 
 TEST(DeviceCapabilities, NoAnswerWithoutThePrinterOrItsInterfaceModule) {

@@ -19,6 +19,7 @@
 #include "driver/ui/mono/ddi/interface/tests/InterfaceMachine.h"
 #include "driver/ui/mono/ddi/interface/tests/SheetCallbackDouble.h"
 #include "driver/ui/mono/ddi/interface/tests/UiModuleDouble.h"
+#include "platform/testing/Faults.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 namespace interface_test {
@@ -331,6 +332,11 @@ TEST_F(PropertySheetEntryTest, ADeviceSheetStoresTheDefaultOnlyForANewModelName)
         {"other model", L"QIVS 4530", false, true, 0},
         {"other model, caller hooks", L"QIVS 4530", true, false, 1},
     };
+    // Every apply asks the spooler to update the printer's directory entry (level 7).
+    platform::faults::Fault counted;
+    counted.count = 0;
+    platform::faults::arm("PublishPrinter", counted);
+    unsigned applies = 0;
     for (const Case& c : cases) {
         setModelNameValue(L"QIVS 4536");
         const Bytes before = printerDevmode();
@@ -342,6 +348,7 @@ TEST_F(PropertySheetEntryTest, ADeviceSheetStoresTheDefaultOnlyForANewModelName)
         ASSERT_EQ(device_(&info, 0), 1) << c.name;
         setModelNameValue(c.storedModel);
         applyNow();
+        EXPECT_EQ(platform::faults::firedCount("PublishPrinter"), ++applies) << c.name;
         EXPECT_EQ(modelNameValue(), L"QIVS 4536") << c.name;
         const Bytes after = printerDevmode();
         EXPECT_EQ(after != before, c.printerDefault) << c.name;
