@@ -42,8 +42,8 @@ class ListViews : public guitest::ListMachine {
                                             GeometryRecord geometry = GeometryRecord{5, 5, 220,
                                                                                      120},
                                             const wchar_t* name = L"settings") {
-        auto made = ListViewComponent::create(name, geometry, window(), reader, ids,
-                                              &wordingData, storage, flags, columns);
+        auto made = ListViewComponent::create(name, geometry, window(), reader, ids, &wordingData,
+                                              storage, flags, columns);
         EXPECT_NE(made, nullptr);
         reader->accessor = std::make_shared<ListViewReader>(made);
         screen.root = made;
@@ -171,8 +171,8 @@ TEST_F(ListViews, KeysAreLookedUpInTheirGroups) {
 }
 
 TEST_F(ListViews, RowsCarrySmallIconsInReportsAndLargeOnesInIconViews) {
-    auto report = list(ListViewComponent::ReportView, kColumns, GeometryRecord{5, 5, 220, 120},
-                       L"menu");
+    auto report =
+        list(ListViewComponent::ReportView, kColumns, GeometryRecord{5, 5, 220, 120}, L"menu");
     report->addItemTexts(L"basic", {L"Basic"});
     report->addItemTexts(L"other", {L"Other"});
     report->addItemTexts(L"paper", {L"Paper"});
@@ -186,8 +186,7 @@ TEST_F(ListViews, RowsCarrySmallIconsInReportsAndLargeOnesInIconViews) {
                           &cx, &cy);
     EXPECT_EQ(cx, 16);
 
-    auto icons =
-        list(ListViewComponent::IconView, {}, GeometryRecord{5, 5, 220, 120}, L"menu");
+    auto icons = list(ListViewComponent::IconView, {}, GeometryRecord{5, 5, 220, 120}, L"menu");
     icons->setIconLayout(24, 24, 0, 0);
     icons->addItemTexts(L"basic", {L"Basic"});
     const auto large = reinterpret_cast<HIMAGELIST>(send(icons, LVM_GETIMAGELIST, LVSIL_NORMAL));
@@ -197,6 +196,14 @@ TEST_F(ListViews, RowsCarrySmallIconsInReportsAndLargeOnesInIconViews) {
     EXPECT_EQ(cy, 24);
     EXPECT_EQ(image(icons, 0), 0);
     EXPECT_TRUE(GetWindowLongPtrW(icons->getHandle(), GWL_STYLE) & LVS_AUTOARRANGE);
+
+    // A new image size drops the old list from the control too; the next row brings the new.
+    icons->setIconLayout(40, 40, 0, 0);
+    EXPECT_EQ(send(icons, LVM_GETIMAGELIST, LVSIL_NORMAL), 0);
+    icons->addItemTexts(L"paper", {L"Paper"});
+    ImageList_GetIconSize(reinterpret_cast<HIMAGELIST>(send(icons, LVM_GETIMAGELIST, LVSIL_NORMAL)),
+                          &cx, &cy);
+    EXPECT_EQ(cx, 40);
 }
 
 TEST_F(ListViews, ASelectionWaitsForAMessageThatIsNotANotification) {
