@@ -8,6 +8,7 @@
 #include "common/script/SharedChecked.h"
 #include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
 #include "driver/ui/mono/gui/dll/controls/GuardedCreate.h"
+#include "driver/ui/mono/gui/dll/controls/ItemListSelection.h"
 #include "driver/ui/mono/gui/dll/coordinators/Coordinator.h"
 
 namespace {
@@ -257,11 +258,7 @@ void ComboBoxComponent::selectValue(const std::wstring& value) {
 
 std::wstring ComboBoxComponent::getSelectedValue() {
     try {
-        const LRESULT index = SendMessageW(window(), CB_GETCURSEL, 0, 0);
-        if (index < 0)
-            return std::wstring();
-        const LRESULT id = SendMessageW(window(), CB_GETITEMDATA, WPARAM(index), 0);
-        return ids_.valueFor(static_cast<int32_t>(id));
+        return selectedItemValue(window(), kComboBoxMessages, ids_);
     } catch (...) {
         return std::wstring();
     }
@@ -269,15 +266,7 @@ std::wstring ComboBoxComponent::getSelectedValue() {
 
 void ComboBoxComponent::selectNext() {
     try {
-        std::shared_ptr<Coordinator> target = coordinator();
-        if (!target || !isEnabled())
-            return;
-        const LRESULT current = SendMessageW(window(), CB_GETCURSEL, 0, 0);
-        const LRESULT count = SendMessageW(window(), CB_GETCOUNT, 0, 0);
-        const LRESULT next = current == count - 1 ? 0 : current + 1;
-        SendMessageW(window(), CB_SETCURSEL, WPARAM(next), 0);
-        setFocus();
-        target->execute();
+        selectNextItem(*this, kComboBoxMessages);
     } catch (...) {
     }
 }

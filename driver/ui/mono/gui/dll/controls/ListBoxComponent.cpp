@@ -4,6 +4,7 @@
 #include "common/script/SharedChecked.h"
 #include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
 #include "driver/ui/mono/gui/dll/controls/GuardedCreate.h"
+#include "driver/ui/mono/gui/dll/controls/ItemListSelection.h"
 #include "driver/ui/mono/gui/dll/coordinators/Coordinator.h"
 
 namespace {
@@ -121,11 +122,7 @@ void ListBoxComponent::selectValue(const std::wstring& value) {
 
 std::wstring ListBoxComponent::getSelectedValue() {
     try {
-        const LRESULT index = SendMessageW(window(), LB_GETCURSEL, 0, 0);
-        if (index < 0)
-            return std::wstring();
-        const LRESULT id = SendMessageW(window(), LB_GETITEMDATA, WPARAM(index), 0);
-        return ids_.valueFor(static_cast<int32_t>(id));
+        return selectedItemValue(window(), kListBoxMessages, ids_);
     } catch (...) {
         return std::wstring();
     }
@@ -133,15 +130,7 @@ std::wstring ListBoxComponent::getSelectedValue() {
 
 void ListBoxComponent::selectNext() {
     try {
-        std::shared_ptr<Coordinator> target = coordinator();
-        if (!target || !isEnabled())
-            return;
-        const LRESULT current = SendMessageW(window(), LB_GETCURSEL, 0, 0);
-        const LRESULT count = SendMessageW(window(), LB_GETCOUNT, 0, 0);
-        const LRESULT next = current == count - 1 ? 0 : current + 1;
-        SendMessageW(window(), LB_SETCURSEL, WPARAM(next), 0);
-        setFocus();
-        target->execute();
+        selectNextItem(*this, kListBoxMessages);
     } catch (...) {
     }
 }

@@ -1,26 +1,11 @@
-// A tab strip as a list of values, refilled at every model update.
+// A tab strip as a list of values, refilled at every model update: clearing removes every
+// tab, so that a refill shows exactly its own entries. Stepping to the next value does nothing.
 #pragma once
 
-#include <memory>
-#include <string>
+#include "driver/ui/mono/gui/dll/controls/ItemListAccessor.h"
+#include "driver/ui/mono/gui/dll/controls/TabComponent.h"
 
-#include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
-
-class TabComponent;
-
-class TabAccessor : public ValueAccessor {
+class TabAccessor : public ItemListAccessor<TabComponent> {
   public:
-    explicit TabAccessor(std::shared_ptr<TabComponent> component)
-        : component_(std::move(component)) {}
-
-    // Removes every tab, so that a refill shows exactly its own entries.
-    void clearItems() override;
-    void addItemByValue(const std::wstring& value, const std::wstring& text,
-                        bool disabled) override;
-    void addItem(const std::wstring& value, bool disabled) override;
-    void setValue(const std::wstring& value) override;
-    std::wstring getValue() override;
-
-  private:
-    std::shared_ptr<TabComponent> component_;
+    using ItemListAccessor::ItemListAccessor;
 };
