@@ -116,18 +116,19 @@ void ComboBoxComponent::show() {
 }
 
 void ComboBoxComponent::subclassWindows() {
+    // Stored as the base, as the base's own subclassing of the outer window stores it.
+    const auto component = reinterpret_cast<LONG_PTR>(static_cast<GuiComponent*>(this));
     outerProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window(), GWLP_WNDPROC));
-    SetWindowLongPtrW(window(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window(), GWLP_USERDATA, component);
     SetWindowLongPtrW(window(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&comboWindowProc));
     innerProc_ = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(innerWindow_, GWLP_WNDPROC));
-    SetWindowLongPtrW(innerWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(innerWindow_, GWLP_USERDATA, component);
     SetWindowLongPtrW(innerWindow_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&comboWindowProc));
 }
 
 LRESULT CALLBACK ComboBoxComponent::comboWindowProc(HWND window, UINT message, WPARAM wParam,
                                                     LPARAM lParam) {
     try {
-        // The base class's subclassing stores the same object, seen as its base.
         auto* base = reinterpret_cast<GuiComponent*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         auto* component = static_cast<ComboBoxComponent*>(base);
         if (!component)
