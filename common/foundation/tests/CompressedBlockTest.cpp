@@ -45,6 +45,30 @@ TEST(CompressedBlock, EmptyDocumentBlockStartsWithItsLengthAndIsAZlibStream) {
     EXPECT_EQ(out, bytesOf("{}"));
 }
 
+// Blocks made one after another, of data that fills the window, repeats, or is tiny, are each
+// the bytes zlib's compress() makes of that data alone: nothing carries over between them.
+TEST(CompressedBlock, EachBlockIsWhatCompressMakesOfItsDataAlone) {
+    std::string noise(70000, '\0');
+    uint32_t x = 99;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    const std::string text = "{\"PageSize\":\"A4\",\"Copies\":\"1\"}";
+    for (const std::string& data :
+         {noise, text, std::string(300000, 'a'), std::string("x"), text, noise.substr(1)}) {
+        std::vector<BYTE> expected(compressBound(static_cast<uLong>(data.size())));
+        uLongf n = expected.size();
+        ASSERT_EQ(compress(expected.data(), &n, reinterpret_cast<const Bytef*>(data.data()),
+                           static_cast<uLong>(data.size())),
+                  Z_OK);
+        expected.resize(n);
+        std::vector<BYTE> block = blockOf(data);
+        ASSERT_GE(block.size(), 4u);
+        EXPECT_EQ(std::vector<BYTE>(block.begin() + 4, block.end()), expected) << data.size();
+    }
+}
+
 TEST(CompressedBlock, RoundTripsIncompressibleAndLargeData) {
     // Pseudo-random bytes do not compress: the block must still fit.
     std::string noise(70000, '\0');
