@@ -92,6 +92,8 @@ RECT windowInRoot(HWND h);
 
 // Classes.
 const WindowClass* findClass(const std::wstring& name);
+// The common controls' classes (commctrl.h).
+const WindowClass* findCommonClass(const std::wstring& name);
 const WindowClass* dialogClass();
 bool isClass(HWND h, const wchar_t* name);
 

@@ -97,6 +97,23 @@ void clickedAt(HWND h, POINT client) {
         closeUp(h, false);
 }
 
+// An owner-drawn box leaves its field to the parent (WM_DRAWITEM, ODS_COMBOBOXEDIT).
+void drawField(HWND h, HDC hdc, RECT field, bool highlight) {
+    ComboState& s = stateOf<ComboState>(h);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_COMBOBOX;
+    dis.CtlID = UINT(GetDlgCtrlID(h));
+    dis.itemID = UINT(s.list.selected);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = ODS_COMBOBOXEDIT | (highlight ? ODS_SELECTED | ODS_FOCUS : 0) |
+                    (IsWindowEnabled(h) ? 0 : ODS_DISABLED);
+    dis.hwndItem = h;
+    dis.hDC = hdc;
+    dis.rcItem = field;
+    dis.itemData = s.list.selected >= 0 ? ULONG_PTR(s.list.items[size_t(s.list.selected)].data) : 0;
+    send(GetParent(h), WM_DRAWITEM, WPARAM(dis.CtlID), reinterpret_cast<LPARAM>(&dis));
+}
+
 void paintCombo(HWND h) {
     PAINTSTRUCT ps;
     HDC hdc = BeginPaint(h, &ps);
@@ -120,7 +137,9 @@ void paintCombo(HWND h) {
     SetTextColor(hdc, highlight            ? sysColor(COLOR_HIGHLIGHTTEXT)
                       : IsWindowEnabled(h) ? sysColor(COLOR_WINDOWTEXT)
                                            : sysColor(COLOR_GRAYTEXT));
-    if (w)
+    if (styleOf(h) & CBS_OWNERDRAWFIXED)
+        drawField(h, hdc, field, highlight);
+    else if (w)
         drawLabel(hdc, w->text, RECT{field.left + 2, field.top, field.right, field.bottom}, 0, true,
                   true);
     if (s.focused && !s.dropped)

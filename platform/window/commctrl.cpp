@@ -1,8 +1,26 @@
 // The common controls' start and what they share. Their classes are the machine's own, so
 // InitCommonControlsEx only checks its record.
+#include "platform/core/text.h"
 #include "platform/window/CommonControls.h"
 
 namespace platform::window {
+
+namespace {
+
+const WindowClass kCommonClasses[] = {
+    {WC_TREEVIEWW, treeViewProc, 0},     {WC_TABCONTROLW, tabControlProc, 0},
+    {WC_LISTVIEWW, listViewProc, 0},     {UPDOWN_CLASSW, upDownProc, 0},
+    {WC_COMBOBOXEXW, comboBoxExProc, 0},
+};
+
+}  // namespace
+
+const WindowClass* findCommonClass(const std::wstring& name) {
+    for (const WindowClass& c : kCommonClasses)
+        if (equalsNoCase(name, c.name))
+            return &c;
+    return nullptr;
+}
 
 LRESULT notifyCode(HWND control, UINT code, NMHDR* header) {
     WindowPtr w = findWindow(control);

@@ -3,6 +3,8 @@
 // (the thread's WH_MOUSE hooks first); GetCursorPos answers where the mouse was put last.
 #include <atomic>
 
+#include <commctrl.h>
+
 #include "platform/core/root.h"
 #include "platform/testing/WindowScript.h"
 #include "platform/window/Window.h"
@@ -192,6 +194,8 @@ void turnWheel(HWND window, int delta) {
 void chooseItem(HWND box, int index) {
     if (!IsWindow(box))
         return;
+    if (isClass(box, WC_COMBOBOXEXW))  // the user chooses in its inner box
+        box = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETCOMBOCONTROL, 0, 0));
     if (isClass(box, L"ComboBox")) {
         click(box);
         RECT dropped{};

@@ -41,17 +41,9 @@ constexpr uintptr_t kDesktopHandle = 0x10010;
 constexpr LONG kScreenWidth = 1024, kScreenHeight = 768;
 
 const WindowClass kClasses[] = {
-    {L"Button", buttonProc, 0},
-    {L"Static", staticProc, 0},
-    {L"Edit", editProc, 0},
-    {L"ListBox", listBoxProc, 0},
-    {L"ComboBox", comboBoxProc, 0},
-    {L"SCROLLBAR", scrollBarProc, 0},
-    {L"#32770", dialogProc, 48},
-    {L"#32769", desktopProc, 0},
-    // The common controls.
-    {L"SysTreeView32", treeViewProc, 0},
-    {L"SysTabControl32", tabControlProc, 0},
+    {L"Button", buttonProc, 0},   {L"Static", staticProc, 0},     {L"Edit", editProc, 0},
+    {L"ListBox", listBoxProc, 0}, {L"ComboBox", comboBoxProc, 0}, {L"SCROLLBAR", scrollBarProc, 0},
+    {L"#32770", dialogProc, 48},  {L"#32769", desktopProc, 0},
 };
 
 WindowPtr lookup(HWND h) {
@@ -265,7 +257,7 @@ const WindowClass* findClass(const std::wstring& name) {
     for (const WindowClass& c : kClasses)
         if (equalsNoCase(name, c.name))
             return &c;
-    return nullptr;
+    return findCommonClass(name);
 }
 
 const WindowClass* dialogClass() {
