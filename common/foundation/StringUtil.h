@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <windef.h>
+
 class StringUtil {
   public:
     StringUtil() = delete;
@@ -114,4 +116,16 @@ class StringUtil {
     // Whether the whole text matches the regular expression. An invalid pattern raises the
     // expression library's error to the caller.
     static bool regexMatch(const std::wstring& text, const std::wstring& pattern);
+
+    // ---- Text in a window's font (StringUtilMeasure.cpp) --------------------------------
+
+    // The size the text needs in the window's font (its WM_GETFONT answer): the widest line
+    // and the sum of the line heights. With splitLines each line between line feeds counts
+    // (an empty one adds nothing), else the whole text is one line. (0, 0) when the window
+    // gives no device context.
+    static SIZE measureText(const std::wstring& text, HWND window, bool splitLines);
+    // The text with line feeds where a line would pass maxWidth pixels in the window's font:
+    // at the line's last space (which is dropped), else before the first character that does
+    // not fit. Carriage returns at either end go; a final line feed is dropped.
+    static std::wstring wrapText(const std::wstring& text, uint32_t maxWidth, HWND window);
 };

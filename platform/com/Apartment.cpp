@@ -30,6 +30,11 @@ extern "C" HRESULT CoInitializeEx(LPVOID, DWORD model) {
     return S_FALSE;
 }
 
+// A single-threaded apartment, as documented.
+extern "C" HRESULT CoInitialize(LPVOID reserved) {
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
+
 extern "C" void CoUninitialize() {
     if (t_apartment.uses > 0)
         --t_apartment.uses;

@@ -21,6 +21,7 @@ struct ClockState {
     uint64_t fileTime = 0;
     uint64_t ticks = 0;
     std::clock_t processorClock = 1;
+    void (*advanceHook)() = nullptr;
 };
 
 ClockState& state() {
@@ -203,12 +204,24 @@ void fix(const SYSTEMTIME& utc) {
 
 void advance(uint64_t milliseconds) {
     ClockState& s = state();
+    void (*hook)() = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.fixed)
+            return;
+        s.fileTime += milliseconds * 10000ull;
+        s.ticks += milliseconds;
+        s.processorClock += static_cast<std::clock_t>(milliseconds * (CLOCKS_PER_SEC / 1000));
+        hook = s.advanceHook;
+    }
+    if (hook)
+        hook();
+}
+
+void onAdvance(void (*hook)()) {
+    ClockState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.fixed)
-        return;
-    s.fileTime += milliseconds * 10000ull;
-    s.ticks += milliseconds;
-    s.processorClock += static_cast<std::clock_t>(milliseconds * (CLOCKS_PER_SEC / 1000));
+    s.advanceHook = hook;
 }
 
 void setProcessorClock(std::clock_t value) {

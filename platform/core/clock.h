@@ -27,6 +27,8 @@ uint64_t ticks();
 // them; both follow a fixed clock.
 std::time_t cTime();
 std::clock_t cClock();
+// Called on the advancing thread after every move of a fixed clock (the timers' turn).
+void onAdvance(void (*hook)());
 }  // namespace clock
 
 // Minutes to add to UTC for local time: the machine setting "TimeZoneBias" (minutes east of

@@ -34,6 +34,8 @@ constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 
 extern "C" {
 HRESULT CoInitializeEx(LPVOID reserved, DWORD model);
+// CoInitializeEx with COINIT_APARTMENTTHREADED.
+HRESULT CoInitialize(LPVOID reserved);
 void CoUninitialize();
 // The classes the stand-in machine serves in process (the XML DOM's document); another class
 // gives REGDB_E_CLASSNOTREG, a thread without COM CO_E_NOTINITIALIZED.

@@ -17,3 +17,16 @@ BOOL PathAppendA(LPSTR path, LPCSTR more);
 // TRUE unless the path starts with a backslash or a drive letter and ":".
 BOOL PathIsRelativeA(LPCSTR path);
 }
+
+// The version a library reports through its DllGetVersion export.
+struct DLLVERSIONINFO {
+    DWORD cbSize;
+    DWORD dwMajorVersion;
+    DWORD dwMinorVersion;
+    DWORD dwBuildNumber;
+    DWORD dwPlatformID;
+};
+static_assert(sizeof(DLLVERSIONINFO) == 20, "DLLVERSIONINFO is 20 bytes");
+constexpr DWORD DLLVER_PLATFORM_WINDOWS = 1;
+constexpr DWORD DLLVER_PLATFORM_NT = 2;
+typedef HRESULT (*DLLGETVERSIONPROC)(DLLVERSIONINFO* info);

@@ -69,3 +69,42 @@ extern "C" {
 // -1 when the denominator is 0 or the result does not fit.
 int MulDiv(int number, int numerator, int denominator);
 }
+
+// Activation contexts, made from a module's manifest resource (or a manifest file) and
+// activated on a per-thread stack. The active context decides which common-controls version
+// "comctl32.dll" reports.
+struct ACTCTXW {
+    ULONG cbSize;
+    DWORD dwFlags;
+    LPCWSTR lpSource;
+    USHORT wProcessorArchitecture;
+    LANGID wLangId;
+    LPCWSTR lpAssemblyDirectory;
+    LPCWSTR lpResourceName;
+    LPCWSTR lpApplicationName;
+    HMODULE hModule;
+};
+typedef ACTCTXW* PACTCTXW;
+typedef const ACTCTXW* PCACTCTXW;
+static_assert(sizeof(ACTCTXW) == 56, "ACTCTXW is 56 bytes on 64-bit Windows");
+
+constexpr DWORD ACTCTX_FLAG_PROCESSOR_ARCHITECTURE_VALID = 0x001;
+constexpr DWORD ACTCTX_FLAG_LANGID_VALID = 0x002;
+constexpr DWORD ACTCTX_FLAG_ASSEMBLY_DIRECTORY_VALID = 0x004;
+constexpr DWORD ACTCTX_FLAG_RESOURCE_NAME_VALID = 0x008;
+constexpr DWORD ACTCTX_FLAG_SET_PROCESS_DEFAULT = 0x010;
+constexpr DWORD ACTCTX_FLAG_APPLICATION_NAME_VALID = 0x020;
+constexpr DWORD ACTCTX_FLAG_HMODULE_VALID = 0x080;
+constexpr DWORD DEACTIVATE_ACTCTX_FLAG_FORCE_EARLY_DEACTIVATION = 0x001;
+
+extern "C" {
+// INVALID_HANDLE_VALUE when the source has no manifest or the manifest is not well formed.
+HANDLE CreateActCtxW(PCACTCTXW actCtx);
+void AddRefActCtx(HANDLE actCtx);
+void ReleaseActCtx(HANDLE actCtx);
+// A null handle activates the process default (no manifest).
+BOOL ActivateActCtx(HANDLE actCtx, ULONG_PTR* cookie);
+// The cookie must be the innermost activation of the thread, unless the flag forces the
+// deactivation of every activation above it too.
+BOOL DeactivateActCtx(DWORD flags, ULONG_PTR cookie);
+}

@@ -1,13 +1,20 @@
 #include "platform/module/resources.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
+#include "platform/core/elfsections.h"
 #include "platform/module/imageviews.h"
 
 namespace platform {
 
 namespace {
+
+constexpr char kResourceSectionName[] = ".qivs_rsrc";
+constexpr size_t kLargestResourceSection = 64u << 20;
 
 bool isId(LPCWSTR key) {
     return reinterpret_cast<uintptr_t>(key) < 0x10000;
@@ -91,6 +98,26 @@ bool resourceSectionOf(HMODULE module, ResourceSection& out) {
     return true;
 }
 
+bool readResourceSection(const std::string& hostPath, std::vector<BYTE>& bytes,
+                         ResourceSection& out) {
+    const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ElfSections sections;
+    const Elf64_Shdr* found = sections.read(fd) ? sections.find(kResourceSectionName) : nullptr;
+    const bool read = found && found->sh_type != SHT_NOBITS && found->sh_addr != 0 &&
+                      found->sh_addr + found->sh_size <= 0xFFFFFFFFu &&
+                      sections.contents(*found, bytes, kLargestResourceSection);
+    ::close(fd);
+    if (!read)
+        return false;
+    out.base = bytes.data();
+    out.offset = 0;
+    out.size = static_cast<DWORD>(bytes.size());
+    out.linkAddress = static_cast<DWORD>(found->sh_addr);
+    return true;
+}
+
 bool findResourceData(const ResourceSection& section, LPCWSTR type, LPCWSTR name, const BYTE*& data,
                       DWORD& size) {
     data = nullptr;
@@ -105,11 +132,12 @@ bool findResourceData(const ResourceSection& section, LPCWSTR type, LPCWSTR name
         (entry.OffsetToData & IMAGE_RESOURCE_DATA_IS_DIRECTORY) ||
         !recordAt(section, entry.OffsetToData, record))
         return false;
-    // The data must lie inside the section, as offsets from the base.
-    if (record.OffsetToData < section.offset ||
-        uint64_t(record.OffsetToData - section.offset) + record.Size > section.size)
+    // The data must lie inside the section, as offsets from the module's base.
+    const DWORD address = section.address();
+    if (record.OffsetToData < address ||
+        uint64_t(record.OffsetToData - address) + record.Size > section.size)
         return false;
-    data = section.base + record.OffsetToData;
+    data = section.base + section.offset + (record.OffsetToData - address);
     size = record.Size;
     return true;
 }

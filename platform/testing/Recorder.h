@@ -42,4 +42,15 @@ struct HtmlHelpRecord {
 };
 std::vector<HtmlHelpRecord> recordedHtmlHelp();
 
+// What shell32's ShellExecuteW was asked to run, in order; cleared for every test.
+struct ShellExecuteRecord {
+    HWND owner;
+    std::wstring operation;  // empty for a null verb
+    std::wstring file;
+    std::wstring parameters;
+    std::wstring directory;
+    INT show;
+};
+std::vector<ShellExecuteRecord> recordedShellExecutes();
+
 }  // namespace platform

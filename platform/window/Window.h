@@ -94,6 +94,8 @@ RECT windowInRoot(HWND h);
 const WindowClass* findClass(const std::wstring& name);
 // The common controls' classes (commctrl.h).
 const WindowClass* findCommonClass(const std::wstring& name);
+// Adds a class of the system's own; cls lives as long as the process (a static of its unit).
+void registerBuiltInClass(const WindowClass& cls);
 const WindowClass* dialogClass();
 bool isClass(HWND h, const wchar_t* name);
 

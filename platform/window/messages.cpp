@@ -2,6 +2,7 @@
 // default window procedure, and the notifications controls send their parents.
 #include <algorithm>
 
+#include "platform/system/mmtimer.h"
 #include "platform/window/Window.h"
 
 namespace platform::window {
@@ -33,6 +34,8 @@ void notifyParent(HWND control, WORD code) {
 }
 
 size_t drainPosted(size_t limit) {
+    // The thread's loop is where its multimedia timers fire.
+    runDueTimers();
     size_t run = 0;
     while (run < limit) {
         PostedMessage m{};

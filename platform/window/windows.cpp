@@ -253,11 +253,24 @@ RECT windowInRoot(HWND h) {
                 mine.bottom - root.top};
 }
 
+// Classes other units add (registerBuiltInClass), by their static initialisers.
+std::vector<const WindowClass*>& addedClasses() {
+    static auto* added = new std::vector<const WindowClass*>;
+    return *added;
+}
+
 const WindowClass* findClass(const std::wstring& name) {
     for (const WindowClass& c : kClasses)
         if (equalsNoCase(name, c.name))
             return &c;
+    for (const WindowClass* c : addedClasses())
+        if (equalsNoCase(name, c->name))
+            return c;
     return findCommonClass(name);
+}
+
+void registerBuiltInClass(const WindowClass& cls) {
+    addedClasses().push_back(&cls);
 }
 
 const WindowClass* dialogClass() {
