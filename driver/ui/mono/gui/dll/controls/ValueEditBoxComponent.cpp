@@ -73,7 +73,7 @@ bool ValueEditBoxComponent::step(State& state, std::wstring& text, size_t& at,
                 // "-." reads as "-0."; the caret keeps its place after what was typed.
                 text.insert(at, 1, L'0');
                 ++at;
-                setCaret(getCaret() + 1);
+                ++insertedZeros_;
                 state = State::Separator;
             } else {
                 return false;
@@ -137,10 +137,12 @@ bool ValueEditBoxComponent::filterText(std::wstring& text) {
 
 void ValueEditBoxComponent::onCommand(uint16_t code) {
     try {
-        committed_ = false;
-        if (code == EN_UPDATE)
+        // Other notifications (EN_CHANGE after every EN_UPDATE) leave the last state.
+        if (code == EN_UPDATE) {
+            committed_ = false;
             onUpdate();
-        else if (code == EN_KILLFOCUS && coordinator()) {
+        } else if (code == EN_KILLFOCUS && coordinator()) {
+            committed_ = false;
             setIntValue(getIntValue());
             commit();
         }
@@ -151,9 +153,15 @@ void ValueEditBoxComponent::onCommand(uint16_t code) {
 void ValueEditBoxComponent::onUpdate() {
     const std::wstring text = getText();
     std::wstring number = text;
+    insertedZeros_ = 0;
     const bool complete = filterText(number);
-    if (number != text)
+    const int32_t inserted = insertedZeros_;
+    if (number != text) {
         setText(number);
+        // The caret stays after what was typed, behind an inserted zero.
+        if (inserted > 0)
+            setCaret(getCaret() + inserted);
+    }
     if (!coordinator())
         return;
     if (!complete) {

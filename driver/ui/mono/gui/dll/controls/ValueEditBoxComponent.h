@@ -52,4 +52,5 @@ class ValueEditBoxComponent : public EditBoxComponent {
     wchar_t decimalSeparator_ = L'.';
     bool committed_ = false;
     bool quiet_ = false;
+    int32_t insertedZeros_ = 0;
 };
