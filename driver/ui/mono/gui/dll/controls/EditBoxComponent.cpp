@@ -232,9 +232,14 @@ void EditBoxComponent::applyPassword() {
     try {
         if (!password_)
             return;
-        setStyle(ES_PASSWORD, false);
-        if (getHandle())
-            SendMessageW(getHandle(), EM_SETPASSWORDCHAR, L'*', 0);
+        // Runs for every message of the dialog: only a change reaches the window.
+        HWND window = getHandle();
+        const bool styled =
+            window && (GetWindowLongPtrW(window, GWL_STYLE) & static_cast<LONG_PTR>(ES_PASSWORD));
+        if (!styled || !(style() & ES_PASSWORD))
+            setStyle(ES_PASSWORD, false);
+        if (window && SendMessageW(window, EM_GETPASSWORDCHAR, 0, 0) != L'*')
+            SendMessageW(window, EM_SETPASSWORDCHAR, L'*', 0);
     } catch (...) {
     }
 }
