@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -62,13 +63,6 @@ DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
 }
 int dl_out_putcharbitmap_run(DRIVERCTX*, DEVSTATE*, BANDINFO*, const DWORD*, DWORD) {
     return 0;
-}
-// The device-font tables; the pages name no font.
-const char* FontTransLookup(DEVSTATE*, const char*) {
-    return nullptr;
-}
-bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
-    return false;
 }
 // The glyph writers of the command module; no glyph is written here.
 int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
@@ -281,12 +275,18 @@ std::vector<std::array<int32_t, 2>> zigzag(int64_t n) {
     return points;
 }
 
+// The bytes written and their FNV-1a checksum, to compare two builds' output byte for byte.
 struct CountingSink {
     uint64_t bytes = 0;
+    uint32_t checksum = 2166136261u;
 };
 
-BOOL countWrite(HANDLE printer, LPVOID, DWORD length, LPDWORD written) {
-    reinterpret_cast<CountingSink*>(printer)->bytes += length;
+BOOL countWrite(HANDLE printer, LPVOID data, DWORD length, LPDWORD written) {
+    auto* sink = reinterpret_cast<CountingSink*>(printer);
+    sink->bytes += length;
+    for (const BYTE* b = static_cast<const BYTE*>(data);
+         b != static_cast<const BYTE*>(data) + length; ++b)
+        sink->checksum = (sink->checksum ^ *b) * 16777619u;
     *written = length;
     return TRUE;
 }
@@ -344,6 +344,7 @@ void bandPage(benchmark::State& state, PageList page, bool rasterise, bool mono,
     Fopen(&ctx);
 
     uint64_t pageBytes = 0;
+    uint32_t pageChecksum = 0;
     for (auto _ : state) {
         // Each page starts from the state page start gives it: no objects, start graphics.
         for (GSTATE* g : {&dev->pending, &dev->sent}) {
@@ -361,11 +362,13 @@ void bandPage(benchmark::State& state, PageList page, bool rasterise, bool mono,
         dev->sdl = block;
         dev->sdl_count = page.records_;
         const uint64_t before = sink.bytes;
+        sink.checksum = 2166136261u;
         if (!dobanding(&ctx, dev.get()) || Fflush(&ctx) != 0) {
             state.SkipWithError("banding failed");
             break;
         }
         pageBytes = sink.bytes - before;
+        pageChecksum = sink.checksum;
     }
     Fclose(&ctx);
     release_band_infos(dev.get());
@@ -378,6 +381,9 @@ void bandPage(benchmark::State& state, PageList page, bool rasterise, bool mono,
     state.counters["pages/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["output_bytes"] = static_cast<double>(pageBytes);
+    char checksum[24];
+    std::snprintf(checksum, sizeof checksum, "output %08x", pageChecksum);
+    state.SetLabel(checksum);
 }
 
 void BM_BandVectorPage(benchmark::State& state) {
@@ -414,7 +420,8 @@ void largePathCounters(benchmark::State& state) {
     state.counters["peak_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Args: the polygon's points and the waves of its edge.
+// Args: the polygon's points and the waves of its edge (10000 waves want 10 points a wave or
+// more: 10,000 points of them would sample every wave at the same phase, a plain circle).
 void BM_LargePolygonFill(benchmark::State& state) {
     PageList page;
     page.gray(0.3);
@@ -424,7 +431,11 @@ void BM_LargePolygonFill(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePolygonFill)
     ->ArgNames({"points", "waves"})
-    ->ArgsProduct({{100000, 1000000}, {40, 10000}})
+    ->Args({10000, 40})
+    ->Args({100000, 40})
+    ->Args({1000000, 40})
+    ->Args({100000, 10000})
+    ->Args({1000000, 10000})
     ->Unit(benchmark::kMillisecond);
 
 // Args: the polyline's points and its pen width in pixels (1, and 10 points at 600 dpi).

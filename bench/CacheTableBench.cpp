@@ -12,14 +12,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/fcachelib.h"
 #include "driver/gr/mono/qivs/post/postprocessor/font.h"
 
-// The font services the post-processor's library reaches, never asked here.
-const char* FontTransLookup(DEVSTATE*, const char*) {
-    return nullptr;
-}
-bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
-    return false;
-}
-
 namespace {
 
 long minorFaults() {

@@ -11,15 +11,6 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/img_output.h"
 
-// The device-font tables of the command module, which the post-processor's library names; no
-// font is looked up here.
-const char* FontTransLookup(DEVSTATE*, const char*) {
-    return nullptr;
-}
-bool DeviceFontLookup(DEVSTATE*, const char*, int16_t*) {
-    return false;
-}
-
 namespace {
 
 constexpr int32_t kPageWidth = 4960, kPageHeight = 7014;

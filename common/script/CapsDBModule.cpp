@@ -21,6 +21,9 @@ CapsDBIF* databaseOf(lua_State* state) {
     return static_cast<CapsDBIF*>(upvalues.read(1).firstPointer());
 }
 
+using capsmodules::ansi;
+using capsmodules::wideArguments;
+
 // A missing text (or one of another type) stays missing.
 bool wideArgument(const LuaValue& value, std::wstring& out) {
     const char* text = value.string();
@@ -28,22 +31,6 @@ bool wideArgument(const LuaValue& value, std::wstring& out) {
         return false;
     out = StringUtil::ansiToWide(text);
     return true;
-}
-
-// Reads the call's first texts into out, one each; false when one is missing or not a text.
-bool wideArguments(lua_State* state, std::initializer_list<std::wstring*> out) {
-    LuaArguments arguments(state);
-    arguments.read(static_cast<int>(out.size()));
-    int i = 0;
-    for (std::wstring* text : out) {
-        if (!wideArgument(arguments.at(i++), *text))
-            return false;
-    }
-    return true;
-}
-
-std::string ansi(const wchar_t* text) {
-    return text != nullptr ? StringUtil::wideToAnsi(text) : std::string();
 }
 
 int pushNameList(lua_State* state, const CDB_Name_S* names) {
@@ -115,16 +102,7 @@ int getDetail(lua_State* state) {
     CDB_Item_S* item = database->getItem(feature.c_str());
     if (item == nullptr)
         return 0;
-    LuaTableBuilder builder(state);
-    LuaTableBuilder& detail = builder.beginTable(nullptr, nullptr);
-    detail.addString("current", ansi(item->currentValue).c_str())
-        .addString("default", ansi(item->defaultValue).c_str())
-        .addString("type", ansi(item->kind).c_str())
-        .addBoolean("enabled", item->disabled == 0)
-        .addBoolean("visible", item->hidden == 0)
-        .addBoolean("locked", item->locked != 0);
-    addKindRecord(detail, *item);
-    detail.endTable();
+    capsmodules::pushItemDetail(state, *item);
     database->releaseList(item);
     return 1;
 }
@@ -190,6 +168,34 @@ int getDataItemList(lua_State* state) {
 }
 
 }  // namespace
+
+bool capsmodules::wideArguments(lua_State* state, std::initializer_list<std::wstring*> out) {
+    LuaArguments arguments(state);
+    arguments.read(static_cast<int>(out.size()));
+    int i = 0;
+    for (std::wstring* text : out) {
+        if (!wideArgument(arguments.at(i++), *text))
+            return false;
+    }
+    return true;
+}
+
+std::string capsmodules::ansi(const wchar_t* text) {
+    return text != nullptr ? StringUtil::wideToAnsi(text) : std::string();
+}
+
+void capsmodules::pushItemDetail(lua_State* state, const CDB_Item_S& item) {
+    LuaTableBuilder builder(state);
+    LuaTableBuilder& detail = builder.beginTable(nullptr, nullptr);
+    detail.addString("current", ansi(item.currentValue).c_str())
+        .addString("default", ansi(item.defaultValue).c_str())
+        .addString("type", ansi(item.kind).c_str())
+        .addBoolean("enabled", item.disabled == 0)
+        .addBoolean("visible", item.hidden == 0)
+        .addBoolean("locked", item.locked != 0);
+    addKindRecord(detail, item);
+    detail.endTable();
+}
 
 void capsmodules::buildCapsDB(lua_State* state, void* database) {
     LuaTableBuilder builder(state);

@@ -3,12 +3,14 @@
 // printable sizes and offsets). Each function carries its database as upvalue 1.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 #include "common/script/ModuleProvider.h"
 
 class MetaDataIF;
+struct CDB_Item_S;
 
 class CapsModuleProvider : public ModuleProvider {
   public:
@@ -30,4 +32,11 @@ namespace capsmodules {
 void buildCapsDB(lua_State* state, void* database);
 void buildLangDB(lua_State* state, void* database);
 void buildPaperDB(lua_State* state, void* database);
+
+// Helpers the screens' own Mogu.CapsDB shares: the call's first arguments as texts of the ANSI
+// code page (false when one is missing or no string), a wide text in ANSI form ("" for null),
+// and the detail table of an item record pushed onto the stack.
+bool wideArguments(lua_State* state, std::initializer_list<std::wstring*> out);
+std::string ansi(const wchar_t* text);
+void pushItemDetail(lua_State* state, const CDB_Item_S& item);
 }  // namespace capsmodules

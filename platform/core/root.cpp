@@ -252,20 +252,22 @@ Settings readSettings(int fd) {
     return out;
 }
 
-void writeSettings(int fd, const Settings& values) {
+// Written over the old text, then cut to the new length, under the writers' lock that the
+// readers share. Cutting the file to nothing first had the file system write it out at close
+// (the guard of files replaced by truncation), which a job paid for each change it made.
+// False when the text could not be written whole.
+bool writeSettings(int fd, const Settings& values) {
     std::string data;
     for (const auto& kv : values)
         data += toUtf8(kv.first) + "=" + toUtf8(kv.second) + "\n";
-    if (::ftruncate(fd, 0) != 0)
-        return;
-    ::lseek(fd, 0, SEEK_SET);
     size_t off = 0;
     while (off < data.size()) {
-        ssize_t w = ::write(fd, data.data() + off, data.size() - off);
+        ssize_t w = ::pwrite(fd, data.data() + off, data.size() - off, static_cast<off_t>(off));
         if (w <= 0)
-            return;
+            return false;
         off += static_cast<size_t>(w);
     }
+    return ::ftruncate(fd, static_cast<off_t>(data.size())) == 0;
 }
 
 // The settings' change count: a file beside them that every change raises, mapped shared, so

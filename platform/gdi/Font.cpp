@@ -398,9 +398,24 @@ HGLYPH EngFont::glyphOfLocked(ULONG code) const {
 
 namespace {
 
+// Gives the face the character size unless it has it (under the engine lock). Setting a
+// TrueType face's size, even to the one it has, makes FreeType run the font's control-value
+// program again before the next glyph: most of what a glyph cost. The faces stay open for the
+// process, and nothing else sets their size.
+void setCharSize(FT_Face face, FT_F26Dot6 size) {
+    static std::map<FT_Face, FT_F26Dot6> given;
+    auto it = given.find(face);
+    if (it != given.end() && it->second == size)
+        return;
+    if (FT_Set_Char_Size(face, 0, size, 72, 72) == 0)
+        given[face] = size;
+    else
+        given.erase(face);
+}
+
 bool loadGlyph(EngFont& f, HGLYPH hg) {
     FT_Face face = static_cast<FT_Face>(f.face);
-    FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(f.emPixels * 64)), 72, 72);
+    setCharSize(face, FT_F26Dot6(std::lround(f.emPixels * 64)));
     double c = std::cos(f.angle), s = std::sin(f.angle);
     double shear = (f.fo.flFontType & FO_SIM_ITALIC) ? 0.21 : 0;
     double sx = f.xform.m11 == 0 && f.xform.m12 == 0

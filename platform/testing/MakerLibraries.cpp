@@ -142,6 +142,7 @@ std::vector<std::wstring> trackIdCalls() {
 
 void installPrintLogLibrary(const std::wstring& folder) {
     copyModule("qdrvlg64.dll", folder + L"qdrvlg64.dll");
+    setMachineSetting(maker::printlog::kRecordCalls, L"1");
 }
 
 void setPrintLogInfoVersions(const std::wstring& list) {

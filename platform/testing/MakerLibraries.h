@@ -61,8 +61,8 @@ void setTrackIdLength(unsigned length);
 std::vector<std::wstring> trackIdCalls();
 
 // ---- Print-log library qdrvlg64.dll -----------------------------------------------------
-// Copies the stand-in into the folder (a Windows path ending with "\"); the edit module loads
-// it by its bare name, so the system folder is the usual place.
+// Copies the stand-in into the folder (a Windows path ending with "\") and has it record its
+// calls; the edit module loads it by its bare name, so the system folder is the usual place.
 constexpr const wchar_t* kSystemFolder = L"C:\\Windows\\System32\\";
 void installPrintLogLibrary(const std::wstring& folder = kSystemFolder);
 // The information versions QDrvLogInitializeInfo accepts ("3,2" by default) and the record

@@ -53,7 +53,7 @@ void turnWheel(HWND window, int delta);
 void chooseItem(HWND box, int index);
 // The caption's "?" button, then a click on the control: WM_HELP for the control (its
 // default passes it to the parent), when the control's window shows the button
-// (WS_EX_CONTEXTHELP, read now); false when it does not.
+// (WS_EX_CONTEXTHELP with WS_SYSMENU, read now); false when it does not.
 bool askContextHelp(HWND control);
 
 // Steps made of the input above, finding their control in scriptWindow() when they run.

@@ -217,7 +217,8 @@ void chooseItem(HWND box, int index) {
 
 bool askContextHelp(HWND control) {
     HWND root = rootOf(control);
-    if (!root || !(GetWindowLongPtrW(root, GWL_EXSTYLE) & WS_EX_CONTEXTHELP))
+    if (!root || !(GetWindowLongPtrW(root, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) ||
+        !(GetWindowLongPtrW(root, GWL_STYLE) & WS_SYSMENU))
         return false;
     putCursor(centreOnScreen(control, nullptr));
     sendHelp(control);

@@ -194,7 +194,8 @@ void drawCaption(HDC hdc, const Window& w, LONG width, LONG frame) {
         drawCaptionButton(hdc, button, L"x");
         button = offsetRect(button, -23, 0);
     }
-    if (w.exStyle & WS_EX_CONTEXTHELP)
+    // As on Windows, the caption buttons come with the system menu.
+    if ((w.style & WS_SYSMENU) && (w.exStyle & WS_EX_CONTEXTHELP))
         drawCaptionButton(hdc, button, L"?");
     HGDIOBJ old = SelectObject(hdc, guiFont());
     SetTextColor(hdc, sysColor(COLOR_CAPTIONTEXT));

@@ -442,6 +442,44 @@ TEST(EngineXlate, MapsAPaletteBothWays) {
     EXPECT_FALSE(EngDeletePalette(bgr));
 }
 
+namespace {
+
+// FreeType's own face of the file the engine's "Arial" is, to render the glyphs it should draw.
+struct ReferenceFace {
+    ReferenceFace() {
+        if (FT_Init_FreeType(&lib) == 0 &&
+            FT_New_Face(lib, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0,
+                        &face) != 0)
+            face = nullptr;
+    }
+    ~ReferenceFace() {
+        if (face)
+            FT_Done_Face(face);
+        if (lib)
+            FT_Done_FreeType(lib);
+    }
+    // The glyph rendered at the size, as the engine renders it; false when FreeType fails.
+    bool render(HGLYPH hg, LONG pixels) {
+        FT_Set_Char_Size(face, 0, pixels * 64, 72, 72);
+        return FT_Load_Glyph(face, hg, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO) == 0 &&
+               FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) == 0;
+    }
+    FT_Library lib = nullptr;
+    FT_Face face = nullptr;
+};
+
+// Whether the engine's bitmap has the size and rows of FreeType's last rendered glyph.
+void expectSameBits(const GLYPHBITS* gb, const FT_Bitmap& bm, const std::string& what) {
+    ASSERT_EQ(gb->sizlBitmap.cx, LONG(bm.width)) << what;
+    ASSERT_EQ(gb->sizlBitmap.cy, LONG(bm.rows)) << what;
+    const size_t row = (bm.width + 7) / 8;
+    for (unsigned y = 0; y < bm.rows; ++y)
+        EXPECT_EQ(std::memcmp(gb->aj + y * row, bm.buffer + y * bm.pitch, row), 0)
+            << what << " row " << y;
+}
+
+}  // namespace
+
 TEST(EngineFont, GlyphBitmapAndOutlineAreFreeTypesOwn) {
     LOGFONTW lf{};
     lf.lfHeight = -40;
@@ -463,23 +501,13 @@ TEST(EngineFont, GlyphBitmapAndOutlineAreFreeTypesOwn) {
     ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_GLYPHBITS, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
     GLYPHBITS* gb = gd->gdf.pgb;
 
-    FT_Library lib;
-    ASSERT_EQ(FT_Init_FreeType(&lib), 0);
-    FT_Face ft;
-    ASSERT_EQ(FT_New_Face(lib, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-                          0, &ft),
-              0);
-    FT_Set_Char_Size(ft, 0, 40 * 64, 72, 72);
-    ASSERT_EQ(FT_Load_Glyph(ft, hg, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO), 0);
-    ASSERT_EQ(FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_MONO), 0);
-    const FT_Bitmap& bm = ft->glyph->bitmap;
-    ASSERT_EQ(gb->sizlBitmap.cx, LONG(bm.width));
-    ASSERT_EQ(gb->sizlBitmap.cy, LONG(bm.rows));
+    ReferenceFace reference;
+    ASSERT_NE(reference.face, nullptr);
+    FT_Face ft = reference.face;
+    ASSERT_TRUE(reference.render(hg, 40));
+    expectSameBits(gb, ft->glyph->bitmap, "R");
     EXPECT_EQ(gb->ptlOrigin.x, ft->glyph->bitmap_left);
     EXPECT_EQ(gb->ptlOrigin.y, -ft->glyph->bitmap_top);
-    size_t row = (bm.width + 7) / 8;
-    for (unsigned y = 0; y < bm.rows; ++y)
-        EXPECT_EQ(std::memcmp(gb->aj + y * row, bm.buffer + y * bm.pitch, row), 0) << "row " << y;
     EXPECT_EQ(gd->fxD, FIX(ft->glyph->advance.x >> 2));
 
     ASSERT_EQ(FONTOBJ_cGetGlyphs(fo, FO_PATHOBJ, 1, &hg, reinterpret_cast<PVOID*>(&gd)), 1u);
@@ -494,8 +522,6 @@ TEST(EngineFont, GlyphBitmapAndOutlineAreFreeTypesOwn) {
     for (const Record& rec : r)
         figures += (rec.flags & PD_BEGINSUBPATH) ? 1 : 0;
     EXPECT_EQ(figures, size_t(o.n_contours));
-    FT_Done_Face(ft);
-    FT_Done_FreeType(lib);
 }
 
 TEST(EngineFont, FacesDocumentsNameAreRegistered) {
@@ -589,6 +615,29 @@ TEST(EngineFont, AFontKeepsItsGlyphsPastOtherRealisations) {
     GLYPHBITS* after = bitsOf(*font, L'Q');
     ASSERT_EQ(after, before);
     EXPECT_EQ(std::memcmp(after, kept.data(), kept.size()), 0);
+}
+
+// Glyphs of one face at two sizes, asked for in turn, are each FreeType's own at their size:
+// the face keeps the size it was last given, and is given another one when a glyph needs it.
+TEST(EngineFont, GlyphsOfOneFaceAtTwoSizesInTurnHaveTheirOwnSize) {
+    auto small = realizeFont(arialOf(-40, FW_NORMAL, 0));
+    auto large = realizeFont(arialOf(-73, FW_NORMAL, 0));
+    ASSERT_TRUE(small && large);
+    ReferenceFace reference;
+    ASSERT_NE(reference.face, nullptr);
+    struct {
+        EngFont* font;
+        LONG pixels;
+        WCHAR code;
+    } turns[] = {{small.get(), 40, L'R'}, {large.get(), 73, L'S'}, {small.get(), 40, L'S'},
+                 {large.get(), 73, L'R'}, {large.get(), 73, L'a'}, {small.get(), 40, L'a'}};
+    for (const auto& t : turns) {
+        GLYPHBITS* gb = bitsOf(*t.font, t.code);
+        ASSERT_NE(gb, nullptr);
+        ASSERT_TRUE(reference.render(t.font->glyphOf(t.code), t.pixels));
+        expectSameBits(gb, reference.face->glyph->bitmap,
+                       std::to_string(t.pixels) + " " + char(t.code));
+    }
 }
 
 TEST(EngineBitmaps, BottomUpGetDIBitsReversesRows) {

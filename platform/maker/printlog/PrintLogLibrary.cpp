@@ -26,6 +26,8 @@ constexpr LONG kTooSmall = 122;
 constexpr DWORD kInitializeFlags = 4;
 
 void record(const std::wstring& call) {
+    if (platform::machineSettingNumber(kRecordCalls, 0) != 1)
+        return;
     const std::wstring log = platform::machineSetting(kCalls);
     platform::setMachineSetting(kCalls, log.empty() ? call : log + L";" + call);
 }

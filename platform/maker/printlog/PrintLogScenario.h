@@ -6,10 +6,12 @@
 //                              with 3); any other answers 1;
 //   "qdrvlg64.Result.<name>"   the result of the export <name> (default 0): any other value is
 //                              answered without doing anything.
-// Each call is appended to "qdrvlg64.Calls": "QDrvLogInitializeInfo 3",
-// "QDrvLogFormatRecord 9 3 size" (asked for the size), "QDrvLogFormatRecord 9 3 buffer",
-// "QDrvLogWriteRecord 9 64" (record version, largest size); a call with arguments other than
-// the documented ones answers 87 and records "<name>!".
+// While "qdrvlg64.RecordCalls" is 1, each call is appended to "qdrvlg64.Calls":
+// "QDrvLogInitializeInfo 3", "QDrvLogFormatRecord 9 3 size" (asked for the size),
+// "QDrvLogFormatRecord 9 3 buffer", "QDrvLogWriteRecord 9 64" (record version, largest size);
+// a call with arguments other than the documented ones answers 87 and records "<name>!".
+// Otherwise nothing is recorded: a machine that prints job after job would carry a record
+// that grows with every job, read and written again by each call.
 //
 // A written record is appended to the file <folder>\<file name> (the folder is made when
 // missing) as "name=value" lines, CR LF each, after a "[record <version>]" line and before an
@@ -21,6 +23,7 @@ namespace maker::printlog {
 constexpr const wchar_t* kInfoVersions = L"qdrvlg64.InfoVersions";
 constexpr const wchar_t* kRecordVersions = L"qdrvlg64.RecordVersions";
 constexpr const wchar_t* kResultPrefix = L"qdrvlg64.Result.";
+constexpr const wchar_t* kRecordCalls = L"qdrvlg64.RecordCalls";
 constexpr const wchar_t* kCalls = L"qdrvlg64.Calls";
 
 }  // namespace maker::printlog

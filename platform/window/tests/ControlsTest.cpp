@@ -262,6 +262,9 @@ TEST(ContextHelpTest, F1AndTheQuestionButtonAskTheDialogForTheControlsHelp) {
     EXPECT_FALSE(platform::testing::askContextHelp(edit));
     SetWindowLongPtrW(dialog, GWL_EXSTYLE,
                       GetWindowLongPtrW(dialog, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+    // As on Windows, the caption shows it only beside the system menu.
+    EXPECT_FALSE(platform::testing::askContextHelp(GetDlgItem(dialog, kList)));
+    SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_SYSMENU);
     EXPECT_TRUE(platform::testing::askContextHelp(GetDlgItem(dialog, kList)));
     EXPECT_EQ(g_help.items, (std::vector<HANDLE>{edit, GetDlgItem(dialog, kList)}));
     DestroyWindow(dialog);

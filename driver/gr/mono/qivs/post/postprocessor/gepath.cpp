@@ -25,6 +25,24 @@ bool reserve(GERASTER* raster, int32_t n) {
     return true;
 }
 
+// Makes room for n entries at once, so that a long path does not copy its points into ever
+// larger buffers, each kept until the next outgrows it; the capacity still grows by its step.
+void expect(GERASTER* raster, int64_t n) {
+    if (n > PB_MAX_ENTRIES || n <= raster->points_capacity ||
+        (raster->points != raster->initial_points && n <= raster->points_room))
+        return;
+    auto* grown =
+        static_cast<GEPBENTRY*>(raster->allocate(raster->pool, size_t(n) * sizeof(GEPBENTRY)));
+    if (!grown)
+        return;  // grown step by step instead
+    if (raster->points_length > 0)
+        std::memcpy(grown, raster->points, size_t(raster->points_length) * sizeof(GEPBENTRY));
+    if (raster->points != raster->initial_points)
+        raster->release(raster->pool, raster->points);
+    raster->points = grown;
+    raster->points_room = int32_t(n);
+}
+
 void appendPoint(GERASTER* raster, const GEPOINT& p) {
     raster->points[raster->points_length++].point = p;
 }
@@ -269,6 +287,16 @@ struct Walk {
         return position;
     }
 
+    // The entries the elements ahead need at least: a point each and a subpath head for each
+    // move (curves flatten into more).
+    int64_t pointsAhead() const {
+        Walk ahead = *this;
+        int64_t n = 1;
+        for (const GEELEMENT* e = ahead.next(); e; e = ahead.next())
+            n += e->opcode == GE_MOVETO ? 2 : 1;
+        return n;
+    }
+
     // A point with no subpath begun starts one at the current point.
     bool ensureSubpath() { return raster->points_length > 0 || pb_moveto(raster, &current); }
 
@@ -381,6 +409,7 @@ int ge_fillpath(GECONTEXT* ctx, GEELEMENT* first, GEELEMENT* last, int rule) {
     sk_flatness(stroke);
 
     Walk walk{ctx, raster, blockOf(store, first), first, last};
+    expect(raster, raster->points_length + walk.pointsAhead());
     bool ok = true;
     while (ok) {
         const GEELEMENT* e = walk.next();

@@ -224,7 +224,10 @@ GECHAIN* newChain(GERASTER* r) {
         r->chains_used = 0;
     }
     if (r->sorted_count == r->sorted_capacity) {
-        const int32_t capacity = r->sorted_capacity + CHAINS_PER_BLOCK;
+        // Half as large again, at least a block's chains more: a table grown a block at a time
+        // leaves a hole of every size it outgrew, which the chain blocks fill and keep.
+        const int32_t capacity =
+            r->sorted_capacity + std::max(CHAINS_PER_BLOCK, r->sorted_capacity / 2);
         auto* grown = static_cast<GECHAIN**>(poolAlloc(r, size_t(capacity) * sizeof(GECHAIN*)));
         if (!grown)
             return nullptr;

@@ -13,6 +13,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanlinev2.h"
+#include "driver/gr/mono/qivs/post/postprocessor/spanpack.h"
 
 namespace {
 
@@ -33,7 +34,15 @@ constexpr BYTE kCapTable[4] = {GE_CAP_ROUND, GE_CAP_FLAT, GE_CAP_SQUARE, GE_CAP_
 constexpr BYTE kJoinTable[4] = {1, 2, 0, 0};
 
 // The user values scTrans hands to the span callback.
-enum CollectUser { kUserInfo, kUserUnused, kUserPass, kUserDev, kUserGroup, kUserCount };
+enum CollectUser {
+    kUserInfo,
+    kUserUnused,
+    kUserPass,
+    kUserDev,
+    kUserGroup,
+    kUserShared,
+    kUserCount
+};
 
 void trace(const char* message, const char* function, int line) {
     if (POSTLOG_IsOn(POSTLOG_FLAG_ERROR))
@@ -67,11 +76,45 @@ size_t copyBytes(const GEREGION* r) {
     return sizeof(GEREGION) + (size_t(r->count) + 1) * sizeof(GESPAN);
 }
 
+bool packable(const GEREGION* r) {
+    return !(r->flags & (GE_REGION_RECT | GE_REGION_TRANSLATED)) && r->count <= GE_REGION_SPANS;
+}
+
+bool sameRecord(const GEREGION* a, const GEREGION* b) {
+    return a->flags == b->flags && a->count == b->count && a->x == b->x && a->y == b->y &&
+           a->w == b->w && a->h == b->h &&
+           std::memcmp(a + 1, b + 1, copyBytes(a) - sizeof(GEREGION)) == 0;
+}
+
+// The copies that one pass's translated references took of the records they refer to. A direct
+// stroke refers to a few cached round dots again and again: a later reference to a record with
+// the same content shares the first one's copy, all of them freed with the pass's group.
+struct SharedCopies {
+    static constexpr int kSlots = 8;
+    const GEREGION* source[kSlots] = {};
+    GEREGION* copy[kSlots] = {};
+    int next = 0;
+
+    GEREGION* find(const GEREGION* inner) const {
+        for (int i = 0; i < kSlots; ++i)
+            if (source[i] == inner && sameRecord(copy[i], inner))
+                return copy[i];
+        return nullptr;
+    }
+    void remember(const GEREGION* inner, GEREGION* innerCopy) {
+        source[next] = inner;
+        copy[next] = innerCopy;
+        next = (next + 1) % kSlots;
+    }
+};
+
 // Copies of one record, from the pool or the heap; a translated reference takes a copy of the
-// record it refers to behind it.
+// record it refers to behind it. pack: span records are copied in their packed form.
 struct Copier {
     DEVSTATE* dev;
     bool heap;
+    bool pack = false;
+    SharedCopies* shared = nullptr;
 
     void* alloc(size_t bytes) {
         void* p = heap ? HeapAlloc(dev->heap, HEAP_ZERO_MEMORY, bytes) : mmAlloc(dev->pool, bytes);
@@ -91,14 +134,33 @@ struct Copier {
             if (!inner || (inner->flags & GE_REGION_TRANSLATED))
                 return nullptr;
             const size_t head = sizeof(GEREGION) + sizeof(GEREGION*);
-            auto* out = static_cast<GEREGION*>(alloc(head + copyBytes(inner)));
+            GEREGION* sharedCopy = shared ? shared->find(inner) : nullptr;
+            auto* out = static_cast<GEREGION*>(alloc(sharedCopy ? head : head + copyBytes(inner)));
             if (!out)
                 return nullptr;
             std::memcpy(out, r, head);
+            if (sharedCopy) {
+                ge_regionref(out) = sharedCopy;
+                return out;
+            }
             auto* innerCopy = reinterpret_cast<GEREGION*>(reinterpret_cast<BYTE*>(out) + head);
             std::memcpy(innerCopy, inner, copyBytes(inner));
             innerCopy->next = nullptr;
             ge_regionref(out) = innerCopy;
+            if (shared)
+                shared->remember(inner, innerCopy);
+            return out;
+        }
+        if (pack && packable(r)) {
+            GEREGION* source = const_cast<GEREGION*>(r);
+            const GESPAN* spans = ge_regionspans(source);
+            auto* out =
+                static_cast<GEREGION*>(alloc(sizeof(GEREGION) + sc_packed_size(spans, r->count)));
+            if (!out)
+                return nullptr;
+            *out = *r;
+            out->flags |= SC_REGION_PACKED;
+            sc_pack_spans(out, spans, r->count);
             return out;
         }
         auto* out = static_cast<GEREGION*>(alloc(copyBytes(r)));
@@ -352,7 +414,10 @@ int sc_collect_spans(int result, GEREGION* first, unsigned, void** user) {
     auto* dev = static_cast<DEVSTATE*>(user[kUserDev]);
     const auto pass = int32_t(reinterpret_cast<intptr_t>(user[kUserPass]));
     // A direct stroke reports piece by piece: all of a pass goes into the pass's one group.
-    Copier copier{dev, false};
+    // A fill's spans stay plain: the next opaque fill may trim them in place.
+    const int kind = sdl_paint_kind(info->record);
+    Copier copier{dev, false, kind != 1 && kind != 2,
+                  static_cast<SharedCopies*>(user[kUserShared])};
     auto* group = static_cast<SPANGROUP*>(user[kUserGroup]);
     if (!group) {
         group = copier.appendGroup(info, pass);
@@ -384,12 +449,14 @@ int scTrans(DRIVERCTX* ctx, BYTE* record, BANDINFO* info, DEVSTATE* dev) {
     else if (kind == 4)
         passes[0] = 2, passes[1] = 0;
     GERASTER* raster = dev->ge->raster;
-    void* user[kUserCount] = {info, nullptr, nullptr, dev, nullptr};
+    void* user[kUserCount] = {info, nullptr, nullptr, dev, nullptr, nullptr};
     for (int pass : passes) {
         if (pass < 0)
             break;
+        SharedCopies shared;
         user[kUserPass] = reinterpret_cast<void*>(intptr_t(pass));
         user[kUserGroup] = nullptr;
+        user[kUserShared] = &shared;
         raster->callback = sc_collect_spans;
         std::memcpy(raster->user, user, sizeof user);
         raster->user_count = kUserCount;
@@ -460,8 +527,15 @@ BYTE regionRectCode(BYTE kind) {
     }
 }
 
-// The spans of record r (moved by dy) in the band's rows, by binary search.
-std::pair<const GESPAN*, int> bandSpans(const DEVSTATE* dev, GEREGION* r, int32_t dy) {
+// The spans of record r (moved by dy) in the band's rows: by binary search in a plain record,
+// unpacked into room (GE_REGION_SPANS spans) from a packed one; a count of -1 when that fails.
+std::pair<const GESPAN*, int> bandSpans(const DEVSTATE* dev, GEREGION* r, int32_t dy,
+                                        GESPAN* room = nullptr) {
+    if (r->flags & SC_REGION_PACKED) {
+        if (!room)
+            return {nullptr, -1};
+        return {room, sc_unpack_rows(r, dev->band_top - dy, dev->band_bottom - dy, room)};
+    }
     const GESPAN* s = ge_regionspans(r);
     const GESPAN* end = s + r->count;
     const GESPAN* from = std::lower_bound(s, end, dev->band_top - dy,
@@ -515,6 +589,7 @@ int sc_send_rect_rows(DRIVERCTX* ctx, DEVSTATE* dev, int32_t left, int32_t top, 
 
 int out_span_regions(DRIVERCTX* ctx, DEVSTATE* dev, GEREGION* regions, int32_t dx, int32_t dy,
                      BYTE kind, int passColor) {
+    GESPAN room[GE_REGION_SPANS];
     for (GEREGION* r = regions; r; r = r->next) {
         if (r->flags & GE_REGION_TRANSLATED) {
             GEREGION* inner = ge_regionref(r);
@@ -548,7 +623,9 @@ int out_span_regions(DRIVERCTX* ctx, DEVSTATE* dev, GEREGION* regions, int32_t d
         if (first < 0 || outsideBand(dev, first, last))
             continue;
         // Records come in no order of rows: one without spans in this band leaves the others.
-        const auto [spans, count] = bandSpans(dev, r, dy);
+        const auto [spans, count] = bandSpans(dev, r, dy, room);
+        if (count < 0)
+            return 0;
         if (count == 0 || spans->y < 0)
             continue;
         if (!prepare_span_output(ctx, dev, kind, passColor) ||
@@ -662,6 +739,10 @@ int sc_send_clip_group(DRIVERCTX* ctx, DEVSTATE* dev, SPANGROUP* group) {
         if ((r->flags & GE_REGION_TRANSLATED) || outsideBand(dev, first, last))
             continue;
         const auto [spans, count] = bandSpans(dev, r, 0);
+        if (count < 0) {
+            freeKept(dev, kept);
+            return 0;
+        }
         if (count == 0) {
             freeKept(dev, kept);
             return 1;

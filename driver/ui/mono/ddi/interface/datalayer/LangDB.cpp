@@ -3,6 +3,7 @@
 #include <json/value.h>
 #include <shlwapi.h>
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <new>
@@ -67,8 +68,52 @@ std::wstring modelName(CapsDBIF* client) {
     return name ? name : L"";
 }
 
+bool isAsciiAlnum(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+}
+
+// Where the last mark begins, npos for none: "(&X)" when parenthesised, else "&X", X a letter
+// or digit.
+size_t lastMark(const std::wstring& text, bool parenthesised) {
+    const size_t length = parenthesised ? 4 : 2;
+    for (size_t end = text.size(); end >= length; --end) {
+        const wchar_t* p = text.data() + end - length;
+        const bool found = parenthesised
+                               ? p[0] == L'(' && p[1] == L'&' && isAsciiAlnum(p[2]) && p[3] == L')'
+                               : p[0] == L'&' && isAsciiAlnum(p[1]);
+        if (found)
+            return end - length;
+    }
+    return std::wstring::npos;
+}
+
+// What the two patterns of stripAccelerator make of a text of ASCII characters alone, found
+// without them (they cost more than the rest of a lookup, and a connection strips hundreds of
+// texts): no mark in a text with a line break, which "." does not match. False for any other
+// text.
+bool stripAsciiAccelerator(const std::wstring& text, std::wstring& stripped) {
+    for (wchar_t c : text)
+        if (static_cast<uint32_t>(c) >= 0x80)
+            return false;
+    stripped = text;
+    if (text.find_first_of(L"\r\n") != std::wstring::npos)
+        return true;
+    size_t at = lastMark(text, true);
+    if (at != std::wstring::npos) {
+        stripped.erase(at, 4);
+        return true;
+    }
+    at = lastMark(text, false);
+    if (at != std::wstring::npos)
+        stripped.erase(at, 1);
+    return true;
+}
+
 // Strips the last accelerator mark: "Print(&P)" and "&Print" give "Print".
 std::wstring stripAccelerator(const std::wstring& text) {
+    std::wstring stripped;
+    if (stripAsciiAccelerator(text, stripped))
+        return stripped;
     static const std::wregex parenthesised(L"^(.*)[(]\\&[[:alnum:]][)](.*)$");
     static const std::wregex plain(L"^(.*)\\&([[:alnum:]].*)$");
     std::wsmatch match;

@@ -26,6 +26,13 @@ struct FakeItem {
     CDB_String_S limits{};
 };
 
+// A string feature that must hold 1 to 8 characters, empty at first.
+inline FakeItem requiredUserId() {
+    FakeItem userid{L"string", L"", L""};
+    userid.limits = CDB_String_S{0, 1, 8, nullptr, 0, 1};
+    return userid;
+}
+
 class FakeCapsDB : public CapsDBIF {
   public:
     CDB_Name_S* getExtendDllFileNameList() override { return nullptr; }

@@ -79,9 +79,7 @@ class WordingMetaData : public FakeMetaData {
 class Validator : public ::testing::Test {
   protected:
     void SetUp() override {
-        FakeItem userid{L"string", L"", L""};
-        userid.limits = CDB_String_S{0, 1, 8, nullptr, 0, 1};
-        caps.items[L"userid"] = userid;
+        caps.items[L"userid"] = guitest::requiredUserId();
         metaData.caps = &caps;
         metaData.wordings.texts = {{L"dialog_warning", L"Warning"},
                                    {L"warning_invalid_userid", L"The user ID is invalid."},

@@ -1,5 +1,5 @@
 // What a paint hands to the span callback, gathered as the set of covered pixels: rectangles,
-// span blocks and translated references alike.
+// span blocks and translated references alike (and the packed copies a record keeps).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
+#include "driver/gr/mono/qivs/post/postprocessor/spanpack.h"
 
 namespace RegionTest {
 
@@ -23,8 +26,16 @@ inline void addRegion(Pixels& out, const GEREGION* r, int32_t dx = 0, int32_t dy
             for (int32_t x = r->x; x <= r->x + r->w; ++x)
                 out.insert({x + dx, y + dy});
     } else {
+        std::vector<GESPAN> packed;
         const GESPAN* s = ge_regionspans(const_cast<GEREGION*>(r));
-        for (int i = 0; i < r->count; ++i)
+        int count = r->count;
+        if (r->flags & SC_REGION_PACKED) {
+            packed.resize(r->count);
+            count = sc_unpack_rows(r, INT32_MIN, INT32_MAX, packed.data());
+            EXPECT_EQ(count, r->count);
+            s = packed.data();
+        }
+        for (int i = 0; i < count; ++i)
             for (int32_t x = s[i].x1; x <= s[i].x2; ++x)
                 out.insert({x + dx, s[i].y + dy});
     }

@@ -7,6 +7,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/drv_page.h"
 #include "driver/gr/mono/qivs/post/postprocessor/geregion.h"
 #include "driver/gr/mono/qivs/post/postprocessor/scanconv.h"
+#include "driver/gr/mono/qivs/post/postprocessor/spanpack.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/BandingFixture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/RegionCapture.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsSpanBlock.h"
@@ -75,6 +76,27 @@ class ScanRecordTest : public BandingTest {
                 for (const auto& s : spans)
                     for (int64_t x = s.x1; x <= s.x2; ++x)
                         out.insert({int32_t(x), int32_t(s.y)});
+            }
+        }
+        return out;
+    }
+    // The record banded alone, after a ResetClip: each band's pixels, every one checked to lie in
+    // its band's rows; the commands in banded.
+    std::vector<Pixels> bandedPixels(const Bytes& record, Banded* banded = nullptr) {
+        EXPECT_EQ(ge_initclip(dev->ge), 1);
+        add(state(SDL_RESETCLIP, 0));
+        add(record);
+        EXPECT_EQ(dobanding(&ctx, dev.get()), 1);
+        Banded own;
+        Banded& b = banded ? *banded : own;
+        b = band();
+        EXPECT_EQ(b.bands.size(), 5u);
+        std::vector<Pixels> out;
+        for (size_t i = 0; i < b.bands.size(); ++i) {
+            out.push_back(covered(b.bands[i]));
+            for (const auto& p : out.back()) {
+                EXPECT_GE(p.second, int32_t(i) * 100) << "band " << i;
+                EXPECT_LT(p.second, int32_t(i + 1) * 100) << "band " << i;
             }
         }
         return out;
@@ -314,24 +336,61 @@ TEST_F(ScanRecordTest, ARecordThePrinterCannotDrawReachesExactlyItsBandsAsSpans)
                    {{100 * 16, 150 * 16}, {600 * 16, 180 * 16}, {300 * 16, 260 * 16}});
     const Pixels expected = engineFill(rec, kFill);
     ASSERT_FALSE(expected.empty());
-    ASSERT_EQ(ge_initclip(dev->ge), 1);
-    add(state(SDL_RESETCLIP, 0));
-    add(rec);
-    ASSERT_EQ(dobanding(&ctx, dev.get()), 1);
-    const Banded b = band();
-    ASSERT_EQ(b.bands.size(), 5u);
+    Banded b;
+    const std::vector<Pixels> bands = bandedPixels(rec, &b);
+    ASSERT_EQ(bands.size(), 5u);
     Pixels all;
     for (int i = 0; i < 5; ++i) {
-        const Pixels got = covered(b.bands[i]);
-        for (const auto& p : got) {
-            EXPECT_GE(p.second, i * 100) << "band " << i;
-            EXPECT_LT(p.second, (i + 1) * 100) << "band " << i;
-        }
         if (i == 0 || i > 2)
             EXPECT_TRUE(b.bands[i].empty()) << i << ": " << names(b.bands[i]);
         else
-            EXPECT_FALSE(got.empty()) << i;
-        all.insert(got.begin(), got.end());
+            EXPECT_FALSE(bands[i].empty()) << i;
+        all.insert(bands[i].begin(), bands[i].end());
+    }
+    EXPECT_EQ(all, expected) << RegionTest::rows(all);
+}
+
+TEST_F(ScanRecordTest, AWideStrokeKeepsItsPiecesSmallAndWritesThemWhole) {
+    // A zigzag of 40 points 21 pixels wide with round joins over all five bands, stroked
+    // directly: a piece a segment and a round dot a point, each kept for the bands it meets.
+    dev->page_pen_width = 21;
+    sc_init_line_attr(&ctx, dev.get());
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (int i = 0; i < 40; ++i)
+        points.push_back({(40 + 22 * i) * 16, (i % 2 ? 460 : 30 + 5 * i) * 16});
+    const Bytes rec = pathRecord(SDL_POLYLINE, kStroke, points);
+    sc_set_line_attr(&ctx, dev.get());
+    const Pixels expected = engineFill(rec, kStroke);
+    ASSERT_FALSE(expected.empty());
+
+    // The spans are kept packed, the dots as references to one copy of the dot they repeat.
+    Bytes copy = rec;
+    BANDINFO info{};
+    info.record = copy.data();
+    ASSERT_EQ(scTrans(&ctx, copy.data(), &info, dev.get()), 0);
+    ASSERT_EQ(groupCount(info), 1);
+    std::set<const GEREGION*> dotCopies;
+    int packed = 0, references = 0;
+    Pixels kept;
+    for (const GEREGION* r = static_cast<SPANGROUP*>(info.spans)->regions; r; r = r->next) {
+        if (r->flags & GE_REGION_TRANSLATED) {
+            ++references;
+            dotCopies.insert(ge_regionref(const_cast<GEREGION*>(r)));
+        }
+        packed += (r->flags & SC_REGION_PACKED) ? 1 : 0;
+        RegionTest::addRegion(kept, r);
+    }
+    free_span_groups(dev.get(), info.spans);
+    EXPECT_EQ(kept, expected);
+    EXPECT_GE(packed, 39);
+    EXPECT_GE(references, 30);
+    EXPECT_LE(dotCopies.size(), 2u);
+
+    // Banded, every band has its rows of the stroke and nothing else.
+    Pixels all;
+    for (const Pixels& band : bandedPixels(rec)) {
+        EXPECT_FALSE(band.empty());
+        all.insert(band.begin(), band.end());
     }
     EXPECT_EQ(all, expected) << RegionTest::rows(all);
 }

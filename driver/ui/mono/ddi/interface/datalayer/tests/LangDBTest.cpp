@@ -58,7 +58,9 @@ TEST_F(LangDBTest, TheUiLanguageChoosesJapaneseOnlyByItsExactIdentifier) {
 
 TEST_F(LangDBTest, AcceleratorMarksAreStrippedUnlessKept) {
     data_.set(kCommonEnglish, R"j({"a": "Print(&P)", "b": "&Print", "c": "A&B&C",
-                                    "d": "Save & Close", "e": "&"})j");
+                                    "d": "Save & Close", "e": "&", "f": "(&A) x (&B) y",
+                                    "g": "a(&b)c&d", "h": "One\n&Two", "i": "&(&)&_",
+                                    "j": "Caf\u00e9(&C)", "k": "\u00e9&\u00e8&x", "m": "(&1)&2"})j");
     writeArchive();
     auto db = make();
     struct Case {
@@ -66,9 +68,24 @@ TEST_F(LangDBTest, AcceleratorMarksAreStrippedUnlessKept) {
         int flags;
         const wchar_t* expected;
     } cases[] = {
-        {L"a", 0, L"Print"},        {L"b", 0, L"Print"}, {L"c", 0, L"A&BC"},
-        {L"d", 0, L"Save & Close"}, {L"e", 0, L"&"},     {L"a", 2, L"Print(&P)"},
-        {L"b", 2, L"&Print"},       {L"a", 0, L"Print"}, {L"c", 3, L"A&B&C"},
+        {L"a", 0, L"Print"},
+        {L"b", 0, L"Print"},
+        {L"c", 0, L"A&BC"},
+        {L"d", 0, L"Save & Close"},
+        {L"e", 0, L"&"},
+        {L"a", 2, L"Print(&P)"},
+        {L"b", 2, L"&Print"},
+        {L"a", 0, L"Print"},
+        {L"c", 3, L"A&B&C"},
+        // The last mark goes, a parenthesised one before a plain one; a text with a line
+        // break keeps its marks; a text with letters beyond ASCII loses its mark alike.
+        {L"f", 0, L"(&A) x  y"},
+        {L"g", 0, L"ac&d"},
+        {L"h", 0, L"One\n&Two"},
+        {L"i", 0, L"&(&)&_"},
+        {L"j", 0, L"Caf\u00e9"},
+        {L"k", 0, L"\u00e9&\u00e8x"},
+        {L"m", 0, L"&2"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(db->getText(c.key, c.flags)), c.expected) << c.flags;
