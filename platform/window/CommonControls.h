@@ -14,5 +14,8 @@ LRESULT notifyCode(HWND control, UINT code, NMHDR* header);
 LRESULT notifyCode(HWND control, UINT code);
 // The control's font (WM_SETFONT), else the dialog font.
 HFONT fontOf(HWND h);
+// WM_SETFOCUS / WM_KILLFOCUS of a control that shows its focus and tells its parent
+// (NM_SETFOCUS, NM_KILLFOCUS): the flag follows, the control repaints.
+void focusChanged(HWND h, UINT message, bool& focused);
 
 }  // namespace platform::window

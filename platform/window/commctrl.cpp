@@ -37,6 +37,12 @@ LRESULT notifyCode(HWND control, UINT code) {
     return notifyCode(control, code, &header);
 }
 
+void focusChanged(HWND h, UINT message, bool& focused) {
+    focused = message == WM_SETFOCUS;
+    invalidate(h, nullptr, true);
+    notifyCode(h, focused ? NM_SETFOCUS : NM_KILLFOCUS);
+}
+
 HFONT fontOf(HWND h) {
     WindowPtr w = findWindow(h);
     return w && w->font ? w->font : guiFont();

@@ -145,6 +145,9 @@ HWND nextTabStop(HWND dialog, HWND from, bool backward) {
     if (stops.empty())
         return nullptr;
     auto it = std::find(stops.begin(), stops.end(), from);
+    // A control's own child (an extended combo box's inner box) stands for the control.
+    for (HWND up = from; it == stops.end() && up && up != dialog; up = GetParent(up))
+        it = std::find(stops.begin(), stops.end(), up);
     if (it == stops.end())
         return backward ? stops.back() : stops.front();
     if (backward)

@@ -41,13 +41,8 @@ ImageListData* find(HIMAGELIST h) {
     return it == lists().lists.end() ? nullptr : it->second.get();
 }
 
-// The bitmap as 32-bit top-down pixels; false for no bitmap.
-bool readBitmap(HBITMAP bitmap, LONG& width, LONG& height, std::vector<uint32_t>& pixels) {
-    BITMAP bm{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
-        return false;
-    width = bm.bmWidth;
-    height = bm.bmHeight;
+// The header of a 32-bit bitmap whose first row is its top one.
+BITMAPINFO topDown32(LONG width, LONG height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -55,6 +50,17 @@ bool readBitmap(HBITMAP bitmap, LONG& width, LONG& height, std::vector<uint32_t>
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// The bitmap as 32-bit top-down pixels; false for no bitmap.
+bool readBitmap(HBITMAP bitmap, LONG& width, LONG& height, std::vector<uint32_t>& pixels) {
+    BITMAP bm{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0)
+        return false;
+    width = bm.bmWidth;
+    height = bm.bmHeight;
+    BITMAPINFO info = topDown32(width, height);
     pixels.assign(size_t(width) * size_t(height), 0);
     HDC dc = CreateCompatibleDC(nullptr);
     const int lines = GetDIBits(dc, bitmap, 0, UINT(height), pixels.data(), &info, DIB_RGB_COLORS);
@@ -66,13 +72,7 @@ bool readBitmap(HBITMAP bitmap, LONG& width, LONG& height, std::vector<uint32_t>
 
 // The image's pixels in a 32-bit bitmap of its own size.
 HBITMAP imageBitmap(const ImageListData& list, const Image& image) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = list.cx;
-    info.bmiHeader.biHeight = -list.cy;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = topDown32(list.cx, list.cy);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (bitmap && bits)

@@ -728,6 +728,18 @@ void hover(HWND h, POINT p) {
     listOf(h).tipText = buffer.data();
 }
 
+// Whole rows (report) or grid lines (icons), as far as the last one shows.
+void scrollBy(HWND h, int lines) {
+    ListState& s = listOf(h);
+    int count = int(s.rows.size()), page = rowsPerPage(h);
+    if (iconView(h)) {
+        count = (count + cellsPerLine(h, s) - 1) / cellsPerLine(h, s);
+        page = std::max<int>(1, int(clientRectOf(h).bottom / s.spacingY));
+    }
+    s.top = std::clamp(s.top + lines, 0, std::max(0, count - page));
+    invalidate(h, nullptr, true);
+}
+
 void destroyed(HWND h) {
     // Without LVS_SHAREIMAGELISTS the control owns its image lists.
     ListState& s = listOf(h);
@@ -769,11 +781,12 @@ LRESULT CALLBACK listViewProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
         case WM_KEYDOWN:
             keyDown(h, wParam);
             return 0;
+        case WM_MOUSEWHEEL:
+            scrollBy(h, GET_WHEEL_DELTA_WPARAM(wParam) > 0 ? -3 : 3);
+            return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            listOf(h).focused = message == WM_SETFOCUS;
-            invalidate(h, nullptr, true);
-            notifyCode(h, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+            focusChanged(h, message, listOf(h).focused);
             return 0;
         case WM_DESTROY:
             destroyed(h);

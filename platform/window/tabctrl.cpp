@@ -75,17 +75,22 @@ void userPick(HWND h, int index) {
     notifyCode(h, TCN_SELCHANGE);
 }
 
+// The fields of the record its mask names.
+void apply(Tab& t, const TCITEMW& item) {
+    if ((item.mask & TCIF_TEXT) && item.pszText)
+        t.text = item.pszText;
+    if (item.mask & TCIF_PARAM)
+        t.param = item.lParam;
+    if (item.mask & TCIF_IMAGE)
+        t.image = item.iImage;
+}
+
 LRESULT insertTab(HWND h, WPARAM index, const TCITEMW* item) {
     TabState& s = tabsOf(h);
     if (!item || int(index) < 0)
         return -1;
     Tab t;
-    if ((item->mask & TCIF_TEXT) && item->pszText)
-        t.text = item->pszText;
-    if (item->mask & TCIF_PARAM)
-        t.param = item->lParam;
-    if (item->mask & TCIF_IMAGE)
-        t.image = item->iImage;
+    apply(t, *item);
     const int at = std::min(int(index), int(s.tabs.size()));
     s.tabs.insert(s.tabs.begin() + at, t);
     if (s.current >= at)
@@ -117,13 +122,7 @@ BOOL setTab(HWND h, WPARAM index, const TCITEMW* item) {
     TabState& s = tabsOf(h);
     if (!item || !s.valid(index))
         return FALSE;
-    Tab& t = s.tabs[index];
-    if ((item->mask & TCIF_TEXT) && item->pszText)
-        t.text = item->pszText;
-    if (item->mask & TCIF_PARAM)
-        t.param = item->lParam;
-    if (item->mask & TCIF_IMAGE)
-        t.image = item->iImage;
+    apply(s.tabs[index], *item);
     invalidate(h, nullptr, true);
     return TRUE;
 }
@@ -211,10 +210,11 @@ void paintTabs(HWND h) {
         return;
     TabState& s = tabsOf(h);
     RECT r = clientRectOf(h);
-    FillRect(hdc, &r, controlBrush(h, hdc, WM_CTLCOLORSTATIC));
-    RECT body{r.left, kRowHeight, r.right, r.bottom};
-    fillColor(hdc, body, sysColor(COLOR_BTNFACE));
-    drawEdge3d(hdc, body, false);
+    // The tab row on the parent's background; of the body only its frame, so windows placed
+    // over the display area (pages, sub-screens), above or below in z-order, stay in view.
+    RECT row{r.left, r.top, r.right, kRowHeight};
+    FillRect(hdc, &row, controlBrush(h, hdc, WM_CTLCOLORSTATIC));
+    drawEdge3d(hdc, RECT{r.left, kRowHeight, r.right, r.bottom}, false);
     HGDIOBJ oldFont = SelectObject(hdc, fontOf(h));
     std::vector<RECT> rects = tabRects(h);
     for (size_t i = 0; i < s.tabs.size(); ++i)

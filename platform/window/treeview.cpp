@@ -557,9 +557,7 @@ LRESULT CALLBACK treeViewProc(HWND h, UINT message, WPARAM wParam, LPARAM lParam
             return 0;
         case WM_SETFOCUS:
         case WM_KILLFOCUS:
-            tree(h).focused = message == WM_SETFOCUS;
-            invalidate(h, nullptr, true);
-            notifyCode(h, message == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS);
+            focusChanged(h, message, tree(h).focused);
             return 0;
         default:
             return controlDefault(h, message, wParam, lParam);

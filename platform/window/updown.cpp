@@ -91,7 +91,8 @@ LRESULT CALLBACK buddyProc(HWND buddy, UINT message, WPARAM wParam, LPARAM lPara
     Buddy b{};
     if (!findBuddy(buddy, b))
         return DefWindowProcW(buddy, message, wParam, lParam);
-    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) && IsWindow(b.upDown)) {
+    if (message == WM_KEYDOWN && (wParam == VK_UP || wParam == VK_DOWN) &&
+        IsWindowEnabled(b.upDown)) {
         step(b.upDown, wParam == VK_UP ? 1 : -1);
         return 0;
     }

@@ -13,6 +13,7 @@
 #include "platform/testing/TempRoot.h"
 #include "platform/testing/WindowScript.h"
 #include "platform/window/DialogTemplate.h"
+#include "platform/window/tests/TestBitmaps.h"
 
 using platform::window::DialogTemplateWriter;
 
@@ -134,6 +135,19 @@ class ControlsCommonTest : public ::testing::Test {
     std::vector<BYTE> tmpl_;
     HWND dialog_ = nullptr;
 };
+
+COLORREF pixelAt(const std::vector<uint32_t>& px, LONG width, HWND dialog, HWND control,
+                 POINT client) {
+    MapWindowPoints(control, dialog, &client, 1);
+    // The picture holds the whole window: the client area starts after the frame.
+    RECT window{};
+    GetWindowRect(dialog, &window);
+    POINT origin{0, 0};
+    ClientToScreen(dialog, &origin);
+    const LONG x = client.x + origin.x - window.left, y = client.y + origin.y - window.top;
+    const uint32_t p = px[size_t(y * width + x)];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
 
 // ---- tab control ----
 
@@ -328,6 +342,25 @@ TEST_F(ControlsCommonTest, TreeAnnouncesTheUsersSelectionWithItsItems) {
     EXPECT_EQ(nodeRect(tree, size).bottom, 0);  // hidden: no rectangle
 }
 
+TEST_F(ControlsCommonTest, AWindowBelowTheTabInItsDisplayAreaStaysInView) {
+    HWND tab = item(kTab);
+    addTabs(tab, {L"General"});
+    RECT area{};
+    GetClientRect(tab, &area);
+    SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    MapWindowPoints(tab, dialog_, reinterpret_cast<POINT*>(&area), 2);
+    // A sub-screen's viewport goes after the tab in z-order, that is below it.
+    HWND page = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE, area.left, area.top,
+                                area.right - area.left, area.bottom - area.top, dialog_, nullptr,
+                                nullptr, nullptr);
+    SetWindowPos(page, tab, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_EQ(GetWindow(page, GW_HWNDPREV), tab);
+    LONG width = 0, height = 0;
+    std::vector<uint32_t> px;
+    ASSERT_TRUE(platform::testing::windowPixels(dialog_, width, height, px));
+    EXPECT_EQ(pixelAt(px, width, dialog_, page, POINT{10, 10}), GetSysColor(COLOR_WINDOW));
+}
+
 // ---- list view ----
 
 void addColumn(HWND list, int index, const wchar_t* title, int width) {
@@ -509,6 +542,9 @@ TEST_F(ListViewTest, EnsureVisibleScrollsAndTipsAreAskedOfTheParent) {
     const int top = int(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0));
     EXPECT_GT(top, 0);
     EXPECT_EQ(top + SendMessageW(list_, LVM_GETCOUNTPERPAGE, 0, 0), 13);
+    SetFocus(list_);
+    platform::testing::turnWheel(list_, 120);  // up three rows
+    EXPECT_EQ(SendMessageW(list_, LVM_GETTOPINDEX, 0, 0), top - 3);
 
     // Resting on a row asks for its tip, once per row, only with LVS_EX_INFOTIP.
     SendMessageW(list_, LVM_ENSUREVISIBLE, 0, FALSE);
@@ -526,19 +562,6 @@ TEST_F(ListViewTest, EnsureVisibleScrollsAndTipsAreAskedOfTheParent) {
 }
 
 // ---- pictures ----
-
-COLORREF pixelAt(const std::vector<uint32_t>& px, LONG width, HWND dialog, HWND control,
-                 POINT client) {
-    MapWindowPoints(control, dialog, &client, 1);
-    // The picture holds the whole window: the client area starts after the frame.
-    RECT window{};
-    GetWindowRect(dialog, &window);
-    POINT origin{0, 0};
-    ClientToScreen(dialog, &origin);
-    const LONG x = client.x + origin.x - window.left, y = client.y + origin.y - window.top;
-    const uint32_t p = px[size_t(y * width + x)];
-    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-}
 
 TEST_F(ControlsCommonTest, APictureShowsEachControlTheSameOnEveryRun) {
     HWND tab = item(kTab), tree = item(kTree);
@@ -718,20 +741,9 @@ constexpr COLORREF kIconInk = RGB(0, 128, 0), kIconKey = RGB(255, 0, 255);
 
 // A 16 x 16 icon: a key-coloured frame around green.
 HBITMAP greenIcon() {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 16;
-    info.bmiHeader.biHeight = -16;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<uint32_t*>(bits);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            px[y * 16 + x] = (x < 2 || y < 2 || x > 13 || y > 13) ? 0xFF00FF : 0x008000;
-    return b;
+    return platform::window::testing::makeBitmap(16, 16, [](int x, int y) {
+        return (x < 2 || y < 2 || x > 13 || y > 13) ? kIconKey : kIconInk;
+    });
 }
 
 class ComboBoxExTest : public ControlsCommonTest {
@@ -823,6 +835,16 @@ TEST_F(ComboBoxExTest, ItemsGoToTheInnerBoxAndItsNotificationsComeFromTheControl
     EXPECT_STREQ(text, L"A4");
     SendMessageW(combo_, CB_RESETCONTENT, 0, 0);
     EXPECT_EQ(SendMessageW(combo_, CB_GETCOUNT, 0, 0), 0);
+}
+
+TEST_F(ComboBoxExTest, TheFocusGoesToTheInnerBoxAndTabLeavesTheControl) {
+    HWND after = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 200, 80,
+                                 21, dialog_, nullptr, nullptr, nullptr);
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(combo_), TRUE);
+    HWND inner = reinterpret_cast<HWND>(SendMessageW(combo_, CBEM_GETCOMBOCONTROL, 0, 0));
+    EXPECT_EQ(GetFocus(), inner);
+    platform::testing::pressKey(VK_TAB);
+    EXPECT_EQ(GetFocus(), after);
 }
 
 TEST_F(ComboBoxExTest, TheFieldShowsTheItemsIconBeforeItsText) {

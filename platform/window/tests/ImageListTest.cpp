@@ -6,30 +6,13 @@
 #include <commctrl.h>
 #include <windows.h>
 
+#include "platform/window/tests/TestBitmaps.h"
+
 namespace {
 
-constexpr COLORREF kKey = RGB(255, 0, 255), kInk = RGB(0, 0, 200), kPaper = RGB(255, 255, 255);
+using platform::window::testing::makeBitmap;
 
-// A 32-bit bitmap of width x height filled by the function (x, y) → colour.
-template <typename Fn>
-HBITMAP makeBitmap(int width, int height, Fn colour) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP b = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    auto* px = static_cast<uint32_t*>(bits);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const COLORREF c = colour(x, y);
-            px[y * width + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-        }
-    return b;
-}
+constexpr COLORREF kKey = RGB(255, 0, 255), kInk = RGB(0, 0, 200), kPaper = RGB(255, 255, 255);
 
 // The top-left pixel's colour, as an image-list user reads it before ImageList_AddMasked.
 COLORREF topLeft(HBITMAP b) {
