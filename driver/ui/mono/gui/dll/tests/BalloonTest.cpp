@@ -8,16 +8,14 @@
 
 #include "common/foundation/JsonPath.h"
 #include "common/foundation/LocalStorage.h"
-#include "common/foundation/RegistryAccess.h"
 #include "common/script/Command.h"
 #include "common/script/SharedChecked.h"
-#include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
-#include "driver/ui/mono/ddi/interface/datalayer/tests/MetaDataMachine.h"
 #include "driver/ui/mono/gui/dll/Application.h"
-#include "driver/ui/mono/gui/dll/ApplicationRegistry.h"
 #include "driver/ui/mono/gui/dll/controls/BalloonIconComponent.h"
 #include "driver/ui/mono/gui/dll/controls/TextComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/ValueMonitor.h"
+#include "driver/ui/mono/gui/dll/tests/CountingCoordinator.h"
+#include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 
 using guitest::ScreenDouble;
@@ -27,32 +25,13 @@ namespace {
 
 using Lines = std::vector<std::wstring>;
 
-class CountingCommand : public Command {
-  public:
-    bool doExecute() override {
-        ++runs;
-        return true;
-    }
-    int runs = 0;
-};
-
-// The sample printer's settings model with the customisation that locks toner saving, the
-// output tray and the user code.
-class Balloons : public datalayertest::MetaDataMachine {
+// The sample model with its customisation, and a page for the icons.
+class Balloons : public guitest::SampleModelMachine {
   protected:
     void SetUp() override {
-        MetaDataMachine::SetUp();
+        SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        const std::string rcf = testsupport::readTestdata("sample/models/customize.rcf");
-        RegistryAccess registry(printer.get(), &lock, L"PrinterDriverData");
-        ASSERT_TRUE(registry.setBinary(L"UI_Customize", std::vector<BYTE>(rcf.begin(), rcf.end()),
-                                       L"capsdb_scope"));
-        metaData.reset(MetaData::create(module, &lock, printer.get(), &context, nullptr));
-        ASSERT_NE(metaData, nullptr);
-        model = Application::create(metaData.get(), nullptr, nullptr,
-                                    std::make_shared<ApplicationRegistry>());
-        ASSERT_NE(model, nullptr);
         storage.reset(LocalStorage::create(L"QIVS Test", L"p1", L"C:\\none.cfz", {}, L"cfz"));
         ASSERT_NE(storage, nullptr);
         page = std::make_unique<StandInDialog>(&screen, 200, 120);
@@ -60,9 +39,7 @@ class Balloons : public datalayertest::MetaDataMachine {
     void TearDown() override {
         icons.clear();
         page.reset();
-        model.reset();
-        metaData.reset();
-        MetaDataMachine::TearDown();
+        SampleModelMachine::TearDown();
     }
     std::shared_ptr<BalloonIconComponent> iconFor(const std::shared_ptr<BalloonCoordinator>& b) {
         auto icon =
@@ -85,10 +62,8 @@ class Balloons : public datalayertest::MetaDataMachine {
         return JsonPath::getStringArray(storage->getTempDocument(), L".balloon_message");
     }
 
-    std::unique_ptr<MetaDataIF> metaData;
-    std::shared_ptr<Application> model;
     std::shared_ptr<LocalStorage> storage;
-    std::shared_ptr<CountingCommand> dialog = std::make_shared<CountingCommand>();
+    std::shared_ptr<guitest::CountingCommand> dialog = std::make_shared<guitest::CountingCommand>();
     ScreenDouble screen;
     std::unique_ptr<StandInDialog> page;
     std::vector<std::shared_ptr<GuiComponent>> icons;

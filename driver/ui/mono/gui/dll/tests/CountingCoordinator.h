@@ -1,9 +1,10 @@
-// A coordinator that only counts how often its component ran it.
+// A coordinator and a command that only count how often they ran.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "common/script/Command.h"
 #include "common/script/SharedChecked.h"
 #include "driver/ui/mono/gui/dll/coordinators/Coordinator.h"
 
@@ -23,6 +24,15 @@ class CountingCoordinator : public Coordinator {
 
   private:
     CountingCoordinator() : Coordinator(L"counting", nullptr, nullptr, nullptr) {}
+};
+
+class CountingCommand : public Command {
+  public:
+    bool doExecute() override {
+        ++runs;
+        return true;
+    }
+    int runs = 0;
 };
 
 }  // namespace guitest

@@ -20,15 +20,6 @@ namespace pt = platform::testing;
 
 namespace {
 
-class CountingCommand : public Command {
-  public:
-    bool doExecute() override {
-        ++runs;
-        return true;
-    }
-    int runs = 0;
-};
-
 // The fewest layout units that reach the pixels.
 int32_t unitsX(int32_t pixels) {
     int32_t units = 0;
@@ -64,7 +55,7 @@ class TextsAndSpins : public guitest::ControlMachine {
         return made;
     }
 
-    std::shared_ptr<CountingCommand> enter = std::make_shared<CountingCommand>();
+    std::shared_ptr<guitest::CountingCommand> enter = std::make_shared<guitest::CountingCommand>();
     std::shared_ptr<CountingCoordinator> counter = CountingCoordinator::create();
 };
 
