@@ -56,3 +56,49 @@ bool deleteFolderTree(const std::wstring& folder) {
         return false;
     }
 }
+
+namespace {
+
+// Walks one folder whose mutex the caller holds.
+void deleteEntries(const std::wstring& folder) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = Utf16::toWideZ(data.cFileName, MAX_PATH);
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring path = folder + name;
+        const bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (directory && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            RemoveDirectoryW(path.c_str());
+        else if (directory)
+            deleteTree(path + L"\\");
+        else
+            StorageFileAccess::remove(path);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+}
+
+}  // namespace
+
+bool deleteTree(const std::wstring& path) {
+    // Without its backslash the search below would also match the folder's siblings.
+    const std::wstring folder = withoutSeparator(path) + L"\\";
+    if (folder.size() < 2)
+        return false;
+    HANDLE mutex = StorageFileAccess::createPathMutex(folder);
+    if (!mutex)
+        return false;
+    bool removed = false;
+    try {
+        WaitForSingleObject(mutex, INFINITE);
+        deleteEntries(folder);
+        removed = RemoveDirectoryW(withoutSeparator(folder).c_str()) != FALSE;
+    } catch (...) {
+    }
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return removed;
+}

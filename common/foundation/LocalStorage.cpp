@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/FolderTree.h"
 #include "common/foundation/LocalStorageReadOnly.h"
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/StringUtil.h"
@@ -254,13 +255,35 @@ std::vector<std::wstring> LocalStorage::getStringList(const std::wstring& folder
                                                       const std::wstring& name,
                                                       const std::wstring& path,
                                                       const JsonPath::Args& args) {
+    return readNames(folder, name, path, args, &JsonPath::getStringArray);
+}
+
+std::vector<std::wstring> LocalStorage::getMemberNames(const std::wstring& folder,
+                                                       const std::wstring& name,
+                                                       const std::wstring& path,
+                                                       const JsonPath::Args& args) {
+    return readNames(folder, name, path, args, &JsonPath::getMemberNames);
+}
+
+std::vector<std::wstring> LocalStorage::readNames(const std::wstring& folder,
+                                                  const std::wstring& name,
+                                                  const std::wstring& path,
+                                                  const JsonPath::Args& args, NameReader read) {
     try {
         const Json::Value* document = getDocument(folder, name);
         if (!document)
             return {};
-        return JsonPath::getStringArray(*document, path, args);
+        return read(*document, path, args);
     } catch (...) {
         return {};
+    }
+}
+
+bool LocalStorage::removeFolder(const std::wstring& folder) {
+    try {
+        return deleteTree(getUserFolder() + nativeFolder(folder));
+    } catch (...) {
+        return false;
     }
 }
 

@@ -59,6 +59,13 @@ class LocalStorage {
     std::vector<std::wstring> getStringList(const std::wstring& folder, const std::wstring& name,
                                             const std::wstring& path,
                                             const JsonPath::Args& args = {});
+    // The member names of the object at the path; none when it is no object.
+    std::vector<std::wstring> getMemberNames(const std::wstring& folder, const std::wstring& name,
+                                             const std::wstring& path,
+                                             const JsonPath::Args& args = {});
+    // Deletes a folder of the user's storage ("a/b" or "a\b") with everything in it, as
+    // deleteTree does; true when the folder itself is gone.
+    bool removeFolder(const std::wstring& folder);
 
     std::shared_ptr<ReadOnly> getReadOnly() const { return readOnly_; }
 
@@ -98,6 +105,12 @@ class LocalStorage {
     // failure. Shared with the read-only layer.
     static bool parseText(const Bytes& bytes, Json::Value& document, std::wstring& messages);
 
+    using NameReader = std::vector<std::wstring> (*)(const Json::Value&, const std::wstring&,
+                                                     const JsonPath::Args&);
+    // The texts a reader takes from the document at the path; none when it cannot be read.
+    std::vector<std::wstring> readNames(const std::wstring& folder, const std::wstring& name,
+                                        const std::wstring& path, const JsonPath::Args& args,
+                                        NameReader read);
     std::wstring relativePath(const std::wstring& folder, const std::wstring& name) const;
     std::wstring filePath(const std::wstring& folder, const std::wstring& name);
 

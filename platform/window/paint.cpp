@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/core/faults.h"
 #include "platform/core/root.h"
 #include "platform/gdi/Dc.h"
 #include "platform/window/Window.h"
@@ -386,6 +387,11 @@ void releaseSurface(Window& w) {
 using namespace platform::window;
 
 extern "C" HDC GetDC(HWND window) {
+    // Tests reach the callers' "no device context" paths through this switch.
+    if (platform::faults::hit("GetDC", L"")) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     if (!window)
         return makeDc(desktop()->handle, false, nullptr);
     if (!findWindow(window)) {

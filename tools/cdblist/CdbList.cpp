@@ -47,7 +47,10 @@ struct LoadedModule {
 int list(HMODULE module) {
     CriticalSectionLock lock;
     lock.initialize();
-    DriverContext context(DriverContext::kPrinterNameFromSpooler);
+    // As the printer interface module's conversions (DrvConvertDevMode) see the printer: with
+    // the hook plug-in's features, which it lists with their fonts.
+    DriverContext context(DriverContext::kHookFeatures | DriverContext::kPrinterNameFromSpooler |
+                          DriverContext::kPrinterInterfaceCall);
     std::unique_ptr<PrinterHandle> printer(
         PrinterHandle::createByName(kPrinter.c_str(), 1, &context));
     if (!printer)

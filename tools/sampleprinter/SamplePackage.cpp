@@ -88,6 +88,13 @@ bool writePrinterDataSeed() {
 
 // The copy-guard pattern file that a job with a background text pattern names
 // (IJDEPENDSFILENAME): cells for 600 dpi in black and in colour.
+// The bitmap of the hook plug-in's factory image watermark, from its pixel text.
+bool writePluginLogo() {
+    const std::string pixels = testsupport::readTestdata("sample/plugin/qivslogo.pix");
+    return !pixels.empty() &&
+           writeText(driverFolder() + L"qivslogo.bmp", testsupport::bmpFromPixelText(pixels));
+}
+
 bool writeCopyGuardPatterns() {
     const std::string patterns = testsupport::readTestdata("sample/copyguard/qivscopyguard.json");
     return !patterns.empty() && writeText(driverFolder() + L"qivscopyguard.json", patterns);
@@ -162,11 +169,11 @@ bool writePackageData(const PackageFiles& files, std::vector<std::wstring>* name
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
         !writeExtensionList() || !writeCustomisation() || !writePrinterDataSeed() ||
         !writePluginRepository(files) || !writeColourData(&colourFiles) ||
-        !writeCopyGuardPatterns())
+        !writeCopyGuardPatterns() || !writePluginLogo())
         return false;
-    *names = {L"tonvexcd.psz", L"QIVSDRV.cfz",       L"plugins.dlz",         L"tonvexcl.ini",
-              L"qivscl.ini",   L"qjcode64.ini",      L"extension_info.json", L"tonvexui.rcf",
-              L"tonvexui.irj", L"qivscopyguard.json"};
+    *names = {L"tonvexcd.psz", L"QIVSDRV.cfz",        L"plugins.dlz",         L"tonvexcl.ini",
+              L"qivscl.ini",   L"qjcode64.ini",       L"extension_info.json", L"tonvexui.rcf",
+              L"tonvexui.irj", L"qivscopyguard.json", L"qivslogo.bmp"};
     names->insert(names->end(), colourFiles.begin(), colourFiles.end());
     return true;
 }

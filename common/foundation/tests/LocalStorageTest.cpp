@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/foundation/FolderTree.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/SystemUtil.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
@@ -253,6 +254,47 @@ TEST_F(Storage, RemoveFileLeavesTheCache) {
     EXPECT_FALSE(s->exists(L"gui/log", L"feature_count", 1));
     EXPECT_EQ((*s->getDocument(L"gui/log", L"feature_count"))["copies"].asInt(), 3);
     EXPECT_FALSE(s->removeFile(L"gui/log", L"feature_count"));
+}
+
+TEST_F(Storage, RemoveFolderLeavesReadOnlyFilesAndTheirFolders) {
+    auto s = open();
+    const std::wstring root = s->getUserFolder() + L"plugin\\watermark\\";
+    writeHost(root + L"list\\users\\settings.json", "{}");
+    writeHost(root + L"list\\users\\users.json", "{}");
+    writeHost(root + L"list\\old\\kept.json", "{}");
+    writeHost(root + L"loose.json", "{}");
+    ASSERT_TRUE(
+        SetFileAttributesW((root + L"list\\old\\kept.json").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(s->removeFolder(L"plugin/watermark"));
+    EXPECT_TRUE(hostExists(root + L"list\\old\\kept.json"));
+    EXPECT_FALSE(hostExists(root + L"list\\users"));
+    EXPECT_FALSE(hostExists(root + L"loose.json"));
+
+    EXPECT_FALSE(s->removeFolder(L"plugin/watermark/list/users2"));  // missing
+    ASSERT_TRUE(
+        SetFileAttributesW((root + L"list\\old\\kept.json").c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(deleteTree(root));
+    EXPECT_FALSE(hostExists(root));
+    EXPECT_FALSE(deleteTree(root));
+}
+
+TEST_F(Storage, DeleteTreeWithoutItsBackslashStaysInsideTheFolder) {
+    auto s = open();
+    const std::wstring root = s->getUserFolder();
+    writeHost(root + L"list\\a.json", "{}");
+    writeHost(root + L"listing.json", "{}");
+    EXPECT_TRUE(deleteTree(root + L"list"));
+    EXPECT_TRUE(hostExists(root + L"listing.json"));
+}
+
+TEST_F(Storage, MemberNamesOfAnObject) {
+    auto s = open();
+    writeHost(s->getUserFolder() + L"plugin\\x\\doc.json",
+              "{\"settings\":{\"b\":\"1\",\"a\":\"2\"},\"list\":[1]}");
+    EXPECT_EQ(s->getMemberNames(L"plugin/x", L"doc", L".%", JsonPath::keyArgs(L"settings")),
+              (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_TRUE(s->getMemberNames(L"plugin/x", L"doc", L".list").empty());
+    EXPECT_TRUE(s->getMemberNames(L"plugin/x", L"missing", L".settings").empty());
 }
 
 TEST_F(Storage, StringsAndListsByPath) {

@@ -118,6 +118,17 @@ TEST(PrinterHandle, PrinterNameFollowsTheCallContext) {
     }
 }
 
+TEST(PrinterHandle, AnUnopenablePrinterHasAnEmptyNameUntilItCanBeOpened) {
+    addPrinter();
+    std::unique_ptr<PrinterHandle> p(PrinterHandle::createByName(kPrinter, 0, nullptr));
+    ASSERT_NE(p, nullptr);
+    p->release();
+    ASSERT_TRUE(p->setPrinterName(L"Later"));
+    EXPECT_STREQ(p->getPrinterName(), L"");
+    addPrinter(L"Later");
+    EXPECT_STREQ(p->getPrinterName(), L"Later");
+}
+
 TEST(PrinterHandle, DriverNameIsReadOnceItCanBe) {
     addPrinter();
     std::unique_ptr<PrinterHandle> p(PrinterHandle::createByName(kPrinter, 0, nullptr));

@@ -23,10 +23,10 @@ inline std::string mediaSource(const std::string& relative) {
 inline const std::vector<std::string> kDriverSectionModules = {
     "QIVSed.dll", "tonvexcd.dll", "tonvexug.dll", "tonvexur.dll", "scripthook.dll"};
 inline const std::vector<std::string> kDriverSectionData = {
-    "qivscl.ini",   "tonvexcl.ini",       "QIVSHLP.HLP",    "tonvexcd.psz",        "QIVSDRV.cfz",
-    "plugins.dlz",  "qjcode64.dll",       "qjcode64.ini",   "extension_info.json", "tonvexui.rcf",
-    "tonvexui.irj", "qivscopyguard.json", "qivsdither.dat", "qivsimage.icc",       "qivstext.icc",
-    "qivsfill.icc", "qivsline.icc",       "QIVSCOLOR.DAT"};
+    "qivscl.ini",   "tonvexcl.ini",       "QIVSHLP.HLP",  "tonvexcd.psz",        "QIVSDRV.cfz",
+    "plugins.dlz",  "qjcode64.dll",       "qjcode64.ini", "extension_info.json", "tonvexui.rcf",
+    "tonvexui.irj", "qivscopyguard.json", "qivslogo.bmp", "qivsdither.dat",      "qivsimage.icc",
+    "qivstext.icc", "qivsfill.icc",       "qivsline.icc", "QIVSCOLOR.DAT"};
 
 // The sample model's copy list: each file as "destination\\name" followed by separator.
 inline std::string sampleCopyList(const std::string& separator) {

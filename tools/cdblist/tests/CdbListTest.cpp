@@ -111,6 +111,32 @@ TEST(CdbListTest, ListsTheSamplePrintersFeaturesAsItsUserReadsThem) {
          {"  Staple [staple]: *Off [off], Top Left [topleft], Top Right [topright], 2 at Left "
           "[dualleft], 2 at Top [dualtop], 2 at Right [dualright], Saddle Stitch (Center) "
           "[saddle]"}},
+        {"the hook plug-in's watermark switch with the host settings that force it off",
+         {"  Watermark [pwmk_print]: *Off [off], On [on]",
+          "    limited while Job Type [jobtype] is saveoverlaydata",
+          "    limited while Copy Prevention Pattern [pdcc_print] is not Off [off]",
+          "    limited while Poster [poster] is not Off [off]"}},
+        {"the watermarks of the plug-in's factory list",
+         {"  Watermark Name [pwmk_namelist]: *Confidential, Draft",
+          "    not available while Watermark [pwmk_print] is Off [off]"}},
+        {"the image watermark switch", {"  Image Watermark [piw_print]: *Off [off], On [on]"}},
+        {"a text watermark switches the image watermark and the overlay off",
+         {"    limited while Watermark [pwmk_print] is On [on]"}},
+        {"the overlay switch", {"  Overlay [pow_print]: *Off [off], On [on]"}},
+        {"an image watermark switches the overlay off",
+         {"    limited while Image Watermark [piw_print] is On [on]"}},
+        {"the copy-prevention densities of the pattern type",
+         {"  Copy Prevention Pattern Density [pdcc_preventioncopypattern_density]: Very Light "
+          "[verylight], Light [light], *Middle [middle], Dark [dark], Very Dark [verydark]"}},
+        {"the copy-guard font",
+         {"  Copy Guard Print Font [pdcc_copyguard_renderfont]: \"Arial\" (text of 0 to 256 "
+          "characters [nocheck])"}},
+        {"the colour profiles with the managed profile of the factory list",
+         {"  Managed Colour Profile [pcp_managed_colorprofile]: *Office [mcp_Office]"}},
+        {"the plug-in's header and footer layouts",
+         {"  Page Number Layout [phf_pagenumber_format]: 1 [p_only], - 1 - [hyphen], P.1 "
+          "[p_dot], *None [none]",
+          "    not available while Print Page Number [phf_pagenumber_print] is Off [off]"}},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(has(features, c.lines[0])) << c.what << ":\n" << text(features);
@@ -141,8 +167,9 @@ TEST(CdbListTest, ListsTheSamplePrintersFeaturesAsItsUserReadsThem) {
               listing.output.rfind("[option_finisher]:"));
 
     // No buttons, no items without a kind, no hidden items.
-    for (const char* left : {"btn_netpanelview", "npvportname", "[papersettings_inputtray]:",
-                             "[custompapersize_unit]:", "[jobcode]:", "[colorbw]:"})
+    for (const char* left : {"btn_netpanelview", "npvportname",
+                             "[papersettings_inputtray]:", "[custompapersize_unit]:", "[jobcode]:",
+                             "[colorbw]:", "[pcp_type]:", "[pdcc_preventioncopypattern_color]:"})
         EXPECT_EQ(listing.output.find(left), std::string::npos) << left;
 }
 

@@ -3,6 +3,7 @@
 #include "tools/cdblist/FeatureListing.h"
 
 #include <gtest/gtest.h>
+#include <shlwapi.h>
 
 #include <memory>
 #include <sstream>
@@ -22,6 +23,9 @@ const std::wstring kPrinter = L"Office 4536";
 
 class FeatureListingTest : public ::testing::Test {
   protected:
+    explicit FeatureListingTest(DWORD flags = DriverContext::kPrinterNameFromSpooler)
+        : context_(flags) {}
+
     void SetUp() override {
         const sampleprinter::PackageFiles files = sampleprinter::recordingPackageFiles();
         ASSERT_TRUE(sampleprinter::installSamplePackage(files, kPrinter)) << GetLastError();
@@ -55,7 +59,7 @@ class FeatureListingTest : public ::testing::Test {
   private:
     HMODULE module_ = nullptr;
     CriticalSectionLock lock_;
-    DriverContext context_{DriverContext::kPrinterNameFromSpooler};
+    DriverContext context_;
     std::unique_ptr<PrinterHandle> printer_;
     std::unique_ptr<DatabaseFactoryIF> databases_;
 };
@@ -88,6 +92,43 @@ TEST_F(FeatureListingTest, AnInstalledOptionFreesWhatItsAbsenceDisabled) {
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("Tray 3 [tray3]: not available"), std::string::npos) << text;
+}
+
+// The printer as the printer interface module's conversions see it, with the hook plug-in's
+// features.
+class PluginFeaturesTest : public FeatureListingTest {
+  protected:
+    PluginFeaturesTest()
+        : FeatureListingTest(DriverContext::kHookFeatures | DriverContext::kPrinterNameFromSpooler |
+                             DriverContext::kPrinterInterfaceCall) {}
+
+    std::wstring current(const wchar_t* feature) {
+        wchar_t* value = capsDB->getItemCurrentValue(feature);
+        const std::wstring text = value ? value : L"<null>";
+        capsDB->releaseStream(value);
+        return text;
+    }
+};
+
+TEST_F(PluginFeaturesTest, AValueSetThroughTheDatabaseReachesThePlugin) {
+    EXPECT_EQ(current(L"pwmk_namelist"), L"Confidential");
+    EXPECT_EQ(current(L"pwmk_print"), L"off");
+    EXPECT_TRUE(capsDB->setItemCurrentValue(L"pwmk_print", L"on", 0));
+    EXPECT_EQ(current(L"pwmk_print"), L"on");
+    EXPECT_TRUE(capsDB->setItemCurrentValue(L"phf_font", L"Courier New", 0));
+    EXPECT_EQ(current(L"phf_font"), L"Courier New");
+    // The layout is not available while the host's page-number switch is off.
+    EXPECT_FALSE(capsDB->setItemCurrentValue(L"phf_pagenumber_format", L"hyphen", 0));
+    // An entry-backed setting takes the selected entry's value when it is resolved.
+    capsDB->setItemCurrentValue(L"pwmk_color", L"red", 0);
+    EXPECT_EQ(current(L"pwmk_color"), L"black");
+}
+
+TEST_F(PluginFeaturesTest, TheFactoryImageWatermarkNamesTheBitmapThePackageInstalls) {
+    const std::wstring bitmap = current(L"piw_filepath");
+    EXPECT_EQ(bitmap, L"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\qivslogo.bmp");
+    EXPECT_TRUE(PathFileExistsW(bitmap.c_str())) << bitmap;
+    EXPECT_EQ(current(L"pcp_managed_colorprofile"), L"mcp_Office");
 }
 
 }  // namespace

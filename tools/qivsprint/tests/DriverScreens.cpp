@@ -99,7 +99,12 @@ std::vector<BYTE> DriverScreens::devmodeWith(const Settings& settings) {
     CapsDBIF* caps = metaData_->getCapsDB();
     for (const auto& [feature, value] : settings)
         done = done && caps->setItemCurrentValue(feature.c_str(), value.c_str(), 0);
-    if (!done || !validation_->store())
+    const bool stored = done && validation_->store();
+    // The next DEVMODE starts from the defaults again: a value set here (a poster layout, say)
+    // would constrain the features of the next.
+    for (const auto& setting : settings)
+        caps->resetItemCurrentValue(setting.first.c_str());
+    if (!stored)
         return fail("the settings are not stored"), std::vector<BYTE>{};
     DrvDevmode_S record;
     DrvDevmode::decode(devmode.data(), record);

@@ -298,6 +298,13 @@ Asked asked(const FeatureValue& v) {
         return {{}, Layout::kNone, "stored and held jobs need their user and password data"};
     if (feature == "chapterpages")
         return {{}, Layout::kNone, "chapters need their table of chapter pages"};
+    // The hook plug-in's features, and the settings its conditions read, set nothing of the
+    // job language.
+    for (const char* prefix : {"pwmk_", "phf_", "piw_", "pow_", "pcp_", "pdcc_"})
+        if (feature.rfind(prefix, 0) == 0)
+            return {{}, Layout::kNone, "the hook plug-in's settings have no job-language value"};
+    if (feature == "poster")
+        return {{}, Layout::kNone, "no poster imposition is asked of the post-processor"};
     ADD_FAILURE() << describe(v) << ": no rule for the feature";
     return {};
 }

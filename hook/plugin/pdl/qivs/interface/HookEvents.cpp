@@ -8,6 +8,7 @@
 #include "common/include/HookInterface.h"
 #include "common/include/HookRecords.h"
 #include "common/include/HostBlocks.h"
+#include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 #include "hook/plugin/pdl/qivs/interface/HookRecordBuilder.h"
 #include "hook/plugin/pdl/qivs/interface/ListDialogController.h"
 #include "hook/plugin/pdl/qivs/interface/PluginHook.h"
@@ -70,8 +71,13 @@ void hookInitialize(HookHandle handle, const void* arguments) {
         const auto* args = static_cast<const HookInitArgs*>(arguments);
         auto callbacks = std::make_shared<HostCallbacks>();
         *callbacks = args->callbacks ? *args->callbacks : HostCallbacks{};
-        hookOf(handle)->initialize(args->langDB, args->paperDB, callbacks);
-        // The feature set takes the callbacks here once it exists.
+        PluginHook* hook = hookOf(handle);
+        // A second initialisation without termination changes nothing, the callbacks included.
+        const bool initialized = hook->isInitialized();
+        hook->initialize(args->langDB, args->paperDB, callbacks);
+        auto set = hook->getFeatureSet();
+        if (set && !initialized)
+            set->setHostCallbacks(callbacks);
     } catch (...) {
     }
 }
@@ -85,28 +91,58 @@ void hookTerminate(HookHandle handle) {
     }
 }
 
-// The feature events: without a feature set (no feature group is built yet) they answer
-// nothing, write no result and free nothing.
-void* hookListFeatures(HookHandle) {
+// The feature events: without a feature set they answer nothing, write no result and free
+// nothing.
+void* hookListFeatures(HookHandle handle) {
+    if (!handle)
+        return nullptr;
+    try {
+        if (auto set = hookOf(handle)->getFeatureSet())
+            return set->listFeatures();
+    } catch (...) {
+    }
     return nullptr;
 }
 
-int32_t hookOfferValue(HookHandle, const wchar_t*, const wchar_t*) {
+int32_t hookOfferValue(HookHandle handle, const wchar_t* feature, const wchar_t* value) {
+    if (!handle || !feature || !value)
+        return 0;
+    try {
+        if (auto set = hookOf(handle)->getFeatureSet())
+            return set->offerValue(feature, value) ? 1 : 0;
+    } catch (...) {
+    }
     return 0;
 }
 
-void* hookDescribeFeature(HookHandle, const wchar_t*) {
+void* hookDescribeFeature(HookHandle handle, const wchar_t* feature) {
+    if (!handle || !feature)
+        return nullptr;
+    try {
+        if (auto set = hookOf(handle)->getFeatureSet())
+            return set->describeFeature(feature);
+    } catch (...) {
+    }
     return nullptr;
 }
 
-void hookResolveFeature(HookHandle, const wchar_t*, int32_t*) {}
+void hookResolveFeature(HookHandle handle, const wchar_t* feature, int32_t* result) {
+    if (!handle || !feature || !result)
+        return;
+    try {
+        PluginHook* hook = hookOf(handle);
+        if (auto set = hook->getFeatureSet())
+            set->resolve(hook->inDialogPhase(), feature, result, PluginModule::instance().lock());
+    } catch (...) {
+    }
+}
 
 void hookReleaseRecord(HookHandle handle, void* record) {
     if (!handle || !record)
         return;
     try {
         if (hookOf(handle)->getFeatureSet())
-            HookRecordBuilder::release(record);
+            FeatureSet::releaseRecord(record);
     } catch (...) {
     }
 }

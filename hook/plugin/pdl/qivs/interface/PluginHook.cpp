@@ -9,7 +9,13 @@
 #include "common/foundation/ModuleIni.h"
 #include "common/foundation/RegistryAccess.h"
 #include "common/include/HostBlocks.h"
+#include "hook/plugin/pdl/qivs/interface/FeatureBuilders.h"
+#include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
+#include "hook/plugin/pdl/qivs/interface/ImageWatermarkStore.h"
 #include "hook/plugin/pdl/qivs/interface/ListDialogController.h"
+#include "hook/plugin/pdl/qivs/interface/ManagedColorProfileStore.h"
+#include "hook/plugin/pdl/qivs/interface/OverlayWatermarkStore.h"
+#include "hook/plugin/pdl/qivs/interface/WatermarkStore.h"
 
 PluginHook::PluginHook(void* hostValue, HMODULE hostInstance, PrinterHandle* printer, int32_t mode,
                        int32_t builderNumber)
@@ -80,7 +86,7 @@ bool PluginHook::isInitialized() const {
     return initialized_;
 }
 
-bool PluginHook::buildEnvironment(LangDB*, PaperDB*, const std::shared_ptr<HostCallbacks>&) {
+bool PluginHook::buildEnvironment(LangDB* langDB, PaperDB*, const std::shared_ptr<HostCallbacks>&) {
     try {
         auto* lock = static_cast<CriticalSectionLock*>(hostValue_);
         driverInfo_.reset(DriverInfo::create(lock, hostInstance_, printer_));
@@ -91,19 +97,44 @@ bool PluginHook::buildEnvironment(LangDB*, PaperDB*, const std::shared_ptr<HostC
         const std::wstring archive =
             ModuleIni::getDataFilePath(hostInstance_, DataFileKind::archive);
         const std::wstring printerFolder = getPrinterDirectoryName(printer_, lock);
-        localStorage_.reset(LocalStorage::create(driverInfo_->getDriverName(), printerFolder,
-                                                 archive, names, L"cfz"));
-        // The entry stores join here as they come.
+        createStores(std::shared_ptr<LocalStorage>(LocalStorage::create(
+                         driverInfo_->getDriverName(), printerFolder, archive, names, L"cfz")),
+                     langDB);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-std::shared_ptr<FeatureSet> PluginHook::buildFeatureSet(PaperDB*, LangDB*,
-                                                        const std::shared_ptr<HostCallbacks>&) {
-    // No feature group is built yet: a hook without features has no feature set.
-    return nullptr;
+void PluginHook::createStores(const std::shared_ptr<LocalStorage>& storage, LangDB* langDB) {
+    localStorage_ = storage;
+    watermarkStore_ = WatermarkStore::create(localStorage_, langDB);
+    imageWatermarkStore_ = ImageWatermarkStore::create(localStorage_, langDB);
+    overlayStore_ = OverlayWatermarkStore::create(localStorage_, langDB);
+    colorProfileStore_ = ManagedColorProfileStore::create(localStorage_, langDB);
+}
+
+std::shared_ptr<FeatureSet> PluginHook::buildFeatureSet(
+    PaperDB* paperDB, LangDB* langDB, const std::shared_ptr<HostCallbacks>& callbacks) {
+    try {
+        FeatureList features;
+        auto append = [&features](FeatureList group) {
+            features.insert(features.end(), group.begin(), group.end());
+        };
+        // The order of the groups is the order in which the host receives the features.
+        append(
+            makeTextWatermarkFeatures(watermarkStore_, paperDB, printer_, mode_, builderNumber_));
+        append(makeImageWatermarkFeatures(imageWatermarkStore_, paperDB, printer_, mode_));
+        append(makeOverlayWatermarkFeatures(overlayStore_, paperDB, printer_, mode_));
+        append(
+            makeCopyPreventionPatternFeatures(paperDB, printer_, mode_, callbacks, builderNumber_));
+        append(makeCopyGuardFeatures(paperDB, printer_, mode_, builderNumber_));
+        append(makeColorProfileFeatures(colorProfileStore_, paperDB, langDB, printer_, mode_));
+        append(makeHeaderFooterFeatures(paperDB, printer_, mode_, builderNumber_));
+        return FeatureSet::create(std::move(features));
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 int32_t PluginHook::modeOfFlags(DWORD flags) {

@@ -16,12 +16,16 @@
 struct HostCallbacks;
 class DriverInfo;
 class FeatureSet;
+class ImageWatermarkStore;
 class LangDB;
 class ListDialogController;
 class LocalStorage;
+class ManagedColorProfileStore;
 class MetaDataIF;
+class OverlayWatermarkStore;
 class PaperDB;
 class PrinterHandle;
+class WatermarkStore;
 
 class PluginHook {
   public:
@@ -51,7 +55,8 @@ class PluginHook {
     virtual void endDialogPhase();
     virtual bool inDialogPhase() const;
     virtual bool isInitialized() const;
-    // Driver information and local storage; false on any failure, keeping what was made.
+    // Driver information, local storage and the four entry stores; false on any failure,
+    // keeping what was made.
     virtual bool buildEnvironment(LangDB* langDB, PaperDB* paperDB,
                                   const std::shared_ptr<HostCallbacks>& callbacks);
     // The features of the builders, as one set; empty when there are none or one fails.
@@ -62,15 +67,31 @@ class PluginHook {
     int32_t builderNumber() const { return builderNumber_; }
     const std::shared_ptr<DriverInfo>& driverInfo() const { return driverInfo_; }
     const std::shared_ptr<LocalStorage>& localStorage() const { return localStorage_; }
+    const std::shared_ptr<WatermarkStore>& watermarkStore() const { return watermarkStore_; }
+    const std::shared_ptr<ImageWatermarkStore>& imageWatermarkStore() const {
+        return imageWatermarkStore_;
+    }
+    const std::shared_ptr<OverlayWatermarkStore>& overlayStore() const { return overlayStore_; }
+    const std::shared_ptr<ManagedColorProfileStore>& colorProfileStore() const {
+        return colorProfileStore_;
+    }
 
     // The mode of a driver context's flags: bit 0 gives 2, else bit 3 gives 1, else 0.
     static int32_t modeOfFlags(DWORD flags);
+
+  protected:
+    // The local storage and the four entry stores over it, in their order.
+    void createStores(const std::shared_ptr<LocalStorage>& storage, LangDB* langDB);
 
   private:
     void* hostValue_;
     HMODULE hostInstance_;
     PrinterHandle* printer_;
     std::shared_ptr<FeatureSet> featureSet_;
+    std::shared_ptr<WatermarkStore> watermarkStore_;
+    std::shared_ptr<ImageWatermarkStore> imageWatermarkStore_;
+    std::shared_ptr<OverlayWatermarkStore> overlayStore_;
+    std::shared_ptr<ManagedColorProfileStore> colorProfileStore_;
     std::shared_ptr<DriverInfo> driverInfo_;
     std::shared_ptr<LocalStorage> localStorage_;
     bool inDialogPhase_ = false;

@@ -126,6 +126,22 @@ const MappedOption kMapped[] = {
     {"vlm:jobtype", "vlm:storedprint", "jobtype", "storedprint"},
     {"vlm:chapterpages", "vlm:off", "chapterpages", "off"},
     {"vlm:chapterpages", "vlm:on", "chapterpages", "on"},
+    {"vlm:poster", "vlm:off", "poster", "off"},
+    {"vlm:poster", "vlm:v2x2", "poster", "2x2"},
+    {"vlm:pdcc_print", "vlm:off", "pdcc_print", "off"},
+    {"vlm:pdcc_print", "vlm:on", "pdcc_print", "on"},
+    {"vlm:phf_dateandtime_print", "vlm:off", "phf_dateandtime_print", "off"},
+    {"vlm:phf_dateandtime_print", "vlm:on", "phf_dateandtime_print", "on"},
+    {"vlm:phf_pagenumber_print", "vlm:off", "phf_pagenumber_print", "off"},
+    {"vlm:phf_pagenumber_print", "vlm:on", "phf_pagenumber_print", "on"},
+    {"vlm:pdcc_preventioncopypattern_type", "vlm:v1", "pdcc_preventioncopypattern_type", "1"},
+    {"vlm:pdcc_preventioncopypattern_type", "vlm:v2", "pdcc_preventioncopypattern_type", "2"},
+    {"vlm:pdcc_preventioncopypattern_fontstyle", "vlm:regular",
+     "pdcc_preventioncopypattern_fontstyle", "regular"},
+    {"vlm:pdcc_preventioncopypattern_fontstyle", "vlm:bold", "pdcc_preventioncopypattern_fontstyle",
+     "bold"},
+    {"vlm:pdcc_copyguard_fontstyle", "vlm:regular", "pdcc_copyguard_fontstyle", "regular"},
+    {"vlm:pdcc_copyguard_fontstyle", "vlm:bold", "pdcc_copyguard_fontstyle", "bold"},
 };
 
 // What only another configuration holds: A6 picks the large-capacity tray when that is

@@ -1,0 +1,94 @@
+#include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
+
+#include <algorithm>
+
+#include "common/foundation/CriticalSectionLock.h"
+#include "common/include/HostBlocks.h"
+#include "hook/plugin/pdl/qivs/interface/HookRecordBuilder.h"
+
+bool readHostSetting(const HostCallbacks* callbacks, const std::wstring& name,
+                     std::wstring& value) {
+    if (!callbacks || !callbacks->getValue || !callbacks->release)
+        return false;
+    LPWSTR text = callbacks->getValue(callbacks->context, name.c_str());
+    if (!text)
+        return false;
+    try {
+        value = text;
+    } catch (...) {
+        callbacks->release(text);
+        throw;
+    }
+    callbacks->release(text);
+    return true;
+}
+
+bool FeatureValues::lookup(const std::wstring& name, std::wstring& value) const {
+    auto found = values_.find(name);
+    if (found != values_.end()) {
+        value = found->second;
+        return true;
+    }
+    if (callbacks_ && callbacks_->context)
+        return readHostSetting(callbacks_.get(), name, value);
+    return false;
+}
+
+std::shared_ptr<FeatureSet> FeatureSet::create(FeatureList features) {
+    if (std::none_of(features.begin(), features.end(), [](const auto& f) { return f != nullptr; }))
+        return nullptr;
+    return std::make_shared<FeatureSet>(std::move(features));
+}
+
+std::shared_ptr<PluginFeature> FeatureSet::find(const std::wstring& name) const {
+    return PluginFeature::findFeature(features_, name);
+}
+
+std::shared_ptr<FeatureDefinition> FeatureSet::findDefinition(const std::wstring& name) const {
+    auto feature = find(name);
+    return feature ? feature->getDefinition() : nullptr;
+}
+
+HookInfo_S* FeatureSet::listFeatures() const {
+    std::vector<std::shared_ptr<FeatureDefinition>> definitions;
+    for (const auto& feature : features_)
+        if (feature)
+            definitions.push_back(feature->getDefinition());
+    return HookRecordBuilder::makeInfoChain(definitions);
+}
+
+bool FeatureSet::offerValue(const std::wstring& name, const std::wstring& value) {
+    auto feature = find(name);
+    if (!feature)
+        return false;
+    feature->setValue(value);
+    return true;
+}
+
+HookItem_S* FeatureSet::describeFeature(const std::wstring& name) {
+    auto feature = find(name);
+    if (!feature)
+        return nullptr;
+    feature->normalizeValue();
+    auto definition = feature->getDefinition();
+    return definition ? HookRecordBuilder::makeItem(*definition) : nullptr;
+}
+
+void FeatureSet::resolve(bool inDialogPhase, const std::wstring& name, int32_t* result,
+                         CriticalSectionLock* lock) {
+    CriticalSectionLock::Scope held(lock);
+    values_.setCallbacks(callbacks_);
+    auto feature = find(name);
+    if (!feature) {
+        *result = 0;
+        return;
+    }
+    for (const auto& each : features_)
+        if (each)
+            values_.setValue(each->getName(), each->getValue());
+    *result = feature->resolve(inDialogPhase, features_, values_, callbacks_) ? 1 : 0;
+}
+
+void FeatureSet::releaseRecord(void* record) {
+    HookRecordBuilder::release(record);
+}
