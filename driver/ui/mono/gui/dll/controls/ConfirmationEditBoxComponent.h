@@ -7,8 +7,9 @@
 #include <string>
 
 #include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
+#include "driver/ui/mono/gui/dll/controls/PairedComponent.h"
 
-class ConfirmationEditBoxComponent : public EditBoxComponent {
+class ConfirmationEditBoxComponent : public PairedComponent<EditBoxComponent, EditBoxComponent> {
   public:
     // The second box is named after the first with "_confirmation".
     static std::shared_ptr<ConfirmationEditBoxComponent> create(
@@ -22,26 +23,18 @@ class ConfirmationEditBoxComponent : public EditBoxComponent {
     void show() override;
     void moveBy(int32_t dx, int32_t dy) override;
     void activate() override;
-    void deactivate() override;
-    void setHidden() override;
-    void setEnabled() override;
-    void setDisabled(bool hide) override;
-    void addMessageAction(MessageMatcher matcher, const std::shared_ptr<Command>& command) override;
     void setLengthLimits(uint32_t minimum, uint32_t maximum) override;
     void setCharacterClass(const std::wstring& specification) override;
     void setCheckEmpty(bool check) override;
     RECT getRect() override;
-    std::wstring findNameByWindow(HWND window) override;
     bool setFocus() override;
     void restoreDefaults() override;
     // 2 the texts differ (the second box is emptied), 1 either box is invalid, else 0.
     int32_t hasInvalidInput() override;
     std::wstring getTypeName() const override { return L"ConfirmationEditBoxComponent"; }
 
-    const std::shared_ptr<EditBoxComponent>& confirmation() const { return confirmation_; }
+    const std::shared_ptr<EditBoxComponent>& confirmation() const { return partner_; }
 
   private:
-    using EditBoxComponent::EditBoxComponent;
-
-    std::shared_ptr<EditBoxComponent> confirmation_;
+    using PairedComponent::PairedComponent;
 };

@@ -24,9 +24,9 @@ std::shared_ptr<ScrollBoxComponent> ScrollBoxComponent::create(
         auto box = makeSharedChecked(new ScrollBoxComponent(name, barGeometry, id, parentWindow,
                                                             coordinator, idPool, metaData));
         box->scrollInfo_.cbSize = sizeof(SCROLLINFO);
-        box->buddy_ = ValueEditBoxComponent::create(name, valueGeometry, parentWindow, coordinator,
-                                                    idPool, metaData);
-        if (!box->buddy_)
+        box->partner_ = ValueEditBoxComponent::create(name, valueGeometry, parentWindow,
+                                                      coordinator, idPool, metaData);
+        if (!box->partner_)
             return nullptr;
         return box;
     });
@@ -48,57 +48,26 @@ void ScrollBoxComponent::show() {
             initial.nPage = 1;
             SetScrollInfo(getHandle(), SB_CTL, &initial, TRUE);
         }
-        buddy_->show();
-        buddy_->setQuiet(true);
-        lastPosition_ = buddy_->getIntValue();
+        partner_->show();
+        partner_->setQuiet(true);
+        lastPosition_ = partner_->getIntValue();
     } catch (...) {
     }
 }
 
 void ScrollBoxComponent::activate() {
     GuiComponent::activate();
-    buddy_->activate();
-}
-
-void ScrollBoxComponent::deactivate() {
-    GuiComponent::deactivate();
-    buddy_->deactivate();
-}
-
-void ScrollBoxComponent::setHidden() {
-    GuiComponent::setHidden();
-    buddy_->setHidden();
-}
-
-void ScrollBoxComponent::setEnabled() {
-    GuiComponent::setEnabled();
-    buddy_->setEnabled();
-}
-
-void ScrollBoxComponent::setDisabled(bool hide) {
-    GuiComponent::setDisabled(hide);
-    buddy_->setDisabled(hide);
+    partner_->activate();
 }
 
 void ScrollBoxComponent::setStyle(uint32_t bits, bool replace) {
     GuiComponent::setStyle(bits, replace);
-    buddy_->setStyle(bits, replace);
+    partner_->setStyle(bits, replace);
 }
 
 void ScrollBoxComponent::clearStyle(uint32_t bits) {
     GuiComponent::clearStyle(bits);
-    buddy_->clearStyle(bits);
-}
-
-void ScrollBoxComponent::addMessageAction(MessageMatcher matcher,
-                                          const std::shared_ptr<Command>& command) {
-    GuiComponent::addMessageAction(matcher, command);
-    buddy_->addMessageAction(matcher, command);
-}
-
-std::wstring ScrollBoxComponent::findNameByWindow(HWND window) {
-    std::wstring found = GuiComponent::findNameByWindow(window);
-    return found.empty() ? buddy_->findNameByWindow(window) : found;
+    partner_->clearStyle(bits);
 }
 
 bool ScrollBoxComponent::wheelOverBox(LPARAM lParam) {
@@ -129,11 +98,11 @@ bool ScrollBoxComponent::handleMessage(HWND window, UINT message, WPARAM wParam,
             result = 0;
             handled = true;
         }
-        if (!buddy_->handleMessage(window, message, wParam, lParam, result))
+        if (!partner_->handleMessage(window, message, wParam, lParam, result))
             return handled;
         // Typing moves the bar once the value box took the value.
-        if (buddy_->hasInvalidInput() == 0)
-            setScrollPos(buddy_->getIntValue());
+        if (partner_->hasInvalidInput() == 0)
+            setScrollPos(partner_->getIntValue());
         return true;
     } catch (...) {
         return handled;
@@ -184,7 +153,7 @@ void ScrollBoxComponent::onScroll(uint16_t code) {
             const bool wide = (scrollInfo_.nMax - page - scrollInfo_.nMin + 1) / 20 != 0;
             step_ = wide ? (scrollInfo_.nMax - page + 1) / 20 : 1;
         }
-        const int32_t position = limited(positionFor(code, buddy_->getIntValue()));
+        const int32_t position = limited(positionFor(code, partner_->getIntValue()));
         setPosition(position);
         const bool smallMove = std::abs(position - lastPosition_) < step_;
         const bool atEnd =
@@ -211,7 +180,7 @@ void ScrollBoxComponent::setRange(int32_t a, int32_t b, int32_t step, int32_t de
         scrollInfo_.nMin = std::min(a, b);
         scrollInfo_.nMax = std::max(a, b);
         sendScrollInfo(SIF_RANGE);
-        buddy_->setRange(a, b, decimals);
+        partner_->setRange(a, b, decimals);
     } catch (...) {
     }
 }
@@ -230,14 +199,14 @@ void ScrollBoxComponent::setPageWindow(HWND window) {
 }
 
 int32_t ScrollBoxComponent::getIntValue() {
-    return buddy_->getIntValue();
+    return partner_->getIntValue();
 }
 
 void ScrollBoxComponent::setPosition(int32_t position) {
     try {
         position = limited(position);
         setScrollPos(position);
-        buddy_->setIntValue(position);
+        partner_->setIntValue(position);
     } catch (...) {
     }
 }

@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "driver/ui/mono/gui/dll/controls/PairedComponent.h"
 #include "driver/ui/mono/gui/dll/controls/ValueEditBoxComponent.h"
 
-class ScrollBoxComponent : public GuiComponent {
+class ScrollBoxComponent : public PairedComponent<GuiComponent, ValueEditBoxComponent> {
   public:
     // Empty when the value box cannot be made.
     static std::shared_ptr<ScrollBoxComponent> create(const std::wstring& name,
@@ -24,14 +25,8 @@ class ScrollBoxComponent : public GuiComponent {
                        LRESULT& result) override;
     void show() override;
     void activate() override;
-    void deactivate() override;
-    void setHidden() override;
-    void setEnabled() override;
-    void setDisabled(bool hide) override;
     void setStyle(uint32_t bits, bool replace) override;
     void clearStyle(uint32_t bits) override;
-    void addMessageAction(MessageMatcher matcher, const std::shared_ptr<Command>& command) override;
-    std::wstring findNameByWindow(HWND window) override;
     // The scroll box never takes the focus.
     bool setFocus() override { return false; }
     HWND createWindow() override;
@@ -45,11 +40,11 @@ class ScrollBoxComponent : public GuiComponent {
     virtual void setPosition(int32_t position);
     virtual void setScrollPos(int32_t position);
 
-    const std::shared_ptr<ValueEditBoxComponent>& buddy() const { return buddy_; }
+    const std::shared_ptr<ValueEditBoxComponent>& buddy() const { return partner_; }
     int32_t step() const { return step_; }
 
   private:
-    using GuiComponent::GuiComponent;
+    using PairedComponent::PairedComponent;
 
     // Sends every part of the kept scroll information set so far.
     void sendScrollInfo(UINT parts);
@@ -58,7 +53,6 @@ class ScrollBoxComponent : public GuiComponent {
     bool wheelOverBox(LPARAM lParam);
     int32_t positionFor(uint16_t code, int32_t current);
 
-    std::shared_ptr<ValueEditBoxComponent> buddy_;
     SCROLLINFO scrollInfo_{};
     int32_t step_ = 0;
     int32_t lastPosition_ = 0;

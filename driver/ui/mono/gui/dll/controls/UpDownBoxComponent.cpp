@@ -21,9 +21,9 @@ std::shared_ptr<UpDownBoxComponent> UpDownBoxComponent::create(
         const uint16_t id = idPool ? idPool->allocate() : kNoId;
         auto box = makeSharedChecked(
             new UpDownBoxComponent(name, own, id, parentWindow, coordinator, idPool, metaData));
-        box->buddy_ = ValueEditBoxComponent::create(name, geometry, parentWindow, coordinator,
-                                                    idPool, metaData);
-        if (!box->buddy_)
+        box->partner_ = ValueEditBoxComponent::create(name, geometry, parentWindow, coordinator,
+                                                      idPool, metaData);
+        if (!box->partner_)
             return nullptr;
         return box;
     });
@@ -34,20 +34,20 @@ HWND UpDownBoxComponent::createWindow() {
         createChildWindow(L"msctls_updown32", caption(),
                           WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_ALIGNRIGHT | UDS_ARROWKEYS,
                           WS_EX_CLIENTEDGE | WS_EX_NOPARENTNOTIFY);
-    if (window && buddy_->getHandle())
-        SendMessageW(window, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy_->getHandle()), 0);
+    if (window && partner_->getHandle())
+        SendMessageW(window, UDM_SETBUDDY, reinterpret_cast<WPARAM>(partner_->getHandle()), 0);
     return window;
 }
 
 void UpDownBoxComponent::activate() {
-    buddy_->activate();
+    partner_->activate();
     GuiComponent::activate();
 }
 
 void UpDownBoxComponent::show() {
     try {
         GuiComponent::show();
-        buddy_->show();
+        partner_->show();
         setCaption(L"");
         HWND window = getHandle();
         if (!window)
@@ -63,42 +63,11 @@ void UpDownBoxComponent::show() {
 
 void UpDownBoxComponent::moveBy(int32_t dx, int32_t dy) {
     GuiComponent::moveBy(dx, dy);
-    buddy_->moveBy(dx, dy);
-}
-
-void UpDownBoxComponent::deactivate() {
-    GuiComponent::deactivate();
-    buddy_->deactivate();
-}
-
-void UpDownBoxComponent::setHidden() {
-    GuiComponent::setHidden();
-    buddy_->setHidden();
-}
-
-void UpDownBoxComponent::setEnabled() {
-    GuiComponent::setEnabled();
-    buddy_->setEnabled();
-}
-
-void UpDownBoxComponent::setDisabled(bool hide) {
-    GuiComponent::setDisabled(hide);
-    buddy_->setDisabled(hide);
-}
-
-void UpDownBoxComponent::addMessageAction(MessageMatcher matcher,
-                                          const std::shared_ptr<Command>& command) {
-    GuiComponent::addMessageAction(matcher, command);
-    buddy_->addMessageAction(matcher, command);
+    partner_->moveBy(dx, dy);
 }
 
 RECT UpDownBoxComponent::getRect() {
-    return unionOfRects(GuiComponent::getRect(), buddy_->getRect());
-}
-
-std::wstring UpDownBoxComponent::findNameByWindow(HWND window) {
-    std::wstring found = GuiComponent::findNameByWindow(window);
-    return found.empty() ? buddy_->findNameByWindow(window) : found;
+    return unionOfRects(GuiComponent::getRect(), partner_->getRect());
 }
 
 bool UpDownBoxComponent::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
@@ -117,7 +86,7 @@ bool UpDownBoxComponent::handleMessage(HWND window, UINT message, WPARAM wParam,
                 return true;
             }
         }
-        return buddy_->handleMessage(window, message, wParam, lParam, result);
+        return partner_->handleMessage(window, message, wParam, lParam, result);
     } catch (...) {
         return false;
     }
@@ -126,10 +95,10 @@ bool UpDownBoxComponent::handleMessage(HWND window, UINT message, WPARAM wParam,
 void UpDownBoxComponent::onDeltaPos(int32_t, int32_t delta) {
     try {
         // One step is one unit of the value box's fixed-point value; the box clamps.
-        setPos(buddy_->getIntValue() + delta);
+        setPos(partner_->getIntValue() + delta);
         if (std::shared_ptr<Coordinator> target = coordinator())
             target->execute();
-        buddy_->selectAll();
+        partner_->selectAll();
     } catch (...) {
     }
 }
@@ -140,20 +109,20 @@ void UpDownBoxComponent::setRange(int32_t a, int32_t b, int32_t decimals) {
         if (getHandle())
             SendMessageW(getHandle(), UDM_SETRANGE32, static_cast<WPARAM>(low),
                          static_cast<LPARAM>(high));
-        buddy_->setRange(low, high, decimals);
+        partner_->setRange(low, high, decimals);
     } catch (...) {
     }
 }
 
 int32_t UpDownBoxComponent::getIntValue() {
-    return buddy_->getIntValue();
+    return partner_->getIntValue();
 }
 
 void UpDownBoxComponent::setPos(int32_t value) {
     try {
         if (getHandle())
             SendMessageW(getHandle(), UDM_SETPOS32, 0, static_cast<LPARAM>(value));
-        buddy_->setIntValue(value);
+        partner_->setIntValue(value);
     } catch (...) {
     }
 }

@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "driver/ui/mono/gui/dll/controls/PairedComponent.h"
 #include "driver/ui/mono/gui/dll/controls/ValueEditBoxComponent.h"
 
-class UpDownBoxComponent : public GuiComponent {
+class UpDownBoxComponent : public PairedComponent<GuiComponent, ValueEditBoxComponent> {
   public:
     // Empty when the value box cannot be made.
     static std::shared_ptr<UpDownBoxComponent> create(const std::wstring& name,
@@ -24,13 +25,7 @@ class UpDownBoxComponent : public GuiComponent {
     void show() override;
     void moveBy(int32_t dx, int32_t dy) override;
     void activate() override;
-    void deactivate() override;
-    void setHidden() override;
-    void setEnabled() override;
-    void setDisabled(bool hide) override;
-    void addMessageAction(MessageMatcher matcher, const std::shared_ptr<Command>& command) override;
     RECT getRect() override;
-    std::wstring findNameByWindow(HWND window) override;
     HWND createWindow() override;
     std::wstring getTypeName() const override { return L"UpDownBoxComponent"; }
 
@@ -40,10 +35,8 @@ class UpDownBoxComponent : public GuiComponent {
     virtual int32_t getIntValue();
     virtual void setPos(int32_t value);
 
-    const std::shared_ptr<ValueEditBoxComponent>& buddy() const { return buddy_; }
+    const std::shared_ptr<ValueEditBoxComponent>& buddy() const { return partner_; }
 
   private:
-    using GuiComponent::GuiComponent;
-
-    std::shared_ptr<ValueEditBoxComponent> buddy_;
+    using PairedComponent::PairedComponent;
 };
