@@ -201,8 +201,9 @@ TEST(PrintCommandLineTest, TheJobIsReadFromThePortThePrinterHas) {
         const CommandRun run = qivsprint(args, folder);
         ASSERT_EQ(run.status, 0) << c.printer << "\n" << run.output;
         EXPECT_TRUE(says(run, c.says)) << run.output;
-        if (c.decode)
+        if (c.decode) {
             EXPECT_TRUE(says(run, "the decoder read the whole job")) << run.output;
+        }
         const std::string job = readAll(std::string(folder) + "/job");
         EXPECT_EQ(job.compare(0, 9, "\x1b%-12345X"), 0) << c.printer << ": the job begins there";
         EXPECT_TRUE(says(run, " " + std::to_string(job.size()) + " bytes")) << run.output;

@@ -12,6 +12,7 @@
 #include "driver/ui/mono/gui/dll/HelpLauncher.h"
 #include "driver/ui/mono/gui/dll/InputValidator.h"
 #include "driver/ui/mono/gui/dll/SubDialog.h"
+#include "driver/ui/mono/gui/dll/Theme.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/controls/PropertyPageWindow.h"
 
@@ -22,27 +23,12 @@ constexpr UINT kSheetUnchanged = 0x046D;  // PSM_UNCHANGED
 // The caller's context asks for topmost dialogs and owned help windows.
 constexpr DWORD kOwnedWindows = 0x80;
 
-constexpr DWORD kTabTexture = 6;  // ETDT_ENABLETAB
-
 template <class Step>
 void quietly(Step step) {
     try {
         step();
     } catch (...) {
     }
-}
-
-// The tab-page texture of the visual styles, bound by name at each use: older systems lack the
-// library.
-void enableDialogTabTexture(HWND window) {
-    HMODULE uxTheme = LoadLibraryW(L"UxTheme.DLL");
-    if (uxTheme == nullptr)
-        return;
-    using EnableTexture = HRESULT (*)(HWND, DWORD);
-    if (auto enable = reinterpret_cast<EnableTexture>(
-            reinterpret_cast<void*>(GetProcAddress(uxTheme, "EnableThemeDialogTexture"))))
-        enable(window, kTabTexture);
-    FreeLibrary(uxTheme);
 }
 
 }  // namespace
@@ -112,7 +98,7 @@ bool Screen::dispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, L
 
 void Screen::initDialog(HWND window) {
     if (tabTexture)
-        quietly([&] { enableDialogTabTexture(window); });
+        quietly([&] { Theme::enableDialogTabTexture(window); });
     setBusy(true);
     try {
         build(window);
@@ -214,7 +200,7 @@ void Screen::lockReadOnly() {
 void Screen::enableTabTexture() {
     tabTexture = true;
     if (window)
-        quietly([&] { enableDialogTabTexture(window); });
+        quietly([&] { Theme::enableDialogTabTexture(window); });
 }
 
 bool Screen::usesTabTexture() {

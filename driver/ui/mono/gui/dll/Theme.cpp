@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <commctrl.h>
 #include <shlwapi.h>
 #include <uxtheme.h>
 
@@ -10,8 +11,6 @@
 
 namespace {
 
-// TCM_ADJUSTRECT of the tab control (TCM_FIRST + 40).
-constexpr UINT kTabAdjustRect = 0x1300 + 40;
 constexpr DWORD kFirstThemedVersion = 6;
 
 using EnableThemeDialogTextureProc = HRESULT (*)(HWND, DWORD);
@@ -50,7 +49,7 @@ bool themesAvailable() {
 RECT displayAreaIn(HWND tabControl, HWND screenWindow) {
     RECT area{};
     GetClientRect(tabControl, &area);
-    SendMessageW(tabControl, kTabAdjustRect, FALSE, reinterpret_cast<LPARAM>(&area));
+    SendMessageW(tabControl, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
     MapWindowPoints(tabControl, screenWindow, reinterpret_cast<LPPOINT>(&area), 2);
     return area;
 }

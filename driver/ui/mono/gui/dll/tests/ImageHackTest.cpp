@@ -9,16 +9,10 @@
 
 #include "common/foundation/CriticalSectionLock.h"
 #include "driver/ui/mono/gui/dll/ImageHack.h"
+#include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
 #include "platform/testing/Recorder.h"
 
 namespace {
-
-std::wstring windowsPath(const std::string& linuxPath) {
-    std::wstring out = L"Z:";
-    for (char c : linuxPath)
-        out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-    return out;
-}
 
 int g_replacementCalls = 0;
 int countingBox(HWND, LPCWSTR, LPCWSTR, UINT) {
@@ -108,7 +102,7 @@ TEST_F(MessageBoxSlot, BoxesAreCentredOnTheirOwnerThroughTheSlot) {
 }
 
 TEST(ImageHackResource, NamedTemplatesAreFoundUpperCasedAndCanBeWritten) {
-    HMODULE module = LoadLibraryW(windowsPath(QIVS_TONVEXUR_MODULE).c_str());
+    HMODULE module = LoadLibraryW(windowsPathOf(QIVS_TONVEXUR_MODULE).c_str());
     ASSERT_NE(module, nullptr);
     ImageHack::ImageResource resource{module};
     auto found = ImageHack::findResource(resource, 5, L"documentproperties");
@@ -129,7 +123,7 @@ TEST(ImageHackResource, NamedTemplatesAreFoundUpperCasedAndCanBeWritten) {
 }
 
 TEST(ImageHackResource, ARootListingNamedTypesFirstStillFindsTheIdType) {
-    HMODULE module = LoadLibraryExW(windowsPath(QIVS_RESOURCES_FIXTURE).c_str(), nullptr,
+    HMODULE module = LoadLibraryExW(windowsPathOf(QIVS_RESOURCES_FIXTURE).c_str(), nullptr,
                                     LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     ImageHack::ImageResource resource{module};

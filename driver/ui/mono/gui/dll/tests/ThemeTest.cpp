@@ -9,17 +9,11 @@
 
 #include "driver/ui/mono/gui/dll/ActivationContext.h"
 #include "driver/ui/mono/gui/dll/Theme.h"
+#include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/SystemModules.h"
 
 namespace {
-
-std::wstring windowsPath(const std::string& linuxPath) {
-    std::wstring out = L"Z:";
-    for (char c : linuxPath)
-        out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-    return out;
-}
 
 size_t loadsOf(const std::wstring& name) {
     const auto requests = platform::bareLibraryRequests();
@@ -36,7 +30,7 @@ std::wstring ownFile() {
 class WithVisualStyles : public ::testing::Test {
   protected:
     void SetUp() override {
-        context_ = ActivationContext::create(windowsPath(QIVS_VISUAL_STYLES_MODULE));
+        context_ = ActivationContext::create(windowsPathOf(QIVS_VISUAL_STYLES_MODULE));
         ASSERT_NE(context_, INVALID_HANDLE_VALUE);
         ASSERT_TRUE(ActivateActCtx(context_, &cookie_));
         screen_ = CreateWindowExW(0, L"Static", L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr,
@@ -63,7 +57,7 @@ TEST(ActivationContextHelper, AModuleWithoutManifestGivesTheInvalidHandle) {
 }
 
 TEST(ActivationContextHelper, ReleasingTheInvalidHandleLoadsKernel32AndReleasesNothing) {
-    HANDLE context = ActivationContext::create(windowsPath(QIVS_VISUAL_STYLES_MODULE));
+    HANDLE context = ActivationContext::create(windowsPathOf(QIVS_VISUAL_STYLES_MODULE));
     ASSERT_NE(context, INVALID_HANDLE_VALUE);
     const size_t before = loadsOf(L"KERNEL32.DLL");
     ActivationContext::release(INVALID_HANDLE_VALUE);
