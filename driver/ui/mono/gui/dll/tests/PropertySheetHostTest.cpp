@@ -13,6 +13,7 @@
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/script/Command.h"
+#include "driver/ui/mono/gui/dll/tests/CountingCoordinator.h"
 #include "driver/ui/mono/gui/dll/tests/FakeCapsDB.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
 #include "platform/testing/WindowScript.h"
@@ -34,18 +35,6 @@ struct Notified {
 void notify(void* context, int32_t code, LPARAM, LPARAM) {
     static_cast<Notified*>(context)->codes.push_back(code);
 }
-
-class CloseStep : public Command {
-  public:
-    explicit CloseStep(int& runs) : runs_(runs) {}
-    bool doExecute() override {
-        ++runs_;
-        return true;
-    }
-
-  private:
-    int& runs_;
-};
 
 class SheetHost : public ::testing::Test {
   protected:
@@ -96,27 +85,27 @@ TEST_F(SheetHost, TheApplyCompletesAtTheLastBuiltPage) {
     sheet->registerPage(first);
     sheet->registerPage(second);
     EXPECT_EQ(sheet->getPageCount(), 2);
-    int closes = 0;
-    sheet->setCloseCommand(std::make_shared<CloseStep>(closes));
+    auto close = std::make_shared<guitest::CountingCommand>();
+    sheet->setCloseCommand(close);
 
     sheet->onPageApplied();
     EXPECT_TRUE(notified.codes.empty());
     EXPECT_FALSE(sheet->isApplied());
-    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(close->runs, 0);
     EXPECT_EQ(savedDefaults(), "");
 
     sheet->onPageApplied();
     EXPECT_EQ(notified.codes, (std::vector<int32_t>{1}));
     EXPECT_TRUE(sheet->isApplied());
     EXPECT_TRUE(savedCompactly());
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(close->runs, 1);
 
     // The count starts again: the next apply completes at its second report too.
     sheet->onPageApplied();
     EXPECT_EQ(notified.codes.size(), 1u);
     sheet->onPageApplied();
     EXPECT_EQ(notified.codes.size(), 2u);
-    EXPECT_EQ(closes, 1);  // released after its run
+    EXPECT_EQ(close->runs, 1);  // released after its run
 }
 
 TEST_F(SheetHost, AnInvalidPageStopsTheCallbackAndTheSaveButNotTheCloseCommand) {
@@ -126,17 +115,17 @@ TEST_F(SheetHost, AnInvalidPageStopsTheCallbackAndTheSaveButNotTheCloseCommand) 
     second->valid = false;
     sheet->registerPage(first);
     sheet->registerPage(second);
-    int closes = 0;
-    sheet->setCloseCommand(std::make_shared<CloseStep>(closes));
+    auto close = std::make_shared<guitest::CountingCommand>();
+    sheet->setCloseCommand(close);
     sheet->onPageApplied();
     sheet->onPageApplied();
     EXPECT_TRUE(notified.codes.empty());
     EXPECT_FALSE(sheet->isApplied());
     EXPECT_EQ(savedDefaults(), "");
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(close->runs, 1);
     sheet->onPageApplied();
     sheet->onPageApplied();
-    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(close->runs, 1);
 }
 
 TEST_F(SheetHost, WithoutACallbackTheDocumentIsStillSaved) {
