@@ -5,9 +5,7 @@
 #include "common/foundation/DriverInfo.h"
 #include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaDataIF.h"
-#include "driver/ui/mono/gui/dll/ApplicationRegistry.h"
 #include "driver/ui/mono/gui/dll/PropertySheetHost.h"
-#include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
 
 namespace {
 
@@ -93,10 +91,7 @@ INT_PTR CALLBACK PropertyPage::dialogProc(HWND window, UINT message, WPARAM wPar
 
 void PropertyPage::build(HWND dialogWindow) {
     try {
-        if (!pageRegistry)
-            pageRegistry = std::make_shared<ApplicationRegistry>();
-        if (!controlIds)
-            controlIds = std::make_shared<ControlIdPool>(1000, 32767, 0xFFFF, 1000);
+        provideOwnRegistryAndIds();
         Screen::build(dialogWindow);
         std::shared_ptr<PropertySheetHost> host = sheetHost.lock();
         std::shared_ptr<Screen> self = weak_from_this().lock();

@@ -13,6 +13,7 @@
 #include "driver/ui/mono/gui/dll/InputValidator.h"
 #include "driver/ui/mono/gui/dll/SubDialog.h"
 #include "driver/ui/mono/gui/dll/Theme.h"
+#include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/controls/PropertyPageWindow.h"
 
@@ -217,6 +218,13 @@ std::wstring Screen::getName() const {
 
 HWND Screen::getWindow() const {
     return window;
+}
+
+void Screen::provideOwnRegistryAndIds() {
+    if (!pageRegistry)
+        pageRegistry = std::make_shared<ApplicationRegistry>();
+    if (!controlIds)
+        controlIds = std::make_shared<ControlIdPool>(1000, 32767, 0xFFFF, 1000);
 }
 
 void Screen::build(HWND dialogWindow) {

@@ -114,6 +114,9 @@ class Screen : public std::enable_shared_from_this<Screen> {
   protected:
     // A screen of no name and type over an empty environment.
     Screen();
+    // What a screen of its own window (a property page, a sub-dialog) builds with unless it
+    // was given them: a registry of its own and control ids from 1000 to 32767.
+    void provideOwnRegistryAndIds();
 
     PrinterHandle* printerHandle = nullptr;
     MetaDataIF* metaData = nullptr;

@@ -15,7 +15,6 @@
 #include "driver/ui/mono/gui/dll/ApplicationRegistry.h"
 #include "driver/ui/mono/gui/dll/DialogUnits.h"
 #include "driver/ui/mono/gui/dll/InputValidator.h"
-#include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
 #include "driver/ui/mono/gui/dll/controls/PropertyPageWindow.h"
 
 namespace {
@@ -60,10 +59,7 @@ SubDialog::~SubDialog() {
 
 void SubDialog::build(HWND dialogWindow) {
     try {
-        if (!pageRegistry)
-            pageRegistry = std::make_shared<ApplicationRegistry>();
-        if (!controlIds)
-            controlIds = std::make_shared<ControlIdPool>(1000, 32767, 0xFFFF, 1000);
+        provideOwnRegistryAndIds();
         Screen::build(dialogWindow);
         if (settingsModel)
             settingsModel->setRegistry(nullptr);
