@@ -53,8 +53,9 @@ class GuiAgentFactory : public AgentFactory {
                                                     const std::shared_ptr<Command>& click);
 
   protected:
+    // Components are kept as GuiComponent, so that whoever refers to the item can cast back.
     void setComponent(const std::shared_ptr<GuiComponent>& component) { component_ = component; }
-    void setComponent(const std::shared_ptr<void>& component) { component_ = component; }
+    void setObject(const std::shared_ptr<void>& object) { component_ = object; }
 
   private:
     std::shared_ptr<void> component_;

@@ -16,7 +16,7 @@ std::shared_ptr<AgentFactory> PropertySheetSpecFactory::createComponent(
 void PropertySheetSpecFactory::build(const std::wstring&,
                                      const std::shared_ptr<DI::Set::Hash>& params) {
     auto spec = makeSharedChecked(new (std::nothrow) PropertySheetSpec());
-    setComponent(std::shared_ptr<void>(spec));
+    setObject(spec);
     buildQuietly([&] {
         if (const std::shared_ptr<DI::Set::Array> names = params->getArray(L"page_names"))
             spec->pageNames = names->getStrings(L"");
@@ -52,7 +52,7 @@ void PageAgentFactory::buildRoot(const std::wstring& name,
         }
     }
     if (root)
-        setComponent(std::static_pointer_cast<GuiComponent>(root));
+        setComponent(root);
 }
 
 std::shared_ptr<AgentFactory> DialogAgentFactory::createComponent(
