@@ -54,8 +54,7 @@ class Set::Hash : public Set {
     std::wstring getString(const std::wstring& name, const std::wstring& fallback,
                            const std::wstring& pattern = L"DI::String");
     // The referred item's component, or the registered object.
-    std::shared_ptr<void> getObject(const std::wstring& name,
-                                    const std::shared_ptr<void>& fallback,
+    std::shared_ptr<void> getObject(const std::wstring& name, const std::shared_ptr<void>& fallback,
                                     const std::wstring& pattern);
     // The member itself; an empty pattern takes any type.
     std::shared_ptr<Value> getValue(const std::wstring& name, const std::wstring& pattern);

@@ -3,9 +3,9 @@
 #include <prsht.h>
 #include <windows.h>
 
+#include "common/foundation/StringUtil.h"
 #include "common/script/ComponentRegistry.h"
 #include "common/script/LayoutRepository.h"
-#include "common/foundation/StringUtil.h"
 #include "driver/ui/mono/gui/dll/Application.h"
 #include "driver/ui/mono/gui/dll/InputValidator.h"
 #include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
@@ -47,7 +47,8 @@ void ButtonAgentFactory::build(const std::wstring& name,
         }
         if (!buildButton(name, params))
             return;
-        std::shared_ptr<GuiContainer> group = CreateGroup(params, name, GeometryRecord{}, LabelGroup);
+        std::shared_ptr<GuiContainer> group =
+            CreateGroup(params, name, GeometryRecord{}, LabelGroup);
         if (!group)
             return;
         geometry.style = buttonStyle;
@@ -106,8 +107,8 @@ bool StandardButtonAgentFactory::buildStandard(const std::wstring& name,
 
 std::shared_ptr<AgentFactory> OkAgentFactory::createComponent(
     const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params) {
-    return createStandard<OkAgentFactory>("Bad Allocation in OkAgentFactory::createComponent",
-                                          name, params);
+    return createStandard<OkAgentFactory>("Bad Allocation in OkAgentFactory::createComponent", name,
+                                          params);
 }
 
 bool OkAgentFactory::buildButton(const std::wstring& name,
@@ -194,8 +195,8 @@ bool OpenDialogAgentFactory::buildButton(const std::wstring& name,
     if (!screen || !context)
         return false;
     if (const std::shared_ptr<DI::Set::Hash> dialogs = params->getHash(L"dialog_names")) {
-        auto switcher = hold(CommandSwitcher::create(params->getString(L"target", L""),
-                                                     context->getApplication()));
+        auto switcher = hold(
+            CommandSwitcher::create(params->getString(L"target", L""), context->getApplication()));
         command = switcher;
         for (const std::wstring& key : dialogs->getNames()) {
             const std::wstring dialog = dialogs->getString(key, L"");

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "common/script/DIContainer.h"
-#include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
 #include "driver/ui/mono/gui/dll/Screen.h"
+#include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
 #include "driver/ui/mono/gui/dll/controls/BalloonIconComponent.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/controls/ImageBoxComponent.h"
@@ -155,16 +155,16 @@ std::shared_ptr<GuiComponent> GuiAgentFactory::CreateBalloonIcon(
             std::static_pointer_cast<Screen>(params->getObject(L"screen", nullptr, L"Screen::.*"));
         std::shared_ptr<Command> dialogCommand;
         if (screen)
-            dialogCommand = hold(
-                makeMemberCommandWithArgument(screen, &Screen::openDialog, L"dialog_balloon"));
+            dialogCommand =
+                hold(makeMemberCommandWithArgument(screen, &Screen::openDialog, L"dialog_balloon"));
         std::shared_ptr<BalloonCoordinator> coordinator =
             optionName.empty()
                 ? BalloonCoordinator::create(name, context->getApplication(), context->window,
                                              context->metaData, context->getLocalStorage(),
                                              dialogCommand, checkOptions)
-                : BalloonCoordinator::createForDialog(
-                      name, optionName, context->getApplication(), context->window,
-                      context->metaData, context->getLocalStorage(), dialogCommand);
+                : BalloonCoordinator::createForDialog(name, optionName, context->getApplication(),
+                                                      context->window, context->metaData,
+                                                      context->getLocalStorage(), dialogCommand);
         hold(coordinator);
         const std::shared_ptr<DI::Set::Hash> place = params->getHash(L"balloon");
         const int32_t bx = place ? place->getInteger(L"x", -1) : -1;
@@ -174,9 +174,9 @@ std::shared_ptr<GuiComponent> GuiAgentFactory::CreateBalloonIcon(
         geometry.y = offset + (by == -1 ? control.y : by);
         geometry.width = 17;
         geometry.height = 17;
-        icon = hold(BalloonIconComponent::create(
-            name, geometry, context->window, coordinator, context->getControlIdPool(),
-            context->metaData, context->getLocalStorage(), checkOptions));
+        icon = hold(BalloonIconComponent::create(name, geometry, context->window, coordinator,
+                                                 context->getControlIdPool(), context->metaData,
+                                                 context->getLocalStorage(), checkOptions));
         if (icon && coordinator)
             coordinator->setGui(icon);
     });
@@ -200,8 +200,8 @@ std::shared_ptr<GuiComponent> GuiAgentFactory::CreateFeatureIcon(
         const std::shared_ptr<ScreenContext> context = contextOf(params);
         if (geometry.width <= 0 || geometry.height <= 0 || !context)
             return;
-        std::shared_ptr<ImageCoordinator> coordinator = hold(ImageCoordinator::create(
-            name, context->getApplication(), context->window, L"", L""));
+        std::shared_ptr<ImageCoordinator> coordinator = hold(
+            ImageCoordinator::create(name, context->getApplication(), context->window, L"", L""));
         if (click) {
             auto target = std::make_shared<CommandClickAccessor>(click);
             icon = ToggleIconComponent::create(name, geometry, context->window, coordinator,

@@ -45,7 +45,8 @@ void PageAgentFactory::buildRoot(const std::wstring& name,
         return;
     }
     std::shared_ptr<GuiContainer> root = CreateGroup(params, name, GeometryRecord{}, LabelGroup);
-    if (const std::shared_ptr<DI::Set::Array> items = params->getArray(L"transition_checked_items")) {
+    if (const std::shared_ptr<DI::Set::Array> items =
+            params->getArray(L"transition_checked_items")) {
         if (const std::shared_ptr<InputValidator> validator = context->getInputValidator()) {
             for (const std::wstring& item : items->getStrings(L"DI::String"))
                 validator->addCheckedItem(item);

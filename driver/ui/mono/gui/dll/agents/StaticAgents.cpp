@@ -59,9 +59,9 @@ void StaticTextAgentFactory::build(const std::wstring& name,
         if (geometry.height == -1)
             geometry.height = 22;
         const std::wstring text = params->getString(L"display_string", L"");
-        setComponent(hold(StaticComponent::create(name, geometry, context.window,
-                                                  context.getControlIdPool(), context.metaData,
-                                                  StaticComponent::Label, text, false)));
+        setComponent(
+            hold(StaticComponent::create(name, geometry, context.window, context.getControlIdPool(),
+                                         context.metaData, StaticComponent::Label, text, false)));
     });
 }
 
@@ -90,9 +90,9 @@ void ImageAgentFactory::build(const std::wstring& name,
             return;
         }
         const std::wstring itemName = params->getString(L"item_name", name);
-        auto coordinator = hold(ImageCoordinator::create(itemName, context.getApplication(),
-                                                         context.window, itemName,
-                                                         params->getString(L"prefix", L"")));
+        auto coordinator =
+            hold(ImageCoordinator::create(itemName, context.getApplication(), context.window,
+                                          itemName, params->getString(L"prefix", L"")));
         std::shared_ptr<ImageBoxComponent> image = hold(ImageBoxComponent::create(
             name, geometry, context.window, coordinator, context.getControlIdPool(),
             context.metaData, context.getLocalStorage(), transparent));
