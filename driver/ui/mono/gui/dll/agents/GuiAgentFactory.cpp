@@ -130,11 +130,7 @@ GeometryRecord GuiAgentFactory::GetLabelLayout(const std::shared_ptr<DI::Set::Ha
         const std::shared_ptr<DI::Set::Hash> icon = params->getHash(L"icon");
         if (!icon)
             return;
-        GeometryRecord iconRect;
-        iconRect.height = icon->getInteger(L"height", 0);
-        iconRect.width = icon->getInteger(L"width", 0);
-        iconRect.y = icon->getInteger(L"y", 0);
-        iconRect.x = icon->getInteger(L"x", 0);
+        const GeometryRecord iconRect = geometryOf(icon);
         if (iconRect.width > 0 && iconRect.height > 0 && rectanglesTouch(label, iconRect))
             label.x = iconRect.x + iconRect.width + 1;
     });
@@ -191,11 +187,7 @@ std::shared_ptr<GuiComponent> GuiAgentFactory::CreateFeatureIcon(
         const std::shared_ptr<DI::Set::Hash> hash = params->getHash(L"icon");
         if (!hash)
             return;
-        GeometryRecord geometry;
-        geometry.height = hash->getInteger(L"height", 0);
-        geometry.width = hash->getInteger(L"width", 0);
-        geometry.y = hash->getInteger(L"y", 0);
-        geometry.x = hash->getInteger(L"x", 0);
+        const GeometryRecord geometry = geometryOf(hash);
         const bool transparent = hash->getBoolean(L"transparent", true);
         const std::shared_ptr<ScreenContext> context = contextOf(params);
         if (geometry.width <= 0 || geometry.height <= 0 || !context)
