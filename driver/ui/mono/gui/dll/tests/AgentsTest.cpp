@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "common/script/ComponentRegistry.h"
 #include "common/script/DIContainer.h"
 #include "driver/ui/mono/gui/dll/DialogUnits.h"
 #include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
@@ -385,6 +386,84 @@ TEST_F(Agents, OpenDialogAndPureButtons) {
     auto bare =
         componentOf<GuiContainer>(PureButtonAgentFactory::createComponent(L"density", none));
     EXPECT_EQ(bare->children().size(), 1u);
+}
+
+// An action whose runs are counted.
+class CountedAction : public CommandHandler {
+  public:
+    class Run : public Command {
+      public:
+        explicit Run(int& runs) : runs_(runs) {}
+        bool doExecute() override {
+            ++runs_;
+            return true;
+        }
+
+      private:
+        int& runs_;
+    };
+    std::shared_ptr<Command> makeCommand(const std::shared_ptr<void>&) override {
+        return std::make_shared<Run>(runs);
+    }
+    int runs = 0;
+};
+
+std::shared_ptr<DI::Set::Array> actionsOf(const std::shared_ptr<CountedAction>& handler) {
+    auto function = std::make_shared<DI::Function>(L"main", L"count");
+    function->resolve(handler, handler);
+    auto actions = std::make_shared<DI::Set::Array>();
+    actions->add(function, L"");
+    return actions;
+}
+
+TEST_F(Agents, ActionsFollowTheButtonsOwnCommand) {
+    auto dialog = std::make_shared<DialogDouble>(window());
+    auto run = [&](const std::shared_ptr<AgentFactory>& agent) {
+        auto group = componentOf<GuiContainer>(agent);
+        ASSERT_NE(group, nullptr);
+        group->children()[0]->coordinator()->execute();
+    };
+    const struct {
+        std::shared_ptr<AgentFactory> (*create)(const std::wstring&, const Params&);
+        bool withDialogNames;
+        int runs;
+    } cases[] = {
+        // The dialog without a validator refuses OK, so its actions do not run.
+        {OkAgentFactory::createComponent, false, 0},
+        {CancelAgentFactory::createComponent, false, 1},
+        {PureButtonAgentFactory::createComponent, false, 1},
+        {OpenDialogAgentFactory::createComponent, false, 1},
+        {OpenDialogAgentFactory::createComponent, true, 0},
+    };
+    for (const auto& c : cases) {
+        auto handler = std::make_shared<CountedAction>();
+        Params p = params();
+        put(p, L"screen", object(std::static_pointer_cast<Screen>(dialog), L"Screen::Dialog"));
+        put(p, L"actions", actionsOf(handler));
+        put(p, L"dialog_name", L"dialog_notice");
+        if (c.withDialogNames) {
+            Params names = hash();
+            put(names, L"otherwise", L"dialog_notice");
+            put(p, L"dialog_names", names);
+        }
+        run(c.create(L"button", p));
+        EXPECT_EQ(handler->runs, c.runs) << (&c - cases);
+    }
+}
+
+TEST_F(Agents, ClosingTheDialogRunsTheCancelCommandWithItsActions) {
+    auto dialog = std::make_shared<DialogDouble>(window());
+    auto handler = std::make_shared<CountedAction>();
+    Params p = params();
+    put(p, L"screen", object(std::static_pointer_cast<Screen>(dialog), L"Screen::Dialog"));
+    put(p, L"actions", actionsOf(handler));
+    ASSERT_NE(componentOf<GuiContainer>(CancelAgentFactory::createComponent(L"cancel", p)),
+              nullptr);
+    HWND window = dialog->openModeless();
+    ASSERT_NE(window, nullptr);
+    SendMessageW(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(handler->runs, 1);
+    dialog->closeModeless();
 }
 
 TEST_F(Agents, PagesAndSubScreensBuildTheSameRoot) {
