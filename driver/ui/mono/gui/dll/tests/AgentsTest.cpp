@@ -463,7 +463,8 @@ TEST_F(Agents, ClosingTheDialogRunsTheCancelCommandWithItsActions) {
     ASSERT_NE(window, nullptr);
     SendMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(handler->runs, 1);
-    dialog->closeModeless();
+    // Without layouts the dialog never took its window, so closeModeless would not end it.
+    DestroyWindow(window);
 }
 
 TEST_F(Agents, PagesAndSubScreensBuildTheSameRoot) {
