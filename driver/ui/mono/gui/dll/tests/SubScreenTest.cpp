@@ -1,0 +1,328 @@
+// Sub-screens in a host page: their windows and geometry, scrolling, focus, the title bar and
+// switching layouts from a menu.
+#include "driver/ui/mono/gui/dll/SubScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <json/reader.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include "common/foundation/LocalStorage.h"
+#include "common/script/AgentFactory.h"
+#include "common/script/LayoutRepository.h"
+#include "driver/ui/mono/gui/dll/ApplicationRegistry.h"
+#include "driver/ui/mono/gui/dll/SubScreenMsgInterceptor.h"
+#include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
+#include "driver/ui/mono/gui/dll/controls/ScrollBoxComponent.h"
+#include "driver/ui/mono/gui/dll/coordinators/SubScreenCoordinator.h"
+#include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
+#include "driver/ui/mono/gui/dll/tests/FakeCapsDB.h"
+#include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
+#include "platform/testing/TempRoot.h"
+
+namespace {
+
+using guitest::Journal;
+
+// A root whose content reaches down to the given bottom.
+class SizedRoot : public GuiContainer {
+  public:
+    SizedRoot(const std::wstring& name, LONG bottom)
+        : GuiContainer(name, GeometryRecord{}, kNoId, nullptr, nullptr, nullptr, Plain, L""),
+          bottom_(bottom) {}
+    RECT getRect() override { return {0, 0, 50, bottom_}; }
+
+  private:
+    LONG bottom_;
+};
+
+class SizedAgent : public AgentFactory {
+  public:
+    explicit SizedAgent(std::shared_ptr<SizedRoot> root) : root_(std::move(root)) {}
+    std::shared_ptr<void> getComponent() override { return root_; }
+    void link(const std::shared_ptr<DI::Set::Hash>&) override {}
+    void build(const std::wstring&, const std::shared_ptr<DI::Set::Hash>&) override {}
+
+  private:
+    std::shared_ptr<SizedRoot> root_;
+};
+
+// A sub-screen whose page validation the test decides.
+class CheckedSubScreen : public SubScreen {
+  public:
+    using SubScreen::SubScreen;
+    bool validate(bool) override { return valid; }
+    bool valid = true;
+};
+
+class MenuDouble : public ValueAccessor {
+  public:
+    void clearItems() override { entries.clear(); }
+    void addItem(const std::wstring& value, bool) override { entries.push_back(value); }
+    void setValue(const std::wstring& value) override { selected = value; }
+    std::wstring getValue() override { return selected; }
+    std::vector<std::wstring> entries;
+    std::wstring selected;
+};
+
+// x, y, width and height.
+using Box = std::array<LONG, 4>;
+
+Box inHost(HWND control, HWND host) {
+    RECT r{};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, host, reinterpret_cast<LPPOINT>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+class SubScreens : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        metaData.caps = &caps;
+        layouts = std::make_shared<LayoutRepository>(nullptr, L"gui/layout");
+        guitest::registerRoot(*layouts, L"Screen::PropertyPage", journal, hostRoots);
+        layouts->registerFactory(L"Screen::SubScreen", [this](
+                                                           const std::wstring& name,
+                                                           const std::shared_ptr<DI::Set::Hash>&) {
+            built.push_back(name);
+            return std::make_shared<SizedAgent>(std::make_shared<SizedRoot>(name, bottoms[name]));
+        });
+        ASSERT_TRUE(layouts->loadFromText(L"page", R"({"type": "Screen::PropertyPage"})", L""));
+        for (const wchar_t* name : {L"a", L"b", L"fits", L"taller", L"tall"})
+            layouts->loadFromText(name, R"({"type": "Screen::SubScreen"})", L"");
+        bottoms = {{L"a", 50}, {L"b", 50}, {L"fits", 100}, {L"taller", 101}, {L"tall", 300}};
+        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", L"C:\\none.cfz", {}, L"cfz"));
+        ASSERT_NE(storage, nullptr);
+        storage->setDefaultDocument(L"gui/main", L"document_defaults");
+        environment.metaData = &metaData;
+        environment.layouts = layouts;
+        environment.applications = std::make_shared<ApplicationRegistry>();
+        environment.localStorage = storage;
+        host = std::make_shared<guitest::TestScreen>(L"page", environment, journal);
+        hostWindow = std::make_unique<guitest::ScreenWindow>(host.get());
+        ASSERT_NE(hostWindow->window(), nullptr);
+    }
+    void TearDown() override {
+        interceptors.clear();
+        hostWindow.reset();
+    }
+
+    // A sub-screen over the area, its windows created as the host's first activation does.
+    std::shared_ptr<CheckedSubScreen> areaOf(const GeometryRecord& area, int32_t options) {
+        auto sub =
+            std::make_shared<CheckedSubScreen>(environment, area, host, pool, options, false);
+        auto interceptor = SubScreenMsgInterceptor::create(L"frame", hostWindow->window(), sub);
+        interceptor->activate();
+        interceptor->activate();
+        interceptors.push_back(interceptor);
+        return sub;
+    }
+    void useDocument(const std::wstring& folder, const std::wstring& name, const char* json) {
+        Json::Reader().parse(json, *storage->getDocument(folder, name));
+    }
+
+    platform::testing::TempRoot root;
+    guitest::FakeCapsDB caps;
+    guitest::FakeMetaData metaData;
+    std::shared_ptr<LayoutRepository> layouts;
+    std::shared_ptr<LocalStorage> storage;
+    std::shared_ptr<ControlIdPool> pool = std::make_shared<ControlIdPool>();
+    ScreenEnvironment environment;
+    Journal journal;
+    std::vector<std::shared_ptr<guitest::RootDouble>> hostRoots;
+    std::vector<std::wstring> built;
+    std::map<std::wstring, LONG> bottoms;
+    std::shared_ptr<guitest::TestScreen> host;
+    std::unique_ptr<guitest::ScreenWindow> hostWindow;
+    std::vector<std::shared_ptr<SubScreenMsgInterceptor>> interceptors;
+};
+
+TEST_F(SubScreens, AreasButtonsAndScrollBoxesSitWhereTheOptionsPutThem) {
+    struct Case {
+        int32_t options;
+        Box pixels;
+        Box button;  // empty: no button
+        Box scrollBox;
+    } cases[] = {
+        {SubScreen::FrameEdge, {1, 10, 398, 100}, {}, {379, 10, 20, 100}},
+        {SubScreen::TitleBar | SubScreen::RestoreButton,
+         {1, 40, 398, 70},
+         {251, 14, 138, 22},
+         {379, 40, 20, 70}},
+    };
+    for (const Case& c : cases) {
+        auto sub = areaOf({0, 10, 400, 100, 0}, c.options);
+        EXPECT_EQ(sub->getHostWindow(), hostWindow->window());
+        const GeometryRecord& area = sub->pixelArea();
+        EXPECT_EQ(Box({area.x, area.y, area.width, area.height}), c.pixels);
+        EXPECT_EQ(inHost(sub->viewport(), hostWindow->window()), c.pixels);
+        EXPECT_EQ(GetParent(sub->getWindow()), sub->viewport());
+        ASSERT_NE(sub->scrollBox(), nullptr);
+        EXPECT_EQ(inHost(sub->scrollBox()->getHandle(), hostWindow->window()), c.scrollBox);
+        sub->showScreen(L"taller");
+        if (c.button[2] == 0) {
+            EXPECT_EQ(sub->restoreButton(), nullptr);
+        } else {
+            ASSERT_NE(sub->restoreButton(), nullptr);
+            EXPECT_EQ(inHost(sub->restoreButton()->getHandle(), hostWindow->window()), c.button);
+        }
+    }
+}
+
+TEST_F(SubScreens, ContentTallerThanTheAreaScrollsInLinesOf25) {
+    auto fits = areaOf({0, 0, 400, 100, 0}, 0);
+    fits->showScreen(L"fits");
+    EXPECT_EQ(fits->contentHeight(), 100);
+    EXPECT_TRUE(fits->scrollBox()->isHidden());
+    EXPECT_EQ(inHost(fits->getWindow(), fits->viewport()), Box({0, 0, 398, 100}));
+
+    auto taller = areaOf({0, 0, 400, 100, 0}, 0);
+    taller->showScreen(L"taller");
+    EXPECT_EQ(taller->contentHeight(), 111);
+    EXPECT_TRUE(taller->scrollBox()->isEnabled());
+    EXPECT_EQ(inHost(taller->getWindow(), taller->viewport()), Box({0, 0, 378, 111}));
+    EXPECT_EQ(taller->scrollBox()->step(), 25);
+    SCROLLINFO info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SIF_RANGE;
+    ASSERT_TRUE(GetScrollInfo(taller->scrollBox()->getHandle(), SB_CTL, &info));
+    EXPECT_EQ(info.nMin, 0);
+    EXPECT_EQ(info.nMax, 111);
+
+    // Moving the bar moves the content window up inside the viewport.
+    taller->scrollBox()->setPosition(11);
+    taller->scrollBox()->coordinator()->execute();
+    EXPECT_EQ(taller->scrollOffset(), -11);
+    EXPECT_EQ(inHost(taller->getWindow(), taller->viewport())[1], -11);
+}
+
+TEST_F(SubScreens, TheWheelStaysWithTheScrollBoxAndOtherMessagesReachTheHost) {
+    auto sub = areaOf({0, 0, 400, 100, 0}, 0);
+    sub->showScreen(L"fits");
+    host->messages.clear();
+    EXPECT_EQ(SendMessageW(sub->getWindow(), WM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0), 0);
+    EXPECT_TRUE(host->messages.empty());
+    SendMessageW(sub->getWindow(), WM_USER + 7, 0, 0);
+    EXPECT_EQ(host->messages, std::vector<UINT>{WM_USER + 7});
+    // A window that lost its sub-screen answers 0.
+    sub.reset();
+}
+
+TEST_F(SubScreens, FocusBelowTheViewportScrollsItIntoView) {
+    auto sub = areaOf({0, 0, 400, 100, 0}, 0);
+    sub->showScreen(L"tall");
+    auto control = [&](int y) {
+        return CreateWindowExW(0, L"Button", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, y, 50, 20,
+                               sub->getWindow(), nullptr, nullptr, nullptr);
+    };
+    HWND inside = control(10);
+    HWND below = control(200);
+    SetFocus(inside);
+    sub->ensureFocusVisible();
+    EXPECT_EQ(sub->scrollOffset(), 0);
+    SetFocus(below);
+    sub->ensureFocusVisible();
+    EXPECT_EQ(sub->scrollBox()->getIntValue(), 175);
+    EXPECT_EQ(sub->scrollOffset(), -175);
+}
+
+TEST_F(SubScreens, TheMenuSwitchesLayoutsOnlyAwayFromAValidPage) {
+    auto sub = areaOf({0, 0, 400, 100, 0}, 0);
+    auto menu = std::make_shared<MenuDouble>();
+    auto switcher = SubScreenCoordinator::create(L"menu", nullptr, hostWindow->window(), sub,
+                                                 {L"a", L"b"}, L"missing");
+    ASSERT_NE(switcher, nullptr);
+    switcher->setGui(menu);
+    switcher->onModelUpdate();
+    EXPECT_EQ(sub->getName(), L"a");
+    EXPECT_EQ(menu->entries, (std::vector<std::wstring>{L"a", L"b"}));
+    EXPECT_EQ(menu->selected, L"a");
+    EXPECT_EQ(built.size(), 1u);
+
+    switcher->execute();  // the shown entry
+    EXPECT_EQ(built.size(), 1u);
+    menu->selected = L"b";
+    switcher->execute();
+    EXPECT_EQ(sub->getName(), L"b");
+    EXPECT_EQ(built.size(), 2u);
+
+    sub->valid = false;
+    menu->selected = L"a";
+    switcher->execute();
+    EXPECT_EQ(sub->getName(), L"b");
+    EXPECT_EQ(menu->selected, L"b");
+    EXPECT_EQ(built.size(), 2u);
+}
+
+TEST_F(SubScreens, NoNamesAndNoCurrentNameBuildNothing) {
+    auto sub = areaOf({0, 0, 400, 100, 0}, 0);
+    auto switcher =
+        SubScreenCoordinator::create(L"frame", nullptr, hostWindow->window(), sub, {}, L"");
+    switcher->onModelUpdate();
+    EXPECT_TRUE(built.empty());
+    EXPECT_EQ(sub->getName(), L"");
+}
+
+TEST_F(SubScreens, TitleBarColoursComeFromTheNamedEntryCappedToBytes) {
+    using Colour = SubScreen::Colour;
+    auto same = [](const std::vector<SubScreen::Bar>& bars,
+                   const std::vector<std::vector<std::vector<int>>>& expected) {
+        if (bars.size() != expected.size())
+            return false;
+        for (size_t i = 0; i < bars.size(); ++i) {
+            if (bars[i].size() != expected[i].size())
+                return false;
+            for (size_t j = 0; j < bars[i].size(); ++j) {
+                const Colour c = bars[i][j];
+                if (std::vector<int>{c.red, c.green, c.blue} != expected[i][j])
+                    return false;
+            }
+        }
+        return true;
+    };
+    struct Case {
+        const char* entry;
+        std::vector<std::vector<std::vector<int>>> bars;
+        std::vector<int> title;
+    } cases[] = {
+        {R"({"title": [1, 2, 300], "bar": [[[300, 0, 5], [1, 2, 3]]]})",
+         {{{255, 0, 5}, {1, 2, 3}}},
+         {1, 2, 255}},
+        {R"({"bar": [[[9, 8, 7]]]})", {{{9, 8, 7}, {9, 8, 7}}}, {1, 2, 255}},
+        {R"({"title": [10, 20, 30]})",
+         {{{224, 232, 248}, {208, 224, 240}, {192, 208, 232}},
+          {{176, 200, 224}, {184, 208, 232}, {208, 232, 240}}},
+         {47, 54, 153}},
+        {R"({"title": [10, 20, 30], "bar": [[[1, 2]], []]})", {}, {10, 20, 30}},
+    };
+    auto sub = areaOf({0, 0, 400, 100, 0}, SubScreen::TitleBar);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string entry = "e" + std::to_string(n++);
+        useDocument(L"gui/main", L"document_defaults",
+                    ("{\"subscreen_titlebar_color\": \"" + entry + "\"}").c_str());
+        useDocument(L"gui/config", L"titlebarcolor",
+                    ("{\"" + entry + "\": " + c.entry + "}").c_str());
+        sub->loadTitleBarColours();
+        EXPECT_TRUE(same(sub->titleBars(), c.bars)) << c.entry;
+        const Colour t = sub->titleColour();
+        EXPECT_EQ((std::vector<int>{t.red, t.green, t.blue}), c.title) << c.entry;
+    }
+    // Bars without a usable colour are read again at the next paint.
+    useDocument(L"gui/config", L"titlebarcolor", R"({"e3": {"bar": [[[4, 5, 6]]]}})");
+    sub->loadTitleBarColours();
+    EXPECT_TRUE(same(sub->titleBars(), {{{4, 5, 6}, {4, 5, 6}}}));
+    // Loaded bars stay while the setting keeps its value.
+    useDocument(L"gui/config", L"titlebarcolor", R"({"e3": {"bar": [[[7, 7, 7]]]}})");
+    sub->loadTitleBarColours();
+    EXPECT_TRUE(same(sub->titleBars(), {{{4, 5, 6}, {4, 5, 6}}}));
+}
+
+}  // namespace
