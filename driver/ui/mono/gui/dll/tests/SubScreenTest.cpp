@@ -4,55 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <json/reader.h>
-
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <windows.h>
 
-#include "common/foundation/LocalStorage.h"
-#include "common/script/AgentFactory.h"
-#include "common/script/LayoutRepository.h"
-#include "driver/ui/mono/gui/dll/ApplicationRegistry.h"
-#include "driver/ui/mono/gui/dll/SubScreenMsgInterceptor.h"
-#include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
 #include "driver/ui/mono/gui/dll/controls/ScrollBoxComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/SubScreenCoordinator.h"
 #include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
-#include "driver/ui/mono/gui/dll/tests/FakeCapsDB.h"
-#include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
-#include "platform/testing/TempRoot.h"
+#include "driver/ui/mono/gui/dll/tests/SubScreenTestSupport.h"
 
 namespace {
-
-using guitest::Journal;
-
-// A root whose content reaches down to the given bottom.
-class SizedRoot : public GuiContainer {
-  public:
-    SizedRoot(const std::wstring& name, LONG bottom)
-        : GuiContainer(name, GeometryRecord{}, kNoId, nullptr, nullptr, nullptr, Plain, L""),
-          bottom_(bottom) {}
-    RECT getRect() override { return {0, 0, 50, bottom_}; }
-
-  private:
-    LONG bottom_;
-};
-
-class SizedAgent : public AgentFactory {
-  public:
-    explicit SizedAgent(std::shared_ptr<SizedRoot> root) : root_(std::move(root)) {}
-    std::shared_ptr<void> getComponent() override { return root_; }
-    void link(const std::shared_ptr<DI::Set::Hash>&) override {}
-    void build(const std::wstring&, const std::shared_ptr<DI::Set::Hash>&) override {}
-
-  private:
-    std::shared_ptr<SizedRoot> root_;
-};
 
 // A sub-screen whose page validation the test decides.
 class CheckedSubScreen : public SubScreen {
@@ -82,66 +46,15 @@ Box inHost(HWND control, HWND host) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
-class SubScreens : public ::testing::Test {
+class SubScreens : public guitest::SubScreenHost {
   protected:
-    void SetUp() override {
-        metaData.caps = &caps;
-        layouts = std::make_shared<LayoutRepository>(nullptr, L"gui/layout");
-        guitest::registerRoot(*layouts, L"Screen::PropertyPage", journal, hostRoots);
-        layouts->registerFactory(L"Screen::SubScreen", [this](
-                                                           const std::wstring& name,
-                                                           const std::shared_ptr<DI::Set::Hash>&) {
-            built.push_back(name);
-            return std::make_shared<SizedAgent>(std::make_shared<SizedRoot>(name, bottoms[name]));
-        });
-        ASSERT_TRUE(layouts->loadFromText(L"page", R"({"type": "Screen::PropertyPage"})", L""));
-        for (const wchar_t* name : {L"a", L"b", L"fits", L"taller", L"tall"})
-            layouts->loadFromText(name, R"({"type": "Screen::SubScreen"})", L"");
-        bottoms = {{L"a", 50}, {L"b", 50}, {L"fits", 100}, {L"taller", 101}, {L"tall", 300}};
-        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", L"C:\\none.cfz", {}, L"cfz"));
-        ASSERT_NE(storage, nullptr);
-        storage->setDefaultDocument(L"gui/main", L"document_defaults");
-        environment.metaData = &metaData;
-        environment.layouts = layouts;
-        environment.applications = std::make_shared<ApplicationRegistry>();
-        environment.localStorage = storage;
-        host = std::make_shared<guitest::TestScreen>(L"page", environment, journal);
-        hostWindow = std::make_unique<guitest::ScreenWindow>(host.get());
-        ASSERT_NE(hostWindow->window(), nullptr);
-    }
-    void TearDown() override {
-        interceptors.clear();
-        hostWindow.reset();
-    }
-
     // A sub-screen over the area, its windows created as the host's first activation does.
     std::shared_ptr<CheckedSubScreen> areaOf(const GeometryRecord& area, int32_t options) {
         auto sub =
             std::make_shared<CheckedSubScreen>(environment, area, host, pool, options, false);
-        auto interceptor = SubScreenMsgInterceptor::create(L"frame", hostWindow->window(), sub);
-        interceptor->activate();
-        interceptor->activate();
-        interceptors.push_back(interceptor);
+        intercept(sub);
         return sub;
     }
-    void useDocument(const std::wstring& folder, const std::wstring& name, const char* json) {
-        Json::Reader().parse(json, *storage->getDocument(folder, name));
-    }
-
-    platform::testing::TempRoot root;
-    guitest::FakeCapsDB caps;
-    guitest::FakeMetaData metaData;
-    std::shared_ptr<LayoutRepository> layouts;
-    std::shared_ptr<LocalStorage> storage;
-    std::shared_ptr<ControlIdPool> pool = std::make_shared<ControlIdPool>();
-    ScreenEnvironment environment;
-    Journal journal;
-    std::vector<std::shared_ptr<guitest::RootDouble>> hostRoots;
-    std::vector<std::wstring> built;
-    std::map<std::wstring, LONG> bottoms;
-    std::shared_ptr<guitest::TestScreen> host;
-    std::unique_ptr<guitest::ScreenWindow> hostWindow;
-    std::vector<std::shared_ptr<SubScreenMsgInterceptor>> interceptors;
 };
 
 TEST_F(SubScreens, AreasButtonsAndScrollBoxesSitWhereTheOptionsPutThem) {
