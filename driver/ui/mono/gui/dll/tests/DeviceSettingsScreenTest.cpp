@@ -10,6 +10,7 @@
 
 #include "common/script/DISet.h"
 #include "common/script/DIValue.h"
+#include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/SubScreenTestSupport.h"
 
 namespace {
@@ -155,6 +156,36 @@ TEST_F(DeviceFrames, NamesWithQuotesAndBackslashesStayInsideTheirStrings) {
     EXPECT_EQ(modules[1].name, L"a\"b");
     EXPECT_EQ(modules[2].name, L"c\\\",\"x\":1,\"d");
     EXPECT_EQ(modules[2].rect, (std::vector<int32_t>{25, 73, 162, 0}));
+}
+
+// The sample printer's model, started inside a test of the frame.
+class SampleMachine : public guitest::SampleModelMachine {
+  public:
+    void start() { SetUp(); }
+    void stop() { TearDown(); }
+    void TestBody() override {}
+    MetaDataIF* meta() { return metaData.get(); }
+};
+
+TEST_F(DeviceFrames, TheSampleModelsFourOptionsAreComboBoxesInTwoRows) {
+    SampleMachine sample;
+    sample.start();
+    ASSERT_FALSE(HasFatalFailure());
+    environment.metaData = sample.meta();
+    auto devices = frame();
+    const std::vector<Module> expected = {
+        {L"Gui::GroupBox", L"options", {4, 4, 370, 114}},
+        {L"Gui::ComboBox::Feature", L"option_papertray", {25, 45, 162, 0}},
+        {L"Gui::ComboBox::Feature", L"option_lct", {208, 45, 162, 0}},
+        {L"Gui::ComboBox::Feature", L"option_finisher", {25, 86, 162, 0}},
+        {L"Gui::ComboBox::Feature", L"option_punchunit", {208, 86, 162, 0}},
+    };
+    EXPECT_EQ(modules, expected);
+    // Nothing built over the sample model outlives it.
+    devices.reset();
+    interceptors.clear();
+    layouts->remove(L"devices");
+    sample.stop();
 }
 
 }  // namespace
