@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +237,64 @@ TEST_F(SubScreens, TitleBarColoursComeFromTheNamedEntryCappedToBytes) {
     useDocument(L"gui/config", L"titlebarcolor", R"({"e3": {"bar": [[[7, 7, 7]]]}})");
     sub->loadTitleBarColours();
     EXPECT_TRUE(same(sub->titleBars(), {{{4, 5, 6}, {4, 5, 6}}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The title bar painted into a picture of the host's size.
+class TitlePicture {
+  public:
+    TitlePicture() {
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        bitmap_ = CreateCompatibleBitmap(screen, 420, 120);
+        ReleaseDC(nullptr, screen);
+        previous_ = SelectObject(dc_, bitmap_);
+    }
+    ~TitlePicture() {
+        SelectObject(dc_, previous_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    HDC dc() const { return dc_; }
+    std::vector<int> at(int x, int y) const {
+        const COLORREF c = GetPixel(dc_, x, y);
+        return {GetRValue(c), GetGValue(c), GetBValue(c)};
+    }
+
+  private:
+    HDC dc_;
+    HBITMAP bitmap_;
+    HGDIOBJ previous_;
+};
+
+bool near(const std::vector<int>& a, const std::vector<int>& b) {
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::abs(a[i] - b[i]) > 4)
+            return false;
+    }
+    return a.size() == b.size();
+}
+
+TEST_F(SubScreens, TheDefaultTitleBarPaintsFourBandsAndAOneColourBarOneFlatBand) {
+    auto sub = areaOf({0, 0, 400, 100, 0}, SubScreen::TitleBar);
+    {
+        TitlePicture picture;
+        sub->paintTitleBar(picture.dc());
+        // 30 pixels above the content, four segments from 0 to 7, 15 and 22.
+        EXPECT_TRUE(near(picture.at(10, 0), {224, 232, 248}));
+        EXPECT_TRUE(near(picture.at(10, 8), {208, 224, 240}));
+        EXPECT_TRUE(near(picture.at(10, 15), {176, 200, 224}));
+        EXPECT_TRUE(near(picture.at(10, 23), {184, 208, 232}));
+    }
+    useDocument(L"gui/main", L"document_defaults", R"({"subscreen_titlebar_color": "flat"})");
+    useDocument(L"gui/config", L"titlebarcolor", R"({"flat": {"bar": [[[10, 120, 200]]]}})");
+    TitlePicture picture;
+    sub->paintTitleBar(picture.dc());
+    for (int y : {0, 14, 29})
+        EXPECT_EQ(picture.at(200, y), (std::vector<int>{10, 120, 200})) << y;
 }
 
 }  // namespace
