@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/tests/support/SampleDriverData.h"
 #include "driver/ui/mono/gui/dll/controls/ScrollBoxComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/SubScreenCoordinator.h"
 #include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
@@ -295,6 +296,24 @@ TEST_F(SubScreens, TheDefaultTitleBarPaintsFourBandsAndAOneColourBarOneFlatBand)
     sub->paintTitleBar(picture.dc());
     for (int y : {0, 14, 29})
         EXPECT_EQ(picture.at(200, y), (std::vector<int>{10, 120, 200})) << y;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubScreens, TheSamplePackageNamesItsStandardTitleBar) {
+    const wchar_t archive[] = L"C:\\Drivers\\QIVS\\qivsdata.cfz";
+    ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
+    storage.reset(LocalStorage::create(L"QIVS 4536 PCL", L"printer_0001", archive, {}, L"cfz"));
+    ASSERT_NE(storage, nullptr);
+    storage->setDefaultDocument(L"gui/main", L"deviceproperties_defaults");
+    environment.localStorage = storage;
+    auto sub = areaOf({0, 0, 400, 100, 0}, SubScreen::TitleBar);
+    sub->loadTitleBarColours();
+    ASSERT_EQ(sub->titleBars().size(), 2u);
+    EXPECT_EQ(sub->titleBars()[1][2].green, 232);
+    EXPECT_EQ(sub->titleColour().blue, 120);  // not the built-in title colour
 }
 
 }  // namespace
