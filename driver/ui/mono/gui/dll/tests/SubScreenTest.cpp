@@ -25,7 +25,14 @@ class CheckedSubScreen : public SubScreen {
   public:
     using SubScreen::SubScreen;
     bool validate(bool) override { return valid; }
+    bool handleOwnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                          LRESULT& result) override {
+        if (message >= WM_USER)
+            seen.push_back(message);
+        return SubScreen::handleOwnMessage(window, message, wParam, lParam, result);
+    }
     bool valid = true;
+    std::vector<UINT> seen;
 };
 
 class MenuDouble : public ValueAccessor {
@@ -314,6 +321,26 @@ TEST_F(SubScreens, TheSamplePackageNamesItsStandardTitleBar) {
     ASSERT_EQ(sub->titleBars().size(), 2u);
     EXPECT_EQ(sub->titleBars()[1][2].green, 232);
     EXPECT_EQ(sub->titleColour().blue, 120);  // not the built-in title colour
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SubScreens, TheHostsUnhandledMessagesReachTheSubScreenAndOkGoesToTheHost) {
+    auto sub = areaOf({0, 0, 400, 100, 0}, 0);
+    sub->showScreen(L"a");
+    LRESULT result = 0;
+    interceptors[0]->handleMessage(hostWindow->window(), WM_USER + 9, 0, 0, result);
+    EXPECT_EQ(sub->seen, std::vector<UINT>{WM_USER + 9});
+    // The host page answers OK with its own answer; without a host OK goes through.
+    EXPECT_FALSE(sub->ok());
+    auto orphan = std::make_shared<CheckedSubScreen>(environment, GeometryRecord{0, 0, 10, 10, 0},
+                                                     std::weak_ptr<Screen>(), pool, 0, false);
+    EXPECT_TRUE(orphan->ok());
+    orphan->cancel();
+    orphan->lockWindowUpdate(true);
+    EXPECT_EQ(orphan->getHostWindow(), nullptr);
 }
 
 }  // namespace
