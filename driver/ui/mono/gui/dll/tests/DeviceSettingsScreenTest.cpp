@@ -51,17 +51,6 @@ class MovedPart : public GuiContainer {
     std::vector<int32_t> moved;
 };
 
-class PartAgent : public AgentFactory {
-  public:
-    explicit PartAgent(std::shared_ptr<GuiComponent> part) : part_(std::move(part)) {}
-    std::shared_ptr<void> getComponent() override { return part_; }
-    void link(const std::shared_ptr<DI::Set::Hash>&) override {}
-    void build(const std::wstring&, const std::shared_ptr<DI::Set::Hash>&) override {}
-
-  private:
-    std::shared_ptr<GuiComponent> part_;
-};
-
 class DeviceFrames : public guitest::SubScreenHost {
   protected:
     void SetUp() override {
@@ -75,13 +64,13 @@ class DeviceFrames : public guitest::SubScreenHost {
                                        name,
                                        {intParam(params, L"x"), intParam(params, L"y"),
                                         intParam(params, L"width"), intParam(params, L"height")}});
-                    return std::make_shared<PartAgent>(nullptr);
+                    return std::make_shared<guitest::HeldAgent>(nullptr);
                 });
         }
         layouts->registerFactory(
             L"Test::Part", [this](const std::wstring& name, const std::shared_ptr<DI::Set::Hash>&) {
                 parts.push_back(std::make_shared<MovedPart>(name));
-                return std::make_shared<PartAgent>(parts.back());
+                return std::make_shared<guitest::HeldAgent>(parts.back());
             });
         layouts->loadFromText(L"more", R"({"type": "Test::Part"})", L"");
     }

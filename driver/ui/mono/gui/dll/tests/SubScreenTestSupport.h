@@ -40,15 +40,17 @@ class SizedRoot : public GuiContainer {
     LONG bottom_;
 };
 
-class SizedAgent : public AgentFactory {
+// An agent that answers a component made before it.
+class HeldAgent : public AgentFactory {
   public:
-    explicit SizedAgent(std::shared_ptr<SizedRoot> root) : root_(std::move(root)) {}
-    std::shared_ptr<void> getComponent() override { return root_; }
+    explicit HeldAgent(std::shared_ptr<GuiComponent> component)
+        : component_(std::move(component)) {}
+    std::shared_ptr<void> getComponent() override { return component_; }
     void link(const std::shared_ptr<DI::Set::Hash>&) override {}
     void build(const std::wstring&, const std::shared_ptr<DI::Set::Hash>&) override {}
 
   private:
-    std::shared_ptr<SizedRoot> root_;
+    std::shared_ptr<GuiComponent> component_;
 };
 
 // Option items of the pick-one kind with their choices, and hidden items.
@@ -97,7 +99,7 @@ class SubScreenHost : public ::testing::Test {
             [this](const std::wstring& name, const std::shared_ptr<DI::Set::Hash>&) {
                 built.push_back(name);
                 subRoots.push_back(std::make_shared<SizedRoot>(name, bottoms[name]));
-                return std::make_shared<SizedAgent>(subRoots.back());
+                return std::make_shared<HeldAgent>(subRoots.back());
             });
         ASSERT_TRUE(layouts->loadFromText(L"page", R"({"type": "Screen::PropertyPage"})", L""));
         for (const wchar_t* name : {L"a", L"b", L"fits", L"taller", L"tall"})
