@@ -114,6 +114,8 @@ class Screen : public std::enable_shared_from_this<Screen> {
   protected:
     // A screen of no name and type over an empty environment.
     Screen();
+    // The services this screen was given, for the screens it opens.
+    ScreenEnvironment environment() const;
 
     PrinterHandle* printerHandle = nullptr;
     MetaDataIF* metaData = nullptr;
@@ -151,5 +153,4 @@ class Screen : public std::enable_shared_from_this<Screen> {
     void paintWindow(HWND window);
     void showControlHelp(const HELPINFO* info);
     bool helpWindowsOwned() const;
-    ScreenEnvironment environment() const;
 };
