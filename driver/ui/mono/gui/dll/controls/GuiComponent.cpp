@@ -299,6 +299,21 @@ HWND GuiComponent::createChildWindow(const wchar_t* windowClass, const std::wstr
                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id_)), nullptr, nullptr);
 }
 
+void GuiComponent::subclassForActions() {
+    if (window_ && !messageActions_.empty())
+        subclass();
+}
+
+HWND GuiComponent::swapWindow(HWND replacement) {
+    HWND old = window_;
+    if (old && savedWindowProc_)
+        restoreWindowProc();
+    savedWindowProc_ = nullptr;
+    window_ = replacement;
+    subclassForActions();
+    return old;
+}
+
 void GuiComponent::subclass() {
     if (savedWindowProc_)
         return;

@@ -110,6 +110,18 @@ class GuiComponent {
                            uint32_t exStyle);
     // ShowWindow and EnableWindow for the state, then invalidate(true).
     void applyState(int32_t state);
+    // Subclasses the window when message actions wait for its messages.
+    void subclassForActions();
+    // Takes the replacement in place of the window, which it answers for the caller to destroy;
+    // the replacement is subclassed when message actions exist.
+    HWND swapWindow(HWND replacement);
+    // The style word the next window is created with; the current window keeps its own.
+    void recordStyle(uint32_t style) { style_ = style; }
+    // Where the window ended up when the control placed itself; the window is not moved.
+    void shiftRecordedPosition(int32_t dx, int32_t dy) {
+        x_ += dx;
+        y_ += dy;
+    }
     void setLabelText(bool label) { labelText_ = label; }
     void setCaption(const std::wstring& caption) { caption_ = caption; }
     const std::wstring& name() const { return name_; }

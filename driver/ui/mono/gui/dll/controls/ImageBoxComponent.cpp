@@ -81,26 +81,29 @@ void ImageBoxComponent::drawImage(HDC source, int32_t width, int32_t height, boo
     }
 }
 
-void ImageBoxComponent::drawNamedImage(const std::wstring& name, const std::wstring& suffix) {
+bool ImageBoxComponent::drawNamedImage(const std::wstring& name, const std::wstring& suffix) {
     HDC memory = nullptr;
+    bool drawn = false;
     try {
         if (!paintDC_ || isHidden() || !window())
-            return;
+            return false;
         HBITMAP bitmap = bitmaps_.load(suffix.empty() ? name : name + L"_" + suffix, paintDC_);
         if (!bitmap)
-            return;
+            return false;
         BITMAP info{};
         GetObjectW(bitmap, sizeof(info), &info);
         memory = CreateCompatibleDC(paintDC_);
         if (!memory)
-            return;
+            return false;
         HGDIOBJ old = SelectObject(memory, bitmap);
         blit(memory, info.bmWidth, info.bmHeight);
         SelectObject(memory, old);
+        drawn = true;
     } catch (...) {
     }
     if (memory)
         DeleteDC(memory);
+    return drawn;
 }
 
 HDC ImageBoxComponent::getPaintDC() {

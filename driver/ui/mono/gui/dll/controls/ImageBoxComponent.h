@@ -31,8 +31,9 @@ class ImageBoxComponent : public GuiComponent {
 
     // Copies width x height of the source; the transparent choice stays for later drawing.
     virtual void drawImage(HDC source, int32_t width, int32_t height, bool transparent);
-    // The bitmap of the name, or of name "_" suffix when the suffix is not empty.
-    virtual void drawNamedImage(const std::wstring& name, const std::wstring& suffix);
+    // The bitmap of the name, or of name "_" suffix when the suffix is not empty; whether one
+    // was found and drawn.
+    virtual bool drawNamedImage(const std::wstring& name, const std::wstring& suffix);
     virtual HDC getPaintDC();
     virtual void onDrawItem(HDC dc);
     // To (margin, margin) of the paint context, the source's pixel (0, 0) transparent when

@@ -8,18 +8,15 @@
 
 #include <windows.h>
 
-#include "common/foundation/RegistryAccess.h"
 #include "common/script/Command.h"
 #include "common/script/SharedChecked.h"
-#include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
-#include "driver/ui/mono/ddi/interface/datalayer/tests/MetaDataMachine.h"
 #include "driver/ui/mono/gui/dll/Application.h"
-#include "driver/ui/mono/gui/dll/ApplicationRegistry.h"
 #include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/CommandInvoker.h"
 #include "driver/ui/mono/gui/dll/coordinators/CommandSwitcher.h"
 #include "driver/ui/mono/gui/dll/coordinators/MemberCommand.h"
 #include "driver/ui/mono/gui/dll/coordinators/NoValueItemCoordinator.h"
+#include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 
 using guitest::ScreenDouble;
@@ -75,22 +72,12 @@ LRESULT CALLBACK sheetProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
 }
 
 // The sample printer's settings model on a property page of a recording sheet.
-class Coordinators : public datalayertest::MetaDataMachine {
+class Coordinators : public guitest::SampleModelMachine {
   protected:
     void SetUp() override {
-        MetaDataMachine::SetUp();
+        SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        // The customisation the printer's initialisation stores: toner saving is locked.
-        const std::string rcf = testsupport::readTestdata("sample/models/customize.rcf");
-        RegistryAccess registry(printer.get(), &lock, L"PrinterDriverData");
-        ASSERT_TRUE(registry.setBinary(L"UI_Customize", std::vector<BYTE>(rcf.begin(), rcf.end()),
-                                       L"capsdb_scope"));
-        metaData.reset(MetaData::create(module, &lock, printer.get(), &context, nullptr));
-        ASSERT_NE(metaData, nullptr);
-        model = Application::create(metaData.get(), nullptr, nullptr,
-                                    std::make_shared<ApplicationRegistry>());
-        ASSERT_NE(model, nullptr);
         sheet = CreateWindowExW(0, L"Static", L"sheet", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
                                 nullptr, nullptr);
         SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&sheetProcedure));
@@ -101,9 +88,7 @@ class Coordinators : public datalayertest::MetaDataMachine {
         page.reset();
         if (sheet)
             DestroyWindow(sheet);
-        model.reset();
-        metaData.reset();
-        MetaDataMachine::TearDown();
+        SampleModelMachine::TearDown();
     }
     std::shared_ptr<ProbeCoordinator> bound(const std::wstring& name) {
         auto coordinator = ProbeCoordinator::create(name, model, page->window());
@@ -113,8 +98,6 @@ class Coordinators : public datalayertest::MetaDataMachine {
         return coordinator;
     }
 
-    std::unique_ptr<MetaDataIF> metaData;
-    std::shared_ptr<Application> model;
     ScreenDouble screen;
     HWND sheet = nullptr;
     std::unique_ptr<StandInDialog> page;

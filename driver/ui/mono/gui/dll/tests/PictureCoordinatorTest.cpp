@@ -1,0 +1,283 @@
+#include "driver/ui/mono/gui/dll/coordinators/ImageCoordinator.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/ui/mono/gui/dll/controls/ImageBoxComponent.h"
+#include "driver/ui/mono/gui/dll/coordinators/ConfigImageCoordinator.h"
+#include "driver/ui/mono/gui/dll/coordinators/NetPanelView.h"
+#include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
+#include "platform/testing/Recorder.h"
+
+namespace pt = platform::testing;
+
+namespace {
+
+// Items with the values and disabled marks the test sets, and the A4 paper.
+class ItemModel : public Application {
+  public:
+    ItemModel() : Application(nullptr, nullptr, nullptr) {}
+    const CDB_Item_S* getItemInfo(const std::wstring& name) override {
+        auto found = items_.find(name);
+        return found == items_.end() ? nullptr : &found->second.record;
+    }
+    std::pair<int32_t, int32_t> getPaperSize(const std::wstring& paper, int32_t unit) override {
+        paperAsked.emplace_back(paper, unit);
+        return paper == L"a4" ? std::make_pair(210, 297) : std::make_pair(0, 0);
+    }
+    void set(const std::wstring& name, const std::wstring& value, bool disabled = false) {
+        Item& item = items_[name];
+        item.value = value;
+        item.record.currentValue = &item.value[0];
+        item.record.disabled = disabled ? 1 : 0;
+    }
+
+    std::vector<std::pair<std::wstring, int32_t>> paperAsked;
+
+  private:
+    struct Item {
+        std::wstring value;
+        CDB_Item_S record{};
+    };
+    std::map<std::wstring, Item> items_;
+};
+
+// An image box that reports what it was asked to draw and finds only the pictures it knows.
+class RecordingImageBox : public ImageBoxComponent {
+  public:
+    explicit RecordingImageBox(std::set<std::wstring> pictures)
+        : ImageBoxComponent(L"box", GeometryRecord{}, kNoId, nullptr, {}, nullptr, nullptr, nullptr,
+                            Image{}),
+          pictures_(std::move(pictures)) {}
+    bool drawNamedImage(const std::wstring& name, const std::wstring& suffix) override {
+        const std::wstring picture = suffix.empty() ? name : name + L"_" + suffix;
+        asked.push_back(picture);
+        return pictures_.count(picture) != 0;
+    }
+
+    std::vector<std::wstring> asked;
+
+  private:
+    std::set<std::wstring> pictures_;
+};
+
+TEST(ImageCoordinators, ADisabledFeatureFallsBackThroughItsPictures) {
+    auto model = std::make_shared<ItemModel>();
+    model->set(L"staple", L"topleft", true);
+    const struct {
+        std::set<std::wstring> pictures;
+        std::wstring prefix;
+        bool disabled;
+        std::vector<std::wstring> asked;
+    } cases[] = {
+        {{L"staple_topleft_disabled"}, L"", true, {L"staple_topleft_disabled"}},
+        {{L"staple_disabled", L"staple_topleft"},
+         L"",
+         true,
+         {L"staple_topleft_disabled", L"staple_disabled"}},
+        {{L"staple_topleft"},
+         L"",
+         true,
+         {L"staple_topleft_disabled", L"staple_disabled", L"staple_topleft"}},
+        {{},
+         L"",
+         true,
+         {L"staple_topleft_disabled", L"staple_disabled", L"staple_topleft", L"staple"}},
+        {{}, L"", false, {L"staple_topleft", L"staple"}},
+        {{L"big_staple_topleft"}, L"big", false, {L"big_staple_topleft"}},
+    };
+    for (const auto& c : cases) {
+        model->set(L"staple", L"topleft", c.disabled);
+        auto coordinator =
+            ImageCoordinator::create(L"picture", model, nullptr, L"staple", c.prefix);
+        auto box = std::make_shared<RecordingImageBox>(c.pictures);
+        coordinator->setGui(box);
+        coordinator->setGui(std::make_shared<RecordingImageBox>(c.pictures));  // ignored
+        coordinator->onModelUpdate();
+        coordinator->execute();
+        EXPECT_EQ(box->asked, c.asked);
+    }
+}
+
+TEST(ImageCoordinators, TheWebPageOpensOnlyForAPlainAddress) {
+    auto model = std::make_shared<ItemModel>();
+    auto view = NetPanelView::create(L"netpanel", model);
+    ASSERT_NE(view, nullptr);
+    const struct {
+        const wchar_t* address;
+        const wchar_t* page;  // null: nothing opens
+    } cases[] = {
+        {L"192.168.0.5", L"http://192.168.0.5"},
+        {L"printer-3.example.com", L"http://printer-3.example.com"},
+        {L"fe80::1", L"http://[fe80::1]"},
+        {L"fe80::1%eth0", L"http://[fe80::1%eth0]"},
+        {L"a b", nullptr},
+        {L"x/../y", nullptr},
+        {L"host\" --new-window", nullptr},
+        {L"", nullptr},
+    };
+    for (const auto& c : cases) {
+        model->set(L"npvportname", c.address);
+        const size_t before = platform::recordedShellExecutes().size();
+        view->execute();
+        const auto opened = platform::recordedShellExecutes();
+        if (!c.page) {
+            EXPECT_EQ(opened.size(), before) << c.address;
+            continue;
+        }
+        ASSERT_EQ(opened.size(), before + 1) << c.address;
+        const auto& record = opened.back();
+        EXPECT_EQ(record.owner, nullptr);
+        EXPECT_EQ(record.operation, L"open");
+        EXPECT_EQ(record.file, c.page);
+        EXPECT_EQ(record.parameters, L"");
+        EXPECT_EQ(record.directory, L"");
+        EXPECT_EQ(record.show, SW_SHOWNORMAL);
+    }
+}
+
+// The renderer the configuration picture gets, as a test double.
+class RendererDouble : public RenderPlugin {
+  public:
+    std::vector<std::wstring> getItemList() override { return {L"documentsize", L"copies"}; }
+    std::vector<std::wstring> getEraseTriggerList() override { return {L"documentsize"}; }
+    bool paint(const Values& values, HDC dc) override {
+        painted.push_back(values);
+        // A black square in the middle of the picture.
+        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
+        RECT r{10, 10, 20, 20};
+        FillRect(dc, &r, black);
+        DeleteObject(black);
+        return answer;
+    }
+    void eraseBackground(HDC, const RECT& rect) override { erased.push_back(rect); }
+
+    std::vector<Values> painted;
+    std::vector<RECT> erased;
+    bool answer = true;
+};
+
+struct RendererRequest {
+    std::wstring configFileUri;
+    std::wstring dllName;
+    HMODULE module;
+};
+std::shared_ptr<RendererDouble> g_renderer;
+std::vector<RendererRequest> g_requests;
+
+}  // namespace
+
+// The plug-in wrapper's creation, as the tests let it answer.
+std::shared_ptr<RenderPlugin> RenderPlugin::create(CriticalSectionLock*, HMODULE module,
+                                                   PrinterHandle*,
+                                                   const std::shared_ptr<LocalStorage>&,
+                                                   const std::wstring& configFileUri,
+                                                   const std::wstring& dllName) {
+    g_requests.push_back(RendererRequest{configFileUri, dllName, module});
+    return g_renderer;
+}
+
+namespace {
+
+class ConfigImages : public guitest::ControlMachine {
+  protected:
+    void SetUp() override {
+        ControlMachine::SetUp();
+        if (HasFatalFailure())
+            return;
+        g_renderer.reset();
+        g_requests.clear();
+        model->set(L"documentsize", L"a4");
+        model->set(L"copies", L"2");
+        coordinator = ConfigImageCoordinator::create(L"config", nullptr, model, window(), storage,
+                                                     nullptr, L"local:preview/config.json",
+                                                     L"renderer.dll", false, true);
+        ASSERT_NE(coordinator, nullptr);
+        box = ImageBoxComponent::create(L"config", GeometryRecord{10, 10, 60, 40, 0}, window(),
+                                        coordinator, ids, &metaData, storage, false);
+        ASSERT_NE(box, nullptr);
+        coordinator->setGui(box);
+        screen.root = box;
+        box->show();
+    }
+    void TearDown() override {
+        coordinator.reset();
+        g_renderer.reset();
+        ControlMachine::TearDown();
+    }
+    void update() {
+        coordinator->onModelUpdate();
+        coordinator->onValueChanged();
+    }
+
+    std::shared_ptr<ItemModel> model = std::make_shared<ItemModel>();
+    std::shared_ptr<ConfigImageCoordinator> coordinator;
+    std::shared_ptr<ImageBoxComponent> box;
+};
+
+TEST_F(ConfigImages, TheRendererIsAskedForAgainUntilOneComes) {
+    update();
+    ASSERT_EQ(g_requests.size(), 1u);
+    EXPECT_EQ(g_requests[0].configFileUri, L"local:preview/config.json");
+    EXPECT_EQ(g_requests[0].dllName, L"renderer.dll");
+    EXPECT_TRUE(coordinator->values().empty());
+    g_renderer = std::make_shared<RendererDouble>();
+    update();
+    update();
+    EXPECT_EQ(g_requests.size(), 2u);
+    const ConfigImageCoordinator::Values expected{{L"copies", L"2"},
+                                                  {L"documentsize", L"a4"},
+                                                  {L"documentsize_x", L"210"},
+                                                  {L"documentsize_y", L"297"}};
+    EXPECT_EQ(coordinator->values(), expected);
+    ASSERT_FALSE(model->paperAsked.empty());
+    EXPECT_EQ(model->paperAsked.back(), std::make_pair(std::wstring(L"a4"), 0));
+}
+
+TEST_F(ConfigImages, OnlyAnEraseTriggerRepaintsWithErasing) {
+    g_renderer = std::make_shared<RendererDouble>();
+    screen.keepRepaintLists = true;
+    update();
+    screen.repaint(window());
+    model->set(L"copies", L"3");
+    coordinator->onValueChanged();
+    EXPECT_EQ(screen.queuedWithErase().size(), 0u);
+    EXPECT_EQ(screen.queuedWithoutErase().size(), 1u);
+    screen.repaint(window());
+    coordinator->onValueChanged();  // nothing changed: no repaint
+    EXPECT_TRUE(screen.queuedWithoutErase().empty());
+    model->set(L"documentsize", L"a3");
+    coordinator->onValueChanged();
+    EXPECT_EQ(screen.queuedWithErase().size(), 1u);
+}
+
+TEST_F(ConfigImages, ThePictureKeepsItsFirstSize) {
+    g_renderer = std::make_shared<RendererDouble>();
+    update();
+    LONG width = 0;
+    const std::vector<uint32_t> pixels = controlPixels(box->getHandle(), width);
+    ASSERT_FALSE(g_renderer->painted.empty());
+    RECT r{};
+    GetWindowRect(box->getHandle(), &r);
+    EXPECT_EQ(coordinator->drawingWidth(), r.right - r.left);
+    EXPECT_EQ(coordinator->drawingHeight(), r.bottom - r.top);
+    ASSERT_FALSE(g_renderer->erased.empty());
+    EXPECT_EQ(g_renderer->erased.back().right, r.right - r.left);
+    // The double's black square reached the box.
+    EXPECT_EQ(pixels[static_cast<size_t>(15 * width + 15)], 0u);
+
+    SetWindowPos(box->getHandle(), nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
+    box->invalidate(true);
+    controlPixels(box->getHandle(), width);
+    EXPECT_GT(g_renderer->painted.size(), 1u);
+    EXPECT_EQ(coordinator->drawingWidth(), r.right - r.left);
+    EXPECT_EQ(g_renderer->erased.back().bottom, r.bottom - r.top);
+}
+
+}  // namespace
