@@ -83,12 +83,24 @@ constexpr COLORREF ref(uint32_t rgb) {
     return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
+// Writes the archive with a model information naming group "g1" for "QIVS 4536" and opens
+// it, with a settings storage without archive whose user layer can take tray pictures.
+inline void openPictures(testsupport::ZipBuilder& zip, std::shared_ptr<LocalStorage>& pictures,
+                         std::shared_ptr<LocalStorage>& settings) {
+    CreateDirectoryW(L"C:\\drivers", nullptr);
+    zip.file("modelinfo.json", R"({"modelinfo":[{"modelname":["QIVS 4536"],"modelgroup":"g1"}]})");
+    ASSERT_TRUE(zip.write(platform::hostPath(L"C:\\drivers\\picture.miz")));
+    pictures.reset(
+        LocalStorage::create(L"QIVS Test", L"p1", L"C:\\drivers\\picture.miz", {}, L"miz"));
+    settings.reset(LocalStorage::create(L"QIVS Test", L"p1", L"C:\\none.cfz", {}, L"cfz"));
+    ASSERT_NE(pictures, nullptr);
+    ASSERT_NE(settings, nullptr);
+}
+
 // A stand-in machine with a printer-picture archive of the entries given and a settings
 // storage whose user layer holds the tray pictures given.
 class PictureArchive : public ::testing::Test {
   protected:
-    void SetUp() override { CreateDirectoryW(L"C:\\drivers", nullptr); }
-
     // Group "g1" of model "QIVS 4536": an entry document under its file name and the image
     // its "bmp_name" names (the option's name, see entry).
     void addEntry(const std::string& file, const std::string& json,
@@ -98,16 +110,7 @@ class PictureArchive : public ::testing::Test {
             zip.file("g1/bmpdata/" + (option.empty() ? file : option) + ".bmp", text(image));
     }
 
-    void open() {
-        zip.file("modelinfo.json",
-                 R"({"modelinfo":[{"modelname":["QIVS 4536"],"modelgroup":"g1"}]})");
-        ASSERT_TRUE(zip.write(platform::hostPath(L"C:\\drivers\\picture.miz")));
-        pictures.reset(
-            LocalStorage::create(L"QIVS Test", L"p1", L"C:\\drivers\\picture.miz", {}, L"miz"));
-        settings.reset(LocalStorage::create(L"QIVS Test", L"p1", L"C:\\none.cfz", {}, L"cfz"));
-        ASSERT_NE(pictures, nullptr);
-        ASSERT_NE(settings, nullptr);
-    }
+    void open() { openPictures(zip, pictures, settings); }
 
     void addTrayPicture(const std::wstring& file, const std::vector<uint8_t>& image) {
         ASSERT_TRUE(settings->writeFile(image, L"gui/img", file));
