@@ -128,6 +128,16 @@ void MachineImageModel::readEntry(const std::wstring& group, const std::wstring&
     entries_.emplace_back(std::move(document), std::move(image));
 }
 
+const Json::Value& MachineImageModel::arrayOf(const std::wstring& name,
+                                              const std::wstring& path) const {
+    static const Json::Value none(Json::arrayValue);
+    const Json::Value* entry = findEntry(name);
+    if (entry == nullptr)
+        return none;
+    const Json::Value& value = JsonPath::find(*entry, path);
+    return value.isArray() ? value : none;
+}
+
 std::vector<std::wstring> MachineImageModel::getOptionNames(const std::wstring& kind) const {
     std::vector<std::wstring> names;
     for (const Entry& entry : entries_)
@@ -166,13 +176,7 @@ std::vector<std::wstring> MachineImageModel::getInsideOptions(const std::wstring
 
 std::vector<PositionListEntry> MachineImageModel::getPositionList(const std::wstring& name) const {
     std::vector<PositionListEntry> list;
-    const Json::Value* entry = findEntry(name);
-    if (entry == nullptr)
-        return list;
-    const Json::Value& positions = JsonPath::find(*entry, L".position_list");
-    if (!positions.isArray())
-        return list;
-    for (const Json::Value& element : positions) {
+    for (const Json::Value& element : arrayOf(name, L".position_list")) {
         PositionListEntry item;
         item.condition = JsonPath::getString(element, L".condition");
         if (!item.condition.empty() && pointAt(element, L".position", item.position))
@@ -191,13 +195,7 @@ bool MachineImageModel::getImage(const std::wstring& name, ImageBytes& image) co
 
 std::vector<std::wstring> MachineImageModel::getTrayNames(const std::wstring& name) const {
     std::vector<std::wstring> names;
-    const Json::Value* entry = findEntry(name);
-    if (entry == nullptr)
-        return names;
-    const Json::Value& trays = JsonPath::find(*entry, L".trayinfo");
-    if (!trays.isArray())
-        return names;
-    for (const Json::Value& tray : trays) {
+    for (const Json::Value& tray : arrayOf(name, L".trayinfo")) {
         const std::wstring trayName = JsonPath::getString(tray, L".trayname");
         if (!trayName.empty())
             names.push_back(trayName);
@@ -208,13 +206,9 @@ std::vector<std::wstring> MachineImageModel::getTrayNames(const std::wstring& na
 std::vector<const Json::Value*> MachineImageModel::traysNamed(const std::wstring& name,
                                                               const std::wstring& tray) const {
     std::vector<const Json::Value*> matching;
-    const Json::Value* entry = findEntry(name);
-    if (entry == nullptr || tray.empty())
+    if (tray.empty())
         return matching;
-    const Json::Value& trays = JsonPath::find(*entry, L".trayinfo");
-    if (!trays.isArray())
-        return matching;
-    for (const Json::Value& element : trays)
+    for (const Json::Value& element : arrayOf(name, L".trayinfo"))
         if (JsonPath::getString(element, L".trayname") == tray)
             matching.push_back(&element);
     return matching;

@@ -70,6 +70,8 @@ class MachineImageModel {
     void loadGroup(const std::wstring& group);
     void readEntry(const std::wstring& group, const std::wstring& entryName);
     const Entry* entryNamed(const std::wstring& name) const;
+    // The array at the path of the entry, an empty one when it has none.
+    const Json::Value& arrayOf(const std::wstring& name, const std::wstring& path) const;
     // The "trayinfo" elements of the entry that show the tray.
     std::vector<const Json::Value*> traysNamed(const std::wstring& name,
                                                const std::wstring& tray) const;

@@ -45,15 +45,20 @@ bool PictureCondition::parse(const std::wstring& source) {
     return true;
 }
 
+int PictureCondition::depthAfter(int depth, int token) {
+    if (token == ConditionTokens::open)
+        return depth + 1;
+    if (token == ConditionTokens::close)
+        return depth - 1;
+    return depth;
+}
+
 bool PictureCondition::split(const std::wstring& text, std::wstring& left, std::wstring& right,
                              std::wstring& op) const {
     int depth = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const int token = tokens_->tokenOfChar(text[i]);
-        if (token == ConditionTokens::open)
-            ++depth;
-        else if (token == ConditionTokens::close)
-            --depth;
+        depth = depthAfter(depth, token);
         if (depth == 0 &&
             (token == ConditionTokens::conjunction || token == ConditionTokens::disjunction)) {
             op = text.substr(i, 1);
@@ -70,11 +75,7 @@ void PictureCondition::stripParentheses(std::wstring& text) const {
         return;
     int depth = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const int token = tokens_->tokenOfChar(text[i]);
-        if (token == ConditionTokens::open)
-            ++depth;
-        else if (token == ConditionTokens::close)
-            --depth;
+        depth = depthAfter(depth, tokens_->tokenOfChar(text[i]));
         if (depth == 0) {
             if (i == text.size() - 1)
                 text = text.substr(1, text.size() - 2);

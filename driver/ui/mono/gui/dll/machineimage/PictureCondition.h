@@ -37,6 +37,8 @@ class PictureCondition {
 
   private:
     bool evaluateNode(const FeatureValues& values) const;
+    // The parenthesis depth after a character of the token.
+    static int depthAfter(int depth, int token);
 
     std::shared_ptr<ConditionTokens> tokens_;
     std::shared_ptr<PictureCondition> left_;
