@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -30,6 +31,57 @@ KeptAnswers<std::vector<BYTE>, std::vector<BYTE>>& keptInflations() {
     return inflations;
 }
 
+// One deflate state kept for the module and reset for each block: setting one up for every
+// block, as compress() does, allocates and clears some 270 KB each time, which cost more than
+// deflating a DEVMODE stream and faulted fresh pages in. A reset state deflates exactly as a new
+// one (zlib documents deflateReset as deflateEnd followed by deflateInit). A thread that finds
+// it busy deflates with a state of its own.
+class KeptDeflater {
+  public:
+    ~KeptDeflater() {
+        if (ready_)
+            deflateEnd(&stream_);
+    }
+
+    // compress() at the default level into dest, which holds *destSize bytes.
+    int compress(Bytef* dest, uLongf* destSize, const Bytef* source, uLong sourceSize) {
+        std::unique_lock<std::mutex> guard(lock_, std::try_to_lock);
+        if (!guard.owns_lock() || sourceSize > UINT_MAX || *destSize > UINT_MAX)
+            return ::compress(dest, destSize, source, sourceSize);
+        if (!prepare())
+            return Z_MEM_ERROR;
+        stream_.next_in = const_cast<Bytef*>(source);
+        stream_.avail_in = static_cast<uInt>(sourceSize);
+        stream_.next_out = dest;
+        stream_.avail_out = static_cast<uInt>(*destSize);
+        const int rc = deflate(&stream_, Z_FINISH);
+        *destSize = stream_.total_out;
+        if (rc == Z_STREAM_END)
+            return Z_OK;
+        return rc == Z_OK ? Z_BUF_ERROR : rc;
+    }
+
+  private:
+    bool prepare() {
+        if (ready_ && deflateReset(&stream_) == Z_OK)
+            return true;
+        if (ready_)
+            deflateEnd(&stream_);
+        std::memset(&stream_, 0, sizeof stream_);
+        ready_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK;
+        return ready_;
+    }
+
+    std::mutex lock_;
+    z_stream stream_;
+    bool ready_ = false;
+};
+
+KeptDeflater& keptDeflater() {
+    static KeptDeflater deflater;
+    return deflater;
+}
+
 bool deflateInto(const void* data, DWORD size, std::vector<BYTE>* out) {
     uLong capacity = size + (size >> 12) + (size >> 14) + 11;
     // zlib's own bound is a little larger for some sizes; never give it less room.
@@ -40,7 +92,8 @@ bool deflateInto(const void* data, DWORD size, std::vector<BYTE>* out) {
     (*out)[2] = static_cast<BYTE>((size >> 16) & 0xFF);
     (*out)[3] = static_cast<BYTE>((size >> 24) & 0xFF);
     uLongf written = capacity;
-    int rc = compress(out->data() + 4, &written, static_cast<const Bytef*>(data), size);
+    int rc =
+        keptDeflater().compress(out->data() + 4, &written, static_cast<const Bytef*>(data), size);
     if (rc != Z_OK) {
         written = 0;
     }

@@ -140,14 +140,38 @@ DateTime StorageFileAccess::getFileTime(const std::wstring& name) {
     return getFileTimeOf(name);
 }
 
+namespace {
+
+PSECURITY_DESCRIPTOR makePathMutexDescriptor() {
+    return makeSecurityDescriptor({AceSpec{everyone, true, GENERIC_ALL, L""}});
+}
+
+// The access list every path mutex is made with (everyone may use it), built once: a job makes
+// some seventy path mutexes, and building the list was a third of making one. The system only
+// reads it. A list that could not be built is not kept: each mutex then builds its own.
+class KeptPathMutexDescriptor {
+  public:
+    KeptPathMutexDescriptor() : descriptor_(makePathMutexDescriptor()) {}
+    ~KeptPathMutexDescriptor() { freeSecurityDescriptor(descriptor_); }
+    KeptPathMutexDescriptor(const KeptPathMutexDescriptor&) = delete;
+    KeptPathMutexDescriptor& operator=(const KeptPathMutexDescriptor&) = delete;
+    PSECURITY_DESCRIPTOR get() const { return descriptor_; }
+
+  private:
+    PSECURITY_DESCRIPTOR descriptor_;
+};
+
+}  // namespace
+
 HANDLE StorageFileAccess::createPathMutex(const std::wstring& path) {
     try {
         std::wstring name = L"Global\\" + StringUtil::replaceChar(path, L'\\', L'/');
-        PSECURITY_DESCRIPTOR descriptor =
-            makeSecurityDescriptor({AceSpec{everyone, true, GENERIC_ALL, L""}});
-        SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), descriptor, TRUE};
+        static const KeptPathMutexDescriptor kept;
+        PSECURITY_DESCRIPTOR own = kept.get() ? nullptr : makePathMutexDescriptor();
+        SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), own ? own : kept.get(),
+                                          TRUE};
         HANDLE mutex = CreateMutexW(&attributes, FALSE, name.c_str());
-        freeSecurityDescriptor(descriptor);
+        freeSecurityDescriptor(own);
         return mutex;
     } catch (...) {
         return nullptr;

@@ -18,6 +18,27 @@ std::vector<BYTE> blockOf(const std::string& s) {
     return block;
 }
 
+// Pseudo-random bytes, which do not compress.
+std::string noiseOf(size_t size, uint32_t seed) {
+    std::string noise(size, '\0');
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>(seed >> 24);
+    }
+    return noise;
+}
+
+// What zlib's compress() makes of the data at the default level.
+std::vector<BYTE> zlibStreamOf(const std::string& data) {
+    std::vector<BYTE> stream(compressBound(static_cast<uLong>(data.size())));
+    uLongf n = stream.size();
+    EXPECT_EQ(compress(stream.data(), &n, reinterpret_cast<const Bytef*>(data.data()),
+                       static_cast<uLong>(data.size())),
+              Z_OK);
+    stream.resize(n);
+    return stream;
+}
+
 void setStatedLength(std::vector<BYTE>& block, DWORD length) {
     for (int i = 0; i < 4; ++i) {
         block[i] = static_cast<BYTE>((length >> (8 * i)) & 0xFF);
@@ -34,25 +55,30 @@ TEST(CompressedBlock, EmptyDocumentBlockStartsWithItsLengthAndIsAZlibStream) {
     EXPECT_EQ(block[2], 0x00);
     EXPECT_EQ(block[3], 0x00);
     // Same bytes as zlib's compress() at the default level.
-    std::vector<BYTE> expected(compressBound(2));
-    uLongf n = expected.size();
-    ASSERT_EQ(compress(expected.data(), &n, reinterpret_cast<const Bytef*>("{}"), 2), Z_OK);
-    expected.resize(n);
-    EXPECT_EQ(std::vector<BYTE>(block.begin() + 4, block.end()), expected);
+    EXPECT_EQ(std::vector<BYTE>(block.begin() + 4, block.end()), zlibStreamOf("{}"));
 
     std::vector<BYTE> out;
     ASSERT_TRUE(uncompressBlock(block.data(), block.size(), &out));
     EXPECT_EQ(out, bytesOf("{}"));
 }
 
+// Blocks made one after another, of data that fills the window, repeats, or is tiny, are each
+// the bytes zlib's compress() makes of that data alone: nothing carries over between them.
+TEST(CompressedBlock, EachBlockIsWhatCompressMakesOfItsDataAlone) {
+    const std::string noise = noiseOf(70000, 99);
+    const std::string text = "{\"PageSize\":\"A4\",\"Copies\":\"1\"}";
+    for (const std::string& data :
+         {noise, text, std::string(300000, 'a'), std::string("x"), text, noise.substr(1)}) {
+        std::vector<BYTE> block = blockOf(data);
+        ASSERT_GE(block.size(), 4u);
+        EXPECT_EQ(std::vector<BYTE>(block.begin() + 4, block.end()), zlibStreamOf(data))
+            << data.size();
+    }
+}
+
 TEST(CompressedBlock, RoundTripsIncompressibleAndLargeData) {
     // Pseudo-random bytes do not compress: the block must still fit.
-    std::string noise(70000, '\0');
-    uint32_t x = 12345;
-    for (char& c : noise) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
+    const std::string noise = noiseOf(70000, 12345);
     std::string repeated(300000, 'a');
     for (const std::string& data : {noise, repeated, std::string("x")}) {
         std::vector<BYTE> block = blockOf(data);

@@ -23,10 +23,8 @@ Serialize* Serialize::create(HMODULE module, CriticalSectionLock* lock, PrinterH
     if (!module || !lock || !printer || !database)
         return nullptr;
     try {
-        std::unique_ptr<StringHash> filter(new (std::nothrow) StringHash(true));
+        std::shared_ptr<const StringHash> filter = StreamFilter::load(module, lock, printer);
         if (!filter)
-            return nullptr;  // "Bad Allocation : StringHash."
-        if (!StreamFilter::load(module, lock, printer, *filter))
             return nullptr;
         return new (std::nothrow) Serialize(module, lock, printer, database, std::move(filter));
     } catch (...) {
@@ -35,7 +33,7 @@ Serialize* Serialize::create(HMODULE module, CriticalSectionLock* lock, PrinterH
 }
 
 Serialize::Serialize(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer,
-                     FeatureValueSource* database, std::unique_ptr<StringHash> filter)
+                     FeatureValueSource* database, std::shared_ptr<const StringHash> filter)
     : module_(module),
       lock_(lock),
       printer_(printer),

@@ -39,7 +39,7 @@ class Serialize {
 
   private:
     Serialize(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer,
-              FeatureValueSource* database, std::unique_ptr<StringHash> filter);
+              FeatureValueSource* database, std::shared_ptr<const StringHash> filter);
     void select(const std::vector<std::wstring>& names, const wchar_t* streamClass,
                 std::vector<std::wstring>& keys) const;
     bool write(const std::vector<std::wstring>& keys, std::vector<BYTE>& block);
@@ -49,5 +49,5 @@ class Serialize {
     CriticalSectionLock* lock_;
     PrinterHandle* printer_;
     FeatureValueSource* database_;
-    std::unique_ptr<StringHash> filter_;
+    std::shared_ptr<const StringHash> filter_;  // shared with the module's other loads
 };

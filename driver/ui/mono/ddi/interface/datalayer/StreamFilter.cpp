@@ -2,10 +2,13 @@
 
 #include <json/value.h>
 
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "common/foundation/ExtensionInfo.h"
+#include "common/foundation/FileMark.h"
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/LocalStorageReadOnly.h"
 #include "common/foundation/ModuleIni.h"
@@ -39,31 +42,84 @@ bool addFromDocument(const Json::Value& document, StringHash& table) {
     return added > 0;
 }
 
+// Where a load fills its table from.
+enum class Source { none, cache, document };
+
+// Fills the table from the cache, else from the document (writing the cache again).
+Source fill(LocalStorage::ReadOnly& archive, const DateTime& archiveTime, CacheFile& cache,
+            StringHash& table) {
+    if (cache.readTable(table, archiveTime))
+        return Source::cache;
+    const Json::Value* document =
+        archive.getDocument(StreamFilter::kFolder, StreamFilter::kDocument);
+    if (!document || !addFromDocument(*document, table))
+        return Source::none;
+    cache.writeTable(table, StreamFilter::kCacheCapacity, archiveTime);  // failures unreported
+    return Source::document;
+}
+
+// The driver archive the table is made from.
+std::shared_ptr<LocalStorage::ReadOnly> archiveOf(HMODULE module, CriticalSectionLock* lock,
+                                                  PrinterHandle* printer) {
+    ExtensionInfo extensions(module, printer);
+    std::unique_ptr<LocalStorage> storage(LocalStorage::create(
+        printer->getDriverName(), getPrinterDirectoryName(printer, lock),
+        ModuleIni::getDataFilePath(module, DataFileKind::archive), extensions.getNames(), L"cfz"));
+    return storage->getReadOnly();
+}
+
+// Tables read from a cache file, by its path: each data layer of a job (five in a one-page job)
+// loads the table, and reading the file and filling a table again was most of making one.
+struct SharedTable {
+    DateTime archiveTime;
+    FileMark mark;  // taken before the file was read
+    std::shared_ptr<const StringHash> table;
+};
+
+std::mutex sharedTablesLock;
+
+std::map<std::wstring, SharedTable>& sharedTables() {
+    static std::map<std::wstring, SharedTable> tables;
+    return tables;
+}
+
+std::shared_ptr<const StringHash> sharedTable(const std::wstring& path, const FileMark& mark,
+                                              const DateTime& archiveTime) {
+    std::lock_guard<std::mutex> guard(sharedTablesLock);
+    auto hit = sharedTables().find(path);
+    if (hit == sharedTables().end() || !(hit->second.archiveTime == archiveTime) ||
+        !hit->second.mark.sameAs(mark))
+        return nullptr;
+    return hit->second.table;
+}
+
 }  // namespace
 
 namespace StreamFilter {
 
-bool load(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer, StringHash& table) {
+std::shared_ptr<const StringHash> load(HMODULE module, CriticalSectionLock* lock,
+                                       PrinterHandle* printer) {
     try {
-        ExtensionInfo extensions(module, printer);
-        std::unique_ptr<LocalStorage> storage(
-            LocalStorage::create(printer->getDriverName(), getPrinterDirectoryName(printer, lock),
-                                 ModuleIni::getDataFilePath(module, DataFileKind::archive),
-                                 extensions.getNames(), L"cfz"));
-        std::shared_ptr<LocalStorage::ReadOnly> archive = storage->getReadOnly();
+        std::shared_ptr<LocalStorage::ReadOnly> archive = archiveOf(module, lock, printer);
         if (!archive)
-            return false;
+            return nullptr;
         const DateTime archiveTime = archive->getArchiveTime();
         CacheFile cache(module, lock, printer, kCacheFile);
-        if (cache.readTable(table, archiveTime))
-            return true;
-        const Json::Value* document = archive->getDocument(kFolder, kDocument);
-        if (!document || !addFromDocument(*document, table))
-            return false;
-        cache.writeTable(table, kCacheCapacity, archiveTime);  // a failed write is not reported
-        return true;
+        const std::wstring path = cache.path();
+        const FileMark mark = FileMark::of(path);
+        if (std::shared_ptr<const StringHash> kept = sharedTable(path, mark, archiveTime))
+            return kept;
+        auto table = std::make_shared<StringHash>(true);
+        const Source source = fill(*archive, archiveTime, cache, *table);
+        if (source == Source::none)
+            return nullptr;
+        if (source == Source::cache && mark.present) {
+            std::lock_guard<std::mutex> guard(sharedTablesLock);
+            sharedTables()[path] = SharedTable{archiveTime, mark, table};
+        }
+        return table;
     } catch (...) {
-        return false;
+        return nullptr;
     }
 }
 

@@ -5,6 +5,8 @@
 // is as new as the archive.
 #pragma once
 
+#include <memory>
+
 #include <windows.h>
 
 class CriticalSectionLock;
@@ -18,8 +20,10 @@ constexpr wchar_t kDocument[] = L"stream_filter.json";
 constexpr wchar_t kCacheFile[] = L"stream_filter.dat";
 constexpr size_t kCacheCapacity = 8192;
 
-// Fills table (made with the keep-list flag) from the cache, else from the document; false
-// when neither gives a key.
-bool load(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer, StringHash& table);
+// The table (with the keep list) from the cache, else from the document; null when neither
+// gives a key. A table read from the cache is kept for the module and handed to later loads
+// while the cache file keeps its size and write time and the archive its time.
+std::shared_ptr<const StringHash> load(HMODULE module, CriticalSectionLock* lock,
+                                       PrinterHandle* printer);
 
 }  // namespace StreamFilter

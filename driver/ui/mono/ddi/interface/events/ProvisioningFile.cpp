@@ -1,5 +1,8 @@
 #include "driver/ui/mono/ddi/interface/events/ProvisioningFile.h"
 
+// The library's member functions are compiled into this module, not taken from its shared
+// build (see CMakeLists.txt).
+#define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include "common/foundation/StringUtil.h"

@@ -129,6 +129,8 @@ class GuiComponent {
     int32_t y() const { return y_; }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
+    // The height the control took for itself, in pixels.
+    void setHeight(int32_t height) { height_ = height; }
     uint32_t style() const { return style_; }
     HWND window() const { return window_; }
 

@@ -39,6 +39,13 @@ ImageListCache::~ImageListCache() {
         ReleaseDC(window_, dc_);
 }
 
+void ImageListCache::forgetImages() {
+    if (imageList_)
+        ImageList_Destroy(imageList_);
+    imageList_ = nullptr;
+    indexes_.clear();
+}
+
 int32_t ImageListCache::getIndex(const std::wstring& name, const std::wstring& value,
                                  bool disabled) {
     try {

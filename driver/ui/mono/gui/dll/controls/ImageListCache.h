@@ -37,6 +37,10 @@ class ImageListCache {
         height_ = height;
     }
     HIMAGELIST imageList() const { return imageList_; }
+    bool hasDeviceContext() const { return dc_ != nullptr; }
+    // Forgets every bitmap and destroys the image list: the next lookups load the bitmaps
+    // again (at a new image size).
+    void forgetImages();
 
   private:
     int32_t add(const std::wstring& key);

@@ -13,6 +13,7 @@
 #include "driver/ui/mono/ddi/interface/datalayer/StreamFilter.h"
 #include "driver/ui/mono/ddi/interface/datalayer/StringHash.h"
 #include "driver/ui/mono/ddi/interface/datalayer/tests/DataLayerMachine.h"
+#include "platform/testing/Faults.h"
 
 using namespace datalayer_test;
 
@@ -147,6 +148,50 @@ TEST_F(FeatureStreamsTest, TheFilterComesFromItsCacheWhileTheCacheIsAsNewAsTheAr
     EXPECT_EQ(rewritten, cached);
     EXPECT_EQ(StorageFileAccess::getFileTimeOf(cachePath()),
               StorageFileAccess::getFileTimeOf(kArchivePath));
+}
+
+// A filter read from its cache serves later writers of the process from memory while the file
+// keeps its size and write time; a file written again, of the same size at another time or of
+// another size at the same time, is read again.
+TEST_F(FeatureStreamsTest, AFilterReadFromItsCacheIsSharedUntilTheFileChanges) {
+    ASSERT_NE(serializer(), nullptr);
+    const DateTime archiveTime = StorageFileAccess::getFileTimeOf(kArchivePath);
+    CacheFile cache(module_, &lock_, printer_.get(), StreamFilter::kCacheFile);
+    StringHash forged(true);
+    forged.add(L"duplex", L"plugin");
+    ASSERT_TRUE(cache.writeTable(forged, 64, archiveTime));
+    std::vector<BYTE> block;
+    ASSERT_TRUE(serializer()->collectPluginItems(block));
+    EXPECT_EQ(textOf(block), R"({"duplex":"longedge"})");
+
+    platform::faults::Fault always;
+    always.subject = L"stream_filter";
+    always.count = 0;
+    platform::faults::arm("CreateFileW", always);
+    ASSERT_TRUE(serializer()->collectPluginItems(block));
+    EXPECT_EQ(textOf(block), R"({"duplex":"longedge"})");
+    EXPECT_EQ(platform::faults::firedCount("CreateFileW"), 0u);
+    platform::faults::disarm("CreateFileW");
+
+    // The same bytes at another time: stale against the archive, so the document answers.
+    std::vector<unsigned char> forgedBytes;
+    ASSERT_TRUE(StorageFileAccess::readFile(cachePath(), forgedBytes));
+    DateTime secondOff = archiveTime;
+    secondOff.second = static_cast<uint16_t>((secondOff.second + 1) % 60);
+    ASSERT_TRUE(StorageFileAccess::setFileTime(cachePath(), secondOff));
+    ASSERT_TRUE(serializer()->collectPluginItems(block));
+    EXPECT_EQ(textOf(block), R"({"watermark":"draft"})");
+
+    // Another size at the archive's time: the new table answers.
+    ASSERT_TRUE(cache.writeTable(forged, 64, archiveTime));
+    ASSERT_TRUE(serializer()->collectPluginItems(block));
+    EXPECT_EQ(textOf(block), R"({"duplex":"longedge"})");
+    StringHash larger(true);
+    larger.add(L"duplex", L"plugin");
+    larger.add(L"memory", L"plugin");
+    ASSERT_TRUE(cache.writeTable(larger, 64, archiveTime));
+    ASSERT_TRUE(serializer()->collectPluginItems(block));
+    EXPECT_EQ(textOf(block), R"({"duplex":"longedge","memory":"512"})");
 }
 
 TEST_F(FeatureStreamsTest, WithoutAFilterNoWriterIsMade) {
