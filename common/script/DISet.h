@@ -14,6 +14,11 @@
 
 namespace DI {
 
+// The object a value stands for: a registered object, or the component of a referred item.
+std::shared_ptr<void> objectOf(Value& value);
+// Whether the value's type name matches the pattern as a whole; an empty pattern matches all.
+bool typeMatches(const Value& value, const std::wstring& pattern);
+
 class Set : public Value {
   public:
     class Hash;
@@ -40,6 +45,30 @@ class Set::Hash : public Set {
     void clear() override { storage_.reset(); }
     virtual std::vector<std::wstring> getNames() const;
 
+    // Typed readers: a member counts only when its type name matches the pattern as a whole;
+    // an absent or mistyped member gives the default.
+    int32_t getInteger(const std::wstring& name, int32_t fallback,
+                       const std::wstring& pattern = L"DI::Integer");
+    bool getBoolean(const std::wstring& name, bool fallback,
+                    const std::wstring& pattern = L"DI::Boolean");
+    std::wstring getString(const std::wstring& name, const std::wstring& fallback,
+                           const std::wstring& pattern = L"DI::String");
+    // The referred item's component, or the registered object.
+    std::shared_ptr<void> getObject(const std::wstring& name, const std::shared_ptr<void>& fallback,
+                                    const std::wstring& pattern);
+    // The member itself; an empty pattern takes any type.
+    std::shared_ptr<Value> getValue(const std::wstring& name, const std::wstring& pattern);
+    template <class T>
+    std::shared_ptr<T> getSet(const std::wstring& name, const wchar_t* pattern) {
+        return std::static_pointer_cast<T>(getValue(name, pattern));
+    }
+    std::shared_ptr<Hash> getHash(const std::wstring& name) {
+        return getSet<Hash>(name, L"DI::Set::Hash");
+    }
+    std::shared_ptr<Array> getArray(const std::wstring& name) {
+        return getSet<Array>(name, L"DI::Set::Array");
+    }
+
     const std::shared_ptr<Storage>& storage() const { return storage_; }
 
   private:
@@ -62,6 +91,13 @@ class Set::Array : public Set {
         storage_.reset();
         names_.clear();
     }
+
+    // The texts of the members whose type matches; an empty pattern takes every text member,
+    // and a member that holds no text is skipped.
+    std::vector<std::wstring> getStrings(const std::wstring& pattern);
+    std::vector<int32_t> getIntegers(const std::wstring& pattern = L"DI::Integer");
+    // The objects of the members that refer to "Gui::.*" items, in order.
+    std::vector<std::shared_ptr<void>> getComponents();
 
     const std::shared_ptr<Storage>& storage() const { return storage_; }
 

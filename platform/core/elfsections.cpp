@@ -77,4 +77,11 @@ bool ElfSections::contents(const Elf64_Shdr& section, std::vector<uint8_t>& out,
     return readFileAt(fd_, section.sh_offset, out.data(), out.size());
 }
 
+bool ElfSections::part(const Elf64_Shdr& section, uint64_t offset, void* out, size_t size) const {
+    if (section.sh_type == SHT_NOBITS || offset > section.sh_size ||
+        size > section.sh_size - offset)
+        return false;
+    return readFileAt(fd_, section.sh_offset + offset, out, size);
+}
+
 }  // namespace platform

@@ -22,6 +22,8 @@ class ElfSections {
     // The file bytes of a section (none for SHT_NOBITS); false past the file's end or above
     // limit bytes.
     bool contents(const Elf64_Shdr& section, std::vector<uint8_t>& out, size_t limit) const;
+    // size bytes of a section's file bytes from offset into it; false past the section's end.
+    bool part(const Elf64_Shdr& section, uint64_t offset, void* out, size_t size) const;
 
   private:
     int fd_ = -1;

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -93,6 +94,25 @@ bool inSlotSection(const ElfSections& sections, uint64_t offset) {
     return false;
 }
 
+// The slot of one relocation when it binds an undefined function through a GOT entry.
+void addSlot(const ElfSections& sections, const Elf64_Rela& rela,
+             const std::vector<uint8_t>& symbolBytes, const std::vector<uint8_t>& names,
+             std::vector<SlotReference>& out) {
+    const uint32_t type = ELF64_R_TYPE(rela.r_info);
+    const size_t index = ELF64_R_SYM(rela.r_info);
+    if ((type != kJumpSlot && type != kGlobalData) || index == 0 ||
+        index >= symbolBytes.size() / sizeof(Elf64_Sym) || !inSlotSection(sections, rela.r_offset))
+        return;
+    Elf64_Sym symbol;
+    std::memcpy(&symbol, symbolBytes.data() + index * sizeof(Elf64_Sym), sizeof(symbol));
+    if (symbol.st_shndx != SHN_UNDEF || symbol.st_name >= names.size())
+        return;
+    const char* name = reinterpret_cast<const char*>(names.data()) + symbol.st_name;
+    const size_t length = strnlen(name, names.size() - symbol.st_name);
+    if (length > 0 && length < names.size() - symbol.st_name)
+        out.push_back({std::string(name, length), rela.r_offset});
+}
+
 // The slots one relocation table binds to undefined functions.
 void readSlots(const ElfSections& sections, const Elf64_Shdr& table,
                std::vector<SlotReference>& out) {
@@ -103,28 +123,20 @@ void readSlots(const ElfSections& sections, const Elf64_Shdr& table,
     if (symbols.sh_type != SHT_DYNSYM || symbols.sh_entsize != sizeof(Elf64_Sym) ||
         symbols.sh_link >= all.size())
         return;
-    std::vector<uint8_t> relocations, symbolBytes, names;
-    if (!sections.contents(table, relocations, kLargestTable) ||
-        !sections.contents(symbols, symbolBytes, kLargestTable) ||
+    std::vector<uint8_t> symbolBytes, names;
+    if (!sections.contents(symbols, symbolBytes, kLargestTable) ||
         !sections.contents(all[symbols.sh_link], names, kLargestTable))
         return;
-    const size_t symbolCount = symbolBytes.size() / sizeof(Elf64_Sym);
-    for (size_t at = 0; at + sizeof(Elf64_Rela) <= relocations.size(); at += sizeof(Elf64_Rela)) {
-        Elf64_Rela rela;
-        std::memcpy(&rela, relocations.data() + at, sizeof(rela));
-        const uint32_t type = ELF64_R_TYPE(rela.r_info);
-        const size_t index = ELF64_R_SYM(rela.r_info);
-        if ((type != kJumpSlot && type != kGlobalData) || index == 0 || index >= symbolCount ||
-            !inSlotSection(sections, rela.r_offset))
-            continue;
-        Elf64_Sym symbol;
-        std::memcpy(&symbol, symbolBytes.data() + index * sizeof(Elf64_Sym), sizeof(symbol));
-        if (symbol.st_shndx != SHN_UNDEF || symbol.st_name >= names.size())
-            continue;
-        const char* name = reinterpret_cast<const char*>(names.data()) + symbol.st_name;
-        const size_t length = strnlen(name, names.size() - symbol.st_name);
-        if (length > 0 && length < names.size() - symbol.st_name)
-            out.push_back({std::string(name, length), rela.r_offset});
+    // Read in blocks: a sanitised program's dynamic relocations run to tens of megabytes.
+    constexpr size_t kBlock = 4096;
+    std::vector<Elf64_Rela> block(kBlock);
+    const uint64_t count = table.sh_size / sizeof(Elf64_Rela);
+    for (uint64_t first = 0; first < count; first += kBlock) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(kBlock, count - first));
+        if (!sections.part(table, first * sizeof(Elf64_Rela), block.data(), n * sizeof(Elf64_Rela)))
+            return;
+        for (size_t i = 0; i < n; ++i)
+            addSlot(sections, block[i], symbolBytes, names, out);
     }
 }
 

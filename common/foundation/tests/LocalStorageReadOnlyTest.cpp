@@ -70,6 +70,7 @@ class ArchiveLayer : public SamplePackage {
 
 const char* mergedDefaults = R"({
     "initial_page": "booklet",
+    "subscreen_titlebar_color": "standard",
     "shortcut_initial": "standard",
     "pages": ["basic", "layout", "quality", "finishing", "booklet"],
     "features": [

@@ -125,24 +125,24 @@ TEST_F(Storage, WritesGoToTheUserFolderNeverTheArchive) {
 
 TEST_F(Storage, SavedFormsReadBack) {
     auto s = open();
-    Json::Value* doc = s->getDocument(L"gui/config", L"titlebarcolor");
+    Json::Value* doc = s->getDocument(L"gui/config", L"usercolors");
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->isNull());
-    EXPECT_EQ(s->getDocument(L"gui/config", L"titlebarcolor"), doc);  // same entry
-    EXPECT_FALSE(s->exists(L"gui/config", L"titlebarcolor", 2));
+    EXPECT_EQ(s->getDocument(L"gui/config", L"usercolors"), doc);  // same entry
+    EXPECT_FALSE(s->exists(L"gui/config", L"usercolors", 2));
     (*doc)["color"] = "#336699";
     (*doc)["text"] = "caf\xc3\xa9";
-    const std::wstring file = s->getUserFolder() + L"gui\\config\\titlebarcolor.json";
-    ASSERT_TRUE(s->saveDocument(L"gui/config", L"titlebarcolor", false));
+    const std::wstring file = s->getUserFolder() + L"gui\\config\\usercolors.json";
+    ASSERT_TRUE(s->saveDocument(L"gui/config", L"usercolors", false));
     const std::string compact = readHost(file);
-    ASSERT_TRUE(s->saveDocument(L"gui/config", L"titlebarcolor", true));
+    ASSERT_TRUE(s->saveDocument(L"gui/config", L"usercolors", true));
     const std::string styled = readHost(file);
     EXPECT_EQ(compact.find('\n'), compact.size() - 1);
     EXPECT_NE(styled.find("\n   \"color\""), std::string::npos);
     EXPECT_EQ(parse(compact), *doc);
     EXPECT_EQ(parse(styled), *doc);
     auto fresh = open();
-    EXPECT_EQ(fresh->getString(L"gui/config", L"titlebarcolor", L".text"), L"caf\u00e9");
+    EXPECT_EQ(fresh->getString(L"gui/config", L"usercolors", L".text"), L"caf\u00e9");
     EXPECT_EQ(s->getDocument(L"gui/config", L""), nullptr);
     EXPECT_FALSE(s->saveDocument(L"gui/config", L"", false));
 }
@@ -166,8 +166,8 @@ TEST_F(Storage, SyntaxErrorInUserFileFallsBackToTheArchive) {
     const Json::Value* doc = s->getDocument(L"gui/main", L"documentproperties_defaults");
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(*doc, parse(R"({
-        "initial_page": "booklet", "shortcut_initial": "standard",
-        "pages": ["basic", "layout", "quality", "finishing", "booklet"],
+        "initial_page": "booklet", "subscreen_titlebar_color": "standard",
+        "shortcut_initial": "standard", "pages": ["basic", "layout", "quality", "finishing", "booklet"],
         "features": [{"id": "copies", "value": 1}, {"id": "duplex", "value": "longedge"},
                      {"id": "staple", "value": "saddle"}]})"));
     auto boxes = platform::recordedMessageBoxes();

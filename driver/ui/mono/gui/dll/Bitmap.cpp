@@ -23,19 +23,6 @@ void putU16(uint8_t* at, uint16_t value) {
     at[1] = static_cast<uint8_t>(value >> 8);
 }
 
-// A BMP file image whose header, colour table and pixels all lie inside its bytes. The bitmap
-// information is copied to aligned memory: in the file it begins at byte 14.
-struct BmpImage {
-    std::vector<uint32_t> info;
-    BITMAPINFOHEADER header{};
-    const uint8_t* pixels = nullptr;
-
-    const BITMAPINFO* bitmapInfo() const {
-        return reinterpret_cast<const BITMAPINFO*>(info.data());
-    }
-    int32_t height() const { return std::abs(header.biHeight); }
-};
-
 // Colour entries or bit-field masks after the header, in bytes.
 uint64_t colourTableSize(const BITMAPINFOHEADER& header, uint32_t headerSize) {
     if (header.biBitCount <= 8) {
@@ -57,8 +44,14 @@ uint64_t pixelDataSize(const BITMAPINFOHEADER& header) {
     return stride * uint64_t(std::abs(int64_t(header.biHeight)));
 }
 
-// Damaged archive bytes answer false: a file shorter than its headers, an information header
-// shorter than 40 bytes, a colour table, pixel offset or image reaching past the end.
+bool drawableDepth(uint16_t bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+}  // namespace
+
+namespace Bitmap {
+
 bool readBmp(const std::vector<uint8_t>& bytes, BmpImage& image) {
     const size_t size = bytes.size();
     if (size < fileHeaderSize + infoHeaderSize || bytes[0] != 'B' || bytes[1] != 'M')
@@ -67,7 +60,8 @@ bool readBmp(const std::vector<uint8_t>& bytes, BmpImage& image) {
     if (headerSize < infoHeaderSize || headerSize > size - fileHeaderSize)
         return false;
     std::memcpy(&image.header, &bytes[fileHeaderSize], infoHeaderSize);
-    if (image.header.biWidth <= 0 || image.header.biHeight == 0)
+    if (image.header.biWidth <= 0 || image.header.biHeight == 0 ||
+        !drawableDepth(image.header.biBitCount))
         return false;
     const uint64_t infoSize = headerSize + colourTableSize(image.header, uint32_t(headerSize));
     const uint64_t pixelOffset = readU32(&bytes[10]);
@@ -80,6 +74,12 @@ bool readBmp(const std::vector<uint8_t>& bytes, BmpImage& image) {
     image.pixels = &bytes[size_t(pixelOffset)];
     return true;
 }
+
+}  // namespace Bitmap
+
+namespace {
+
+using Bitmap::BmpImage;
 
 // A bitmap compatible with the device context holding the DIB's pixels.
 HBITMAP deviceBitmap(HDC dc, const BITMAPINFO* info, const void* pixels) {
@@ -126,7 +126,7 @@ namespace Bitmap {
 
 HBITMAP createFromBmp(const std::vector<uint8_t>& bytes, HDC dc, int32_t width, int32_t height) {
     BmpImage image;
-    if (!readBmp(bytes, image))
+    if (!Bitmap::readBmp(bytes, image))
         return nullptr;
     const bool resized =
         width > 0 && height > 0 && (width != image.header.biWidth || height != image.height());

@@ -114,6 +114,8 @@ class Screen : public std::enable_shared_from_this<Screen> {
   protected:
     // A screen of no name and type over an empty environment.
     Screen();
+    // The services this screen was given, for the screens it opens.
+    ScreenEnvironment environment() const;
     // What a screen of its own window (a property page, a sub-dialog) builds with unless it
     // was given them: a registry of its own and control ids from 1000 to 32767.
     void provideOwnRegistryAndIds();
@@ -154,5 +156,4 @@ class Screen : public std::enable_shared_from_this<Screen> {
     void paintWindow(HWND window);
     void showControlHelp(const HELPINFO* info);
     bool helpWindowsOwned() const;
-    ScreenEnvironment environment() const;
 };

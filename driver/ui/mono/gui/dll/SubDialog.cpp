@@ -52,6 +52,10 @@ SubDialog::SubDialog(std::wstring name, const ScreenEnvironment& environment, HW
     : Screen(std::move(name), environment, L"Screen::Dialog", false), parentWindow(parentWindow) {}
 
 SubDialog::~SubDialog() {
+    // A window that outlives its dialog must no longer reach it.
+    if (shownWindow != nullptr && IsWindow(shownWindow) &&
+        GetWindowLongPtrW(shownWindow, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
+        SetWindowLongPtrW(shownWindow, GWLP_USERDATA, 0);
     if (dialogTemplate != nullptr)
         GlobalFree(dialogTemplate);
     closeCommand.reset();
@@ -107,9 +111,13 @@ INT_PTR CALLBACK SubDialog::dialogProc(HWND window, UINT message, WPARAM wParam,
             DialogUnits::measure(window);
         }
         if (auto* dialog = static_cast<SubDialog*>(Screen::of(window))) {
+            if (message == WM_INITDIALOG)
+                dialog->shownWindow = window;
             handled = dialog->handleMessage(window, message, wParam, lParam, result);
             if (message == WM_INITDIALOG)
                 dialog->centerOnParent();
+            if (message == WM_NCDESTROY && dialog->shownWindow == window)
+                dialog->shownWindow = nullptr;
         }
     } catch (...) {
     }
@@ -153,11 +161,17 @@ HWND SubDialog::openModeless() {
 
 void SubDialog::closeModeless() {
     quietly([&] {
-        if (window == nullptr)
+        HWND open = dialogWindow();
+        if (open == nullptr)
             return;
-        DestroyWindow(window);
+        DestroyWindow(open);
         window = nullptr;
+        shownWindow = nullptr;
     });
+}
+
+HWND SubDialog::dialogWindow() const {
+    return window != nullptr ? window : shownWindow;
 }
 
 bool SubDialog::isAccepted() {
@@ -252,7 +266,7 @@ bool SubDialog::ok() {
             settingsModel->markAllForRefresh();
         accepted = true;
         commitSettings(true);
-        EndDialog(window, IDOK);
+        EndDialog(dialogWindow(), IDOK);
         endSnapshot(true);
         notifyPageChanged(parentWindow);
         return true;
@@ -269,7 +283,7 @@ void SubDialog::cancel() {
         endSnapshot(false);
         if (settingsModel)
             settingsModel->reapply();
-        EndDialog(window, 0);
+        EndDialog(dialogWindow(), 0);
     });
 }
 

@@ -59,8 +59,12 @@ class SubDialog : public Screen {
     // Drops (keep) or restores the storage's snapshot, once.
     void endSnapshot(bool keep);
     bool topmost() const;
+    // The dialog's window while it exists, built or not (a dialog without layouts builds
+    // nothing, yet its window must still close).
+    HWND dialogWindow() const;
 
     HWND parentWindow;
+    HWND shownWindow = nullptr;
     bool accepted = false;
     bool cancelled = false;
     int32_t width = 100;

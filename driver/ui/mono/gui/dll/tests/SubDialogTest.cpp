@@ -225,6 +225,23 @@ TEST_F(SubDialogs, AModelessDialogHasNoCaptionButtonsNorHasALaterModalBox) {
     EXPECT_FALSE(help);
 }
 
+// Without layouts a dialog builds nothing, yet its window closes and no longer reaches it.
+TEST_F(SubDialogs, ADialogThatBuiltNothingStillClosesItsWindow) {
+    layouts.reset();
+    auto modeless = dialog();
+    HWND window = modeless->openModeless();
+    ASSERT_NE(window, nullptr);
+    modeless->closeModeless();
+    EXPECT_FALSE(IsWindow(window));
+
+    auto left = dialog();
+    window = left->openModeless();
+    ASSERT_NE(window, nullptr);
+    left.reset();
+    EXPECT_EQ(GetWindowLongPtrW(window, GWLP_USERDATA), 0);
+    DestroyWindow(window);
+}
+
 TEST_F(SubDialogs, EscapeClosesCancelsAndRestoresTheStorageOnce) {
     auto subDialog = dialog();
     subDialog->setCloseCommand(std::make_shared<CloseCommand>(journal));
