@@ -15,14 +15,14 @@ std::shared_ptr<AgentFactory> PropertySheetSpecFactory::createComponent(
 
 void PropertySheetSpecFactory::build(const std::wstring&,
                                      const std::shared_ptr<DI::Set::Hash>& params) {
-    auto spec = makeSharedChecked(new (std::nothrow) PropertySheetSpec());
-    setObject(spec);
+    auto sheet = makeSharedChecked(new (std::nothrow) PropertySheetSpec());
+    setObject(sheet);
     buildQuietly([&] {
         if (const std::shared_ptr<DI::Set::Array> names = params->getArray(L"page_names"))
-            spec->pageNames = names->getStrings(L"");
+            sheet->pageNames = names->getStrings(L"");
         // Layout units to dialog-template units.
-        spec->pageWidth = MulDiv(params->getInteger(L"page_width", 0), 4, 6);
-        spec->pageHeight = MulDiv(params->getInteger(L"page_height", 0), 8, 13);
+        sheet->pageWidth = MulDiv(params->getInteger(L"page_width", 0), 4, 6);
+        sheet->pageHeight = MulDiv(params->getInteger(L"page_height", 0), 8, 13);
     });
 }
 

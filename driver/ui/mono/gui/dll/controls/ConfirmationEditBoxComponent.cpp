@@ -50,9 +50,9 @@ void ConfirmationEditBoxComponent::setLengthLimits(uint32_t minimum, uint32_t ma
     partner_->setLengthLimits(minimum, maximum);
 }
 
-void ConfirmationEditBoxComponent::setCharacterClass(const std::wstring& specification) {
-    EditBoxComponent::setCharacterClass(specification);
-    partner_->setCharacterClass(specification);
+void ConfirmationEditBoxComponent::setCharacterClass(const std::wstring& classes) {
+    EditBoxComponent::setCharacterClass(classes);
+    partner_->setCharacterClass(classes);
 }
 
 void ConfirmationEditBoxComponent::setCheckEmpty(bool check) {

@@ -24,7 +24,7 @@ class ConfirmationEditBoxComponent : public PairedComponent<EditBoxComponent, Ed
     void moveBy(int32_t dx, int32_t dy) override;
     void activate() override;
     void setLengthLimits(uint32_t minimum, uint32_t maximum) override;
-    void setCharacterClass(const std::wstring& specification) override;
+    void setCharacterClass(const std::wstring& classes) override;
     void setCheckEmpty(bool check) override;
     RECT getRect() override;
     bool setFocus() override;

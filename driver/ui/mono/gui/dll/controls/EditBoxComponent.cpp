@@ -165,9 +165,9 @@ void EditBoxComponent::setLengthLimits(uint32_t minimum, uint32_t maximum) {
     }
 }
 
-void EditBoxComponent::setCharacterClass(const std::wstring& specification) {
+void EditBoxComponent::setCharacterClass(const std::wstring& classes) {
     try {
-        const std::vector<std::wstring> parts = StringUtil::split(specification, L";", false);
+        const std::vector<std::wstring> parts = StringUtil::split(classes, L";", false);
         characterClass_ = classOf(parts.empty() ? std::wstring() : parts[0]);
         if (parts.size() < 2)
             return;

@@ -40,7 +40,7 @@ class EditBoxComponent : public GuiComponent {
     virtual std::wstring getValue();
     virtual void setLengthLimits(uint32_t minimum, uint32_t maximum);
     // "class;0xNN,^0xNN": the class name, then characters let through or always removed.
-    virtual void setCharacterClass(const std::wstring& specification);
+    virtual void setCharacterClass(const std::wstring& classes);
     virtual void setCheckEmpty(bool check);
     // 0 the entry is acceptable; 2 the second entry of a confirmation pair differs from the
     // first (whose second box is then cleared); any other value the entry is invalid.

@@ -81,8 +81,8 @@ TEST(SheetSpec, PageSizesInTemplateUnits) {
     const struct {
         int32_t width;
         int32_t height;
-        int32_t specWidth;
-        int32_t specHeight;
+        int32_t sheetWidth;
+        int32_t sheetHeight;
     } cases[] = {{300, 260, 200, 160}, {100, 100, 67, 62}, {-1, 260, 0, 160}};
     for (const auto& c : cases) {
         Params params = hash();
@@ -90,11 +90,11 @@ TEST(SheetSpec, PageSizesInTemplateUnits) {
             put(params, L"page_width", c.width);
         put(params, L"page_height", c.height);
         auto agent = PropertySheetSpecFactory::createComponent(L"documentproperties", params);
-        auto spec = std::static_pointer_cast<PropertySheetSpec>(agent->getComponent());
-        ASSERT_NE(spec, nullptr);
-        EXPECT_EQ(spec->pageWidth, c.specWidth);
-        EXPECT_EQ(spec->pageHeight, c.specHeight);
-        EXPECT_TRUE(spec->pageNames.empty());
+        auto sheet = std::static_pointer_cast<PropertySheetSpec>(agent->getComponent());
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->pageWidth, c.sheetWidth);
+        EXPECT_EQ(sheet->pageHeight, c.sheetHeight);
+        EXPECT_TRUE(sheet->pageNames.empty());
     }
     Params params = hash();
     auto names = std::make_shared<DI::Set::Array>();
@@ -102,9 +102,9 @@ TEST(SheetSpec, PageSizesInTemplateUnits) {
     names->add(std::make_shared<DI::Integer>(3), L"");
     names->add(std::make_shared<DI::String>(L"paper"), L"");
     put(params, L"page_names", names);
-    auto spec = std::static_pointer_cast<PropertySheetSpec>(
+    auto sheet = std::static_pointer_cast<PropertySheetSpec>(
         PropertySheetSpecFactory::createComponent(L"documentproperties", params)->getComponent());
-    EXPECT_EQ(spec->pageNames, (std::vector<std::wstring>{L"layout", L"paper"}));
+    EXPECT_EQ(sheet->pageNames, (std::vector<std::wstring>{L"layout", L"paper"}));
 }
 
 // The agents over a stand-in dialog: the sample archive's pictures, metadata without

@@ -32,11 +32,11 @@ class EditBoxes : public guitest::ControlMachine {
         SetFocus(box->getHandle());
         return box;
     }
-    std::shared_ptr<EditBoxComponent> editBox(const std::wstring& spec, uint32_t maxLength) {
+    std::shared_ptr<EditBoxComponent> editBox(const std::wstring& classes, uint32_t maxLength) {
         auto box = shown(
             EditBoxComponent::create(L"entry", kBox, window(), counter, ids, &metaData, false));
         box->setLengthLimits(0, maxLength);
-        box->setCharacterClass(spec);
+        box->setCharacterClass(classes);
         return box;
     }
     std::shared_ptr<ValueEditBoxComponent> valueBox(int32_t decimals, int32_t min, int32_t max) {
@@ -62,7 +62,7 @@ TEST_F(EditBoxes, TypedAndPastedTextIsFilteredByClassListsAndLength) {
     const struct {
         const char* label;
         const wchar_t* codePage;
-        const wchar_t* spec;
+        const wchar_t* classes;
         uint32_t maxLength;
         const wchar_t* before;  // typed first, the caret then put at its start
         const wchar_t* typed;
@@ -90,7 +90,7 @@ TEST_F(EditBoxes, TypedAndPastedTextIsFilteredByClassListsAndLength) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         platform::setMachineSetting(L"AnsiCodePage", c.codePage);
-        auto box = editBox(c.spec, c.maxLength);
+        auto box = editBox(c.classes, c.maxLength);
         pt::typeText(c.before);
         box->setCaret(0);
         const size_t beeps = pt::recordedBeeps().size();
