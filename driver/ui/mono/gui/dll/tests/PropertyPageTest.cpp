@@ -23,6 +23,7 @@
 #include "driver/ui/mono/gui/dll/PropertySheetHost.h"
 #include "driver/ui/mono/gui/dll/tests/FakeCapsDB.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
+#include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/WindowScript.h"
 
@@ -199,7 +200,7 @@ class PropertyPages : public ::testing::Test {
         environment.layouts = layouts;
         environment.applications = registry;
         environment.driverInfo = driverInfo;
-        resources = LoadLibraryW(guitest::windowsPath(QIVS_TONVEXUR_MODULE).c_str());
+        resources = LoadLibraryW(windowsPathOf(QIVS_TONVEXUR_MODULE).c_str());
         ASSERT_NE(resources, nullptr);
         lock.initialize();
     }

@@ -19,14 +19,6 @@ namespace guitest {
 
 using Journal = std::vector<std::wstring>;
 
-// A Linux path of the build as the stand-in machine names it (drive Z: is the Linux root).
-inline std::wstring windowsPath(const std::string& linuxPath) {
-    std::wstring out = L"Z:";
-    for (char c : linuxPath)
-        out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
-    return out;
-}
-
 // A message the test screen answers itself.
 constexpr UINT kOwnMessage = WM_USER + 1;
 
