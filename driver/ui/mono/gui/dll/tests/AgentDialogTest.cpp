@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "driver/ui/mono/gui/dll/agents/StaticAgents.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 #include "platform/testing/Recorder.h"
@@ -162,11 +162,6 @@ class AgentDialogs : public guitest::SampleModelMachine {
         layouts->registerFactory(L"Gui::PushButton::RestoreDefaults",
                                  RestoreDefaultsAgentFactory::createComponent);
     }
-    static std::string picturePath(const char* name) {
-        const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
-        std::filesystem::create_directories(folder);
-        return (folder / name).string();
-    }
 
     // The printer's value as a newly made settings model reads it.
     std::wstring storedValue(const wchar_t* name) {
@@ -194,7 +189,8 @@ TEST_F(AgentDialogs, TheMainDialogShowsTheMeterAndOpensTheNotice) {
     HWND window = dialog->openModeless();
     ASSERT_NE(window, nullptr);
     ASSERT_NE(dialog->root(), nullptr);
-    EXPECT_TRUE(platform::testing::writeWindowPicture(window, picturePath("agents_main.png")));
+    EXPECT_TRUE(
+        platform::testing::writeWindowPicture(window, guitest::guiPicturePath("agents_main.png")));
 
     auto meter = dialog->root()->findComponent(L"ImageBoxComponent", L"zoom_meter");
     ASSERT_NE(meter, nullptr);
@@ -213,8 +209,8 @@ TEST_F(AgentDialogs, TheMainDialogShowsTheMeterAndOpensTheNotice) {
         GetClientRect(notice, &r);
         client = SIZE{r.right, r.bottom};
         helpButton = (GetWindowLongPtrW(notice, GWL_STYLE) & DS_CONTEXTHELP) != 0;
-        EXPECT_TRUE(
-            platform::testing::writeWindowPicture(notice, picturePath("agents_notice.png")));
+        EXPECT_TRUE(platform::testing::writeWindowPicture(
+            notice, guitest::guiPicturePath("agents_notice.png")));
     }));
     // The empty password is refused: Enter keeps the notice open, Escape ends it. The stand-in
     // leaves the focus with the opener's button, so the user's click into the notice is a step.
