@@ -95,7 +95,7 @@ class OpenedDialog : public SubDialog {
     // Clicks the push button of that name as the dialog manager reports it.
     void click(const wchar_t* name) {
         auto button = root() ? root()->findComponent(L"PushButtonComponent", name) : nullptr;
-        ASSERT_NE(button, nullptr) << std::wstring(name).size();
+        ASSERT_NE(button, nullptr) << name;
         SendMessageW(getWindow(), WM_COMMAND, MAKEWPARAM(button->getId(), BN_CLICKED),
                      reinterpret_cast<LPARAM>(button->getHandle()));
     }
@@ -266,7 +266,7 @@ TEST_F(AgentDialogs, OpenDialogButtonsChooseByTheTargetsValue) {
         dialog->opened.clear();
         for (const wchar_t* button : {L"by_duplex", L"off_only", L"no_target"})
             dialog->click(button);
-        EXPECT_EQ(dialog->opened, c.opened) << std::wstring(c.duplex).size();
+        EXPECT_EQ(dialog->opened, c.opened) << c.duplex;
     }
     // The switcher ignores its actions.
     EXPECT_EQ(dialog->model()->getValue(L"printquality").value, L"standard");
