@@ -269,8 +269,11 @@ TEST_F(ShortcutManagers, ImportSelectsTheNewSetOrWarns) {
                                  externalFile(L"taken.json", R"({"name": "Standard"})"),
                                  externalFile(L"bad.json", "not json"), L""});
     manager->importSet();
+    // A notification before the list shows the new selection keeps the new set's name.
+    screenSettings->notifyChanged();
     EXPECT_EQ(rowNames(), (Ids{L"Standard", L"Paper Saving", L"Imported"}));
     EXPECT_EQ(name(manager->selected()), L"Imported");
+    EXPECT_EQ(temp(L".shortcut_changed_name"), L"Imported");
     const auto dialogs = pt::recordedFileDialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(dialogs[0].save);
