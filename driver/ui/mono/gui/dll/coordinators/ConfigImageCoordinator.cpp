@@ -58,14 +58,18 @@ void ConfigImageCoordinator::onModelUpdate() {
         if (renderer_)
             return;
         // A renderer that cannot be made is tried again at the next update.
-        renderer_ =
-            RenderPlugin::create(lock_, thisModule(), printer_, storage_, configFileUri_, dllName_);
-        if (!renderer_)
-            return;
-        itemNames_ = renderer_->getItemList();
-        eraseTriggers_ = renderer_->getEraseTriggerList();
+        setRenderer(RenderPlugin::create(lock_, thisModule(), printer_, storage_, configFileUri_,
+                                         dllName_));
     } catch (...) {
     }
+}
+
+void ConfigImageCoordinator::setRenderer(const std::shared_ptr<RenderPlugin>& renderer) {
+    renderer_ = renderer;
+    if (!renderer_)
+        return;
+    itemNames_ = renderer_->getItemList();
+    eraseTriggers_ = renderer_->getEraseTriggerList();
 }
 
 void ConfigImageCoordinator::onValueChanged() {

@@ -163,25 +163,7 @@ class RendererDouble : public RenderPlugin {
     bool answer = true;
 };
 
-struct RendererRequest {
-    std::wstring configFileUri;
-    std::wstring dllName;
-    HMODULE module;
-};
-std::shared_ptr<RendererDouble> g_renderer;
-std::vector<RendererRequest> g_requests;
-
 }  // namespace
-
-// The plug-in wrapper's creation, as the tests let it answer.
-std::shared_ptr<RenderPlugin> RenderPlugin::create(CriticalSectionLock*, HMODULE module,
-                                                   PrinterHandle*,
-                                                   const std::shared_ptr<LocalStorage>&,
-                                                   const std::wstring& configFileUri,
-                                                   const std::wstring& dllName) {
-    g_requests.push_back(RendererRequest{configFileUri, dllName, module});
-    return g_renderer;
-}
 
 namespace {
 
@@ -191,8 +173,6 @@ class ConfigImages : public guitest::ControlMachine {
         ControlMachine::SetUp();
         if (HasFatalFailure())
             return;
-        g_renderer.reset();
-        g_requests.clear();
         model->set(L"documentsize", L"a4");
         model->set(L"copies", L"2");
         coordinator = ConfigImageCoordinator::create(L"config", nullptr, model, window(), storage,
@@ -208,7 +188,7 @@ class ConfigImages : public guitest::ControlMachine {
     }
     void TearDown() override {
         coordinator.reset();
-        g_renderer.reset();
+        renderer.reset();
         ControlMachine::TearDown();
     }
     void update() {
@@ -216,21 +196,24 @@ class ConfigImages : public guitest::ControlMachine {
         coordinator->onValueChanged();
     }
 
+    void useRenderer() {
+        renderer = std::make_shared<RendererDouble>();
+        coordinator->setRenderer(renderer);
+    }
+
     std::shared_ptr<ItemModel> model = std::make_shared<ItemModel>();
+    std::shared_ptr<RendererDouble> renderer;
     std::shared_ptr<ConfigImageCoordinator> coordinator;
     std::shared_ptr<ImageBoxComponent> box;
 };
 
-TEST_F(ConfigImages, TheRendererIsAskedForAgainUntilOneComes) {
+TEST_F(ConfigImages, WithoutARendererNothingIsCollected) {
+    // No plug-in archive beside this program: the renderer cannot be made.
     update();
-    ASSERT_EQ(g_requests.size(), 1u);
-    EXPECT_EQ(g_requests[0].configFileUri, L"local:preview/config.json");
-    EXPECT_EQ(g_requests[0].dllName, L"renderer.dll");
+    update();
     EXPECT_TRUE(coordinator->values().empty());
-    g_renderer = std::make_shared<RendererDouble>();
+    useRenderer();
     update();
-    update();
-    EXPECT_EQ(g_requests.size(), 2u);
     const ConfigImageCoordinator::Values expected{{L"copies", L"2"},
                                                   {L"documentsize", L"a4"},
                                                   {L"documentsize_x", L"210"},
@@ -241,7 +224,7 @@ TEST_F(ConfigImages, TheRendererIsAskedForAgainUntilOneComes) {
 }
 
 TEST_F(ConfigImages, OnlyAnEraseTriggerRepaintsWithErasing) {
-    g_renderer = std::make_shared<RendererDouble>();
+    useRenderer();
     screen.keepRepaintLists = true;
     update();
     screen.repaint(window());
@@ -258,26 +241,26 @@ TEST_F(ConfigImages, OnlyAnEraseTriggerRepaintsWithErasing) {
 }
 
 TEST_F(ConfigImages, ThePictureKeepsItsFirstSize) {
-    g_renderer = std::make_shared<RendererDouble>();
+    useRenderer();
     update();
     LONG width = 0;
     const std::vector<uint32_t> pixels = controlPixels(box->getHandle(), width);
-    ASSERT_FALSE(g_renderer->painted.empty());
+    ASSERT_FALSE(renderer->painted.empty());
     RECT r{};
     GetWindowRect(box->getHandle(), &r);
     EXPECT_EQ(coordinator->drawingWidth(), r.right - r.left);
     EXPECT_EQ(coordinator->drawingHeight(), r.bottom - r.top);
-    ASSERT_FALSE(g_renderer->erased.empty());
-    EXPECT_EQ(g_renderer->erased.back().right, r.right - r.left);
+    ASSERT_FALSE(renderer->erased.empty());
+    EXPECT_EQ(renderer->erased.back().right, r.right - r.left);
     // The double's black square reached the box.
     EXPECT_EQ(pixels[static_cast<size_t>(15 * width + 15)], 0u);
 
     SetWindowPos(box->getHandle(), nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
     box->invalidate(true);
     controlPixels(box->getHandle(), width);
-    EXPECT_GT(g_renderer->painted.size(), 1u);
+    EXPECT_GT(renderer->painted.size(), 1u);
     EXPECT_EQ(coordinator->drawingWidth(), r.right - r.left);
-    EXPECT_EQ(g_renderer->erased.back().bottom, r.bottom - r.top);
+    EXPECT_EQ(renderer->erased.back().bottom, r.bottom - r.top);
 }
 
 }  // namespace
