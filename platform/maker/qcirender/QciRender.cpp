@@ -71,6 +71,8 @@ RECT paperRect(long paperX, long paperY, LONG width, LONG height) {
     if (!current || !GetObjectW(current, sizeof bitmap, &bitmap) || bitmap.bmWidth <= 0 ||
         bitmap.bmHeight <= 0)
         return false;
+    platform::setMachineSetting(
+        kSize, std::to_wstring(bitmap.bmWidth) + L"x" + std::to_wstring(bitmap.bmHeight));
     const RECT r = paperRect(x, y, bitmap.bmWidth, bitmap.bmHeight);
     HPEN pen = CreatePen(PS_SOLID, std::max<int>(1, bitmap.bmWidth / 48), RGB(0, 0, 0));
     HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
