@@ -27,6 +27,7 @@ namespace maker::qcirender {
 constexpr const wchar_t* kAnswer = L"qcirender.Answer";
 constexpr const wchar_t* kCalls = L"qcirender.Calls";
 constexpr const wchar_t* kItems = L"qcirender.Items";
+constexpr const wchar_t* kSize = L"qcirender.Size";
 }  // namespace maker::qcirender
 
 namespace guitest {
@@ -51,7 +52,11 @@ class RenderMachine : public ::testing::Test {
         ASSERT_NE(printer, nullptr);
         writeRepository({{"qcirender.dll", "qcirender.dll"},
                          {"qcirender_nopaint.dll", "qcirender_nopaint.dll"}});
-        const std::wstring archive = kDriverFolder + L"QIVSDRV.cfz";
+        writeDriverData();
+    }
+    // The driver archive from driverData, and a fresh storage over it.
+    void writeDriverData() {
+        const std::wstring archive = services_test::kDriverFolder + L"QIVSDRV.cfz";
         ASSERT_TRUE(driverData.write(archive));
         storage.reset(LocalStorage::create(L"QIVS 4536", L"p1", archive, {}, L"cfz"));
         ASSERT_NE(storage, nullptr);

@@ -110,10 +110,8 @@ TEST_F(RenderPlugins, NoRendererWithoutTheRepository) {
 }
 
 TEST_F(RenderPlugins, AConfigurationWithoutEraseTriggersStillPaints) {
-    ASSERT_TRUE(driverData.set("gui/config/plain.json", R"({"itemlist": ["documentsize"]})")
-                    .write(services_test::kDriverFolder + L"QIVSDRV.cfz"));
-    storage.reset(LocalStorage::create(L"QIVS 4536", L"p1",
-                                       services_test::kDriverFolder + L"QIVSDRV.cfz", {}, L"cfz"));
+    driverData.set("gui/config/plain.json", R"({"itemlist": ["documentsize"]})");
+    writeDriverData();
     auto renderer = makeRenderer(L"qcirender.dll", L"local:gui/config/plain");
     ASSERT_NE(renderer, nullptr);
     EXPECT_EQ(renderer->getItemList(), std::vector<std::wstring>{L"documentsize"});
