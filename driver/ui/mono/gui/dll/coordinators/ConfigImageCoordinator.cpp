@@ -2,22 +2,9 @@
 
 #include "common/script/SharedChecked.h"
 #include "driver/ui/mono/gui/dll/Application.h"
+#include "driver/ui/mono/gui/dll/ThisModule.h"
 #include "driver/ui/mono/gui/dll/controls/GuardedCreate.h"
 #include "driver/ui/mono/gui/dll/controls/ImageBoxComponent.h"
-
-namespace {
-
-// The module this code is linked into: the user-interface module.
-HMODULE thisModule() {
-    static const int anchor = 0;
-    HMODULE module = nullptr;
-    GetModuleHandleExW(
-        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCWSTR>(&anchor), &module);
-    return module;
-}
-
-}  // namespace
 
 std::shared_ptr<ConfigImageCoordinator> ConfigImageCoordinator::create(
     const std::wstring& name, CriticalSectionLock* lock, const std::shared_ptr<Application>& model,
