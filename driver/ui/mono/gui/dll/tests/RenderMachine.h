@@ -18,17 +18,9 @@
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/ui/mono/ddi/interface/services/tests/DriverFolder.h"
 #include "driver/ui/mono/gui/dll/picture/RenderPlugin.h"
-#include "platform/testing/Machine.h"
+#include "platform/testing/MakerLibraries.h"
 #include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
-
-// The machine settings of the stand-in renderer's scenario (its QciRenderScenario.h).
-namespace maker::qcirender {
-constexpr const wchar_t* kAnswer = L"qcirender.Answer";
-constexpr const wchar_t* kCalls = L"qcirender.Calls";
-constexpr const wchar_t* kItems = L"qcirender.Items";
-constexpr const wchar_t* kSize = L"qcirender.Size";
-}  // namespace maker::qcirender
 
 namespace guitest {
 
@@ -69,19 +61,18 @@ class RendererInstall {
                                  "IPP_DllName=" +
                                      ippName + "\r\n");
     }
-    // The repository with the built maker modules (entry name, module file).
+    // The repository with the stand-in renderer's builds (entry name, module file).
     static void writeRepository(const std::vector<std::pair<std::string, std::string>>& entries) {
         testsupport::ZipBuilder zip;
         for (const auto& e : entries)
-            zip.file(e.first,
-                     platform::testing::readFile(std::string(QIVS_MAKER_MODULES) + "/" + e.second),
+            zip.file(e.first, platform::testing::renderPluginBytes(e.second),
                      testsupport::ZipMethod::Stored);
         ASSERT_TRUE(zip.write(platform::hostPath(services_test::kDriverFolder + L"plugins.dlz")));
     }
     // The calls the stand-in renderer recorded, and forgets them.
-    static std::wstring takeCalls() {
-        const std::wstring calls = platform::machineSetting(maker::qcirender::kCalls);
-        platform::clearMachineSetting(maker::qcirender::kCalls);
+    static std::vector<std::wstring> takeCalls() {
+        const std::vector<std::wstring> calls = platform::testing::renderPluginCalls();
+        platform::testing::clearRenderPluginCalls();
         return calls;
     }
 

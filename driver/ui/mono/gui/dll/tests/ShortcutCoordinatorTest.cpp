@@ -173,7 +173,7 @@ TEST_F(ShortcutLists, EverySetGetsARenderedIcon) {
     // An icon there is not rendered again.
     renderer.takeCalls();
     coordinator->onModelUpdate();
-    EXPECT_EQ(renderer.takeCalls().find(L"QCI_PaintImage"), std::wstring::npos);
+    EXPECT_TRUE(renderer.takeCalls().empty());
 
     const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
     std::filesystem::create_directories(folder);
