@@ -78,6 +78,19 @@ void buildQuietly(Step step) {
     }
 }
 
+// Runs a build step with the item's screen context; without one it traces the item and builds
+// nothing.
+template <class Step>
+void buildInContext(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params,
+                    Step step) {
+    buildQuietly([&] {
+        if (const std::shared_ptr<ScreenContext> context = contextOf(params))
+            step(*context);
+        else
+            traceMissingContext(name);
+    });
+}
+
 // Allocates and builds the agent of one item. An allocation failure anywhere becomes one
 // naming the class and operation; any other failure leaves the agent as far as it came.
 template <class Agent, class SetKind>

@@ -48,17 +48,6 @@ class TextEntryAccessor : public ValueAccessor {
     EditBoxAccessor entry_;
 };
 
-template <class Build>
-void withContext(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params,
-                 Build build) {
-    buildQuietly([&] {
-        if (const std::shared_ptr<ScreenContext> context = contextOf(params))
-            build(*context);
-        else
-            traceMissingContext(name);
-    });
-}
-
 }  // namespace
 
 std::shared_ptr<AgentFactory> EditBoxConfigAgentFactory::createComponent(
@@ -69,8 +58,8 @@ std::shared_ptr<AgentFactory> EditBoxConfigAgentFactory::createComponent(
 
 void EditBoxConfigAgentFactory::build(const std::wstring& name,
                                       const std::shared_ptr<DI::Set::Hash>& params) {
-    withContext(name, params,
-                [&](ScreenContext& context) { buildWithContext(name, params, context); });
+    buildInContext(name, params,
+                   [&](ScreenContext& context) { buildWithContext(name, params, context); });
 }
 
 void EditBoxConfigAgentFactory::buildWithContext(const std::wstring& name,
@@ -118,8 +107,8 @@ std::shared_ptr<AgentFactory> ComboBoxConfigAgentFactory::createComponent(
 
 void ListBoxConfigAgentFactory::build(const std::wstring& name,
                                       const std::shared_ptr<DI::Set::Hash>& params) {
-    withContext(name, params,
-                [&](ScreenContext& context) { buildWithContext(name, params, context); });
+    buildInContext(name, params,
+                   [&](ScreenContext& context) { buildWithContext(name, params, context); });
 }
 
 // The entries are the layout's items, else the list at items_uri; the choice goes to

@@ -18,17 +18,6 @@ namespace {
 
 constexpr int32_t kAutoScroll = ES_AUTOVSCROLL | ES_AUTOHSCROLL;
 
-template <class Build>
-void withContext(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params,
-                 Build build) {
-    buildQuietly([&] {
-        if (const std::shared_ptr<ScreenContext> context = contextOf(params))
-            build(*context);
-        else
-            traceMissingContext(name);
-    });
-}
-
 // The read-only text all three types show, Enter and Esc bound to the screen's OK and Cancel
 // when the item names a screen.
 std::shared_ptr<TextComponent> makeText(GuiAgentFactory& agent, const std::wstring& name,
@@ -60,7 +49,7 @@ std::shared_ptr<AgentFactory> TextConfigAgentFactory::createComponent(
 // Shows the text at the address and never writes it: the text reports nothing back.
 void TextConfigAgentFactory::build(const std::wstring& name,
                                    const std::shared_ptr<DI::Set::Hash>& params) {
-    withContext(name, params, [&](ScreenContext& context) {
+    buildInContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry = utilityTextGeometry(params);
         geometry.style = kAutoScroll | (params->getBoolean(L"centering", false) ? ES_CENTER : 0);
         const std::wstring resourceUri = params->getString(L"resource_uri", L"");
@@ -88,7 +77,7 @@ std::shared_ptr<AgentFactory> EnumTextConfigAgentFactory::createComponent(
 // One line an entry; nothing is selected or stored.
 void EnumTextConfigAgentFactory::build(const std::wstring& name,
                                        const std::shared_ptr<DI::Set::Hash>& params) {
-    withContext(name, params, [&](ScreenContext& context) {
+    buildInContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry = utilityTextGeometry(params);
         geometry.style = WS_BORDER;
         if (params->getBoolean(L"h_scroll", true))
@@ -128,7 +117,7 @@ std::shared_ptr<AgentFactory> ValueTextAgentFactory::createComponent(
 // The item is the one the description item is named after.
 void ValueTextAgentFactory::build(const std::wstring& name,
                                   const std::shared_ptr<DI::Set::Hash>& params) {
-    withContext(name, params, [&](ScreenContext& context) {
+    buildInContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry = utilityTextGeometry(params);
         geometry.style = kAutoScroll;
         const bool showName = params->getBoolean(L"show_item_name", true);

@@ -22,6 +22,7 @@
 #include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
 #include "driver/ui/mono/gui/dll/agents/UtilityInputAgents.h"
 #include "driver/ui/mono/gui/dll/agents/UtilityTextAgents.h"
+#include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/coordinators/BalloonCoordinator.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
@@ -128,6 +129,15 @@ TEST_F(SamplePages, TheSummaryPageListsTheCurrentSettings) {
     auto list = page->root()->findComponent(L"ListViewComponent", L"summary_list");
     ASSERT_NE(list, nullptr);
     EXPECT_GT(SendMessageW(list->getHandle(), LVM_GETITEMCOUNT, 0, 0), 3);
+    // The comment box refuses the words of the package's list, and entries under 4 characters.
+    auto comment = std::dynamic_pointer_cast<EditBoxComponent>(
+        page->root()->findComponent(L"EditBoxComponent", L"comment"));
+    ASSERT_NE(comment, nullptr);
+    for (const auto& entry : {std::make_pair(L"secret", 1), std::make_pair(L"abc", 1),
+                              std::make_pair(L"a comment", 0), std::make_pair(L"", 0)}) {
+        comment->setText(entry.first);
+        EXPECT_EQ(comment->hasInvalidInput(), entry.second) << entry.first;
+    }
     page->closeModeless();
 }
 
