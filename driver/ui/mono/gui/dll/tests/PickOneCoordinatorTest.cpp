@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,63 +12,14 @@
 #include "driver/ui/mono/gui/dll/Application.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
+#include "driver/ui/mono/gui/dll/tests/ChoiceModel.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
+
+using guitest::ChoiceModel;
 
 namespace {
 
 using Texts = std::vector<std::wstring>;
-
-// One pick-one item "tray" with the options the test sets; writes are taken, refused or
-// thrown as the test says.
-class ChoiceModel : public Application {
-  public:
-    enum Answer { Take, Refuse, Throw };
-
-    ChoiceModel() : Application(nullptr, nullptr, nullptr) {
-        item_.kind = kind_.data();
-        setOptions({L"tray1", L"tray2", L"tray3"});
-        setCurrent(L"tray1");
-    }
-    std::vector<std::wstring> getFeatureNames() override { return {L"tray"}; }
-    std::vector<std::wstring> getOptionNames() override { return {}; }
-    const CDB_Item_S* getItemInfo(const std::wstring& name) override {
-        return name == L"tray" ? &item_ : nullptr;
-    }
-    bool setValue(const std::wstring& name, const std::wstring& value, bool) override {
-        writes.push_back(name + L"=" + value);
-        if (answer == Throw)
-            throw std::runtime_error("write failed");
-        if (answer == Refuse)
-            return false;
-        setCurrent(value);
-        return true;
-    }
-    void setOptions(const Texts& names) {
-        names_ = names;
-        options_.assign(names.size(), CDB_PickOne_S{});
-        for (size_t i = 0; i < names.size(); ++i) {
-            options_[i].name = names_[i].data();
-            options_[i].next = i + 1 < names.size() ? &options_[i + 1] : nullptr;
-        }
-        item_.kindRecord = options_.empty() ? nullptr : options_.data();
-    }
-    void setCurrent(const std::wstring& value) {
-        current_ = value;
-        item_.currentValue = current_.data();
-    }
-    CDB_PickOne_S& option(size_t i) { return options_[i]; }
-    CDB_Item_S& item() { return item_; }
-
-    Answer answer = Take;
-    Texts writes;
-
-  private:
-    std::wstring kind_ = L"pickone";
-    std::wstring current_;
-    Texts names_;
-    std::vector<CDB_PickOne_S> options_;
-    CDB_Item_S item_{};
-};
 
 // The list a coordinator builds: how often it was refilled, what is in it, what is selected.
 class ListRecorder : public ValueAccessor {
@@ -135,7 +85,8 @@ class PickOnes : public ::testing::Test {
         coordinator->execute();
     }
 
-    std::shared_ptr<ChoiceModel> model = std::make_shared<ChoiceModel>();
+    std::shared_ptr<ChoiceModel> model =
+        std::make_shared<ChoiceModel>(L"tray", Texts{L"tray1", L"tray2", L"tray3"});
     std::shared_ptr<ListRecorder> list = std::make_shared<ListRecorder>();
     std::shared_ptr<PickOneCoordinator> coordinator;
     std::shared_ptr<GuiContainer> group;
@@ -247,8 +198,7 @@ TEST_F(PickOnes, WithoutAScreenBehindTheWindowTheWriteNeedsNoLock) {
 }
 
 TEST_F(PickOnes, AnItemOfAnotherKindLeavesTheControlAlone) {
-    std::wstring range = L"range";
-    model->item().kind = range.data();
+    model->setKind(L"range");
     modelPass();
     EXPECT_EQ(list->refills, 0);
     EXPECT_TRUE(list->items.empty());
