@@ -1,7 +1,6 @@
 #include "driver/ui/mono/gui/dll/agents/UtilityInputAgents.h"
 
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "driver/ui/mono/gui/dll/InputValidator.h"
@@ -22,31 +21,6 @@ namespace {
 // ES_MULTILINE, ES_AUTOVSCROLL, ES_AUTOHSCROLL and ES_WANTRETURN: a box of a given height.
 constexpr int32_t kMultiLine = ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_WANTRETURN;
 constexpr int32_t kDefaultMaxLength = 2048;
-
-// The edit box's text entry in the text role the string coordinator drives. A negative limit
-// means none.
-class TextEntryAccessor : public ValueAccessor {
-  public:
-    explicit TextEntryAccessor(std::shared_ptr<EditBoxComponent> editBox)
-        : entry_(std::move(editBox)) {}
-
-    std::wstring getText() override { return entry_.getText(); }
-    void setText(const std::wstring& text) override { entry_.setText(text); }
-    void setLengthRange(int32_t min, int32_t max) override {
-        entry_.setLengthLimits(min < 0 ? 0u : uint32_t(min),
-                               max < 0 ? std::numeric_limits<uint32_t>::max() : uint32_t(max));
-    }
-    void setCharType(const std::wstring& characterClass) override {
-        entry_.setCharacterClasses(characterClass);
-    }
-    void setRequired(bool required) override { entry_.setRequired(required); }
-    void setWordList(const std::vector<std::wstring>& words) override {
-        entry_.setRejectedWords(words);
-    }
-
-  private:
-    EditBoxAccessor entry_;
-};
 
 }  // namespace
 
@@ -83,7 +57,7 @@ void EditBoxConfigAgentFactory::buildWithContext(const std::wstring& name,
     if (!container || !coordinator || !edit)
         return;
     container->addChild(edit);
-    coordinator->setAccessor(hold(std::make_shared<TextEntryAccessor>(edit)));
+    coordinator->setAccessor(hold(std::make_shared<EditBoxAccessor>(edit)));
     if (const std::shared_ptr<InputValidator> validator = context.getInputValidator())
         validator->addEditBox(edit);
     if (std::shared_ptr<GuiComponent> balloon =
