@@ -294,8 +294,8 @@ TEST_F(ConfigList, TheTreeFormNestsValuesUnderTheirFeature) {
 }
 
 TEST_F(ConfigList, WithoutAModelTheListStaysEmpty) {
-    auto list = ConfigListCoordinator::create(L"summary", nullptr, window(), &wordingData,
-                                              storage, L"", false, {});
+    auto list = ConfigListCoordinator::create(L"summary", nullptr, window(), &wordingData, storage,
+                                              L"", false, {});
     list->setAccessor(recorder);
     list->addEntry(L"duplex", {}, 0, L"nested");
     list->onModelUpdate();
