@@ -100,6 +100,7 @@ class TestScreen : public Screen {
     const std::shared_ptr<Application>& model() const { return settingsModel; }
     const std::shared_ptr<InputValidator>& validator() const { return inputValidator; }
     const std::shared_ptr<GuiComponent>& root() const { return rootComponent; }
+    const std::shared_ptr<Screen>& sub() const { return subScreen; }
     const std::shared_ptr<ApplicationRegistry>& pages() const { return pageRegistry; }
     bool hasHelp() const { return helpLauncher != nullptr; }
     void useModel(const std::shared_ptr<Application>& model) { settingsModel = model; }
