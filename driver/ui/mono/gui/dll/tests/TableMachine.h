@@ -14,17 +14,17 @@
 #include "driver/ui/mono/gui/dll/ApplicationRegistry.h"
 #include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
 #include "driver/ui/mono/gui/dll/tests/FakeCapsDB.h"
+#include "driver/ui/mono/gui/dll/tests/SubScreenTestSupport.h"
 
 namespace guitest {
 
-// Items of the kinds "table" and "range" carry their records; the others are strings.
-class TableCapsDB : public FakeCapsDB {
+// Items of the kinds "table" and "range" carry their records, pick-one options their choices.
+class TableCapsDB : public PickOneCapsDB {
   public:
     CDB_Item_S* getItem(const wchar_t* name) override {
-        CDB_Item_S* item = FakeCapsDB::getItem(name);
+        CDB_Item_S* item = PickOneCapsDB::getItem(name);
         if (item == nullptr)
             return nullptr;
-        item->hidden = hidden.count(name) ? 1 : 0;
         if (auto table = tables.find(name); table != tables.end())
             item->kindRecord = &table->second.record;
         if (auto range = ranges.find(name); range != ranges.end())
@@ -51,8 +51,6 @@ class TableCapsDB : public FakeCapsDB {
         ranges[name] = CDB_Range_S{0, 0, 100000, 1, decimals};
     }
     std::wstring value(const std::wstring& name) { return items[name].current; }
-
-    std::set<std::wstring> hidden;
 
   private:
     struct Table {
