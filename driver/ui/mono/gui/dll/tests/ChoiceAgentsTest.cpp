@@ -18,8 +18,8 @@
 #include "driver/ui/mono/gui/dll/controls/TwoStateButtonComponent.h"
 #include "driver/ui/mono/gui/dll/tests/AgentMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ChoiceModel.h"
+#include "driver/ui/mono/gui/dll/tests/RecordingSheet.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
-#include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 
 using guitest::ChoiceModel;
 using guitest::Params;
@@ -269,13 +269,6 @@ TEST_F(ChoiceAgents, WithoutAContextNothingIsBuilt) {
     }
 }
 
-std::vector<WPARAM> g_changed;
-LRESULT CALLBACK sheetProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == 0x468)  // PSM_CHANGED
-        g_changed.push_back(wParam);
-    return 0;
-}
-
 // The choice agents over the sample printer's model, on a page of a recording sheet.
 class SampleChoices : public guitest::SampleModelMachine {
   protected:
@@ -288,12 +281,8 @@ class SampleChoices : public guitest::SampleModelMachine {
         ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
         storage.reset(LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
         ASSERT_NE(storage, nullptr);
-        sheet = CreateWindowExW(0, L"Static", L"sheet", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
-                                nullptr, nullptr);
-        SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&sheetProcedure));
-        page = std::make_unique<guitest::StandInDialog>(&screen, 240, 150, sheet);
-        g_changed.clear();
-        context->window = page->window();
+        sheet = std::make_unique<guitest::RecordingSheet>(&screen);
+        context->window = sheet->page();
         context->metaData = metaData.get();
         context->controlIds = ids;
         context->localStorage = storage;
@@ -302,9 +291,7 @@ class SampleChoices : public guitest::SampleModelMachine {
     void TearDown() override {
         screen.root.reset();
         agents.clear();
-        page.reset();
-        if (sheet)
-            DestroyWindow(sheet);
+        sheet.reset();
         SampleModelMachine::TearDown();
     }
     template <class T>
@@ -335,8 +322,7 @@ class SampleChoices : public guitest::SampleModelMachine {
     std::vector<std::shared_ptr<AgentFactory>> agents;
     std::shared_ptr<GuiContainer> root = GuiContainer::create(L"page", nullptr);
     guitest::ScreenDouble screen;
-    HWND sheet = nullptr;
-    std::unique_ptr<guitest::StandInDialog> page;
+    std::unique_ptr<guitest::RecordingSheet> sheet;
 };
 
 TEST_F(SampleChoices, TheSampleModelDecidesWhatCanBeChosen) {
@@ -356,7 +342,7 @@ TEST_F(SampleChoices, TheSampleModelDecidesWhatCanBeChosen) {
     SendMessageW(toner->getHandle(), BM_CLICK, 0, 0);
     EXPECT_EQ(model->getValue(L"tonersaving").value, L"on");
     EXPECT_EQ(SendMessageW(toner->getHandle(), BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_TRUE(g_changed.empty());
+    EXPECT_TRUE(sheet->changed().empty());
 }
 
 TEST_F(SampleChoices, AChoiceWritesTheFeatureAndMarksThePageOnce) {
@@ -369,12 +355,12 @@ TEST_F(SampleChoices, AChoiceWritesTheFeatureAndMarksThePageOnce) {
     // The current option again writes nothing.
     sizes->selectValue(before);
     sizes->onCommand(CBN_SELCHANGE);
-    EXPECT_TRUE(g_changed.empty());
+    EXPECT_TRUE(sheet->changed().empty());
 
     sizes->selectValue(L"a3");
     sizes->onCommand(CBN_SELCHANGE);
     EXPECT_EQ(model->getValue(L"documentsize").value, L"a3");
-    EXPECT_EQ(g_changed, std::vector<WPARAM>{reinterpret_cast<WPARAM>(page->window())});
+    EXPECT_EQ(sheet->changed(), std::vector<WPARAM>{reinterpret_cast<WPARAM>(sheet->page())});
 }
 
 }  // namespace

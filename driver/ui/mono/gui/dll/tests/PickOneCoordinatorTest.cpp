@@ -13,7 +13,7 @@
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
 #include "driver/ui/mono/gui/dll/tests/ChoiceModel.h"
-#include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
+#include "driver/ui/mono/gui/dll/tests/RecordingSheet.h"
 
 using guitest::ChoiceModel;
 
@@ -50,31 +50,17 @@ class LockingPage : public guitest::ScreenDouble {
     int lockCalls = 0;
 };
 
-std::vector<WPARAM> g_changed;
-LRESULT CALLBACK sheetProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == 0x468)  // PSM_CHANGED
-        g_changed.push_back(wParam);
-    return 0;
-}
-
 class PickOnes : public ::testing::Test {
   protected:
     void SetUp() override {
-        sheet = CreateWindowExW(0, L"Static", L"sheet", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
-                                nullptr, nullptr);
-        SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&sheetProcedure));
-        page = std::make_unique<guitest::StandInDialog>(&screen, 200, 120, sheet);
-        g_changed.clear();
-        coordinator = PickOneCoordinator::create(L"tray", model, page->window());
+        sheet = std::make_unique<guitest::RecordingSheet>(&screen, 200, 120);
+        coordinator = PickOneCoordinator::create(L"tray", model, sheet->page());
         ASSERT_NE(coordinator, nullptr);
-        group = GuiContainer::create(L"tray", page->window());
+        group = GuiContainer::create(L"tray", sheet->page());
         coordinator->setGui(group);
         coordinator->setAccessor(list);
     }
-    void TearDown() override {
-        page.reset();
-        DestroyWindow(sheet);
-    }
+    void TearDown() override { sheet.reset(); }
     // What the model does when the page opens or is rebuilt.
     void modelPass() {
         coordinator->onModelUpdate();
@@ -91,8 +77,7 @@ class PickOnes : public ::testing::Test {
     std::shared_ptr<PickOneCoordinator> coordinator;
     std::shared_ptr<GuiContainer> group;
     LockingPage screen;
-    HWND sheet = nullptr;
-    std::unique_ptr<guitest::StandInDialog> page;
+    std::unique_ptr<guitest::RecordingSheet> sheet;
 };
 
 TEST_F(PickOnes, TheOptionsAreOfferedInTheModelsOrderWithTheirState) {
@@ -147,13 +132,13 @@ TEST_F(PickOnes, AChoiceIsWrittenUnderTheDrawingLockAndMarksThePage) {
     EXPECT_EQ(model->writes, Texts{L"tray=tray3"});
     EXPECT_EQ(screen.lockCalls, 2);
     EXPECT_EQ(screen.lockCount(), 0);
-    EXPECT_EQ(g_changed.size(), 1u);
+    EXPECT_EQ(sheet->changed().size(), 1u);
 
     // The model's value again writes nothing.
     coordinator->onValueChanged();
     choose(L"tray3");
     EXPECT_EQ(model->writes.size(), 1u);
-    EXPECT_EQ(g_changed.size(), 1u);
+    EXPECT_EQ(sheet->changed().size(), 1u);
 }
 
 TEST_F(PickOnes, ARefusedChoicePutsThePreviousOneBack) {
@@ -163,7 +148,7 @@ TEST_F(PickOnes, ARefusedChoicePutsThePreviousOneBack) {
     EXPECT_EQ(model->writes, Texts{L"tray=tray2"});
     EXPECT_EQ(list->selected, L"tray1");
     EXPECT_EQ(screen.lockCount(), 0);
-    EXPECT_TRUE(g_changed.empty());
+    EXPECT_TRUE(sheet->changed().empty());
 }
 
 TEST_F(PickOnes, AWriteThatFailsStillReleasesTheDrawingLock) {
@@ -173,7 +158,7 @@ TEST_F(PickOnes, AWriteThatFailsStillReleasesTheDrawingLock) {
     EXPECT_EQ(model->writes.size(), 1u);
     EXPECT_EQ(screen.lockCalls, 2);
     EXPECT_EQ(screen.lockCount(), 0);
-    EXPECT_TRUE(g_changed.empty());
+    EXPECT_TRUE(sheet->changed().empty());
     // The next write locks again rather than unlocking.
     model->answer = ChoiceModel::Take;
     choose(L"tray3");

@@ -215,7 +215,7 @@ TEST_F(SamplePages, TheSecondTabOfTheFinishingPageSwitchesTheSubScreen) {
 }
 
 TEST_F(SamplePages, TheJobTypePageSwitchesItsGroups) {
-    open(L"page_jobtype");
+    open(L"page_jobtype_groups");
     auto password = find(L"", L"group_password");
     auto userid = find(L"", L"group_userid");
     auto chapters = find(L"", L"group_chapterpages");
