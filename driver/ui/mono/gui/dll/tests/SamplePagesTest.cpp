@@ -11,7 +11,6 @@
 #include <commctrl.h>
 
 #include "common/foundation/LocalStorage.h"
-#include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/script/LayoutRepository.h"
 #include "driver/ui/mono/gui/dll/Application.h"
 #include "driver/ui/mono/gui/dll/SubScreen.h"
@@ -26,6 +25,7 @@
 #include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
 #include "driver/ui/mono/gui/dll/coordinators/TableCoordinator.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
+#include "driver/ui/mono/gui/dll/tests/SampleStorage.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
 #include "driver/ui/mono/gui/dll/tests/TableMachine.h"
 #include "platform/testing/Recorder.h"
@@ -67,10 +67,7 @@ class SamplePages : public guitest::SampleModelMachine {
         SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        const std::wstring archive = L"C:\\drivers\\QIVSPAGES.cfz";
-        CreateDirectoryW(L"C:\\drivers", nullptr);
-        ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
-        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
+        storage = guitest::sampleStorage(L"C:\\drivers\\QIVSPAGES.cfz");
         ASSERT_NE(storage, nullptr);
         addItems();
         wordings = std::make_unique<SampleWordingsMetaData>(*metaData, caps);
