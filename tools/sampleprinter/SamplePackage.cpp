@@ -39,14 +39,18 @@ bool writeText(const std::wstring& path, const std::string& text) {
 }
 
 // The package's plug-in repository, holding the hook modules that hookmodules.json lists (the
-// render hook and the hook plug-in). Both settings files name it: the hook loaders of both
-// modules read it, and they share its index cache, which a loader without the repository would
-// rewrite as empty at every lookup.
+// render hook and the hook plug-in) and the renderer plug-in that paints the settings-set
+// icons. Both settings files name it: the hook loaders of both modules read it, and they share
+// its index cache, which a loader without the repository would rewrite as empty at every
+// lookup.
 bool writePluginRepository(const PackageFiles& files) {
     const std::pair<const char*, std::string> modules[] = {{"renderhook.dll", files.renderHook},
-                                                           {"scripthook.dll", files.scriptHook}};
+                                                           {"scripthook.dll", files.scriptHook},
+                                                           {"qcirender.dll", files.renderPlugin}};
     testsupport::ZipBuilder zip;
     for (const auto& module : modules) {
+        if (module.second.empty() && module.first == std::string("qcirender.dll"))
+            continue;
         std::ifstream in(module.second, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};
@@ -95,6 +99,12 @@ bool writePluginLogo() {
            writeText(driverFolder() + L"qivslogo.bmp", testsupport::bmpFromPixelText(pixels));
 }
 
+// The printer picture's archive beside the modules, which the screens' settings name.
+bool writePictureArchive() {
+    return testsupport::samplePictureArchive().write(driverFolder() + L"QIVS4536.miz") &&
+           writeSetting(L"tonvexcl.ini", L"ui_scope", L"MachineImage_FileName", L"QIVS4536.miz");
+}
+
 bool writeCopyGuardPatterns() {
     const std::string patterns = testsupport::readTestdata("sample/copyguard/qivscopyguard.json");
     return !patterns.empty() && writeText(driverFolder() + L"qivscopyguard.json", patterns);
@@ -120,8 +130,14 @@ bool writeSettings(const PackageFiles& files) {
     return writeSetting(L"tonvexcl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_DllName", L"qjcode64.dll") &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"IPP_DllName", L"qivsipp.dll") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_TranslationParameter",
                         kTranslationParameter) &&
+           // The about box shows the file versions of the two core modules.
+           writeSetting(L"tonvexcl.ini", L"ui_scope", L"UICore_DllName",
+                        fileName(files.interfaceModule)) &&
+           writeSetting(L"tonvexcl.ini", L"gr_scope", L"GraphicsCore_DllName",
+                        fileName(files.postProcessor)) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
            // The graphics module reads the printer's device settings (its installed options)
            // and the job code with the same translator as the printer interface module.
@@ -169,11 +185,11 @@ bool writePackageData(const PackageFiles& files, std::vector<std::wstring>* name
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
         !writeExtensionList() || !writeCustomisation() || !writePrinterDataSeed() ||
         !writePluginRepository(files) || !writeColourData(&colourFiles) ||
-        !writeCopyGuardPatterns() || !writePluginLogo())
+        !writeCopyGuardPatterns() || !writePluginLogo() || !writePictureArchive())
         return false;
     *names = {L"tonvexcd.psz", L"QIVSDRV.cfz",        L"plugins.dlz",         L"tonvexcl.ini",
               L"qivscl.ini",   L"qjcode64.ini",       L"extension_info.json", L"tonvexui.rcf",
-              L"tonvexui.irj", L"qivscopyguard.json", L"qivslogo.bmp"};
+              L"tonvexui.irj", L"qivscopyguard.json", L"qivslogo.bmp",        L"QIVS4536.miz"};
     names->insert(names->end(), colourFiles.begin(), colourFiles.end());
     return true;
 }
@@ -187,6 +203,8 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
                        L"tonvexcl.ini",
                        {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
                         windowsPath(files.postProcessor)}};
+    if (!files.imagePrimitives.empty())
+        driver.dependentFiles.push_back(windowsPath(files.imagePrimitives));
     for (const std::wstring& name : dataFiles)
         if (name != driver.dataFile)
             driver.dependentFiles.push_back(name);
