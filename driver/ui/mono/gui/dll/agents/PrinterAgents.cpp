@@ -9,7 +9,9 @@
 #include "driver/ui/mono/gui/dll/ThisModule.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/controls/ImageBoxComponent.h"
+#include "driver/ui/mono/gui/dll/controls/ListBoxComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/ConfigImageCoordinator.h"
+#include "driver/ui/mono/gui/dll/coordinators/LicenseCoordinator.h"
 #include "driver/ui/mono/gui/dll/coordinators/NetPanelView.h"
 #include "driver/ui/mono/gui/dll/machineimage/MachineImageCoordinator.h"
 
@@ -49,6 +51,34 @@ std::shared_ptr<GuiContainer> addPicture(GuiAgentFactory& agent, const std::wstr
 }
 
 }  // namespace
+
+std::shared_ptr<AgentFactory> AboutAgentFactory::createComponent(
+    const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params) {
+    return createAgent<AboutAgentFactory>("Bad Allocation in AboutAgentFactory::createComponent",
+                                          name, params);
+}
+
+void AboutAgentFactory::build(const std::wstring& name,
+                              const std::shared_ptr<DI::Set::Hash>& params) {
+    buildWithContext(name, params, [&](ScreenContext& context) {
+        const GeometryRecord geometry = geometryOf(params);
+        const std::wstring licenseUri = params->getString(L"license_txt_uri", L"");
+        std::shared_ptr<GuiContainer> group =
+            CreateGroup(params, name, GetLabelLayout(params, name, geometry), LabelGroup);
+        auto coordinator = hold(LicenseCoordinator::create(
+            name, context.getApplication(), context.window, context.getLocalStorage(),
+            context.metaData, context.getDriverInfo(), licenseUri));
+        std::shared_ptr<ListBoxComponent> list =
+            hold(ListBoxComponent::create(name, geometry, context.window, coordinator,
+                                          context.getControlIdPool(), context.metaData));
+        if (!group || !list)
+            return;
+        if (coordinator)
+            coordinator->setGui(list);
+        group->addChild(list);
+        setComponent(group);
+    });
+}
 
 std::shared_ptr<AgentFactory> ConfigImageAgentFactory::createComponent(
     const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params) {

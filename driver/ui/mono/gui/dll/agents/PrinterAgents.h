@@ -1,6 +1,6 @@
 // The agents of the items that show the driver and the printer rather than a setting: the
-// renderer's configuration picture, the printer picture and the command that opens the
-// printer's web page.
+// about box, the renderer's configuration picture, the printer picture and the command that opens
+// the printer's web page.
 #pragma once
 
 #include <memory>
@@ -11,6 +11,16 @@
 class LocalStorage;
 class MachineImageCoordinator;
 class ScreenContext;
+
+// The version lines and licence text in a list box, in a labelled group.
+class AboutAgentFactory : public GuiAgentFactory {
+  public:
+    static std::shared_ptr<AgentFactory> createComponent(
+        const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params);
+
+    void link(const std::shared_ptr<DI::Set::Hash>&) override {}
+    void build(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params) override;
+};
 
 class ConfigImageAgentFactory : public GuiAgentFactory {
   public:
