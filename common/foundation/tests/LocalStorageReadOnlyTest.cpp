@@ -72,6 +72,7 @@ const char* mergedDefaults = R"({
     "initial_page": "booklet",
     "subscreen_titlebar_color": "standard",
     "shortcut_initial": "standard",
+    "shortcut_view": "icon",
     "pages": ["basic", "layout", "quality", "finishing", "booklet"],
     "features": [
         {"id": "copies", "value": 1},
