@@ -2,6 +2,7 @@
 // web page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -21,6 +22,9 @@
 #include "driver/ui/mono/gui/dll/machineimage/MachineImageCoordinator.h"
 #include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
 #include "driver/ui/mono/gui/dll/tests/MachineImageFixture.h"
+#include "driver/ui/mono/gui/dll/tests/RenderMachine.h"
+#include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
+#include "platform/testing/Machine.h"
 #include "platform/testing/Recorder.h"
 
 namespace {
@@ -35,6 +39,9 @@ class ValueModel : public Application {
         return found == items_.end() ? nullptr : &found->second.record;
     }
     std::wstring getModelName() override { return L"QIVS 4536"; }
+    std::pair<int32_t, int32_t> getPaperSize(const std::wstring& paper, int32_t) override {
+        return paper == L"a4" ? std::make_pair(210, 297) : std::make_pair(0, 0);
+    }
     void set(const std::wstring& name, const std::wstring& value) {
         Item& item = items_[name];
         item.value = value;
@@ -190,6 +197,95 @@ TEST_F(PrinterAgents, TheConfigurationPictureAsksItsRendererForTheLayoutsFiles) 
     ASSERT_NE(coordinator, nullptr);
     EXPECT_EQ(coordinator->getConfigFileUri(), L"local:preview/config.json");
     EXPECT_EQ(coordinator->getDllName(), L"renderer.dll");
+}
+
+// The configuration picture over the stand-in renderer of the plug-in repository.
+class ConfigImagePage : public guitest::RenderMachine {
+  protected:
+    void SetUp() override {
+        RenderMachine::SetUp();
+        if (HasFatalFailure())
+            return;
+        dialog = std::make_unique<guitest::StandInDialog>(&screen, 240, 150);
+        context->window = dialog->window();
+        context->metaData = &metaData;
+        context->controlIds = ids;
+        context->localStorage = storage;
+        context->settingsModel = model;
+        context->printerHandle = printer.get();
+        context->lock = &lock;
+        model->set(L"documentsize", L"a4");
+        model->set(L"orientation", L"portrait");
+        model->set(L"duplex", L"off");
+    }
+    void TearDown() override {
+        screen.root.reset();
+        agent.reset();
+        dialog.reset();
+        RenderMachine::TearDown();
+    }
+    // The black pixels' extent in the picture, as width and height.
+    std::pair<LONG, LONG> paperShown(HWND box) {
+        LONG width = 0, height = 0;
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(platform::testing::windowPixels(box, width, height, pixels));
+        LONG left = width, right = -1, top = height, bottom = -1;
+        for (LONG y = 0; y < height; ++y)
+            for (LONG x = 0; x < width; ++x)
+                if (pixels[static_cast<size_t>(y * width + x)] == 0) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return {right - left + 1, bottom - top + 1};
+    }
+
+    guitest::ScreenDouble screen;
+    std::unique_ptr<guitest::StandInDialog> dialog;
+    guitest::FakeMetaData metaData;
+    std::shared_ptr<ControlIdPool> ids = std::make_shared<ControlIdPool>();
+    std::shared_ptr<ScreenContext> context = std::make_shared<ScreenContext>();
+    std::shared_ptr<ValueModel> model = std::make_shared<ValueModel>();
+    std::shared_ptr<AgentFactory> agent;
+};
+
+TEST_F(ConfigImagePage, ThePictureIsWhatTheRendererPaintsForTheCurrentValues) {
+    Params p = std::make_shared<DI::Set::Hash>();
+    p->add(std::make_shared<DI::InstanceValue>(context, L"ScreenContext"), L"context");
+    p->add(std::make_shared<DI::Integer>(10), L"x");
+    p->add(std::make_shared<DI::Integer>(10), L"y");
+    p->add(std::make_shared<DI::Integer>(80), L"width");
+    p->add(std::make_shared<DI::Integer>(80), L"height");
+    p->add(std::make_shared<DI::Boolean>(false), L"transparent");
+    p->add(std::make_shared<DI::String>(guitest::kRendererConfig), L"config_file_uri");
+    p->add(std::make_shared<DI::String>(L"qcirender.dll"), L"dll_name");
+    agent = ConfigImageAgentFactory::createComponent(L"picture", p);
+    auto group = std::static_pointer_cast<GuiComponent>(agent->getComponent());
+    ASSERT_NE(group, nullptr);
+    screen.root = group;
+    group->show();
+    auto coordinator = std::dynamic_pointer_cast<ConfigImageCoordinator>(
+        group->findCoordinator(L"ConfigImageCoordinator", L"picture"));
+    ASSERT_NE(coordinator, nullptr);
+    // This program's module names no plug-in repository; the layout's renderer stands in.
+    coordinator->setRenderer(
+        makeRenderer(coordinator->getDllName(), coordinator->getConfigFileUri()));
+    HWND box = group->findComponent(L"ImageBoxComponent", L"picture")->getHandle();
+
+    coordinator->onValueChanged();
+    const std::pair<LONG, LONG> portrait = paperShown(box);
+    EXPECT_EQ(platform::machineSetting(maker::qcirender::kItems),
+              L"documentsize=a4;documentsize_x=210;documentsize_y=297;duplex=off;"
+              L"orientation=portrait");
+    EXPECT_GT(portrait.second, portrait.first);
+
+    model->set(L"orientation", L"landscape");
+    coordinator->onValueChanged();
+    screen.repaint(dialog->window());
+    const std::pair<LONG, LONG> landscape = paperShown(box);
+    EXPECT_EQ(landscape.first, portrait.second);
+    EXPECT_EQ(landscape.second, portrait.first);
 }
 
 }  // namespace
