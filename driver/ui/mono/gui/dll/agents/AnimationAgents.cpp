@@ -19,17 +19,12 @@ int32_t AnimationAgentFactory::playModeOf(const std::wstring& word) {
 
 void AnimationAgentFactory::build(const std::wstring& name,
                                   const std::shared_ptr<DI::Set::Hash>& params) {
-    buildQuietly([&] {
+    buildInContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
-        const std::shared_ptr<ScreenContext> context = contextOf(params);
         const std::wstring movie = params->getString(L"movie_name", name);
         const int32_t mode = playModeOf(params->getString(L"mode", L"normal"));
-        if (!context) {
-            traceMissingContext(name);
-            return;
-        }
-        setComponent(hold(AnimationComponent::create(name, geometry, context->window,
-                                                     context->getControlIdPool(), context->metaData,
-                                                     context->getLocalStorage(), movie, mode)));
+        setComponent(hold(AnimationComponent::create(name, geometry, context.window,
+                                                     context.getControlIdPool(), context.metaData,
+                                                     context.getLocalStorage(), movie, mode)));
     });
 }

@@ -14,24 +14,11 @@
 #include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
 #include "driver/ui/mono/gui/dll/agents/BidiAgents.h"
 #include "driver/ui/mono/gui/dll/coordinators/BidiCommunicator.h"
-#include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
-#include "driver/ui/mono/gui/dll/tests/ScriptProbe.h"
+#include "driver/ui/mono/gui/dll/tests/SheetTestSupport.h"
 
 using guitest::Journal;
 
 namespace {
-
-class QueryModel : public guitest::ModelDouble {
-  public:
-    explicit QueryModel(Journal& journal) : journal_(journal) {}
-    int32_t updateNow() override {
-        journal_.push_back(L"update");
-        return 0;
-    }
-
-  private:
-    Journal& journal_;
-};
 
 class AppliedPage : public PropertyPage {
   public:
@@ -57,33 +44,10 @@ class AppliedScreen : public Screen {
     Journal& journal_;
 };
 
-// The dialog windows ("#32770") made on the thread while it is installed.
-struct DialogWatch {
-    HHOOK hook = nullptr;
-    std::vector<HWND> made;
-} g_dialogs;
-
-LRESULT CALLBACK watchDialogs(int code, WPARAM wParam, LPARAM lParam) {
-    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    wchar_t className[16] = {};
-    if (code >= 0 && call->message == WM_NCCREATE && GetClassNameW(call->hwnd, className, 16) > 0 &&
-        std::wstring(className) == L"#32770")
-        g_dialogs.made.push_back(call->hwnd);
-    return CallNextHookEx(g_dialogs.hook, code, wParam, lParam);
-}
-
 class DeviceQueryItems : public ::testing::Test {
   protected:
-    void SetUp() override {
-        g_dialogs.made.clear();
-        g_dialogs.hook =
-            SetWindowsHookExW(WH_CALLWNDPROCRET, watchDialogs, nullptr, GetCurrentThreadId());
-        context->settingsModel = model;
-    }
-    void TearDown() override {
-        UnhookWindowsHookEx(g_dialogs.hook);
-        agents.clear();
-    }
+    void SetUp() override { context->settingsModel = model; }
+    void TearDown() override { agents.clear(); }
     std::shared_ptr<BidiCommunicator> build(const std::shared_ptr<Screen>& screen,
                                             const wchar_t* screenType) {
         auto params = std::make_shared<DI::Set::Hash>();
@@ -96,10 +60,10 @@ class DeviceQueryItems : public ::testing::Test {
         auto command = std::static_pointer_cast<Coordinator>(agent->getComponent());
         return std::dynamic_pointer_cast<BidiCommunicator>(command);
     }
-    bool dialogOpen() const { return !g_dialogs.made.empty() && IsWindow(g_dialogs.made.back()); }
 
+    guitest::DialogWatch watch;
     Journal journal;
-    std::shared_ptr<QueryModel> model = std::make_shared<QueryModel>(journal);
+    std::shared_ptr<guitest::QueryModel> model = std::make_shared<guitest::QueryModel>(journal);
     std::shared_ptr<ScreenContext> context = std::make_shared<ScreenContext>();
     std::vector<std::shared_ptr<AgentFactory>> agents;
 };
@@ -115,30 +79,30 @@ TEST_F(DeviceQueryItems, OnAPropertyPageTheDialogWaitsForEveryPagesApply) {
     EXPECT_EQ(query->name(), L"bidi");
     query->execute();
     EXPECT_EQ(journal, (Journal{L"update", L"apply"}));
-    ASSERT_EQ(g_dialogs.made.size(), 1u);
-    EXPECT_TRUE(dialogOpen());
+    ASSERT_EQ(watch.dialogs.size(), 1u);
+    EXPECT_TRUE(watch.lastOpen());
     host->onPageApplied();
-    EXPECT_TRUE(dialogOpen());
+    EXPECT_TRUE(watch.lastOpen());
     host->onPageApplied();
-    EXPECT_FALSE(dialogOpen());
+    EXPECT_FALSE(watch.lastOpen());
 
     // Run again, it shows a new window.
     query->execute();
-    EXPECT_EQ(g_dialogs.made.size(), 2u);
-    EXPECT_TRUE(dialogOpen());
+    EXPECT_EQ(watch.dialogs.size(), 2u);
+    EXPECT_TRUE(watch.lastOpen());
 }
 
 TEST_F(DeviceQueryItems, OnOtherScreensTheDialogClosesAtOnce) {
     for (const wchar_t* type : {L"SubScreen", L"SubDialog", L"propertypage"}) {
         journal.clear();
-        g_dialogs.made.clear();
+        watch.dialogs.clear();
         auto screen = std::make_shared<AppliedScreen>(type, journal);
         auto query = build(screen, L"Screen::SubScreen");
         ASSERT_NE(query, nullptr) << type;
         query->execute();
         EXPECT_EQ(journal, (Journal{L"update", L"apply"})) << type;
-        EXPECT_EQ(g_dialogs.made.size(), 1u) << type;
-        EXPECT_FALSE(dialogOpen()) << type;
+        EXPECT_EQ(watch.dialogs.size(), 1u) << type;
+        EXPECT_FALSE(watch.lastOpen()) << type;
     }
 }
 
@@ -148,7 +112,7 @@ TEST_F(DeviceQueryItems, WithoutAScreenThereIsNeitherDialogNorCommunicator) {
     auto notAScreen = std::make_shared<AppliedScreen>(L"SubScreen", journal);
     EXPECT_EQ(build(notAScreen, L"Gui::Frame"), nullptr);
     EXPECT_TRUE(journal.empty());
-    EXPECT_TRUE(g_dialogs.made.empty());
+    EXPECT_TRUE(watch.dialogs.empty());
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
+#include "driver/ui/mono/gui/dll/tests/SheetTestSupport.h"
 #include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/Video.h"
@@ -51,42 +52,8 @@ class SamplePage : public PropertyPage {
     }
 };
 
-struct SheetPages {
-    std::vector<std::shared_ptr<SamplePage>> pages;
-};
-
-LONG CALLBACK addPages(PPROPSHEETUI_INFO info, LPARAM) {
-    if (info->Reason != PROPSHEETUI_REASON_INIT)
-        return 1;
-    auto* sheet = reinterpret_cast<SheetPages*>(info->lParamInit);
-    for (const auto& page : sheet->pages)
-        if (HPROPSHEETPAGE handle = page->createPage(nullptr))
-            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE,
-                                  reinterpret_cast<LPARAM>(handle), 0);
-    return 1;
-}
-
 void selectPage(HWND sheet, int index) {
     SendMessageW(sheet, PSM_SETCURSEL, WPARAM(index), 0);
-}
-
-// What the sheet was sent and which dialogs ("#32770") were made while the watch is on.
-struct Watch {
-    HHOOK hook = nullptr;
-    HWND sheet = nullptr;
-    std::vector<UINT> sentToSheet;
-    std::vector<HWND> dialogs;
-} g_watch;
-
-LRESULT CALLBACK watch(int code, WPARAM wParam, LPARAM lParam) {
-    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    wchar_t className[16] = {};
-    if (code >= 0 && call->hwnd == g_watch.sheet && call->message >= WM_USER)
-        g_watch.sentToSheet.push_back(call->message);
-    if (code >= 0 && call->message == WM_NCCREATE && GetClassNameW(call->hwnd, className, 16) > 0 &&
-        std::wstring(className) == L"#32770")
-        g_watch.dialogs.push_back(call->hwnd);
-    return CallNextHookEx(g_watch.hook, code, wParam, lParam);
 }
 
 class SamplePages : public guitest::SampleModelMachine {
@@ -115,11 +82,8 @@ class SamplePages : public guitest::SampleModelMachine {
         ASSERT_NE(resources, nullptr);
         host = std::make_shared<PropertySheetHost>(metaData.get(), storage, L"deviceproperties",
                                                    &lock, nullptr, nullptr);
-        g_watch = Watch{};
-        g_watch.hook = SetWindowsHookExW(WH_CALLWNDPROCRET, watch, nullptr, GetCurrentThreadId());
     }
     void TearDown() override {
-        UnhookWindowsHookEx(g_watch.hook);
         host.reset();
         layouts.reset();
         storage.reset();
@@ -146,8 +110,8 @@ class SamplePages : public guitest::SampleModelMachine {
         return std::make_shared<SamplePage>(name, environment, resources, host);
     }
     void show(const std::vector<std::shared_ptr<SamplePage>>& pages) {
-        SheetPages sheet{pages};
-        CommonPropertySheetUIW(nullptr, &addPages, reinterpret_cast<LPARAM>(&sheet), nullptr);
+        guitest::SheetPages<SamplePage> sheet{pages};
+        sheet.show();
         EXPECT_EQ(platform::testing::stepsLeft(), 0u);
     }
     static std::string picturePath(const char* name) {
@@ -162,6 +126,7 @@ class SamplePages : public guitest::SampleModelMachine {
     ScreenEnvironment environment;
     HMODULE resources = nullptr;
     std::shared_ptr<PropertySheetHost> host;
+    guitest::DialogWatch watch;
 };
 
 TEST_F(SamplePages, TheMoviesPlayInTheirModes) {
@@ -215,21 +180,21 @@ TEST_F(SamplePages, TheDeviceQueryAppliesTheWholeSheetBeforeItsDialogCloses) {
     auto movies = page(L"page_movies");
     HWND queryDialog = nullptr;
     addStep(checkStep([&](HWND sheet) {
-        g_watch.sheet = sheet;
+        watch.watched = sheet;
         EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("page_options.png")));
         selectPage(sheet, 1);
         selectPage(sheet, 0);
         EXPECT_EQ(host->getPageCount(), 2);
         auto button = options->find(L"PushButtonComponent", L"get_options");
         ASSERT_NE(button, nullptr);
-        g_watch.sentToSheet.clear();
-        g_watch.dialogs.clear();
+        watch.sentToWatched.clear();
+        watch.dialogs.clear();
         SendMessageW(options->getWindow(), WM_COMMAND, MAKEWPARAM(button->getId(), BN_CLICKED),
                      reinterpret_cast<LPARAM>(button->getHandle()));
         // The apply was posted, the page marked unchanged at once; the dialog waits.
-        EXPECT_EQ(g_watch.sentToSheet, (std::vector<UINT>{kSheetUnchanged}));
-        ASSERT_EQ(g_watch.dialogs.size(), 1u);
-        queryDialog = g_watch.dialogs.back();
+        EXPECT_EQ(watch.sentToWatched, (std::vector<UINT>{kSheetUnchanged}));
+        ASSERT_EQ(watch.dialogs.size(), 1u);
+        queryDialog = watch.dialogs.back();
         EXPECT_TRUE(IsWindow(queryDialog));
         EXPECT_TRUE(
             platform::testing::writeWindowPicture(queryDialog, picturePath("dialog_bidi.png")));
