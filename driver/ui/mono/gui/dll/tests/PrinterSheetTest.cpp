@@ -56,7 +56,7 @@ void selectPage(HWND sheet, int index) {
     SendMessageW(sheet, PSM_SETCURSEL, WPARAM(index), 0);
 }
 
-class SamplePages : public guitest::SampleModelMachine {
+class PrinterSheet : public guitest::SampleModelMachine {
   protected:
     void SetUp() override {
         SampleModelMachine::SetUp();
@@ -129,10 +129,10 @@ class SamplePages : public guitest::SampleModelMachine {
     guitest::DialogWatch watch;
 };
 
-TEST_F(SamplePages, TheMoviesPlayInTheirModes) {
+TEST_F(PrinterSheet, TheMoviesPlayInTheirModes) {
     auto movies = page(L"page_movies");
     addStep(checkStep([&](HWND sheet) {
-        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("page_movies.png")));
+        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_movies.png")));
         const struct {
             const wchar_t* name;
             bool playing;
@@ -156,11 +156,11 @@ TEST_F(SamplePages, TheMoviesPlayInTheirModes) {
     show({movies});
 }
 
-TEST_F(SamplePages, TheAboutPageListsTheDriverAndKeepsTheWebPageForTheButton) {
+TEST_F(PrinterSheet, TheAboutPageListsTheDriverAndKeepsTheWebPageForTheButton) {
     auto about = page(L"page_about");
     size_t shellRuns = 0;
     addStep(checkStep([&](HWND sheet) {
-        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("page_about.png")));
+        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_about.png")));
         auto list = about->find(L"ListBoxComponent", L"about");
         ASSERT_NE(list, nullptr);
         EXPECT_GT(SendMessageW(list->getHandle(), LB_GETCOUNT, 0, 0), 3);
@@ -175,13 +175,13 @@ TEST_F(SamplePages, TheAboutPageListsTheDriverAndKeepsTheWebPageForTheButton) {
     EXPECT_EQ(platform::recordedShellExecutes().size(), shellRuns);
 }
 
-TEST_F(SamplePages, TheDeviceQueryAppliesTheWholeSheetBeforeItsDialogCloses) {
+TEST_F(PrinterSheet, TheDeviceQueryAppliesTheWholeSheetBeforeItsDialogCloses) {
     auto options = page(L"page_options");
     auto movies = page(L"page_movies");
     HWND queryDialog = nullptr;
     addStep(checkStep([&](HWND sheet) {
         watch.watched = sheet;
-        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("page_options.png")));
+        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_options.png")));
         selectPage(sheet, 1);
         selectPage(sheet, 0);
         EXPECT_EQ(host->getPageCount(), 2);
@@ -197,7 +197,7 @@ TEST_F(SamplePages, TheDeviceQueryAppliesTheWholeSheetBeforeItsDialogCloses) {
         queryDialog = watch.dialogs.back();
         EXPECT_TRUE(IsWindow(queryDialog));
         EXPECT_TRUE(
-            platform::testing::writeWindowPicture(queryDialog, picturePath("dialog_bidi.png")));
+            platform::testing::writeWindowPicture(queryDialog, picturePath("sheet_dialog_bidi.png")));
     }));
     addStep(checkStep([&](HWND) { EXPECT_FALSE(IsWindow(queryDialog)); }));
     addStep(platform::testing::clickStep(platform::testing::byId(IDCANCEL)));
