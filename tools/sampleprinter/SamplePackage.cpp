@@ -127,6 +127,11 @@ bool writeSettings(const PackageFiles& files) {
            writeSetting(L"tonvexcl.ini", L"common_scope", L"IPP_DllName", L"qivsipp.dll") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_TranslationParameter",
                         kTranslationParameter) &&
+           // The about box shows the file versions of the two core modules.
+           writeSetting(L"tonvexcl.ini", L"ui_scope", L"UICore_DllName",
+                        fileName(files.interfaceModule)) &&
+           writeSetting(L"tonvexcl.ini", L"gr_scope", L"GraphicsCore_DllName",
+                        fileName(files.postProcessor)) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
            // The graphics module reads the printer's device settings (its installed options)
            // and the job code with the same translator as the printer interface module.

@@ -371,9 +371,10 @@ TEST_F(ArchiveLayer, ListsEntriesUnderAPrefix) {
     auto ro = layer();
     std::vector<std::wstring> names;
     ro->listFiles(names, L"GUI\\Main\\");
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"gui/main/deviceproperties_defaults.json",
-                                                L"gui/main/documentproperties_defaults.json",
-                                                L"gui/main/fixed_settings.json"}));
+    EXPECT_EQ(names,
+              (std::vector<std::wstring>{
+                  L"gui/main/configlist.json", L"gui/main/deviceproperties_defaults.json",
+                  L"gui/main/documentproperties_defaults.json", L"gui/main/fixed_settings.json"}));
 }
 
 }  // namespace

@@ -58,12 +58,8 @@ std::shared_ptr<AgentFactory> ConfigListAgentFactory::createListViewComponent(
 
 void ConfigListAgentFactory::build(const std::wstring& name,
                                    const std::shared_ptr<DI::Set::Hash>& params) {
-    buildQuietly([&] {
-        if (const std::shared_ptr<ScreenContext> context = contextOf(params))
-            buildWithContext(name, params, *context);
-        else
-            traceMissingContext(name);
-    });
+    buildInContext(name, params,
+                   [&](ScreenContext& context) { buildWithContext(name, params, context); });
 }
 
 void ConfigListAgentFactory::buildWithContext(const std::wstring& name,
@@ -127,12 +123,7 @@ std::shared_ptr<AgentFactory> ExtensionListAgentFactory::createTreeComponent(
 
 void ExtensionListAgentFactory::build(const std::wstring& name,
                                       const std::shared_ptr<DI::Set::Hash>& params) {
-    buildQuietly([&] {
-        const std::shared_ptr<ScreenContext> context = contextOf(params);
-        if (!context) {
-            traceMissingContext(name);
-            return;
-        }
+    buildInContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         std::shared_ptr<GuiContainer> group =
             CreateGroup(params, name, GetLabelLayout(params, name, geometry), LabelGroup);
@@ -140,15 +131,15 @@ void ExtensionListAgentFactory::build(const std::wstring& name,
         const std::vector<std::wstring> keys =
             infolist ? infolist->getStrings(L"") : std::vector<std::wstring>();
         std::shared_ptr<ExtensionListCoordinator> coordinator =
-            hold(ExtensionListCoordinator::create(name, context->getApplication(), context->window,
-                                                  context->metaData, context->printerHandle, keys));
+            hold(ExtensionListCoordinator::create(name, context.getApplication(), context.window,
+                                                  context.metaData, context.printerHandle, keys));
         const int32_t width = geometry.width / int32_t(keys.size() + 1);
         std::vector<ListViewColumn> columns{{L"name", width}};
         for (const std::wstring& key : keys)
             columns.push_back({key, width});
         std::shared_ptr<ListViewComponent> list = hold(ListViewComponent::create(
-            name, geometry, context->window, coordinator, context->getControlIdPool(),
-            context->metaData, context->getLocalStorage(), ListViewComponent::ReportView, columns));
+            name, geometry, context.window, coordinator, context.getControlIdPool(),
+            context.metaData, context.getLocalStorage(), ListViewComponent::ReportView, columns));
         if (!group || !list)
             return;
         group->addChild(list);

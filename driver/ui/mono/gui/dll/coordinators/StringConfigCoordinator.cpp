@@ -4,7 +4,7 @@
 #include "driver/ui/mono/gui/dll/Application.h"
 #include "driver/ui/mono/gui/dll/controls/GuardedCreate.h"
 #include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
-#include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
+#include "driver/ui/mono/gui/dll/coordinators/StringAccessor.h"
 
 std::shared_ptr<StringConfigCoordinator> StringConfigCoordinator::create(
     const std::wstring& name, const std::shared_ptr<Application>& model, HWND window,
@@ -25,7 +25,7 @@ std::shared_ptr<StringConfigCoordinator> StringConfigCoordinator::create(
     });
 }
 
-void StringConfigCoordinator::setAccessor(const std::shared_ptr<ValueAccessor>& accessor) {
+void StringConfigCoordinator::setAccessor(const std::shared_ptr<StringAccessor>& accessor) {
     if (!accessor_)
         accessor_ = accessor;
 }
@@ -40,10 +40,12 @@ void StringConfigCoordinator::onModelUpdate() {
         if (wholeGui_)
             wholeGui_->setEnabled();
         if (accessor_) {
-            accessor_->setCharType(charType_);
-            accessor_->setLengthRange(minLength_, maxLength_);
+            accessor_->setCharacterClasses(charType_);
+            // A maximum of -1 becomes the largest length there is.
+            accessor_->setLengthLimits(static_cast<uint32_t>(minLength_),
+                                       static_cast<uint32_t>(maxLength_));
             accessor_->setRequired(required_);
-            accessor_->setWordList(resolver_.getStringList(wordListUri_));
+            accessor_->setRejectedWords(resolver_.getStringList(wordListUri_));
         }
         showResource(valueUri_);
     } catch (...) {
@@ -84,7 +86,7 @@ void StringConfigCoordinator::onValueChanged() {
     try {
         if (!accessor_)
             return;
-        accessor_->setWordList(resolver_.getStringList(wordListUri_));
+        accessor_->setRejectedWords(resolver_.getStringList(wordListUri_));
         const std::wstring text = resolver_.getString(valueUri_);
         if (text != value_) {
             value_ = text;

@@ -12,7 +12,7 @@
 
 class GuiComponent;
 class LocalStorage;
-class ValueAccessor;
+class StringAccessor;
 
 class StringConfigCoordinator : public Coordinator {
   public:
@@ -28,7 +28,7 @@ class StringConfigCoordinator : public Coordinator {
     void onValueChanged() override;
     std::wstring getTypeName() const override { return L"StringConfigCoordinator"; }
     // The first accessor given stays.
-    virtual void setAccessor(const std::shared_ptr<ValueAccessor>& accessor);
+    virtual void setAccessor(const std::shared_ptr<StringAccessor>& accessor);
     // Shows the text at the address, or the list there one item a line, and takes the address
     // as the one written to.
     virtual void showResource(const std::wstring& address);
@@ -42,7 +42,7 @@ class StringConfigCoordinator : public Coordinator {
                             HWND window, const std::shared_ptr<LocalStorage>& storage)
         : Coordinator(name, model, window, nullptr), storage_(storage), resolver_(storage) {}
 
-    std::shared_ptr<ValueAccessor> accessor_;
+    std::shared_ptr<StringAccessor> accessor_;
     std::shared_ptr<LocalStorage> storage_;
     std::shared_ptr<GuiComponent> wholeGui_;
     std::wstring value_;
@@ -51,6 +51,7 @@ class StringConfigCoordinator : public Coordinator {
     ResourceResolver resolver_;
     std::wstring charType_;
     int32_t minLength_ = 0;
+    // -1: no limit.
     int32_t maxLength_ = 0;
     bool required_ = false;
 };

@@ -18,6 +18,7 @@
 #include "driver/ui/mono/gui/dll/controls/TextAccessor.h"
 #include "driver/ui/mono/gui/dll/controls/TextComponent.h"
 #include "driver/ui/mono/gui/dll/controls/UpDownBoxAccessor.h"
+#include "driver/ui/mono/gui/dll/coordinators/StringAccessor.h"
 #include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
 #include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
@@ -26,8 +27,8 @@ namespace {
 
 constexpr UINT kPageChanged = 0x468;  // PSM_CHANGED
 
-// What a coordinator asks of its control, in both roles.
-class ControlRecorder : public ValueAccessor {
+// What a coordinator asks of its control, as a list and as a text entry.
+class ControlRecorder : public ValueAccessor, public StringAccessor {
   public:
     void clearItems() override { items.clear(); }
     void addItemByValue(const std::wstring& value, const std::wstring& text,
@@ -48,17 +49,17 @@ class ControlRecorder : public ValueAccessor {
         text = shown;
         ++textsSet;
     }
-    void setLengthRange(int32_t min, int32_t max) override { lengths = {min, max}; }
-    void setCharType(const std::wstring& name) override { charType = name; }
+    void setLengthLimits(uint32_t min, uint32_t max) override { lengths = {min, max}; }
+    void setCharacterClasses(const std::wstring& name) override { charType = name; }
     void setRequired(bool flag) override { required = flag; }
-    void setWordList(const std::vector<std::wstring>& list) override { words = list; }
+    void setRejectedWords(const std::vector<std::wstring>& list) override { words = list; }
 
     std::vector<std::wstring> items;
     std::wstring selected;
     int selections = 0;
     std::wstring text;
     int textsSet = 0;
-    std::pair<int32_t, int32_t> lengths{-7, -7};
+    std::pair<uint32_t, uint32_t> lengths{7, 7};
     std::wstring charType;
     bool required = false;
     std::vector<std::wstring> words;
@@ -122,7 +123,7 @@ TEST_F(ConfigCoordinators, ATextSetsUpItsControlAndShowsTheValue) {
     auto coordinator = text(L"temp:.name");
     coordinator->onModelUpdate();
     EXPECT_EQ(control->charType, L"ascii");
-    EXPECT_EQ(control->lengths, std::make_pair(1, 20));
+    EXPECT_EQ(control->lengths, std::make_pair(1u, 20u));
     EXPECT_TRUE(control->required);
     EXPECT_EQ(control->words, std::vector<std::wstring>{L"guest"});
     EXPECT_EQ(control->text, L"Anna");

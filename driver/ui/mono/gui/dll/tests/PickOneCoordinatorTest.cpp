@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,63 +12,14 @@
 #include "driver/ui/mono/gui/dll/Application.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
-#include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
+#include "driver/ui/mono/gui/dll/tests/ChoiceModel.h"
+#include "driver/ui/mono/gui/dll/tests/RecordingSheet.h"
+
+using guitest::ChoiceModel;
 
 namespace {
 
 using Texts = std::vector<std::wstring>;
-
-// One pick-one item "tray" with the options the test sets; writes are taken, refused or
-// thrown as the test says.
-class ChoiceModel : public Application {
-  public:
-    enum Answer { Take, Refuse, Throw };
-
-    ChoiceModel() : Application(nullptr, nullptr, nullptr) {
-        item_.kind = kind_.data();
-        setOptions({L"tray1", L"tray2", L"tray3"});
-        setCurrent(L"tray1");
-    }
-    std::vector<std::wstring> getFeatureNames() override { return {L"tray"}; }
-    std::vector<std::wstring> getOptionNames() override { return {}; }
-    const CDB_Item_S* getItemInfo(const std::wstring& name) override {
-        return name == L"tray" ? &item_ : nullptr;
-    }
-    bool setValue(const std::wstring& name, const std::wstring& value, bool) override {
-        writes.push_back(name + L"=" + value);
-        if (answer == Throw)
-            throw std::runtime_error("write failed");
-        if (answer == Refuse)
-            return false;
-        setCurrent(value);
-        return true;
-    }
-    void setOptions(const Texts& names) {
-        names_ = names;
-        options_.assign(names.size(), CDB_PickOne_S{});
-        for (size_t i = 0; i < names.size(); ++i) {
-            options_[i].name = names_[i].data();
-            options_[i].next = i + 1 < names.size() ? &options_[i + 1] : nullptr;
-        }
-        item_.kindRecord = options_.empty() ? nullptr : options_.data();
-    }
-    void setCurrent(const std::wstring& value) {
-        current_ = value;
-        item_.currentValue = current_.data();
-    }
-    CDB_PickOne_S& option(size_t i) { return options_[i]; }
-    CDB_Item_S& item() { return item_; }
-
-    Answer answer = Take;
-    Texts writes;
-
-  private:
-    std::wstring kind_ = L"pickone";
-    std::wstring current_;
-    Texts names_;
-    std::vector<CDB_PickOne_S> options_;
-    CDB_Item_S item_{};
-};
 
 // The list a coordinator builds: how often it was refilled, what is in it, what is selected.
 class ListRecorder : public ValueAccessor {
@@ -100,31 +50,17 @@ class LockingPage : public guitest::ScreenDouble {
     int lockCalls = 0;
 };
 
-std::vector<WPARAM> g_changed;
-LRESULT CALLBACK sheetProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
-    if (message == 0x468)  // PSM_CHANGED
-        g_changed.push_back(wParam);
-    return 0;
-}
-
 class PickOnes : public ::testing::Test {
   protected:
     void SetUp() override {
-        sheet = CreateWindowExW(0, L"Static", L"sheet", WS_POPUP, 0, 0, 400, 300, nullptr, nullptr,
-                                nullptr, nullptr);
-        SetWindowLongPtrW(sheet, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&sheetProcedure));
-        page = std::make_unique<guitest::StandInDialog>(&screen, 200, 120, sheet);
-        g_changed.clear();
-        coordinator = PickOneCoordinator::create(L"tray", model, page->window());
+        sheet = std::make_unique<guitest::RecordingSheet>(&screen, 200, 120);
+        coordinator = PickOneCoordinator::create(L"tray", model, sheet->page());
         ASSERT_NE(coordinator, nullptr);
-        group = GuiContainer::create(L"tray", page->window());
+        group = GuiContainer::create(L"tray", sheet->page());
         coordinator->setGui(group);
         coordinator->setAccessor(list);
     }
-    void TearDown() override {
-        page.reset();
-        DestroyWindow(sheet);
-    }
+    void TearDown() override { sheet.reset(); }
     // What the model does when the page opens or is rebuilt.
     void modelPass() {
         coordinator->onModelUpdate();
@@ -135,13 +71,13 @@ class PickOnes : public ::testing::Test {
         coordinator->execute();
     }
 
-    std::shared_ptr<ChoiceModel> model = std::make_shared<ChoiceModel>();
+    std::shared_ptr<ChoiceModel> model =
+        std::make_shared<ChoiceModel>(L"tray", Texts{L"tray1", L"tray2", L"tray3"});
     std::shared_ptr<ListRecorder> list = std::make_shared<ListRecorder>();
     std::shared_ptr<PickOneCoordinator> coordinator;
     std::shared_ptr<GuiContainer> group;
     LockingPage screen;
-    HWND sheet = nullptr;
-    std::unique_ptr<guitest::StandInDialog> page;
+    std::unique_ptr<guitest::RecordingSheet> sheet;
 };
 
 TEST_F(PickOnes, TheOptionsAreOfferedInTheModelsOrderWithTheirState) {
@@ -196,13 +132,13 @@ TEST_F(PickOnes, AChoiceIsWrittenUnderTheDrawingLockAndMarksThePage) {
     EXPECT_EQ(model->writes, Texts{L"tray=tray3"});
     EXPECT_EQ(screen.lockCalls, 2);
     EXPECT_EQ(screen.lockCount(), 0);
-    EXPECT_EQ(g_changed.size(), 1u);
+    EXPECT_EQ(sheet->changed().size(), 1u);
 
     // The model's value again writes nothing.
     coordinator->onValueChanged();
     choose(L"tray3");
     EXPECT_EQ(model->writes.size(), 1u);
-    EXPECT_EQ(g_changed.size(), 1u);
+    EXPECT_EQ(sheet->changed().size(), 1u);
 }
 
 TEST_F(PickOnes, ARefusedChoicePutsThePreviousOneBack) {
@@ -212,7 +148,7 @@ TEST_F(PickOnes, ARefusedChoicePutsThePreviousOneBack) {
     EXPECT_EQ(model->writes, Texts{L"tray=tray2"});
     EXPECT_EQ(list->selected, L"tray1");
     EXPECT_EQ(screen.lockCount(), 0);
-    EXPECT_TRUE(g_changed.empty());
+    EXPECT_TRUE(sheet->changed().empty());
 }
 
 TEST_F(PickOnes, AWriteThatFailsStillReleasesTheDrawingLock) {
@@ -222,7 +158,7 @@ TEST_F(PickOnes, AWriteThatFailsStillReleasesTheDrawingLock) {
     EXPECT_EQ(model->writes.size(), 1u);
     EXPECT_EQ(screen.lockCalls, 2);
     EXPECT_EQ(screen.lockCount(), 0);
-    EXPECT_TRUE(g_changed.empty());
+    EXPECT_TRUE(sheet->changed().empty());
     // The next write locks again rather than unlocking.
     model->answer = ChoiceModel::Take;
     choose(L"tray3");
@@ -247,8 +183,7 @@ TEST_F(PickOnes, WithoutAScreenBehindTheWindowTheWriteNeedsNoLock) {
 }
 
 TEST_F(PickOnes, AnItemOfAnotherKindLeavesTheControlAlone) {
-    std::wstring range = L"range";
-    model->item().kind = range.data();
+    model->setKind(L"range");
     modelPass();
     EXPECT_EQ(list->refills, 0);
     EXPECT_TRUE(list->items.empty());

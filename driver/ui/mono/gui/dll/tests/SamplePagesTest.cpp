@@ -1,0 +1,187 @@
+// The sample package's utility pages built from their layouts over the sample model: the
+// current-settings page, the extensions page and the balloon dialog, captured as pictures
+// under the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "common/foundation/LocalStorage.h"
+#include "common/script/LayoutRepository.h"
+#include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
+#include "driver/ui/mono/gui/dll/SubDialog.h"
+#include "driver/ui/mono/gui/dll/agents/ButtonAgents.h"
+#include "driver/ui/mono/gui/dll/agents/GuiAgentFactory.h"
+#include "driver/ui/mono/gui/dll/agents/ListAgents.h"
+#include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
+#include "driver/ui/mono/gui/dll/agents/UtilityInputAgents.h"
+#include "driver/ui/mono/gui/dll/agents/UtilityTextAgents.h"
+#include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
+#include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
+#include "driver/ui/mono/gui/dll/coordinators/BalloonCoordinator.h"
+#include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
+#include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
+#include "platform/testing/WindowScript.h"
+
+namespace {
+
+class OpenedDialog : public SubDialog {
+  public:
+    using SubDialog::SubDialog;
+    const std::shared_ptr<GuiComponent>& root() const { return rootComponent; }
+};
+
+std::wstring windowText(HWND window) {
+    std::wstring text(4096, L'\0');
+    text.resize(size_t(GetWindowTextW(window, &text[0], 4096)));
+    return text;
+}
+
+class SamplePages : public guitest::SampleModelMachine {
+  protected:
+    void SetUp() override {
+        SampleModelMachine::SetUp();
+        if (HasFatalFailure())
+            return;
+        storage.reset(LocalStorage::create(L"QIVS 4536 PCL", L"p7k2q1",
+                                           besideModule(L"QIVSDRV.cfz"), {L"finisher", L"booklet"},
+                                           L"cfz"));
+        ASSERT_NE(storage, nullptr);
+        layouts = std::make_shared<LayoutRepository>(storage, L"gui/layout");
+        registerAgents();
+        environment.metaData = metaData.get();
+        environment.layouts = layouts;
+        environment.applications = std::make_shared<ApplicationRegistry>();
+        environment.localStorage = storage;
+        owner = std::make_unique<guitest::StandInDialog>(&ownerScreen, 400, 300);
+    }
+    void TearDown() override {
+        owner.reset();
+        layouts.reset();
+        storage.reset();
+        SampleModelMachine::TearDown();
+    }
+    // The pages open as dialogs of their own size.
+    void registerAgents() {
+        const std::pair<const wchar_t*, ComponentFactory> types[] = {
+            {L"Screen::Dialog", DialogAgentFactory::createComponent},
+            {L"Screen::PropertyPage", DialogAgentFactory::createComponent},
+            {L"Gui::PushButton::Ok", OkAgentFactory::createComponent},
+            {L"Gui::Text::Util", TextConfigAgentFactory::createComponent},
+            {L"Gui::Text::Util::Enumerate", EnumTextConfigAgentFactory::createComponent},
+            {L"Gui::Text::CurrentValue", ValueTextAgentFactory::createComponent},
+            {L"Gui::EditBox::Util", EditBoxConfigAgentFactory::createComponent},
+            {L"Gui::ListBox::Util", ListBoxConfigAgentFactory::createComponent},
+            {L"Gui::ComboBox::Util", ComboBoxConfigAgentFactory::createComponent},
+            {L"Gui::ConfigList::Tree", ConfigListAgentFactory::createTreeComponent},
+            {L"Gui::ConfigList::Text", ConfigListAgentFactory::createTextComponent},
+            {L"Gui::ConfigList::ListView", ConfigListAgentFactory::createListViewComponent},
+            {L"Gui::ExtensionList", ExtensionListAgentFactory::createTreeComponent}};
+        for (const auto& type : types)
+            layouts->registerFactory(type.first, type.second);
+    }
+    static std::string picturePath(const char* name) {
+        const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
+        std::filesystem::create_directories(folder);
+        return (folder / name).string();
+    }
+    std::shared_ptr<OpenedDialog> open(const wchar_t* name) {
+        auto dialog = std::make_shared<OpenedDialog>(name, environment, owner->window());
+        EXPECT_NE(dialog->openModeless(), nullptr) << name;
+        EXPECT_NE(dialog->root(), nullptr) << name;
+        return dialog;
+    }
+
+    std::shared_ptr<LocalStorage> storage;
+    std::shared_ptr<LayoutRepository> layouts;
+    ScreenEnvironment environment;
+    guitest::ScreenDouble ownerScreen;
+    std::unique_ptr<guitest::StandInDialog> owner;
+};
+
+TEST_F(SamplePages, TheSummaryPageListsTheCurrentSettings) {
+    auto page = open(L"page_summary");
+    ASSERT_NE(page->root(), nullptr);
+    HWND window = page->getWindow();
+    EXPECT_TRUE(platform::testing::writeWindowPicture(window, picturePath("page_summary.png")));
+
+    auto tree = page->root()->findComponent(L"TreeViewComponent", L"summary_tree");
+    ASSERT_NE(tree, nullptr);
+    const std::vector<std::wstring> rows = platform::testing::treeRows(tree->getHandle());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), L"Current Settings: ");
+    auto text = page->root()->findComponent(L"TextComponent", L"summary");
+    ASSERT_NE(text, nullptr);
+    const std::wstring shown = windowText(text->getHandle());
+    EXPECT_EQ(shown.rfind(L"Original Size: \r\n  ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(L"2-Sided Printing: \r\n"), std::wstring::npos) << shown;
+    // Staple is disabled without the finisher; the password waits for locked print.
+    EXPECT_NE(shown.find(L"\n  Staple: \r\n    Off"), std::wstring::npos) << shown;
+    EXPECT_EQ(shown.find(L"\nStaple"), std::wstring::npos) << shown;
+    EXPECT_NE(shown.find(L"User Code: \r\n  ********"), std::wstring::npos) << shown;
+    EXPECT_EQ(shown.find(L"Password"), std::wstring::npos) << shown;
+    auto list = page->root()->findComponent(L"ListViewComponent", L"summary_list");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GT(SendMessageW(list->getHandle(), LVM_GETITEMCOUNT, 0, 0), 3);
+    // The comment box refuses the words of the package's list, and entries under 4 characters.
+    auto comment = std::dynamic_pointer_cast<EditBoxComponent>(
+        page->root()->findComponent(L"EditBoxComponent", L"comment"));
+    ASSERT_NE(comment, nullptr);
+    for (const auto& entry : {std::make_pair(L"secret", 1), std::make_pair(L"abc", 1),
+                              std::make_pair(L"a comment", 0), std::make_pair(L"", 0)}) {
+        comment->setText(entry.first);
+        EXPECT_EQ(comment->hasInvalidInput(), entry.second) << entry.first;
+    }
+    page->closeModeless();
+}
+
+TEST_F(SamplePages, TheAboutPageListsTheExtensions) {
+    auto page = open(L"page_about");
+    ASSERT_NE(page->root(), nullptr);
+    EXPECT_TRUE(
+        platform::testing::writeWindowPicture(page->getWindow(), picturePath("page_about.png")));
+    auto list = page->root()->findComponent(L"ListViewComponent", L"extensions");
+    ASSERT_NE(list, nullptr);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    EXPECT_TRUE(
+        SendMessageW(list->getHandle(), LVM_GETCOLUMNW, 2, reinterpret_cast<LPARAM>(&column)));
+    page->closeModeless();
+}
+
+TEST_F(SamplePages, TheBalloonDialogShowsTheLockReasons) {
+    auto page = open(L"page_summary");
+    ASSERT_NE(page->root(), nullptr);
+    std::shared_ptr<Screen> screen = page;
+    auto openBalloon =
+        makeMemberCommandWithArgument(screen, &Screen::openDialog, std::wstring(L"dialog_balloon"));
+    auto staple = BalloonCoordinator::create(L"staple", model, page->getWindow(), metaData.get(),
+                                             storage, openBalloon, true);
+    ASSERT_NE(staple, nullptr);
+    model->notifyObservers();
+    std::wstring shown;
+    platform::testing::addStep(platform::testing::checkStep([&](HWND dialog) {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t type[32] = {};
+            GetClassNameW(child, type, 32);
+            if (std::wstring(type) == L"Edit")
+                shown = windowText(child);
+        }
+        EXPECT_TRUE(
+            platform::testing::writeWindowPicture(dialog, picturePath("dialog_balloon.png")));
+    }));
+    platform::testing::addStep(platform::testing::keyStep(VK_RETURN));
+    staple->execute();
+    EXPECT_EQ(shown,
+              L"Staple cannot be changed because:\r\n- Finisher is set to Not Installed  \r\n");
+    page->closeModeless();
+}
+
+}  // namespace
