@@ -24,6 +24,7 @@
 #include "driver/ui/mono/gui/dll/agents/AnimationAgents.h"
 #include "driver/ui/mono/gui/dll/agents/BidiAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ButtonAgents.h"
+#include "driver/ui/mono/gui/dll/agents/ListAgents.h"
 #include "driver/ui/mono/gui/dll/agents/PrinterAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
 #include "driver/ui/mono/gui/dll/agents/StaticAgents.h"
@@ -99,6 +100,8 @@ class PrinterSheet : public guitest::SampleModelMachine {
         layouts->registerFactory(L"Gui::Animation", AnimationAgentFactory::createComponent);
         layouts->registerFactory(L"Gui::About", AboutAgentFactory::createComponent);
         layouts->registerFactory(L"Gui::MachineImage", MachineImageAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::ExtensionList",
+                                 ExtensionListAgentFactory::createTreeComponent);
         // The later registration table's work: the command types "invoke" makes.
         layouts->registerFactory(L"Command::BidiCommunication", BidiAgentFactory::createComponent);
         layouts->registerFactory(L"Command::NetPanelView", NPVAgentFactory::createComponent);
@@ -132,7 +135,8 @@ class PrinterSheet : public guitest::SampleModelMachine {
 TEST_F(PrinterSheet, TheMoviesPlayInTheirModes) {
     auto movies = page(L"page_movies");
     addStep(checkStep([&](HWND sheet) {
-        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_movies.png")));
+        EXPECT_TRUE(
+            platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_movies.png")));
         const struct {
             const wchar_t* name;
             bool playing;
@@ -160,7 +164,8 @@ TEST_F(PrinterSheet, TheAboutPageListsTheDriverAndKeepsTheWebPageForTheButton) {
     auto about = page(L"page_about");
     size_t shellRuns = 0;
     addStep(checkStep([&](HWND sheet) {
-        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_about.png")));
+        EXPECT_TRUE(
+            platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_about.png")));
         auto list = about->find(L"ListBoxComponent", L"about");
         ASSERT_NE(list, nullptr);
         EXPECT_GT(SendMessageW(list->getHandle(), LB_GETCOUNT, 0, 0), 3);
@@ -181,7 +186,8 @@ TEST_F(PrinterSheet, TheDeviceQueryAppliesTheWholeSheetBeforeItsDialogCloses) {
     HWND queryDialog = nullptr;
     addStep(checkStep([&](HWND sheet) {
         watch.watched = sheet;
-        EXPECT_TRUE(platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_options.png")));
+        EXPECT_TRUE(
+            platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_options.png")));
         selectPage(sheet, 1);
         selectPage(sheet, 0);
         EXPECT_EQ(host->getPageCount(), 2);
@@ -196,8 +202,8 @@ TEST_F(PrinterSheet, TheDeviceQueryAppliesTheWholeSheetBeforeItsDialogCloses) {
         ASSERT_EQ(watch.dialogs.size(), 1u);
         queryDialog = watch.dialogs.back();
         EXPECT_TRUE(IsWindow(queryDialog));
-        EXPECT_TRUE(
-            platform::testing::writeWindowPicture(queryDialog, picturePath("sheet_dialog_bidi.png")));
+        EXPECT_TRUE(platform::testing::writeWindowPicture(queryDialog,
+                                                          picturePath("sheet_dialog_bidi.png")));
     }));
     addStep(checkStep([&](HWND) { EXPECT_FALSE(IsWindow(queryDialog)); }));
     addStep(platform::testing::clickStep(platform::testing::byId(IDCANCEL)));
