@@ -74,7 +74,8 @@ RECT paperRect(long paperX, long paperY, LONG width, LONG height) {
     platform::setMachineSetting(
         kSize, std::to_wstring(bitmap.bmWidth) + L"x" + std::to_wstring(bitmap.bmHeight));
     const RECT r = paperRect(x, y, bitmap.bmWidth, bitmap.bmHeight);
-    HPEN pen = CreatePen(PS_SOLID, std::max<int>(1, bitmap.bmWidth / 48), RGB(0, 0, 0));
+    // At least two pixels: the pictures are painted at twice their size and shrunk.
+    HPEN pen = CreatePen(PS_SOLID, std::max<int>(2, bitmap.bmWidth / 24), RGB(0, 0, 0));
     HBRUSH brush = CreateSolidBrush(RGB(0xFF, 0xFF, 0xFF));
     HGDIOBJ oldPen = SelectObject(dc, pen);
     HGDIOBJ oldBrush = SelectObject(dc, brush);

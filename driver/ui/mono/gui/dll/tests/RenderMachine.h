@@ -18,26 +18,20 @@
 #include "common/foundation/tests/support/ZipBuilder.h"
 #include "driver/ui/mono/ddi/interface/services/tests/DriverFolder.h"
 #include "driver/ui/mono/gui/dll/picture/RenderPlugin.h"
-#include "platform/testing/Machine.h"
+#include "platform/testing/MakerLibraries.h"
 #include "platform/testing/PrinterSetup.h"
 #include "platform/testing/TempRoot.h"
-
-// The machine settings of the stand-in renderer's scenario (its QciRenderScenario.h).
-namespace maker::qcirender {
-constexpr const wchar_t* kAnswer = L"qcirender.Answer";
-constexpr const wchar_t* kCalls = L"qcirender.Calls";
-constexpr const wchar_t* kItems = L"qcirender.Items";
-constexpr const wchar_t* kSize = L"qcirender.Size";
-}  // namespace maker::qcirender
 
 namespace guitest {
 
 inline const wchar_t kRenderPrinter[] = L"QIVS 4536 Office";
 inline const wchar_t kRendererConfig[] = L"local:gui/config/qcirender";
 
-class RenderMachine : public ::testing::Test {
-  protected:
-    void SetUp() override {
+// The driver folder's part: the host module whose settings file names the repository and the
+// image primitives, a printer, and the repository with the stand-in renderer.
+class RendererInstall {
+  public:
+    void install() {
         using namespace services_test;
         module = installHost(L"tonvexui.dll");
         installMakerLibrary(L"qivsipp.dll");
@@ -52,19 +46,12 @@ class RenderMachine : public ::testing::Test {
         ASSERT_NE(printer, nullptr);
         writeRepository({{"qcirender.dll", "qcirender.dll"},
                          {"qcirender_nopaint.dll", "qcirender_nopaint.dll"}});
-        writeDriverData();
     }
-    // The driver archive from driverData, and a fresh storage over it.
-    void writeDriverData() {
-        const std::wstring archive = services_test::kDriverFolder + L"QIVSDRV.cfz";
-        ASSERT_TRUE(driverData.write(archive));
-        storage.reset(LocalStorage::create(L"QIVS 4536", L"p1", archive, {}, L"cfz"));
-        ASSERT_NE(storage, nullptr);
-    }
-    void TearDown() override {
+    void uninstall() {
         printer.reset();
-        storage.reset();
-        FreeLibrary(module);
+        if (module)
+            FreeLibrary(module);
+        module = nullptr;
     }
 
     // The host's settings file, naming the repository and the image primitives.
@@ -74,32 +61,52 @@ class RenderMachine : public ::testing::Test {
                                  "IPP_DllName=" +
                                      ippName + "\r\n");
     }
-    // The repository with the built maker modules (entry name, module file).
+    // The repository with the stand-in renderer's builds (entry name, module file).
     static void writeRepository(const std::vector<std::pair<std::string, std::string>>& entries) {
         testsupport::ZipBuilder zip;
         for (const auto& e : entries)
-            zip.file(e.first,
-                     platform::testing::readFile(std::string(QIVS_MAKER_MODULES) + "/" + e.second),
+            zip.file(e.first, platform::testing::renderPluginBytes(e.second),
                      testsupport::ZipMethod::Stored);
         ASSERT_TRUE(zip.write(platform::hostPath(services_test::kDriverFolder + L"plugins.dlz")));
     }
-
-    std::shared_ptr<RenderPlugin> makeRenderer(const std::wstring& dllName = L"qcirender.dll",
-                                               const std::wstring& config = kRendererConfig) {
-        return RenderPlugin::create(&lock, module, printer.get(), storage, config, dllName);
-    }
     // The calls the stand-in renderer recorded, and forgets them.
-    static std::wstring takeCalls() {
-        const std::wstring calls = platform::machineSetting(maker::qcirender::kCalls);
-        platform::clearMachineSetting(maker::qcirender::kCalls);
+    static std::vector<std::wstring> takeCalls() {
+        const std::vector<std::wstring> calls = platform::testing::renderPluginCalls();
+        platform::testing::clearRenderPluginCalls();
         return calls;
     }
 
-    platform::testing::TempRoot root;
     HMODULE module = nullptr;
     CriticalSectionLock lock;
     DriverContext context{46};
     std::unique_ptr<PrinterHandle> printer;
+};
+
+class RenderMachine : public ::testing::Test, protected RendererInstall {
+  protected:
+    void SetUp() override {
+        install();
+        if (HasFatalFailure())
+            return;
+        writeDriverData();
+    }
+    void TearDown() override {
+        storage.reset();
+        uninstall();
+    }
+    // The driver archive from driverData, and a fresh storage over it.
+    void writeDriverData() {
+        const std::wstring archive = services_test::kDriverFolder + L"QIVSDRV.cfz";
+        ASSERT_TRUE(driverData.write(archive));
+        storage.reset(LocalStorage::create(L"QIVS 4536", L"p1", archive, {}, L"cfz"));
+        ASSERT_NE(storage, nullptr);
+    }
+    std::shared_ptr<RenderPlugin> makeRenderer(const std::wstring& dllName = L"qcirender.dll",
+                                               const std::wstring& config = kRendererConfig) {
+        return RenderPlugin::create(&lock, module, printer.get(), storage, config, dllName);
+    }
+
+    platform::testing::TempRoot root;
     testsupport::SampleDriverData driverData;
     std::shared_ptr<LocalStorage> storage;
 };

@@ -5,34 +5,19 @@
 #include <string>
 #include <vector>
 
+#include "driver/ui/mono/gui/dll/tests/MemoryPicture.h"
 #include "driver/ui/mono/gui/dll/tests/RenderMachine.h"
 
 namespace {
 
 using guitest::RenderMachine;
-namespace qci = maker::qcirender;
+namespace pt = platform::testing;
+using Calls = std::vector<std::wstring>;
 
 // A memory context with a bitmap of 60 x 40 the plug-in paints into.
-class MemoryPicture {
+class MemoryPicture : public guitest::MemoryPicture {
   public:
-    MemoryPicture() {
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        bitmap_ = CreateCompatibleBitmap(screen, 60, 40);
-        ReleaseDC(nullptr, screen);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~MemoryPicture() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
-
-  private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
+    MemoryPicture() : guitest::MemoryPicture(60, 40) {}
 };
 
 const RenderPlugin::Values kA4{{L"documentsize", L"a4"},
@@ -52,10 +37,10 @@ TEST_F(RenderPlugins, TheRendererLoadsFromTheRepositoryAndReadsItsLists) {
     MemoryPicture picture;
     EXPECT_TRUE(renderer->paint(kA4, picture.dc()));
     // In ascending name order.
-    EXPECT_EQ(platform::machineSetting(qci::kItems),
+    EXPECT_EQ(pt::renderPluginItems(),
               L"documentsize=a4;documentsize_x=210;documentsize_y=297;printsize=a4");
     renderer.reset();
-    EXPECT_EQ(takeCalls(), L"QCI_CreateObject;QCI_PaintImage;QCI_ReleaseObject");
+    EXPECT_EQ(takeCalls(), (Calls{L"QCI_CreateObject", L"QCI_PaintImage", L"QCI_ReleaseObject"}));
 }
 
 TEST_F(RenderPlugins, EmptyNamesAndValuesAreNotHandedOver) {
@@ -66,23 +51,23 @@ TEST_F(RenderPlugins, EmptyNamesAndValuesAreNotHandedOver) {
     EXPECT_FALSE(renderer->paint({{L"documentsize", L""}, {L"", L"a4"}}, picture.dc()));
     EXPECT_FALSE(renderer->paint({}, picture.dc()));
     EXPECT_FALSE(renderer->paint(kA4, nullptr));
-    EXPECT_EQ(takeCalls(), L"");
+    EXPECT_TRUE(takeCalls().empty());
 
     RenderPlugin::Values mixed = kA4;
     mixed[L"duplex"] = L"";
     EXPECT_TRUE(renderer->paint(mixed, picture.dc()));
-    EXPECT_EQ(platform::machineSetting(qci::kItems).find(L"duplex"), std::wstring::npos);
+    EXPECT_EQ(pt::renderPluginItems().find(L"duplex"), std::wstring::npos);
 }
 
 TEST_F(RenderPlugins, OnlyAnAnswerOfOneIsPainted) {
     auto renderer = makeRenderer();
     ASSERT_NE(renderer, nullptr);
     MemoryPicture picture;
-    for (const wchar_t* answer : {L"2", L"0"}) {
-        platform::setMachineSetting(qci::kAnswer, answer);
+    for (int answer : {2, 0}) {
+        pt::setRenderPluginAnswer(answer);
         EXPECT_FALSE(renderer->paint(kA4, picture.dc())) << answer;
     }
-    platform::setMachineSetting(qci::kAnswer, L"1");
+    pt::setRenderPluginAnswer(1);
     EXPECT_TRUE(renderer->paint(kA4, picture.dc()));
 }
 
@@ -92,7 +77,7 @@ TEST_F(RenderPlugins, APluginWithoutPaintLoadsButNeverPaints) {
     MemoryPicture picture;
     EXPECT_FALSE(renderer->paint(kA4, picture.dc()));
     renderer.reset();
-    EXPECT_EQ(takeCalls(), L"QCI_CreateObject;QCI_ReleaseObject");
+    EXPECT_EQ(takeCalls(), (Calls{L"QCI_CreateObject", L"QCI_ReleaseObject"}));
 }
 
 TEST_F(RenderPlugins, NoRendererForAMissingOrUnsafeModuleName) {
@@ -100,7 +85,7 @@ TEST_F(RenderPlugins, NoRendererForAMissingOrUnsafeModuleName) {
                               L"C:qcirender.dll"};
     for (const wchar_t* name : names)
         EXPECT_EQ(makeRenderer(name), nullptr) << name;
-    EXPECT_EQ(takeCalls(), L"");
+    EXPECT_TRUE(takeCalls().empty());
 }
 
 TEST_F(RenderPlugins, NoRendererWithoutTheRepository) {

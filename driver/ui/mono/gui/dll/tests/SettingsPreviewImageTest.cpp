@@ -13,7 +13,6 @@
 
 namespace {
 
-namespace qci = maker::qcirender;
 using Values = SettingsPreviewImage::Values;
 
 uint32_t readLe32(const std::vector<uint8_t>& bytes, size_t at) {
@@ -38,7 +37,7 @@ TEST_F(SettingsPreviews, APictureOf48IsPaintedAt96AndShrunk) {
     ASSERT_NE(preview, nullptr);
     std::vector<uint8_t> picture;
     ASSERT_TRUE(preview->render({{L"documentsize", L"a4"}}, picture));
-    EXPECT_EQ(platform::machineSetting(qci::kSize), L"96x96");
+    EXPECT_EQ(platform::testing::renderPluginBitmapSize(), L"96x96");
     ASSERT_EQ(picture.size(), 6966u);
     EXPECT_EQ(picture[0], 'B');
     EXPECT_EQ(picture[1], 'M');
