@@ -24,7 +24,7 @@
 #include "driver/ui/mono/gui/dll/tests/MachineImageFixture.h"
 #include "driver/ui/mono/gui/dll/tests/RenderMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
-#include "platform/testing/Machine.h"
+#include "platform/testing/MakerLibraries.h"
 #include "platform/testing/Recorder.h"
 
 namespace {
@@ -275,7 +275,7 @@ TEST_F(ConfigImagePage, ThePictureIsWhatTheRendererPaintsForTheCurrentValues) {
 
     coordinator->onValueChanged();
     const std::pair<LONG, LONG> portrait = paperShown(box);
-    EXPECT_EQ(platform::machineSetting(maker::qcirender::kItems),
+    EXPECT_EQ(platform::testing::renderPluginItems(),
               L"documentsize=a4;documentsize_x=210;documentsize_y=297;duplex=off;"
               L"orientation=portrait");
     EXPECT_GT(portrait.second, portrait.first);
