@@ -27,10 +27,13 @@
 #include "driver/ui/mono/gui/dll/agents/ListAgents.h"
 #include "driver/ui/mono/gui/dll/agents/PrinterAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
+#include "driver/ui/mono/gui/dll/agents/ShortcutAgents.h"
 #include "driver/ui/mono/gui/dll/agents/StaticAgents.h"
+#include "driver/ui/mono/gui/dll/agents/UtilityInputAgents.h"
 #include "driver/ui/mono/gui/dll/controls/AnimationComponent.h"
 #include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
+#include "driver/ui/mono/gui/dll/shortcut/ShortcutModel.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/SheetTestSupport.h"
 #include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
@@ -79,6 +82,10 @@ class PrinterSheet : public guitest::SampleModelMachine {
         environment.layouts = layouts;
         environment.applications = std::make_shared<ApplicationRegistry>();
         environment.localStorage = storage;
+        storage->setDefaultDocument(L"gui/main", L"documentproperties_defaults");
+        shortcuts = ShortcutModel::create(model, storage, metaData.get());
+        ASSERT_NE(shortcuts, nullptr);
+        environment.shortcutModel = shortcuts;
         resources = LoadLibraryW(windowsPathOf(QIVS_TONVEXUR_MODULE).c_str());
         ASSERT_NE(resources, nullptr);
         host = std::make_shared<PropertySheetHost>(metaData.get(), storage, L"deviceproperties",
@@ -86,6 +93,7 @@ class PrinterSheet : public guitest::SampleModelMachine {
     }
     void TearDown() override {
         host.reset();
+        shortcuts.reset();
         layouts.reset();
         storage.reset();
         if (resources)
@@ -102,6 +110,15 @@ class PrinterSheet : public guitest::SampleModelMachine {
         layouts->registerFactory(L"Gui::MachineImage", MachineImageAgentFactory::createComponent);
         layouts->registerFactory(L"Gui::ExtensionList",
                                  ExtensionListAgentFactory::createTreeComponent);
+        layouts->registerFactory(L"Gui::ConfigImage", ConfigImageAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::ShortcutList", ShortcutAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::PushButton::OpenDialog",
+                                 OpenDialogAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::PushButton::RegisterShortcut",
+                                 ShortcutRegisterAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::PushButton::Ok", OkAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::PushButton::Cancel", CancelAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::EditBox::Util", EditBoxConfigAgentFactory::createComponent);
         // The later registration table's work: the command types "invoke" makes.
         layouts->registerFactory(L"Command::BidiCommunication", BidiAgentFactory::createComponent);
         layouts->registerFactory(L"Command::NetPanelView", NPVAgentFactory::createComponent);
@@ -129,6 +146,7 @@ class PrinterSheet : public guitest::SampleModelMachine {
     ScreenEnvironment environment;
     HMODULE resources = nullptr;
     std::shared_ptr<PropertySheetHost> host;
+    std::shared_ptr<ShortcutModel> shortcuts;
     guitest::DialogWatch watch;
 };
 
@@ -208,6 +226,55 @@ TEST_F(PrinterSheet, TheDeviceQueryAppliesTheWholeSheetBeforeItsDialogCloses) {
     addStep(checkStep([&](HWND) { EXPECT_FALSE(IsWindow(queryDialog)); }));
     addStep(platform::testing::clickStep(platform::testing::byId(IDCANCEL)));
     show({options, movies});
+}
+
+TEST_F(PrinterSheet, TheRegisterDialogStoresASetOnlyWhenConfirmed) {
+    auto presets = page(L"page_presets");
+    // Settings of no stored set: there is something to register.
+    const auto changeSettings = [&](const wchar_t* copies) {
+        ASSERT_TRUE(model->setValue(L"copies", copies, false));
+        shortcuts->checkModified();
+        ASSERT_EQ(shortcuts->getCurrentKind(), ShortcutModel::Untitled);
+        presets->refreshModel();
+    };
+    const auto pressRegister = [&] {
+        auto button = presets->find(L"PushButtonComponent", L"preset_register");
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(IsWindowEnabled(button->getHandle()));
+        SendMessageW(presets->getWindow(), WM_COMMAND, MAKEWPARAM(button->getId(), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button->getHandle()));
+    };
+    const auto setNames = [&] {
+        std::vector<std::wstring> names;
+        for (const std::wstring& id : shortcuts->getNames(true))
+            names.push_back(shortcuts->getText(id, L"name", true));
+        return names;
+    };
+    std::vector<std::wstring> afterConfirm, afterCancel;
+    addStep(checkStep([&](HWND sheet) {
+        EXPECT_TRUE(
+            platform::testing::writeWindowPicture(sheet, picturePath("sheet_page_presets.png")));
+        changeSettings(L"3");
+        pressRegister();
+        afterConfirm = setNames();
+        changeSettings(L"4");
+        pressRegister();
+        afterCancel = setNames();
+    }));
+    // The first dialog: a name typed and confirmed.
+    addStep(checkStep([&](HWND registration) {
+        EXPECT_TRUE(platform::testing::writeWindowPicture(
+            registration, picturePath("sheet_dialog_shortcut_register.png")));
+    }));
+    addStep(platform::testing::typeStep(platform::testing::byLabel(L"Name"), L"Four up"));
+    addStep(platform::testing::clickStep(platform::testing::byId(IDOK)));
+    // The second: a name typed, then cancelled.
+    addStep(platform::testing::typeStep(platform::testing::byLabel(L"Name"), L"Dropped"));
+    addStep(platform::testing::clickStep(platform::testing::byId(IDCANCEL)));
+    addStep(platform::testing::clickStep(platform::testing::byId(IDCANCEL)));
+    show({presets});
+    EXPECT_EQ(afterConfirm, (std::vector<std::wstring>{L"Standard", L"Paper Saving", L"Four up"}));
+    EXPECT_EQ(afterCancel, afterConfirm);
 }
 
 }  // namespace
