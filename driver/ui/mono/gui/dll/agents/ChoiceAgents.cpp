@@ -35,21 +35,6 @@ class SelectNextCommand : public Command {
     std::shared_ptr<ValueAccessor> accessor_;
 };
 
-template <class Build>
-void buildWithContext(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params,
-                      Build build) {
-    buildQuietly([&] {
-        if (const std::shared_ptr<ScreenContext> context = contextOf(params))
-            build(*context);
-        else
-            traceMissingContext(name);
-    });
-}
-
-bool isPickOne(const CDB_Item_S* item) {
-    return item && item->kind && std::wstring(item->kind) == L"pickone";
-}
-
 }  // namespace
 
 std::shared_ptr<PickOneCoordinator> ChoiceAgentFactory::makeCoordinator(
@@ -87,7 +72,7 @@ std::shared_ptr<AgentFactory> CheckBoxAgentFactory::createComponent(
 
 void CheckBoxAgentFactory::build(const std::wstring& name,
                                  const std::shared_ptr<DI::Set::Hash>& params) {
-    buildWithContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry;
         geometry.height = textLabelHeight(wording::text(context.metaData, name));
         geometry.width = params->getInteger(L"width", 0);
@@ -121,7 +106,7 @@ std::shared_ptr<AgentFactory> ComboBoxAgentFactory::createComponent(
 
 void ComboBoxAgentFactory::build(const std::wstring& name,
                                  const std::shared_ptr<DI::Set::Hash>& params) {
-    buildWithContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params, 0);
         const GeometryRecord control{geometry.x, geometry.y, geometry.width, kComboHeight, 0};
         std::shared_ptr<GuiContainer> group =
@@ -160,7 +145,7 @@ std::shared_ptr<AgentFactory> ListBoxAgentFactory::createComponent(
 
 void ListBoxAgentFactory::build(const std::wstring& name,
                                 const std::shared_ptr<DI::Set::Hash>& params) {
-    buildWithContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params, 0);
         std::shared_ptr<GuiContainer> group =
             CreateGroup(params, name, GetLabelLayout(params, name, geometry), LabelGroup);
@@ -219,7 +204,7 @@ void RadioButtonAgentFactory::addButtons(const std::shared_ptr<DI::Set::Hash>& p
                                          const std::shared_ptr<GuiContainer>& group) {
     const std::shared_ptr<Application> model = context.getApplication();
     const CDB_Item_S* item = model ? model->getItemInfo(name) : nullptr;
-    if (!isPickOne(item))
+    if (!PickOneCoordinator::isPickOne(item))
         return;
     for (auto option = static_cast<const CDB_PickOne_S*>(item->kindRecord); option;
          option = option->next) {
@@ -233,7 +218,7 @@ void RadioButtonAgentFactory::addButtons(const std::shared_ptr<DI::Set::Hash>& p
 
 void RadioButtonAgentFactory::build(const std::wstring& name,
                                     const std::shared_ptr<DI::Set::Hash>& params) {
-    buildWithContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params, 0);
         std::shared_ptr<GuiContainer> group = CreateGroup(params, name, geometry, FrameGroup);
         if (!group)

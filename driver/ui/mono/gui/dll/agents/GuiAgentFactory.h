@@ -78,14 +78,14 @@ void buildQuietly(Step step) {
     }
 }
 
-// Runs a build step with the item's screen context; without one it traces the item and builds
-// nothing.
-template <class Step>
-void buildInContext(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params,
-                    Step step) {
+// A build over the item's screen context; an item without one builds nothing and says so in
+// a debug trace.
+template <class Build>
+void withScreenContext(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params,
+                       Build build) {
     buildQuietly([&] {
         if (const std::shared_ptr<ScreenContext> context = contextOf(params))
-            step(*context);
+            build(*context);
         else
             traceMissingContext(name);
     });

@@ -58,8 +58,8 @@ std::shared_ptr<AgentFactory> ConfigListAgentFactory::createListViewComponent(
 
 void ConfigListAgentFactory::build(const std::wstring& name,
                                    const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params,
-                   [&](ScreenContext& context) { buildWithContext(name, params, context); });
+    withScreenContext(name, params,
+                      [&](ScreenContext& context) { buildWithContext(name, params, context); });
 }
 
 void ConfigListAgentFactory::buildWithContext(const std::wstring& name,
@@ -123,7 +123,7 @@ std::shared_ptr<AgentFactory> ExtensionListAgentFactory::createTreeComponent(
 
 void ExtensionListAgentFactory::build(const std::wstring& name,
                                       const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         std::shared_ptr<GuiContainer> group =
             CreateGroup(params, name, GetLabelLayout(params, name, geometry), LabelGroup);

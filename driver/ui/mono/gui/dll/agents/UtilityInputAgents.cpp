@@ -32,8 +32,8 @@ std::shared_ptr<AgentFactory> EditBoxConfigAgentFactory::createComponent(
 
 void EditBoxConfigAgentFactory::build(const std::wstring& name,
                                       const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params,
-                   [&](ScreenContext& context) { buildWithContext(name, params, context); });
+    withScreenContext(name, params,
+                      [&](ScreenContext& context) { buildWithContext(name, params, context); });
 }
 
 void EditBoxConfigAgentFactory::buildWithContext(const std::wstring& name,
@@ -81,8 +81,8 @@ std::shared_ptr<AgentFactory> ComboBoxConfigAgentFactory::createComponent(
 
 void ListBoxConfigAgentFactory::build(const std::wstring& name,
                                       const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params,
-                   [&](ScreenContext& context) { buildWithContext(name, params, context); });
+    withScreenContext(name, params,
+                      [&](ScreenContext& context) { buildWithContext(name, params, context); });
 }
 
 // The entries are the layout's items, else the list at items_uri; the choice goes to

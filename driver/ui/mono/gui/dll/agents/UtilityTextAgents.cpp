@@ -49,7 +49,7 @@ std::shared_ptr<AgentFactory> TextConfigAgentFactory::createComponent(
 // Shows the text at the address and never writes it: the text reports nothing back.
 void TextConfigAgentFactory::build(const std::wstring& name,
                                    const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry = utilityTextGeometry(params);
         geometry.style = kAutoScroll | (params->getBoolean(L"centering", false) ? ES_CENTER : 0);
         const std::wstring resourceUri = params->getString(L"resource_uri", L"");
@@ -77,7 +77,7 @@ std::shared_ptr<AgentFactory> EnumTextConfigAgentFactory::createComponent(
 // One line an entry; nothing is selected or stored.
 void EnumTextConfigAgentFactory::build(const std::wstring& name,
                                        const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry = utilityTextGeometry(params);
         geometry.style = WS_BORDER;
         if (params->getBoolean(L"h_scroll", true))
@@ -117,7 +117,7 @@ std::shared_ptr<AgentFactory> ValueTextAgentFactory::createComponent(
 // The item is the one the description item is named after.
 void ValueTextAgentFactory::build(const std::wstring& name,
                                   const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry = utilityTextGeometry(params);
         geometry.style = kAutoScroll;
         const bool showName = params->getBoolean(L"show_item_name", true);

@@ -197,9 +197,11 @@ void ConfigListCoordinator::parse(const Json::Value& entries) {
     }
 }
 
+// Without a model the walk adds nothing, not even the root's row.
 void ConfigListCoordinator::showAll() {
     accessor_->begin();
-    show(root_, L"");
+    if (model())
+        show(root_, L"");
     accessor_->finish();
 }
 
@@ -207,8 +209,6 @@ void ConfigListCoordinator::show(const ConfigListEntry& entry, const std::wstrin
     try {
         const CDB_Item_S* item = nullptr;
         if (!entry.isRoot) {
-            if (!model())
-                return;
             item = model()->getItemInfo(entry.name);
             if (!isShown(entry, item))
                 return;

@@ -8,10 +8,6 @@
 
 namespace {
 
-bool isPickOne(const CDB_Item_S& item) {
-    return item.kind && std::wstring(item.kind) == L"pickone";
-}
-
 const CDB_PickOne_S* optionsOf(const CDB_Item_S& item) {
     return static_cast<const CDB_PickOne_S*>(item.kindRecord);
 }
@@ -36,7 +32,7 @@ void PickOneCoordinator::setupComponent() {
     if (!model() || !isAvailable())
         return;
     const CDB_Item_S* item = model()->getItemInfo(name());
-    if (!item || !isPickOne(*item))
+    if (!isPickOne(item))
         return;
     // Appended, not replaced: the next showValue then differs from the list and refills.
     for (const CDB_PickOne_S* option = optionsOf(*item); option; option = option->next)
@@ -73,7 +69,7 @@ void PickOneCoordinator::showValue(const CDB_Item_S& item) {
     const bool locked = item.disabled != 0 || item.locked != 0;
     const bool lockChanged = locked != itemLocked_;
     itemLocked_ = locked;
-    if (!accessor_ || !isPickOne(item))
+    if (!accessor_ || !isPickOne(&item))
         return;
     std::vector<OptionEntry> fresh;
     for (const CDB_PickOne_S* option = optionsOf(item); option; option = option->next)

@@ -36,6 +36,10 @@ class PickOneCoordinator : public ValueCoordinator {
     virtual std::shared_ptr<ValueAccessor> getAccessor() { return accessor_; }
 
     const std::vector<OptionEntry>& optionEntries() const { return optionEntries_; }
+    // Whether the item is of the kind "pickone" (its kind record the chain of its options).
+    static bool isPickOne(const CDB_Item_S* item) {
+        return item && item->kind && std::wstring(item->kind) == L"pickone";
+    }
 
   private:
     PickOneCoordinator(const std::wstring& name, std::shared_ptr<Application> model, HWND window)

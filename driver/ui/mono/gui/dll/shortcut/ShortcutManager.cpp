@@ -300,6 +300,9 @@ void ShortcutManager::importSet() {
                 selected_ = result;
                 fillList(selected_);
                 updateControls();
+                // The edit fields still show the set selected before: the next notification
+                // would write its texts into the new set.
+                publishSelection();
                 break;
             case 1:
                 warn(L"warning_shortcut_import");

@@ -293,4 +293,14 @@ TEST_F(ConfigList, TheTreeFormNestsValuesUnderTheirFeature) {
     EXPECT_EQ(SendMessageW(tree->getHandle(), TVM_GETCOUNT, 0, 0), 3);
 }
 
+TEST_F(ConfigList, WithoutAModelTheListStaysEmpty) {
+    auto list = ConfigListCoordinator::create(L"summary", nullptr, window(), &wordingData, storage,
+                                              L"", false, {});
+    list->setAccessor(recorder);
+    list->addEntry(L"duplex", {}, 0, L"nested");
+    list->onModelUpdate();
+    EXPECT_TRUE(recorder->rows.empty());
+    EXPECT_EQ(recorder->finishes, 1);
+}
+
 }  // namespace

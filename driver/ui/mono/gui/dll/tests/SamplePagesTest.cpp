@@ -12,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include "common/foundation/DriverInfo.h"
 #include "common/foundation/LocalStorage.h"
 #include "common/script/LayoutRepository.h"
 #include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
@@ -24,7 +25,9 @@
 #include "driver/ui/mono/gui/dll/agents/UtilityTextAgents.h"
 #include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
+#include "driver/ui/mono/gui/dll/controls/ListBoxComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/BalloonCoordinator.h"
+#include "driver/ui/mono/gui/dll/coordinators/LicenseCoordinator.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 #include "platform/testing/WindowScript.h"
@@ -182,6 +185,45 @@ TEST_F(SamplePages, TheBalloonDialogShowsTheLockReasons) {
     EXPECT_EQ(shown,
               L"Staple cannot be changed because:\r\n- Finisher is set to Not Installed  \r\n");
     page->closeModeless();
+}
+
+TEST_F(SamplePages, TheAboutBoxNamesTheDriverItsCoreModulesAndTheLicences) {
+    std::shared_ptr<DriverInfo> info(DriverInfo::create(&lock, module, printer.get()));
+    ASSERT_NE(info, nullptr);
+    auto list = ListBoxComponent::create(L"about", GeometryRecord{5, 5, 380, 200}, owner->window(),
+                                         std::weak_ptr<Coordinator>(), nullptr, metaData.get());
+    ASSERT_NE(list, nullptr);
+    ownerScreen.root = list;
+    list->show();
+    auto about = LicenseCoordinator::create(L"about", model, owner->window(), storage,
+                                            metaData.get(), info, L"");
+    about->setGui(list);
+    about->onModelUpdate();
+    EXPECT_TRUE(
+        platform::testing::writeWindowPicture(owner->window(), picturePath("about_box.png")));
+    std::vector<std::wstring> lines;
+    const auto count = SendMessageW(list->getHandle(), LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        SendMessageW(list->getHandle(), LB_SETCURSEL, WPARAM(i), 0);
+        wchar_t text[512] = {};
+        SendMessageW(list->getHandle(), LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        lines.push_back(list->getSelectedValue() + L"=" + text);
+    }
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0], L"modelname=QIVS 4536 PCL");
+    auto has = [&](const std::wstring& start) {
+        for (const std::wstring& line : lines)
+            if (line.compare(0, start.size(), start) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(L"uicore_version=User interface core\t"));
+    EXPECT_TRUE(has(L"tulmex_version=Graphics core\t"));
+    EXPECT_TRUE(has(L"oss0=QIVS printer driver"));
+    EXPECT_TRUE(has(L"oss0=Booklet extension"));
+    // The sample's customisation document turns customisation on and names its customer.
+    EXPECT_TRUE(has(L"configured=Configured: Yes"));
+    EXPECT_TRUE(has(L"customerid=Customer ID: NORTHWIND-0042"));
 }
 
 }  // namespace

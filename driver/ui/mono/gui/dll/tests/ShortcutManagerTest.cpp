@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/ui/mono/gui/dll/InputValidator.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/controls/ListViewComponent.h"
 #include "driver/ui/mono/gui/dll/controls/PushButtonComponent.h"
@@ -222,16 +223,19 @@ TEST_F(ShortcutManagers, ATakenNameIsWrittenAtOnceButTheListRefusesIt) {
     const std::wstring mine = userSet(L"Mine");
     model->takeChanges(page);
     openDialog();
+    auto validator = InputValidator::create(window(), &wordingData, screenSettings);
+    ASSERT_NE(validator, nullptr);
+    validator->addListCheck(list);
     selectRow(2);
-    for (const wchar_t* taken : {L"Paper Saving", L"Default Settings", L"Untitled"}) {
+    for (const wchar_t* taken : {L"Paper Saving", L"Default Settings", L"Untitled", L""}) {
         type(L"name", taken);
         EXPECT_EQ(name(mine), taken);
         EXPECT_EQ(list->getItemCells(L"2").at(0), taken);
-        EXPECT_FALSE(list->validateItemTexts()) << taken;
+        EXPECT_FALSE(validator->validate(false)) << taken;
     }
     type(L"name", L"Weekly");
     type(L"comment", L"Monday reports");
-    EXPECT_TRUE(list->validateItemTexts());
+    EXPECT_TRUE(validator->validate(false));
     EXPECT_EQ(list->getItemCells(L"2"), (Ids{L"Weekly", L"Monday reports"}));
     EXPECT_EQ(temp(L".shortcut_current_names[%]", JsonPath::indexArgs(3)), L"Weekly");
 
@@ -269,8 +273,11 @@ TEST_F(ShortcutManagers, ImportSelectsTheNewSetOrWarns) {
                                  externalFile(L"taken.json", R"({"name": "Standard"})"),
                                  externalFile(L"bad.json", "not json"), L""});
     manager->importSet();
+    // A notification before the list shows the new selection keeps the new set's name.
+    screenSettings->notifyChanged();
     EXPECT_EQ(rowNames(), (Ids{L"Standard", L"Paper Saving", L"Imported"}));
     EXPECT_EQ(name(manager->selected()), L"Imported");
+    EXPECT_EQ(temp(L".shortcut_changed_name"), L"Imported");
     const auto dialogs = pt::recordedFileDialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(dialogs[0].save);

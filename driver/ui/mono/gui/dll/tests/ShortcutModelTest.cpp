@@ -9,6 +9,7 @@
 #include "common/foundation/DateTime.h"
 #include "common/foundation/LocalStorageReadOnly.h"
 #include "common/foundation/Utf16.h"
+#include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ShortcutMachine.h"
 
 namespace {
@@ -297,6 +298,54 @@ TEST_F(ShortcutModels, AnExclusiveSubscriberHoldsTheOthersChangesUntilTheStore) 
 
     model->unsubscribe(page);
     EXPECT_EQ(model->subscribe(), page);  // the released id comes back first
+}
+
+}  // namespace
+
+namespace {
+
+// The sample package's sets over the sample printer's own settings model.
+class SampleShortcuts : public guitest::SampleModelMachine {
+  protected:
+    void SetUp() override {
+        SampleModelMachine::SetUp();
+        if (HasFatalFailure())
+            return;
+        storage.reset(
+            LocalStorage::create(L"QIVS Test", L"p1", besideModule(L"QIVSDRV.cfz"), {}, L"cfz"));
+        ASSERT_NE(storage, nullptr);
+        storage->setDefaultDocument(L"gui/main", L"documentproperties_defaults");
+        shortcuts = ShortcutModel::create(model, storage, metaData.get());
+        ASSERT_NE(shortcuts, nullptr);
+    }
+    void TearDown() override {
+        shortcuts.reset();
+        storage.reset();
+        SampleModelMachine::TearDown();
+    }
+    std::wstring value(const std::wstring& feature) { return model->getValue(feature).value; }
+
+    std::shared_ptr<LocalStorage> storage;
+    std::shared_ptr<ShortcutModel> shortcuts;
+};
+
+TEST_F(SampleShortcuts, TheFactorySetsApplyAndANewSetKeepsOnlyWhatDiffers) {
+    EXPECT_EQ(shortcuts->getText(L"papersaving", L"name", true), L"Paper Saving");
+    shortcuts->setCurrent(L"papersaving");
+    EXPECT_EQ(value(L"duplex"), L"longedgeleftortop");
+    EXPECT_EQ(value(L"layout"), L"2pagespersheet");
+    EXPECT_TRUE(shortcuts->getUnavailableFeatures(L"papersaving").empty());
+
+    const std::wstring id = shortcuts->createFromCurrent(L"Mine", L"");
+    const Json::Value& mine = *storage->getDocument(L"gui/shortcut", id);
+    // The customisation presets this duplex, so it is the default and not stored.
+    EXPECT_EQ(mine["settings"].getMemberNames(), std::vector<std::string>{"layout"});
+
+    shortcuts->setCurrent(L"standard");
+    EXPECT_EQ(value(L"duplex"), L"off");
+    EXPECT_EQ(value(L"layout"), L"1pagepersheet");
+    EXPECT_EQ(value(L"documentsize"), shortcuts->getSettingValue(L"standard", L"documentsize"));
+    EXPECT_TRUE(shortcuts->getUnavailableFeatures(L"standard").empty());
 }
 
 }  // namespace
