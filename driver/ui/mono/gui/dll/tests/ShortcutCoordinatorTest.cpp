@@ -52,6 +52,18 @@ class CallCommand : public Command {
     std::function<void()> call_;
 };
 
+// A label that keeps the state it was last given.
+class LabelProbe : public GuiComponent {
+  public:
+    explicit LabelProbe(const std::wstring& name)
+        : GuiComponent(name, GeometryRecord{}, 2001, nullptr, {}, nullptr, nullptr) {}
+    HWND createWindow() override { return nullptr; }
+    std::wstring getTypeName() const override { return L"LabelProbe"; }
+    void setEnabled() override { state = L"shown"; }
+    void setHidden() override { state = L"hidden"; }
+    std::wstring state;
+};
+
 // The property sheet around the page: it counts the page's PSM_CHANGED.
 int g_pageChanges = 0;
 LRESULT CALLBACK sheetProcedure(HWND, UINT message, WPARAM, LPARAM) {
@@ -71,6 +83,7 @@ class ShortcutLists : public guitest::ShortcutMachine {
             return;
         settings = iconSettings;
         wordingData.wordings.texts[L"shortcuts_icon"] = L"Saved settings";
+        wordingData.wordings.texts[L"shortcuts_list"] = L"Saved settings (list)";
         wordingData.wordings.texts[L"warning_shortcut_cannotset"] = L"Not everything was set:";
         wordingData.wordings.texts[L"duplex"] = L"2-Sided Printing: both sides";
         makePage();
@@ -108,6 +121,8 @@ class ShortcutLists : public guitest::ShortcutMachine {
             storage, ListViewComponent::IconView, {{L"name", 70}, {L"comment", 150}});
         ASSERT_NE(list, nullptr);
         coordinator->setGui(list);
+        coordinator->addControl(L"label_list", labelList);
+        coordinator->addControl(L"label_icon", labelIcon);
         screen.root = list;
         list->show();
         coordinator->onModelUpdate();
@@ -140,6 +155,8 @@ class ShortcutLists : public guitest::ShortcutMachine {
     HWND page = nullptr;
     std::shared_ptr<ShortcutCoordinator> coordinator;
     std::shared_ptr<ListViewComponent> list;
+    std::shared_ptr<LabelProbe> labelList = std::make_shared<LabelProbe>(L"shortcuts_list");
+    std::shared_ptr<LabelProbe> labelIcon = std::make_shared<LabelProbe>(L"shortcuts_icon");
 };
 
 TEST_F(ShortcutLists, OnlyTheTextListGivesTheDetailsView) {
@@ -154,6 +171,11 @@ TEST_F(ShortcutLists, OnlyTheTextListGivesTheDetailsView) {
         const bool details = c.kind == std::wstring(L"list");
         EXPECT_EQ((list->viewFlags() & ListViewComponent::ReportView) != 0, details) << c.view;
         EXPECT_EQ((list->viewFlags() & ListViewComponent::IconView) != 0, !details) << c.view;
+        EXPECT_EQ(labelList->state, details ? L"shown" : L"hidden") << c.view;
+        EXPECT_EQ(labelIcon->state, details ? L"hidden" : L"shown") << c.view;
+        wchar_t text[64] = {};
+        GetWindowTextW(list->getHandle(), text, 64);
+        EXPECT_EQ(std::wstring(text), details ? L"Saved settings (list)" : L"Saved settings");
         coordinator.reset();
         list.reset();
     }
@@ -179,6 +201,18 @@ TEST_F(ShortcutLists, EverySetGetsARenderedIcon) {
     std::filesystem::create_directories(folder);
     EXPECT_TRUE(
         platform::testing::writeWindowPicture(window(), (folder / "shortcut_icons.png").string()));
+}
+
+TEST_F(ShortcutLists, WithoutARendererTheRowsComeWithoutIcons) {
+    DeleteFileW((services_test::kDriverFolder + L"plugins.dlz").c_str());
+    openList();
+    EXPECT_EQ(coordinator->shown(), (Ids{L"default", L"standard", L"papersaving"}));
+    for (const wchar_t* id : {L"default", L"standard", L"papersaving"}) {
+        EXPECT_FALSE(icon(id)) << id;
+        EXPECT_EQ(model->getText(id, L"bmp_name", false), L"") << id;
+    }
+    EXPECT_EQ(list->getItemCells(L"standard"),
+              (Ids{L"Standard", L"Single-sided printing of one copy."}));
 }
 
 TEST_F(ShortcutLists, AnotherRowAppliesItsSetAndWarnsOfWhatDidNotTake) {
