@@ -19,7 +19,7 @@ int32_t AnimationAgentFactory::playModeOf(const std::wstring& word) {
 
 void AnimationAgentFactory::build(const std::wstring& name,
                                   const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         const std::wstring movie = params->getString(L"movie_name", name);
         const int32_t mode = playModeOf(params->getString(L"mode", L"normal"));

@@ -49,7 +49,7 @@ std::shared_ptr<AgentFactory> AboutAgentFactory::createComponent(
 
 void AboutAgentFactory::build(const std::wstring& name,
                               const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         const std::wstring licenseUri = params->getString(L"license_txt_uri", L"");
         std::shared_ptr<GuiContainer> group =
@@ -77,7 +77,7 @@ std::shared_ptr<AgentFactory> ConfigImageAgentFactory::createComponent(
 
 void ConfigImageAgentFactory::build(const std::wstring& name,
                                     const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         const bool transparent = params->getBoolean(L"transparent", true);
         const bool erase = params->getBoolean(L"eracebackground", true);
@@ -121,7 +121,7 @@ std::shared_ptr<MachineImageCoordinator> MachineImageAgentFactory::createPicture
 // A picture that cannot be set up leaves the page without it, and says nothing.
 void MachineImageAgentFactory::build(const std::wstring& name,
                                      const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         const bool displaySelectedTray = params->getBoolean(L"display_selected_tray", false);
         std::shared_ptr<GuiContainer> group =
@@ -142,7 +142,7 @@ std::shared_ptr<AgentFactory> NPVAgentFactory::createComponent(
 
 void NPVAgentFactory::build(const std::wstring& name,
                             const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         std::shared_ptr<Coordinator> command =
             hold(NetPanelView::create(name, context.getApplication()));
         if (command)

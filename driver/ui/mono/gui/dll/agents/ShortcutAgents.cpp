@@ -81,7 +81,7 @@ std::shared_ptr<AgentFactory> ShortcutAgentFactory::createComponent(
 
 void ShortcutAgentFactory::build(const std::wstring& name,
                                  const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         const bool reportView = params->getString(L"view_type", L"") == L"list";
         const IconLayout icons = iconLayoutOf(params);
@@ -137,7 +137,7 @@ std::shared_ptr<AgentFactory> ShortcutManageAgentFactory::createComponent(
 
 void ShortcutManageAgentFactory::build(const std::wstring& name,
                                        const std::shared_ptr<DI::Set::Hash>& params) {
-    buildInContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         std::shared_ptr<GuiContainer> group =
             CreateGroup(params, name, GetLabelLayout(params, name, geometry), LabelGroup);
