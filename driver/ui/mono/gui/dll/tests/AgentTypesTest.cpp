@@ -158,10 +158,7 @@ class AgentTypes : public guitest::SampleModelMachine {
         SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        const std::wstring archive = L"C:\\drivers\\QIVSTYPES.cfz";
-        CreateDirectoryW(L"C:\\drivers", nullptr);
-        ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
-        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
+        storage = openSampleStorage(L"QIVSTYPES.cfz");
         ASSERT_NE(storage, nullptr);
         storage->setDefaultDocument(L"gui/main", L"documentproperties_defaults");
         shortcuts = ShortcutModel::create(model, storage, metaData.get());

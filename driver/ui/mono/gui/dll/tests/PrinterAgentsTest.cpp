@@ -20,7 +20,7 @@
 #include "driver/ui/mono/gui/dll/coordinators/ConfigImageCoordinator.h"
 #include "driver/ui/mono/gui/dll/coordinators/NetPanelView.h"
 #include "driver/ui/mono/gui/dll/machineimage/MachineImageCoordinator.h"
-#include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
+#include "driver/ui/mono/gui/dll/tests/AgentMachine.h"
 #include "driver/ui/mono/gui/dll/tests/MachineImageFixture.h"
 #include "driver/ui/mono/gui/dll/tests/RenderMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
@@ -84,33 +84,20 @@ class FailingPictureAgent : public MachineImageAgentFactory {
     }
 };
 
-class PrinterAgents : public guitest::ControlMachine {
+class PrinterAgents : public guitest::AgentMachine {
   protected:
     void SetUp() override {
-        ControlMachine::SetUp();
-        context->window = window();
-        context->metaData = &metaData;
-        context->controlIds = ids;
-        context->localStorage = storage;
+        AgentMachine::SetUp();
         context->settingsModel = model;
         model->set(L"npvportname", L"192.168.0.5");
     }
-    void TearDown() override {
-        agents.clear();
-        ControlMachine::TearDown();
-    }
-    Params params() {
-        Params p = std::make_shared<DI::Set::Hash>();
-        p->add(std::make_shared<DI::InstanceValue>(context, L"ScreenContext"), L"context");
-        p->add(std::make_shared<DI::Integer>(10), L"x");
-        p->add(std::make_shared<DI::Integer>(10), L"y");
-        p->add(std::make_shared<DI::Integer>(40), L"width");
-        p->add(std::make_shared<DI::Integer>(20), L"height");
+    // The context and a picture's place.
+    Params pictureParams() {
+        Params p = params();
+        for (const auto& edge : {std::make_pair(L"x", 10), std::make_pair(L"y", 10),
+                                 std::make_pair(L"width", 40), std::make_pair(L"height", 20)})
+            guitest::put(p, edge.first, edge.second);
         return p;
-    }
-    std::shared_ptr<GuiComponent> componentOf(const std::shared_ptr<AgentFactory>& agent) {
-        agents.push_back(agent);
-        return agent ? std::static_pointer_cast<GuiComponent>(agent->getComponent()) : nullptr;
     }
     // The picture of a group the agent made, with its coordinator of the type asked for.
     template <class C>
@@ -125,14 +112,12 @@ class PrinterAgents : public guitest::ControlMachine {
                        : nullptr;
     }
 
-    std::shared_ptr<ScreenContext> context = std::make_shared<ScreenContext>();
     std::shared_ptr<ValueModel> model = std::make_shared<ValueModel>();
-    std::vector<std::shared_ptr<AgentFactory>> agents;
 };
 
 TEST_F(PrinterAgents, TheWebPageCommandRunsOnlyWhenInvoked) {
     const size_t before = platform::recordedShellExecutes().size();
-    auto agent = NPVAgentFactory::createComponent(L"netpanel", params());
+    auto agent = NPVAgentFactory::createComponent(L"netpanel", pictureParams());
     ASSERT_NE(agent, nullptr);
     auto command = std::static_pointer_cast<Coordinator>(agent->getComponent());
     ASSERT_NE(command, nullptr);
@@ -166,13 +151,13 @@ TEST_F(PrinterAgents, ThePrinterPictureMarksTraysOnlyWhenToldSoByABoolean) {
                  {std::make_shared<DI::String>(L"true"), false},
                  {nullptr, false}};
     for (const auto& c : cases) {
-        Params p = params();
+        Params p = pictureParams();
         if (c.value)
             p->add(c.value, L"display_selected_tray");
         auto agent = std::make_shared<PictureAgent>(pictures);
         agent->build(L"picture", p);
-        auto coordinator = pictureCoordinator<MachineImageCoordinator>(componentOf(agent),
-                                                                       L"MachineImageCoordinator");
+        auto coordinator = pictureCoordinator<MachineImageCoordinator>(
+            componentOf<GuiComponent>(agent), L"MachineImageCoordinator");
         ASSERT_NE(coordinator, nullptr);
         EXPECT_EQ(coordinator->displaysSelectedTray(), c.marks);
     }
@@ -180,7 +165,7 @@ TEST_F(PrinterAgents, ThePrinterPictureMarksTraysOnlyWhenToldSoByABoolean) {
 
 TEST_F(PrinterAgents, APrinterPictureThatCannotBeSetUpLeavesNothingAndSaysNothing) {
     auto agent = std::make_shared<FailingPictureAgent>();
-    agent->build(L"picture", params());
+    agent->build(L"picture", pictureParams());
     EXPECT_EQ(agent->getComponent(), nullptr);
     EXPECT_TRUE(platform::recordedMessageBoxes().empty());
     EXPECT_EQ(MachineImageAgentFactory::createComponent(L"picture", nullptr)->getComponent(),
@@ -188,11 +173,11 @@ TEST_F(PrinterAgents, APrinterPictureThatCannotBeSetUpLeavesNothingAndSaysNothin
 }
 
 TEST_F(PrinterAgents, TheConfigurationPictureAsksItsRendererForTheLayoutsFiles) {
-    Params p = params();
+    Params p = pictureParams();
     p->add(std::make_shared<DI::String>(L"local:preview/config.json"), L"config_file_uri");
     p->add(std::make_shared<DI::String>(L"renderer.dll"), L"dll_name");
     auto coordinator = pictureCoordinator<ConfigImageCoordinator>(
-        componentOf(ConfigImageAgentFactory::createComponent(L"picture", p)),
+        componentOf<GuiComponent>(ConfigImageAgentFactory::createComponent(L"picture", p)),
         L"ConfigImageCoordinator");
     ASSERT_NE(coordinator, nullptr);
     EXPECT_EQ(coordinator->getConfigFileUri(), L"local:preview/config.json");

@@ -66,10 +66,7 @@ class PrinterSheet : public guitest::SampleModelMachine {
         SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        const std::wstring archive = L"C:\\drivers\\QIVSPAGES.cfz";
-        CreateDirectoryW(L"C:\\drivers", nullptr);
-        ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
-        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
+        storage = openSampleStorage(L"QIVSPAGES.cfz");
         ASSERT_NE(storage, nullptr);
         layouts = std::make_shared<LayoutRepository>(storage, L"gui/layout");
         registerAgents();
