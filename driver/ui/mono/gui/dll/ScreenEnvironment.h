@@ -51,7 +51,7 @@ class ScreenContext {
     }
     std::shared_ptr<MetaDataAdapter> getMetaDataAdapter() const { return metaDataAdapter.lock(); }
     std::shared_ptr<ShortcutModel> getShortcutModel() const { return shortcutModel.lock(); }
-    // What a screen opened from this one takes over.
+    // What a screen built inside this one is given.
     ScreenEnvironment makeScreenEnvironment() const {
         ScreenEnvironment environment;
         environment.printerHandle = printerHandle;

@@ -23,7 +23,7 @@
 #include "driver/ui/mono/gui/dll/PropertySheetHost.h"
 #include "driver/ui/mono/gui/dll/tests/FakeCapsDB.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
-#include "driver/ui/mono/gui/dll/tests/SheetTestSupport.h"
+#include "driver/ui/mono/gui/dll/tests/SheetPages.h"
 #include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/WindowScript.h"
@@ -199,8 +199,7 @@ class PropertyPages : public ::testing::Test {
         return std::make_shared<TestPage>(name, environment, resources, host, journal);
     }
     LONG show(const std::vector<std::shared_ptr<TestPage>>& pages) {
-        guitest::SheetPages<TestPage> sheet{pages};
-        const LONG answer = sheet.show();
+        const LONG answer = guitest::SheetPages<TestPage>{pages}.show();
         EXPECT_EQ(platform::testing::stepsLeft(), 0u);
         return answer;
     }
