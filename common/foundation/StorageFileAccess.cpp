@@ -18,28 +18,6 @@ void inspect(bool condition) {
         throw inspect_error();
 }
 
-// Holds a path's mutex for the life of the object: created, waited for without limit (an
-// abandoned mutex is taken over like a released one), then released and closed.
-class PathLock {
-  public:
-    explicit PathLock(const std::wstring& path) : mutex_(StorageFileAccess::createPathMutex(path)) {
-        if (mutex_)
-            WaitForSingleObject(mutex_, INFINITE);
-    }
-    ~PathLock() {
-        if (mutex_) {
-            ReleaseMutex(mutex_);
-            CloseHandle(mutex_);
-        }
-    }
-    PathLock(const PathLock&) = delete;
-    PathLock& operator=(const PathLock&) = delete;
-    bool held() const { return mutex_ != nullptr; }
-
-  private:
-    HANDLE mutex_;
-};
-
 class FileHandle {
   public:
     explicit FileHandle(HANDLE h) : h_(h) {}
@@ -162,6 +140,18 @@ class KeptPathMutexDescriptor {
 };
 
 }  // namespace
+
+StorageFileAccess::PathLock::PathLock(const std::wstring& path) : mutex_(createPathMutex(path)) {
+    if (mutex_)
+        WaitForSingleObject(mutex_, INFINITE);
+}
+
+StorageFileAccess::PathLock::~PathLock() {
+    if (mutex_) {
+        ReleaseMutex(mutex_);
+        CloseHandle(mutex_);
+    }
+}
 
 HANDLE StorageFileAccess::createPathMutex(const std::wstring& path) {
     try {

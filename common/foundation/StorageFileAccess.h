@@ -28,6 +28,21 @@ class StorageFileAccess : public FileAccess {
     // The path's mutex, created or opened, not owned; null when the system refuses it (a
     // name longer than MAX_PATH, for one).
     static HANDLE createPathMutex(const std::wstring& path);
+
+    // Holds a path's mutex for the life of the object: created, waited for without limit (an
+    // abandoned mutex is taken over like a released one), then released and closed. The
+    // holder's thread may take the same path's mutex again inside.
+    class PathLock {
+      public:
+        explicit PathLock(const std::wstring& path);
+        ~PathLock();
+        PathLock(const PathLock&) = delete;
+        PathLock& operator=(const PathLock&) = delete;
+        bool held() const { return mutex_ != nullptr; }
+
+      private:
+        HANDLE mutex_;
+    };
     // The whole file into bytes. A missing or unreadable file empties bytes and gives false.
     static bool readFile(const std::wstring& path, std::vector<unsigned char>& bytes);
     // Replaces the file with exactly the bytes, creating missing folders first. The bytes go to

@@ -99,6 +99,12 @@ bool writePluginLogo() {
            writeText(driverFolder() + L"qivslogo.bmp", testsupport::bmpFromPixelText(pixels));
 }
 
+// The printer picture's archive beside the modules, which the screens' settings name.
+bool writePictureArchive() {
+    return testsupport::samplePictureArchive().write(driverFolder() + L"QIVS4536.miz") &&
+           writeSetting(L"tonvexcl.ini", L"ui_scope", L"MachineImage_FileName", L"QIVS4536.miz");
+}
+
 bool writeCopyGuardPatterns() {
     const std::string patterns = testsupport::readTestdata("sample/copyguard/qivscopyguard.json");
     return !patterns.empty() && writeText(driverFolder() + L"qivscopyguard.json", patterns);
@@ -179,11 +185,11 @@ bool writePackageData(const PackageFiles& files, std::vector<std::wstring>* name
         !testsupport::SampleDriverData().write(folder + L"QIVSDRV.cfz") || !writeSettings(files) ||
         !writeExtensionList() || !writeCustomisation() || !writePrinterDataSeed() ||
         !writePluginRepository(files) || !writeColourData(&colourFiles) ||
-        !writeCopyGuardPatterns() || !writePluginLogo())
+        !writeCopyGuardPatterns() || !writePluginLogo() || !writePictureArchive())
         return false;
     *names = {L"tonvexcd.psz", L"QIVSDRV.cfz",        L"plugins.dlz",         L"tonvexcl.ini",
               L"qivscl.ini",   L"qjcode64.ini",       L"extension_info.json", L"tonvexui.rcf",
-              L"tonvexui.irj", L"qivscopyguard.json", L"qivslogo.bmp"};
+              L"tonvexui.irj", L"qivscopyguard.json", L"qivslogo.bmp",        L"QIVS4536.miz"};
     names->insert(names->end(), colourFiles.begin(), colourFiles.end());
     return true;
 }

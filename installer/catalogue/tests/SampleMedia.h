@@ -26,7 +26,7 @@ inline const std::vector<std::string> kDriverSectionData = {
     "qivscl.ini",   "tonvexcl.ini",       "QIVSHLP.HLP",  "tonvexcd.psz",        "QIVSDRV.cfz",
     "plugins.dlz",  "qjcode64.dll",       "qjcode64.ini", "extension_info.json", "tonvexui.rcf",
     "tonvexui.irj", "qivscopyguard.json", "qivslogo.bmp", "qivsdither.dat",      "qivsimage.icc",
-    "qivstext.icc", "qivsfill.icc",       "qivsline.icc", "QIVSCOLOR.DAT"};
+    "qivstext.icc", "qivsfill.icc",       "qivsline.icc", "QIVSCOLOR.DAT",       "QIVS4536.miz"};
 
 // The sample model's copy list: each file as "destination\\name" followed by separator.
 inline std::string sampleCopyList(const std::string& separator) {

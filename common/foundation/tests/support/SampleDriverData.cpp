@@ -99,9 +99,11 @@ std::string readTestdata(const std::string& relative) {
     return readWhole(std::filesystem::path(testdataDirectory()) / relative);
 }
 
-SampleDriverData::SampleDriverData() {
+SampleDriverData::SampleDriverData() : SampleDriverData("driverdata") {}
+
+SampleDriverData::SampleDriverData(const std::string& sampleFolder) {
     namespace fs = std::filesystem;
-    fs::path root = fs::path(testdataDirectory()) / "sample" / "driverdata";
+    fs::path root = fs::path(testdataDirectory()) / "sample" / sampleFolder;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
@@ -142,6 +144,10 @@ bool SampleDriverData::write(const std::wstring& windowsPath) const {
     if (host.empty())
         return false;
     return builder().write(host);
+}
+
+SampleDriverData samplePictureArchive() {
+    return SampleDriverData("machineimage");
 }
 
 std::string sampleExtensionList() {

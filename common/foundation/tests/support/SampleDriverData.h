@@ -21,6 +21,8 @@ class SampleDriverData {
   public:
     // Loads every file below testdata/sample/driverdata.
     SampleDriverData();
+    // Loads every file below that folder of testdata/sample (the sample's other archives).
+    explicit SampleDriverData(const std::string& sampleFolder);
 
     // Replaces or adds an entry (the name is taken byte for byte).
     SampleDriverData& set(const std::string& name, const std::string& data);
@@ -43,6 +45,10 @@ class SampleDriverData {
 // begin with "#"). Empty for
 // text that is no such picture.
 std::string bmpFromPixelText(const std::string& text);
+
+// The sample printer's picture archive ("miz"), from testdata/sample/machineimage: the model
+// list and the group "qivs4536" with its entry documents and pictures.
+SampleDriverData samplePictureArchive();
 
 // The extension list of the sample package (testdata/sample/extension_info.json).
 std::string sampleExtensionList();

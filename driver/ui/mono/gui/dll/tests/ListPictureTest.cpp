@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "driver/ui/mono/gui/dll/controls/ListViewComponent.h"
 #include "driver/ui/mono/gui/dll/controls/RadioButtonContainer.h"
 #include "driver/ui/mono/gui/dll/controls/TwoStateButtonComponent.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/ListMachine.h"
 
 namespace {
@@ -71,9 +71,8 @@ TEST_F(ListPicture, ADialogOfListControls) {
     menu->selectValue(L"paper");
     SendMessageW(window(), WM_USER, 0, 0);
 
-    const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(platform::testing::writeWindowPicture(window(), (folder / "lists.png").string()));
+    EXPECT_TRUE(
+        platform::testing::writeWindowPicture(window(), guitest::guiPicturePath("lists.png")));
 
     EXPECT_TRUE(staple->isChecked());
     EXPECT_EQ(orientation->getSelected(), L"landscape");

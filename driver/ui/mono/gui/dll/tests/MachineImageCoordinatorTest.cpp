@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/include/CdbRecords.h"
 #include "driver/ui/mono/gui/dll/Application.h"
 #include "driver/ui/mono/gui/dll/controls/ImageBoxComponent.h"
 #include "driver/ui/mono/gui/dll/machineimage/MachineImage.h"
 #include "driver/ui/mono/gui/dll/machineimage/MachineImageCoordinator.h"
 #include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/MachineImageFixture.h"
+#include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
+#include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
+#include "platform/testing/WindowScript.h"
 
 namespace {
 
@@ -161,6 +166,109 @@ TEST_F(MachineImageCoordinatorTest, TheSelectedTrayIsFramedOnlyWhenAsked) {
         EXPECT_GT(count(pixels, 0x404040), 0u) << display;
         EXPECT_EQ(count(pixels, frame) > 0, display) << display;
         EXPECT_EQ(pixels[0], 0xFFFFFFu) << display;  // the key pixel lets the background through
+    }
+}
+
+TEST_F(MachineImageCoordinatorTest, OnlyAChangeAsksTheBoxToRepaint) {
+    model->options = {L"option_lct"};
+    model->values = {{L"option_lct", L"notinstalled"}, {L"standardpages_inputtray", L"tray1"}};
+    auto drawer = coordinator();
+    auto box = ImageBoxComponent::create(L"machine", GeometryRecord{0, 0, 40, 20}, window(), drawer,
+                                         ids, &metaData, storage, false);
+    drawer->setGui(box);
+    screen.keepRepaintLists = true;
+    box->show();
+    const size_t shown = screen.queuedWithErase().size();
+    const struct {
+        const char* what;
+        std::map<std::wstring, std::wstring> values;
+        size_t repaints;
+    } steps[] = {
+        {"first look", model->values, 1},
+        {"nothing changed", model->values, 1},
+        {"an option", {{L"option_lct", L"installed"}, {L"standardpages_inputtray", L"tray1"}}, 2},
+        {"a tray", {{L"option_lct", L"installed"}, {L"standardpages_inputtray", L"tray2"}}, 3},
+        {"nothing again",
+         {{L"option_lct", L"installed"}, {L"standardpages_inputtray", L"tray2"}},
+         3},
+    };
+    for (const auto& step : steps) {
+        model->values = step.values;
+        drawer->onValueChanged();
+        EXPECT_EQ(screen.queuedWithErase().size() - shown, step.repaints) << step.what;
+    }
+}
+
+// The sample printer's own picture archive and tray pictures over its settings model.
+class SamplePrinterPicture : public guitest::SampleModelMachine {
+  protected:
+    void SetUp() override {
+        SampleModelMachine::SetUp();
+        if (HasFatalFailure())
+            return;
+        CreateDirectoryW(L"C:\\drivers", nullptr);
+        ASSERT_TRUE(testsupport::samplePictureArchive().write(L"C:\\drivers\\QIVS4536.miz"));
+        ASSERT_TRUE(testsupport::SampleDriverData().write(L"C:\\drivers\\QIVSPICTURE.cfz"));
+        pictures.reset(
+            LocalStorage::create(L"QIVS Test", L"p1", L"C:\\drivers\\QIVS4536.miz", {}, L"miz"));
+        settings.reset(
+            LocalStorage::create(L"QIVS Test", L"p1", L"C:\\drivers\\QIVSPICTURE.cfz", {}, L"cfz"));
+        ASSERT_NE(pictures, nullptr);
+        ASSERT_NE(settings, nullptr);
+        dialog = std::make_unique<guitest::StandInDialog>(&screen, 240, 160);
+        ASSERT_NE(dialog->window(), nullptr);
+    }
+    void TearDown() override {
+        screen.root.reset();
+        dialog.reset();
+        pictures.reset();
+        settings.reset();
+        SampleModelMachine::TearDown();
+    }
+
+    // The box's pixels (0x00RRGGBB) once the coordinator has painted it, written as a picture.
+    std::vector<uint32_t> show(const std::string& pictureName, LONG& width) {
+        auto drawer = MachineImageCoordinator::create(L"machine", model, dialog->window(), settings,
+                                                      pictures, true);
+        auto box =
+            ImageBoxComponent::create(L"machine", GeometryRecord{0, 0, 176, 120}, dialog->window(),
+                                      drawer, ids, metaData.get(), settings, false);
+        drawer->setGui(box);
+        screen.root = box;
+        box->show();
+        drawer->onValueChanged();
+        EXPECT_TRUE(drawer->picture() && drawer->picture()->isValid());
+        EXPECT_TRUE(platform::testing::writeWindowPicture(box->getHandle(),
+                                                          guitest::guiPicturePath(pictureName)));
+        LONG height = 0;
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(platform::testing::windowPixels(box->getHandle(), width, height, pixels));
+        return pixels;
+    }
+
+    std::shared_ptr<ControlIdPool> ids = std::make_shared<ControlIdPool>();
+    guitest::ScreenDouble screen;
+    std::unique_ptr<guitest::StandInDialog> dialog;
+    std::shared_ptr<LocalStorage> pictures;
+    std::shared_ptr<LocalStorage> settings;
+};
+
+TEST_F(SamplePrinterPicture, TheFeedUnitShowsOnlyWhileInstalledAndTheSelectedTrayIsFramed) {
+    constexpr uint32_t body = 0xE8E8E8;
+    constexpr uint32_t frame = 0x3D89F6;
+    ASSERT_TRUE(model->setValue(L"standardpages_inputtray", L"tray1", false));
+    for (bool installed : {false, true}) {
+        ASSERT_TRUE(model->setValue(L"option_papertray", installed ? L"installed" : L"notinstalled",
+                                    false));
+        LONG width = 0;
+        const auto pixels =
+            show(installed ? "machine_with_feed_unit.png" : "machine_without_feed_unit.png", width);
+        ASSERT_GE(pixels.size(), size_t(120 * width));
+        auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+        EXPECT_EQ(at(100, 50), body) << installed;               // the body
+        EXPECT_EQ(at(50, 102) == body, installed) << installed;  // the feed unit below it
+        EXPECT_EQ(at(55, 66), frame) << installed;               // tray 1's frame
+        EXPECT_NE(at(55, 78), frame) << installed;               // tray 2 is not framed
     }
 }
 

@@ -2,7 +2,6 @@
 // group box with a push button, a meter at 50, and a balloon beside a disabled group.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "driver/ui/mono/gui/dll/controls/PushButtonComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/RangeMeter.h"
 #include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 
 namespace {
 
@@ -51,10 +51,8 @@ TEST_F(Picture, ADialogOfComponents) {
     locked->setDisabled(false);
     model->notifyObservers();
 
-    const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
-    std::filesystem::create_directories(folder);
     EXPECT_TRUE(
-        platform::testing::writeWindowPicture(window(), (folder / "components.png").string()));
+        platform::testing::writeWindowPicture(window(), guitest::guiPicturePath("components.png")));
 
     // The indicator covers the meter's columns 51 to 58 (rows 1 to 4 are whole).
     LONG width = 0;
