@@ -1,5 +1,7 @@
 #include "JobLanguageText.h"
 
+#include "Decorations.h"
+
 #include <json/json.h>
 
 #include <cctype>
@@ -418,6 +420,8 @@ std::string jobLanguageText(const std::string& settingsJson, TextScope scope) {
         if (!value.empty())
             text += std::string("@PJL ") + m.command + " " + m.variable + " = " + value + "\r\n";
     }
+    if (scope == TextScope::Job)
+        text += decorationLines(root);
     PageGeometry geometry;
     if (pageGeometry(root, geometry))
         text +=
