@@ -6,6 +6,7 @@
 #include <prntvpt.h>
 #include <unknwn.h>
 
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -150,13 +151,19 @@ std::string ticketXml(const std::wstring& deviceNamespace,
     return xml + "</psf:PrintTicket>";
 }
 
-ComPtr<IXMLDOMDocument2> loadedTicket(const std::string& xml, std::string& error) {
+ComPtr<IXMLDOMDocument2> emptyDocument(std::string& error) {
     void* object = nullptr;
     HRESULT result =
         CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument2, &object);
     if (FAILED(result))
         return failed(error, "no XML document for the ticket", result), nullptr;
-    ComPtr<IXMLDOMDocument2> ticket(static_cast<IXMLDOMDocument2*>(object));
+    return ComPtr<IXMLDOMDocument2>(static_cast<IXMLDOMDocument2*>(object));
+}
+
+ComPtr<IXMLDOMDocument2> loadedTicket(const std::string& xml, std::string& error) {
+    ComPtr<IXMLDOMDocument2> ticket = emptyDocument(error);
+    if (!ticket)
+        return nullptr;
     Bstr text(SysAllocString(StringUtil::utf8ToWide(xml).c_str()));
     VARIANT_BOOL loaded = VARIANT_FALSE;
     if (!text || ticket->loadXML(text.get(), &loaded) != S_OK || loaded != VARIANT_TRUE)
@@ -164,7 +171,78 @@ ComPtr<IXMLDOMDocument2> loadedTicket(const std::string& xml, std::string& error
     return ticket;
 }
 
+// The prefix a ticket declares for a namespace on its document element; empty when none.
+std::string prefixOf(IXMLDOMDocument2& ticket, const std::wstring& uri) {
+    BSTR xml = nullptr;
+    if (FAILED(ticket.get_xml(&xml)) || !xml)
+        return {};
+    Bstr owned(xml);
+    const std::wstring text(xml, SysStringLen(xml));
+    const std::wstring tail = L"=\"" + uri + L"\"";
+    for (size_t at = text.find(tail); at != std::wstring::npos; at = text.find(tail, at + 1)) {
+        const size_t colon = text.rfind(L':', at);
+        const size_t blank = text.rfind(L' ', at);
+        if (colon == std::wstring::npos || blank == std::wstring::npos || blank > colon ||
+            text.compare(blank + 1, colon - blank - 1, L"xmlns") != 0)
+            continue;
+        return StringUtil::wideToUtf8(text.substr(colon + 1, at - colon - 1));
+    }
+    return {};
+}
+
+// Whether the ticket the provider writes for the DEVMODE holds each checked feature with its
+// option.
+bool ticketHolds(IPrintTicketProvider& provider, const std::wstring& deviceNamespace,
+                 const std::vector<DeviceFeature>& checked, std::vector<BYTE>& devmode,
+                 std::string& error) {
+    if (checked.empty())
+        return true;
+    ComPtr<IXMLDOMDocument2> ticket = emptyDocument(error);
+    if (!ticket)
+        return false;
+    HRESULT result = provider.ConvertDevModeToPrintTicket(
+        static_cast<ULONG>(devmode.size()), reinterpret_cast<PDEVMODEW>(devmode.data()),
+        ticket.get());
+    if (FAILED(result))
+        return failed(error, "the PrintTicket provider writes no ticket of the DEVMODE", result);
+    const std::wstring namespaces = L"xmlns:psf='" + StringUtil::utf8ToWide(kFrameworkUri) + L"'";
+    Bstr property(SysAllocString(L"SelectionNamespaces"));
+    VARIANT value{};
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(namespaces.c_str());
+    result = ticket->setProperty(property.get(), value);
+    SysFreeString(value.bstrVal);
+    if (FAILED(result))
+        return failed(error, "the ticket takes no namespaces", result);
+    const std::string prefix = prefixOf(*ticket, deviceNamespace);
+    for (const auto& [feature, option] : checked) {
+        // Names are QNames in the ticket's own prefixes, compared as text.
+        const std::string query = "/psf:PrintTicket/psf:Feature[@name='" + prefix + ":" + feature +
+                                  "']/psf:Option[@name='" + prefix + ":" + option + "']";
+        Bstr text(SysAllocString(StringUtil::utf8ToWide(query).c_str()));
+        IXMLDOMNode* node = nullptr;
+        if (ticket->selectSingleNode(text.get(), &node) != S_OK || !node) {
+            error = "the printer's ticket has no feature " + feature + " with option " + option;
+            return false;
+        }
+        node->Release();
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string keywordPart(const std::string& name) {
+    std::string part = name;
+    for (char& c : part) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (!(std::isalnum(b) && b < 0x80) && c != '_' && c != '-' && c != '.')
+            c = '_';
+    }
+    if (part.empty() || !std::isalpha(static_cast<unsigned char>(part[0])))
+        part = "v" + part;
+    return part;
+}
 
 std::string pagesPerSheetOption(int pages) {
     switch (pages) {
@@ -181,8 +259,11 @@ std::string pagesPerSheetOption(int pages) {
     }
 }
 
-bool setDeviceFeatures(HANDLE printer, const std::vector<DeviceFeature>& features,
-                       std::vector<BYTE>& devmode, std::string& error) {
+bool setDeviceFeatures(HANDLE printer, const std::vector<DeviceFeature>& given,
+                       const std::vector<DeviceFeature>& checked, std::vector<BYTE>& devmode,
+                       std::string& error) {
+    std::vector<DeviceFeature> features = given;
+    features.insert(features.end(), checked.begin(), checked.end());
     if (features.empty())
         return true;
     const ComScope com;
@@ -209,7 +290,7 @@ bool setDeviceFeatures(HANDLE printer, const std::vector<DeviceFeature>& feature
     const auto* bytes = reinterpret_cast<const BYTE*>(converted);
     devmode.assign(bytes, bytes + size);
     CoTaskMemFree(converted);
-    return true;
+    return ticketHolds(*provider, deviceNamespace, checked, devmode, error);
 }
 
 }  // namespace qivsprint
