@@ -190,8 +190,8 @@ std::string prefixOf(IXMLDOMDocument2& ticket, const std::wstring& uri) {
     return {};
 }
 
-// Whether the ticket the provider writes for the DEVMODE holds each checked feature with its
-// option.
+// Whether the ticket the provider writes for the DEVMODE holds each checked feature. Its
+// option may differ: another setting can rule it out, as the copy guard rules out watermarks.
 bool ticketHolds(IPrintTicketProvider& provider, const std::wstring& deviceNamespace,
                  const std::vector<DeviceFeature>& checked, std::vector<BYTE>& devmode,
                  std::string& error) {
@@ -215,14 +215,16 @@ bool ticketHolds(IPrintTicketProvider& provider, const std::wstring& deviceNames
     if (FAILED(result))
         return failed(error, "the ticket takes no namespaces", result);
     const std::string prefix = prefixOf(*ticket, deviceNamespace);
-    for (const auto& [feature, option] : checked) {
+    for (const auto& checkedFeature : checked) {
+        const std::string& feature = checkedFeature.first;
         // Names are QNames in the ticket's own prefixes, compared as text.
-        const std::string query = "/psf:PrintTicket/psf:Feature[@name='" + prefix + ":" + feature +
-                                  "']/psf:Option[@name='" + prefix + ":" + option + "']";
+        const std::string query =
+            "/psf:PrintTicket/psf:Feature[@name='" + prefix + ":" + feature + "']";
+
         Bstr text(SysAllocString(StringUtil::utf8ToWide(query).c_str()));
         IXMLDOMNode* node = nullptr;
         if (ticket->selectSingleNode(text.get(), &node) != S_OK || !node) {
-            error = "the printer's ticket has no feature " + feature + " with option " + option;
+            error = "the printer's ticket has no feature " + feature;
             return false;
         }
         node->Release();

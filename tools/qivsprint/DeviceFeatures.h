@@ -26,8 +26,8 @@ std::string keywordPart(const std::string& name);
 
 // devmode, the driver's DEVMODE, replaced by the provider's conversion of the ticket over it;
 // false with the reason when the provider cannot be had or refuses the ticket. Each of the
-// checked features (keywords already made) must be in the ticket of the converted DEVMODE with
-// its option: one that is not fails, naming it.
+// checked features (keywords already made) must be in the ticket of the converted DEVMODE: one
+// that is not fails, naming it.
 bool setDeviceFeatures(HANDLE printer, const std::vector<DeviceFeature>& features,
                        const std::vector<DeviceFeature>& checked, std::vector<BYTE>& devmode,
                        std::string& error);
