@@ -32,4 +32,10 @@ bool setDeviceFeatures(HANDLE printer, const std::vector<DeviceFeature>& feature
                        const std::vector<DeviceFeature>& checked, std::vector<BYTE>& devmode,
                        std::string& error);
 
+// The options a DEVMODE gives the features, as the provider's ticket of it names them (keywords
+// without their prefix); a feature the ticket lacks is left out.
+bool readDeviceFeatures(HANDLE printer, std::vector<BYTE> devmode,
+                        const std::vector<std::string>& features,
+                        std::vector<DeviceFeature>& options, std::string& error);
+
 }  // namespace qivsprint

@@ -249,6 +249,8 @@ std::string caption(const Json::Value& s, int n, const std::string& codes, const
     lines.ansi("CAPFONTNAME" + i, member(s, "phf_renderfont"));
     lines.set("CAPFONTPOINT" + i, "10");
     lines.set("CAPFONTSTYLE" + i, "NORMAL");
+    // Without a thickness a caption would be drawn in white: full black.
+    lines.set("CAPFONTTHICKNESS" + i, "255");
     if (n == 1)
         clockLines(lines);
     return lines.take();

@@ -1,9 +1,14 @@
 // The hook plug-in's additions on the whole print path: a text watermark the user's store
-// holds and the copy-guard pattern, set as a print dialog sets the
+// holds, the page-number footer and the copy-guard pattern, set as a print dialog sets the
 // plug-in's features, reach the printer's job.
 #include <gtest/gtest.h>
 
+#include <winddiui.h>
 #include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <algorithm>
 #include <memory>
@@ -16,8 +21,11 @@
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/RegistryAccess.h"
+#include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/tests/support/ZipBuilder.h"
 #include "hook/plugin/pdl/qivs/interface/WatermarkStore.h"
 #include "hook/plugin/pdl/qivs/interface/tests/StoreFixture.h"
+#include "platform/testing/Machine.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/sampleprinter/BuiltPackage.h"
@@ -56,6 +64,7 @@ class PluginAdditionsPathTest : public ::testing::Test {
         const std::wstring folder = getPrinterDirectoryName(printer.get(), &lock_);
         std::shared_ptr<LocalStorage> storage(LocalStorage::create(
             L"QIVS 4536 PCL", folder, sampleprinter::driverFolder() + L"QIVSDRV.cfz", {}, L"cfz"));
+        storage_ = storage;
         return WatermarkStore::create(storage, &wordings_);
     }
 
@@ -75,12 +84,14 @@ class PluginAdditionsPathTest : public ::testing::Test {
         ASSERT_TRUE(store->save());
     }
 
-    static JobSummary print(const std::vector<DeviceFeature>& features) {
+    static JobSummary print(const std::vector<DeviceFeature>& features, bool ok = true) {
         JobOptions options;
         options.namedFeatures = features;
         const PrintResult result =
             printDocument(kPrinter, options, twoPages(), true, sampleprinter::kSamplePortFile);
-        EXPECT_TRUE(result.printed) << result.error;
+        EXPECT_EQ(result.printed, ok) << result.error;
+        if (!ok)
+            return JobSummary{};
         JobSummary job = JobSummary::of(result.stream);
         EXPECT_TRUE(job.readWhole()) << job.error;
         EXPECT_EQ(job.pages.size(), 2u);
@@ -96,6 +107,7 @@ class PluginAdditionsPathTest : public ::testing::Test {
 
     CriticalSectionLock lock_;
     storetest::WordingDouble wordings_;
+    std::shared_ptr<LocalStorage> storage_;
 };
 
 const char kWatermarkInfo[] =
@@ -123,6 +135,21 @@ TEST_F(PluginAdditionsPathTest, TheUsersTextWatermarkPrintsOnEachPage) {
     }
 }
 
+TEST_F(PluginAdditionsPathTest, ThePageNumberPrintsAtTheFootOfEachPage) {
+    const JobSummary on =
+        print({{"phf_pagenumber_print", "on"}, {"phf_pagenumber_format", "p_dot"}});
+    const JobSummary off = print({{"phf_pagenumber_print", "off"}});
+    ASSERT_EQ(on.pages.size(), off.pages.size());
+    for (size_t i = 0; i < on.pages.size(); ++i) {
+        const auto& a = on.pages[i];
+        const auto& b = off.pages[i];
+        EXPECT_GT(a.markedIn(0, a.height * 15 / 16, a.width - 1, a.height - 1), 100u)
+            << "page " << i + 1;
+        EXPECT_EQ(b.markedIn(0, b.height * 15 / 16, b.width - 1, b.height - 1), 0u)
+            << "page " << i + 1;
+    }
+}
+
 TEST_F(PluginAdditionsPathTest, TheCopyGuardPatternTakesTheWatermarkRecord) {
     addDraft();
     const JobSummary guard = print({{"pdcc_print", "on"},
@@ -133,6 +160,106 @@ TEST_F(PluginAdditionsPathTest, TheCopyGuardPatternTakesTheWatermarkRecord) {
     const auto& p = guard.pages.at(1);
     // The background pattern covers the otherwise blank lower half of the page.
     EXPECT_GT(p.markedIn(0, p.height / 2, p.width - 1, p.height - 1), 10000u);
+}
+
+// The plug-in's values live in the DEVMODE: converted out and back by the printer interface
+// module, a new capability database object (the provider's next conversion) reads them again.
+TEST_F(PluginAdditionsPathTest, PluginValuesSurviveADevmodeRoundTrip) {
+    addDraft();
+    std::wstring name = kPrinter;
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(&name[0], &printer, &all));
+    const LONG size = DocumentPropertiesW(nullptr, printer, &name[0], nullptr, nullptr, 0);
+    ASSERT_GT(size, 0);
+    std::vector<BYTE> devmode(static_cast<size_t>(size));
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, printer, &name[0], reinterpret_cast<PDEVMODEW>(devmode.data()),
+                            nullptr, DM_OUT_BUFFER),
+        IDOK);
+    const std::vector<DeviceFeature> wanted = {{"pwmk_print", "on"},
+                                               {"pwmk_namelist", "DRAFT"},
+                                               {"phf_pagenumber_print", "on"},
+                                               {"phf_pagenumber_format", "p_dot"},
+                                               {"pdcc_copyguard_font", "Arial"}};
+    std::string error;
+    ASSERT_TRUE(setDeviceFeatures(printer, {}, wanted, devmode, error)) << error;
+
+    HMODULE module = LoadLibraryExW((sampleprinter::driverFolder() + L"tonvexui.dll").c_str(),
+                                    nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    ASSERT_NE(module, nullptr);
+    auto convert = reinterpret_cast<PFN_DrvConvertDevMode>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DrvConvertDevMode")));
+    ASSERT_NE(convert, nullptr);
+    std::vector<BYTE> out(devmode.size()), back(devmode.size());
+    LONG needed = static_cast<LONG>(out.size());
+    ASSERT_TRUE(convert(&name[0], reinterpret_cast<PDEVMODEW>(devmode.data()),
+                        reinterpret_cast<PDEVMODEW>(out.data()), &needed, CDM_CONVERT));
+    needed = static_cast<LONG>(back.size());
+    ASSERT_TRUE(convert(&name[0], reinterpret_cast<PDEVMODEW>(out.data()),
+                        reinterpret_cast<PDEVMODEW>(back.data()), &needed, CDM_CONVERT));
+    FreeLibrary(module);
+
+    std::vector<DeviceFeature> read;
+    ASSERT_TRUE(readDeviceFeatures(
+        printer, back,
+        {"pwmk_print", "pwmk_namelist", "phf_pagenumber_format", "pdcc_copyguard_font"}, read,
+        error))
+        << error;
+    ClosePrinter(printer);
+    EXPECT_EQ(read, (std::vector<DeviceFeature>{{"pwmk_print", "on"},
+                                                {"pwmk_namelist", "DRAFT"},
+                                                {"phf_pagenumber_format", "p_dot"},
+                                                {"pdcc_copyguard_font", "Arial"}}));
+}
+
+// The repository rebuilt without the hook plug-in: the graphics module's copy follows it.
+void repositoryWithoutPlugin() {
+    const sampleprinter::PackageFiles files = sampleprinter::builtPackageFiles();
+    testsupport::ZipBuilder zip;
+    std::ifstream in(files.renderHook, std::ios::binary);
+    zip.file("renderhook.dll",
+             std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+             testsupport::ZipMethod::Stored);
+    const std::string bytes = zip.bytes();
+    ASSERT_TRUE(
+        StorageFileAccess::writeFile(sampleprinter::driverFolder() + L"plugins.dlz",
+                                     std::vector<unsigned char>(bytes.begin(), bytes.end())));
+}
+
+// A damaged store gives no entries and a missing plug-in no features; the job prints, whole,
+// without the additions.
+TEST_F(PluginAdditionsPathTest, FailuresPrintTheJobWithoutTheAdditions) {
+    {
+        SCOPED_TRACE("the user's entry document is no JSON");
+        addDraft();
+        auto store = userStore();
+        ASSERT_NE(store, nullptr);
+        const std::wstring users = storage_->getUserFolder() + L"plugin\\watermark\\list\\users\\";
+        std::vector<std::wstring> documents;
+        for (const auto& entry : std::filesystem::directory_iterator(platform::hostPath(users))) {
+            const std::string file = entry.path().filename().string();
+            if (file != "settings.json")
+                documents.push_back(std::wstring(file.begin(), file.end()));
+        }
+        ASSERT_EQ(documents.size(), 1u);
+        const std::string broken = "not json";
+        ASSERT_TRUE(StorageFileAccess::writeFile(
+            users + documents[0], std::vector<unsigned char>(broken.begin(), broken.end())));
+        auto reread = userStore();
+        ASSERT_NE(reread, nullptr);
+        EXPECT_FALSE(reread->getNames().empty()) << "the factory entries are still listed";
+        const JobSummary job = print({{"pwmk_namelist", "DRAFT"}});
+        EXPECT_TRUE(holds(job, kPlainInfo));
+    }
+    {
+        SCOPED_TRACE("no hook plug-in in the repository");
+        repositoryWithoutPlugin();
+        const JobSummary job = print({});
+        EXPECT_TRUE(holds(job, kPlainInfo));
+        EXPECT_FALSE(anyHeaderLine(job, "WMK"));
+        print({{"pwmk_print", "on"}}, false);
+    }
 }
 
 }  // namespace

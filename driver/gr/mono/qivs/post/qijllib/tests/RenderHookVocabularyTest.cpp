@@ -529,7 +529,8 @@ std::vector<std::string> captionLines(int n, const std::string& codes, const cha
                                       "SET CAPPOSITION" + i + " = " + position,
                                       "SET CAPFONTNAME" + i + " = \"Arial\"",
                                       "SET CAPFONTPOINT" + i + " = 10",
-                                      "SET CAPFONTSTYLE" + i + " = NORMAL"};
+                                      "SET CAPFONTSTYLE" + i + " = NORMAL",
+                                      "SET CAPFONTTHICKNESS" + i + " = 255"};
     if (n == 1) {
         lines.push_back("SET DATE = \"2026/03/07\"");
         lines.push_back("SET TIME = \"09:05:02\"");
