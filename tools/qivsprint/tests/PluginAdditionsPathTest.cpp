@@ -23,6 +23,8 @@
 #include "common/foundation/RegistryAccess.h"
 #include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/tests/support/ZipBuilder.h"
+#include "driver/gr/mono/qivs/displaylist/DisplayListDecoder.h"
+#include "driver/gr/mono/qivs/displaylist/DisplayListFormat.h"
 #include "hook/plugin/pdl/qivs/interface/WatermarkStore.h"
 #include "hook/plugin/pdl/qivs/interface/tests/StoreFixture.h"
 #include "platform/testing/Machine.h"
@@ -48,9 +50,11 @@ Document twoPages() {
 class PluginAdditionsPathTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(
-            sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), kPrinter))
+        ASSERT_TRUE(sampleprinter::installSamplePackage(packageFiles(), kPrinter))
             << GetLastError();
+    }
+    virtual sampleprinter::PackageFiles packageFiles() const {
+        return sampleprinter::builtPackageFiles();
     }
 
     // The user's text watermark store of the printer, as the plug-in opens it.
@@ -221,10 +225,13 @@ void repositoryWithoutPlugin() {
     zip.file("renderhook.dll",
              std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
              testsupport::ZipMethod::Stored);
+    const std::wstring path = sampleprinter::driverFolder() + L"plugins.dlz";
+    DateTime later = StorageFileAccess::getFileTimeOf(path);
+    later.year = static_cast<uint16_t>(later.year + 1);  // the copies go by the archive's time
     const std::string bytes = zip.bytes();
     ASSERT_TRUE(
-        StorageFileAccess::writeFile(sampleprinter::driverFolder() + L"plugins.dlz",
-                                     std::vector<unsigned char>(bytes.begin(), bytes.end())));
+        StorageFileAccess::writeFile(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(StorageFileAccess::setFileTime(path, later));
 }
 
 // A damaged store gives no entries and a missing plug-in no features; the job prints, whole,
@@ -260,6 +267,32 @@ TEST_F(PluginAdditionsPathTest, FailuresPrintTheJobWithoutTheAdditions) {
         EXPECT_FALSE(anyHeaderLine(job, "WMK"));
         print({{"pwmk_print", "on"}}, false);
     }
+}
+
+// With the recording post-processor in its place: the display list the graphics module writes.
+class PluginAdditionsRecordingTest : public PluginAdditionsPathTest {
+  protected:
+    sampleprinter::PackageFiles packageFiles() const override {
+        return sampleprinter::recordingPackageFiles();
+    }
+};
+
+// The job text of the display list holds the watermark's rows, written by the render hook.
+TEST_F(PluginAdditionsRecordingTest, TheDisplayListsJobTextHoldsTheWatermarkRows) {
+    addDraft();
+    JobOptions options;
+    options.namedFeatures = {{"pwmk_print", "on"}, {"pwmk_namelist", "DRAFT"}};
+    const PrintResult result = printDocument(kPrinter, options, twoPages());
+    ASSERT_TRUE(result.printed) << result.error;
+    const auto stream = DisplayList::DisplayListDecoder::decodeStream(result.stream);
+    ASSERT_TRUE(stream.ok()) << stream.error;
+    std::string jobText;
+    for (const auto& item : stream.items)
+        if (item.type == static_cast<uint8_t>(DisplayList::ItemType::JobText))
+            jobText.append(item.body.begin(), item.body.end());
+    for (const char* line : {"@PJL SET WATERMARK = ON\r\n", "@PJL SET WMKKIND = TEXT\r\n",
+                             "@PJL SET WMKCHAR = \"DRAFT\"\r\n"})
+        EXPECT_NE(jobText.find(line), std::string::npos) << line << "in\n" << jobText;
 }
 
 }  // namespace
