@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <new>
 #include <regex>
 #include <utility>
 
@@ -147,6 +148,37 @@ bool ResourceResolver::getBool(const std::wstring& locator) const {
     Locator parsed = parse(locator);
     const Json::Value* root = readRoot(parsed, true);
     return root != nullptr && JsonPath::getBool(*root, parsed.path);
+}
+
+std::vector<std::wstring> ResourceResolver::getStringList(const std::wstring& locator) const {
+    try {
+        if (!storage_)
+            return {};
+        const Locator parsed = parse(locator);
+        switch (parsed.kind) {
+            case LocalValue:
+                if (!isStorageDocument(parsed.folder, parsed.name))
+                    return {};
+                return storage_->getStringList(parsed.folder, parsed.name, parsed.path);
+            case Temporary:
+                return storage_->getTempStringArray(parsed.path);
+            case Layout:
+                if (!isStorageDocument(layoutFolder, parsed.name + L".dij"))
+                    return {};
+                return storage_->getStringList(layoutFolder, parsed.name + L".dij", parsed.path);
+            case LayoutItem: {
+                const Json::Value* item = readRoot(parsed, true);
+                return item == nullptr ? std::vector<std::wstring>()
+                                       : JsonPath::getStringArray(*item, parsed.path);
+            }
+            default:
+                return {};
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return {};
+    }
 }
 
 void ResourceResolver::setInt(const std::wstring& locator, int32_t value) const {

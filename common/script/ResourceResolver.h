@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class LocalStorage;
 namespace Json {
@@ -58,6 +59,10 @@ class ResourceResolver {
     int32_t getInt(const std::wstring& locator) const;
     std::wstring getString(const std::wstring& locator) const;
     bool getBool(const std::wstring& locator) const;
+
+    // The string elements of the addressed array (or the string members of an object), in
+    // order; none for a "local:" locator without a path and for anything not found.
+    std::vector<std::wstring> getStringList(const std::wstring& locator) const;
 
     void setInt(const std::wstring& locator, int32_t value) const;
     void setString(const std::wstring& locator, const std::wstring& value) const;

@@ -24,8 +24,10 @@ class JsonLoader : public storagetest::SamplePackage {
         SamplePackage::SetUp();
         storage = std::shared_ptr<LocalStorage>(open().release());
         registry = std::make_shared<ComponentRegistry>();
-        for (const wchar_t* type : {L"Screen::PropertyPage", L"Gui::ComboBox::Feature",
-                                    L"Gui::SpinBox::Feature", L"Gui::Line"})
+        for (const wchar_t* type :
+             {L"Screen::PropertyPage", L"Gui::ComboBox::Feature", L"Gui::SpinBox::Feature",
+              L"Gui::ListBox::Feature", L"Gui::CheckBox::Feature", L"Gui::RadioButtons::Feature",
+              L"Gui::Line"})
             registry->addFactory(type, recordingFactory(journal));
         fresh();
     }
@@ -107,28 +109,42 @@ TEST_F(JsonLoader, ABrokenTextShowsTheBoxNamingTheLayout) {
 TEST_F(JsonLoader, FilesComeFromTheArchiveWithTheExtensionOverlays) {
     JsonDefinitionLoader loader(storage);
     ASSERT_TRUE(loader.loadFile(container, L"gui/layout", L"basic"));
-    EXPECT_EQ(dumpItems(*container),
-              (std::vector<std::string>{
-                  "documentsize:Gui::ComboBox::Feature {@children: [], height: 14, width: 120, x: "
-                  "14, y: 14}",
-                  "copies:Gui::SpinBox::Feature {@children: [], height: 14, width: 60, x: 14, y: "
-                  "36}",
-                  "duplex:Gui::ComboBox::Feature {@children: [], balloon: false, height: 14, "
-                  "width: 120, x: 14, y: 58}",
-                  "staple:Gui::ComboBox::Feature {@children: [], height: 14, width: 120, x: 14, "
-                  "y: 80}",
-                  "basic:Screen::PropertyPage {@children: [<documentsize:Gui::ComboBox::Feature>, "
-                  "<copies:Gui::SpinBox::Feature>, <duplex:Gui::ComboBox::Feature>, "
-                  "<staple:Gui::ComboBox::Feature>], height: 218, width: 252, x: 0, y: 0}"}));
+    // The finisher changes duplex and adds the staple control after the base's own.
+    EXPECT_EQ(
+        dumpItems(*container),
+        (std::vector<std::string>{
+            "documentsize:Gui::ComboBox::Feature {@children: [], height: 14, width: 120, x: 14, "
+            "y: 24}",
+            "standardpages_inputtray:Gui::ComboBox::Feature {@children: [], width: 100, x: 144, "
+            "y: 24}",
+            "orientation:Gui::RadioButtons::Feature {@children: [], height: 44, label: {text: "
+            "\"Orientation\"}, members: {landscape: {y: 78}, portrait: {width: 86, x: 152, y: "
+            "64}}, width: 100, x: 144, y: 52}",
+            "copies:Gui::SpinBox::Feature {@children: [], height: 14, width: 60, x: 144, y: 172}",
+            "duplex:Gui::ListBox::Feature {@children: [], balloon: false, height: 36, width: "
+            "100, x: 144, y: 116}",
+            "collate:Gui::CheckBox::Feature {@children: [], width: 110, x: 14, y: 110}",
+            "tonersaving:Gui::CheckBox::Feature {@children: [], width: 110, x: 14, y: 126}",
+            "applicationzoom:Gui::CheckBox::Feature {@children: [], width: 110, x: 14, y: 142}",
+            "applicationzoomvalue:Gui::SpinBox::Feature {@children: [], label: {width: 120}, "
+            "width: 80, x: 14, y: 172}",
+            "staple:Gui::ComboBox::Feature {@children: [], height: 14, width: 120, x: 14, y: 80}",
+            "basic:Screen::PropertyPage {@children: [<documentsize:Gui::ComboBox::Feature>, "
+            "<standardpages_inputtray:Gui::ComboBox::Feature>, "
+            "<orientation:Gui::RadioButtons::Feature>, <copies:Gui::SpinBox::Feature>, "
+            "<duplex:Gui::ListBox::Feature>, <collate:Gui::CheckBox::Feature>, "
+            "<tonersaving:Gui::CheckBox::Feature>, <applicationzoom:Gui::CheckBox::Feature>, "
+            "<applicationzoomvalue:Gui::SpinBox::Feature>, <staple:Gui::ComboBox::Feature>], "
+            "height: 218, width: 252, x: 0, y: 0}"}));
 
-    // Without the finisher the page has the base document's three controls.
+    // Without the finisher the page has the base document's nine controls.
     auto plain = std::shared_ptr<LocalStorage>(open({}).release());
     fresh();
     ASSERT_TRUE(JsonDefinitionLoader(plain).loadFile(container, L"gui/layout", L"basic"));
-    EXPECT_EQ(dumpItems(*container).size(), 4u);
-    EXPECT_EQ(
-        dumpItems(*container)[2],
-        "duplex:Gui::ComboBox::Feature {@children: [], height: 14, width: 120, x: 14, y: 58}");
+    EXPECT_EQ(dumpItems(*container).size(), 10u);
+    EXPECT_EQ(dumpItems(*container)[4],
+              "duplex:Gui::ListBox::Feature {@children: [], height: 36, width: 100, x: 144, y: "
+              "116}");
 }
 
 TEST_F(JsonLoader, AFileOutsideTheArchiveIsNotRead) {

@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/foundation/JsonPath.h"
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/StringUtil.h"
 #include "common/foundation/tests/LocalStorageFixture.h"
@@ -176,6 +178,48 @@ TEST_F(ResourceResolverStorage, DocumentsOutsideTheStorageAreNeitherReadNorWritt
     EXPECT_FALSE(ResourceResolver::isStorageDocument(L"gui", L".."));
     EXPECT_TRUE(ResourceResolver::isStorageDocument(L"gui/layout", L"basic..dij"));
     EXPECT_TRUE(ResourceResolver::isStorageDocument(L"", L"main"));
+}
+
+// String lists of each form, over a list document, the temporary document and a layout whose
+// page and item both hold "items".
+class ResourceResolverLists : public storagetest::SamplePackage {
+  protected:
+    void SetUp() override {
+        data.set("gui/main/lists.json", R"({"papers": ["a4", "letter", 3, "a3"]})");
+        data.set("gui/layout/basic.dij",
+                 R"({"params": {"items": ["page1", "page2"]}, "@children": [)"
+                 R"({"name": "orientation", "params": {"items": ["portrait", "landscape"]}}]})");
+        storagetest::SamplePackage::SetUp();
+        storage = std::shared_ptr<LocalStorage>(open().release());
+        ASSERT_NE(storage, nullptr);
+        JsonPath::setStringArray(storage->getTempDocument(), L".list", {}, {L"x", L"y"});
+    }
+
+    std::shared_ptr<LocalStorage> storage;
+};
+
+TEST_F(ResourceResolverLists, ReadsTheStringsOfEachForm) {
+    ResourceResolver resolver(storage);
+    using List = std::vector<std::wstring>;
+    struct Case {
+        const wchar_t* locator;
+        List list;
+    } cases[] = {
+        {L"local:gui/main/lists.json?path=.papers", {L"a4", L"letter", L"a3"}},
+        {L"temp:.list", {L"x", L"y"}},
+        {L"layout:basic?path=.params.items", {L"page1", L"page2"}},
+        {L"layout:basic/orientation?path=.params.items", {L"portrait", L"landscape"}},
+        {L"layout:basic/missing?path=.params.items", {}},
+        {L"layout:absent?path=.params.items", {}},
+        {L"local:gui/main/lists.json", {}},
+        {L"local:gui/main/lists.json?path=.absent", {}},
+        {L"local:../lists.json?path=.papers", {}},
+        {L"nonsense", {}},
+        {L"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolver.getStringList(c.locator), c.list) << StringUtil::wideToUtf8(c.locator);
+    EXPECT_TRUE(ResourceResolver(nullptr).getStringList(L"temp:.list").empty());
 }
 
 TEST(ResourceResolverWithoutStorage, ReadsNothingAndWritesNothing) {

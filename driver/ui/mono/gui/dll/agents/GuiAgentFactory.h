@@ -78,6 +78,19 @@ void buildQuietly(Step step) {
     }
 }
 
+// A build over the item's screen context; an item without one builds nothing and says so in
+// a debug trace.
+template <class Build>
+void withScreenContext(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params,
+                       Build build) {
+    buildQuietly([&] {
+        if (const std::shared_ptr<ScreenContext> context = contextOf(params))
+            build(*context);
+        else
+            traceMissingContext(name);
+    });
+}
+
 // Allocates and builds the agent of one item. An allocation failure anywhere becomes one
 // naming the class and operation; any other failure leaves the agent as far as it came.
 template <class Agent, class SetKind>

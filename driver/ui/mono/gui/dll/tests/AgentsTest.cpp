@@ -17,38 +17,15 @@
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/controls/ImageBoxComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/Coordinator.h"
-#include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
+#include "driver/ui/mono/gui/dll/tests/AgentMachine.h"
 
 namespace {
 
-using Params = std::shared_ptr<DI::Set::Hash>;
-
-Params hash() {
-    return std::make_shared<DI::Set::Hash>();
-}
-void put(const Params& params, const wchar_t* name, int32_t value) {
-    params->add(std::make_shared<DI::Integer>(value), name);
-}
-void put(const Params& params, const wchar_t* name, bool value) {
-    params->add(std::make_shared<DI::Boolean>(value), name);
-}
-void put(const Params& params, const wchar_t* name, const wchar_t* value) {
-    params->add(std::make_shared<DI::String>(value), name);
-}
-void put(const Params& params, const wchar_t* name, const std::shared_ptr<DI::Value>& value) {
-    params->add(value, name);
-}
-std::shared_ptr<DI::Value> object(const std::shared_ptr<void>& target, const wchar_t* type) {
-    return std::make_shared<DI::InstanceValue>(target, type);
-}
-std::shared_ptr<DI::Set::Hash> rect(int32_t x, int32_t y, int32_t width, int32_t height) {
-    Params r = hash();
-    put(r, L"x", x);
-    put(r, L"y", y);
-    put(r, L"width", width);
-    put(r, L"height", height);
-    return r;
-}
+using guitest::hash;
+using guitest::object;
+using guitest::Params;
+using guitest::put;
+using guitest::rect;
 
 TEST(TextLabelHeight, CountsTheLines) {
     const struct {
@@ -109,58 +86,13 @@ TEST(SheetSpec, PageSizesInTemplateUnits) {
 
 // The agents over a stand-in dialog: the sample archive's pictures, metadata without
 // wordings and a settings model that serves the range item "density".
-class Agents : public guitest::ControlMachine {
+class Agents : public guitest::AgentMachine {
   protected:
-    void TearDown() override {
-        agents.clear();
-        ControlMachine::TearDown();
-    }
     void SetUp() override {
-        ControlMachine::SetUp();
-        context->window = window();
-        context->metaData = &metaData;
-        context->controlIds = ids;
-        context->localStorage = storage;
+        AgentMachine::SetUp();
         context->settingsModel = model;
     }
-    Params params() {
-        Params p = hash();
-        put(p, L"context", object(context, L"ScreenContext"));
-        return p;
-    }
-    static GeometryRecord at(int32_t x, int32_t y, int32_t width, int32_t height) {
-        GeometryRecord g;
-        g.x = x;
-        g.y = y;
-        g.width = width;
-        g.height = height;
-        return g;
-    }
-    static RECT placeOf(const std::shared_ptr<GuiComponent>& component, HWND dialog) {
-        RECT r{};
-        GetWindowRect(component->getHandle(), &r);
-        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    }
-    static void expectPlace(const RECT& r, int32_t x, int32_t y, int32_t width, int32_t height) {
-        EXPECT_EQ(r.left, DialogUnits::scaleX(x));
-        EXPECT_EQ(r.top, DialogUnits::scaleY(y));
-        EXPECT_EQ(r.right - r.left, DialogUnits::scaleX(width));
-        EXPECT_EQ(r.bottom - r.top, DialogUnits::scaleY(height));
-    }
 
-    // The agents keep what their components need (coordinators, commands) alive.
-    template <class T>
-    std::shared_ptr<T> componentOf(const std::shared_ptr<AgentFactory>& agent) {
-        if (!agent)
-            return nullptr;
-        agents.push_back(agent);
-        auto component = std::static_pointer_cast<GuiComponent>(agent->getComponent());
-        return std::dynamic_pointer_cast<T>(component);
-    }
-
-    std::vector<std::shared_ptr<AgentFactory>> agents;
-    std::shared_ptr<ScreenContext> context = std::make_shared<ScreenContext>();
     std::shared_ptr<guitest::RangeModel> model = std::make_shared<guitest::RangeModel>(25, 400);
 };
 
