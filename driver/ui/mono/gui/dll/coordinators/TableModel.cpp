@@ -137,6 +137,11 @@ uint16_t TableModel::findRow(const std::wstring& key) const {
     return row == rows_.end() ? kNoRow : static_cast<uint16_t>(row - rows_.begin());
 }
 
+void TableModel::sortRows(const RowOrder& before) {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&](const Row& a, const Row& b) { return before(a.cells, b.cells); });
+}
+
 std::vector<std::wstring> TableModel::getColumnValues(const std::wstring& column) const {
     std::vector<std::wstring> values;
     for (std::wstring& value : columnCells(column))
