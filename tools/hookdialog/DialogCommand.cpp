@@ -110,6 +110,9 @@ void runStep(Outcome& outcome, HWND dialog, const Step& step) {
         case Step::Kind::kType:
             platform::testing::click(control);
             SendMessageW(control, EM_SETSEL, 0, -1);
+            // Nothing to type empties the box.
+            if (step.text.empty())
+                platform::testing::pressKey(VK_DELETE);
             platform::testing::typeText(step.text);
             return;
         default:
