@@ -41,12 +41,36 @@ struct FontObject : GdiObject {
     std::shared_ptr<EngFont> realized;
 };
 
+// A bitmap's bytes. Zeroed ones come from calloc, which hands out a large block as fresh pages
+// of the system: they stay untouched, and take no memory, until something draws on them.
+class PixelBytes {
+  public:
+    PixelBytes() = default;
+    PixelBytes(const PixelBytes&) = delete;
+    PixelBytes& operator=(const PixelBytes&) = delete;
+
+    // size bytes of the value, or a copy of [first, last); std::bad_alloc when there is no room
+    // (the old bytes are kept then).
+    void assign(size_t size, BYTE value);
+    void assign(const BYTE* first, const BYTE* last);
+    BYTE* data() { return bytes_.get(); }
+    const BYTE* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+  private:
+    struct Free {
+        void operator()(BYTE* bytes) const;
+    };
+    std::unique_ptr<BYTE, Free> bytes_;
+    size_t size_ = 0;
+};
+
 struct BitmapObject : GdiObject {
     BitmapObject() : GdiObject(OBJ_BITMAP) {}
     LONG width = 0, height = 0;
     WORD bitCount = 1;
     bool topDown = false;
-    std::vector<BYTE> bits;
+    PixelBytes bits;
     EngPalette palette;
     std::unique_ptr<EngSurface> surface;  // engine view of the bits
     LONG stride() const { return ((width * bitCount + 31) / 32) * 4; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <new>
@@ -355,6 +356,36 @@ EngFont* currentFont(Dc& dc) {
 std::shared_ptr<BitmapObject> createDib(const BITMAPINFO* info, void** bitsOut);
 std::shared_ptr<BitmapObject> createDibFrom(const BITMAPINFO* info, const void* bits);
 std::shared_ptr<BitmapObject> borrowDib(const BITMAPINFO* info, const void* bits);
+
+void PixelBytes::Free::operator()(BYTE* bytes) const {
+    std::free(bytes);
+}
+
+void PixelBytes::assign(size_t size, BYTE value) {
+    BYTE* bytes = nullptr;
+    if (size) {
+        bytes = static_cast<BYTE*>(value ? std::malloc(size) : std::calloc(size, 1));
+        if (!bytes)
+            throw std::bad_alloc();
+        if (value)
+            std::memset(bytes, value, size);
+    }
+    bytes_.reset(bytes);
+    size_ = size;
+}
+
+void PixelBytes::assign(const BYTE* first, const BYTE* last) {
+    const size_t size = static_cast<size_t>(last - first);
+    BYTE* bytes = nullptr;
+    if (size) {
+        bytes = static_cast<BYTE*>(std::malloc(size));
+        if (!bytes)
+            throw std::bad_alloc();
+        std::memcpy(bytes, first, size);
+    }
+    bytes_.reset(bytes);
+    size_ = size;
+}
 
 namespace {
 

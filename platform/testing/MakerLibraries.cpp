@@ -9,8 +9,10 @@
 #include "platform/core/text.h"
 #include "platform/maker/printlog/PrintLogScenario.h"
 #include "platform/maker/qadcntrl/QADcntrlScenario.h"
+#include "platform/maker/qcirender/QciRenderScenario.h"
 #include "platform/maker/trackid/TrackIdScenario.h"
 #include "platform/maker/usercode/UserCodeScenario.h"
+#include "platform/testing/TempRoot.h"
 
 namespace platform::testing {
 
@@ -118,6 +120,30 @@ void installJobCodeTranslator(const std::wstring& folder) {
 
 void installRenderHook(const std::wstring& path) {
     copyModule("renderhook.dll", path);
+}
+
+std::string renderPluginBytes(const std::string& fileName) {
+    return readFile((std::filesystem::path(QIVS_MAKER_DIR) / fileName).string());
+}
+
+void setRenderPluginAnswer(int answer) {
+    setMachineSetting(maker::qcirender::kAnswer, std::to_wstring(answer));
+}
+
+std::vector<std::wstring> renderPluginCalls() {
+    return calls(maker::qcirender::kCalls);
+}
+
+void clearRenderPluginCalls() {
+    clearMachineSetting(maker::qcirender::kCalls);
+}
+
+std::wstring renderPluginItems() {
+    return machineSetting(maker::qcirender::kItems);
+}
+
+std::wstring renderPluginBitmapSize() {
+    return machineSetting(maker::qcirender::kSize);
 }
 
 void installTrackIdLibrary(const std::wstring& folder) {

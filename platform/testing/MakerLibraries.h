@@ -49,6 +49,20 @@ void installJobCodeTranslator(const std::wstring& folder);
 // Copies the stand-in to the path (a Windows path).
 void installRenderHook(const std::wstring& path);
 
+// ---- Renderer plug-in qcirender.dll ------------------------------------------------------
+// The built stand-in's bytes, for a plug-in repository; the variant "qcirender_nopaint.dll"
+// lacks QCI_PaintImage.
+std::string renderPluginBytes(const std::string& fileName = "qcirender.dll");
+// What QCI_PaintImage answers after painting (default 1).
+void setRenderPluginAnswer(int answer);
+// "QCI_CreateObject", "QCI_PaintImage", "QCI_ReleaseObject" per call ("name!" for a foreign
+// object), until cleared.
+std::vector<std::wstring> renderPluginCalls();
+void clearRenderPluginCalls();
+// The items of the last paint ("name=value;..."), and the bitmap it painted into ("96x96").
+std::wstring renderPluginItems();
+std::wstring renderPluginBitmapSize();
+
 // ---- Track-ID library qtrkid64.dll -------------------------------------------------------
 // Copies the stand-in into the folder (a Windows path ending with "\").
 void installTrackIdLibrary(const std::wstring& folder);

@@ -18,15 +18,20 @@ inline PackageFiles builtPackageFiles() {
                        QIVS_JOBCODE_MODULE, QIVS_RENDERHOOK_MODULE, QIVS_SCRIPTHOOK_MODULE,
                        QIVS_QIVSED_MODULE,  kSamplePortFile};
     files.printLog = QIVS_PRINTLOG_MODULE;
+    files.renderPlugin = QIVS_QCIRENDER_MODULE;
+    files.imagePrimitives = QIVS_IMAGEPRIMITIVES_MODULE;
     return files;
 }
 
 // The package with the recording post-processor in its place, on LPT1:, for tests that read
 // the display list the graphics module writes.
 inline PackageFiles recordingPackageFiles() {
-    return PackageFiles{QIVS_QIVSGR_MODULE,       QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
-                        QIVS_JOBCODE_MODULE,      QIVS_RENDERHOOK_MODULE, QIVS_SCRIPTHOOK_MODULE,
-                        QIVS_SPOOL_CAPTURE_MODULE};
+    PackageFiles files{QIVS_QIVSGR_MODULE,       QIVS_TONVEXUI_MODULE,   QIVS_CAPSDB_MODULE,
+                       QIVS_JOBCODE_MODULE,      QIVS_RENDERHOOK_MODULE, QIVS_SCRIPTHOOK_MODULE,
+                       QIVS_SPOOL_CAPTURE_MODULE};
+    files.renderPlugin = QIVS_QCIRENDER_MODULE;
+    files.imagePrimitives = QIVS_IMAGEPRIMITIVES_MODULE;
+    return files;
 }
 
 // The package installed with the printer unless the printer is there already, as the tools do

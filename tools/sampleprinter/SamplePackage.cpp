@@ -39,14 +39,18 @@ bool writeText(const std::wstring& path, const std::string& text) {
 }
 
 // The package's plug-in repository, holding the hook modules that hookmodules.json lists (the
-// render hook and the hook plug-in). Both settings files name it: the hook loaders of both
-// modules read it, and they share its index cache, which a loader without the repository would
-// rewrite as empty at every lookup.
+// render hook and the hook plug-in) and the renderer plug-in that paints the settings-set
+// icons. Both settings files name it: the hook loaders of both modules read it, and they share
+// its index cache, which a loader without the repository would rewrite as empty at every
+// lookup.
 bool writePluginRepository(const PackageFiles& files) {
     const std::pair<const char*, std::string> modules[] = {{"renderhook.dll", files.renderHook},
-                                                           {"scripthook.dll", files.scriptHook}};
+                                                           {"scripthook.dll", files.scriptHook},
+                                                           {"qcirender.dll", files.renderPlugin}};
     testsupport::ZipBuilder zip;
     for (const auto& module : modules) {
+        if (module.second.empty() && module.first == std::string("qcirender.dll"))
+            continue;
         std::ifstream in(module.second, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>()};
@@ -126,8 +130,14 @@ bool writeSettings(const PackageFiles& files) {
     return writeSetting(L"tonvexcl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_DllName", L"qjcode64.dll") &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"IPP_DllName", L"qivsipp.dll") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_TranslationParameter",
                         kTranslationParameter) &&
+           // The about box shows the file versions of the two core modules.
+           writeSetting(L"tonvexcl.ini", L"ui_scope", L"UICore_DllName",
+                        fileName(files.interfaceModule)) &&
+           writeSetting(L"tonvexcl.ini", L"gr_scope", L"GraphicsCore_DllName",
+                        fileName(files.postProcessor)) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
            // The graphics module reads the printer's device settings (its installed options)
            // and the job code with the same translator as the printer interface module.
@@ -193,6 +203,8 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
                        L"tonvexcl.ini",
                        {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
                         windowsPath(files.postProcessor)}};
+    if (!files.imagePrimitives.empty())
+        driver.dependentFiles.push_back(windowsPath(files.imagePrimitives));
     for (const std::wstring& name : dataFiles)
         if (name != driver.dataFile)
             driver.dependentFiles.push_back(name);

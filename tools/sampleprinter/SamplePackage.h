@@ -1,7 +1,8 @@
 // The whole sample driver package installed for printing, as its installer leaves a machine:
 // the graphics module and the printer interface module as the driver's files, the capability
 // database module and the job-code translator beside them, the model and driver data archives,
-// the plug-in repository with the render hook and the hook plug-in, both settings files, the
+// the plug-in repository with the render hook, the hook plug-in and the renderer plug-in of the
+// settings-set pictures, the image primitives beside the modules, both settings files, the
 // extension list (finisher, booklet), the customer's customisation document that the printer's
 // initialisation stores, the maker's print-log library where the edit module loads it from by
 // its bare name, and a printer of the sample model that the printer interface module
@@ -16,15 +17,17 @@ namespace sampleprinter {
 
 // The built files, by their Linux paths.
 struct PackageFiles {
-    std::string graphicsModule;    // qivsgr.dll
-    std::string interfaceModule;   // tonvexui.dll
-    std::string capsdbModule;      // tonvexcd.dll
-    std::string jobCodeModule;     // qjcode64.dll
-    std::string renderHook;        // renderhook.dll, packed into the plug-in repository
-    std::string scriptHook;        // scripthook.dll, packed into the plug-in repository
-    std::string postProcessor;     // copied under its own name, named by GraphicsCore_DllName
-    std::wstring port = L"LPT1:";  // the printer's port; a full path writes its jobs there
-    std::string printLog = "";     // qdrvlg64.dll, copied into the system folder; "" for none
+    std::string graphicsModule;        // qivsgr.dll
+    std::string interfaceModule;       // tonvexui.dll
+    std::string capsdbModule;          // tonvexcd.dll
+    std::string jobCodeModule;         // qjcode64.dll
+    std::string renderHook;            // renderhook.dll, packed into the plug-in repository
+    std::string scriptHook;            // scripthook.dll, packed into the plug-in repository
+    std::string postProcessor;         // copied under its own name, named by GraphicsCore_DllName
+    std::wstring port = L"LPT1:";      // the printer's port; a full path writes its jobs there
+    std::string printLog = "";         // qdrvlg64.dll, copied into the system folder; "" for none
+    std::string renderPlugin = "";     // qcirender.dll, packed into the plug-in repository
+    std::string imagePrimitives = "";  // qivsipp.dll, beside the modules (IPP_DllName)
 };
 
 // The port of the printers the tools install: the jobs land in this file of the machine.

@@ -72,6 +72,7 @@ const char* mergedDefaults = R"({
     "initial_page": "booklet",
     "subscreen_titlebar_color": "standard",
     "shortcut_initial": "standard",
+    "shortcut_view": "icon",
     "pages": ["basic", "layout", "quality", "finishing", "booklet"],
     "features": [
         {"id": "copies", "value": 1},
@@ -370,9 +371,10 @@ TEST_F(ArchiveLayer, ListsEntriesUnderAPrefix) {
     auto ro = layer();
     std::vector<std::wstring> names;
     ro->listFiles(names, L"GUI\\Main\\");
-    EXPECT_EQ(names, (std::vector<std::wstring>{L"gui/main/deviceproperties_defaults.json",
-                                                L"gui/main/documentproperties_defaults.json",
-                                                L"gui/main/fixed_settings.json"}));
+    EXPECT_EQ(names,
+              (std::vector<std::wstring>{
+                  L"gui/main/configlist.json", L"gui/main/deviceproperties_defaults.json",
+                  L"gui/main/documentproperties_defaults.json", L"gui/main/fixed_settings.json"}));
 }
 
 }  // namespace

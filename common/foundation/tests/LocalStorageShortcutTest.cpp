@@ -58,14 +58,14 @@ TEST_F(Shortcuts, CopyChangesOnlyTheCache) {
     ASSERT_TRUE(s->saveDocument(L"gui/shortcut", L"office", false));
     EXPECT_TRUE(s->exists(L"gui/shortcut", L"office", 1));
     // A copy, not a share.
-    (*s->getDocument(L"gui/shortcut", L"office"))["name"] = "Office";
-    EXPECT_EQ(s->getString(L"gui/shortcut", L"standard", L".name"), L"Standard");
+    (*s->getDocument(L"gui/shortcut", L"office"))["name_id"] = "office_name";
+    EXPECT_EQ(s->getString(L"gui/shortcut", L"standard", L".name_id"), L"standard_name");
 }
 
 TEST_F(Shortcuts, MemberNames) {
     EXPECT_EQ(s->getShortcutMemberNames(L"standard", L".settings"),
-              (std::vector<std::wstring>{L"copies", L"duplex", L"papersize"}));
-    EXPECT_TRUE(s->getShortcutMemberNames(L"standard", L".name").empty());
+              (std::vector<std::wstring>{L"copies", L"documentsize", L"duplex"}));
+    EXPECT_TRUE(s->getShortcutMemberNames(L"standard", L".name_id").empty());
     EXPECT_TRUE(s->getShortcutMemberNames(L"", L"").empty());
 }
 

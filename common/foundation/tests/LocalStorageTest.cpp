@@ -167,7 +167,8 @@ TEST_F(Storage, SyntaxErrorInUserFileFallsBackToTheArchive) {
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(*doc, parse(R"({
         "initial_page": "booklet", "subscreen_titlebar_color": "standard",
-        "shortcut_initial": "standard", "pages": ["basic", "layout", "quality", "finishing", "booklet"],
+        "shortcut_initial": "standard", "shortcut_view": "icon",
+        "pages": ["basic", "layout", "quality", "finishing", "booklet"],
         "features": [{"id": "copies", "value": 1}, {"id": "duplex", "value": "longedge"},
                      {"id": "staple", "value": "saddle"}]})"));
     auto boxes = platform::recordedMessageBoxes();

@@ -21,7 +21,7 @@ inline std::string mediaSource(const std::string& relative) {
 
 // The files of the INFs' driver file list after the driver file, in their order.
 inline const std::vector<std::string> kDriverSectionModules = {
-    "QIVSed.dll", "tonvexcd.dll", "tonvexug.dll", "tonvexur.dll", "scripthook.dll"};
+    "QIVSed.dll", "tonvexcd.dll", "tonvexug.dll", "tonvexur.dll", "scripthook.dll", "qivsipp.dll"};
 inline const std::vector<std::string> kDriverSectionData = {
     "qivscl.ini",   "tonvexcl.ini",       "QIVSHLP.HLP",  "tonvexcd.psz",        "QIVSDRV.cfz",
     "plugins.dlz",  "qjcode64.dll",       "qjcode64.ini", "extension_info.json", "tonvexui.rcf",

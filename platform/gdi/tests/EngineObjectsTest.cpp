@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -637,6 +638,24 @@ TEST(EngineFont, GlyphsOfOneFaceAtTwoSizesInTurnHaveTheirOwnSize) {
         ASSERT_TRUE(reference.render(t.font->glyphOf(t.code), t.pixels));
         expectSameBits(gb, reference.face->glyph->bitmap,
                        std::to_string(t.pixels) + " " + char(t.code));
+    }
+}
+
+// A new DIB section is zeroed, small or large, also where a freed one that was drawn on lay.
+TEST(EngineBitmaps, ANewDibSectionIsZeroedWhereverItsMemoryComesFrom) {
+    for (LONG side : {4, 1500}) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), side, -side, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        const size_t size = size_t(side) * side * 4;
+        for (int round = 0; round < 2; ++round) {
+            void* bits = nullptr;
+            HBITMAP bm = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(bm, nullptr) << side;
+            const BYTE* bytes = static_cast<const BYTE*>(bits);
+            EXPECT_EQ(std::count(bytes, bytes + size, 0), std::ptrdiff_t(size)) << side;
+            std::memset(bits, 0xAB, size);
+            EXPECT_TRUE(DeleteObject(bm));
+        }
     }
 }
 

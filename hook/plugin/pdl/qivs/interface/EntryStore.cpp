@@ -54,6 +54,22 @@ EntryMap EntryStore::getEntry() const {
     return entryToValues(table_->getRow(selectedName_));
 }
 
+bool EntryStore::findSelectedValue(const std::wstring& column, std::wstring& value) const {
+    if (!table_)
+        return false;
+    const std::vector<std::wstring> row = table_->getRow(selectedName_);
+    const std::vector<std::wstring> columns = table_->getColumns();
+    if (row.size() != columns.size())
+        return false;
+    // The entry's map keeps the last cell of a repeated column.
+    for (size_t i = row.size(); i-- > 0;)
+        if (columns[i] == column) {
+            value = row[i];
+            return true;
+        }
+    return false;
+}
+
 std::vector<std::wstring> EntryStore::getFeatureKeys() const {
     return featureKeys_;
 }

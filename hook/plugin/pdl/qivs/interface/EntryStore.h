@@ -86,6 +86,9 @@ class EntryStore {
     virtual std::wstring getValue(const std::wstring& column) const;
     // The selected entry; empty when nothing is selected.
     virtual EntryMap getEntry() const;
+    // The selected entry's value of one column, as getEntry() would hold it; false when the
+    // entry has none.
+    bool findSelectedValue(const std::wstring& column, std::wstring& value) const;
     virtual bool checkForAdd(const EntryMap& values, EntryCheckResult& result);
     virtual bool checkForUpdate(const EntryMap& values, EntryCheckResult& result);
     // Only user entries.

@@ -34,6 +34,18 @@ bool FeatureValues::lookup(const std::wstring& name, std::wstring& value) const 
     return false;
 }
 
+void FeatureValues::takeValues(const FeatureList& features) {
+    places_.resize(features.size(), values_.end());
+    for (size_t i = 0; i < features.size(); ++i) {
+        if (!features[i])
+            continue;
+        const std::wstring& name = features[i]->getName();
+        if (places_[i] == values_.end() || places_[i]->first != name)
+            places_[i] = values_.try_emplace(name).first;
+        places_[i]->second = features[i]->getValue();
+    }
+}
+
 std::shared_ptr<FeatureSet> FeatureSet::create(FeatureList features) {
     if (std::none_of(features.begin(), features.end(), [](const auto& f) { return f != nullptr; }))
         return nullptr;
@@ -83,9 +95,7 @@ void FeatureSet::resolve(bool inDialogPhase, const std::wstring& name, int32_t* 
         *result = 0;
         return;
     }
-    for (const auto& each : features_)
-        if (each)
-            values_.setValue(each->getName(), each->getValue());
+    values_.takeValues(features_);
     *result = feature->resolve(inDialogPhase, features_, values_, callbacks_) ? 1 : 0;
 }
 

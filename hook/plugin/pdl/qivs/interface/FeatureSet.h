@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/include/HookRecords.h"
 #include "hook/plugin/pdl/qivs/interface/PluginFeature.h"
@@ -22,14 +23,24 @@ bool readHostSetting(const HostCallbacks* callbacks, const std::wstring& name, s
 // The current values of the features as the last resolution began, then the host's settings.
 class FeatureValues : public ValueContext {
   public:
+    FeatureValues() = default;
+    // The kept places point into this object's own map.
+    FeatureValues(const FeatureValues&) = delete;
+    FeatureValues& operator=(const FeatureValues&) = delete;
+
     bool lookup(const std::wstring& name, std::wstring& value) const override;
     void setValue(const std::wstring& name, const std::wstring& value) { values_[name] = value; }
+    // Each feature's current value under its name, in the list's order (the last of a name
+    // wins). The place of each name is kept for the next time, checked against the name.
+    void takeValues(const FeatureList& features);
     void setCallbacks(std::shared_ptr<HostCallbacks> callbacks) {
         callbacks_ = std::move(callbacks);
     }
 
   private:
-    std::map<std::wstring, std::wstring> values_;
+    using Values = std::map<std::wstring, std::wstring>;
+    Values values_;
+    std::vector<Values::iterator> places_;  // one a feature, end() for an empty one
     std::shared_ptr<HostCallbacks> callbacks_;
 };
 

@@ -21,7 +21,7 @@ PluginFeature::PluginFeature(std::shared_ptr<FeatureDefinition> definition,
                              std::shared_ptr<EntryStore> store)
     : definition_(std::move(definition)), store_(std::move(store)) {}
 
-std::wstring PluginFeature::getName() const {
+const std::wstring& PluginFeature::getName() const {
     return definition_->name;
 }
 
@@ -30,7 +30,7 @@ bool PluginFeature::setValue(const std::wstring& value) {
     return true;
 }
 
-std::wstring PluginFeature::getValue() const {
+const std::wstring& PluginFeature::getValue() const {
     return definition_->currentValue;
 }
 
@@ -58,10 +58,9 @@ bool PluginFeature::evaluateCondition(const ValueContext& context) {
 void PluginFeature::updateFromStore(const FeatureList&, const ValueContext&) {
     if (!store_)
         return;
-    const EntryMap entry = store_->getEntry();
-    auto found = entry.find(definition_->name);
-    if (found != entry.end())
-        definition_->currentValue = found->second;
+    std::wstring value;
+    if (store_->findSelectedValue(definition_->name, value))
+        definition_->currentValue = std::move(value);
 }
 
 std::shared_ptr<PluginFeature> PluginFeature::findFeature(const FeatureList& features,

@@ -26,10 +26,10 @@ class PluginFeature {
     PluginFeature(const PluginFeature&) = delete;
     PluginFeature& operator=(const PluginFeature&) = delete;
 
-    virtual std::wstring getName() const;
+    virtual const std::wstring& getName() const;
     // Always takes the value.
     virtual bool setValue(const std::wstring& value);
-    virtual std::wstring getValue() const;
+    virtual const std::wstring& getValue() const;
     virtual std::shared_ptr<FeatureDefinition> getDefinition() const;
     // The constraints (the dialog phase's own in it), then whether the condition holds.
     virtual bool resolve(bool inDialogPhase, const FeatureList& features,

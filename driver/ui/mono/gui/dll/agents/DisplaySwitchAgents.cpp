@@ -27,16 +27,11 @@ std::shared_ptr<AgentFactory> DisplaySwitchAgentFactory::createComponent(
 
 void DisplaySwitchAgentFactory::build(const std::wstring& name,
                                       const std::shared_ptr<DI::Set::Hash>& params) {
-    buildQuietly([&] {
-        const std::shared_ptr<ScreenContext> context = contextOf(params);
-        if (!context) {
-            traceMissingContext(name);
-            return;
-        }
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const std::wstring target = params->getString(L"target", name);
         const std::shared_ptr<DI::Set::Hash> members = params->getHash(L"members");
         auto switcher =
-            hold(DisplaySwitcher::create(target, context->getApplication(), context->window));
+            hold(DisplaySwitcher::create(target, context.getApplication(), context.window));
         if (!switcher || !members)
             return;
         for (const std::wstring& key : members->getNames()) {

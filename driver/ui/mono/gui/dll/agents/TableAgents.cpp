@@ -61,19 +61,14 @@ TableAgentFactory::~TableAgentFactory() = default;
 
 void TableAgentFactory::build(const std::wstring& name,
                               const std::shared_ptr<DI::Set::Hash>& params) {
-    buildQuietly([&] {
-        const std::shared_ptr<ScreenContext> context = contextOf(params);
-        if (!context) {
-            traceMissingContext(name);
-            return;
-        }
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord list = geometryOf(params);
         const std::shared_ptr<GuiContainer> group =
             CreateGroup(params, name, GetLabelLayout(params, name, list), LabelGroup);
         coordinator_ = hold(TableCoordinator::create(
-            name, context->getApplication(), context->window, context->metaData,
+            name, context.getApplication(), context.window, context.metaData,
             sortModeOf(params->getString(L"sort_mode", L"")), params->getString(L"filter_uri", L""),
-            context->getLocalStorage()));
+            context.getLocalStorage()));
         if (!group || !coordinator_)
             return;
         for (const std::wstring& column : stringsOf(params->getArray(L"value_range_columns")))
@@ -83,8 +78,8 @@ void TableAgentFactory::build(const std::wstring& name,
             given ? stringsOf(given) : coordinator_->getColumns();
         const std::shared_ptr<DI::Set::Array> widths = params->getArray(L"column_widths");
         auto listView = hold(ListViewComponent::create(
-            name, list, context->window, coordinator_, context->getControlIdPool(),
-            context->metaData, context->getLocalStorage(), ListViewComponent::ReportView,
+            name, list, context.window, coordinator_, context.getControlIdPool(), context.metaData,
+            context.getLocalStorage(), ListViewComponent::ReportView,
             tableColumns(keys, widths ? widths->getIntegers() : std::vector<int32_t>(),
                          list.width)));
         if (!listView)

@@ -2,22 +2,9 @@
 
 #include "common/script/SharedChecked.h"
 #include "driver/ui/mono/gui/dll/Application.h"
+#include "driver/ui/mono/gui/dll/ThisModule.h"
 #include "driver/ui/mono/gui/dll/controls/GuardedCreate.h"
 #include "driver/ui/mono/gui/dll/controls/ImageBoxComponent.h"
-
-namespace {
-
-// The module this code is linked into: the user-interface module.
-HMODULE thisModule() {
-    static const int anchor = 0;
-    HMODULE module = nullptr;
-    GetModuleHandleExW(
-        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-        reinterpret_cast<LPCWSTR>(&anchor), &module);
-    return module;
-}
-
-}  // namespace
 
 std::shared_ptr<ConfigImageCoordinator> ConfigImageCoordinator::create(
     const std::wstring& name, CriticalSectionLock* lock, const std::shared_ptr<Application>& model,
@@ -58,14 +45,18 @@ void ConfigImageCoordinator::onModelUpdate() {
         if (renderer_)
             return;
         // A renderer that cannot be made is tried again at the next update.
-        renderer_ =
-            RenderPlugin::create(lock_, thisModule(), printer_, storage_, configFileUri_, dllName_);
-        if (!renderer_)
-            return;
-        itemNames_ = renderer_->getItemList();
-        eraseTriggers_ = renderer_->getEraseTriggerList();
+        setRenderer(RenderPlugin::create(lock_, thisModule(), printer_, storage_, configFileUri_,
+                                         dllName_));
     } catch (...) {
     }
+}
+
+void ConfigImageCoordinator::setRenderer(const std::shared_ptr<RenderPlugin>& renderer) {
+    renderer_ = renderer;
+    if (!renderer_)
+        return;
+    itemNames_ = renderer_->getItemList();
+    eraseTriggers_ = renderer_->getEraseTriggerList();
 }
 
 void ConfigImageCoordinator::onValueChanged() {

@@ -29,6 +29,9 @@ class ConfigImageCoordinator : public Coordinator {
 
     // Creates the renderer when there is none yet.
     void onModelUpdate() override;
+    // Paints with this renderer, and its name lists, instead of loading one (a renderer the
+    // owner already holds).
+    void setRenderer(const std::shared_ptr<RenderPlugin>& renderer);
     // Paints: the image box runs it while it draws.
     void execute() override;
     void onValueChanged() override;

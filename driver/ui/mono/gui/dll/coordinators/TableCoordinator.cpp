@@ -48,14 +48,6 @@ PageRangeList rangesOf(const std::wstring& text, int32_t lowest = kFirstPage,
     return ranges;
 }
 
-bool shareAPage(const PageRangeList& a, const PageRangeList& b) {
-    for (const PageRange& x : a.getRanges())
-        for (const PageRange& y : b.getRanges())
-            if (x.first <= y.last && y.first <= x.last)
-                return true;
-    return false;
-}
-
 // A whole decimal integer of 32 bits, with an optional sign.
 bool readInteger(const std::wstring& text, int32_t& value) {
     size_t i = !text.empty() && (text[0] == L'-' || text[0] == L'+') ? 1 : 0;
@@ -509,7 +501,7 @@ void TableCoordinator::updateButtons() {
                                                  ? tableModel_->getColumnValues(columns_.front())
                                                  : std::vector<std::wstring>()) {
                 const PageRangeList taken = rangesOf(value);
-                overlap = overlap || shareAPage(taken, entered);
+                overlap = overlap || taken.sharesAPageWith(entered);
                 if (taken.toText() == entered.toText())
                     newKey = false;
             }

@@ -65,6 +65,15 @@ class ControlMachine : public ::testing::Test {
         dialog.reset();
     }
     HWND window() const { return dialog->window(); }
+    // The component as the dialog's root, shown, with the focus.
+    template <class Component>
+    std::shared_ptr<Component> shown(const std::shared_ptr<Component>& component) {
+        EXPECT_NE(component, nullptr);
+        screen.root = component;
+        component->show();
+        SetFocus(component->getHandle());
+        return component;
+    }
 
     // A control's own pixels (0x00RRGGBB), the dialog's pending paints done.
     static std::vector<uint32_t> controlPixels(HWND control, LONG& width) {

@@ -20,14 +20,6 @@ const GeometryRecord kSecondBox{10, 30, 120, 14, 0};
 
 class EditBoxAccessors : public guitest::ControlMachine {
   protected:
-    template <class Box>
-    std::shared_ptr<Box> shown(const std::shared_ptr<Box>& box) {
-        EXPECT_NE(box, nullptr);
-        screen.root = box;
-        box->show();
-        SetFocus(box->getHandle());
-        return box;
-    }
     // Room for the texts the tests set; a box starts with a maximum of 0.
     std::shared_ptr<EditBoxComponent> editBox() {
         auto box = shown(

@@ -23,15 +23,6 @@ const GeometryRecord kSecondBox{10, 30, 120, 14, 0};
 
 class EditBoxes : public guitest::ControlMachine {
   protected:
-    // The component as the dialog's root, shown, with the focus.
-    template <class Box>
-    std::shared_ptr<Box> shown(const std::shared_ptr<Box>& box) {
-        EXPECT_NE(box, nullptr);
-        screen.root = box;
-        box->show();
-        SetFocus(box->getHandle());
-        return box;
-    }
     std::shared_ptr<EditBoxComponent> editBox(const std::wstring& classes, uint32_t maxLength) {
         auto box = shown(
             EditBoxComponent::create(L"entry", kBox, window(), counter, ids, &metaData, false));

@@ -13,40 +13,14 @@
 #include "driver/ui/mono/gui/dll/coordinators/ConfigImageCoordinator.h"
 #include "driver/ui/mono/gui/dll/coordinators/NetPanelView.h"
 #include "driver/ui/mono/gui/dll/tests/ControlMachine.h"
+#include "driver/ui/mono/gui/dll/tests/ItemModel.h"
 #include "platform/testing/Recorder.h"
 
 namespace pt = platform::testing;
 
 namespace {
 
-// Items with the values and disabled marks the test sets, and the A4 paper.
-class ItemModel : public Application {
-  public:
-    ItemModel() : Application(nullptr, nullptr, nullptr) {}
-    const CDB_Item_S* getItemInfo(const std::wstring& name) override {
-        auto found = items_.find(name);
-        return found == items_.end() ? nullptr : &found->second.record;
-    }
-    std::pair<int32_t, int32_t> getPaperSize(const std::wstring& paper, int32_t unit) override {
-        paperAsked.emplace_back(paper, unit);
-        return paper == L"a4" ? std::make_pair(210, 297) : std::make_pair(0, 0);
-    }
-    void set(const std::wstring& name, const std::wstring& value, bool disabled = false) {
-        Item& item = items_[name];
-        item.value = value;
-        item.record.currentValue = &item.value[0];
-        item.record.disabled = disabled ? 1 : 0;
-    }
-
-    std::vector<std::pair<std::wstring, int32_t>> paperAsked;
-
-  private:
-    struct Item {
-        std::wstring value;
-        CDB_Item_S record{};
-    };
-    std::map<std::wstring, Item> items_;
-};
+using guitest::ItemModel;
 
 // An image box that reports what it was asked to draw and finds only the pictures it knows.
 class RecordingImageBox : public ImageBoxComponent {
@@ -163,25 +137,7 @@ class RendererDouble : public RenderPlugin {
     bool answer = true;
 };
 
-struct RendererRequest {
-    std::wstring configFileUri;
-    std::wstring dllName;
-    HMODULE module;
-};
-std::shared_ptr<RendererDouble> g_renderer;
-std::vector<RendererRequest> g_requests;
-
 }  // namespace
-
-// The plug-in wrapper's creation, as the tests let it answer.
-std::shared_ptr<RenderPlugin> RenderPlugin::create(CriticalSectionLock*, HMODULE module,
-                                                   PrinterHandle*,
-                                                   const std::shared_ptr<LocalStorage>&,
-                                                   const std::wstring& configFileUri,
-                                                   const std::wstring& dllName) {
-    g_requests.push_back(RendererRequest{configFileUri, dllName, module});
-    return g_renderer;
-}
 
 namespace {
 
@@ -191,8 +147,6 @@ class ConfigImages : public guitest::ControlMachine {
         ControlMachine::SetUp();
         if (HasFatalFailure())
             return;
-        g_renderer.reset();
-        g_requests.clear();
         model->set(L"documentsize", L"a4");
         model->set(L"copies", L"2");
         coordinator = ConfigImageCoordinator::create(L"config", nullptr, model, window(), storage,
@@ -208,7 +162,7 @@ class ConfigImages : public guitest::ControlMachine {
     }
     void TearDown() override {
         coordinator.reset();
-        g_renderer.reset();
+        renderer.reset();
         ControlMachine::TearDown();
     }
     void update() {
@@ -216,21 +170,24 @@ class ConfigImages : public guitest::ControlMachine {
         coordinator->onValueChanged();
     }
 
+    void useRenderer() {
+        renderer = std::make_shared<RendererDouble>();
+        coordinator->setRenderer(renderer);
+    }
+
     std::shared_ptr<ItemModel> model = std::make_shared<ItemModel>();
+    std::shared_ptr<RendererDouble> renderer;
     std::shared_ptr<ConfigImageCoordinator> coordinator;
     std::shared_ptr<ImageBoxComponent> box;
 };
 
-TEST_F(ConfigImages, TheRendererIsAskedForAgainUntilOneComes) {
+TEST_F(ConfigImages, WithoutARendererNothingIsCollected) {
+    // No plug-in archive beside this program: the renderer cannot be made.
     update();
-    ASSERT_EQ(g_requests.size(), 1u);
-    EXPECT_EQ(g_requests[0].configFileUri, L"local:preview/config.json");
-    EXPECT_EQ(g_requests[0].dllName, L"renderer.dll");
+    update();
     EXPECT_TRUE(coordinator->values().empty());
-    g_renderer = std::make_shared<RendererDouble>();
+    useRenderer();
     update();
-    update();
-    EXPECT_EQ(g_requests.size(), 2u);
     const ConfigImageCoordinator::Values expected{{L"copies", L"2"},
                                                   {L"documentsize", L"a4"},
                                                   {L"documentsize_x", L"210"},
@@ -241,7 +198,7 @@ TEST_F(ConfigImages, TheRendererIsAskedForAgainUntilOneComes) {
 }
 
 TEST_F(ConfigImages, OnlyAnEraseTriggerRepaintsWithErasing) {
-    g_renderer = std::make_shared<RendererDouble>();
+    useRenderer();
     screen.keepRepaintLists = true;
     update();
     screen.repaint(window());
@@ -258,26 +215,26 @@ TEST_F(ConfigImages, OnlyAnEraseTriggerRepaintsWithErasing) {
 }
 
 TEST_F(ConfigImages, ThePictureKeepsItsFirstSize) {
-    g_renderer = std::make_shared<RendererDouble>();
+    useRenderer();
     update();
     LONG width = 0;
     const std::vector<uint32_t> pixels = controlPixels(box->getHandle(), width);
-    ASSERT_FALSE(g_renderer->painted.empty());
+    ASSERT_FALSE(renderer->painted.empty());
     RECT r{};
     GetWindowRect(box->getHandle(), &r);
     EXPECT_EQ(coordinator->drawingWidth(), r.right - r.left);
     EXPECT_EQ(coordinator->drawingHeight(), r.bottom - r.top);
-    ASSERT_FALSE(g_renderer->erased.empty());
-    EXPECT_EQ(g_renderer->erased.back().right, r.right - r.left);
+    ASSERT_FALSE(renderer->erased.empty());
+    EXPECT_EQ(renderer->erased.back().right, r.right - r.left);
     // The double's black square reached the box.
     EXPECT_EQ(pixels[static_cast<size_t>(15 * width + 15)], 0u);
 
     SetWindowPos(box->getHandle(), nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER);
     box->invalidate(true);
     controlPixels(box->getHandle(), width);
-    EXPECT_GT(g_renderer->painted.size(), 1u);
+    EXPECT_GT(renderer->painted.size(), 1u);
     EXPECT_EQ(coordinator->drawingWidth(), r.right - r.left);
-    EXPECT_EQ(g_renderer->erased.back().bottom, r.bottom - r.top);
+    EXPECT_EQ(renderer->erased.back().bottom, r.bottom - r.top);
 }
 
 }  // namespace

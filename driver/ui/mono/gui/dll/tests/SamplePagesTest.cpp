@@ -1,6 +1,6 @@
-// The sample package's pages with tables, menus, frames and display switches, built from its
-// layouts and wordings over a settings model whose items the test keeps in memory (the sample
-// printer's own model has no table feature), their pictures written under the build folder.
+// The sample package's utility pages built from their layouts over the sample model: the
+// current-settings page, the extensions page and the balloon dialog, captured as pictures
+// under the build folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,57 +8,42 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 #include <commctrl.h>
 
+#include "common/foundation/DriverInfo.h"
 #include "common/foundation/LocalStorage.h"
-#include "common/foundation/tests/support/SampleDriverData.h"
 #include "common/script/LayoutRepository.h"
-#include "driver/ui/mono/gui/dll/Application.h"
-#include "driver/ui/mono/gui/dll/SubScreen.h"
+#include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
+#include "driver/ui/mono/gui/dll/SubDialog.h"
 #include "driver/ui/mono/gui/dll/agents/ButtonAgents.h"
-#include "driver/ui/mono/gui/dll/agents/ChoiceAgents.h"
-#include "driver/ui/mono/gui/dll/agents/DisplaySwitchAgents.h"
-#include "driver/ui/mono/gui/dll/agents/FrameAgents.h"
+#include "driver/ui/mono/gui/dll/agents/GuiAgentFactory.h"
+#include "driver/ui/mono/gui/dll/agents/ListAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
-#include "driver/ui/mono/gui/dll/agents/StaticAgents.h"
-#include "driver/ui/mono/gui/dll/agents/TableAgents.h"
-#include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
-#include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
-#include "driver/ui/mono/gui/dll/coordinators/TableCoordinator.h"
+#include "driver/ui/mono/gui/dll/agents/UtilityInputAgents.h"
+#include "driver/ui/mono/gui/dll/agents/UtilityTextAgents.h"
+#include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
+#include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
+#include "driver/ui/mono/gui/dll/controls/ListBoxComponent.h"
+#include "driver/ui/mono/gui/dll/coordinators/BalloonCoordinator.h"
+#include "driver/ui/mono/gui/dll/coordinators/LicenseCoordinator.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
-#include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
-#include "driver/ui/mono/gui/dll/tests/TableMachine.h"
-#include "platform/testing/Recorder.h"
+#include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 #include "platform/testing/WindowScript.h"
 
 namespace {
 
-// The sample printer's wordings and papers over the test's own items.
-class SampleWordingsMetaData : public MetaDataIF {
+class OpenedDialog : public SubDialog {
   public:
-    SampleWordingsMetaData(MetaDataIF& sample, CapsDBIF& caps) : sample_(sample), caps_(caps) {}
-    CapsDBIF* getCapsDB() override { return &caps_; }
-    LangDB* getLangDB() override { return sample_.getLangDB(); }
-    PaperDB* getPaperDB() override { return sample_.getPaperDB(); }
-    DeviceDBIF* getDeviceDB() override { return nullptr; }
-    HelpDB* getHelpDB() override { return nullptr; }
-    MediaTypeDB* getMediaTypeDB() override { return sample_.getMediaTypeDB(); }
-    FeatureHookIF* getFeatureHook() override { return nullptr; }
-    DialogHookIF* getDialogHook() override { return nullptr; }
-    BroadcastHookIF* getBroadcastHook() override { return nullptr; }
-    UiEventHookIF* getUiEventHook() override { return nullptr; }
-    DriverContext* getContext() override { return nullptr; }
-
-  private:
-    MetaDataIF& sample_;
-    CapsDBIF& caps_;
+    using SubDialog::SubDialog;
+    const std::shared_ptr<GuiComponent>& root() const { return rootComponent; }
 };
 
-template <class Member>
-void registerTableCommand(LayoutRepository& layouts, const wchar_t* name, Member member) {
-    layouts.registerCommand(L"Gui::Table::Feature", name,
-                            std::make_shared<ReportingCoordinatorCallHandler<TableCoordinator>>(
-                                member, L"TableCoordinator"));
+std::wstring windowText(HWND window) {
+    std::wstring text(4096, L'\0');
+    text.resize(size_t(GetWindowTextW(window, &text[0], 4096)));
+    return text;
 }
 
 class SamplePages : public guitest::SampleModelMachine {
@@ -67,176 +52,178 @@ class SamplePages : public guitest::SampleModelMachine {
         SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        const std::wstring archive = L"C:\\drivers\\QIVSPAGES.cfz";
-        CreateDirectoryW(L"C:\\drivers", nullptr);
-        ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
-        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
+        storage.reset(LocalStorage::create(L"QIVS 4536 PCL", L"p7k2q1",
+                                           besideModule(L"QIVSDRV.cfz"), {L"finisher", L"booklet"},
+                                           L"cfz"));
         ASSERT_NE(storage, nullptr);
-        addItems();
-        wordings = std::make_unique<SampleWordingsMetaData>(*metaData, caps);
         layouts = std::make_shared<LayoutRepository>(storage, L"gui/layout");
         registerAgents();
-        environment.metaData = wordings.get();
+        environment.metaData = metaData.get();
         environment.layouts = layouts;
-        environment.applications = registry;
+        environment.applications = std::make_shared<ApplicationRegistry>();
         environment.localStorage = storage;
+        owner = std::make_unique<guitest::StandInDialog>(&ownerScreen, 400, 300);
     }
     void TearDown() override {
-        window.reset();
-        page.reset();
+        owner.reset();
         layouts.reset();
         storage.reset();
         SampleModelMachine::TearDown();
     }
-    void addItems() {
-        caps.addOption(L"papersettings_inputtray", {L"tray1", L"tray2"});
-        caps.addOption(L"papersettings_papersize", {L"unspecified", L"a3", L"a4"});
-        caps.addOption(L"papersettings_mediatype", {L"unspecified", L"plain", L"thick"});
-        for (const wchar_t* hidden :
-             {L"papersettings_inputtray", L"papersettings_papersize", L"papersettings_mediatype"})
-            caps.hidden.insert(hidden);
-        caps.addTable(L"papersettings_list",
-                      L"papersettings_inputtray:papersettings_papersize:papersettings_mediatype", 2,
-                      2, L"tray1:a4:plain;tray2:unspecified:unspecified;");
-        caps.addOption(L"staple", {L"off", L"topleft"});
-        caps.addOption(L"punch", {L"off", L"2holes"});
-        caps.addOption(L"outputtray", {L"standard", L"finisher"});
-        caps.addOption(L"jobtype", {L"normal", L"lockedprint"});
-        caps.addOption(L"chapterpages", {L"off", L"on"});
-        caps.addTable(L"chapterpages_setting", L"chapterpages_pages:chapterpages_inputtray", 0, 30,
-                      L"1-3:tray1;");
-        caps.addItem(L"chapterpages_pages", L"string");
-        caps.addOption(L"chapterpages_inputtray", {L"tray1", L"tray2"});
-        for (const auto& option : caps.choices)
-            caps.items[option.first].current = option.second.front();
-    }
+    // The pages open as dialogs of their own size.
     void registerAgents() {
-        for (const wchar_t* root : {L"Screen::PropertyPage", L"Screen::SubScreen"})
-            layouts->registerFactory(root, PageAgentFactory::createComponent);
-        layouts->registerFactory(L"Gui::ComboBox::Feature", ComboBoxAgentFactory::createComponent);
-        layouts->registerFactory(L"Gui::StaticText", StaticTextAgentFactory::createComponent);
-        layouts->registerFactory(L"Gui::PushButton::Pure", PureButtonAgentFactory::createComponent);
-        layouts->registerFactory(L"Gui::Table::Feature", TableAgentFactory::createComponent);
-        layouts->registerFactory(L"Gui::GroupBox", GroupBoxAgentFactory::createComponent);
-        layouts->registerFactory(L"Gui::Frame", FrameAgentFactory::createComponent);
-        layouts->registerFactory(L"Gui::Frame::DeviceSettings",
-                                 DeviceFrameAgentFactory::createComponent);
-        layouts->registerFactory(L"Gui::MenuList::Tab", MenuListAgentFactory::createTabMenuList);
-        layouts->registerFactory(L"Gui::MenuList::Icon", MenuListAgentFactory::createIconMenuList);
-        layouts->registerFactory(L"Control::DisplaySwitch",
-                                 DisplaySwitchAgentFactory::createComponent);
-        // What the user-interface module's registration table registers for tables.
-        registerTableCommand(*layouts, L"add", &TableCoordinator::onAdd);
-        registerTableCommand(*layouts, L"modify", &TableCoordinator::onModify);
-        registerTableCommand(*layouts, L"delete", &TableCoordinator::onDelete);
-        registerTableCommand(*layouts, L"deleteAll", &TableCoordinator::onDeleteAll);
+        const std::pair<const wchar_t*, ComponentFactory> types[] = {
+            {L"Screen::Dialog", DialogAgentFactory::createComponent},
+            {L"Screen::PropertyPage", DialogAgentFactory::createComponent},
+            {L"Gui::PushButton::Ok", OkAgentFactory::createComponent},
+            {L"Gui::Text::Util", TextConfigAgentFactory::createComponent},
+            {L"Gui::Text::Util::Enumerate", EnumTextConfigAgentFactory::createComponent},
+            {L"Gui::Text::CurrentValue", ValueTextAgentFactory::createComponent},
+            {L"Gui::EditBox::Util", EditBoxConfigAgentFactory::createComponent},
+            {L"Gui::ListBox::Util", ListBoxConfigAgentFactory::createComponent},
+            {L"Gui::ComboBox::Util", ComboBoxConfigAgentFactory::createComponent},
+            {L"Gui::ConfigList::Tree", ConfigListAgentFactory::createTreeComponent},
+            {L"Gui::ConfigList::Text", ConfigListAgentFactory::createTextComponent},
+            {L"Gui::ConfigList::ListView", ConfigListAgentFactory::createListViewComponent},
+            {L"Gui::ExtensionList", ExtensionListAgentFactory::createTreeComponent}};
+        for (const auto& type : types)
+            layouts->registerFactory(type.first, type.second);
     }
-    // The page in a window of its own size, its first selections taken.
-    void open(const wchar_t* name) {
-        page = std::make_shared<guitest::TestScreen>(name, environment, journal);
-        window = std::make_unique<guitest::ScreenWindow>(page.get(), 252, 218);
-        ASSERT_NE(window->window(), nullptr);
-        ASSERT_NE(page->root(), nullptr);
-        pump();
-    }
-    void pump() { SendMessageW(window->window(), WM_USER, 0, 0); }
-    std::shared_ptr<GuiComponent> find(const wchar_t* type, const wchar_t* name) {
-        return page->root()->findComponent(type, name);
-    }
-    void click(const wchar_t* button) {
-        auto push = find(L"PushButtonComponent", button);
-        ASSERT_NE(push, nullptr);
-        SendMessageW(window->window(), WM_COMMAND, MAKEWPARAM(push->getId(), BN_CLICKED),
-                     LPARAM(push->getHandle()));
-    }
-    void writePicture(const char* name) {
+    static std::string picturePath(const char* name) {
         const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
         std::filesystem::create_directories(folder);
-        EXPECT_TRUE(
-            platform::testing::writeWindowPicture(window->window(), (folder / name).string()));
+        return (folder / name).string();
+    }
+    std::shared_ptr<OpenedDialog> open(const wchar_t* name) {
+        auto dialog = std::make_shared<OpenedDialog>(name, environment, owner->window());
+        EXPECT_NE(dialog->openModeless(), nullptr) << name;
+        EXPECT_NE(dialog->root(), nullptr) << name;
+        return dialog;
     }
 
-    guitest::TableCapsDB caps;
-    std::unique_ptr<SampleWordingsMetaData> wordings;
     std::shared_ptr<LocalStorage> storage;
     std::shared_ptr<LayoutRepository> layouts;
-    // Drops the page model's cached records after each write.
-    std::shared_ptr<ApplicationRegistry> registry = std::make_shared<ApplicationRegistry>();
     ScreenEnvironment environment;
-    guitest::Journal journal;
-    std::shared_ptr<guitest::TestScreen> page;
-    std::unique_ptr<guitest::ScreenWindow> window;
+    guitest::ScreenDouble ownerScreen;
+    std::unique_ptr<guitest::StandInDialog> owner;
 };
 
-TEST_F(SamplePages, ModifyWritesTheTraysRowAndThePaperPageShowsIt) {
-    open(L"page_paper");
-    auto list = std::static_pointer_cast<ListViewComponent>(
-        find(L"ListViewComponent", L"papersettings_list"));
+TEST_F(SamplePages, TheSummaryPageListsTheCurrentSettings) {
+    auto page = open(L"page_summary");
+    ASSERT_NE(page->root(), nullptr);
+    HWND window = page->getWindow();
+    EXPECT_TRUE(platform::testing::writeWindowPicture(window, picturePath("page_summary.png")));
+
+    auto tree = page->root()->findComponent(L"TreeViewComponent", L"summary_tree");
+    ASSERT_NE(tree, nullptr);
+    const std::vector<std::wstring> rows = platform::testing::treeRows(tree->getHandle());
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front(), L"Current Settings: ");
+    auto text = page->root()->findComponent(L"TextComponent", L"summary");
+    ASSERT_NE(text, nullptr);
+    const std::wstring shown = windowText(text->getHandle());
+    EXPECT_EQ(shown.rfind(L"Original Size: \r\n  ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(L"2-Sided Printing: \r\n"), std::wstring::npos) << shown;
+    // Staple is disabled without the finisher; the password waits for locked print.
+    EXPECT_NE(shown.find(L"\n  Staple: \r\n    Off"), std::wstring::npos) << shown;
+    EXPECT_EQ(shown.find(L"\nStaple"), std::wstring::npos) << shown;
+    EXPECT_NE(shown.find(L"User Code: \r\n  ********"), std::wstring::npos) << shown;
+    EXPECT_EQ(shown.find(L"Password"), std::wstring::npos) << shown;
+    auto list = page->root()->findComponent(L"ListViewComponent", L"summary_list");
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->getItemCount(), 2);
-    // The filter leaves an unspecified paper type empty; the feature keeps it.
-    EXPECT_EQ(list->getItemCells(L"1"), (std::vector<std::wstring>{L"tray2", L"unspecified", L""}));
-    // The hidden column features keep their combos hidden.
-    EXPECT_TRUE(find(L"ComboBoxComponent", L"papersettings_inputtray")->isHidden());
-
-    page->model()->setValue(L"papersettings_inputtray", L"tray2", false);
-    page->model()->setValue(L"papersettings_papersize", L"a3", false);
-    // A tray with a row: Modify, not Add.
-    EXPECT_TRUE(find(L"PushButtonComponent", L"add_button")->isDisabled());
-    EXPECT_TRUE(find(L"PushButtonComponent", L"modify_button")->isEnabled());
-    click(L"modify_button");
-    EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:plain;tray2:a3:plain;");
-    EXPECT_EQ(list->getItemCells(L"1"), (std::vector<std::wstring>{L"tray2", L"a3", L"plain"}));
-    EXPECT_TRUE(platform::recordedMessageBoxes().empty());
-
-    // Every tray keeps its row.
-    platform::scriptMessageBoxAnswers({IDYES});
-    click(L"delete_button");
-    EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:plain;tray2:a3:plain;");
-    ASSERT_EQ(platform::recordedMessageBoxes().size(), 2u);
-    EXPECT_EQ(platform::recordedMessageBoxes()[1].text, L"Every tray keeps its row.");
-    EXPECT_EQ(platform::recordedMessageBoxes()[1].caption, L"Warning");
-    writePicture("page_paper.png");
-}
-
-TEST_F(SamplePages, TheSecondTabOfTheFinishingPageSwitchesTheSubScreen) {
-    open(L"page_finishing");
-    auto sub = std::static_pointer_cast<SubScreen>(page->sub());
-    ASSERT_NE(sub, nullptr);
-    EXPECT_EQ(sub->getName(), L"sub_layout");
-    auto tab = find(L"TabComponent", L"finishing_menu");
-    ASSERT_NE(tab, nullptr);
-    SendMessageW(tab->getHandle(), TCM_SETCURSEL, 1, 0);
-    NMHDR change{tab->getHandle(), tab->getId(), UINT(TCN_SELCHANGE)};
-    SendMessageW(window->window(), WM_NOTIFY, tab->getId(), LPARAM(&change));
-    EXPECT_EQ(sub->getName(), L"sub_finishing");
-    pump();
-    writePicture("page_finishing.png");
-}
-
-TEST_F(SamplePages, TheJobTypePageSwitchesItsGroups) {
-    open(L"page_jobtype_groups");
-    auto password = find(L"", L"group_password");
-    auto userid = find(L"", L"group_userid");
-    auto chapters = find(L"", L"group_chapterpages");
-    ASSERT_NE(password, nullptr);
-    ASSERT_NE(userid, nullptr);
-    ASSERT_NE(chapters, nullptr);
-    for (int round = 0; round < 2; ++round) {
-        EXPECT_FALSE(password->isActive());
-        EXPECT_TRUE(userid->isActive());
-        page->model()->setValue(L"jobtype", L"lockedprint", false);
-        EXPECT_TRUE(password->isActive());
-        EXPECT_FALSE(userid->isActive());
-        page->model()->setValue(L"jobtype", L"normal", false);
+    EXPECT_GT(SendMessageW(list->getHandle(), LVM_GETITEMCOUNT, 0, 0), 3);
+    // The comment box refuses the words of the package's list, and entries under 4 characters.
+    auto comment = std::dynamic_pointer_cast<EditBoxComponent>(
+        page->root()->findComponent(L"EditBoxComponent", L"comment"));
+    ASSERT_NE(comment, nullptr);
+    for (const auto& entry : {std::make_pair(L"secret", 1), std::make_pair(L"abc", 1),
+                              std::make_pair(L"a comment", 0), std::make_pair(L"", 0)}) {
+        comment->setText(entry.first);
+        EXPECT_EQ(comment->hasInvalidInput(), entry.second) << entry.first;
     }
-    EXPECT_FALSE(chapters->isActive());
-    page->model()->setValue(L"chapterpages", L"on", false);
-    EXPECT_TRUE(chapters->isActive());
-    auto table = std::static_pointer_cast<ListViewComponent>(
-        find(L"ListViewComponent", L"chapterpages_setting"));
-    ASSERT_NE(table, nullptr);
-    EXPECT_EQ(table->getItemCount(), 1);
+    page->closeModeless();
+}
+
+TEST_F(SamplePages, TheAboutPageListsTheExtensions) {
+    auto page = open(L"page_about");
+    ASSERT_NE(page->root(), nullptr);
+    EXPECT_TRUE(
+        platform::testing::writeWindowPicture(page->getWindow(), picturePath("page_about.png")));
+    auto list = page->root()->findComponent(L"ListViewComponent", L"extensions");
+    ASSERT_NE(list, nullptr);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    EXPECT_TRUE(
+        SendMessageW(list->getHandle(), LVM_GETCOLUMNW, 2, reinterpret_cast<LPARAM>(&column)));
+    page->closeModeless();
+}
+
+TEST_F(SamplePages, TheBalloonDialogShowsTheLockReasons) {
+    auto page = open(L"page_summary");
+    ASSERT_NE(page->root(), nullptr);
+    std::shared_ptr<Screen> screen = page;
+    auto openBalloon =
+        makeMemberCommandWithArgument(screen, &Screen::openDialog, std::wstring(L"dialog_balloon"));
+    auto staple = BalloonCoordinator::create(L"staple", model, page->getWindow(), metaData.get(),
+                                             storage, openBalloon, true);
+    ASSERT_NE(staple, nullptr);
+    model->notifyObservers();
+    std::wstring shown;
+    platform::testing::addStep(platform::testing::checkStep([&](HWND dialog) {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t type[32] = {};
+            GetClassNameW(child, type, 32);
+            if (std::wstring(type) == L"Edit")
+                shown = windowText(child);
+        }
+        EXPECT_TRUE(
+            platform::testing::writeWindowPicture(dialog, picturePath("dialog_balloon.png")));
+    }));
+    platform::testing::addStep(platform::testing::keyStep(VK_RETURN));
+    staple->execute();
+    EXPECT_EQ(shown,
+              L"Staple cannot be changed because:\r\n- Finisher is set to Not Installed  \r\n");
+    page->closeModeless();
+}
+
+TEST_F(SamplePages, TheAboutBoxNamesTheDriverItsCoreModulesAndTheLicences) {
+    std::shared_ptr<DriverInfo> info(DriverInfo::create(&lock, module, printer.get()));
+    ASSERT_NE(info, nullptr);
+    auto list = ListBoxComponent::create(L"about", GeometryRecord{5, 5, 380, 200}, owner->window(),
+                                         std::weak_ptr<Coordinator>(), nullptr, metaData.get());
+    ASSERT_NE(list, nullptr);
+    ownerScreen.root = list;
+    list->show();
+    auto about = LicenseCoordinator::create(L"about", model, owner->window(), storage,
+                                            metaData.get(), info, L"");
+    about->setGui(list);
+    about->onModelUpdate();
+    EXPECT_TRUE(
+        platform::testing::writeWindowPicture(owner->window(), picturePath("about_box.png")));
+    std::vector<std::wstring> lines;
+    const auto count = SendMessageW(list->getHandle(), LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        SendMessageW(list->getHandle(), LB_SETCURSEL, WPARAM(i), 0);
+        wchar_t text[512] = {};
+        SendMessageW(list->getHandle(), LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+        lines.push_back(list->getSelectedValue() + L"=" + text);
+    }
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_EQ(lines[0], L"modelname=QIVS 4536 PCL");
+    auto has = [&](const std::wstring& start) {
+        for (const std::wstring& line : lines)
+            if (line.compare(0, start.size(), start) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(L"uicore_version=User interface core\t"));
+    EXPECT_TRUE(has(L"tulmex_version=Graphics core\t"));
+    EXPECT_TRUE(has(L"oss0=QIVS printer driver"));
+    EXPECT_TRUE(has(L"oss0=Booklet extension"));
+    // The sample's customisation document turns customisation on and names its customer.
+    EXPECT_TRUE(has(L"configured=Configured: Yes"));
+    EXPECT_TRUE(has(L"customerid=Customer ID: NORTHWIND-0042"));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "driver/ui/mono/gui/dll/controls/ScrollBoxComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/SubScreenCoordinator.h"
 #include "driver/ui/mono/gui/dll/coordinators/ValueAccessor.h"
+#include "driver/ui/mono/gui/dll/tests/MemoryPicture.h"
 #include "driver/ui/mono/gui/dll/tests/SubScreenTestSupport.h"
 
 namespace {
@@ -252,30 +253,13 @@ TEST_F(SubScreens, TitleBarColoursComeFromTheNamedEntryCappedToBytes) {
 namespace {
 
 // The title bar painted into a picture of the host's size.
-class TitlePicture {
+class TitlePicture : public guitest::MemoryPicture {
   public:
-    TitlePicture() {
-        HDC screen = GetDC(nullptr);
-        dc_ = CreateCompatibleDC(screen);
-        bitmap_ = CreateCompatibleBitmap(screen, 420, 120);
-        ReleaseDC(nullptr, screen);
-        previous_ = SelectObject(dc_, bitmap_);
-    }
-    ~TitlePicture() {
-        SelectObject(dc_, previous_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
-    HDC dc() const { return dc_; }
+    TitlePicture() : MemoryPicture(420, 120) {}
     std::vector<int> at(int x, int y) const {
-        const COLORREF c = GetPixel(dc_, x, y);
+        const COLORREF c = GetPixel(dc(), x, y);
         return {GetRValue(c), GetGValue(c), GetBValue(c)};
     }
-
-  private:
-    HDC dc_;
-    HBITMAP bitmap_;
-    HGDIOBJ previous_;
 };
 
 bool near(const std::vector<int>& a, const std::vector<int>& b) {

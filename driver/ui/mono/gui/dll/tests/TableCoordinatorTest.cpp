@@ -131,6 +131,19 @@ TEST_F(PageTable, AnOverlappingRangeKeepsNoneOfTheAddedRows) {
     EXPECT_EQ(caps.value(L"chapters"), L"6-9:t2;");
 }
 
+// Taking the added rows back is no deletion: the minimum row count does not keep them.
+TEST_F(PageTable, ARefusedAddLeavesNoRowAlsoAtTheMinimum) {
+    caps.addTable(L"sections", L"pages:tray", 2, -1, L"6-9:t2;");
+    auto table = build(L"sections", {L"add"}, TableCoordinator::NoSort, L"", {L"pages"});
+    enter(L"pages", L"1-3, 7");
+    EXPECT_FALSE(table->onAdd());
+    EXPECT_EQ(caps.value(L"sections"), L"6-9:t2;");
+    enter(L"pages", L"10");
+    EXPECT_TRUE(table->onAdd());
+    EXPECT_EQ(caps.value(L"sections"), L"6-9:t2;10:t2;");
+    EXPECT_EQ(shownRows(), (std::vector<Cells>{{L"6-9", L"t2"}, {L"10", L"t2"}}));
+}
+
 TEST_F(PageTable, ButtonsFollowTheEnteredPages) {
     buildPages(L"1-3:t1;");
     const struct {

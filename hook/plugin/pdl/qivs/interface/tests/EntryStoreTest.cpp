@@ -85,6 +85,32 @@ TEST_F(EntryStoreTest, CreationWantsStorageAndWording) {
     }
 }
 
+TEST_F(EntryStoreTest, OneColumnOfTheSelectedEntryAsTheWholeEntryHoldsIt) {
+    std::wstring value;
+    for (const StoreKind& kind : kStores) {  // no entries
+        auto empty = kind.make(openStorage(), &wording);
+        ASSERT_NE(empty, nullptr) << kind.store;
+        EXPECT_FALSE(empty->findSelectedValue(empty->keyColumn(), value)) << kind.store;
+    }
+    userNames(L"watermark", {"a"});
+    factoryDocument("watermark", "en-US", "settings", R"({"factory_list":["f"]})");
+    factoryDocument("watermark", "en-US", "f",
+                    R"({"settings":{"name":"preset","text":"t","type":"preset","font":"Arial"}})");
+    auto store = WatermarkStore::create(openStorage(), &wording);
+    ASSERT_EQ(store->getNames(), (Names{L"preset", L"a"}));
+    for (const wchar_t* name : {L"preset", L"a"}) {
+        store->select(name);
+        const EntryMap entry = store->getEntry();
+        ASSERT_FALSE(entry.empty()) << name;
+        for (const auto& [column, cell] : entry) {
+            value = L"?";
+            EXPECT_TRUE(store->findSelectedValue(column, value)) << name << L" " << column;
+            EXPECT_EQ(value, cell) << name << L" " << column;
+        }
+        EXPECT_FALSE(store->findSelectedValue(L"pwmk_nosuchcolumn", value)) << name;
+    }
+}
+
 TEST_F(EntryStoreTest, AddChecksOverTheFourStores) {
     const std::wstring folder = L"C:\\files\\";
     existingFile(folder + L"a.BMP");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hook/plugin/pdl/qivs/interface/FeatureDefinition.h"
+#include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 #include "hook/plugin/pdl/qivs/interface/ValueContext.h"
 
 namespace {
@@ -99,6 +100,38 @@ TEST(FeatureDefinition, ChoiceConditionsAreEvaluatedAndFoundByExactValue) {
     EXPECT_FALSE(definition.choiceCondition(L"a")->holds());
     EXPECT_TRUE(definition.choiceCondition(L"b")->holds());
     EXPECT_EQ(definition.choiceCondition(L"B"), nullptr);
+}
+
+// The values a resolution compares against: each feature's under its name, the last of a name
+// winning, taken again at each resolution, also after a feature was renamed.
+TEST(FeatureValues, TakeEachFeaturesValueUnderItsCurrentName) {
+    FeatureList features;
+    for (const wchar_t* name : {L"a", L"b", L"a"}) {
+        auto definition = std::make_shared<FeatureDefinition>();
+        definition->name = name;
+        features.push_back(std::make_shared<PluginFeature>(definition, nullptr));
+    }
+    features.insert(features.begin() + 1, nullptr);
+    features[0]->setValue(L"first");
+    features[2]->setValue(L"b1");
+    features[3]->setValue(L"last");
+    FeatureValues values;
+    std::wstring value;
+    for (int round = 0; round < 2; ++round) {
+        values.takeValues(features);
+        ASSERT_TRUE(values.lookup(L"a", value));
+        EXPECT_EQ(value, L"last");
+        ASSERT_TRUE(values.lookup(L"b", value));
+        EXPECT_EQ(value, L"b1");
+    }
+    features[2]->setValue(L"b2");
+    features[2]->getDefinition()->name = L"c";
+    values.takeValues(features);
+    ASSERT_TRUE(values.lookup(L"c", value));
+    EXPECT_EQ(value, L"b2");
+    ASSERT_TRUE(values.lookup(L"b", value));  // a value once taken stays, as before
+    EXPECT_EQ(value, L"b1");
+    EXPECT_FALSE(values.lookup(L"d", value));
 }
 
 }  // namespace
