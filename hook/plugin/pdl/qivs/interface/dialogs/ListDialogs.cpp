@@ -16,8 +16,10 @@
 #include "driver/ui/mono/gui/dll/agents/DisplaySwitchAgents.h"
 #include "driver/ui/mono/gui/dll/agents/EditBoxAgents.h"
 #include "driver/ui/mono/gui/dll/agents/FrameAgents.h"
+#include "driver/ui/mono/gui/dll/agents/PrinterAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
 #include "driver/ui/mono/gui/dll/agents/StaticAgents.h"
+#include "driver/ui/mono/gui/dll/agents/UtilityTextAgents.h"
 #include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
 #include "hook/plugin/pdl/qivs/interface/dialogs/EntryListScreen.h"
 #include "hook/plugin/pdl/qivs/interface/dialogs/ListDialogFactories.h"
@@ -29,7 +31,8 @@ struct Registration {
     ComponentFactory factory;
 };
 
-// The framework's types every list dialog registers, in their order.
+// The framework's types of a list dialog, in their order: the utility texts and the
+// configuration image only where the kind has them.
 std::vector<Registration> frameworkTypes(const ListDialogKind& kind) {
     std::vector<Registration> types = {
         {L"Gui::ComboBox::Feature", ComboBoxAgentFactory::createComponent},
@@ -45,8 +48,14 @@ std::vector<Registration> frameworkTypes(const ListDialogKind& kind) {
         {L"Gui::PushButton::Cancel", CancelAgentFactory::createComponent},
         {L"Gui::PushButton::Help", HelpAgentFactory::createComponent},
     };
-    (void)kind;
+    if (kind.utilityItems) {
+        types.push_back({L"Gui::Text::Util", TextConfigAgentFactory::createComponent});
+        types.push_back(
+            {L"Gui::Text::Util::Enumerate", EnumTextConfigAgentFactory::createComponent});
+    }
     types.push_back({L"Control::DisplaySwitch", DisplaySwitchAgentFactory::createComponent});
+    if (kind.utilityItems)
+        types.push_back({L"Gui::ConfigImage", ConfigImageAgentFactory::createComponent});
     return types;
 }
 
