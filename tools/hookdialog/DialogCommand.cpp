@@ -16,6 +16,7 @@
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/WindowScript.h"
+#include "tools/sampleprinter/LoadedModule.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 namespace hookdialog {
@@ -190,18 +191,6 @@ void readEntries(MetaDataIF& metaData, const std::wstring& dialog, Outcome& outc
     capsDB->releaseList(item);
 }
 
-struct LoadedModule {
-    explicit LoadedModule(const std::wstring& path)
-        : handle(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
-    ~LoadedModule() {
-        if (handle)
-            FreeLibrary(handle);
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-    HMODULE handle;
-};
-
 // The dispatcher's three events around the dialog, as the screens raise them.
 void openDialog(const Command& command, Outcome& outcome, HMODULE module) {
     CriticalSectionLock lock;
@@ -294,7 +283,7 @@ bool parseCommand(const std::vector<std::string>& args, Command& command, std::s
 
 Outcome runDialog(const Command& command) {
     Outcome outcome;
-    LoadedModule module(sampleprinter::installedModulePath());
+    sampleprinter::LoadedModule module(sampleprinter::installedModulePath());
     if (!module.handle) {
         outcome.errors.push_back("cannot load the capability database module");
         return outcome;

@@ -4,6 +4,7 @@
 // a picture of each dialog.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 #include <windows.h>
 
 #include "common/foundation/StringUtil.h"
-#include "platform/testing/TempRoot.h"
+#include "platform/testing/Machine.h"
 #include "tools/hookdialog/DialogCommand.h"
 #include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
@@ -181,6 +182,26 @@ TEST_F(HookDialogs, OkAsksAboutUnsavedEdits) {
                       Button::kOk);
     EXPECT_EQ(outcome.messages.size(), 1u) << joined(outcome.messages);
     EXPECT_EQ(joined(outcome.entries), "Confidential | Draft | Renamed");
+}
+
+TEST_F(HookDialogs, ASaveThatCannotBeWrittenKeepsTheDialogOpen) {
+    addWatermark(L"Mine");
+    // The user's list folder becomes a file: no entry document can be written there.
+    namespace fs = std::filesystem;
+    fs::path users;
+    for (const auto& entry : fs::recursive_directory_iterator(platform::rootDirectory()))
+        if (entry.is_directory() && entry.path().filename() == "users" &&
+            entry.path().parent_path().parent_path().filename() == "watermark")
+            users = entry.path();
+    ASSERT_FALSE(users.empty());
+    fs::remove_all(users);
+    std::ofstream(users.string()) << "not a folder";
+    const Outcome outcome = runText(
+        {type(L"Name", L"Other"), type(L"Watermark Text", L"O"), click(L"Add")}, {}, Button::kOk);
+    EXPECT_TRUE(outcome.messages.empty()) << joined(outcome.messages);
+    // The dialog stayed open; the scripted input running out ended it as Escape does.
+    EXPECT_FALSE(outcome.pageChanged);
+    EXPECT_EQ(joined(outcome.entries).find("Other"), std::string::npos);
 }
 
 TEST_F(HookDialogs, CancelDropsEveryAddOfTheDialog) {
