@@ -28,6 +28,7 @@
 #include "hook/plugin/pdl/qivs/interface/WatermarkStore.h"
 #include "hook/plugin/pdl/qivs/interface/tests/StoreFixture.h"
 #include "platform/testing/Machine.h"
+#include "tools/hookdialog/DialogCommand.h"
 #include "tools/qivsprint/JobSummary.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/sampleprinter/BuiltPackage.h"
@@ -72,20 +73,20 @@ class PluginAdditionsPathTest : public ::testing::Test {
         return WatermarkStore::create(storage, &wordings_);
     }
 
-    // A "DRAFT" entry added and saved, as the plug-in's dialog adds one with OK.
-    void addDraft() {
-        auto store = userStore();
-        ASSERT_NE(store, nullptr);
-        EntryCheckResult result;
-        ASSERT_TRUE(store->addEntry({{L"pwmk_namestring", L"DRAFT"},
-                                     {L"pwmk_text", L"DRAFT"},
-                                     {L"pwmk_fontsize", L"72"},
-                                     {L"pwmk_angle", L"0"},
-                                     {L"pwmk_density", L"50"},
-                                     {L"pwmk_position", L"center"}},
-                                    result));
-        ASSERT_FALSE(result.failed());
-        ASSERT_TRUE(store->save());
+    // A "DRAFT" watermark (text "DRAFT") added in the plug-in's dialog and kept with OK.
+    static void addDraft() {
+        using hookdialog::Step;
+        hookdialog::Command command;
+        command.printer = kPrinter;
+        command.settings = {{L"pwmk_print", L"on"}};
+        command.steps = {{Step::Kind::kType, L"Name", L"DRAFT", ""},
+                         {Step::Kind::kType, L"Watermark Text", L"DRAFT", ""},
+                         {Step::Kind::kClick, L"Add", L"", ""}};
+        command.button = hookdialog::Button::kOk;
+        const hookdialog::Outcome outcome = hookdialog::runDialog(command);
+        ASSERT_TRUE(outcome.shown);
+        ASSERT_TRUE(outcome.errors.empty()) << outcome.errors.front();
+        ASSERT_EQ(outcome.selected, L"DRAFT");
     }
 
     static JobSummary print(const std::vector<DeviceFeature>& features, bool ok = true) {
