@@ -7,23 +7,11 @@
 #include <vector>
 
 #include "JobLanguageText.h"
+#include "Keywords.h"
 
 namespace renderhook {
 
 namespace {
-
-struct Keyword {
-    const char* option;
-    const char* keyword;
-};
-
-template <size_t N>
-std::string keywordOf(const Keyword (&list)[N], const std::string& option) {
-    for (const Keyword& k : list)
-        if (option == k.option)
-            return k.keyword;
-    return {};
-}
 
 // The render font styles of a watermark. Captions have no style of their own: they print
 // upright (a caption's bold italic would be BOLDITALIC).
@@ -87,6 +75,9 @@ std::string numberOr(const std::string& value, const char* fallback) {
     return value.empty() ? fallback : value;
 }
 
+// The printer's text fields hold 259 bytes: a longer text would name another font or file.
+constexpr size_t kTextBytes = 259;
+
 // UTF-8 text in the machine's code page; false when a character is not in it.
 bool toCodePage(const std::string& utf8, std::string& out) {
     out.clear();
@@ -108,7 +99,8 @@ bool toCodePage(const std::string& utf8, std::string& out) {
     return true;
 }
 
-// The lines of one addition, built up; a text the code page lacks spoils it.
+// The lines of one addition, built up; a text the code page lacks, or one too long for its
+// field, spoils it.
 class Lines {
   public:
     void set(const std::string& variable, const std::string& value) {
@@ -122,7 +114,7 @@ class Lines {
     // A text the printer reads in the code page, quoted.
     void ansi(const std::string& variable, const std::string& utf8) {
         std::string converted;
-        if (!toCodePage(utf8, converted))
+        if (!toCodePage(utf8, converted) || converted.size() > kTextBytes)
             spoiled_ = true;
         else if (!converted.empty())
             set(variable, "\"" + lineSafe(converted) + "\"");

@@ -1,22 +1,17 @@
 #include "JobLanguageText.h"
 
-#include "Decorations.h"
-
 #include <json/json.h>
 
 #include <cctype>
 #include <memory>
 #include <utility>
 
+#include "Decorations.h"
+#include "Keywords.h"
+
 namespace renderhook {
 
 namespace {
-
-// A setting's option and the job-language keyword it is written as.
-struct Keyword {
-    const char* option;
-    const char* keyword;
-};
 
 // Sizes without a keyword of their own (12x18 and the user's sizes) go as CUSTOM: the printer
 // takes their measures from the page geometry.
@@ -117,14 +112,6 @@ const Keyword kHoles[] = {{"2holes", "JP2"}, {"3holes", "US3"}, {"4holes", "EU4"
 
 // The job name field holds 259 bytes; a longer name would be refused whole.
 constexpr size_t kJobNameBytes = 259;
-
-template <size_t N>
-std::string keywordOf(const Keyword (&list)[N], const std::string& option) {
-    for (const Keyword& k : list)
-        if (option == k.option)
-            return k.keyword;
-    return {};
-}
 
 bool parseObject(const std::string& text, Json::Value& root) {
     Json::CharReaderBuilder builder;

@@ -564,6 +564,9 @@ std::vector<AdditionCase> additionCases() {
          {"SET WATERMARK = ON", "SET WMKKIND = TEXT", "SET WMKCHAR = \"\xe9t\xe9  1 \"",
           "SET WMKFONTPOINT = 72", "SET WMKTHICKNESS = 50", "SET WMKORDER = PAPER",
           "SET WMKPAGE = ALL"}},
+        {"font name too long for its field",
+         std::string(kWatermarkOn) + ", \"pwmk_renderfont\":\"" + std::string(260, 'F') + "\"",
+         {}},
         {"image watermark",
          "\"piw_print\":\"on\", \"piw_filepath\":\"C:\\\\logo.bmp\", \"piw_size\":\"\", "
          "\"piw_position\":\"topcenter\", \"piw_opaque\":\"off\", \"piw_firstpageonly\":\"on\"",
