@@ -276,24 +276,58 @@ class PluginAdditionsRecordingTest : public PluginAdditionsPathTest {
     sampleprinter::PackageFiles packageFiles() const override {
         return sampleprinter::recordingPackageFiles();
     }
+
+    // The job text of the display list the features give.
+    static std::string jobText(const std::vector<DeviceFeature>& features) {
+        JobOptions options;
+        options.namedFeatures = features;
+        const PrintResult result = printDocument(kPrinter, options, twoPages());
+        EXPECT_TRUE(result.printed) << result.error;
+        const auto stream = DisplayList::DisplayListDecoder::decodeStream(result.stream);
+        EXPECT_TRUE(stream.ok()) << stream.error;
+        std::string text;
+        for (const auto& item : stream.items)
+            if (item.type == static_cast<uint8_t>(DisplayList::ItemType::JobText))
+                text.append(item.body.begin(), item.body.end());
+        return text;
+    }
 };
 
-// The job text of the display list holds the watermark's rows, written by the render hook.
-TEST_F(PluginAdditionsRecordingTest, TheDisplayListsJobTextHoldsTheWatermarkRows) {
+// The render hook's rows in the job text, and rows that must not be there.
+TEST_F(PluginAdditionsRecordingTest, TheDisplayListsJobTextHoldsTheAdditionsRows) {
     addDraft();
-    JobOptions options;
-    options.namedFeatures = {{"pwmk_print", "on"}, {"pwmk_namelist", "DRAFT"}};
-    const PrintResult result = printDocument(kPrinter, options, twoPages());
-    ASSERT_TRUE(result.printed) << result.error;
-    const auto stream = DisplayList::DisplayListDecoder::decodeStream(result.stream);
-    ASSERT_TRUE(stream.ok()) << stream.error;
-    std::string jobText;
-    for (const auto& item : stream.items)
-        if (item.type == static_cast<uint8_t>(DisplayList::ItemType::JobText))
-            jobText.append(item.body.begin(), item.body.end());
-    for (const char* line : {"@PJL SET WATERMARK = ON\r\n", "@PJL SET WMKKIND = TEXT\r\n",
-                             "@PJL SET WMKCHAR = \"DRAFT\"\r\n"})
-        EXPECT_NE(jobText.find(line), std::string::npos) << line << "in\n" << jobText;
+    struct Case {
+        const char* name;
+        std::vector<DeviceFeature> features;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {"watermark",
+         {{"pwmk_print", "on"}, {"pwmk_namelist", "DRAFT"}},
+         {"WATERMARK = ON", "WMKKIND = TEXT", "WMKCHAR = \"DRAFT\""},
+         {"CAPTION"}},
+        {"no watermark", {{"pwmk_print", "off"}}, {}, {"WATERMARK", "WMKCHAR"}},
+        {"page number",
+         {{"phf_pagenumber_print", "on"}, {"phf_pagenumber_format", "p_dot"}},
+         {"CAPTION2 = ON", "CAPCHAR2 = \"P.%P\""},
+         {"WATERMARK"}},
+        {"no page number", {{"phf_pagenumber_print", "off"}}, {}, {"CAPTION", "CAPCHAR"}},
+        {"copy guard over the watermark",
+         {{"pdcc_print", "on"},
+          {"pdcc_copyguard_font", "Arial"},
+          {"pwmk_print", "on"},
+          {"pwmk_namelist", "DRAFT"}},
+         {"WMKCHAR = \"COPY\"", "WMKFONTNAME = \"Arial\"", "WMKBACKGROUND = LOWERPATTERN_NORMAL",
+          "IJDEPENDSFILENAME = "},
+         {"DRAFT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = jobText(c.features);
+        for (const std::string& row : c.present)
+            EXPECT_NE(text.find("@PJL SET " + row), std::string::npos) << row << " in\n" << text;
+        for (const std::string& part : c.absent)
+            EXPECT_EQ(text.find(part), std::string::npos) << part << " in\n" << text;
+    }
 }
 
 }  // namespace
