@@ -48,6 +48,22 @@ Document twoPages() {
     return d;
 }
 
+// A driver name becomes a device keyword as the driver's ticket script makes it.
+TEST(DeviceFeatureNames, BecomeTheTicketsKeywords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"pwmk_print", "pwmk_print"},
+        {"DRAFT", "DRAFT"},
+        {"a b/c", "a_b_c"},
+        {"x-1.2", "x-1.2"},
+        {"4pagespersheet", "v4pagespersheet"},
+        {"_x", "v_x"},
+        {"\xc3\xa9t\xc3\xa9", "v__t__"},
+        {"", "v"},
+    };
+    for (const auto& [name, keyword] : cases)
+        EXPECT_EQ(keywordPart(name), keyword) << name;
+}
+
 class PluginAdditionsPathTest : public ::testing::Test {
   protected:
     void SetUp() override {
