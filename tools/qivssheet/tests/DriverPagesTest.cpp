@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <windows.h>
 
 #include "platform/testing/WindowScript.h"
+#include "tools/qivssheet/SheetCommand.h"
 #include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
@@ -117,6 +119,17 @@ TEST_F(DriverPages, ThePrinterSheetShowsTheOptionsAndAboutPages) {
     addStep(clickStep(byId(IDCANCEL)));
     PrinterPropertiesW(nullptr, printer_);
     EXPECT_EQ(titles, (std::vector<std::wstring>{L"Options", L"About"}));
+}
+
+TEST_F(DriverPages, TheToolTurnsTwoSidedPrintingOffOnTheBasicPage) {
+    qivssheet::Command command;
+    command.changes.push_back(
+        qivssheet::Change{qivssheet::Change::Kind::kSelect, L"2-Sided Printing", L"Off"});
+    command.button = qivssheet::Button::kOk;
+    std::ostringstream out, err;
+    EXPECT_EQ(qivssheet::runCommand(command, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("answer: IDOK\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("dmDuplex: 1\n"), std::string::npos) << out.str();
 }
 
 }  // namespace
