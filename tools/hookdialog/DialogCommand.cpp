@@ -27,13 +27,6 @@ using platform::testing::byLabel;
 using platform::testing::byText;
 using platform::testing::findControl;
 
-std::wstring wide(const std::string& text) {
-    return StringUtil::utf8ToWide(text);
-}
-std::string narrow(const std::wstring& text) {
-    return StringUtil::wideToUtf8(text);
-}
-
 // The feature whose options are the dialog's entry names.
 std::wstring nameListOf(const std::wstring& dialog) {
     static const std::map<std::wstring, std::wstring> lists = {
@@ -49,7 +42,8 @@ bool labelled(const std::string& arg, Step::Kind kind, Step& step) {
     const size_t equals = arg.find('=');
     if (equals == std::string::npos || equals == 0)
         return false;
-    step = Step{kind, wide(arg.substr(0, equals)), wide(arg.substr(equals + 1)), ""};
+    step = Step{kind, StringUtil::utf8ToWide(arg.substr(0, equals)),
+                StringUtil::utf8ToWide(arg.substr(equals + 1)), ""};
     return true;
 }
 
@@ -99,14 +93,15 @@ void runStep(Outcome& outcome, HWND dialog, const Step& step) {
     }
     HWND control = controlOf(dialog, step);
     if (!control) {
-        outcome.errors.push_back("no control \"" + narrow(step.label) + "\"");
+        outcome.errors.push_back("no control \"" + StringUtil::wideToUtf8(step.label) + "\"");
         return;
     }
     switch (step.kind) {
         case Step::Kind::kSelect:
             if (!chooseText(control, step.text))
-                outcome.errors.push_back("\"" + narrow(step.label) + "\" offers no \"" +
-                                         narrow(step.text) + "\"");
+                outcome.errors.push_back("\"" + StringUtil::wideToUtf8(step.label) +
+                                         "\" offers no \"" + StringUtil::wideToUtf8(step.text) +
+                                         "\"");
             return;
         case Step::Kind::kType:
             platform::testing::click(control);
@@ -218,7 +213,7 @@ void openDialog(const Command& command, Outcome& outcome, HMODULE module) {
     for (const auto& setting : command.settings)
         if (!metaData->getCapsDB()->setItemCurrentValue(setting.first.c_str(),
                                                         setting.second.c_str(), 0))
-            outcome.errors.push_back("cannot set " + narrow(setting.first));
+            outcome.errors.push_back("cannot set " + StringUtil::wideToUtf8(setting.first));
     PageWindows windows;
     script(command, outcome);
     platform::scriptMessageBoxAnswers(command.answers);
@@ -248,16 +243,16 @@ bool parseCommand(const std::vector<std::string>& args, Command& command, std::s
             error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a;
             return false;
         } else if (a == "--printer") {
-            command.printer = wide(args[++i]);
+            command.printer = StringUtil::utf8ToWide(args[++i]);
         } else if (a == "--dialog") {
-            command.dialog = wide(args[++i]);
+            command.dialog = StringUtil::utf8ToWide(args[++i]);
         } else if (a == "--module") {
-            command.module = wide(args[++i]);
+            command.module = StringUtil::utf8ToWide(args[++i]);
         } else if (a == "--png") {
             command.steps.push_back(Step{Step::Kind::kPicture, L"", L"", args[++i]});
         } else if (a == "--check" || a == "--click") {
             command.steps.push_back(Step{a == "--check" ? Step::Kind::kCheck : Step::Kind::kClick,
-                                         wide(args[++i]), L"", ""});
+                                         StringUtil::utf8ToWide(args[++i]), L"", ""});
         } else if (a == "--answer") {
             if (!answerOf(args[++i], answer)) {
                 error = "--answer needs yes, no, cancel or ok";
@@ -295,13 +290,13 @@ Outcome runDialog(const Command& command) {
 int report(const Outcome& outcome, std::ostream& out, std::ostream& err) {
     out << "dialog: " << (outcome.shown ? "shown" : "not shown") << "\n";
     for (const std::wstring& message : outcome.messages)
-        out << "message: " << narrow(message) << "\n";
+        out << "message: " << StringUtil::wideToUtf8(message) << "\n";
     out << "page changed: " << (outcome.pageChanged ? "yes" : "no") << "\n";
     std::string entries;
     for (const std::wstring& entry : outcome.entries)
-        entries += (entries.empty() ? "" : ", ") + narrow(entry);
+        entries += (entries.empty() ? "" : ", ") + StringUtil::wideToUtf8(entry);
     out << "entries: " << entries << "\n"
-        << "selected: " << narrow(outcome.selected) << "\n";
+        << "selected: " << StringUtil::wideToUtf8(outcome.selected) << "\n";
     for (const std::string& e : outcome.errors)
         err << "hookdialog: " << e << "\n";
     return outcome.shown && outcome.errors.empty() ? 0 : 1;

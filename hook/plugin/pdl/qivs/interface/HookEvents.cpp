@@ -10,9 +10,9 @@
 #include "common/include/HostBlocks.h"
 #include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 #include "hook/plugin/pdl/qivs/interface/HookRecordBuilder.h"
-#include "hook/plugin/pdl/qivs/interface/dialogs/PluginDialog.h"
 #include "hook/plugin/pdl/qivs/interface/PluginHook.h"
 #include "hook/plugin/pdl/qivs/interface/PluginModule.h"
+#include "hook/plugin/pdl/qivs/interface/dialogs/PluginDialog.h"
 
 namespace {
 

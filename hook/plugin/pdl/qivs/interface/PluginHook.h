@@ -45,7 +45,7 @@ class PluginHook {
     virtual std::shared_ptr<FeatureSet> getFeatureSet() const;
     // Empty unless a list dialog of that exact name can be made.
     virtual std::shared_ptr<PluginDialog> createDialog(HWND owner, MetaDataIF* metadata,
-                                                               const wchar_t* dialogName);
+                                                       const wchar_t* dialogName);
     // Once until resetInitialized: the environment, then the feature set; initialised even
     // when they fail.
     virtual void initialize(LangDB* langDB, PaperDB* paperDB,

@@ -154,8 +154,19 @@ std::wstring EntryCoordinator::refusalText(const wchar_t* action,
 }
 
 void EntryCoordinator::showSelected() const {
-    if (model())
+    if (model() && store_)
         writeEntryValues(*model(), shownEntryValues(kind_, *store_));
+}
+
+bool EntryCoordinator::storeValues(bool update) {
+    if (!store_)
+        return false;
+    EntryCheckResult result;
+    const EntryMap values = modelValues();
+    if (update ? store_->updateEntry(values, result) : store_->addEntry(values, result))
+        return true;
+    warn(refusalText(update ? L"update" : L"add", result));
+    return false;
 }
 
 // ---- Add ----------------------------------------------------------------------------------
@@ -166,18 +177,11 @@ void EntryAddCoordinator::execute() {
 }
 
 bool EntryAddCoordinator::apply() {
-    if (!store_)
-        return false;
-    EntryCheckResult result;
-    if (store_->addEntry(modelValues(), result))
-        return true;
-    warn(refusalText(L"add", result));
-    return false;
+    return storeValues(false);
 }
 
 void EntryAddCoordinator::showEntry() {
-    if (store_)
-        showSelected();
+    showSelected();
 }
 
 // ---- Update -------------------------------------------------------------------------------
@@ -195,18 +199,11 @@ bool EntryUpdateCoordinator::confirm() {
 }
 
 bool EntryUpdateCoordinator::apply() {
-    if (!store_)
-        return false;
-    EntryCheckResult result;
-    if (store_->updateEntry(modelValues(), result))
-        return true;
-    warn(refusalText(L"update", result));
-    return false;
+    return storeValues(true);
 }
 
 void EntryUpdateCoordinator::showEntry() {
-    if (store_)
-        showSelected();
+    showSelected();
 }
 
 // ---- Delete -------------------------------------------------------------------------------

@@ -84,6 +84,9 @@ class EntryCoordinator : public Coordinator {
     std::wstring refusalText(const wchar_t* action, const EntryCheckResult& result) const;
     // The selected entry's values into the model after a change of the store.
     void showSelected() const;
+    // Adds the model's values as a new entry, or replaces the selected one by them; a refusal
+    // is explained.
+    bool storeValues(bool update);
 
     const ListDialogKind& kind_;
     std::shared_ptr<EntryStore> store_;
