@@ -153,6 +153,17 @@ class SampleFramePages : public guitest::SampleModelMachine {
         SendMessageW(window->window(), WM_COMMAND, MAKEWPARAM(push->getId(), BN_CLICKED),
                      LPARAM(push->getHandle()));
     }
+    std::shared_ptr<ListViewComponent> listView(const wchar_t* name) {
+        return std::static_pointer_cast<ListViewComponent>(find(L"ListViewComponent", name));
+    }
+    // Tray 2 on A3: the tray has a row, so Modify takes it, not Add.
+    void modifyTrayTwoToA3() {
+        page->model()->setValue(L"papersettings_inputtray", L"tray2", false);
+        page->model()->setValue(L"papersettings_papersize", L"a3", false);
+        EXPECT_TRUE(find(L"PushButtonComponent", L"add_button")->isDisabled());
+        EXPECT_TRUE(find(L"PushButtonComponent", L"modify_button")->isEnabled());
+        click(L"modify_button");
+    }
     void writePicture(const char* name) {
         const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
         std::filesystem::create_directories(folder);
@@ -174,8 +185,7 @@ class SampleFramePages : public guitest::SampleModelMachine {
 
 TEST_F(SampleFramePages, ModifyWritesTheTraysRowAndThePaperPageShowsIt) {
     open(L"page_paper");
-    auto list = std::static_pointer_cast<ListViewComponent>(
-        find(L"ListViewComponent", L"papersettings_list"));
+    auto list = listView(L"papersettings_list");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getItemCount(), 2);
     // The filter leaves an unspecified paper type empty; the feature keeps it.
@@ -184,12 +194,7 @@ TEST_F(SampleFramePages, ModifyWritesTheTraysRowAndThePaperPageShowsIt) {
     // The hidden column features keep their combos hidden.
     EXPECT_TRUE(find(L"ComboBoxComponent", L"papersettings_inputtray")->isHidden());
 
-    page->model()->setValue(L"papersettings_inputtray", L"tray2", false);
-    page->model()->setValue(L"papersettings_papersize", L"a3", false);
-    // A tray with a row: Modify, not Add.
-    EXPECT_TRUE(find(L"PushButtonComponent", L"add_button")->isDisabled());
-    EXPECT_TRUE(find(L"PushButtonComponent", L"modify_button")->isEnabled());
-    click(L"modify_button");
+    modifyTrayTwoToA3();
     EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:lef:plain:off;tray2:a3:lef:plain:off;");
     EXPECT_EQ(list->getItemCells(L"1"),
               (std::vector<std::wstring>{L"tray2", L"a3", L"lef", L"plain", L"off"}));
@@ -221,7 +226,7 @@ TEST_F(SampleFramePages, TheSecondTabOfTheFinishingPageSwitchesTheSubScreen) {
 }
 
 TEST_F(SampleFramePages, TheJobTypePageSwitchesItsGroups) {
-    open(L"page_jobtype_groups");
+    open(L"page_jobtype");
     auto password = find(L"", L"group_password");
     auto userid = find(L"", L"group_userid");
     auto chapters = find(L"", L"group_chapterpages");
@@ -239,8 +244,7 @@ TEST_F(SampleFramePages, TheJobTypePageSwitchesItsGroups) {
     EXPECT_FALSE(chapters->isActive());
     page->model()->setValue(L"chapterpages", L"on", false);
     EXPECT_TRUE(chapters->isActive());
-    auto table = std::static_pointer_cast<ListViewComponent>(
-        find(L"ListViewComponent", L"chapterpages_setting"));
+    auto table = listView(L"chapterpages_setting");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->getItemCount(), 1);
 }
@@ -261,8 +265,7 @@ class SampleFramePagesOnThePrinter : public SampleFramePages {
 
 TEST_F(SampleFramePagesOnThePrinter, ThePaperPageEditsThePrintersTrayList) {
     open(L"page_paper");
-    auto list = std::static_pointer_cast<ListViewComponent>(
-        find(L"ListViewComponent", L"papersettings_list"));
+    auto list = listView(L"papersettings_list");
     ASSERT_NE(list, nullptr);
     // Trays 3, 4 and the large capacity tray are not installed.
     ASSERT_EQ(list->getItemCount(), 3);
@@ -272,11 +275,7 @@ TEST_F(SampleFramePagesOnThePrinter, ThePaperPageEditsThePrintersTrayList) {
               (std::vector<std::wstring>{L"bypasstray", L"unspecified", L"lef", L"", L"on"}));
     EXPECT_TRUE(find(L"ComboBoxComponent", L"papersettings_outofautotray")->isHidden());
 
-    page->model()->setValue(L"papersettings_inputtray", L"tray2", false);
-    page->model()->setValue(L"papersettings_papersize", L"a3", false);
-    EXPECT_TRUE(find(L"PushButtonComponent", L"add_button")->isDisabled());
-    EXPECT_TRUE(find(L"PushButtonComponent", L"modify_button")->isEnabled());
-    click(L"modify_button");
+    modifyTrayTwoToA3();
     const std::wstring modified =
         L"tray1:unspecified:lef:unspecified:off;"
         L"tray2:a3:lef:unspecified:off;"
@@ -298,10 +297,9 @@ TEST_F(SampleFramePagesOnThePrinter, ThePaperPageEditsThePrintersTrayList) {
 }
 
 TEST_F(SampleFramePagesOnThePrinter, TheJobTypePageShowsThePrintersChapterPages) {
-    open(L"page_jobtype_groups");
+    open(L"page_jobtype");
     auto chapters = find(L"", L"group_chapterpages");
-    auto table = std::static_pointer_cast<ListViewComponent>(
-        find(L"ListViewComponent", L"chapterpages_setting"));
+    auto table = listView(L"chapterpages_setting");
     ASSERT_NE(chapters, nullptr);
     ASSERT_NE(table, nullptr);
     EXPECT_FALSE(chapters->isActive());
