@@ -47,7 +47,7 @@ TEST(SampleModel, LoadsSortedWithEveryDeclaredItem) {
         size_t items;
     };
     const Case cases[] = {
-        {"qivs4536.psd", L"QIVS 4536", 61 + 2 + 1 + 1 + 5},  // and the "staplecapacity" feature
+        {"qivs4536.psd", L"QIVS 4536", 63 + 2 + 1 + 1 + 5},  // and the "staplecapacity" feature
         {"velmoprinter.psd", L"Velmo Printer", 26 + 2 + 1 + 5},
     };
     for (const Case& c : cases) {

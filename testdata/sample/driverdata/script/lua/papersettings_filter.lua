@@ -4,8 +4,8 @@ function filter(cells)
   for i, cell in ipairs(cells) do
     shown[i] = cell
   end
-  if shown[3] == "unspecified" then
-    shown[3] = ""
+  if shown[4] == "unspecified" then
+    shown[4] = ""
   end
   return shown
 end

@@ -20,8 +20,11 @@
 #include "driver/ui/mono/gui/dll/PropertyPage.h"
 #include "driver/ui/mono/gui/dll/PropertySheetHost.h"
 #include "driver/ui/mono/gui/dll/agents/ChoiceAgents.h"
+#include "driver/ui/mono/gui/dll/agents/DisplaySwitchAgents.h"
 #include "driver/ui/mono/gui/dll/agents/EditBoxAgents.h"
+#include "driver/ui/mono/gui/dll/agents/FrameAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
+#include "driver/ui/mono/gui/dll/agents/TableAgents.h"
 #include "driver/ui/mono/gui/dll/controls/ComboBoxComponent.h"
 #include "driver/ui/mono/gui/dll/controls/ConfirmationEditBoxComponent.h"
 #include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
@@ -120,6 +123,9 @@ class FeaturePages : public guitest::SampleModelMachine {
             {L"Gui::EditBox::Range::Feature", EditBoxAgentFactory::createRangeComponent},
             {L"Gui::EditBox::Confirm::Feature", ConfirmEditBoxAgentFactory::createComponent},
             {L"Gui::SpinBox::Feature", SpinBoxAgentFactory::createComponent},
+            {L"Gui::GroupBox", GroupBoxAgentFactory::createComponent},
+            {L"Gui::Table::Feature", TableAgentFactory::createComponent},
+            {L"Control::DisplaySwitch", DisplaySwitchAgentFactory::createComponent},
         };
         for (const auto& agent : agents)
             layouts->registerFactory(agent.type, agent.create);
@@ -213,6 +219,8 @@ TEST_F(FeaturePages, TheJobTypeDecidesWhichEntriesShow) {
         EXPECT_EQ(textOf(usercode), L"TestUser");
         EXPECT_TRUE(GetWindowLongPtrW(usercode, GWL_STYLE) & ES_PASSWORD);
 
+        // The job type shows one of two groups: the password group for a locked print, the
+        // user-id group for the others, whose entry the model itself hides for a normal print.
         auto types = jobs->component<ComboBoxComponent>(L"ComboBoxComponent", L"jobtype");
         HWND userid = jobs->control(L"EditBoxComponent", L"userid");
         auto password = jobs->component<ConfirmationEditBoxComponent>(
@@ -222,11 +230,14 @@ TEST_F(FeaturePages, TheJobTypeDecidesWhichEntriesShow) {
         EXPECT_FALSE(IsWindowVisible(password->getHandle()));
         choose(types, L"lockedprint");
         EXPECT_EQ(jobs->model()->getValue(L"jobtype").value, L"lockedprint");
-        EXPECT_TRUE(IsWindowVisible(userid));
+        EXPECT_FALSE(IsWindowVisible(userid));
         EXPECT_TRUE(IsWindowVisible(password->getHandle()));
         EXPECT_TRUE(IsWindowVisible(password->confirmation()->getHandle()));
         EXPECT_TRUE(platform::testing::writeWindowPicture(currentPage(sheet),
                                                           picturePath("page_jobtype.png")));
+        choose(types, L"holdprint");
+        EXPECT_TRUE(IsWindowVisible(userid));
+        EXPECT_FALSE(IsWindowVisible(password->getHandle()));
         choose(types, L"normal");
         EXPECT_FALSE(IsWindowVisible(userid));
         EXPECT_FALSE(IsWindowVisible(password->getHandle()));

@@ -1,6 +1,6 @@
 // The sample package's pages with tables, menus, frames and display switches, built from its
-// layouts and wordings over a settings model whose items the test keeps in memory (the sample
-// printer's own model has no table feature), their pictures written under the build folder.
+// layouts and wordings over a settings model whose items the test keeps in memory, and over the
+// sample printer's own settings model; their pictures written under the build folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -88,21 +88,28 @@ class SampleFramePages : public guitest::SampleModelMachine {
     void addItems() {
         caps.addOption(L"papersettings_inputtray", {L"tray1", L"tray2"});
         caps.addOption(L"papersettings_papersize", {L"unspecified", L"a3", L"a4"});
+        caps.addOption(L"papersettings_feeddirection", {L"lef", L"sef"});
         caps.addOption(L"papersettings_mediatype", {L"unspecified", L"plain", L"thick"});
-        for (const wchar_t* hidden :
-             {L"papersettings_inputtray", L"papersettings_papersize", L"papersettings_mediatype"})
+        caps.addOption(L"papersettings_outofautotray", {L"off", L"on"});
+        for (const wchar_t* hidden : {L"papersettings_inputtray", L"papersettings_papersize",
+                                      L"papersettings_feeddirection", L"papersettings_mediatype",
+                                      L"papersettings_outofautotray"})
             caps.hidden.insert(hidden);
-        caps.addTable(L"papersettings_list",
-                      L"papersettings_inputtray:papersettings_papersize:papersettings_mediatype", 2,
-                      2, L"tray1:a4:plain;tray2:unspecified:unspecified;");
+        caps.addTable(
+            L"papersettings_list",
+            L"papersettings_inputtray:papersettings_papersize:papersettings_feeddirection:"
+            L"papersettings_mediatype:papersettings_outofautotray",
+            2, 2, L"tray1:a4:lef:plain:off;tray2:unspecified:lef:unspecified:off;");
         caps.addOption(L"staple", {L"off", L"topleft"});
         caps.addOption(L"punch", {L"off", L"2holes"});
         caps.addOption(L"outputtray", {L"standard", L"finisher"});
         caps.addOption(L"jobtype", {L"normal", L"lockedprint"});
         caps.addOption(L"chapterpages", {L"off", L"on"});
-        caps.addTable(L"chapterpages_setting", L"chapterpages_pages:chapterpages_inputtray", 0, 30,
-                      L"1-3:tray1;");
-        caps.addItem(L"chapterpages_pages", L"string");
+        caps.addTable(L"chapterpages_setting",
+                      L"chapterpages_pagenumber:chapterpages_printmode:chapterpages_inputtray", 0,
+                      30, L"1-3:multipages:tray1;");
+        caps.addItem(L"chapterpages_pagenumber", L"string");
+        caps.addOption(L"chapterpages_printmode", {L"leadchapterpage", L"multipages"});
         caps.addOption(L"chapterpages_inputtray", {L"tray1", L"tray2"});
         for (const auto& option : caps.choices)
             caps.items[option.first].current = option.second.front();
@@ -146,6 +153,17 @@ class SampleFramePages : public guitest::SampleModelMachine {
         SendMessageW(window->window(), WM_COMMAND, MAKEWPARAM(push->getId(), BN_CLICKED),
                      LPARAM(push->getHandle()));
     }
+    std::shared_ptr<ListViewComponent> listView(const wchar_t* name) {
+        return std::static_pointer_cast<ListViewComponent>(find(L"ListViewComponent", name));
+    }
+    // Tray 2 on A3: the tray has a row, so Modify takes it, not Add.
+    void modifyTrayTwoToA3() {
+        page->model()->setValue(L"papersettings_inputtray", L"tray2", false);
+        page->model()->setValue(L"papersettings_papersize", L"a3", false);
+        EXPECT_TRUE(find(L"PushButtonComponent", L"add_button")->isDisabled());
+        EXPECT_TRUE(find(L"PushButtonComponent", L"modify_button")->isEnabled());
+        click(L"modify_button");
+    }
     void writePicture(const char* name) {
         const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
         std::filesystem::create_directories(folder);
@@ -167,29 +185,25 @@ class SampleFramePages : public guitest::SampleModelMachine {
 
 TEST_F(SampleFramePages, ModifyWritesTheTraysRowAndThePaperPageShowsIt) {
     open(L"page_paper");
-    auto list = std::static_pointer_cast<ListViewComponent>(
-        find(L"ListViewComponent", L"papersettings_list"));
+    auto list = listView(L"papersettings_list");
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->getItemCount(), 2);
     // The filter leaves an unspecified paper type empty; the feature keeps it.
-    EXPECT_EQ(list->getItemCells(L"1"), (std::vector<std::wstring>{L"tray2", L"unspecified", L""}));
+    EXPECT_EQ(list->getItemCells(L"1"),
+              (std::vector<std::wstring>{L"tray2", L"unspecified", L"lef", L"", L"off"}));
     // The hidden column features keep their combos hidden.
     EXPECT_TRUE(find(L"ComboBoxComponent", L"papersettings_inputtray")->isHidden());
 
-    page->model()->setValue(L"papersettings_inputtray", L"tray2", false);
-    page->model()->setValue(L"papersettings_papersize", L"a3", false);
-    // A tray with a row: Modify, not Add.
-    EXPECT_TRUE(find(L"PushButtonComponent", L"add_button")->isDisabled());
-    EXPECT_TRUE(find(L"PushButtonComponent", L"modify_button")->isEnabled());
-    click(L"modify_button");
-    EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:plain;tray2:a3:plain;");
-    EXPECT_EQ(list->getItemCells(L"1"), (std::vector<std::wstring>{L"tray2", L"a3", L"plain"}));
+    modifyTrayTwoToA3();
+    EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:lef:plain:off;tray2:a3:lef:plain:off;");
+    EXPECT_EQ(list->getItemCells(L"1"),
+              (std::vector<std::wstring>{L"tray2", L"a3", L"lef", L"plain", L"off"}));
     EXPECT_TRUE(platform::recordedMessageBoxes().empty());
 
     // Every tray keeps its row.
     platform::scriptMessageBoxAnswers({IDYES});
     click(L"delete_button");
-    EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:plain;tray2:a3:plain;");
+    EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:lef:plain:off;tray2:a3:lef:plain:off;");
     ASSERT_EQ(platform::recordedMessageBoxes().size(), 2u);
     EXPECT_EQ(platform::recordedMessageBoxes()[1].text, L"Every tray keeps its row.");
     EXPECT_EQ(platform::recordedMessageBoxes()[1].caption, L"Warning");
@@ -212,7 +226,7 @@ TEST_F(SampleFramePages, TheSecondTabOfTheFinishingPageSwitchesTheSubScreen) {
 }
 
 TEST_F(SampleFramePages, TheJobTypePageSwitchesItsGroups) {
-    open(L"page_jobtype_groups");
+    open(L"page_jobtype");
     auto password = find(L"", L"group_password");
     auto userid = find(L"", L"group_userid");
     auto chapters = find(L"", L"group_chapterpages");
@@ -230,10 +244,75 @@ TEST_F(SampleFramePages, TheJobTypePageSwitchesItsGroups) {
     EXPECT_FALSE(chapters->isActive());
     page->model()->setValue(L"chapterpages", L"on", false);
     EXPECT_TRUE(chapters->isActive());
-    auto table = std::static_pointer_cast<ListViewComponent>(
-        find(L"ListViewComponent", L"chapterpages_setting"));
+    auto table = listView(L"chapterpages_setting");
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->getItemCount(), 1);
+}
+
+// The same pages over the sample printer's own settings model, whose generated tables hold one
+// row per selectable tray and the chapter pages.
+class SampleFramePagesOnThePrinter : public SampleFramePages {
+  protected:
+    void SetUp() override {
+        SampleFramePages::SetUp();
+        environment.metaData = metaData.get();
+    }
+    std::wstring value(const wchar_t* name) {
+        const CDB_Item_S* item = page->model()->getItemInfo(name);
+        return item && item->currentValue ? item->currentValue : L"";
+    }
+};
+
+TEST_F(SampleFramePagesOnThePrinter, ThePaperPageEditsThePrintersTrayList) {
+    open(L"page_paper");
+    auto list = listView(L"papersettings_list");
+    ASSERT_NE(list, nullptr);
+    // Trays 3, 4 and the large capacity tray are not installed.
+    ASSERT_EQ(list->getItemCount(), 3);
+    EXPECT_EQ(list->getItemCells(L"0"),
+              (std::vector<std::wstring>{L"tray1", L"unspecified", L"lef", L"", L"off"}));
+    EXPECT_EQ(list->getItemCells(L"2"),
+              (std::vector<std::wstring>{L"bypasstray", L"unspecified", L"lef", L"", L"on"}));
+    EXPECT_TRUE(find(L"ComboBoxComponent", L"papersettings_outofautotray")->isHidden());
+
+    modifyTrayTwoToA3();
+    const std::wstring modified =
+        L"tray1:unspecified:lef:unspecified:off;"
+        L"tray2:a3:lef:unspecified:off;"
+        L"bypasstray:unspecified:lef:unspecified:on;";
+    EXPECT_EQ(value(L"papersettings_list"), modified);
+    EXPECT_EQ(list->getItemCells(L"1"),
+              (std::vector<std::wstring>{L"tray2", L"a3", L"lef", L"", L"off"}));
+    EXPECT_TRUE(platform::recordedMessageBoxes().empty());
+    writePicture("page_paper_printer.png");
+
+    // A deleted tray comes back with its defaults: every tray keeps a row.
+    platform::scriptMessageBoxAnswers({IDYES});
+    click(L"delete_button");
+    EXPECT_EQ(value(L"papersettings_list"),
+              L"tray1:unspecified:lef:unspecified:off;"
+              L"tray2:unspecified:lef:unspecified:off;"
+              L"bypasstray:unspecified:lef:unspecified:on;");
+    EXPECT_EQ(list->getItemCount(), 3);
+}
+
+TEST_F(SampleFramePagesOnThePrinter, TheJobTypePageShowsThePrintersChapterPages) {
+    open(L"page_jobtype");
+    auto chapters = find(L"", L"group_chapterpages");
+    auto table = listView(L"chapterpages_setting");
+    ASSERT_NE(chapters, nullptr);
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(chapters->isActive());
+    page->model()->setValue(L"chapterpages", L"on", false);
+    EXPECT_TRUE(chapters->isActive());
+    EXPECT_TRUE(table->isEnabled());
+    // The printer's table spreads a range over its pages; the list follows.
+    page->model()->setValue(L"chapterpages_setting", L"3-5:oneside:tray2;", false);
+    EXPECT_EQ(value(L"chapterpages_setting"), L"3:oneside:tray2;4:oneside:tray2;5:oneside:tray2;");
+    ASSERT_EQ(table->getItemCount(), 3);
+    EXPECT_EQ(table->getItemCells(L"2"), (std::vector<std::wstring>{L"5", L"oneside", L"tray2"}));
+    pump();
+    writePicture("page_jobtype_printer.png");
 }
 
 }  // namespace
