@@ -27,24 +27,6 @@ std::wstring classOf(HWND h) {
     return name;
 }
 
-HWND childOfClass(HWND page, const wchar_t* cls) {
-    struct Search {
-        const wchar_t* cls;
-        HWND found;
-    } search{cls, nullptr};
-    EnumChildWindows(
-        page,
-        [](HWND h, LPARAM l) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(l);
-            if (classOf(h) != s->cls)
-                return TRUE;
-            s->found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 HWND tabsOf(HWND sheet) {
     return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0));
 }
@@ -102,6 +84,24 @@ bool chooseText(HWND box, const std::wstring& text) {
 }
 
 }  // namespace
+
+HWND childOfClass(HWND page, const wchar_t* cls) {
+    struct Search {
+        const wchar_t* cls;
+        HWND found;
+    } search{cls, nullptr};
+    EnumChildWindows(
+        page,
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(l);
+            if (classOf(h) != s->cls)
+                return TRUE;
+            s->found = h;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 HWND shownPage(HWND sheet) {
     return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));

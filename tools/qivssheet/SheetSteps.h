@@ -19,6 +19,8 @@ struct Change {
 };
 
 HWND shownPage(HWND sheet);
+// The first window of the class below the parent, at any depth; null when there is none.
+HWND childOfClass(HWND parent, const wchar_t* cls);
 int pageCount(HWND sheet);
 // The title of page index (from 0) on its tab; empty when there is none.
 std::wstring pageTitle(HWND sheet, int index);

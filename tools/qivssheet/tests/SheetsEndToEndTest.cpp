@@ -1,0 +1,292 @@
+// The sample printer's sheets end to end, as a new user meets them: each case on a fresh
+// machine with the sample package and a user without a profile folder yet opens the document
+// sheet (DocumentPropertiesW with DM_IN_PROMPT) or the device sheet (PrinterPropertiesW), makes
+// its changes as the sheet tool does and closes it; the DEVMODE it left is printed as a one-page
+// job, whose job-language header the reference decoder reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include <windows.h>
+
+#include "common/foundation/CriticalSectionLock.h"
+#include "common/foundation/DriverContext.h"
+#include "common/foundation/PrinterHandle.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
+#include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactoryIF.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/TempRoot.h"
+#include "platform/testing/WindowScript.h"
+#include "tools/cdblist/FeatureListing.h"
+#include "tools/qivsprint/PrintCommand.h"
+#include "tools/qivssheet/SheetSteps.h"
+#include "tools/sampleprinter/BuiltPackage.h"
+#include "tools/sampleprinter/SamplePrinter.h"
+
+namespace qivssheet {
+namespace {
+
+const std::wstring kPrinter = L"Office 4536";
+const std::wstring kNewUser = L"r.novak";  // no profile folder on a fresh machine
+
+// The sample wordings the cases choose by.
+const wchar_t kDuplex[] = L"2-Sided Printing";
+const wchar_t kPaper[] = L"Original Size";
+const wchar_t kPaperFeedUnit[] = L"Paper Feed Unit (Trays 3 and 4)";
+
+using Bytes = std::vector<BYTE>;
+using Header = std::vector<std::string>;
+
+// One thing a user does on the sheet: a change on the shown page, or a button.
+struct Step {
+    enum class Kind { kChange, kOk, kApply, kCancel } kind;
+    Change change{Change::Kind::kSelect, L"", L""};
+};
+
+Step choose(const wchar_t* label, const wchar_t* text) {
+    return Step{Step::Kind::kChange, Change{Change::Kind::kSelect, label, text}};
+}
+const Step kOk{Step::Kind::kOk};
+const Step kApply{Step::Kind::kApply};
+const Step kCancel{Step::Kind::kCancel};
+
+// The steps scripted on the sheet the next call shows; a step that cannot be made is a failure
+// of the test, naming it.
+void script(const std::vector<Step>& steps) {
+    for (const Step& s : steps)
+        platform::testing::addStep(platform::testing::checkStep([s](HWND sheet) {
+            std::string error;
+            switch (s.kind) {
+                case Step::Kind::kChange:
+                    EXPECT_TRUE(makeChange(sheet, s.change, error)) << error;
+                    return;
+                case Step::Kind::kOk:
+                    platform::testing::click(GetDlgItem(sheet, IDOK));
+                    return;
+                case Step::Kind::kApply:
+                    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+                    return;
+                case Step::Kind::kCancel:
+                    platform::testing::click(GetDlgItem(sheet, IDCANCEL));
+                    return;
+            }
+        }));
+}
+
+Header headerOf(const std::vector<uint8_t>& job) {
+    const QivsStream::DecodedStream stream = QivsStream::decodeStream(job);
+    EXPECT_TRUE(stream.ok()) << "byte " << stream.errorOffset << ": " << stream.error;
+    Header lines;
+    for (std::string line : stream.jobLanguage()) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has(const Header& header, const std::string& line) {
+    return std::find(header.begin(), header.end(), line) != header.end();
+}
+bool hasStart(const Header& header, const std::string& start) {
+    return std::any_of(header.begin(), header.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+std::string joined(const Header& header) {
+    std::string text;
+    for (const std::string& line : header)
+        text += line + "\n";
+    return text;
+}
+
+class SheetsEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), kPrinter))
+            << GetLastError();
+        platform::setMachineSetting(L"ProcessUser", kNewUser);
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter.c_str()), &printer_, nullptr));
+        size_ = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+        ASSERT_GE(size_, LONG(sizeof(DEVMODEW)));
+    }
+    void TearDown() override {
+        platform::testing::clearSteps();
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    static PDEVMODEW devmode(Bytes& bytes) { return reinterpret_cast<PDEVMODEW>(bytes.data()); }
+
+    // The printer's default DEVMODE, as an application asks for it.
+    Bytes defaults() {
+        Bytes out(size_t(size_), 0);
+        EXPECT_EQ(
+            DocumentPropertiesW(nullptr, printer_, nullptr, devmode(out), nullptr, DM_OUT_BUFFER),
+            IDOK);
+        return out;
+    }
+    // The document sheet over the output buffer as the caller filled it (DM_IN_PROMPT |
+    // DM_OUT_BUFFER), the steps made on it; its answer.
+    LONG documentSheet(const std::vector<Step>& steps, Bytes& out) {
+        script(steps);
+        const LONG answer = DocumentPropertiesW(nullptr, printer_, nullptr, devmode(out), nullptr,
+                                                DM_IN_PROMPT | DM_OUT_BUFFER);
+        EXPECT_EQ(platform::testing::stepsLeft(), 0u) << "the sheet closed before its steps";
+        return answer;
+    }
+    // The job-language header of a one-page job printed with the DEVMODE.
+    static Header jobHeader(const Bytes& kept) {
+        qivsprint::Document page;
+        page.kind = qivsprint::Document::Kind::kText;
+        const std::string text = "One page of the sheets' test.\n";
+        page.content.assign(text.begin(), text.end());
+        page.name = L"sheets";
+        qivsprint::JobOptions options;
+        options.keptDevmode = kept;
+        const qivsprint::PrintResult result =
+            qivsprint::printDocument(kPrinter, options, page, true, sampleprinter::kSamplePortFile);
+        EXPECT_TRUE(result.printed) << result.error;
+        return headerOf(result.stream);
+    }
+
+    HANDLE printer_ = nullptr;
+    LONG size_ = 0;
+};
+
+// ---- the document sheet: what a change through its controls leaves -----------------------
+
+struct JobCase {
+    const char* name;
+    std::vector<Step> steps;
+    LONG answer;
+    short duplex;                       // the output DEVMODE's dmDuplex
+    short paperSize;                    // and dmPaperSize
+    std::vector<std::string> lines;     // in the job's header
+    std::vector<std::string> notLines;  // starts of lines the header lacks
+};
+
+const JobCase kJobCases[] = {
+    {"change",
+     {choose(kDuplex, L"Off"), kOk},
+     IDOK,
+     DMDUP_SIMPLEX,
+     qivsprint::kPaperLetter,
+     {"@PJL SET DUPLEX = OFF", "@PJL SET USERCODE = \"r.novak\""},
+     {"@PJL SET BINDING"}},
+    {"paper",
+     {choose(kPaper, L"A3 (297 x 420 mm)"), kOk},
+     IDOK,
+     DMDUP_VERTICAL,
+     qivsprint::kPaperA3,
+     {"@PJL SET PAPER = A3", "@PJL SET APLPAGESIZE = A3", "@PJL SET DUPLEX = ON"},
+     {}},
+    {"apply, cancel",
+     {choose(kDuplex, L"Off"), kApply, choose(kPaper, L"A3 (297 x 420 mm)"), kCancel},
+     IDOK,
+     DMDUP_SIMPLEX,
+     qivsprint::kPaperLetter,
+     {"@PJL SET DUPLEX = OFF", "@PJL SET PAPER = LETTER"},
+     {"@PJL SET BINDING"}},
+};
+
+class SheetJobs : public SheetsEndToEnd, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(SheetJobs, TheChangeReachesTheDevmodeAndTheJob) {
+    const JobCase& c = GetParam();
+    Bytes out(size_t(size_), 0);
+    ASSERT_EQ(documentSheet(c.steps, out), c.answer);
+    EXPECT_EQ(devmode(out)->dmDuplex, c.duplex);
+    EXPECT_EQ(devmode(out)->dmPaperSize, c.paperSize);
+    const Header header = jobHeader(out);
+    for (const std::string& line : c.lines)
+        EXPECT_TRUE(has(header, line)) << line << "\n" << joined(header);
+    for (const std::string& start : c.notLines)
+        EXPECT_FALSE(hasStart(header, start)) << start << "\n" << joined(header);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SheetJobs, ::testing::ValuesIn(kJobCases),
+                         [](const ::testing::TestParamInfo<JobCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+TEST_F(SheetsEndToEnd, CancelKeepsTheOutputAndThePrintersDefault) {
+    Bytes out(size_t(size_), 0x5A);
+    ASSERT_EQ(documentSheet({choose(kDuplex, L"Off"), kCancel}, out), IDCANCEL);
+    EXPECT_EQ(out, Bytes(size_t(size_), 0x5A)) << "the output buffer stays as the caller filled it";
+    const Header header = jobHeader(defaults());
+    EXPECT_TRUE(has(header, "@PJL SET DUPLEX = ON")) << joined(header);
+    EXPECT_TRUE(has(header, "@PJL SET BINDING = LEFT")) << joined(header);
+}
+
+// Without a user-interface module named, the printer interface module's option tree is the
+// sheet, and a change on it reaches the job the same way.
+TEST_F(SheetsEndToEnd, TheOptionTreeSheetPrintsItsChange) {
+    ASSERT_TRUE(sampleprinter::writeSetting(L"tonvexcl.ini", L"ui_scope", L"GUI_DllName", L""));
+    Bytes out(size_t(size_), 0);
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        ASSERT_EQ(pageCount(sheet), 1);
+        EXPECT_EQ(pageTitle(sheet, 0), L"Advanced");
+    }));
+    ASSERT_EQ(documentSheet({choose(kDuplex, L"Off"), kOk}, out), IDOK);
+    EXPECT_EQ(devmode(out)->dmDuplex, DMDUP_SIMPLEX);
+    const Header header = jobHeader(out);
+    EXPECT_TRUE(has(header, "@PJL SET DUPLEX = OFF")) << joined(header);
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+std::wstring treeRow(HWND sheet, const std::wstring& label) {
+    HWND tree = childOfClass(shownPage(sheet), WC_TREEVIEWW);
+    for (const std::wstring& row : platform::testing::treeRows(tree))
+        if (row.rfind(label + L":", 0) == 0)
+            return row;
+    return L"";
+}
+
+// The device sheet: every page captured; an installed option chosen with OK is what the next
+// device sheet shows.
+TEST_F(SheetsEndToEnd, TheDeviceSheetStoresAnInstalledOption) {
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter.c_str()), &admin, &all));
+    const std::string folder = std::string(std::getenv("QIVS_PLATFORM_ROOT")) + "/device";
+    platform::testing::addStep(platform::testing::checkStep([&folder](HWND sheet) {
+        std::vector<VisitedPage> pages;
+        std::string error;
+        EXPECT_TRUE(visitPages(sheet, folder, pages, error)) << error;
+        ASSERT_FALSE(pages.empty());
+        for (const VisitedPage& page : pages)
+            EXPECT_FALSE(platform::testing::readFile(page.picture).empty()) << page.picture;
+        ASSERT_TRUE(selectPage(sheet, 0));
+    }));
+    script({choose(kPaperFeedUnit, L"Installed"), kOk});
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
+    EXPECT_EQ(platform::testing::stepsLeft(), 0u);
+
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        EXPECT_EQ(treeRow(sheet, kPaperFeedUnit), std::wstring(kPaperFeedUnit) + L": Installed");
+    }));
+    script({kCancel});
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
+    ClosePrinter(admin);
+}
+
+}  // namespace
+}  // namespace qivssheet
