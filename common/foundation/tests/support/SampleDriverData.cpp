@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "common/foundation/tests/support/SampleMovie.h"
 #include "platform/testing/Machine.h"
 
 namespace testsupport {
@@ -113,6 +114,9 @@ SampleDriverData::SampleDriverData(const std::string& sampleFolder) {
         if (it->path().extension() == ".pix") {
             name = name.substr(0, name.size() - 4) + ".bmp";
             data = bmpFromPixelText(data);
+        } else if (it->path().extension() == ".movie") {
+            name = name.substr(0, name.size() - 6) + ".avi";
+            data = aviFromMovieText(data);
         }
         entries_[name] = data;
     }

@@ -1,7 +1,8 @@
 // The sample driver package's data archive ("cfz") for tests: its entries come from the
 // readable files below testdata/sample/driverdata (entry name = path below that folder, with
 // "/"), and a test may change, add or drop entries before writing the archive. Pictures are
-// kept as pixel text ("name.pix") and become BMP entries ("name.bmp").
+// kept as pixel text ("name.pix") and become BMP entries ("name.bmp"); movies are kept as movie
+// text ("name.movie", see SampleMovie.h) and become AVI entries ("name.avi").
 #pragma once
 
 #include <map>

@@ -96,3 +96,11 @@ std::wstring PageRangeList::normalize(const std::wstring& text, int32_t minimum,
     list.parse(text);
     return list.toText();
 }
+
+bool PageRangeList::sharesAPageWith(const PageRangeList& other) const {
+    for (const PageRange& x : ranges_)
+        for (const PageRange& y : other.ranges_)
+            if (x.first <= y.last && y.first <= x.last)
+                return true;
+    return false;
+}

@@ -32,6 +32,8 @@ class PageRangeList {
     // The text parsed within the limits and written back; whether it was valid is not told.
     static std::wstring normalize(const std::wstring& text, int32_t minimum, int32_t maximum);
 
+    // Whether a page lies in a range of both lists.
+    bool sharesAPageWith(const PageRangeList& other) const;
     bool isValid() const { return valid_; }
     const std::vector<PageRange>& getRanges() const { return ranges_; }
 

@@ -48,6 +48,7 @@ class PropertyPage : public Screen {
     virtual void onReset();
 
     static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    const std::weak_ptr<PropertySheetHost>& getSheetHost() const { return sheetHost; }
 
   private:
     std::wstring pageTitle() const;

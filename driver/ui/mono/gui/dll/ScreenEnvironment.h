@@ -51,6 +51,20 @@ class ScreenContext {
     }
     std::shared_ptr<MetaDataAdapter> getMetaDataAdapter() const { return metaDataAdapter.lock(); }
     std::shared_ptr<ShortcutModel> getShortcutModel() const { return shortcutModel.lock(); }
+    // What a screen built inside this one is given.
+    ScreenEnvironment makeScreenEnvironment() const {
+        ScreenEnvironment environment;
+        environment.printerHandle = printerHandle;
+        environment.metaData = metaData;
+        environment.lock = lock;
+        environment.driverInfo = driverInfo;
+        environment.layouts = layouts;
+        environment.metaDataAdapter = metaDataAdapter;
+        environment.applications = applications;
+        environment.localStorage = localStorage;
+        environment.shortcutModel = shortcutModel;
+        return environment;
+    }
 
     HWND window = nullptr;
     PrinterHandle* printerHandle = nullptr;

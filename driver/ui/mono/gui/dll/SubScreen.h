@@ -100,6 +100,7 @@ class SubScreen : public Screen {
     // once the windows exist).
     const GeometryRecord& pixelArea() const { return pixelArea_; }
     const GeometryRecord& unitArea() const { return unitArea_; }
+    int32_t options() const { return options_; }
     int32_t contentHeight() const { return contentHeight_; }
     int32_t scrollOffset() const { return scrollOffset_; }
     HWND viewport() const { return viewport_; }

@@ -7,22 +7,6 @@
 #include "driver/ui/mono/gui/dll/coordinators/ImageCoordinator.h"
 #include "driver/ui/mono/gui/dll/coordinators/RangeMeter.h"
 
-namespace {
-
-// Every item of this file makes a component over the screen's context.
-template <class Build>
-void buildWithContext(const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params,
-                      Build build) {
-    buildQuietly([&] {
-        if (const std::shared_ptr<ScreenContext> context = contextOf(params))
-            build(*context);
-        else
-            traceMissingContext(name);
-    });
-}
-
-}  // namespace
-
 std::shared_ptr<AgentFactory> LineAgentFactory::createComponent(
     const std::wstring& name, const std::shared_ptr<DI::Set::Hash>& params) {
     return createAgent<LineAgentFactory>("Bad Allocation in LineAgentFactory::createComponent",
@@ -32,7 +16,7 @@ std::shared_ptr<AgentFactory> LineAgentFactory::createComponent(
 // Always two units thick.
 void LineAgentFactory::build(const std::wstring& name,
                              const std::shared_ptr<DI::Set::Hash>& params) {
-    buildWithContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry;
         geometry.x = params->getInteger(L"x", 0);
         geometry.y = params->getInteger(L"y", 0);
@@ -54,7 +38,7 @@ std::shared_ptr<AgentFactory> StaticTextAgentFactory::createComponent(
 
 void StaticTextAgentFactory::build(const std::wstring& name,
                                    const std::shared_ptr<DI::Set::Hash>& params) {
-    buildWithContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         GeometryRecord geometry = geometryOf(params, -1);
         if (geometry.height == -1)
             geometry.height = 22;
@@ -80,7 +64,7 @@ std::shared_ptr<AgentFactory> ImageAgentFactory::createDynamicComponent(
 
 void ImageAgentFactory::build(const std::wstring& name,
                               const std::shared_ptr<DI::Set::Hash>& params) {
-    buildWithContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         const bool transparent = params->getBoolean(L"transparent", true);
         if (!dynamic) {
@@ -111,7 +95,7 @@ std::shared_ptr<AgentFactory> RangeMeterAgentFactory::createComponent(
 // No label, balloon or feature icon: the meter only shows the item it follows.
 void RangeMeterAgentFactory::build(const std::wstring& name,
                                    const std::shared_ptr<DI::Set::Hash>& params) {
-    buildWithContext(name, params, [&](ScreenContext& context) {
+    withScreenContext(name, params, [&](ScreenContext& context) {
         const GeometryRecord geometry = geometryOf(params);
         const std::wstring imageName = params->getString(L"image_name", name);
         const std::wstring itemName = params->getString(L"item_name", L"");

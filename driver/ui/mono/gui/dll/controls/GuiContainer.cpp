@@ -123,16 +123,18 @@ void GuiContainer::setHidden() {
     notifyParentVisibility(false, false, nullptr);
 }
 
+// A state change shows nothing that is not active: a group a display switch hid keeps its
+// frame hidden while the coordinators inside it follow their items.
 void GuiContainer::setEnabled() {
     GuiComponent::setEnabled();
     forEachChild([](GuiComponent& child) { child.setEnabled(); });
-    notifyParentVisibility(true, false, nullptr);
+    notifyParentVisibility(isActive(), false, nullptr);
 }
 
 void GuiContainer::setDisabled(bool hide) {
     GuiComponent::setDisabled(hide);
     forEachChild([hide](GuiComponent& child) { child.setDisabled(hide); });
-    notifyParentVisibility(true, false, nullptr);
+    notifyParentVisibility(isActive(), false, nullptr);
 }
 
 bool GuiContainer::setFocus() {

@@ -89,6 +89,8 @@ HWND ListViewComponent::createWindow() {
 void ListViewComponent::show() {
     try {
         GuiComponent::show();
+        // Actions given before the window existed (the table's Delete key).
+        subclassForActions();
         try {
             Theme::setExplorerTheme(window());
         } catch (...) {

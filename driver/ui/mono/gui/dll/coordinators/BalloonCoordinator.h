@@ -51,6 +51,7 @@ class BalloonCoordinator : public Coordinator {
     virtual void setGui(const std::shared_ptr<GuiComponent>& component);
     // The feature whose reasons are collected in place of the coordinator's own.
     virtual void setItemName(const std::wstring& name) { itemName_ = name; }
+    const std::wstring& itemName() const { return itemName_; }
     virtual void collectReasons(std::vector<Reason>& reasons);
     virtual void collectItemReasons(std::vector<Reason>& reasons, const CDB_Item_S& item);
     virtual void collectOptionReasons(std::vector<Reason>& reasons, const CDB_PickOne_S* choices);

@@ -27,14 +27,6 @@ TableModel::Cells unescapedCells(const TableModel::Cells& cells) {
     return out;
 }
 
-bool shareAPage(const PageRangeList& a, const PageRangeList& b) {
-    for (const PageRange& x : a.getRanges())
-        for (const PageRange& y : b.getRanges())
-            if (x.first <= y.last && y.first <= x.last)
-                return true;
-    return false;
-}
-
 }  // namespace
 
 TableModel::TableModel(std::vector<std::wstring> columns, int32_t maxRows, int32_t minRows)
@@ -137,6 +129,11 @@ uint16_t TableModel::findRow(const std::wstring& key) const {
     return row == rows_.end() ? kNoRow : static_cast<uint16_t>(row - rows_.begin());
 }
 
+void TableModel::sortRows(const RowOrder& before) {
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [&](const Row& a, const Row& b) { return before(a.cells, b.cells); });
+}
+
 std::vector<std::wstring> TableModel::getColumnValues(const std::wstring& column) const {
     std::vector<std::wstring> values;
     for (std::wstring& value : columnCells(column))
@@ -186,7 +183,7 @@ bool TableModel::rangesAreApart() const {
         for (const std::wstring& value : columnCells(column)) {
             PageRangeList ranges(kFirstPage, kLastPage);
             ranges.parse(value);
-            if (shareAPage(ranges, taken))
+            if (ranges.sharesAPageWith(taken))
                 return false;
             taken.merge(ranges);
         }

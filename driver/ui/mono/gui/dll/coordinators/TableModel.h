@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 class TableModel {
   public:
     using Cells = std::vector<std::wstring>;
+    // Whether the first row comes before the second, given their cells as stored (escaped).
+    using RowOrder = std::function<bool(const Cells&, const Cells&)>;
     static constexpr uint16_t kNoRow = 0xFFFF;
 
     // Row counts compare as unsigned numbers: a maximum of -1 sets no limit.
@@ -42,6 +45,10 @@ class TableModel {
     // The column's cells over the rows, each run of equal neighbours reduced to its first.
     std::vector<std::wstring> getColumnValues(const std::wstring& column) const;
     bool isEmpty() const { return rows_.empty(); }
+    int32_t getMinRows() const { return minRows_; }
+    // Stable, so that rows the order does not tell apart keep their places, and safe with an
+    // order that is not strict.
+    void sortRows(const RowOrder& before);
     std::vector<std::wstring> getColumns() const { return columns_; }
     // The cell of the column in the row of the key; empty when either is missing.
     std::wstring getValue(const std::wstring& column, const std::wstring& key) const;

@@ -17,8 +17,8 @@ bool contains(const std::vector<std::wstring>& names, const std::wstring& name) 
 }  // namespace
 
 ValueCoordinator::ValueCoordinator(std::wstring name, std::shared_ptr<Application> model,
-                                   HWND window)
-    : Coordinator(std::move(name), std::move(model), window, nullptr) {}
+                                   HWND window, MetaDataIF* metaData)
+    : Coordinator(std::move(name), std::move(model), window, metaData) {}
 
 void ValueCoordinator::checkAvailability() {
     if (!model())

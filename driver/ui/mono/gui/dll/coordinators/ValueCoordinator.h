@@ -41,7 +41,8 @@ class ValueCoordinator : public Coordinator {
     const std::shared_ptr<GuiComponent>& component() const { return component_; }
 
   protected:
-    ValueCoordinator(std::wstring name, std::shared_ptr<Application> model, HWND window);
+    ValueCoordinator(std::wstring name, std::shared_ptr<Application> model, HWND window,
+                     MetaDataIF* metaData = nullptr);
 
   private:
     void checkAvailability();

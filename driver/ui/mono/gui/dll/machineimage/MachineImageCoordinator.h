@@ -40,6 +40,7 @@ class MachineImageCoordinator : public ImageCoordinator {
 
     const std::shared_ptr<MachineImage>& picture() const { return picture_; }
     const FeatureValues& featureValues() const { return values_; }
+    bool displaysSelectedTray() const { return displaySelectedTray_; }
 
   protected:
     MachineImageCoordinator(const std::wstring& name, const std::shared_ptr<Application>& model,

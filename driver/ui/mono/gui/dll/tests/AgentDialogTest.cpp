@@ -22,6 +22,7 @@
 #include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
 #include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
+#include "driver/ui/mono/gui/dll/tests/SampleStorage.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/WindowScript.h"
@@ -115,10 +116,7 @@ class AgentDialogs : public guitest::SampleModelMachine {
         SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        const std::wstring archive = L"C:\\drivers\\QIVSAGENTS.cfz";
-        CreateDirectoryW(L"C:\\drivers", nullptr);
-        ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
-        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
+        storage = guitest::sampleStorage(L"C:\\drivers\\QIVSAGENTS.cfz");
         ASSERT_NE(storage, nullptr);
         layouts = std::make_shared<LayoutRepository>(storage, L"gui/layout");
         registerAgents();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include "driver/ui/mono/gui/dll/DialogUnits.h"
 #include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
 #include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
+#include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
 #include "driver/ui/mono/gui/dll/tests/ListMachine.h"
 
 namespace guitest {
@@ -95,6 +97,23 @@ class AgentMachine : public ListMachine {
         agents.push_back(agent);
         auto component = std::static_pointer_cast<GuiComponent>(agent->getComponent());
         return std::dynamic_pointer_cast<T>(component);
+    }
+
+    using Create = std::shared_ptr<AgentFactory> (*)(const std::wstring&, const Params&);
+    // The group the agent of the item makes, shown as the dialog's root.
+    std::shared_ptr<GuiContainer> shownGroup(Create create, const std::wstring& name,
+                                             const Params& p) {
+        auto group = componentOf<GuiContainer>(create(name, p));
+        if (group) {
+            screen.root = group;
+            group->show();
+        }
+        return group;
+    }
+    template <class T>
+    static std::shared_ptr<T> child(const std::shared_ptr<GuiContainer>& group, const wchar_t* type,
+                                    const std::wstring& name = L"") {
+        return std::dynamic_pointer_cast<T>(group ? group->findComponent(type, name) : nullptr);
     }
 
     std::vector<std::shared_ptr<AgentFactory>> agents;

@@ -9,7 +9,7 @@
 #include "driver/ui/mono/gui/dll/PropertySheetHost.h"
 #include "driver/ui/mono/gui/dll/SubDialog.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
-#include "driver/ui/mono/gui/dll/tests/ScriptProbe.h"
+#include "driver/ui/mono/gui/dll/tests/SheetTestSupport.h"
 
 using guitest::Journal;
 
@@ -26,18 +26,6 @@ class Step : public Command {
   private:
     Journal& journal_;
     std::wstring label_;
-};
-
-class QueryModel : public guitest::ModelDouble {
-  public:
-    explicit QueryModel(Journal& journal) : journal_(journal) {}
-    int32_t updateNow() override {
-        journal_.push_back(L"update");
-        return 0;
-    }
-
-  private:
-    Journal& journal_;
 };
 
 // The device-query dialog, noting when it is opened and closed.
@@ -68,7 +56,7 @@ class DeviceQuery : public ::testing::Test {
     }
 
     Journal journal;
-    std::shared_ptr<QueryModel> model = std::make_shared<QueryModel>(journal);
+    std::shared_ptr<guitest::QueryModel> model = std::make_shared<guitest::QueryModel>(journal);
     std::shared_ptr<QueryDialog> dialog = std::make_shared<QueryDialog>(journal);
 };
 

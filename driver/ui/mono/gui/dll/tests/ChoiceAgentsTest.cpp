@@ -20,6 +20,7 @@
 #include "driver/ui/mono/gui/dll/tests/ChoiceModel.h"
 #include "driver/ui/mono/gui/dll/tests/RecordingSheet.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
+#include "driver/ui/mono/gui/dll/tests/SampleStorage.h"
 
 using guitest::ChoiceModel;
 using guitest::Params;
@@ -52,10 +53,6 @@ class ChoiceAgents : public guitest::AgentMachine {
             put(p, L"height", height);
         return p;
     }
-    template <class T>
-    std::shared_ptr<T> child(const std::shared_ptr<GuiContainer>& group, const wchar_t* type) {
-        return std::dynamic_pointer_cast<T>(group ? group->findComponent(type, L"") : nullptr);
-    }
     static Params members(const std::vector<std::pair<const wchar_t*, Params>>& entries) {
         Params m = guitest::hash();
         for (const auto& entry : entries)
@@ -83,15 +80,11 @@ class ChoiceAgents : public guitest::AgentMachine {
                std::to_wstring(DialogUnits::scaleY(y)) + L" " +
                std::to_wstring(DialogUnits::scaleX(width));
     }
-    std::shared_ptr<GuiContainer> build(std::shared_ptr<AgentFactory> (*create)(const std::wstring&,
-                                                                                const Params&),
-                                        const std::wstring& name, const Params& p) {
-        auto group = componentOf<GuiContainer>(create(name, p));
-        if (group) {
-            screen.root = group;
-            group->show();
+    // Shown and filled by a model pass.
+    std::shared_ptr<GuiContainer> build(Create create, const std::wstring& name, const Params& p) {
+        auto group = shownGroup(create, name, p);
+        if (group)
             model->notifyObservers();
-        }
         return group;
     }
 
@@ -276,10 +269,7 @@ class SampleChoices : public guitest::SampleModelMachine {
         SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        const std::wstring archive = L"C:\\drivers\\QIVSCHOICES.cfz";
-        CreateDirectoryW(L"C:\\drivers", nullptr);
-        ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
-        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
+        storage = guitest::sampleStorage(L"C:\\drivers\\QIVSCHOICES.cfz");
         ASSERT_NE(storage, nullptr);
         sheet = std::make_unique<guitest::RecordingSheet>(&screen);
         context->window = sheet->page();

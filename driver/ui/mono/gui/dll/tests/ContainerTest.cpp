@@ -74,6 +74,15 @@ TEST_F(Containers, FramesFollowWhatIsVisibleInside) {
     right->activate();
     EXPECT_TRUE(frameShown(outer));
 
+    // Hidden as a whole, the frame stays hidden while what is inside follows its items.
+    outer->deactivate();
+    left->setEnabled();
+    right->setDisabled(false);
+    EXPECT_FALSE(frameShown(outer));
+    outer->activate();
+    right->setEnabled();
+    EXPECT_TRUE(frameShown(outer));
+
     // A plain container has no window and is never enabled; the focus still reaches its child.
     EXPECT_EQ(left->getHandle(), nullptr);
     EXPECT_TRUE(right->isHidden());

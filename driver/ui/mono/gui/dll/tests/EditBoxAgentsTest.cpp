@@ -63,21 +63,6 @@ class EditBoxAgents : public guitest::AgentMachine {
         put(p, L"width", width);
         return p;
     }
-    std::shared_ptr<GuiContainer> build(std::shared_ptr<AgentFactory> (*create)(const std::wstring&,
-                                                                                const Params&),
-                                        const std::wstring& name, const Params& p) {
-        auto group = componentOf<GuiContainer>(create(name, p));
-        if (group) {
-            screen.root = group;
-            group->show();
-        }
-        return group;
-    }
-    template <class T>
-    static std::shared_ptr<T> child(const std::shared_ptr<GuiContainer>& group, const wchar_t* type,
-                                    const std::wstring& name = L"") {
-        return std::dynamic_pointer_cast<T>(group ? group->findComponent(type, name) : nullptr);
-    }
     static DWORD styleOf(HWND window) {
         return static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
     }
@@ -97,7 +82,7 @@ TEST_F(EditBoxAgents, AnEditBoxIsOneLineUnlessTheLayoutGivesAHeight) {
         Params p = placed(30, 20, 100);
         if (c.height != 0)
             put(p, L"height", c.height);
-        auto group = build(EditBoxAgentFactory::createComponent, L"userid", p);
+        auto group = shownGroup(EditBoxAgentFactory::createComponent, L"userid", p);
         auto box = child<EditBoxComponent>(group, L"EditBoxComponent");
         ASSERT_NE(box, nullptr) << c.height;
         expectPlace(placeOf(box, window()), 30, 20, 100, c.units);
@@ -121,8 +106,8 @@ TEST_F(EditBoxAgents, OnlyPrivateFeaturesOrMaskMakeAPlainBoxMasked) {
         Params p = placed(30, 20, 100);
         if (c.mask)
             put(p, L"mask", true);
-        auto box = child<EditBoxComponent>(build(EditBoxAgentFactory::createComponent, c.name, p),
-                                           L"EditBoxComponent");
+        auto box = child<EditBoxComponent>(
+            shownGroup(EditBoxAgentFactory::createComponent, c.name, p), L"EditBoxComponent");
         ASSERT_NE(box, nullptr) << c.name;
         EXPECT_EQ(masked(box->getHandle()), c.masked) << c.name << c.mask;
     }
@@ -170,7 +155,7 @@ TEST_F(EditBoxAgents, AConfirmedEntryPutsItsSecondBoxBelowWithALabelOfItsOwn) {
     wordingData.wordings.texts[L"password_confirmation"] = L"Confirm Password";
     Params p = placed(30, 20, 100);
     put(p, L"height", 66);
-    auto group = build(ConfirmEditBoxAgentFactory::createComponent, L"password", p);
+    auto group = shownGroup(ConfirmEditBoxAgentFactory::createComponent, L"password", p);
     auto box = child<ConfirmationEditBoxComponent>(group, L"ConfirmationEditBoxComponent");
     ASSERT_NE(box, nullptr);
     expectPlace(placeOf(box, window()), 30, 20, 100, 22);
@@ -194,7 +179,7 @@ TEST_F(EditBoxAgents, TheConfirmHashPlacesTheSecondBox) {
     put(p, L"confirm", confirm);
     put(p, L"mask", true);
     auto box = child<ConfirmationEditBoxComponent>(
-        build(ConfirmEditBoxAgentFactory::createComponent, L"password", p),
+        shownGroup(ConfirmEditBoxAgentFactory::createComponent, L"password", p),
         L"ConfirmationEditBoxComponent");
     ASSERT_NE(box, nullptr);
     expectPlace(placeOf(box->confirmation(), window()), 150, 60, 60, 22);
@@ -205,7 +190,7 @@ TEST_F(EditBoxAgents, TheConfirmHashPlacesTheSecondBox) {
 TEST_F(EditBoxAgents, DifferingEntriesAreWarnedOfWhenThePageValidates) {
     wordingData.wordings.texts[L"warning_different_password"] = L"The passwords do not match.";
     auto box = child<ConfirmationEditBoxComponent>(
-        build(ConfirmEditBoxAgentFactory::createComponent, L"password", placed(30, 20, 100)),
+        shownGroup(ConfirmEditBoxAgentFactory::createComponent, L"password", placed(30, 20, 100)),
         L"ConfirmationEditBoxComponent");
     ASSERT_NE(box, nullptr);
     // What the item's limits would give both boxes.
@@ -222,7 +207,7 @@ TEST_F(EditBoxAgents, DifferingEntriesAreWarnedOfWhenThePageValidates) {
 TEST_F(EditBoxAgents, ASpinBoxIsOneLineAndNeverMasked) {
     Params p = placed(30, 20, 60);
     put(p, L"height", 80);
-    auto group = build(SpinBoxAgentFactory::createComponent, L"usercode", p);
+    auto group = shownGroup(SpinBoxAgentFactory::createComponent, L"usercode", p);
     auto spin = child<UpDownBoxComponent>(group, L"UpDownBoxComponent");
     ASSERT_NE(spin, nullptr);
     ASSERT_NE(spin->buddy(), nullptr);

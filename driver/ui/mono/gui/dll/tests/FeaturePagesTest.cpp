@@ -31,6 +31,8 @@
 #include "driver/ui/mono/gui/dll/controls/UpDownBoxComponent.h"
 #include "driver/ui/mono/gui/dll/controls/ValueEditBoxComponent.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
+#include "driver/ui/mono/gui/dll/tests/SampleStorage.h"
+#include "driver/ui/mono/gui/dll/tests/SheetPages.h"
 #include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
 #include "platform/testing/WindowScript.h"
 
@@ -56,21 +58,6 @@ class FeaturePage : public PropertyPage {
     }
 };
 
-struct SheetPages {
-    std::vector<std::shared_ptr<FeaturePage>> pages;
-};
-
-LONG CALLBACK addPages(PPROPSHEETUI_INFO info, LPARAM) {
-    if (info->Reason != PROPSHEETUI_REASON_INIT)
-        return 1;
-    auto* sheet = reinterpret_cast<SheetPages*>(info->lParamInit);
-    for (const auto& page : sheet->pages)
-        if (HPROPSHEETPAGE handle = page->createPage(nullptr))
-            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE,
-                                  reinterpret_cast<LPARAM>(handle), 0);
-    return 1;
-}
-
 void ignoreNotice(void*, int32_t, LPARAM, LPARAM) {}
 
 HWND currentPage(HWND sheet) {
@@ -95,10 +82,7 @@ class FeaturePages : public guitest::SampleModelMachine {
         SampleModelMachine::SetUp();
         if (HasFatalFailure())
             return;
-        const std::wstring archive = L"C:\\drivers\\QIVSPAGES.cfz";
-        CreateDirectoryW(L"C:\\drivers", nullptr);
-        ASSERT_TRUE(testsupport::SampleDriverData().write(archive));
-        storage.reset(LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
+        storage = guitest::sampleStorage(L"C:\\drivers\\QIVSPAGES.cfz");
         ASSERT_NE(storage, nullptr);
         layouts = std::make_shared<LayoutRepository>(storage, L"gui/layout");
         registerAgents();
@@ -145,8 +129,7 @@ class FeaturePages : public guitest::SampleModelMachine {
         return pages.back();
     }
     void show() {
-        SheetPages sheet{pages};
-        CommonPropertySheetUIW(nullptr, &addPages, reinterpret_cast<LPARAM>(&sheet), nullptr);
+        guitest::SheetPages<FeaturePage>{pages}.show();
         EXPECT_EQ(platform::testing::stepsLeft(), 0u);
     }
     // The user's choice in a combo box: the selection moves and the box tells its page.

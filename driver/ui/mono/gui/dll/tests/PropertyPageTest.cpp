@@ -23,6 +23,7 @@
 #include "driver/ui/mono/gui/dll/PropertySheetHost.h"
 #include "driver/ui/mono/gui/dll/tests/FakeCapsDB.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
+#include "driver/ui/mono/gui/dll/tests/SheetPages.h"
 #include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/WindowScript.h"
@@ -108,22 +109,6 @@ struct Notified {
 
 void notify(void* context, int32_t code, LPARAM, LPARAM) {
     static_cast<Notified*>(context)->codes.push_back(code);
-}
-
-// The sheet function of a test: adds every page that could be made, with function 0.
-struct SheetPages {
-    std::vector<std::shared_ptr<TestPage>> pages;
-};
-
-LONG CALLBACK addPages(PPROPSHEETUI_INFO info, LPARAM) {
-    if (info->Reason != PROPSHEETUI_REASON_INIT)
-        return 1;
-    auto* sheet = reinterpret_cast<SheetPages*>(info->lParamInit);
-    for (const auto& page : sheet->pages)
-        if (HPROPSHEETPAGE handle = page->createPage(nullptr))
-            info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE,
-                                  reinterpret_cast<LPARAM>(handle), 0);
-    return 1;
 }
 
 HWND currentPage(HWND sheet) {
@@ -214,9 +199,7 @@ class PropertyPages : public ::testing::Test {
         return std::make_shared<TestPage>(name, environment, resources, host, journal);
     }
     LONG show(const std::vector<std::shared_ptr<TestPage>>& pages) {
-        SheetPages sheet{pages};
-        const LONG answer =
-            CommonPropertySheetUIW(nullptr, &addPages, reinterpret_cast<LPARAM>(&sheet), nullptr);
+        const LONG answer = guitest::SheetPages<TestPage>{pages}.show();
         EXPECT_EQ(platform::testing::stepsLeft(), 0u);
         return answer;
     }

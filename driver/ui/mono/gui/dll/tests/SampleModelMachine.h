@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/LocalStorage.h"
 #include "common/foundation/RegistryAccess.h"
+#include "common/foundation/tests/support/SampleDriverData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
 #include "driver/ui/mono/ddi/interface/datalayer/tests/MetaDataMachine.h"
 #include "driver/ui/mono/gui/dll/Application.h"
@@ -31,6 +33,16 @@ class SampleModelMachine : public datalayertest::MetaDataMachine {
         model = Application::create(metaData.get(), nullptr, nullptr,
                                     std::make_shared<ApplicationRegistry>());
         ASSERT_NE(model, nullptr);
+    }
+    // The sample driver archive written as C:\drivers\<file> and a storage over it; empty when
+    // either cannot be made.
+    static std::shared_ptr<LocalStorage> openSampleStorage(const std::wstring& file) {
+        const std::wstring archive = L"C:\\drivers\\" + file;
+        CreateDirectoryW(L"C:\\drivers", nullptr);
+        if (!testsupport::SampleDriverData().write(archive))
+            return nullptr;
+        return std::shared_ptr<LocalStorage>(
+            LocalStorage::create(L"QIVS Test", L"p1", archive, {}, L"cfz"));
     }
     void TearDown() override {
         model.reset();

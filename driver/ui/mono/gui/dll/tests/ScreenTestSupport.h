@@ -100,6 +100,7 @@ class TestScreen : public Screen {
     const std::shared_ptr<Application>& model() const { return settingsModel; }
     const std::shared_ptr<InputValidator>& validator() const { return inputValidator; }
     const std::shared_ptr<GuiComponent>& root() const { return rootComponent; }
+    const std::shared_ptr<Screen>& sub() const { return subScreen; }
     const std::shared_ptr<ApplicationRegistry>& pages() const { return pageRegistry; }
     bool hasHelp() const { return helpLauncher != nullptr; }
     void useModel(const std::shared_ptr<Application>& model) { settingsModel = model; }
@@ -125,13 +126,13 @@ inline INT_PTR CALLBACK screenWindowProc(HWND window, UINT message, WPARAM wPara
     return handled;
 }
 
-// A modeless dialog of 200 x 120 dialog units whose messages go to the screen (none: a plain
-// dialog).
+// A modeless dialog of 200 x 120 dialog units (unless given) whose messages go to the screen (none:
+// a plain dialog).
 class ScreenWindow {
   public:
-    explicit ScreenWindow(Screen* screen) {
+    explicit ScreenWindow(Screen* screen, WORD width = 200, WORD height = 120) {
         const DWORD style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_SETFONT;
-        template_ = {LOWORD(style), HIWORD(style), 0, 0, 0, 0, 0, 200, 120, 0, 0, 0, 8};
+        template_ = {LOWORD(style), HIWORD(style), 0, 0, 0, 0, 0, width, height, 0, 0, 0, 8};
         for (char c : std::string("MS Shell Dlg"))
             template_.push_back(static_cast<WORD>(c));
         template_.push_back(0);

@@ -1,0 +1,239 @@
+// The sample package's pages with tables, menus, frames and display switches, built from its
+// layouts and wordings over a settings model whose items the test keeps in memory (the sample
+// printer's own model has no table feature), their pictures written under the build folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+
+#include "common/foundation/LocalStorage.h"
+#include "common/script/LayoutRepository.h"
+#include "driver/ui/mono/gui/dll/Application.h"
+#include "driver/ui/mono/gui/dll/SubScreen.h"
+#include "driver/ui/mono/gui/dll/agents/ButtonAgents.h"
+#include "driver/ui/mono/gui/dll/agents/ChoiceAgents.h"
+#include "driver/ui/mono/gui/dll/agents/DisplaySwitchAgents.h"
+#include "driver/ui/mono/gui/dll/agents/FrameAgents.h"
+#include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
+#include "driver/ui/mono/gui/dll/agents/StaticAgents.h"
+#include "driver/ui/mono/gui/dll/agents/TableAgents.h"
+#include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
+#include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
+#include "driver/ui/mono/gui/dll/coordinators/TableCoordinator.h"
+#include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
+#include "driver/ui/mono/gui/dll/tests/SampleStorage.h"
+#include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
+#include "driver/ui/mono/gui/dll/tests/TableMachine.h"
+#include "platform/testing/Recorder.h"
+#include "platform/testing/WindowScript.h"
+
+namespace {
+
+// The sample printer's wordings and papers over the test's own items.
+class SampleWordingsMetaData : public MetaDataIF {
+  public:
+    SampleWordingsMetaData(MetaDataIF& sample, CapsDBIF& caps) : sample_(sample), caps_(caps) {}
+    CapsDBIF* getCapsDB() override { return &caps_; }
+    LangDB* getLangDB() override { return sample_.getLangDB(); }
+    PaperDB* getPaperDB() override { return sample_.getPaperDB(); }
+    DeviceDBIF* getDeviceDB() override { return nullptr; }
+    HelpDB* getHelpDB() override { return nullptr; }
+    MediaTypeDB* getMediaTypeDB() override { return sample_.getMediaTypeDB(); }
+    FeatureHookIF* getFeatureHook() override { return nullptr; }
+    DialogHookIF* getDialogHook() override { return nullptr; }
+    BroadcastHookIF* getBroadcastHook() override { return nullptr; }
+    UiEventHookIF* getUiEventHook() override { return nullptr; }
+    DriverContext* getContext() override { return nullptr; }
+
+  private:
+    MetaDataIF& sample_;
+    CapsDBIF& caps_;
+};
+
+template <class Member>
+void registerTableCommand(LayoutRepository& layouts, const wchar_t* name, Member member) {
+    layouts.registerCommand(L"Gui::Table::Feature", name,
+                            std::make_shared<ReportingCoordinatorCallHandler<TableCoordinator>>(
+                                member, L"TableCoordinator"));
+}
+
+class SampleTablePages : public guitest::SampleModelMachine {
+  protected:
+    void SetUp() override {
+        SampleModelMachine::SetUp();
+        if (HasFatalFailure())
+            return;
+        storage = guitest::sampleStorage(L"C:\\drivers\\QIVSPAGES.cfz");
+        ASSERT_NE(storage, nullptr);
+        addItems();
+        wordings = std::make_unique<SampleWordingsMetaData>(*metaData, caps);
+        layouts = std::make_shared<LayoutRepository>(storage, L"gui/layout");
+        registerAgents();
+        environment.metaData = wordings.get();
+        environment.layouts = layouts;
+        environment.applications = registry;
+        environment.localStorage = storage;
+    }
+    void TearDown() override {
+        window.reset();
+        page.reset();
+        layouts.reset();
+        storage.reset();
+        SampleModelMachine::TearDown();
+    }
+    void addItems() {
+        caps.addOption(L"papersettings_inputtray", {L"tray1", L"tray2"});
+        caps.addOption(L"papersettings_papersize", {L"unspecified", L"a3", L"a4"});
+        caps.addOption(L"papersettings_mediatype", {L"unspecified", L"plain", L"thick"});
+        for (const wchar_t* hidden :
+             {L"papersettings_inputtray", L"papersettings_papersize", L"papersettings_mediatype"})
+            caps.hidden.insert(hidden);
+        caps.addTable(L"papersettings_list",
+                      L"papersettings_inputtray:papersettings_papersize:papersettings_mediatype", 2,
+                      2, L"tray1:a4:plain;tray2:unspecified:unspecified;");
+        caps.addOption(L"staple", {L"off", L"topleft"});
+        caps.addOption(L"punch", {L"off", L"2holes"});
+        caps.addOption(L"outputtray", {L"standard", L"finisher"});
+        caps.addOption(L"jobtype", {L"normal", L"lockedprint"});
+        caps.addOption(L"chapterpages", {L"off", L"on"});
+        caps.addTable(L"chapterpages_setting", L"chapterpages_pages:chapterpages_inputtray", 0, 30,
+                      L"1-3:tray1;");
+        caps.addItem(L"chapterpages_pages", L"string");
+        caps.addOption(L"chapterpages_inputtray", {L"tray1", L"tray2"});
+        for (const auto& option : caps.choices)
+            caps.items[option.first].current = option.second.front();
+    }
+    void registerAgents() {
+        for (const wchar_t* root : {L"Screen::PropertyPage", L"Screen::SubScreen"})
+            layouts->registerFactory(root, PageAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::ComboBox::Feature", ComboBoxAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::StaticText", StaticTextAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::PushButton::Pure", PureButtonAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::Table::Feature", TableAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::GroupBox", GroupBoxAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::Frame", FrameAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::Frame::DeviceSettings",
+                                 DeviceFrameAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::MenuList::Tab", MenuListAgentFactory::createTabMenuList);
+        layouts->registerFactory(L"Gui::MenuList::Icon", MenuListAgentFactory::createIconMenuList);
+        layouts->registerFactory(L"Control::DisplaySwitch",
+                                 DisplaySwitchAgentFactory::createComponent);
+        // What the user-interface module's registration table registers for tables.
+        registerTableCommand(*layouts, L"add", &TableCoordinator::onAdd);
+        registerTableCommand(*layouts, L"modify", &TableCoordinator::onModify);
+        registerTableCommand(*layouts, L"delete", &TableCoordinator::onDelete);
+        registerTableCommand(*layouts, L"deleteAll", &TableCoordinator::onDeleteAll);
+    }
+    // The page in a window of its own size, its first selections taken.
+    void open(const wchar_t* name) {
+        page = std::make_shared<guitest::TestScreen>(name, environment, journal);
+        window = std::make_unique<guitest::ScreenWindow>(page.get(), 252, 218);
+        ASSERT_NE(window->window(), nullptr);
+        ASSERT_NE(page->root(), nullptr);
+        pump();
+    }
+    void pump() { SendMessageW(window->window(), WM_USER, 0, 0); }
+    std::shared_ptr<GuiComponent> find(const wchar_t* type, const wchar_t* name) {
+        return page->root()->findComponent(type, name);
+    }
+    void click(const wchar_t* button) {
+        auto push = find(L"PushButtonComponent", button);
+        ASSERT_NE(push, nullptr);
+        SendMessageW(window->window(), WM_COMMAND, MAKEWPARAM(push->getId(), BN_CLICKED),
+                     LPARAM(push->getHandle()));
+    }
+    void writePicture(const char* name) {
+        const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(
+            platform::testing::writeWindowPicture(window->window(), (folder / name).string()));
+    }
+
+    guitest::TableCapsDB caps;
+    std::unique_ptr<SampleWordingsMetaData> wordings;
+    std::shared_ptr<LocalStorage> storage;
+    std::shared_ptr<LayoutRepository> layouts;
+    // Drops the page model's cached records after each write.
+    std::shared_ptr<ApplicationRegistry> registry = std::make_shared<ApplicationRegistry>();
+    ScreenEnvironment environment;
+    guitest::Journal journal;
+    std::shared_ptr<guitest::TestScreen> page;
+    std::unique_ptr<guitest::ScreenWindow> window;
+};
+
+TEST_F(SampleTablePages, ModifyWritesTheTraysRowAndThePaperPageShowsIt) {
+    open(L"page_paper");
+    auto list = std::static_pointer_cast<ListViewComponent>(
+        find(L"ListViewComponent", L"papersettings_list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getItemCount(), 2);
+    // The filter leaves an unspecified paper type empty; the feature keeps it.
+    EXPECT_EQ(list->getItemCells(L"1"), (std::vector<std::wstring>{L"tray2", L"unspecified", L""}));
+    // The hidden column features keep their combos hidden.
+    EXPECT_TRUE(find(L"ComboBoxComponent", L"papersettings_inputtray")->isHidden());
+
+    page->model()->setValue(L"papersettings_inputtray", L"tray2", false);
+    page->model()->setValue(L"papersettings_papersize", L"a3", false);
+    // A tray with a row: Modify, not Add.
+    EXPECT_TRUE(find(L"PushButtonComponent", L"add_button")->isDisabled());
+    EXPECT_TRUE(find(L"PushButtonComponent", L"modify_button")->isEnabled());
+    click(L"modify_button");
+    EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:plain;tray2:a3:plain;");
+    EXPECT_EQ(list->getItemCells(L"1"), (std::vector<std::wstring>{L"tray2", L"a3", L"plain"}));
+    EXPECT_TRUE(platform::recordedMessageBoxes().empty());
+
+    // Every tray keeps its row.
+    platform::scriptMessageBoxAnswers({IDYES});
+    click(L"delete_button");
+    EXPECT_EQ(caps.value(L"papersettings_list"), L"tray1:a4:plain;tray2:a3:plain;");
+    ASSERT_EQ(platform::recordedMessageBoxes().size(), 2u);
+    EXPECT_EQ(platform::recordedMessageBoxes()[1].text, L"Every tray keeps its row.");
+    EXPECT_EQ(platform::recordedMessageBoxes()[1].caption, L"Warning");
+    writePicture("page_paper.png");
+}
+
+TEST_F(SampleTablePages, TheSecondTabOfTheFinishingPageSwitchesTheSubScreen) {
+    open(L"page_finishing");
+    auto sub = std::static_pointer_cast<SubScreen>(page->sub());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->getName(), L"sub_layout");
+    auto tab = find(L"TabComponent", L"finishing_menu");
+    ASSERT_NE(tab, nullptr);
+    SendMessageW(tab->getHandle(), TCM_SETCURSEL, 1, 0);
+    NMHDR change{tab->getHandle(), tab->getId(), UINT(TCN_SELCHANGE)};
+    SendMessageW(window->window(), WM_NOTIFY, tab->getId(), LPARAM(&change));
+    EXPECT_EQ(sub->getName(), L"sub_finishing");
+    pump();
+    writePicture("page_finishing.png");
+}
+
+TEST_F(SampleTablePages, TheJobTypePageSwitchesItsGroups) {
+    open(L"page_jobtype_groups");
+    auto password = find(L"", L"group_password");
+    auto userid = find(L"", L"group_userid");
+    auto chapters = find(L"", L"group_chapterpages");
+    ASSERT_NE(password, nullptr);
+    ASSERT_NE(userid, nullptr);
+    ASSERT_NE(chapters, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_FALSE(password->isActive());
+        EXPECT_TRUE(userid->isActive());
+        page->model()->setValue(L"jobtype", L"lockedprint", false);
+        EXPECT_TRUE(password->isActive());
+        EXPECT_FALSE(userid->isActive());
+        page->model()->setValue(L"jobtype", L"normal", false);
+    }
+    EXPECT_FALSE(chapters->isActive());
+    page->model()->setValue(L"chapterpages", L"on", false);
+    EXPECT_TRUE(chapters->isActive());
+    auto table = std::static_pointer_cast<ListViewComponent>(
+        find(L"ListViewComponent", L"chapterpages_setting"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->getItemCount(), 1);
+}
+
+}  // namespace
