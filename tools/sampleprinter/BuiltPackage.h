@@ -20,6 +20,8 @@ inline PackageFiles builtPackageFiles() {
     files.printLog = QIVS_PRINTLOG_MODULE;
     files.renderPlugin = QIVS_QCIRENDER_MODULE;
     files.imagePrimitives = QIVS_IMAGEPRIMITIVES_MODULE;
+    files.guiModule = QIVS_TONVEXUG_MODULE;
+    files.resourceModule = QIVS_TONVEXUR_MODULE;
     return files;
 }
 
@@ -31,6 +33,8 @@ inline PackageFiles recordingPackageFiles() {
                        QIVS_SPOOL_CAPTURE_MODULE};
     files.renderPlugin = QIVS_QCIRENDER_MODULE;
     files.imagePrimitives = QIVS_IMAGEPRIMITIVES_MODULE;
+    files.guiModule = QIVS_TONVEXUG_MODULE;
+    files.resourceModule = QIVS_TONVEXUR_MODULE;
     return files;
 }
 

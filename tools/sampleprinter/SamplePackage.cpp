@@ -124,10 +124,20 @@ bool writeColourData(std::vector<std::wstring>* names) {
     return true;
 }
 
+// The sheets show the user-interface module's pages when the package carries it.
+bool writeUiModuleSettings(const PackageFiles& files) {
+    return (files.guiModule.empty() || writeSetting(L"tonvexcl.ini", L"ui_scope", L"GUI_DllName",
+                                                    fileName(files.guiModule))) &&
+           (files.resourceModule.empty() ||
+            writeSetting(L"tonvexcl.ini", L"ui_scope", L"Resource_DllName",
+                         fileName(files.resourceModule)));
+}
+
 bool writeSettings(const PackageFiles& files) {
     const std::string parameter(std::begin(kTranslationParameter),
                                 std::end(kTranslationParameter) - 1);
-    return writeSetting(L"tonvexcl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
+    return writeUiModuleSettings(files) &&
+           writeSetting(L"tonvexcl.ini", L"common_scope", L"CapsDB_DllName", L"tonvexcd.dll") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"Archive_FileName", L"QIVSDRV.cfz") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"JobCode_DllName", L"qjcode64.dll") &&
            writeSetting(L"tonvexcl.ini", L"common_scope", L"IPP_DllName", L"qivsipp.dll") &&
@@ -203,8 +213,10 @@ bool installSamplePackage(const PackageFiles& files, const std::wstring& printer
                        L"tonvexcl.ini",
                        {windowsPath(files.capsdbModule), windowsPath(files.jobCodeModule),
                         windowsPath(files.postProcessor)}};
-    if (!files.imagePrimitives.empty())
-        driver.dependentFiles.push_back(windowsPath(files.imagePrimitives));
+    for (const std::string* module :
+         {&files.imagePrimitives, &files.guiModule, &files.resourceModule})
+        if (!module->empty())
+            driver.dependentFiles.push_back(windowsPath(*module));
     for (const std::wstring& name : dataFiles)
         if (name != driver.dataFile)
             driver.dependentFiles.push_back(name);

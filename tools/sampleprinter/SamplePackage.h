@@ -1,5 +1,6 @@
 // The whole sample driver package installed for printing, as its installer leaves a machine:
-// the graphics module and the printer interface module as the driver's files, the capability
+// the graphics module and the printer interface module as the driver's files, the
+// user-interface module and its resource module beside them, the capability
 // database module and the job-code translator beside them, the model and driver data archives,
 // the plug-in repository with the render hook, the hook plug-in and the renderer plug-in of the
 // settings-set pictures, the image primitives beside the modules, both settings files, the
@@ -28,6 +29,8 @@ struct PackageFiles {
     std::string printLog = "";         // qdrvlg64.dll, copied into the system folder; "" for none
     std::string renderPlugin = "";     // qcirender.dll, packed into the plug-in repository
     std::string imagePrimitives = "";  // qivsipp.dll, beside the modules (IPP_DllName)
+    std::string guiModule = "";        // tonvexug.dll, beside tonvexui.dll (GUI_DllName)
+    std::string resourceModule = "";   // tonvexur.dll, beside tonvexui.dll (Resource_DllName)
 };
 
 // The port of the printers the tools install: the jobs land in this file of the machine.
