@@ -79,6 +79,9 @@ bool chooseText(HWND box, const std::wstring& text) {
                                        WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
     if (index < 0)
         return false;
+    // A list shorter than its items is scrolled to the item first, as a user scrolls to it.
+    if (list)
+        SendMessageW(box, LB_SETTOPINDEX, WPARAM(index), 0);
     platform::testing::chooseItem(box, int(index));
     return true;
 }

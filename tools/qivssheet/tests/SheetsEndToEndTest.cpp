@@ -252,12 +252,33 @@ TEST_F(SheetsEndToEnd, TheOptionTreeSheetPrintsItsChange) {
 namespace qivssheet {
 namespace {
 
-std::wstring treeRow(HWND sheet, const std::wstring& label) {
-    HWND tree = childOfClass(shownPage(sheet), WC_TREEVIEWW);
-    for (const std::wstring& row : platform::testing::treeRows(tree))
-        if (row.rfind(label + L":", 0) == 0)
-            return row;
-    return L"";
+// The text a combo box shows; empty when there is none.
+std::wstring comboText(HWND box) {
+    const LRESULT index = SendMessageW(box, CB_GETCURSEL, 0, 0);
+    wchar_t text[256] = {};
+    if (index < 0 || SendMessageW(box, CB_GETLBTEXTLEN, WPARAM(index), 0) >= 256)
+        return L"";
+    SendMessageW(box, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+int countOfClass(HWND parent, const wchar_t* cls) {
+    struct Count {
+        const wchar_t* cls;
+        int n;
+    } count{cls, 0};
+    EnumChildWindows(
+        parent,
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* c = reinterpret_cast<Count*>(l);
+            wchar_t name[64] = {};
+            GetClassNameW(h, name, 64);
+            if (std::wstring(name) == c->cls && IsWindowVisible(h))
+                ++c->n;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.n;
 }
 
 // The device sheet: every page captured; an installed option chosen with OK is what the next
@@ -275,13 +296,16 @@ TEST_F(SheetsEndToEnd, TheDeviceSheetStoresAnInstalledOption) {
         for (const VisitedPage& page : pages)
             EXPECT_FALSE(platform::testing::readFile(page.picture).empty()) << page.picture;
         ASSERT_TRUE(selectPage(sheet, 0));
+        EXPECT_EQ(countOfClass(shownPage(sheet), L"ComboBox"), 4) << "the device frame's options";
     }));
     script({choose(kPaperFeedUnit, L"Installed"), kOk});
     EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
     EXPECT_EQ(platform::testing::stepsLeft(), 0u);
 
     platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
-        EXPECT_EQ(treeRow(sheet, kPaperFeedUnit), std::wstring(kPaperFeedUnit) + L": Installed");
+        HWND box = controlFor(sheet, Change{Change::Kind::kSelect, kPaperFeedUnit, L""});
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(comboText(box), L"Installed");
     }));
     script({kCancel});
     EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
