@@ -37,7 +37,61 @@ bool showTreeItem(HWND page, const std::wstring& label) {
     return tree && platform::testing::clickTreeRow(tree, label);
 }
 
+std::vector<HWND> windowsBelow(HWND top) {
+    std::vector<HWND> all;
+    EnumChildWindows(
+        top,
+        [](HWND h, LPARAM l) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(l)->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+std::wstring withoutMnemonics(const std::wstring& text) {
+    std::wstring out;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] != L'&' || (i + 1 < text.size() && text[++i] == L'&'))
+            out.push_back(text[i]);
+    return out;
+}
+
+// The edit a user reads as the label's: the nearest one below it that overlaps it across (the
+// order the windows were made in need not follow the page's).
+HWND editUnder(const std::vector<HWND>& all, HWND label) {
+    RECT l{};
+    GetWindowRect(label, &l);
+    HWND best = nullptr;
+    LONG bestTop = 0;
+    for (HWND h : all) {
+        RECT e{};
+        if (classOf(h) != L"Edit" || !IsWindowVisible(h) || !GetWindowRect(h, &e))
+            continue;
+        const bool under = e.top >= l.bottom - 2 && e.left < l.right && e.right > l.left;
+        if (under && (!best || e.top < bestTop)) {
+            best = h;
+            bestTop = e.top;
+        }
+    }
+    return best;
+}
+
+HWND editOfLabel(HWND page, const std::wstring& label) {
+    const std::vector<HWND> all = windowsBelow(page);
+    for (HWND h : all) {
+        wchar_t text[256] = {};
+        GetWindowTextW(h, text, 256);
+        if (classOf(h) == L"Static" && IsWindowVisible(h) && withoutMnemonics(text) == label)
+            return editUnder(all, h);
+    }
+    return nullptr;
+}
+
 HWND findOnPage(HWND page, const Change& change) {
+    if (change.kind == Change::Kind::kType)
+        if (HWND edit = editOfLabel(page, change.label))
+            return edit;
     const bool check = change.kind == Change::Kind::kCheck;
     HWND control = findControl(page, check ? byText(change.label) : byLabel(change.label));
     return control ? control

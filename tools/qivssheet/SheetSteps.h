@@ -29,8 +29,9 @@ std::wstring pageTitle(HWND sheet, int index);
 // to be left.
 bool selectPage(HWND sheet, int index);
 
-// The control a change is made on, on the shown page: a check box by its own text, others by
-// the label before them (either way round when that finds none); on an option-tree page the
+// The control a change is made on, on the shown page: a check box by its own text, an edit to
+// type into as the nearest one under its label, others by the label before them (either way
+// round when that finds none); on an option-tree page the
 // label names a tree row, clicked first to show its control. Null when there is none.
 HWND controlFor(HWND sheet, const Change& change);
 // Makes the change as a user does; false, with the reason, when the control or its item is

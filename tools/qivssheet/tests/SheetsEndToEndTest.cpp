@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <memory>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,16 +19,14 @@
 #include <prsht.h>
 #include <windows.h>
 
-#include "common/foundation/CriticalSectionLock.h"
-#include "common/foundation/DriverContext.h"
-#include "common/foundation/PrinterHandle.h"
+#include <json/json.h>
+
+#include "common/foundation/StringUtil.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
-#include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
-#include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactoryIF.h"
 #include "platform/testing/Machine.h"
+#include "platform/testing/Recorder.h"
 #include "platform/testing/TempRoot.h"
 #include "platform/testing/WindowScript.h"
-#include "tools/cdblist/FeatureListing.h"
 #include "tools/qivsprint/PrintCommand.h"
 #include "tools/qivssheet/SheetSteps.h"
 #include "tools/sampleprinter/BuiltPackage.h"
@@ -310,6 +310,154 @@ TEST_F(SheetsEndToEnd, TheDeviceSheetStoresAnInstalledOption) {
     script({kCancel});
     EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
     ClosePrinter(admin);
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+const std::vector<std::wstring> kDocumentPages = {L"Basic",   L"Job Type", L"Paper", L"Finishing",
+                                                  L"Presets", L"Summary",  L"About"};
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first file of that name below the machine's root whose path ends so; empty when none.
+std::string machineFile(const std::string& ending) {
+    const std::string root = std::getenv("QIVS_PLATFORM_ROOT");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        if (path.size() >= ending.size() &&
+            path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+            return path;
+    }
+    return "";
+}
+
+Json::Value jsonOf(const std::string& path) {
+    Json::Value value;
+    std::istringstream in(fileText(path));
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << path << ": " << errors;
+    return value;
+}
+
+std::string userFile(const char* tail) {
+    return machineFile("/" + StringUtil::wideToUtf8(kNewUser) + tail);
+}
+
+// Every page visited in order and captured; the start page, the titles and the pictures' bytes.
+struct Visit {
+    std::wstring start;
+    std::vector<std::wstring> titles;
+    std::vector<std::string> pictures;
+};
+
+void visitAll(Visit& visit, const std::string& folder) {
+    platform::testing::addStep(platform::testing::checkStep([&visit, folder](HWND sheet) {
+        visit.start = pageTitle(
+            sheet,
+            int(SendMessageW(reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0)),
+                             TCM_GETCURSEL, 0, 0)));
+        std::vector<VisitedPage> pages;
+        std::string error;
+        EXPECT_TRUE(visitPages(sheet, folder, pages, error)) << error;
+        for (const VisitedPage& page : pages) {
+            visit.titles.push_back(page.title);
+            visit.pictures.push_back(fileText(page.picture));
+        }
+    }));
+}
+
+TEST_F(SheetsEndToEnd, OpenShowsTheDocumentPagesAndRecordsTheUserOnce) {
+    const std::string root = std::getenv("QIVS_PLATFORM_ROOT");
+    Visit first, second;
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        HWND duplex = controlFor(sheet, Change{Change::Kind::kSelect, kDuplex, L""});
+        ASSERT_NE(duplex, nullptr);
+        wchar_t cls[32] = {}, text[128] = {};
+        GetClassNameW(duplex, cls, 32);
+        EXPECT_EQ(std::wstring(cls), L"ListBox");
+        const LRESULT chosen = SendMessageW(duplex, LB_GETCURSEL, 0, 0);
+        ASSERT_GE(chosen, 0);
+        SendMessageW(duplex, LB_GETTEXT, WPARAM(chosen), reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::wstring(text), L"Long Edge, Open to Left or Top");
+    }));
+    visitAll(first, root + "/first");
+    Bytes out(size_t(size_), 0);
+    ASSERT_EQ(documentSheet({kOk}, out), IDOK);
+    EXPECT_EQ(first.start, L"Basic");
+    EXPECT_EQ(first.titles, kDocumentPages);
+    const Json::Value users = jsonOf(machineFile("/printer_user_list.json"));
+    ASSERT_EQ(users["printericonname"].size(), 1u) << users.toStyledString();
+    EXPECT_EQ(users["printericonname"][0].asString(), "Office 4536");
+    EXPECT_EQ(users["username"][0].asString(), StringUtil::wideToUtf8(kNewUser));
+
+    visitAll(second, root + "/second");
+    ASSERT_EQ(documentSheet({kOk}, out), IDOK);
+    EXPECT_EQ(jsonOf(machineFile("/printer_user_list.json")), users)
+        << "a second open adds nothing";
+    ASSERT_EQ(second.pictures.size(), first.pictures.size());
+    for (size_t i = 0; i < first.pictures.size(); ++i) {
+        EXPECT_FALSE(first.pictures[i].empty()) << i;
+        EXPECT_TRUE(first.pictures[i] == second.pictures[i]) << "page " << i + 1;
+    }
+}
+
+TEST_F(SheetsEndToEnd, AChangeIsCountedInTheUsersLogAndCancelWritesNone) {
+    Bytes out(size_t(size_), 0);
+    ASSERT_EQ(documentSheet({choose(kDuplex, L"Off"), kCancel}, out), IDCANCEL);
+    EXPECT_EQ(userFile("/gui/log/feature_count.json"), "") << "no usage log after Cancel";
+    ASSERT_EQ(documentSheet({choose(kDuplex, L"Off"), kOk}, out), IDOK);
+    const std::string log = userFile("/gui/log/feature_count.json");
+    ASSERT_NE(log, "");
+    const Json::Value counts = jsonOf(log)["QIVS 4536"];
+    EXPECT_EQ(counts["pickone"]["duplex"]["off"].asInt(), 1) << counts.toStyledString();
+    EXPECT_EQ(counts["shortcut"]["standard"].asInt(), 1) << counts.toStyledString();
+}
+
+bool within(HWND sheet, HWND window) {
+    for (; window; window = GetParent(window))
+        if (window == sheet)
+            return true;
+    return false;
+}
+
+Step type(const wchar_t* label, const wchar_t* text) {
+    return Step{Step::Kind::kChange, Change{Change::Kind::kType, label, text}};
+}
+
+// A Locked Print password of two digits keeps the sheet on its page with one warning box owned
+// by the sheet; four digits let the next page open.
+TEST_F(SheetsEndToEnd, AnInvalidPasswordKeepsThePage) {
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        ASSERT_TRUE(selectPage(sheet, 1));
+        ASSERT_EQ(pageTitle(sheet, 1), L"Job Type");
+    }));
+    script({choose(L"Job Type", L"Locked Print"), type(L"Password", L"12"),
+            type(L"Confirm Password", L"12")});
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        HWND page = shownPage(sheet);
+        EXPECT_FALSE(selectPage(sheet, 2));
+        EXPECT_EQ(shownPage(sheet), page);
+        const std::vector<platform::MessageBoxRecord> boxes = platform::recordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, L"Warning");
+        EXPECT_EQ(boxes[0].text, L"Enter a password of 4 to 8 characters.\n");
+        EXPECT_TRUE(within(sheet, boxes[0].owner)) << "the box's owner is the sheet";
+    }));
+    script({type(L"Password", L"1234"), type(L"Confirm Password", L"1234")});
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        EXPECT_TRUE(selectPage(sheet, 2));
+        EXPECT_EQ(platform::recordedMessageBoxes().size(), 1u);
+    }));
+    Bytes out(size_t(size_), 0);
+    EXPECT_EQ(documentSheet({kCancel}, out), IDCANCEL);
 }
 
 }  // namespace
