@@ -212,6 +212,13 @@ void chooseItem(HWND box, int index) {
     if (SendMessageW(box, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&itemRect)) ==
         LB_ERR)
         return;
+    // An item scrolled out of the box is scrolled into it first, as the user would.
+    RECT client{};
+    GetClientRect(box, &client);
+    if (itemRect.top < client.top || itemRect.bottom > client.bottom) {
+        SendMessageW(box, LB_SETTOPINDEX, WPARAM(index), 0);
+        SendMessageW(box, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&itemRect));
+    }
     click(box, POINT{itemRect.left + 2, (itemRect.top + itemRect.bottom) / 2});
 }
 

@@ -148,6 +148,17 @@ TEST_F(ControlsTest, ListBoxReportsOnlyTheUsersSelection) {
     EXPECT_EQ(SendMessageW(list, LB_GETTEXT, 9, reinterpret_cast<LPARAM>(text)), LB_ERR);
 }
 
+TEST_F(ControlsTest, ChoosingAnItemScrolledOutOfTheListScrollsItInFirst) {
+    HWND list = item(kList);
+    for (int i = 0; i < 40; ++i)
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"row"));
+    SendMessageW(list, LB_SETTOPINDEX, 30, 0);
+    for (const int index : {0, 39}) {
+        platform::testing::chooseItem(list, index);
+        EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), index);
+    }
+}
+
 TEST_F(ControlsTest, ScrollBarTellsItsOwnerAndTracksTheThumb) {
     HWND bar = item(kBar);
     SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 0, 0};

@@ -1,6 +1,6 @@
 // Every description type with the create function of its agent, as the registration table will
-// pair them: a sample item of each type, built in a dialog over the sample printer, stands for
-// the object its type promises.
+// pair them (the 49 types): a sample item of each type, built in a dialog over the sample printer,
+// stands for the object its type promises.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -20,12 +20,15 @@
 #include "driver/ui/mono/gui/dll/agents/BidiAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ButtonAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ChoiceAgents.h"
+#include "driver/ui/mono/gui/dll/agents/DisplaySwitchAgents.h"
 #include "driver/ui/mono/gui/dll/agents/EditBoxAgents.h"
+#include "driver/ui/mono/gui/dll/agents/FrameAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ListAgents.h"
 #include "driver/ui/mono/gui/dll/agents/PrinterAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ShortcutAgents.h"
 #include "driver/ui/mono/gui/dll/agents/StaticAgents.h"
+#include "driver/ui/mono/gui/dll/agents/TableAgents.h"
 #include "driver/ui/mono/gui/dll/agents/UtilityInputAgents.h"
 #include "driver/ui/mono/gui/dll/agents/UtilityTextAgents.h"
 #include "driver/ui/mono/gui/dll/controls/ControlIdPool.h"
@@ -37,7 +40,8 @@
 
 namespace {
 
-enum class Made { Component, Command, SheetSpec };
+// Control types build no component of their own.
+enum class Made { Component, Command, SheetSpec, Nothing };
 
 struct TypeCase {
     const wchar_t* type;
@@ -58,6 +62,16 @@ const std::vector<TypeCase>& typeTable() {
          Made::Component, L"GuiContainer"},
         {L"Screen::Dialog", L"probe_item", DialogAgentFactory::createComponent, "{}",
          Made::Component, L"GuiContainer"},
+        {L"Gui::Frame", L"probe_item", FrameAgentFactory::createComponent,
+         R"({"subscreen_name": "device_options_more"})", Made::Component, L""},
+        {L"Gui::Frame::DeviceSettings", L"probe_item", DeviceFrameAgentFactory::createComponent,
+         R"({"extended_subscreen": "device_options_more"})", Made::Component, L""},
+        {L"Gui::MenuList::Icon", L"probe_item", MenuListAgentFactory::createIconMenuList,
+         R"({"subscreen_names": ["device_options_more"]})", Made::Component, L""},
+        {L"Gui::MenuList::Tab", L"probe_item", MenuListAgentFactory::createTabMenuList,
+         R"({"subscreen_names": ["device_options_more"]})", Made::Component, L""},
+        {L"Gui::GroupBox", L"probe_item", GroupBoxAgentFactory::createComponent, "{}",
+         Made::Component, L"GuiContainer"},
         {L"Command::BidiCommunication", L"probe_item", BidiAgentFactory::createComponent, "{}",
          Made::Command, L"BidiCommunicator"},
         {L"Gui::EditBox::Feature", L"userid", EditBoxAgentFactory::createComponent, "{}",
@@ -77,6 +91,8 @@ const std::vector<TypeCase>& typeTable() {
          Made::Component, L"TwoStateButtonComponent"},
         {L"Gui::RadioButtons::Feature", L"orientation", RadioButtonAgentFactory::createComponent,
          "{}", Made::Component, L"RadioButtonContainer"},
+        {L"Gui::Table::Feature", L"probe_item", TableAgentFactory::createComponent,
+         R"({"columns": ["page", "tray"]})", Made::Component, L"ListViewComponent"},
         {L"Gui::Meter", L"probe_item", RangeMeterAgentFactory::createComponent,
          R"({"image_name": "meter_background", "item_name": "applicationzoomvalue"})",
          Made::Component, L"ImageBoxComponent"},
@@ -94,6 +110,8 @@ const std::vector<TypeCase>& typeTable() {
         {L"Gui::ListBox::Util", L"probe_item", ListBoxConfigAgentFactory::createComponent,
          R"({"items": ["a", "b"], "store_uri": "temp:.probe_choice"})", Made::Component,
          L"ListBoxComponent"},
+        {L"Control::DisplaySwitch", L"probe_item", DisplaySwitchAgentFactory::createComponent,
+         R"({"target": "duplex", "members": {}})", Made::Nothing, L""},
         {L"Gui::PushButton::OpenDialog", L"probe_item", OpenDialogAgentFactory::createComponent,
          R"({"dialog_name": "quality_details"})", Made::Component, L"PushButtonComponent"},
         {L"Gui::PushButton::Pure", L"probe_item", PureButtonAgentFactory::createComponent, "{}",
@@ -207,6 +225,7 @@ class AgentTypes : public guitest::SampleModelMachine {
 };
 
 TEST_F(AgentTypes, EachTypeBuildsItsSampleItem) {
+    EXPECT_EQ(typeTable().size(), 49u);
     for (const TypeCase& c : typeTable()) {
         auto layouts = std::make_shared<LayoutRepository>(storage, L"gui/layout");
         for (const TypeCase& entry : typeTable())
@@ -219,6 +238,11 @@ TEST_F(AgentTypes, EachTypeBuildsItsSampleItem) {
         container->addInstance({L"context", L"ScreenContext", context});
         container->startBuild();
         const std::shared_ptr<void> made = layout->getComponent(c.name);
+        if (c.made == Made::Nothing) {
+            EXPECT_EQ(made, nullptr) << c.type;
+            container->finishBuild();
+            continue;
+        }
         ASSERT_NE(made, nullptr) << c.type;
         if (c.made == Made::Command) {
             EXPECT_EQ(std::static_pointer_cast<Coordinator>(made)->getTypeName(), c.shows)

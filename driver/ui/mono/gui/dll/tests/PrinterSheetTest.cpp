@@ -24,6 +24,7 @@
 #include "driver/ui/mono/gui/dll/agents/AnimationAgents.h"
 #include "driver/ui/mono/gui/dll/agents/BidiAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ButtonAgents.h"
+#include "driver/ui/mono/gui/dll/agents/FrameAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ListAgents.h"
 #include "driver/ui/mono/gui/dll/agents/PrinterAgents.h"
 #include "driver/ui/mono/gui/dll/agents/ScreenAgents.h"
@@ -108,6 +109,8 @@ class PrinterSheet : public guitest::SampleModelMachine {
         layouts->registerFactory(L"Gui::ExtensionList",
                                  ExtensionListAgentFactory::createTreeComponent);
         layouts->registerFactory(L"Gui::ConfigImage", ConfigImageAgentFactory::createComponent);
+        layouts->registerFactory(L"Gui::Frame::DeviceSettings",
+                                 DeviceFrameAgentFactory::createComponent);
         layouts->registerFactory(L"Gui::ShortcutList", ShortcutAgentFactory::createComponent);
         layouts->registerFactory(L"Gui::PushButton::OpenDialog",
                                  OpenDialogAgentFactory::createComponent);

@@ -1,40 +1,20 @@
-// What the tests of pages in the stand-in property sheet share: the sheet function that adds
-// the pages, a watch on the dialogs made and the messages sent to the sheet, and a settings
-// model that notes its device update.
+// What the tests of pages in the stand-in property sheet share besides the sheet's pages: a
+// watch on the dialogs made and the messages sent to the sheet, and a settings model that
+// notes its device update.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <compstui.h>
 #include <prsht.h>
 #include <windows.h>
 
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
 #include "driver/ui/mono/gui/dll/tests/ScriptProbe.h"
+#include "driver/ui/mono/gui/dll/tests/SheetPages.h"
 
 namespace guitest {
-
-// The sheet function of a test: adds every page that could be made, with function 0.
-template <class Page>
-struct SheetPages {
-    std::vector<std::shared_ptr<Page>> pages;
-
-    static LONG CALLBACK addPages(PPROPSHEETUI_INFO info, LPARAM) {
-        if (info->Reason != PROPSHEETUI_REASON_INIT)
-            return 1;
-        auto* sheet = reinterpret_cast<SheetPages*>(info->lParamInit);
-        for (const auto& page : sheet->pages)
-            if (HPROPSHEETPAGE handle = page->createPage(nullptr))
-                info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_HPROPSHEETPAGE,
-                                      reinterpret_cast<LPARAM>(handle), 0);
-        return 1;
-    }
-    LONG show() {
-        return CommonPropertySheetUIW(nullptr, &addPages, reinterpret_cast<LPARAM>(this), nullptr);
-    }
-};
 
 // While it lives: the dialog windows ("#32770") made on the thread, and the messages from
 // WM_USER on that were sent to the watched window.

@@ -61,7 +61,7 @@ void registerTableCommand(LayoutRepository& layouts, const wchar_t* name, Member
                                 member, L"TableCoordinator"));
 }
 
-class SampleTablePages : public guitest::SampleModelMachine {
+class SampleFramePages : public guitest::SampleModelMachine {
   protected:
     void SetUp() override {
         SampleModelMachine::SetUp();
@@ -165,7 +165,7 @@ class SampleTablePages : public guitest::SampleModelMachine {
     std::unique_ptr<guitest::ScreenWindow> window;
 };
 
-TEST_F(SampleTablePages, ModifyWritesTheTraysRowAndThePaperPageShowsIt) {
+TEST_F(SampleFramePages, ModifyWritesTheTraysRowAndThePaperPageShowsIt) {
     open(L"page_paper");
     auto list = std::static_pointer_cast<ListViewComponent>(
         find(L"ListViewComponent", L"papersettings_list"));
@@ -196,7 +196,7 @@ TEST_F(SampleTablePages, ModifyWritesTheTraysRowAndThePaperPageShowsIt) {
     writePicture("page_paper.png");
 }
 
-TEST_F(SampleTablePages, TheSecondTabOfTheFinishingPageSwitchesTheSubScreen) {
+TEST_F(SampleFramePages, TheSecondTabOfTheFinishingPageSwitchesTheSubScreen) {
     open(L"page_finishing");
     auto sub = std::static_pointer_cast<SubScreen>(page->sub());
     ASSERT_NE(sub, nullptr);
@@ -211,7 +211,7 @@ TEST_F(SampleTablePages, TheSecondTabOfTheFinishingPageSwitchesTheSubScreen) {
     writePicture("page_finishing.png");
 }
 
-TEST_F(SampleTablePages, TheJobTypePageSwitchesItsGroups) {
+TEST_F(SampleFramePages, TheJobTypePageSwitchesItsGroups) {
     open(L"page_jobtype_groups");
     auto password = find(L"", L"group_password");
     auto userid = find(L"", L"group_userid");
