@@ -233,6 +233,19 @@ TEST_F(SheetsEndToEnd, CancelKeepsTheOutputAndThePrintersDefault) {
 
 // Without a user-interface module named, the printer interface module's option tree is the
 // sheet, and a change on it reaches the job the same way.
+// The option tree tells its applies but no Cancel: what was changed after the last Apply is
+// not stored.
+TEST_F(SheetsEndToEnd, TheOptionTreeDropsWhatWasChangedAfterItsApply) {
+    ASSERT_TRUE(sampleprinter::writeSetting(L"tonvexcl.ini", L"ui_scope", L"GUI_DllName", L""));
+    Bytes out(size_t(size_), 0);
+    ASSERT_EQ(
+        documentSheet(
+            {choose(kDuplex, L"Off"), kApply, choose(kPaper, L"A3 (297 x 420 mm)"), kCancel}, out),
+        IDOK);
+    EXPECT_EQ(devmode(out)->dmDuplex, DMDUP_SIMPLEX);
+    EXPECT_EQ(devmode(out)->dmPaperSize, qivsprint::kPaperLetter);
+}
+
 TEST_F(SheetsEndToEnd, TheOptionTreeSheetPrintsItsChange) {
     ASSERT_TRUE(sampleprinter::writeSetting(L"tonvexcl.ini", L"ui_scope", L"GUI_DllName", L""));
     Bytes out(size_t(size_), 0);
