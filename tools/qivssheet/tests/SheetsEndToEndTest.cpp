@@ -21,7 +21,9 @@
 
 #include <json/json.h>
 
+#include "common/foundation/StorageFileAccess.h"
 #include "common/foundation/StringUtil.h"
+#include "common/foundation/tests/support/SampleDriverData.h"
 #include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
 #include "platform/testing/Machine.h"
 #include "platform/testing/Recorder.h"
@@ -471,6 +473,100 @@ TEST_F(SheetsEndToEnd, AnInvalidPasswordKeepsThePage) {
     }));
     Bytes out(size_t(size_), 0);
     EXPECT_EQ(documentSheet({kCancel}, out), IDCANCEL);
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+// The sample package with one entry of its driver data archive replaced, before anything read
+// the archive.
+class DamagedLayout : public ::testing::Test {
+  protected:
+    void install(const std::string& entry, const std::string& text) {
+        ASSERT_TRUE(
+            sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), kPrinter))
+            << GetLastError();
+        testsupport::SampleDriverData data;
+        ASSERT_TRUE(data.has(entry)) << entry;
+        data.set(entry, text);
+        const std::wstring archive = sampleprinter::driverFolder() + L"QIVSDRV.cfz";
+        ASSERT_TRUE(data.write(archive));
+        // The process keeps an archive it read by its path and file time: each damaged one
+        // gets a time of its own.
+        static uint16_t writes = 0;
+        ASSERT_TRUE(StorageFileAccess::setFileTime(
+            archive, DateTime{2026, 4, 1, 10, 0, static_cast<uint16_t>(writes++ % 60)}));
+        platform::setMachineSetting(L"ProcessUser", kNewUser);
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter.c_str()), &printer_, nullptr));
+    }
+    void TearDown() override {
+        platform::testing::clearSteps();
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    HANDLE printer_ = nullptr;
+};
+
+TEST_F(DamagedLayout, ASheetDescriptionWithoutItsClosingBraceFailsWithOneBox) {
+    const std::string entry = "gui/layout/documentproperties.dij";
+    std::string text = testsupport::SampleDriverData().entry(entry);
+    text.erase(text.rfind('}'));
+    install(entry, text);
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    ASSERT_GT(size, 0);
+    std::vector<BYTE> out(size_t(size), 0x5A);
+    script({kOk});
+    const LONG answer =
+        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<PDEVMODEW>(out.data()),
+                            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    EXPECT_LT(answer, 0);
+    EXPECT_EQ(out, std::vector<BYTE>(size_t(size), 0x5A)) << "the output buffer is untouched";
+    const std::vector<platform::MessageBoxRecord> boxes = platform::recordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"JSON Syntax Error");
+    EXPECT_EQ(boxes[0].text.rfind(L"gui\\layout\\documentproperties.dij", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(L"Line 10"), std::wstring::npos) << boxes[0].text;
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+// A page whose description cannot be read is empty, with one box when it is first shown; the
+// other pages are whole and OK stores the change made on them.
+TEST_F(DamagedLayout, APageWithASyntaxErrorIsEmptyAndTheSheetStillStores) {
+    const std::string entry = "gui/layout/page_paper.dij";
+    std::string text = testsupport::SampleDriverData().entry(entry);
+    text.erase(text.rfind('}'));
+    install(entry, text);
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    ASSERT_GT(size, 0);
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        ASSERT_EQ(pageTitle(sheet, 2), L"Paper");
+        EXPECT_TRUE(platform::recordedMessageBoxes().empty()) << "not before the page is shown";
+        for (int i : {2, 0, 2})
+            ASSERT_TRUE(selectPage(sheet, i));
+        ASSERT_TRUE(selectPage(sheet, 2));
+        EXPECT_EQ(GetWindow(shownPage(sheet), GW_CHILD), nullptr) << "the page has no controls";
+        ASSERT_TRUE(selectPage(sheet, 0));
+        EXPECT_NE(GetWindow(shownPage(sheet), GW_CHILD), nullptr);
+    }));
+    std::vector<BYTE> out(size_t(size), 0);
+    script({choose(kDuplex, L"Off"), kOk});
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<PDEVMODEW>(out.data()),
+                            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+        IDOK);
+    EXPECT_EQ(reinterpret_cast<PDEVMODEW>(out.data())->dmDuplex, DMDUP_SIMPLEX);
+    const std::vector<platform::MessageBoxRecord> boxes = platform::recordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"JSON Syntax Error");
+    EXPECT_EQ(boxes[0].text.rfind(L"gui\\layout\\page_paper.dij", 0), 0u) << boxes[0].text;
 }
 
 }  // namespace
