@@ -304,6 +304,9 @@ void PathWidener::outlineSegment(Pt a, Pt b) {
     const Pt d{(b.x - a.x) / l, (b.y - a.y) / l};
     const Pt back{-d.x, -d.y};
     auto offset = [&](Pt p, Pt dir) { return Pt{p.x - dir.y * half_, p.y + dir.x * half_}; };
+    if (style_.cap != ENDCAP_SQUARE && style_.cap != ENDCAP_ROUND &&
+        addQuad({offset(a, d), offset(b, d), offset(b, back), offset(a, back)}))
+        return;
     emit(offset(a, d));
     emit(offset(b, d));
     cap(b, d);
@@ -425,6 +428,25 @@ const std::vector<PathWidener::Pt>& PathWidener::arcOffsets(Pt from, Pt to, bool
         shape.offsets.push_back(Pt{half_ * std::cos(a), half_ * std::sin(a)});
     }
     return shape.offsets;
+}
+
+// A flat-ended dash's outline, its four corners, taken as a figure of its own when each corner
+// turns (no two are one point, none lies on the way between its neighbours): emit and endFigure
+// would keep all four. False, taking nothing, otherwise.
+bool PathWidener::addQuad(const std::array<Pt, 4>& corners) {
+    std::array<POINTFIX, 4> q;
+    for (size_t i = 0; i < 4; ++i)
+        q[i] = POINTFIX{toFix(corners[i].x), toFix(corners[i].y)};
+    // A repeated corner passes through too: the way from it to itself is no way.
+    for (size_t i = 0; i < 4; ++i)
+        if (passedThrough(q[i], q[(i + 1) % 4], q[(i + 2) % 4]))
+            return false;
+    points_ += 4;
+    PathFigure& f = nextFigure();
+    f.points.assign(q.begin(), q.end());
+    f.runs[0].end = 4;
+    out_->countBuiltLines(q.data(), 4);
+    return true;
 }
 
 // Closes the figure, leaving out the points it passes straight through across its closing

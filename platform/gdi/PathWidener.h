@@ -70,6 +70,7 @@ class PathWidener {
     void arc(Pt centre, Pt from, Pt to, bool halfTurn);
     const std::vector<Pt>& arcOffsets(Pt from, Pt to, bool halfTurn);
     void emit(Pt p);
+    bool addQuad(const std::array<Pt, 4>& corners);
     void endFigure();
 
     WidenStyle style_;

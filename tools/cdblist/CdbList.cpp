@@ -20,6 +20,7 @@
 #include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactoryIF.h"
 #include "tools/cdblist/FeatureListing.h"
 #include "tools/sampleprinter/BuiltPackage.h"
+#include "tools/sampleprinter/LoadedModule.h"
 #include "tools/sampleprinter/SamplePrinter.h"
 
 namespace {
@@ -30,19 +31,6 @@ int fail(const char* what) {
     std::fprintf(stderr, "cdblist: %s (error %u)\n", what, static_cast<unsigned>(GetLastError()));
     return 1;
 }
-
-// A module of the package is loaded for as long as the listing runs.
-struct LoadedModule {
-    explicit LoadedModule(const std::wstring& path)
-        : handle(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
-    ~LoadedModule() {
-        if (handle)
-            FreeLibrary(handle);
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-    HMODULE handle;
-};
 
 int list(HMODULE module) {
     CriticalSectionLock lock;
@@ -77,7 +65,8 @@ int main() {
         return fail("cannot install the sample printer");
     // The data layer reads the settings file beside the module it is given; the capability
     // database module shares tonvexcl.ini with the printer interface module it stands for.
-    LoadedModule module(sampleprinter::installedModulePath());
+    // The package's module stays loaded for as long as the work runs.
+    sampleprinter::LoadedModule module(sampleprinter::installedModulePath());
     if (!module.handle)
         return fail("cannot load tonvexcd.dll");
     return list(module.handle);

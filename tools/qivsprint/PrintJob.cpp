@@ -74,7 +74,8 @@ bool PrintJob::makeDevmode(HANDLE printer, const JobOptions& options) {
         IDOK)
         return fail("the driver does not take the DEVMODE");
     std::string error;
-    if (!setDeviceFeatures(printer, options.deviceFeatures, devmode_, error)) {
+    if (!setDeviceFeatures(printer, options.deviceFeatures, options.namedFeatures, devmode_,
+                           error)) {
         error_ = error;
         return false;
     }

@@ -26,6 +26,9 @@ struct JobOptions {
     short orientation = DMORIENT_PORTRAIT;
     // The printer's own features, set after the public fields through its PrintTicket provider.
     std::vector<DeviceFeature> deviceFeatures;
+    // Pick-one features by their keywords (--feature), set with the others; the converted
+    // DEVMODE must hold each of them.
+    std::vector<DeviceFeature> namedFeatures;
     // A DEVMODE the application kept from the driver's screens: when given, the driver is
     // handed it in place of its default and the public fields above are left as it has them.
     std::vector<BYTE> keptDevmode;

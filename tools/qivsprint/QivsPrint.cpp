@@ -45,8 +45,11 @@ const char kUsage[] =
     "  --paper SIZE        a4, a3 or letter (a4)\n"
     "  --landscape         landscape orientation\n"
     "  --nup N             N pages on each sheet: 1, 2, 4, 6, 9 or 16 (1)\n"
+    "  --feature NAME=VALUE  sets the printer's pick-one feature NAME to its option VALUE\n"
+    "                      (repeatable); one the printer's ticket lacks fails the job\n"
     "  --devmode FILE      prints with the DEVMODE kept in FILE (as the printer's sheet\n"
-    "                      returned it) instead of the options above\n"
+    "                      returned it) in place of --copies, --duplex, --paper and\n"
+    "                      --landscape\n"
     "  --printer NAME      the printer (\"Office 4536\")\n"
     "  --out FILE          writes the printer job to FILE too; with --no-decode the port's\n"
     "                      file is moved there\n"
@@ -120,6 +123,14 @@ bool option(Command& command, const std::string& name, const std::string& value)
     if (name == "--nup" && number(value, 1, 16, n) && !pagesPerSheetOption(n).empty()) {
         o.deviceFeatures.push_back({"layout", pagesPerSheetOption(n)});
         command.pagesPerSheet = n;
+        return true;
+    }
+    if (name == "--feature") {
+        const size_t equals = value.find('=');
+        if (equals == 0 || equals == std::string::npos || equals + 1 == value.size())
+            return false;
+        o.namedFeatures.push_back(
+            {keywordPart(value.substr(0, equals)), keywordPart(value.substr(equals + 1))});
         return true;
     }
     if (name == "--printer")

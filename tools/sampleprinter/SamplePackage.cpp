@@ -38,11 +38,17 @@ bool writeText(const std::wstring& path, const std::string& text) {
     return ok && written == text.size();
 }
 
+// The copy-guard pattern file that a job with a background text pattern names
+// (IJDEPENDSFILENAME): cells for 600 dpi in black and in colour.
+std::string copyGuardPatterns() {
+    return testsupport::readTestdata("sample/copyguard/qivscopyguard.json");
+}
+
 // The package's plug-in repository, holding the hook modules that hookmodules.json lists (the
-// render hook and the hook plug-in) and the renderer plug-in that paints the settings-set
-// icons. Both settings files name it: the hook loaders of both modules read it, and they share
-// its index cache, which a loader without the repository would rewrite as empty at every
-// lookup.
+// render hook and the hook plug-in), the renderer plug-in that paints the settings-set
+// icons and the model's copy-guard pattern file. Both settings files name it: the hook loaders of
+// both modules read it, and they share its index cache, which a loader without the repository would
+// rewrite as empty at every lookup.
 bool writePluginRepository(const PackageFiles& files) {
     const std::pair<const char*, std::string> modules[] = {{"renderhook.dll", files.renderHook},
                                                            {"scripthook.dll", files.scriptHook},
@@ -58,6 +64,11 @@ bool writePluginRepository(const PackageFiles& files) {
             return false;
         zip.file(module.first, bytes, testsupport::ZipMethod::Stored);
     }
+    // The copy-guard cells, where the graphics module looks for the model's pattern file.
+    const std::string patterns = copyGuardPatterns();
+    if (patterns.empty())
+        return false;
+    zip.file("jimondata/QIVS 4536/jimondata.json", patterns, testsupport::ZipMethod::Deflated);
     return writeText(driverFolder() + L"plugins.dlz", zip.bytes()) &&
            writeSetting(L"qivscl.ini", L"common_scope", L"Plugin_Repository_Filename",
                         L"plugins.dlz") &&
@@ -90,8 +101,6 @@ bool writePrinterDataSeed() {
     return !seed.empty() && writeText(driverFolder() + L"tonvexui.irj", seed);
 }
 
-// The copy-guard pattern file that a job with a background text pattern names
-// (IJDEPENDSFILENAME): cells for 600 dpi in black and in colour.
 // The bitmap of the hook plug-in's factory image watermark, from its pixel text.
 bool writePluginLogo() {
     const std::string pixels = testsupport::readTestdata("sample/plugin/qivslogo.pix");
@@ -106,7 +115,7 @@ bool writePictureArchive() {
 }
 
 bool writeCopyGuardPatterns() {
-    const std::string patterns = testsupport::readTestdata("sample/copyguard/qivscopyguard.json");
+    const std::string patterns = copyGuardPatterns();
     return !patterns.empty() && writeText(driverFolder() + L"qivscopyguard.json", patterns);
 }
 

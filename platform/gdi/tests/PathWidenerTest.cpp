@@ -219,6 +219,27 @@ TEST(PathWidener, DashesFollowTheStyleFromItsPhase) {
     }
 }
 
+// A flat dash whose corners meet on the 28.4 grid outlines nothing: a side of no length or no
+// width bounds no area, and the two-point figure it would leave is no figure.
+TEST(PathWidener, ADashThatRoundsToNothingLeavesNoFigure) {
+    struct Case {
+        const char* what;
+        double width;
+        std::vector<double> dashes;
+    };
+    const Case cases[] = {
+        {"dashes far shorter than a grid step", 2, {1.0 / 1024, 4}},
+        {"a line far thinner than a grid step", 1.0 / 64, {6, 3}},
+    };
+    for (const Case& c : cases) {
+        WidenStyle st = style(c.width, ENDCAP_BUTT, JOIN_MITER);
+        st.dashes = c.dashes;
+        auto out = PathWidener(st).widen(*polyline({{0, 0}, {30, 0}}, false));
+        ASSERT_TRUE(out) << c.what;
+        EXPECT_TRUE(out->figures.empty()) << c.what << ": " << out->figures.size() << " figures";
+    }
+}
+
 TEST(PathWidener, AClosedRectangleIsARingWithMiteredCorners) {
     auto out = PathWidener(style(2, ENDCAP_ROUND, JOIN_MITER))
                    .widen(*polyline({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, true));

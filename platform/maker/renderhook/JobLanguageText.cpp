@@ -6,15 +6,12 @@
 #include <memory>
 #include <utility>
 
+#include "Decorations.h"
+#include "Keywords.h"
+
 namespace renderhook {
 
 namespace {
-
-// A setting's option and the job-language keyword it is written as.
-struct Keyword {
-    const char* option;
-    const char* keyword;
-};
 
 // Sizes without a keyword of their own (12x18 and the user's sizes) go as CUSTOM: the printer
 // takes their measures from the page geometry.
@@ -115,14 +112,6 @@ const Keyword kHoles[] = {{"2holes", "JP2"}, {"3holes", "US3"}, {"4holes", "EU4"
 
 // The job name field holds 259 bytes; a longer name would be refused whole.
 constexpr size_t kJobNameBytes = 259;
-
-template <size_t N>
-std::string keywordOf(const Keyword (&list)[N], const std::string& option) {
-    for (const Keyword& k : list)
-        if (option == k.option)
-            return k.keyword;
-    return {};
-}
 
 bool parseObject(const std::string& text, Json::Value& root) {
     Json::CharReaderBuilder builder;
@@ -418,6 +407,8 @@ std::string jobLanguageText(const std::string& settingsJson, TextScope scope) {
         if (!value.empty())
             text += std::string("@PJL ") + m.command + " " + m.variable + " = " + value + "\r\n";
     }
+    if (scope == TextScope::Job)
+        text += decorationLines(root);
     PageGeometry geometry;
     if (pageGeometry(root, geometry))
         text +=

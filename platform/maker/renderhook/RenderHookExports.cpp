@@ -13,14 +13,16 @@
 
 namespace {
 
-// Every page of a job usually hands the same settings text: the lines of the last text of each
-// scope are kept, so that a page does not parse the settings again. The lines depend on the
-// text alone.
+// Every page of a job usually hands the same settings text: the lines of the last page text
+// are kept, so that a page does not parse the settings again. They depend on the text alone;
+// the job text, written once a job, may hold the clock.
 class RenderHook {
   public:
     std::string linesFor(const char* settingsText, renderhook::TextScope scope) {
+        if (scope == renderhook::TextScope::Job)
+            return renderhook::jobLanguageText(settingsText, scope);
         std::lock_guard<std::mutex> hold(mutex_);
-        Last& last = last_[scope == renderhook::TextScope::Job ? 0 : 1];
+        Last& last = last_;
         if (!last.valid || last.settings != settingsText) {
             last.valid = false;
             last.lines = renderhook::jobLanguageText(settingsText, scope);
@@ -37,7 +39,7 @@ class RenderHook {
         std::string lines;
     };
     std::mutex mutex_;
-    Last last_[2];
+    Last last_;
 };
 
 bool eventScope(const wchar_t* name, renderhook::TextScope& scope) {

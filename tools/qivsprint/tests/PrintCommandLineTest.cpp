@@ -90,6 +90,19 @@ TEST(PrintCommandLineTest, PagesPerSheetPutsTheDocumentsPagesOnFewerSheets) {
         EXPECT_EQ(qivsprint({"--testpage", "--nup", refused}).status, 2) << "--nup " << refused;
 }
 
+TEST(PrintCommandLineTest, FeaturesAreSetByNameAndOneThePrinterLacksFailsTheJob) {
+    const CommandRun guarded = qivsprint(
+        {"--testpage", "--feature", "pdcc_print=on", "--feature", "pdcc_copyguard_font=Arial"});
+    ASSERT_EQ(guarded.status, 0) << guarded.output;
+    EXPECT_TRUE(says(guarded, "@PJL COMMENT COPYGUARD")) << guarded.output;
+    const CommandRun unknown = qivsprint({"--testpage", "--feature", "no such=on"});
+    EXPECT_EQ(unknown.status, 1) << unknown.output;
+    EXPECT_TRUE(says(unknown, "has no feature no_such")) << unknown.output;
+    for (const char* refused : {"pwmk_print", "=on", "pwmk_print="})
+        EXPECT_EQ(qivsprint({"--testpage", "--feature", refused}).status, 2)
+            << "--feature " << refused;
+}
+
 // A text page's job is about 2 MB: a path that held the job, or its pages, would need hundreds
 // of megabytes more for 100 pages. What may grow besides is bookkeeping.
 constexpr long kAllowedGrowthKb = 16 * 1024;

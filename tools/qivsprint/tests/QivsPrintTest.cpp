@@ -183,13 +183,13 @@ TEST_F(QivsPrintTest, TheJobOptionsReachThePage) {
         int height;
     };
     const Case cases[] = {
-        {"A4 portrait", {1, DMDUP_SIMPLEX, kPaperA4, DMORIENT_PORTRAIT, {}, {}}, 4960, 7016},
+        {"A4 portrait", {1, DMDUP_SIMPLEX, kPaperA4, DMORIENT_PORTRAIT, {}, {}, {}}, 4960, 7016},
         {"A3 landscape, two copies, long edge",
-         {2, DMDUP_VERTICAL, kPaperA3, DMORIENT_LANDSCAPE, {}, {}},
+         {2, DMDUP_VERTICAL, kPaperA3, DMORIENT_LANDSCAPE, {}, {}, {}},
          9921,
          7016},
         {"Letter portrait",
-         {1, DMDUP_SIMPLEX, kPaperLetter, DMORIENT_PORTRAIT, {}, {}},
+         {1, DMDUP_SIMPLEX, kPaperLetter, DMORIENT_PORTRAIT, {}, {}, {}},
          5100,
          6600},
     };

@@ -258,21 +258,25 @@ bool SubDialog::ok() {
     try {
         if (!inputValidator || !inputValidator->validate(true))
             return false;
-        if (settingsModel)
-            settingsModel->setRegistry(applications);
-        if (subScreen)
-            subScreen->setApplicationRegistry(applications);
-        if (settingsModel)
-            settingsModel->markAllForRefresh();
-        accepted = true;
-        commitSettings(true);
-        EndDialog(dialogWindow(), IDOK);
-        endSnapshot(true);
+        accept();
         notifyPageChanged(parentWindow);
         return true;
     } catch (...) {
         return false;
     }
+}
+
+void SubDialog::accept() {
+    if (settingsModel)
+        settingsModel->setRegistry(applications);
+    if (subScreen)
+        subScreen->setApplicationRegistry(applications);
+    if (settingsModel)
+        settingsModel->markAllForRefresh();
+    accepted = true;
+    commitSettings(true);
+    EndDialog(dialogWindow(), IDOK);
+    endSnapshot(true);
 }
 
 void SubDialog::cancel() {

@@ -54,6 +54,13 @@ class SubDialog : public Screen {
 
     static INT_PTR CALLBACK dialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+  protected:
+    // What an accepted OK does after its checks: the model joins the sheet again, the pending
+    // values are committed, the box ends with IDOK and the storage keeps its changes.
+    void accept();
+    bool isCancelled() const { return cancelled; }
+    HWND ownerWindow() const { return parentWindow; }
+
   private:
     void resizeWindow();
     // Drops (keep) or restores the storage's snapshot, once.

@@ -10,9 +10,9 @@
 #include "common/include/HostBlocks.h"
 #include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 #include "hook/plugin/pdl/qivs/interface/HookRecordBuilder.h"
-#include "hook/plugin/pdl/qivs/interface/ListDialogController.h"
 #include "hook/plugin/pdl/qivs/interface/PluginHook.h"
 #include "hook/plugin/pdl/qivs/interface/PluginModule.h"
+#include "hook/plugin/pdl/qivs/interface/dialogs/PluginDialog.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void hookOpenDialog(HookHandle handle, const wchar_t* dialog, HWND owner, MetaDa
     if (!handle)
         return;
     try {
-        std::shared_ptr<ListDialogController> controller =
+        std::shared_ptr<PluginDialog> controller =
             hookOf(handle)->createDialog(owner, metadata, dialog);
         if (controller) {
             controller->run();

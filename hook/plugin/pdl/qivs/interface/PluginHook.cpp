@@ -12,10 +12,10 @@
 #include "hook/plugin/pdl/qivs/interface/FeatureBuilders.h"
 #include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 #include "hook/plugin/pdl/qivs/interface/ImageWatermarkStore.h"
-#include "hook/plugin/pdl/qivs/interface/ListDialogController.h"
 #include "hook/plugin/pdl/qivs/interface/ManagedColorProfileStore.h"
 #include "hook/plugin/pdl/qivs/interface/OverlayWatermarkStore.h"
 #include "hook/plugin/pdl/qivs/interface/WatermarkStore.h"
+#include "hook/plugin/pdl/qivs/interface/dialogs/ListDialogs.h"
 
 PluginHook::PluginHook(void* hostValue, HMODULE hostInstance, PrinterHandle* printer, int32_t mode,
                        int32_t builderNumber)
@@ -52,9 +52,23 @@ std::shared_ptr<FeatureSet> PluginHook::getFeatureSet() const {
     return featureSet_;
 }
 
-std::shared_ptr<ListDialogController> PluginHook::createDialog(HWND, MetaDataIF*, const wchar_t*) {
-    // The list dialogs come with their stores.
-    return nullptr;
+std::shared_ptr<PluginDialog> PluginHook::createDialog(HWND owner, MetaDataIF* metadata,
+                                                       const wchar_t* dialogName) {
+    try {
+        if (!hostValue_ || !driverInfo_ || !localStorage_ || !owner || !metadata || !dialogName)
+            return nullptr;
+        ListDialogHost host;
+        host.lock = static_cast<CriticalSectionLock*>(hostValue_);
+        host.printer = printer_;
+        host.driverInfo = driverInfo_;
+        host.storage = localStorage_;
+        host.owner = owner;
+        host.metaData = metadata;
+        return createListDialog(dialogName, host, watermarkStore_, imageWatermarkStore_,
+                                overlayStore_, colorProfileStore_);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void PluginHook::initialize(LangDB* langDB, PaperDB* paperDB,

@@ -18,7 +18,7 @@ class DriverInfo;
 class FeatureSet;
 class ImageWatermarkStore;
 class LangDB;
-class ListDialogController;
+class PluginDialog;
 class LocalStorage;
 class ManagedColorProfileStore;
 class MetaDataIF;
@@ -44,8 +44,8 @@ class PluginHook {
     virtual HMODULE getHostInstance() const;
     virtual std::shared_ptr<FeatureSet> getFeatureSet() const;
     // Empty unless a list dialog of that exact name can be made.
-    virtual std::shared_ptr<ListDialogController> createDialog(HWND owner, MetaDataIF* metadata,
-                                                               const wchar_t* dialogName);
+    virtual std::shared_ptr<PluginDialog> createDialog(HWND owner, MetaDataIF* metadata,
+                                                       const wchar_t* dialogName);
     // Once until resetInitialized: the environment, then the feature set; initialised even
     // when they fail.
     virtual void initialize(LangDB* langDB, PaperDB* paperDB,

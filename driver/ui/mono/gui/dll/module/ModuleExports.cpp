@@ -8,8 +8,7 @@
 QIVS_EXPORT HPROPSHEETPAGE* CreateProperty(MetaDataIF* metaData, int32_t isDevice,
                                            PrinterHandle* printer, CriticalSectionLock* lock,
                                            PropertySheetCallback function, void* context,
-                                           int32_t* pageCount, int32_t* startPage,
-                                           void** handle) {
+                                           int32_t* pageCount, int32_t* startPage, void** handle) {
     return createProperty(metaData, isDevice, printer, lock, function, context, pageCount,
                           startPage, handle);
 }

@@ -21,6 +21,8 @@
 #include "driver/gr/mono/qivs/post/qijllib/qijlcmd.h"
 #include "driver/gr/mono/qivs/post/qijllib/qijlparse.h"
 #include "driver/gr/mono/qivs/post/qijllib/tests/ReaderFixture.h"
+#include "platform/testing/Clock.h"
+#include "platform/testing/Machine.h"
 
 namespace {
 
@@ -470,3 +472,198 @@ TEST_F(RenderHookVocabulary, APartialGeometryWritesNoSelection) {
 }
 
 }  // namespace
+
+// ---- the hook plug-in's additions ------------------------------------------------------------
+
+// The settings of one addition, and the lines the hook writes for them (after "@PJL ").
+struct AdditionCase {
+    const char* name;
+    std::string settings;
+    std::vector<std::string> lines;
+};
+
+const char kWatermarkOn[] =
+    "\"pwmk_print\":\"on\", \"pwmk_text\":\"DRAFT\", \"pwmk_renderfont\":\"Arial\", "
+    "\"pwmk_renderfontstyle\":\"bold\", \"pwmk_fontsize\":\"60\", \"pwmk_density\":\"40\", "
+    "\"pwmk_angle\":\"-30\", \"pwmk_color\":\"lightblue\", \"pwmk_textstyle\":\"circle\", "
+    "\"pwmk_position\":\"bottomright\", \"pwmk_opaque\":\"on\", \"pwmk_perlogicalpage\":\"on\", "
+    "\"pwmk_firstpageonly\":\"off\", \"pwmk_repeat\":\"off\"";
+
+std::vector<std::string> watermarkLines(const std::string& middle, const std::string& tail) {
+    std::vector<std::string> lines = {"SET WATERMARK = ON", "SET WMKKIND = TEXT",
+                                      "SET WMKCHAR = \"DRAFT\"", "SET WMKFONTNAME = \"Arial\""};
+    for (size_t at = 0, end; (end = middle.find('|', at)) != std::string::npos; at = end + 1)
+        lines.push_back("SET " + middle.substr(at, end - at));
+    for (size_t at = 0, end; (end = tail.find('|', at)) != std::string::npos; at = end + 1)
+        lines.push_back("SET " + tail.substr(at, end - at));
+    return lines;
+}
+
+const std::string kFullStyle =
+    "WMKFONTSTYLE = BOLD|WMKFONTPOINT = 60|WMKTHICKNESS = 40|WMKANGLE = -30|"
+    "WMKFONTCOLORRED = 0|WMKFONTCOLORGREEN = 191|WMKFONTCOLORBLUE = 255|WMKEFFECT = CIRCLE|";
+
+const std::vector<std::string> kCopyGuardLines = {
+    "SET WATERMARK = ON",
+    "SET WMKKIND = TEXT",
+    "SET WMKCHAR = \"COPY\"",
+    "SET WMKFONTNAME = \"Arial\"",
+    "SET WMKFONTSTYLE = ITALICBOLD",
+    "SET WMKFONTPOINT = 48",
+    "SET WMKANGLE = 45",
+    "SET WMKPOSITION = TILE",
+    "SET WMKFONTPATTERN = UPPERPATTERN_NORMAL",
+    "SET WMKBACKGROUND = LOWERPATTERN_NORMAL",
+    "SET IJDEPENDSFILENAME = \"C:\\cells.json\"",
+};
+
+const char kCopyGuardOn[] =
+    "\"pdcc_print\":\"on\", \"pdcc_copyguard_renderfont\":\"Arial\", "
+    "\"pdcc_copyguard_renderfontstyle\":\"bolditalic\", "
+    "\"pdcc_pattern_filepath\":\"C:\\\\cells.json\"";
+
+std::vector<std::string> captionLines(int n, const std::string& codes, const char* position) {
+    const std::string i = std::to_string(n);
+    std::vector<std::string> lines = {"SET CAPTION" + i + " = ON",
+                                      "SET CAPCHAR" + i + " = \"" + codes + "\"",
+                                      "SET CAPPOSITION" + i + " = " + position,
+                                      "SET CAPFONTNAME" + i + " = \"Arial\"",
+                                      "SET CAPFONTPOINT" + i + " = 10",
+                                      "SET CAPFONTSTYLE" + i + " = NORMAL",
+                                      "SET CAPFONTTHICKNESS" + i + " = 255"};
+    if (n == 1) {
+        lines.push_back("SET DATE = \"2026/03/07\"");
+        lines.push_back("SET TIME = \"09:05:02\"");
+    }
+    return lines;
+}
+
+std::vector<AdditionCase> additionCases() {
+    const std::string date = "\"phf_dateandtime_print\":\"on\", \"phf_renderfont\":\"Arial\", ";
+    const std::string page = "\"phf_pagenumber_print\":\"on\", \"phf_renderfont\":\"Arial\", ";
+    return {
+        {"text watermark", kWatermarkOn,
+         watermarkLines(kFullStyle,
+                        "WMKPOSITION = RIGHTBOTTOM|WMKALG = STAMP|WMKORDER = PAGE|"
+                        "WMKPAGE = ALL|")},
+        {"watermark off", std::string(kWatermarkOn) + ", \"pwmk_print\":\"off\"", {}},
+        {"empty text", std::string(kWatermarkOn) + ", \"pwmk_text\":\"\"", {}},
+        {"defaults for empty size and density",
+         "\"pwmk_print\":\"on\", \"pwmk_text\":\"DRAFT\", \"pwmk_renderfont\":\"Arial\", "
+         "\"pwmk_fontsize\":\"\", \"pwmk_density\":\"\", \"pwmk_opaque\":\"off\", "
+         "\"pwmk_repeat\":\"on\", \"pwmk_position\":\"topleft\", \"pwmk_firstpageonly\":\"on\", "
+         "\"pwmk_renderfontstyle\":\"bolditalic\"",
+         watermarkLines("WMKFONTSTYLE = ITALICBOLD|WMKFONTPOINT = 72|WMKTHICKNESS = 50|",
+                        "WMKPOSITION = TILE|WMKALG = TRANSPARENT|WMKORDER = PAPER|"
+                        "WMKPAGE = VALUE|WMKPAGESTART = 1|WMKPAGEEND = 1|")},
+        {"text outside the code page",
+         std::string(kWatermarkOn) + ", \"pwmk_text\":\"\xe6\x97\xa5\xe6\x9c\xac\"",
+         {}},
+        {"text in the code page, quotes made spaces",
+         "\"pwmk_print\":\"on\", \"pwmk_text\":\"\xc3\xa9t\xc3\xa9 \\\"1\\\"\"",
+         {"SET WATERMARK = ON", "SET WMKKIND = TEXT", "SET WMKCHAR = \"\xe9t\xe9  1 \"",
+          "SET WMKFONTPOINT = 72", "SET WMKTHICKNESS = 50", "SET WMKORDER = PAPER",
+          "SET WMKPAGE = ALL"}},
+        {"font name too long for its field",
+         std::string(kWatermarkOn) + ", \"pwmk_renderfont\":\"" + std::string(260, 'F') + "\"",
+         {}},
+        {"image watermark",
+         "\"piw_print\":\"on\", \"piw_filepath\":\"C:\\\\logo.bmp\", \"piw_size\":\"\", "
+         "\"piw_position\":\"topcenter\", \"piw_opaque\":\"off\", \"piw_firstpageonly\":\"on\"",
+         {"SET WATERMARK = ON", "SET WMKKIND = IMAGE", "SET WMKIMAGE = \"C:\\logo.bmp\"",
+          "SET WMKIMAGESIZE = 100", "SET WMKPOSITION = CENTERTOP", "SET WMKALG = TRANSPARENT",
+          "SET WMKORDER = PAPER", "SET WMKPAGE = VALUE", "SET WMKPAGESTART = 1",
+          "SET WMKPAGEEND = 1"}},
+        {"image without a file", "\"piw_print\":\"on\", \"piw_filepath\":\"\"", {}},
+        {"copy guard", kCopyGuardOn, kCopyGuardLines},
+        {"the copy guard takes the watermark record",
+         std::string(kCopyGuardOn) + ", " + kWatermarkOn, kCopyGuardLines},
+        {"date", date + "\"phf_dateandtime_format\":\"ddmmyyyy_dot\"",
+         captionLines(1, "%d.%m.%Y", "UPPERRIGHT")},
+        {"date and time", date + "\"phf_dateandtime_format\":\"mmddyyyy_slash_hhmm_colon\"",
+         captionLines(1, "%m/%d/%Y %H:%M", "UPPERRIGHT")},
+        {"Japanese date outside the code page",
+         date + "\"phf_dateandtime_format\":\"yyyymmdd_jpn\"",
+         {}},
+        {"page number", page + "\"phf_pagenumber_format\":\"p_dot\"",
+         captionLines(2, "P.%P", "LOWERCENTER")},
+        {"hyphens", page + "\"phf_pagenumber_format\":\"hyphen\"",
+         captionLines(2, "- %P -", "LOWERCENTER")},
+        {"no page number", page + "\"phf_pagenumber_format\":\"none\"", {}},
+        {"captions off",
+         "\"phf_dateandtime_print\":\"off\", \"phf_dateandtime_format\":\"yyyymmdd_dot\", "
+         "\"phf_pagenumber_print\":\"off\", \"phf_pagenumber_format\":\"p_only\"",
+         {}},
+    };
+}
+
+class HookPluginAdditions : public RenderHookVocabulary {
+  protected:
+    void SetUp() override {
+        RenderHookVocabulary::SetUp();
+        SYSTEMTIME now{};
+        now.wYear = 2026;
+        now.wMonth = 3;
+        now.wDay = 7;
+        now.wHour = 9;
+        now.wMinute = 5;
+        now.wSecond = 2;
+        platform::clock::fix(now);
+    }
+    void TearDown() override {
+        platform::clock::release();
+        platform::clearMachineSetting(L"AnsiCodePage");
+        RenderHookVocabulary::TearDown();
+    }
+
+    // The hook's job text for the settings, read after the job selection: every line read
+    // without a complaint.
+    std::vector<std::string> readLines(RenderHook& hook, const std::string& settings) {
+        const std::string written = hook.text(kRenderEventStartJob, "{ " + settings + " }");
+        freshReader();
+        const size_t logged = log().size();
+        EXPECT_EQ(readJob(written), 0) << log().substr(logged);
+        const std::string complaints = log().substr(logged);
+        EXPECT_EQ(complaints.find("PJL value"), std::string::npos) << complaints;
+        EXPECT_EQ(complaints.find("PJL format error"), std::string::npos) << complaints;
+        EXPECT_EQ(complaints.find("unknown"), std::string::npos) << complaints;
+        std::vector<std::string> lines;
+        for (const std::string& line : linesOf(written))
+            lines.push_back(line.substr(std::string("@PJL ").size()));
+        return lines;
+    }
+};
+
+TEST_F(HookPluginAdditions, EachAdditionWritesItsRowsAndTheReaderTakesThem) {
+    RenderHook hook;
+    ASSERT_TRUE(hook.ready()) << QIVS_RENDERHOOK_MODULE;
+    for (const AdditionCase& c : additionCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readLines(hook, c.settings), c.lines);
+    }
+}
+
+TEST_F(HookPluginAdditions, TheReaderStoresTheWatermarkAndTheCaptions) {
+    RenderHook hook;
+    ASSERT_TRUE(hook.ready()) << QIVS_RENDERHOOK_MODULE;
+    readLines(hook, std::string(kWatermarkOn) +
+                        ", \"phf_pagenumber_print\":\"on\", \"phf_pagenumber_format\":\"p_dot\"");
+    const WMKINFO& w = parser->data.WMKINFO;
+    EXPECT_EQ(w.WATERMARK, QIJL_ON);
+    EXPECT_EQ(w.WMKKIND, 1);  // TEXT
+    EXPECT_STREQ(w.WMKCHAR, "DRAFT");
+    EXPECT_EQ(w.WMKANGLE, -30);
+    EXPECT_EQ(parser->data.captions[1].CAPTION, QIJL_ON);
+    EXPECT_STREQ(parser->data.captions[1].CAPCHAR, "P.%P");
+}
+
+// A Japanese system's code page holds the Japanese layouts.
+TEST_F(HookPluginAdditions, JapaneseLayoutsPrintInTheJapaneseCodePage) {
+    platform::setMachineSetting(L"AnsiCodePage", L"932");
+    RenderHook hook;
+    ASSERT_TRUE(hook.ready()) << QIVS_RENDERHOOK_MODULE;
+    const std::vector<std::string> lines = readLines(
+        hook, "\"phf_dateandtime_print\":\"on\", \"phf_dateandtime_format\":\"yyyymmdd_jpn\"");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "SET CAPCHAR1 = \"%Y\x94\x4e%m\x8c\x8e%d\x93\xfa\"");
+}

@@ -26,13 +26,13 @@ class FeatureStreamsTest : public DataLayerMachine {
     void SetUp() override {
         DataLayerMachine::SetUp();
         database_.features = {L"documentsize", L"duplex", L"usercode",
-                              L"watermark",    L"memory", L"unlisted"};
+                              L"pwmk_print",   L"memory", L"unlisted"};
         database_.attributes = {L"pdl", L"outofautotraylist"};
         database_.options = {L"option_papertray", L"option_finisher"};
         database_.values = {{L"documentsize", L"a3"},
                             {L"duplex", L"longedge"},
                             {L"usercode", L"4711"},
-                            {L"watermark", L"draft"},
+                            {L"pwmk_print", L"draft"},
                             {L"memory", L"512"},
                             {L"unlisted", L"x"},
                             {L"pdl", L"QIVS"},
@@ -66,7 +66,7 @@ TEST_F(FeatureStreamsTest, EachStoreGetsTheKeysOfItsClassInTheDatabasesOrder) {
         {"registory", &Serialize::collectRegistryItems,
          R"({"memory":"512","outofautotraylist":"bypass","option_papertray":"installed"})"},
         {"jobcode", &Serialize::collectJobcodeItems, R"({"usercode":"4711"})"},
-        {"plugin", &Serialize::collectPluginItems, R"({"watermark":"draft"})"},
+        {"plugin", &Serialize::collectPluginItems, R"({"pwmk_print":"draft"})"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(((*writer).*c.collect)(block)) << c.store;
@@ -180,7 +180,7 @@ TEST_F(FeatureStreamsTest, AFilterReadFromItsCacheIsSharedUntilTheFileChanges) {
     secondOff.second = static_cast<uint16_t>((secondOff.second + 1) % 60);
     ASSERT_TRUE(StorageFileAccess::setFileTime(cachePath(), secondOff));
     ASSERT_TRUE(serializer()->collectPluginItems(block));
-    EXPECT_EQ(textOf(block), R"({"watermark":"draft"})");
+    EXPECT_EQ(textOf(block), R"({"pwmk_print":"draft"})");
 
     // Another size at the archive's time: the new table answers.
     ASSERT_TRUE(cache.writeTable(forged, 64, archiveTime));

@@ -271,4 +271,14 @@ TEST_F(SheetEntry, AutoConfigRunsTheDeviceQueryUnlessSwitchedOff) {
     destroyProperty(sheet.handle);
 }
 
+TEST_F(SheetEntry, AutoConfigLeavesAPrinterWhoseDataCannotBeWrittenAlone) {
+    const std::unique_ptr<PrinterHandle> user = openPrinter(0, &context);
+    ASSERT_NE(user, nullptr);
+    const Sheet sheet = create(1, metaData.get(), user.get(), &lock);
+    ASSERT_NE(sheet.pages, nullptr);
+    EXPECT_FALSE(autoConfig(metaData.get(), sheet.handle, &Calls::record, &calls));
+    EXPECT_TRUE(calls.codes.empty());
+    destroyProperty(sheet.handle);
+}
+
 }  // namespace

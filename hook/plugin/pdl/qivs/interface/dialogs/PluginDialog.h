@@ -2,9 +2,9 @@
 // the hook object makes one for event 302 and only runs it.
 #pragma once
 
-class ListDialogController {
+class PluginDialog {
   public:
-    virtual ~ListDialogController() = default;
+    virtual ~PluginDialog() = default;
     // Shows the dialog modally over its owner and returns when it closes.
     virtual void run() = 0;
 };
