@@ -3,8 +3,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all setup configure build build-run build-features test run features asan bench fuzz \
-	fuzz-run fuzz-check clean format
+.PHONY: all setup configure build build-run build-features build-sheets test run features sheets \
+	asan bench fuzz fuzz-run fuzz-check clean format
 
 all: build
 
@@ -25,12 +25,16 @@ test: build
 # folder is configured as for the tests, so a later `make test` builds on what is there.
 RUN_TARGETS ?= qivsprint dldump qivsdecode qivsinstall sample_media
 FEATURES_TARGETS ?= cdblist
+SHEETS_TARGETS ?= qivssheet $(RUN_TARGETS)
 
 build-run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 
 build-features: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(FEATURES_TARGETS)
+
+build-sheets: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(SHEETS_TARGETS)
 
 # On a fresh stand-in machine: installs the sample driver from its media ($(BUILD)/media) as
 # the installer application does, with a printer of the sample model whose port is a file,
@@ -56,6 +60,31 @@ FEATURES_ROOT ?= $(BUILD)/features-machine
 features: build-features
 	rm -rf $(FEATURES_ROOT)
 	QIVS_PLATFORM_ROOT=$(abspath $(FEATURES_ROOT)) $(BUILD)/tools/cdblist
+
+# On a fresh stand-in machine with the sample driver installed from its media as `run` does:
+# the printer's document sheet and device sheet, every page shown and written as a picture
+# ($(SHEETS_PAGES)/document/page-N.png, $(SHEETS_PAGES)/device/page-N.png) with its title
+# printed; then "2-Sided Printing" set to "Off" with OK, the DEVMODE the sheet returned kept
+# ($(SHEETS_DEVMODE)) and the test page printed with it ($(SHEETS_JOB)).
+SHEETS_ROOT ?= $(BUILD)/sheets-machine
+SHEETS_PAGES ?= $(BUILD)/sheet-pages
+SHEETS_DEVMODE ?= $(BUILD)/sheets-devmode.bin
+SHEETS_JOB ?= $(BUILD)/sheets-job.qivs
+SHEETS_LOG ?= $(BUILD)/sheets-install.log
+SHEETS_ENV = QIVS_PLATFORM_ROOT=$(abspath $(SHEETS_ROOT))
+sheets: build-sheets
+	rm -rf $(SHEETS_ROOT) $(SHEETS_PAGES) $(SHEETS_DEVMODE)
+	mkdir -p $(SHEETS_ROOT)
+	$(SHEETS_ENV) $(BUILD)/tools/qivsinstall --printer "$(RUN_PRINTER)" \
+	  --port 'C:\QIVS 4536.prn' --log $(abspath $(SHEETS_LOG)) $(abspath $(BUILD))/media
+	$(SHEETS_ENV) $(BUILD)/tools/qivssheet --printer "$(RUN_PRINTER)" --all-pages \
+	  --png $(SHEETS_PAGES)/document
+	$(SHEETS_ENV) $(BUILD)/tools/qivssheet --printer "$(RUN_PRINTER)" --device --all-pages \
+	  --png $(SHEETS_PAGES)/device
+	$(SHEETS_ENV) $(BUILD)/tools/qivssheet --printer "$(RUN_PRINTER)" \
+	  --select "2-Sided Printing=Off" --ok --devmode-out $(SHEETS_DEVMODE)
+	$(SHEETS_ENV) $(BUILD)/tools/qivsprint --testpage --printer "$(RUN_PRINTER)" \
+	  --devmode $(SHEETS_DEVMODE) --out $(SHEETS_JOB)
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan:

@@ -212,7 +212,10 @@ class ViewWriter {
         const uint64_t total = uint64_t(align8(directory)) + tables + strings;
         if (total > facts_.importRoom.size)
             return false;
-        std::memset(room(0), 0, facts_.viewBytes);
+        // The room may hold a view of an earlier mapping of the same image (a module that
+        // stayed mapped after it was freed, whose facts were forgotten): every table's zero
+        // entry at its end is this clearing's.
+        std::memset(room(0), 0, std::max<uint64_t>(facts_.viewBytes, total));
         facts_.entries.clear();
         nextTable_ = align8(directory);
         nextString_ = nextTable_ + tables;

@@ -47,6 +47,9 @@ const char kUsage[] =
     "  --nup N             N pages on each sheet: 1, 2, 4, 6, 9 or 16 (1)\n"
     "  --feature NAME=VALUE  sets the printer's pick-one feature NAME to its option VALUE\n"
     "                      (repeatable); one the printer's ticket lacks fails the job\n"
+    "  --devmode FILE      prints with the DEVMODE kept in FILE (as the printer's sheet\n"
+    "                      returned it) in place of --copies, --duplex, --paper and\n"
+    "                      --landscape\n"
     "  --printer NAME      the printer (\"Office 4536\")\n"
     "  --out FILE          writes the printer job to FILE too; with --no-decode the port's\n"
     "                      file is moved there\n"
@@ -61,6 +64,7 @@ struct Command {
     std::string input;
     std::string out;
     std::string pictures;
+    std::string devmode;  // a file holding a kept DEVMODE
     bool documentGiven = false;
     bool decode = true;
     int pagesPerSheet = 1;
@@ -135,6 +139,8 @@ bool option(Command& command, const std::string& name, const std::string& value)
         return command.out = value, true;
     if (name == "--png")
         return command.pictures = value, true;
+    if (name == "--devmode")
+        return command.devmode = value, true;
     return false;
 }
 
@@ -179,7 +185,11 @@ bool copyStream(const std::vector<uint8_t>& stream, const std::string& path) {
     return static_cast<bool>(out);
 }
 
-std::string jobSettings(const JobOptions& o, int pagesPerSheet) {
+std::string jobSettings(const Command& command) {
+    if (!command.devmode.empty())
+        return "the DEVMODE of " + command.devmode;
+    const JobOptions& o = command.options;
+    const int pagesPerSheet = command.pagesPerSheet;
     const char* paper = o.paperSize == kPaperA3 ? "A3" : o.paperSize == kPaperA4 ? "A4" : "Letter";
     const char* duplex = o.duplex == DMDUP_VERTICAL     ? "duplex on the long edge"
                          : o.duplex == DMDUP_HORIZONTAL ? "duplex on the short edge"
@@ -270,6 +280,10 @@ int run(int argc, char** argv) {
     }
     if (!loadDocument(command))
         return fail("cannot read " + command.input);
+    if (!command.devmode.empty() && !readFile(command.devmode, command.options.keptDevmode))
+        return fail("cannot read " + command.devmode);
+    if (!command.devmode.empty() && command.options.keptDevmode.empty())
+        return fail(command.devmode + " holds no DEVMODE");
     if (!sampleprinter::installIfMissing(command.printer, std::cout))
         return fail("cannot install the sample printer (error " + std::to_string(GetLastError()) +
                     ")");
@@ -283,7 +297,7 @@ int run(int argc, char** argv) {
     const PrintResult result =
         inFile ? printDocument(command.printer, command.options, command.document, false, port.name)
                : printDocument(command.printer, command.options, command.document, *capture);
-    std::cout << "Job settings: " << jobSettings(command.options, command.pagesPerSheet) << ".\n";
+    std::cout << "Job settings: " << jobSettings(command) << ".\n";
     std::cout << "Printed \"" << StringUtil::wideToUtf8(command.document.name) << "\" on \""
               << StringUtil::wideToUtf8(command.printer) << "\": " << result.pages
               << (result.pages == 1 ? " page" : " pages") << (result.printed ? "" : ", not whole")

@@ -1,7 +1,8 @@
 // Opens a printer's document sheet (its printing preferences) or device sheet (its properties)
 // on the stand-in machine headless, as a user would: the named controls are changed, every
-// page is written as a picture, and OK, Apply or Cancel is pressed; then the sheet's answer and
-// the resulting DEVMODE's public fields are printed. The sample package is installed first
+// page is shown and written as a picture, and OK, Apply or Cancel is pressed; then the pages'
+// titles, the sheet's answer and the resulting DEVMODE's public fields are printed, and the
+// DEVMODE is kept in a file when asked. The sample package is installed first
 // when the printer is not there yet.
 //
 // The exit status is 0 when the sheet was shown and every change found its control, 1 when
@@ -24,6 +25,10 @@ const char kUsage[] =
     "                        document sheet (DocumentPropertiesW with DM_IN_PROMPT)\n"
     "  --printer NAME        the printer (\"Office 4536\")\n"
     "  --png FOLDER          writes every page of the sheet as FOLDER/page-N.png\n"
+    "  --all-pages           shows every page in order (after the changes) and prints its\n"
+    "                        title\n"
+    "  --devmode-out FILE    writes the resulting DEVMODE to FILE (its dmSize + dmDriverExtra\n"
+    "                        bytes), as qivsprint --devmode reads it\n"
     "  --select LABEL=TEXT   chooses TEXT in the combo box, list box or list view after the\n"
     "                        label LABEL (on an option tree: the value of the item LABEL)\n"
     "  --type LABEL=TEXT     types TEXT into the edit after the label LABEL\n"

@@ -1,7 +1,6 @@
 #include "tools/qivssheet/SheetCommand.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 
 #include <commctrl.h>
@@ -16,10 +15,6 @@ namespace qivssheet {
 namespace {
 
 using platform::testing::addStep;
-using platform::testing::byId;
-using platform::testing::byLabel;
-using platform::testing::byText;
-using platform::testing::findControl;
 
 std::wstring wide(const std::string& text) {
     return StringUtil::utf8ToWide(text);
@@ -36,134 +31,23 @@ bool labelled(const std::string& arg, Change::Kind kind, Change& change) {
     return true;
 }
 
-// The work a script does on the sheet, and what went wrong in it.
+// The work a script does on the sheet, what it saw and what went wrong in it.
 struct Run {
     const Command& command;
     std::vector<std::string> errors;
+    std::vector<VisitedPage> pages;
 };
 
-std::wstring classOf(HWND h) {
-    wchar_t name[64] = {};
-    GetClassNameW(h, name, 64);
-    return name;
-}
-
-HWND shownPage(HWND sheet) {
-    return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-}
-
-HWND childOfClass(HWND page, const wchar_t* cls) {
-    struct Search {
-        const wchar_t* cls;
-        HWND found;
-    } search{cls, nullptr};
-    EnumChildWindows(
-        page,
-        [](HWND h, LPARAM l) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(l);
-            if (classOf(h) != s->cls)
-                return TRUE;
-            s->found = h;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// On an option-tree page a label names a tree row: a click on it shows its control.
-bool showTreeItem(HWND page, const std::wstring& label) {
-    HWND tree = childOfClass(page, WC_TREEVIEWW);
-    return tree && platform::testing::clickTreeRow(tree, label);
-}
-
-// A check box by its own text, other controls by the label before them; either way round
-// when that finds none.
-HWND findOnPage(HWND page, const Change& change) {
-    const bool check = change.kind == Change::Kind::kCheck;
-    HWND control = findControl(page, check ? byText(change.label) : byLabel(change.label));
-    return control ? control
-                   : findControl(page, check ? byLabel(change.label) : byText(change.label));
-}
-
-HWND controlOf(Run& run, HWND sheet, const Change& change) {
-    HWND page = shownPage(sheet);
-    HWND control = page ? findOnPage(page, change) : nullptr;
-    if (!control && page && showTreeItem(page, change.label))
-        control = findOnPage(page, change);
-    if (!control)
-        run.errors.push_back("no control labelled \"" + narrow(change.label) + "\"");
-    return control;
-}
-
-int listViewIndex(HWND list, const std::wstring& text) {
-    const auto count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        wchar_t item[256] = {};
-        LVITEMW lv{};
-        lv.pszText = item;
-        lv.cchTextMax = 256;
-        SendMessageW(list, LVM_GETITEMTEXTW, WPARAM(i), reinterpret_cast<LPARAM>(&lv));
-        if (text == item)
-            return i;
-    }
-    return -1;
-}
-
-// Chooses the item as a user does: a click on the box, then on the item.
-bool chooseText(HWND box, const std::wstring& text) {
-    const std::wstring cls = classOf(box);
-    if (cls == WC_LISTVIEWW) {
-        const int index = listViewIndex(box, text);
-        RECT r{LVIR_BOUNDS, 0, 0, 0};
-        if (index < 0 ||
-            !SendMessageW(box, LVM_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&r)))
-            return false;
-        platform::testing::click(box, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-        return true;
-    }
-    if (cls == WC_COMBOBOXEXW)
-        box = reinterpret_cast<HWND>(SendMessageW(box, CBEM_GETCOMBOCONTROL, 0, 0));
-    const bool list = classOf(box) == L"ListBox";
-    if (!list && classOf(box) != L"ComboBox")
-        return false;
-    const LRESULT index = SendMessageW(box, list ? LB_FINDSTRINGEXACT : CB_FINDSTRINGEXACT,
-                                       WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str()));
-    if (index < 0)
-        return false;
-    platform::testing::chooseItem(box, int(index));
-    return true;
-}
-
 void change(Run& run, HWND sheet, const Change& c) {
-    HWND control = controlOf(run, sheet, c);
-    if (!control)
-        return;
-    switch (c.kind) {
-        case Change::Kind::kSelect:
-            if (!chooseText(control, c.text))
-                run.errors.push_back("\"" + narrow(c.label) + "\" offers no \"" + narrow(c.text) +
-                                     "\"");
-            return;
-        case Change::Kind::kType:
-            platform::testing::click(control);
-            SendMessageW(control, EM_SETSEL, 0, -1);
-            platform::testing::typeText(c.text);
-            return;
-        case Change::Kind::kCheck:
-            platform::testing::click(control);
-            return;
-    }
+    std::string error;
+    if (!makeChange(sheet, c, error))
+        run.errors.push_back(error);
 }
 
-// Every page in turn, each written as page-N.png.
-void writePictures(Run& run, HWND sheet) {
-    std::error_code ignored;
-    std::filesystem::create_directories(run.command.pictures, ignored);
-    for (int i = 0; SendMessageW(sheet, PSM_SETCURSEL, WPARAM(i), 0); ++i) {
-        const std::string path = run.command.pictures + "/page-" + std::to_string(i + 1) + ".png";
-        if (!platform::testing::writeWindowPicture(sheet, path))
-            run.errors.push_back("cannot write " + path);
-    }
+void visit(Run& run, HWND sheet) {
+    std::string error;
+    if (!visitPages(sheet, run.command.pictures, run.pages, error))
+        run.errors.push_back(error);
 }
 
 void press(Run& run, HWND sheet) {
@@ -190,13 +74,13 @@ void script(Run& run) {
     };
     if (run.command.page > 0)
         step([&run](HWND sheet) {
-            if (!SendMessageW(sheet, PSM_SETCURSEL, WPARAM(run.command.page - 1), 0))
+            if (!selectPage(sheet, run.command.page - 1))
                 run.errors.push_back("no page " + std::to_string(run.command.page));
         });
     for (const Change& c : run.command.changes)
         step([&run, c](HWND sheet) { change(run, sheet, c); });
-    if (!run.command.pictures.empty())
-        step([&run](HWND sheet) { writePictures(run, sheet); });
+    if (run.command.allPages || !run.command.pictures.empty())
+        step([&run](HWND sheet) { visit(run, sheet); });
     addStep(platform::testing::checkStep([&run](HWND sheet) { press(run, sheet); }));
 }
 
@@ -228,50 +112,88 @@ void printDevmode(std::ostream& out, const DEVMODEW& d) {
 }
 
 using Buffer = std::vector<unsigned long long>;
-const DEVMODEW* devmodeIn(const Buffer& b) {
-    return reinterpret_cast<const DEVMODEW*>(b.data());
-}
+
+// What the sheet answered and the DEVMODE it leaves, as a caller keeps it.
+struct Outcome {
+    std::string answer;
+    std::vector<BYTE> devmode;
+};
 
 // The document sheet over the driver's default, which a Cancel hands back unchanged.
-int documentSheet(HANDLE printer, std::wstring& name, std::ostream& out, std::ostream& err) {
+bool documentSheet(HANDLE printer, std::wstring& name, Outcome& outcome, std::ostream& err) {
     const LONG size = DocumentPropertiesW(nullptr, printer, &name[0], nullptr, nullptr, 0);
     if (size < LONG(sizeof(DEVMODEW))) {
         err << "qivssheet: the driver names no DEVMODE (error " << GetLastError() << ")\n";
-        return 1;
+        return false;
     }
     Buffer in(size_t(size) / 8 + 1), result(size_t(size) / 8 + 1);
     auto* input = reinterpret_cast<DEVMODEW*>(in.data());
     if (DocumentPropertiesW(nullptr, printer, &name[0], input, nullptr, DM_OUT_BUFFER) < 0) {
         err << "qivssheet: the driver gives no default (error " << GetLastError() << ")\n";
-        return 1;
+        return false;
     }
     result = in;
-    const LONG answer =
-        DocumentPropertiesW(nullptr, printer, &name[0], reinterpret_cast<DEVMODEW*>(result.data()),
-                            input, DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
+    auto* output = reinterpret_cast<DEVMODEW*>(result.data());
+    const LONG answer = DocumentPropertiesW(nullptr, printer, &name[0], output, input,
+                                            DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
     if (answer < 0) {
         err << "qivssheet: no sheet was shown (error " << GetLastError() << ")\n";
-        return 1;
+        return false;
     }
-    out << "answer: " << (answer == IDOK ? "IDOK" : "IDCANCEL") << "\n";
-    printDevmode(out, *devmodeIn(result));
-    return 0;
+    outcome.answer = answer == IDOK ? "IDOK" : "IDCANCEL";
+    outcome.devmode = devmodeBytes(*output, size_t(size));
+    return true;
 }
 
 // The device sheet; the printer's default DEVMODE afterwards.
-int deviceSheet(HANDLE printer, std::ostream& out, std::ostream& err) {
+bool deviceSheet(HANDLE printer, Outcome& outcome, std::ostream& err) {
     if (!PrinterPropertiesW(nullptr, printer)) {
         err << "qivssheet: no sheet was shown (error " << GetLastError() << ")\n";
-        return 1;
+        return false;
     }
-    out << "answer: TRUE\n";
+    outcome.answer = "TRUE";
     DWORD needed = 0;
     GetPrinterW(printer, 2, nullptr, 0, &needed);
     Buffer info(needed / 8 + 1);
-    if (needed && GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed))
-        if (const DEVMODEW* d = reinterpret_cast<const PRINTER_INFO_2W*>(info.data())->pDevMode)
-            printDevmode(out, *d);
-    return 0;
+    const auto* start = reinterpret_cast<const BYTE*>(info.data());
+    if (!needed || !GetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed))
+        return true;
+    const DEVMODEW* d = reinterpret_cast<const PRINTER_INFO_2W*>(start)->pDevMode;
+    const auto* at = reinterpret_cast<const BYTE*>(d);
+    if (d && at >= start && at < start + needed)
+        outcome.devmode = devmodeBytes(*d, size_t(start + needed - at));
+    return true;
+}
+
+void printPages(std::ostream& out, const std::vector<VisitedPage>& pages) {
+    for (size_t i = 0; i < pages.size(); ++i) {
+        out << "page " << i + 1 << ": " << narrow(pages[i].title);
+        if (!pages[i].picture.empty())
+            out << " (" << pages[i].picture << ")";
+        out << "\n";
+    }
+}
+
+// The outcome printed, and its DEVMODE kept in the file asked for.
+bool tell(const Run& run, const Outcome& outcome, std::ostream& out, std::ostream& err) {
+    if (run.command.allPages)
+        printPages(out, run.pages);
+    out << "answer: " << outcome.answer << "\n";
+    if (!outcome.devmode.empty())
+        printDevmode(out, *reinterpret_cast<const DEVMODEW*>(outcome.devmode.data()));
+    const std::string& file = run.command.devmodeOut;
+    if (file.empty())
+        return true;
+    if (outcome.devmode.empty()) {
+        err << "qivssheet: the sheet left no whole DEVMODE to write to " << file << "\n";
+        return false;
+    }
+    if (!writeBytes(outcome.devmode, file)) {
+        err << "qivssheet: cannot write " << file << "\n";
+        return false;
+    }
+    out << "DEVMODE: " << outcome.devmode.size() << " bytes written to " << file << "\n";
+    return true;
 }
 
 }  // namespace
@@ -287,6 +209,8 @@ bool parseCommand(const std::vector<std::string>& args, Command& command, std::s
             command.button = a == "--ok"      ? Button::kOk
                              : a == "--apply" ? Button::kApply
                                               : Button::kCancel;
+        } else if (a == "--all-pages") {
+            command.allPages = true;
         } else if (!hasValue) {
             error = a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown argument " + a;
             return false;
@@ -294,6 +218,8 @@ bool parseCommand(const std::vector<std::string>& args, Command& command, std::s
             command.printer = wide(args[++i]);
         } else if (a == "--png") {
             command.pictures = args[++i];
+        } else if (a == "--devmode-out") {
+            command.devmodeOut = args[++i];
         } else if (a == "--page") {
             command.page = std::atoi(args[++i].c_str());
             if (command.page < 1) {
@@ -325,15 +251,17 @@ int runCommand(const Command& command, std::ostream& out, std::ostream& err) {
             << GetLastError() << ")\n";
         return 1;
     }
-    Run run{command, {}};
+    Run run{command, {}, {}};
     script(run);
-    const int status =
-        command.device ? deviceSheet(printer, out, err) : documentSheet(printer, name, out, err);
+    Outcome outcome;
+    bool shown = command.device ? deviceSheet(printer, outcome, err)
+                                : documentSheet(printer, name, outcome, err);
     platform::testing::clearSteps();
     ClosePrinter(printer);
+    shown = shown && tell(run, outcome, out, err);
     for (const std::string& e : run.errors)
         err << "qivssheet: " << e << "\n";
-    return status == 0 && run.errors.empty() ? 0 : 1;
+    return shown && run.errors.empty() ? 0 : 1;
 }
 
 }  // namespace qivssheet

@@ -8,23 +8,20 @@
 #include <string>
 #include <vector>
 
-namespace qivssheet {
+#include "tools/qivssheet/SheetSteps.h"
 
-// One change, made on the shown page in command-line order.
-struct Change {
-    enum class Kind { kSelect, kType, kCheck } kind;
-    std::wstring label;  // a static label before the control, or a check box's own text
-    std::wstring text;   // the item to choose or the text to type
-};
+namespace qivssheet {
 
 enum class Button { kOk, kApply, kCancel };
 
 struct Command {
     bool device = false;
     std::wstring printer = L"Office 4536";
-    std::string pictures;  // a folder for page-N.png; empty for none
-    std::vector<Change> changes;
-    int page = 0;  // 1-based; 0: the start page
+    std::string pictures;         // a folder for page-N.png; empty for none
+    std::vector<Change> changes;  // made on the shown page in command-line order
+    bool allPages = false;        // every page shown in order, its title printed
+    std::string devmodeOut;       // a file for the resulting DEVMODE; empty for none
+    int page = 0;                 // 1-based; 0: the start page
     Button button = Button::kCancel;
 };
 

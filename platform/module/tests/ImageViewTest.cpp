@@ -1,5 +1,6 @@
 // The PE-form views of module images: the import view over a module's import slots, the
 // resource directory a module carries, and the lookup that keeps inside it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -90,6 +91,43 @@ TEST(ImportView, ListsTheSlotAndAWriteRedirectsTheModulesCalls) {
     EXPECT_EQ(g_replacementCalls, 1);
     ASSERT_EQ(platform::recordedMessageBoxes().size(), 1u);
     FreeLibrary(module);
+}
+
+// The descriptors of a module's import view before its empty one.
+size_t descriptorCount(HMODULE module, ULONG& size) {
+    auto* descriptor = static_cast<IMAGE_IMPORT_DESCRIPTOR*>(
+        ImageDirectoryEntryToData(module, TRUE, IMAGE_DIRECTORY_ENTRY_IMPORT, &size));
+    size_t count = 0;
+    for (; descriptor && descriptor->OriginalFirstThunk != 0; ++descriptor)
+        ++count;
+    return count;
+}
+
+// A module freed while something else keeps its image mapped comes back at the same base with
+// its old view still in the room: the new view, laid out for slots that changed meanwhile,
+// leaves nothing of the old one behind its tables.
+TEST(ImportView, AModuleLoadedAgainOverItsOldViewListsOnlyItsNewOne) {
+    const std::string host = std::string(QIVS_MODULE_FIXTURES) + "/callsbox.dll";
+    HMODULE module = LoadLibraryW(fixturePath("callsbox.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    void* kept = dlopen(host.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(kept, nullptr);
+    ULONGLONG* slot = importSlot(module, "user32.dll", "MessageBoxW");
+    ASSERT_NE(slot, nullptr);
+    ULONG size = 0;
+    const size_t before = descriptorCount(module, size);
+    // No longer bound to user32's function, the slot leaves user32 out of the next view.
+    ASSERT_TRUE(writeEntry(slot, reinterpret_cast<ULONGLONG>(&replacementBox)));
+    FreeLibrary(module);
+
+    HMODULE again = LoadLibraryW(fixturePath("callsbox.dll").c_str());
+    ASSERT_EQ(again, module) << "the image stayed mapped at its base";
+    const size_t after = descriptorCount(again, size);
+    EXPECT_EQ(after, size / sizeof(IMAGE_IMPORT_DESCRIPTOR) - 1) << "only the new descriptors";
+    EXPECT_EQ(after, before - 1);
+    EXPECT_EQ(importSlot(again, "user32.dll", "MessageBoxW"), nullptr);
+    FreeLibrary(again);
+    dlclose(kept);
 }
 
 TEST(ImportView, AModuleWithoutItsSectionsAnswersNull) {

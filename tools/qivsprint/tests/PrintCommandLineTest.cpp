@@ -227,3 +227,63 @@ TEST(PrintCommandLineTest, TheJobIsReadFromThePortThePrinterHas) {
     unlink((std::string(folder) + "/job").c_str());
     rmdir(folder);
 }
+
+namespace {
+
+// The printer's default DEVMODE with one-sided printing, as its driver hands it back.
+std::string oneSidedDevmode(const std::wstring& printerName) {
+    std::wstring name = printerName;
+    HANDLE printer = nullptr;
+    if (!OpenPrinterW(&name[0], &printer, nullptr))
+        return "";
+    const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> in(size > 0 ? size_t(size) : 0), out(in.size());
+    auto* dm = reinterpret_cast<DEVMODEW*>(in.data());
+    bool made = !in.empty() &&
+                DocumentPropertiesW(nullptr, printer, nullptr, dm, nullptr, DM_OUT_BUFFER) == IDOK;
+    if (made) {
+        dm->dmFields |= DM_DUPLEX;
+        dm->dmDuplex = DMDUP_SIMPLEX;
+        made =
+            DocumentPropertiesW(nullptr, printer, nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                dm, DM_IN_BUFFER | DM_OUT_BUFFER) == IDOK;
+    }
+    ClosePrinter(printer);
+    return made ? std::string(out.begin(), out.end()) : "";
+}
+
+}  // namespace
+
+// A DEVMODE kept in a file, as the sheet tool writes one, is the job's; a file shorter than the
+// DEVMODE it holds says, an empty one or none prints nothing.
+TEST(PrintCommandLineTest, DevmodePrintsWithTheDevmodeKeptInTheFile) {
+    char folder[] = "/tmp/qivsprint-devmode.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    ASSERT_TRUE(
+        sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), L"Office 4536"))
+        << GetLastError();
+    const std::string kept = oneSidedDevmode(L"Office 4536");
+    ASSERT_FALSE(kept.empty());
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(kept.data());
+    ASSERT_EQ(kept.size(), size_t{dm->dmSize} + dm->dmDriverExtra);
+    const std::string base = std::string(folder) + "/";
+    std::ofstream(base + "kept.bin", std::ios::binary) << kept;
+    std::ofstream(base + "short.bin", std::ios::binary) << kept.substr(0, kept.size() - 1);
+    std::ofstream(base + "empty.bin", std::ios::binary).flush();
+
+    const CommandRun printed = qivsprint({"--testpage", "--devmode", "kept.bin"}, folder);
+    ASSERT_EQ(printed.status, 0) << printed.output;
+    EXPECT_TRUE(says(printed, "Job settings: the DEVMODE of kept.bin.")) << printed.output;
+    EXPECT_TRUE(says(printed, "@PJL SET DUPLEX = OFF\n")) << printed.output;
+    const CommandRun defaults = qivsprint({"--testpage", "--duplex", "long"}, folder);
+    EXPECT_TRUE(says(defaults, "@PJL SET DUPLEX = ON\n")) << "the file made the difference";
+
+    const CommandRun cut = qivsprint({"--testpage", "--devmode", "short.bin"}, folder);
+    EXPECT_EQ(cut.status, 1) << cut.output;
+    EXPECT_TRUE(says(cut, "the kept DEVMODE is shorter than it says")) << cut.output;
+    for (const char* refused : {"empty.bin", "missing.bin"})
+        EXPECT_EQ(qivsprint({"--testpage", "--devmode", refused}, folder).status, 1) << refused;
+    for (const char* file : {"kept.bin", "short.bin", "empty.bin"})
+        unlink((base + file).c_str());
+    rmdir(folder);
+}

@@ -36,6 +36,9 @@ class CpsuiGui : public GuiIF {
     CpsuiGui& operator=(const CpsuiGui&) = delete;
 
     bool addPages(int32_t device, HANDLE sheet, PFNCOMPROPSHEET callback) override;
+    // The option tree's items are changed in place and its OK and Apply call back; a Cancel
+    // calls nothing.
+    bool tellsApplyOnly() const override { return true; }
 
     // The CPSUICALLBACK of the sheet.
     static LONG CALLBACK onSheetCallback(PCPSUICBPARAM param);

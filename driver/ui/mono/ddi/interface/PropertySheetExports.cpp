@@ -105,7 +105,8 @@ LONG initDeviceSheet(PPROPSHEETUI_INFO info, PDEVICEPROPERTYHEADER header) {
 }
 
 // The sheet's result is FALSE only when a page was reset and none applied; otherwise the
-// settings are stored now unless a reset came after the apply.
+// settings are stored now unless a reset came after the apply. Pages that tell no reset (the
+// option tree) stored what was applied; what they changed after it was cancelled.
 LONG destroySheet(PPROPSHEETUI_INFO info) {
     auto* record = reinterpret_cast<PropSheetUserData_S*>(info->UserData);
     if (!record)
@@ -115,8 +116,9 @@ LONG destroySheet(PPROPSHEETUI_INFO info) {
     bool released = true;
     if (objects->printer && objects->sheets && objects->translator) {
         PropertySheets& sheets = *objects->sheets;
-        const BOOL result = sheets.applied() || !sheets.cancelled() ? TRUE : FALSE;
-        if (result)
+        const bool applyOnly = sheets.storesOnApplyOnly();
+        const BOOL result = sheets.applied() || (!applyOnly && !sheets.cancelled()) ? TRUE : FALSE;
+        if (result && !applyOnly)
             sheets.applyUnlessCancelled();
         info->Result = static_cast<ULONG_PTR>(result);
         if (info->pfnComPropSheet)

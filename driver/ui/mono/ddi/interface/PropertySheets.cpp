@@ -193,6 +193,10 @@ bool PropertySheets::apply() {
     }
 }
 
+bool PropertySheets::storesOnApplyOnly() const {
+    return gui_ && gui_->tellsApplyOnly();
+}
+
 bool PropertySheets::applyUnlessCancelled() {
     return cancelled_ ? true : apply();
 }

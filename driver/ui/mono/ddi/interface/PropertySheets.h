@@ -58,6 +58,8 @@ class PropertySheets : public Operation {
     void setSheetCreated() { sheetCreated_ = true; }
     bool applied() const { return applied_; }
     bool cancelled() const { return cancelled_; }
+    // The pages tell no reset, so the settings are stored only when they are applied.
+    bool storesOnApplyOnly() const;
     size_t cachedConversions() const { return cache_.size(); }
 
   private:

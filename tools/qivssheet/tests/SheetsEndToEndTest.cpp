@@ -1,0 +1,573 @@
+// The sample printer's sheets end to end, as a new user meets them: each case on a fresh
+// machine with the sample package and a user without a profile folder yet opens the document
+// sheet (DocumentPropertiesW with DM_IN_PROMPT) or the device sheet (PrinterPropertiesW), makes
+// its changes as the sheet tool does and closes it; the DEVMODE it left is printed as a one-page
+// job, whose job-language header the reference decoder reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+#include <prsht.h>
+#include <windows.h>
+
+#include <json/json.h>
+
+#include "common/foundation/StorageFileAccess.h"
+#include "common/foundation/StringUtil.h"
+#include "common/foundation/tests/support/SampleDriverData.h"
+#include "driver/gr/mono/qivs/post/postprocessor/tests/decoder/QivsStreamDecoder.h"
+#include "platform/testing/Machine.h"
+#include "platform/testing/Recorder.h"
+#include "platform/testing/TempRoot.h"
+#include "platform/testing/WindowScript.h"
+#include "tools/qivsprint/PrintCommand.h"
+#include "tools/qivssheet/SheetSteps.h"
+#include "tools/sampleprinter/BuiltPackage.h"
+#include "tools/sampleprinter/SamplePrinter.h"
+
+namespace qivssheet {
+namespace {
+
+const std::wstring kPrinter = L"Office 4536";
+const std::wstring kNewUser = L"r.novak";  // no profile folder on a fresh machine
+
+// The sample wordings the cases choose by.
+const wchar_t kDuplex[] = L"2-Sided Printing";
+const wchar_t kPaper[] = L"Original Size";
+const wchar_t kPaperFeedUnit[] = L"Paper Feed Unit (Trays 3 and 4)";
+
+using Bytes = std::vector<BYTE>;
+using Header = std::vector<std::string>;
+
+// One thing a user does on the sheet: a change on the shown page, or a button.
+struct Step {
+    enum class Kind { kChange, kOk, kApply, kCancel } kind;
+    Change change{Change::Kind::kSelect, L"", L""};
+};
+
+Step choose(const wchar_t* label, const wchar_t* text) {
+    return Step{Step::Kind::kChange, Change{Change::Kind::kSelect, label, text}};
+}
+const Step kOk{Step::Kind::kOk};
+const Step kApply{Step::Kind::kApply};
+const Step kCancel{Step::Kind::kCancel};
+
+// The steps scripted on the sheet the next call shows; a step that cannot be made is a failure
+// of the test, naming it.
+void script(const std::vector<Step>& steps) {
+    for (const Step& s : steps)
+        platform::testing::addStep(platform::testing::checkStep([s](HWND sheet) {
+            std::string error;
+            switch (s.kind) {
+                case Step::Kind::kChange:
+                    EXPECT_TRUE(makeChange(sheet, s.change, error)) << error;
+                    return;
+                case Step::Kind::kOk:
+                    platform::testing::click(GetDlgItem(sheet, IDOK));
+                    return;
+                case Step::Kind::kApply:
+                    SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_APPLYNOW, 0);
+                    return;
+                case Step::Kind::kCancel:
+                    platform::testing::click(GetDlgItem(sheet, IDCANCEL));
+                    return;
+            }
+        }));
+}
+
+Header headerOf(const std::vector<uint8_t>& job) {
+    const QivsStream::DecodedStream stream = QivsStream::decodeStream(job);
+    EXPECT_TRUE(stream.ok()) << "byte " << stream.errorOffset << ": " << stream.error;
+    Header lines;
+    for (std::string line : stream.jobLanguage()) {
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has(const Header& header, const std::string& line) {
+    return std::find(header.begin(), header.end(), line) != header.end();
+}
+bool hasStart(const Header& header, const std::string& start) {
+    return std::any_of(header.begin(), header.end(),
+                       [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+std::string joined(const Header& header) {
+    std::string text;
+    for (const std::string& line : header)
+        text += line + "\n";
+    return text;
+}
+
+class SheetsEndToEnd : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(
+            sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), kPrinter))
+            << GetLastError();
+        platform::setMachineSetting(L"ProcessUser", kNewUser);
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter.c_str()), &printer_, nullptr));
+        size_ = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+        ASSERT_GE(size_, LONG(sizeof(DEVMODEW)));
+    }
+    void TearDown() override {
+        platform::testing::clearSteps();
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    static PDEVMODEW devmode(Bytes& bytes) { return reinterpret_cast<PDEVMODEW>(bytes.data()); }
+
+    // The printer's default DEVMODE, as an application asks for it.
+    Bytes defaults() {
+        Bytes out(size_t(size_), 0);
+        EXPECT_EQ(
+            DocumentPropertiesW(nullptr, printer_, nullptr, devmode(out), nullptr, DM_OUT_BUFFER),
+            IDOK);
+        return out;
+    }
+    // The document sheet over the output buffer as the caller filled it (DM_IN_PROMPT |
+    // DM_OUT_BUFFER), the steps made on it; its answer.
+    LONG documentSheet(const std::vector<Step>& steps, Bytes& out) {
+        script(steps);
+        const LONG answer = DocumentPropertiesW(nullptr, printer_, nullptr, devmode(out), nullptr,
+                                                DM_IN_PROMPT | DM_OUT_BUFFER);
+        EXPECT_EQ(platform::testing::stepsLeft(), 0u) << "the sheet closed before its steps";
+        return answer;
+    }
+    // The job-language header of a one-page job printed with the DEVMODE.
+    static Header jobHeader(const Bytes& kept) {
+        qivsprint::Document page;
+        page.kind = qivsprint::Document::Kind::kText;
+        const std::string text = "One page of the sheets' test.\n";
+        page.content.assign(text.begin(), text.end());
+        page.name = L"sheets";
+        qivsprint::JobOptions options;
+        options.keptDevmode = kept;
+        const qivsprint::PrintResult result =
+            qivsprint::printDocument(kPrinter, options, page, true, sampleprinter::kSamplePortFile);
+        EXPECT_TRUE(result.printed) << result.error;
+        return headerOf(result.stream);
+    }
+
+    HANDLE printer_ = nullptr;
+    LONG size_ = 0;
+};
+
+// ---- the document sheet: what a change through its controls leaves -----------------------
+
+struct JobCase {
+    const char* name;
+    std::vector<Step> steps;
+    LONG answer;
+    short duplex;                       // the output DEVMODE's dmDuplex
+    short paperSize;                    // and dmPaperSize
+    std::vector<std::string> lines;     // in the job's header
+    std::vector<std::string> notLines;  // starts of lines the header lacks
+};
+
+const JobCase kJobCases[] = {
+    {"change",
+     {choose(kDuplex, L"Off"), kOk},
+     IDOK,
+     DMDUP_SIMPLEX,
+     qivsprint::kPaperLetter,
+     {"@PJL SET DUPLEX = OFF", "@PJL SET USERCODE = \"r.novak\""},
+     {"@PJL SET BINDING"}},
+    {"paper",
+     {choose(kPaper, L"A3 (297 x 420 mm)"), kOk},
+     IDOK,
+     DMDUP_VERTICAL,
+     qivsprint::kPaperA3,
+     {"@PJL SET PAPER = A3", "@PJL SET APLPAGESIZE = A3", "@PJL SET DUPLEX = ON"},
+     {}},
+    {"apply, cancel",
+     {choose(kDuplex, L"Off"), kApply, choose(kPaper, L"A3 (297 x 420 mm)"), kCancel},
+     IDOK,
+     DMDUP_SIMPLEX,
+     qivsprint::kPaperLetter,
+     {"@PJL SET DUPLEX = OFF", "@PJL SET PAPER = LETTER"},
+     {"@PJL SET BINDING"}},
+};
+
+class SheetJobs : public SheetsEndToEnd, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(SheetJobs, TheChangeReachesTheDevmodeAndTheJob) {
+    const JobCase& c = GetParam();
+    Bytes out(size_t(size_), 0);
+    ASSERT_EQ(documentSheet(c.steps, out), c.answer);
+    EXPECT_EQ(devmode(out)->dmDuplex, c.duplex);
+    EXPECT_EQ(devmode(out)->dmPaperSize, c.paperSize);
+    const Header header = jobHeader(out);
+    for (const std::string& line : c.lines)
+        EXPECT_TRUE(has(header, line)) << line << "\n" << joined(header);
+    for (const std::string& start : c.notLines)
+        EXPECT_FALSE(hasStart(header, start)) << start << "\n" << joined(header);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SheetJobs, ::testing::ValuesIn(kJobCases),
+                         [](const ::testing::TestParamInfo<JobCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+TEST_F(SheetsEndToEnd, CancelKeepsTheOutputAndThePrintersDefault) {
+    Bytes out(size_t(size_), 0x5A);
+    ASSERT_EQ(documentSheet({choose(kDuplex, L"Off"), kCancel}, out), IDCANCEL);
+    EXPECT_EQ(out, Bytes(size_t(size_), 0x5A)) << "the output buffer stays as the caller filled it";
+    const Header header = jobHeader(defaults());
+    EXPECT_TRUE(has(header, "@PJL SET DUPLEX = ON")) << joined(header);
+    EXPECT_TRUE(has(header, "@PJL SET BINDING = LEFT")) << joined(header);
+}
+
+// Without a user-interface module named, the printer interface module's option tree is the
+// sheet, and a change on it reaches the job the same way.
+// The option tree tells its applies but no Cancel: what was changed after the last Apply is
+// not stored.
+TEST_F(SheetsEndToEnd, TheOptionTreeDropsWhatWasChangedAfterItsApply) {
+    ASSERT_TRUE(sampleprinter::writeSetting(L"tonvexcl.ini", L"ui_scope", L"GUI_DllName", L""));
+    Bytes out(size_t(size_), 0);
+    ASSERT_EQ(
+        documentSheet(
+            {choose(kDuplex, L"Off"), kApply, choose(kPaper, L"A3 (297 x 420 mm)"), kCancel}, out),
+        IDOK);
+    EXPECT_EQ(devmode(out)->dmDuplex, DMDUP_SIMPLEX);
+    EXPECT_EQ(devmode(out)->dmPaperSize, qivsprint::kPaperLetter);
+}
+
+TEST_F(SheetsEndToEnd, TheOptionTreeSheetPrintsItsChange) {
+    ASSERT_TRUE(sampleprinter::writeSetting(L"tonvexcl.ini", L"ui_scope", L"GUI_DllName", L""));
+    Bytes out(size_t(size_), 0);
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        ASSERT_EQ(pageCount(sheet), 1);
+        EXPECT_EQ(pageTitle(sheet, 0), L"Advanced");
+    }));
+    ASSERT_EQ(documentSheet({choose(kDuplex, L"Off"), kOk}, out), IDOK);
+    EXPECT_EQ(devmode(out)->dmDuplex, DMDUP_SIMPLEX);
+    const Header header = jobHeader(out);
+    EXPECT_TRUE(has(header, "@PJL SET DUPLEX = OFF")) << joined(header);
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+// The text a combo box shows; empty when there is none.
+std::wstring comboText(HWND box) {
+    const LRESULT index = SendMessageW(box, CB_GETCURSEL, 0, 0);
+    wchar_t text[256] = {};
+    if (index < 0 || SendMessageW(box, CB_GETLBTEXTLEN, WPARAM(index), 0) >= 256)
+        return L"";
+    SendMessageW(box, CB_GETLBTEXT, WPARAM(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+int countOfClass(HWND parent, const wchar_t* cls) {
+    struct Count {
+        const wchar_t* cls;
+        int n;
+    } count{cls, 0};
+    EnumChildWindows(
+        parent,
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* c = reinterpret_cast<Count*>(l);
+            wchar_t name[64] = {};
+            GetClassNameW(h, name, 64);
+            if (std::wstring(name) == c->cls && IsWindowVisible(h))
+                ++c->n;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&count));
+    return count.n;
+}
+
+// The device sheet: every page captured; an installed option chosen with OK is what the next
+// device sheet shows.
+TEST_F(SheetsEndToEnd, TheDeviceSheetStoresAnInstalledOption) {
+    PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter.c_str()), &admin, &all));
+    const std::string folder = std::string(std::getenv("QIVS_PLATFORM_ROOT")) + "/device";
+    platform::testing::addStep(platform::testing::checkStep([&folder](HWND sheet) {
+        std::vector<VisitedPage> pages;
+        std::string error;
+        EXPECT_TRUE(visitPages(sheet, folder, pages, error)) << error;
+        ASSERT_FALSE(pages.empty());
+        for (const VisitedPage& page : pages)
+            EXPECT_FALSE(platform::testing::readFile(page.picture).empty()) << page.picture;
+        ASSERT_TRUE(selectPage(sheet, 0));
+        EXPECT_EQ(countOfClass(shownPage(sheet), L"ComboBox"), 4) << "the device frame's options";
+    }));
+    script({choose(kPaperFeedUnit, L"Installed"), kOk});
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
+    EXPECT_EQ(platform::testing::stepsLeft(), 0u);
+
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        HWND box = controlFor(sheet, Change{Change::Kind::kSelect, kPaperFeedUnit, L""});
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(comboText(box), L"Installed");
+    }));
+    script({kCancel});
+    EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
+    ClosePrinter(admin);
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+const std::vector<std::wstring> kDocumentPages = {L"Basic",   L"Job Type", L"Paper", L"Finishing",
+                                                  L"Presets", L"Summary",  L"About"};
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first file of that name below the machine's root whose path ends so; empty when none.
+std::string machineFile(const std::string& ending) {
+    const std::string root = std::getenv("QIVS_PLATFORM_ROOT");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = entry.path().string();
+        if (path.size() >= ending.size() &&
+            path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+            return path;
+    }
+    return "";
+}
+
+Json::Value jsonOf(const std::string& path) {
+    Json::Value value;
+    std::istringstream in(fileText(path));
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    EXPECT_TRUE(Json::parseFromStream(builder, in, &value, &errors)) << path << ": " << errors;
+    return value;
+}
+
+std::string userFile(const char* tail) {
+    return machineFile("/" + StringUtil::wideToUtf8(kNewUser) + tail);
+}
+
+// Every page visited in order and captured; the start page, the titles and the pictures' bytes.
+struct Visit {
+    std::wstring start;
+    std::vector<std::wstring> titles;
+    std::vector<std::string> pictures;
+};
+
+void visitAll(Visit& visit, const std::string& folder) {
+    platform::testing::addStep(platform::testing::checkStep([&visit, folder](HWND sheet) {
+        visit.start = pageTitle(
+            sheet,
+            int(SendMessageW(reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETTABCONTROL, 0, 0)),
+                             TCM_GETCURSEL, 0, 0)));
+        std::vector<VisitedPage> pages;
+        std::string error;
+        EXPECT_TRUE(visitPages(sheet, folder, pages, error)) << error;
+        for (const VisitedPage& page : pages) {
+            visit.titles.push_back(page.title);
+            visit.pictures.push_back(fileText(page.picture));
+        }
+    }));
+}
+
+TEST_F(SheetsEndToEnd, OpenShowsTheDocumentPagesAndRecordsTheUserOnce) {
+    const std::string root = std::getenv("QIVS_PLATFORM_ROOT");
+    Visit first, second;
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        HWND duplex = controlFor(sheet, Change{Change::Kind::kSelect, kDuplex, L""});
+        ASSERT_NE(duplex, nullptr);
+        wchar_t cls[32] = {}, text[128] = {};
+        GetClassNameW(duplex, cls, 32);
+        EXPECT_EQ(std::wstring(cls), L"ListBox");
+        const LRESULT chosen = SendMessageW(duplex, LB_GETCURSEL, 0, 0);
+        ASSERT_GE(chosen, 0);
+        SendMessageW(duplex, LB_GETTEXT, WPARAM(chosen), reinterpret_cast<LPARAM>(text));
+        EXPECT_EQ(std::wstring(text), L"Long Edge, Open to Left or Top");
+    }));
+    visitAll(first, root + "/first");
+    Bytes out(size_t(size_), 0);
+    ASSERT_EQ(documentSheet({kOk}, out), IDOK);
+    EXPECT_EQ(first.start, L"Basic");
+    EXPECT_EQ(first.titles, kDocumentPages);
+    const Json::Value users = jsonOf(machineFile("/printer_user_list.json"));
+    ASSERT_EQ(users["printericonname"].size(), 1u) << users.toStyledString();
+    EXPECT_EQ(users["printericonname"][0].asString(), "Office 4536");
+    EXPECT_EQ(users["username"][0].asString(), StringUtil::wideToUtf8(kNewUser));
+
+    visitAll(second, root + "/second");
+    ASSERT_EQ(documentSheet({kOk}, out), IDOK);
+    EXPECT_EQ(jsonOf(machineFile("/printer_user_list.json")), users)
+        << "a second open adds nothing";
+    ASSERT_EQ(second.pictures.size(), first.pictures.size());
+    for (size_t i = 0; i < first.pictures.size(); ++i) {
+        EXPECT_FALSE(first.pictures[i].empty()) << i;
+        EXPECT_TRUE(first.pictures[i] == second.pictures[i]) << "page " << i + 1;
+    }
+}
+
+TEST_F(SheetsEndToEnd, AChangeIsCountedInTheUsersLogAndCancelWritesNone) {
+    Bytes out(size_t(size_), 0);
+    ASSERT_EQ(documentSheet({choose(kDuplex, L"Off"), kCancel}, out), IDCANCEL);
+    EXPECT_EQ(userFile("/gui/log/feature_count.json"), "") << "no usage log after Cancel";
+    ASSERT_EQ(documentSheet({choose(kDuplex, L"Off"), kOk}, out), IDOK);
+    const std::string log = userFile("/gui/log/feature_count.json");
+    ASSERT_NE(log, "");
+    const Json::Value counts = jsonOf(log)["QIVS 4536"];
+    EXPECT_EQ(counts["pickone"]["duplex"]["off"].asInt(), 1) << counts.toStyledString();
+    EXPECT_EQ(counts["shortcut"]["standard"].asInt(), 1) << counts.toStyledString();
+}
+
+bool within(HWND sheet, HWND window) {
+    for (; window; window = GetParent(window))
+        if (window == sheet)
+            return true;
+    return false;
+}
+
+Step type(const wchar_t* label, const wchar_t* text) {
+    return Step{Step::Kind::kChange, Change{Change::Kind::kType, label, text}};
+}
+
+// A Locked Print password of two digits keeps the sheet on its page with one warning box owned
+// by the sheet; four digits let the next page open.
+TEST_F(SheetsEndToEnd, AnInvalidPasswordKeepsThePage) {
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        ASSERT_TRUE(selectPage(sheet, 1));
+        ASSERT_EQ(pageTitle(sheet, 1), L"Job Type");
+    }));
+    script({choose(L"Job Type", L"Locked Print"), type(L"Password", L"12"),
+            type(L"Confirm Password", L"12")});
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        HWND page = shownPage(sheet);
+        EXPECT_FALSE(selectPage(sheet, 2));
+        EXPECT_EQ(shownPage(sheet), page);
+        const std::vector<platform::MessageBoxRecord> boxes = platform::recordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, L"Warning");
+        EXPECT_EQ(boxes[0].text, L"Enter a password of 4 to 8 characters.\n");
+        EXPECT_TRUE(within(sheet, boxes[0].owner)) << "the box's owner is the sheet";
+    }));
+    script({type(L"Password", L"1234"), type(L"Confirm Password", L"1234")});
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        EXPECT_TRUE(selectPage(sheet, 2));
+        EXPECT_EQ(platform::recordedMessageBoxes().size(), 1u);
+    }));
+    Bytes out(size_t(size_), 0);
+    EXPECT_EQ(documentSheet({kCancel}, out), IDCANCEL);
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+// The sample package with one entry of its driver data archive replaced, before anything read
+// the archive.
+class DamagedLayout : public ::testing::Test {
+  protected:
+    void install(const std::string& entry, const std::string& text) {
+        ASSERT_TRUE(
+            sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), kPrinter))
+            << GetLastError();
+        testsupport::SampleDriverData data;
+        ASSERT_TRUE(data.has(entry)) << entry;
+        data.set(entry, text);
+        const std::wstring archive = sampleprinter::driverFolder() + L"QIVSDRV.cfz";
+        ASSERT_TRUE(data.write(archive));
+        // The process keeps an archive it read by its path and file time: each damaged one
+        // gets a time of its own.
+        static uint16_t writes = 0;
+        ASSERT_TRUE(StorageFileAccess::setFileTime(
+            archive, DateTime{2026, 4, 1, 10, 0, static_cast<uint16_t>(writes++ % 60)}));
+        platform::setMachineSetting(L"ProcessUser", kNewUser);
+        ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter.c_str()), &printer_, nullptr));
+    }
+    void TearDown() override {
+        platform::testing::clearSteps();
+        if (printer_)
+            ClosePrinter(printer_);
+    }
+    HANDLE printer_ = nullptr;
+};
+
+TEST_F(DamagedLayout, ASheetDescriptionWithoutItsClosingBraceFailsWithOneBox) {
+    const std::string entry = "gui/layout/documentproperties.dij";
+    std::string text = testsupport::SampleDriverData().entry(entry);
+    text.erase(text.rfind('}'));
+    install(entry, text);
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    ASSERT_GT(size, 0);
+    std::vector<BYTE> out(size_t(size), 0x5A);
+    script({kOk});
+    const LONG answer =
+        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<PDEVMODEW>(out.data()),
+                            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    EXPECT_LT(answer, 0);
+    EXPECT_EQ(out, std::vector<BYTE>(size_t(size), 0x5A)) << "the output buffer is untouched";
+    const std::vector<platform::MessageBoxRecord> boxes = platform::recordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"JSON Syntax Error");
+    EXPECT_EQ(boxes[0].text.rfind(L"gui\\layout\\documentproperties.dij", 0), 0u) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(L"Line 10"), std::wstring::npos) << boxes[0].text;
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+// A page whose description cannot be read is empty, with one box when it is first shown; the
+// other pages are whole and OK stores the change made on them.
+TEST_F(DamagedLayout, APageWithASyntaxErrorIsEmptyAndTheSheetStillStores) {
+    const std::string entry = "gui/layout/page_paper.dij";
+    std::string text = testsupport::SampleDriverData().entry(entry);
+    text.erase(text.rfind('}'));
+    install(entry, text);
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    ASSERT_GT(size, 0);
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        ASSERT_EQ(pageTitle(sheet, 2), L"Paper");
+        EXPECT_TRUE(platform::recordedMessageBoxes().empty()) << "not before the page is shown";
+        for (int i : {2, 0, 2})
+            ASSERT_TRUE(selectPage(sheet, i));
+        ASSERT_TRUE(selectPage(sheet, 2));
+        EXPECT_EQ(GetWindow(shownPage(sheet), GW_CHILD), nullptr) << "the page has no controls";
+        ASSERT_TRUE(selectPage(sheet, 0));
+        EXPECT_NE(GetWindow(shownPage(sheet), GW_CHILD), nullptr);
+    }));
+    std::vector<BYTE> out(size_t(size), 0);
+    script({choose(kDuplex, L"Off"), kOk});
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, printer_, nullptr, reinterpret_cast<PDEVMODEW>(out.data()),
+                            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+        IDOK);
+    EXPECT_EQ(reinterpret_cast<PDEVMODEW>(out.data())->dmDuplex, DMDUP_SIMPLEX);
+    const std::vector<platform::MessageBoxRecord> boxes = platform::recordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"JSON Syntax Error");
+    EXPECT_EQ(boxes[0].text.rfind(L"gui\\layout\\page_paper.dij", 0), 0u) << boxes[0].text;
+}
+
+}  // namespace
+}  // namespace qivssheet
