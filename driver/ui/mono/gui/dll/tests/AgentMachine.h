@@ -16,31 +16,11 @@
 #include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
 #include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
 #include "driver/ui/mono/gui/dll/controls/GuiContainer.h"
+#include "driver/ui/mono/gui/dll/tests/AgentParams.h"
 #include "driver/ui/mono/gui/dll/tests/ListMachine.h"
 
 namespace guitest {
 
-using Params = std::shared_ptr<DI::Set::Hash>;
-
-inline Params hash() {
-    return std::make_shared<DI::Set::Hash>();
-}
-inline void put(const Params& params, const wchar_t* name, int32_t value) {
-    params->add(std::make_shared<DI::Integer>(value), name);
-}
-inline void put(const Params& params, const wchar_t* name, bool value) {
-    params->add(std::make_shared<DI::Boolean>(value), name);
-}
-inline void put(const Params& params, const wchar_t* name, const wchar_t* value) {
-    params->add(std::make_shared<DI::String>(value), name);
-}
-inline void put(const Params& params, const wchar_t* name,
-                const std::shared_ptr<DI::Value>& value) {
-    params->add(value, name);
-}
-inline std::shared_ptr<DI::Value> object(const std::shared_ptr<void>& target, const wchar_t* type) {
-    return std::make_shared<DI::InstanceValue>(target, type);
-}
 inline Params rect(int32_t x, int32_t y, int32_t width, int32_t height) {
     Params r = hash();
     put(r, L"x", x);
