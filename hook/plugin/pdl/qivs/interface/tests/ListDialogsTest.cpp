@@ -1,7 +1,7 @@
 // The list dialogs' controllers, as event 302 makes them: which names make one, which types
 // and commands each registers on its layout repository, a layout folder without the dialog's
-// layout, the values a pick shows, and the refusal texts the coordinators build from a
-// store's check.
+// layout, the values a pick shows, Cancel acting once, and the refusal texts the coordinators
+// build from a store's check.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -163,6 +163,33 @@ TEST_F(ListDialogControllers, ADialogWithoutStoreOpensAndClosesWithoutTouchingOn
     const auto ends = platform::testing::recordedModalEnds();
     ASSERT_EQ(ends.size(), endsBefore + 1);
     EXPECT_EQ(ends.back().caption, L"dialog_watermark");
+}
+
+TEST_F(ListDialogControllers, CancelActsOnce) {
+    data.set("plugin/watermark/gui/layout/dialog_watermark.dij",
+             sampleLists.at("plugin/watermark/gui/layout/dialog_watermark.dij"));
+    auto storage = openStorage();
+    std::shared_ptr<EntryStore> store = WatermarkStore::create(storage, &wording);
+    ASSERT_NE(store, nullptr);
+    auto add = [&store](const wchar_t* name) {
+        EntryCheckResult result;
+        EXPECT_TRUE(store->addEntry({{L"pwmk_namestring", name}, {L"pwmk_text", L"t"}}, result));
+    };
+    // A change made after the first Cancel shows whether the second one resets the store again.
+    platform::testing::addStep(platform::testing::checkStep([&](HWND dialog) {
+        add(L"dropped");
+        platform::testing::click(GetDlgItem(dialog, IDCANCEL));
+        add(L"later");
+        platform::testing::click(GetDlgItem(dialog, IDCANCEL));
+    }));
+    const size_t endsBefore = platform::testing::recordedModalEnds().size();
+    auto controller =
+        createListDialog(L"dialog_watermark", host(storage), store, nullptr, nullptr, nullptr);
+    ASSERT_NE(controller, nullptr);
+    controller->run();
+    platform::testing::clearSteps();
+    EXPECT_EQ(store->getNames(), (std::vector<std::wstring>{L"later"}));
+    EXPECT_EQ(platform::testing::recordedModalEnds().size(), endsBefore + 1);
 }
 
 }  // namespace
