@@ -78,6 +78,15 @@ class HookDialogs : public ::testing::Test {
             {type(L"Name", name), type(L"Watermark Text", name), click(L"Add")}, {}, Button::kOk);
         ASSERT_EQ(added.selected, name) << joined(added.messages);
     }
+    // The folder of a store's user list on the stand-in machine; empty before a save.
+    static std::filesystem::path userListFolder(const std::string& store) {
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::recursive_directory_iterator(platform::rootDirectory()))
+            if (entry.is_directory() && entry.path().filename() == "users" &&
+                entry.path().parent_path().parent_path().filename() == store)
+                return entry.path();
+        return {};
+    }
     // A file of the stand-in machine (its Windows path).
     static std::wstring machineFile(const std::string& name) {
         const std::string path = ::testing::TempDir() + name;
@@ -162,6 +171,30 @@ TEST_F(HookDialogs, DeletingTheLastEntrySelectsTheOneBefore) {
     EXPECT_TRUE(outcome.pageChanged);
 }
 
+TEST_F(HookDialogs, PickingAnEntryShowsItsValues) {
+    // The picked entry's values fill the fields: OK finds nothing unsaved, either way round.
+    addWatermark(L"Mine");
+    for (const wchar_t* name : {L"Confidential", L"Mine"}) {
+        const Outcome outcome = runText({pick(L"Watermark Name", name)}, {}, Button::kOk);
+        EXPECT_TRUE(outcome.messages.empty()) << joined(outcome.messages);
+        EXPECT_EQ(outcome.selected, name);
+        EXPECT_TRUE(outcome.pageChanged);
+    }
+    // The dialog opens on the list's first entry: picking it changes nothing and leaves the
+    // page unmarked.
+    Outcome outcome = runText({pick(L"Watermark Name", L"Confidential")});
+    EXPECT_TRUE(outcome.messages.empty()) << joined(outcome.messages);
+    EXPECT_EQ(outcome.selected, L"Confidential");
+    EXPECT_FALSE(outcome.pageChanged);
+    // Nor does it drop the edits made before it.
+    outcome =
+        runText({type(L"Watermark Text", L"EDITED"), pick(L"Watermark Name", L"Confidential")},
+                {IDCANCEL}, Button::kOk);
+    EXPECT_EQ(joined(outcome.messages),
+              "Unsaved Watermark: The settings have changed. Add them as a new watermark?");
+    EXPECT_FALSE(outcome.pageChanged);
+}
+
 TEST_F(HookDialogs, OkAsksAboutUnsavedEdits) {
     // Yes on a preset adds the edits, which a blank name refuses: the dialog stays open, and
     // the scripted input running out ends it as Escape does.
@@ -188,11 +221,7 @@ TEST_F(HookDialogs, ASaveThatCannotBeWrittenKeepsTheDialogOpen) {
     addWatermark(L"Mine");
     // The user's list folder becomes a file: no entry document can be written there.
     namespace fs = std::filesystem;
-    fs::path users;
-    for (const auto& entry : fs::recursive_directory_iterator(platform::rootDirectory()))
-        if (entry.is_directory() && entry.path().filename() == "users" &&
-            entry.path().parent_path().parent_path().filename() == "watermark")
-            users = entry.path();
+    const fs::path users = userListFolder("watermark");
     ASSERT_FALSE(users.empty());
     fs::remove_all(users);
     std::ofstream(users.string()) << "not a folder";
@@ -243,6 +272,46 @@ TEST_F(HookDialogs, ColourProfilesAreStoredUnderTheirPrefixedName) {
     outcome = run(L"dialog_managedcolorprofile",
                   {pick(L"Managed Colour Profile", L"Mine"), click(L"Delete")}, {IDNO});
     EXPECT_EQ(joined(outcome.messages), "Delete Colour profile: Mine");
+}
+
+// A list holding one profile of the user's own and no preset: the sample's preset is always
+// there to select otherwise.
+TEST_F(HookDialogs, ColourProfilesWithNothingSelected) {
+    const std::wstring profile = machineFile("only.qcm");
+    const Outcome added = run(L"dialog_managedcolorprofile",
+                              {type(L"Colour Profile Name", L"Only"),
+                               type(L"Colour Profile File", profile), click(L"Add")},
+                              {}, Button::kOk);
+    ASSERT_EQ(joined(added.entries), "mcp_Office | mcp_Only") << joined(added.messages);
+    namespace fs = std::filesystem;
+    const fs::path users = userListFolder("managedcolorprofile");
+    ASSERT_FALSE(users.empty());
+    // The user's copies of the factory lists, empty, hide the shipped ones.
+    for (const char* language : {"en-US", "ja-JP"}) {
+        fs::create_directories(users.parent_path() / language);
+        std::ofstream(users.parent_path() / language / "settings.json") << "{\"factory_list\": []}";
+    }
+
+    // Deleting the only profile clears every field: OK then finds nothing to ask about.
+    Outcome outcome = run(L"dialog_managedcolorprofile", {click(L"Delete")}, {IDYES}, Button::kOk);
+    EXPECT_EQ(joined(outcome.messages), "Delete Colour profile: Only");
+    EXPECT_TRUE(outcome.entries.empty()) << joined(outcome.entries);
+    EXPECT_TRUE(outcome.pageChanged);
+    // With nothing selected a typed file is new: OK offers to add it.
+    outcome = run(L"dialog_managedcolorprofile", {type(L"Colour Profile File", profile)},
+                  {IDCANCEL}, Button::kOk);
+    EXPECT_EQ(joined(outcome.messages),
+              "Unsaved Colour profile: The settings have changed. Add them as a new colour "
+              "profile?");
+    EXPECT_FALSE(outcome.pageChanged);
+    // An update is asked about even without a name, then refused for that reason alone.
+    outcome = run(
+        L"dialog_managedcolorprofile",
+        {type(L"Colour Profile Name", L""), type(L"Colour Profile File", L""), click(L"Update")},
+        {IDYES});
+    EXPECT_EQ(joined(outcome.messages),
+              "Update Colour profile:  | Warning: Select a colour profile of your own to update.");
+    EXPECT_TRUE(outcome.entries.empty()) << joined(outcome.entries);
 }
 
 TEST_F(HookDialogs, TheSeventeenthColourProfileIsRefused) {

@@ -1,6 +1,7 @@
 // The list dialogs' controllers, as event 302 makes them: which names make one, which types
 // and commands each registers on its layout repository, a layout folder without the dialog's
-// layout, and the refusal texts the coordinators build from a store's check.
+// layout, the values a pick shows, Cancel acting once, and the refusal texts the coordinators
+// build from a store's check.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "common/script/ComponentRegistry.h"
 #include "common/script/LayoutRepository.h"
 #include "hook/plugin/pdl/qivs/interface/WatermarkStore.h"
+#include "hook/plugin/pdl/qivs/interface/dialogs/EntryCoordinators.h"
 #include "hook/plugin/pdl/qivs/interface/dialogs/ListDialogs.h"
 #include "hook/plugin/pdl/qivs/interface/tests/StoreFixture.h"
 #include "platform/testing/WindowScript.h"
@@ -79,6 +81,32 @@ TEST(ListDialogRegistration, EachDialogRegistersTheTypesAndCommandOfItsKind) {
     ListDialog::registerComponents(kTextWatermarkList, nullptr);
 }
 
+// A store whose selected entry carries the text watermark's position values, which none of
+// the sample's lists holds.
+class PositionedStore : public EntryStore {
+  public:
+    PositionedStore() : EntryStore(nullptr, nullptr, EntryStoreLayout{}) {}
+    EntryMap getEntry() const override {
+        return {{L"pwmk_positionx_inch", L"1.0"},
+                {L"pwmk_positiony_inch", L"2.0"},
+                {L"pwmk_positionx_mm", L"25"},
+                {L"pwmk_positiony_mm", L"50"},
+                {L"pwmk_text", L"SHOWN"}};
+    }
+
+  protected:
+    void checkValue(const EntryMap&, EntryCheckResult&) override {}
+};
+
+TEST(ListDialogEntries, OnlyTheTextDialogKeepsThePositionValuesOutOfTheModel) {
+    const PositionedStore store;
+    EXPECT_EQ(shownEntryValues(kTextWatermarkList, store), (EntryMap{{L"pwmk_text", L"SHOWN"}}));
+    for (const ListDialogKind* kind :
+         {&kImageWatermarkList, &kOverlayWatermarkList, &kColorProfileList})
+        EXPECT_EQ(shownEntryValues(*kind, store).size(), 5u)
+            << StringUtil::wideToUtf8(kind->dialogName);
+}
+
 class ListDialogControllers : public storetest::StoreFixture {
   protected:
     void SetUp() override {
@@ -135,6 +163,33 @@ TEST_F(ListDialogControllers, ADialogWithoutStoreOpensAndClosesWithoutTouchingOn
     const auto ends = platform::testing::recordedModalEnds();
     ASSERT_EQ(ends.size(), endsBefore + 1);
     EXPECT_EQ(ends.back().caption, L"dialog_watermark");
+}
+
+TEST_F(ListDialogControllers, CancelActsOnce) {
+    data.set("plugin/watermark/gui/layout/dialog_watermark.dij",
+             sampleLists.at("plugin/watermark/gui/layout/dialog_watermark.dij"));
+    auto storage = openStorage();
+    std::shared_ptr<EntryStore> store = WatermarkStore::create(storage, &wording);
+    ASSERT_NE(store, nullptr);
+    auto add = [&store](const wchar_t* name) {
+        EntryCheckResult result;
+        EXPECT_TRUE(store->addEntry({{L"pwmk_namestring", name}, {L"pwmk_text", L"t"}}, result));
+    };
+    // A change made after the first Cancel shows whether the second one resets the store again.
+    platform::testing::addStep(platform::testing::checkStep([&](HWND dialog) {
+        add(L"dropped");
+        platform::testing::click(GetDlgItem(dialog, IDCANCEL));
+        add(L"later");
+        platform::testing::click(GetDlgItem(dialog, IDCANCEL));
+    }));
+    const size_t endsBefore = platform::testing::recordedModalEnds().size();
+    auto controller =
+        createListDialog(L"dialog_watermark", host(storage), store, nullptr, nullptr, nullptr);
+    ASSERT_NE(controller, nullptr);
+    controller->run();
+    platform::testing::clearSteps();
+    EXPECT_EQ(store->getNames(), (std::vector<std::wstring>{L"later"}));
+    EXPECT_EQ(platform::testing::recordedModalEnds().size(), endsBefore + 1);
 }
 
 }  // namespace
