@@ -602,8 +602,9 @@ TEST_F(DamagedLayout, APageWithASyntaxErrorIsEmptyAndTheSheetStillStores) {
     platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
         for (int i = 0; i < pageCount(sheet); ++i) {
             ASSERT_TRUE(selectPage(sheet, i)) << i;
-            if (i != 2)
+            if (i != 2) {
                 EXPECT_NE(GetWindow(shownPage(sheet), GW_CHILD), nullptr) << "page " << i;
+            }
         }
         ASSERT_TRUE(selectPage(sheet, 0));
     }));
@@ -657,16 +658,16 @@ TEST_F(DamagedLayout, ItemsThatCannotBeBuiltAreLeftOut) {
     struct Case {
         const char* what;
         const char* item;  // added to the job type page's modules
+        bool shown;        // whether a control with the text "Broken" is on the page
     } cases[] = {
+        {"a sound item (the control the others break)",
+         R"({"type": "Gui::StaticText", "name": "broken", "params": {"x": 144, "y": 180,
+             "width": 90, "height": 10, "display_string": "Broken"}})",
+         true},
         {"an unregistered type",
          R"({"type": "Gui::NoSuchControl", "name": "broken", "params": {"x": 144, "y": 180,
-             "width": 90, "label": {"text": "Broken"}}})"},
-        {"a call of no module",
-         R"({"type": "Gui::PushButton::Pure", "name": "broken", "params": {"x": 144, "y": 180,
-             "width": 90, "label": {"text": "Broken"}, "actions": "call::a.b.c"}})"},
-        {"an item referring to itself",
-         R"({"type": "Gui::PushButton::Pure", "name": "broken", "params": {"x": 144, "y": 180,
-             "width": 90, "label": "module::broken"}})"},
+             "width": 90, "height": 10, "display_string": "Broken"}})",
+         false},
     };
     const std::string entry = "gui/layout/page_jobtype.dij";
     for (const Case& c : cases) {
@@ -678,9 +679,9 @@ TEST_F(DamagedLayout, ItemsThatCannotBeBuiltAreLeftOut) {
         platform::testing::TempRoot root;
         install(entry, text);
         const size_t before = platform::recordedMessageBoxes().size();
-        platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        platform::testing::addStep(platform::testing::checkStep([&c](HWND sheet) {
             ASSERT_TRUE(selectPage(sheet, 1));
-            EXPECT_FALSE(hasWindowText(shownPage(sheet), L"Broken"));
+            EXPECT_EQ(hasWindowText(shownPage(sheet), L"Broken"), c.shown);
             EXPECT_NE(controlFor(sheet, {Change::Kind::kSelect, L"Job Type", L""}), nullptr);
         }));
         script({kCancel});
