@@ -421,13 +421,21 @@ void destroyTree(HWND h) {
     }
 }
 
+bool activatable(HWND h) {
+    WindowPtr w = lookup(h);
+    return w && !w->destroying && w->thread == GetCurrentThreadId() && (w->style & WS_VISIBLE) &&
+           !(w->style & WS_DISABLED);
+}
+
+bool holdsFocus(HWND h) {
+    const HWND focus = thisThread().focus;
+    return focus && (focus == h || rootOf(focus) == h);
+}
+
 HWND pickActive() {
-    for (HWND h : topLevelOrder()) {
-        WindowPtr w = lookup(h);
-        if (w && w->thread == GetCurrentThreadId() && (w->style & WS_VISIBLE) &&
-            !(w->style & WS_DISABLED))
+    for (HWND h : topLevelOrder())
+        if (activatable(h))
             return h;
-    }
     return nullptr;
 }
 
@@ -458,11 +466,17 @@ extern "C" BOOL DestroyWindow(HWND window) {
     for (const WindowPtr& other : allWindows())
         if (other->owner == window && !isChild(*other))
             DestroyWindow(other->handle);
+    const HWND owner = parent ? nullptr : w->owner;
+    const bool heldFocus = holdsFocus(window);
     destroyTree(window);
     if (parent && wasVisible)
         invalidate(parent, &was, true);
     if (!parent && !thisThread().active)
-        thisThread().active = pickActive();
+        thisThread().active = activatable(owner) ? owner : pickActive();
+    // As Windows activates the owner of a closed popup, the owner takes the focus back: a
+    // dialog gives it to the control that held it.
+    if (heldFocus && !thisThread().focus && thisThread().active)
+        SetFocus(thisThread().active);
     return TRUE;
 }
 

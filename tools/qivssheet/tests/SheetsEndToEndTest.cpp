@@ -110,6 +110,21 @@ std::string joined(const Header& header) {
     return text;
 }
 
+// The job-language header of a one-page job printed with the DEVMODE.
+Header jobHeader(const Bytes& kept) {
+    qivsprint::Document page;
+    page.kind = qivsprint::Document::Kind::kText;
+    const std::string text = "One page of the sheets' test.\n";
+    page.content.assign(text.begin(), text.end());
+    page.name = L"sheets";
+    qivsprint::JobOptions options;
+    options.keptDevmode = kept;
+    const qivsprint::PrintResult result =
+        qivsprint::printDocument(kPrinter, options, page, true, sampleprinter::kSamplePortFile);
+    EXPECT_TRUE(result.printed) << result.error;
+    return headerOf(result.stream);
+}
+
 class SheetsEndToEnd : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -145,21 +160,6 @@ class SheetsEndToEnd : public ::testing::Test {
         EXPECT_EQ(platform::testing::stepsLeft(), 0u) << "the sheet closed before its steps";
         return answer;
     }
-    // The job-language header of a one-page job printed with the DEVMODE.
-    static Header jobHeader(const Bytes& kept) {
-        qivsprint::Document page;
-        page.kind = qivsprint::Document::Kind::kText;
-        const std::string text = "One page of the sheets' test.\n";
-        page.content.assign(text.begin(), text.end());
-        page.name = L"sheets";
-        qivsprint::JobOptions options;
-        options.keptDevmode = kept;
-        const qivsprint::PrintResult result =
-            qivsprint::printDocument(kPrinter, options, page, true, sampleprinter::kSamplePortFile);
-        EXPECT_TRUE(result.printed) << result.error;
-        return headerOf(result.stream);
-    }
-
     HANDLE printer_ = nullptr;
     LONG size_ = 0;
 };
@@ -296,6 +296,37 @@ int countOfClass(HWND parent, const wchar_t* cls) {
     return count.n;
 }
 
+bool hasWindowText(HWND parent, const std::wstring& text) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t buffer[256] = {};
+        GetWindowTextW(child, buffer, 256);
+        if (text == buffer || hasWindowText(child, text))
+            return true;
+    }
+    return false;
+}
+
+// Dialogs made on this thread while a watch is on, seen as each answers WM_INITDIALOG: how
+// many, and how many of them were the device query's progress dialog.
+struct DialogWatch {
+    static inline int dialogs = 0, bidi = 0;
+    static LRESULT CALLBACK afterProc(int code, WPARAM wParam, LPARAM lParam) {
+        const auto* sent = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code >= 0 && sent->message == WM_INITDIALOG) {
+            ++dialogs;
+            if (hasWindowText(sent->hwnd, L"Asking the printer for its options..."))
+                ++bidi;
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    DialogWatch()
+        : hook(SetWindowsHookExW(WH_CALLWNDPROCRET, &afterProc, nullptr, GetCurrentThreadId())) {
+        dialogs = bidi = 0;
+    }
+    ~DialogWatch() { UnhookWindowsHookEx(hook); }
+    HHOOK hook;
+};
+
 // The device sheet: every page captured; an installed option chosen with OK is what the next
 // device sheet shows.
 TEST_F(SheetsEndToEnd, TheDeviceSheetStoresAnInstalledOption) {
@@ -314,7 +345,13 @@ TEST_F(SheetsEndToEnd, TheDeviceSheetStoresAnInstalledOption) {
         EXPECT_EQ(countOfClass(shownPage(sheet), L"ComboBox"), 4) << "the device frame's options";
     }));
     script({choose(kPaperFeedUnit, L"Installed"), kOk});
-    EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
+    {
+        DialogWatch watch;
+        ASSERT_NE(watch.hook, nullptr);
+        EXPECT_TRUE(PrinterPropertiesW(nullptr, admin));
+        EXPECT_GT(DialogWatch::dialogs, 0) << "the watch saw the sheet's own dialogs";
+        EXPECT_EQ(DialogWatch::bidi, 0) << "no device query after the device sheet";
+    }
     EXPECT_EQ(platform::testing::stepsLeft(), 0u);
 
     platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
@@ -465,6 +502,9 @@ TEST_F(SheetsEndToEnd, AnInvalidPasswordKeepsThePage) {
         EXPECT_EQ(boxes[0].caption, L"Warning");
         EXPECT_EQ(boxes[0].text, L"Enter a password of 4 to 8 characters.\n");
         EXPECT_TRUE(within(sheet, boxes[0].owner)) << "the box's owner is the sheet";
+        const HWND password = controlFor(sheet, {Change::Kind::kType, L"Password", L""});
+        ASSERT_NE(password, nullptr);
+        EXPECT_EQ(GetFocus(), password) << "the focus is back in the password box";
     }));
     script({type(L"Password", L"1234"), type(L"Confirm Password", L"1234")});
     platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
@@ -485,13 +525,16 @@ namespace {
 // the archive.
 class DamagedLayout : public ::testing::Test {
   protected:
-    void install(const std::string& entry, const std::string& text) {
+    // The entry gets the text; with `removed`, that entry goes and `entry` is a new one.
+    void install(const std::string& entry, const std::string& text,
+                 const std::string& removed = "") {
         ASSERT_TRUE(
             sampleprinter::installSamplePackage(sampleprinter::builtPackageFiles(), kPrinter))
             << GetLastError();
         testsupport::SampleDriverData data;
-        ASSERT_TRUE(data.has(entry)) << entry;
-        data.set(entry, text);
+        const std::string& replaced = removed.empty() ? entry : removed;
+        ASSERT_TRUE(data.has(replaced)) << replaced;
+        data.remove(replaced).set(entry, text);
         const std::wstring archive = sampleprinter::driverFolder() + L"QIVSDRV.cfz";
         ASSERT_TRUE(data.write(archive));
         // The process keeps an archive it read by its path and file time: each damaged one
@@ -556,6 +599,15 @@ TEST_F(DamagedLayout, APageWithASyntaxErrorIsEmptyAndTheSheetStillStores) {
         ASSERT_TRUE(selectPage(sheet, 0));
         EXPECT_NE(GetWindow(shownPage(sheet), GW_CHILD), nullptr);
     }));
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        for (int i = 0; i < pageCount(sheet); ++i) {
+            ASSERT_TRUE(selectPage(sheet, i)) << i;
+            if (i != 2) {
+                EXPECT_NE(GetWindow(shownPage(sheet), GW_CHILD), nullptr) << "page " << i;
+            }
+        }
+        ASSERT_TRUE(selectPage(sheet, 0));
+    }));
     std::vector<BYTE> out(size_t(size), 0);
     script({choose(kDuplex, L"Off"), kOk});
     ASSERT_EQ(
@@ -563,10 +615,82 @@ TEST_F(DamagedLayout, APageWithASyntaxErrorIsEmptyAndTheSheetStillStores) {
                             nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
         IDOK);
     EXPECT_EQ(reinterpret_cast<PDEVMODEW>(out.data())->dmDuplex, DMDUP_SIMPLEX);
+    const Header header = jobHeader(out);
+    EXPECT_TRUE(has(header, "@PJL SET DUPLEX = OFF")) << joined(header);
+    EXPECT_FALSE(hasStart(header, "@PJL SET BINDING")) << joined(header);
     const std::vector<platform::MessageBoxRecord> boxes = platform::recordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, L"JSON Syntax Error");
     EXPECT_EQ(boxes[0].text.rfind(L"gui\\layout\\page_paper.dij", 0), 0u) << boxes[0].text;
+}
+
+}  // namespace
+}  // namespace qivssheet
+
+namespace qivssheet {
+namespace {
+
+// A page given as a script whose third line fails is empty, with one box naming the script and
+// the line.
+TEST_F(DamagedLayout, APageScriptThatFailsIsEmptyWithOneBox) {
+    install("gui/layout/page_about.dil",
+            "-- The about page.\nMogu.require(\"Mogu.DIContainer\")\nerror(\"no about page\")\n",
+            "gui/layout/page_about.dij");
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        ASSERT_EQ(pageTitle(sheet, 6), L"About");
+        ASSERT_TRUE(selectPage(sheet, 6));
+        EXPECT_EQ(GetWindow(shownPage(sheet), GW_CHILD), nullptr) << "the page has no controls";
+        ASSERT_TRUE(selectPage(sheet, 0));
+        EXPECT_NE(GetWindow(shownPage(sheet), GW_CHILD), nullptr);
+    }));
+    script({kCancel});
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, DM_IN_PROMPT),
+              IDCANCEL);
+    const std::vector<platform::MessageBoxRecord> boxes = platform::recordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, L"Lua Error");
+    EXPECT_NE(boxes[0].text.find(L"page_about.dil"), std::wstring::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(L"Line 3"), std::wstring::npos) << boxes[0].text;
+}
+
+// An item the layout cannot build is left out without a box; the page's other controls stay.
+TEST_F(DamagedLayout, ItemsThatCannotBeBuiltAreLeftOut) {
+    struct Case {
+        const char* what;
+        const char* item;  // added to the job type page's modules
+        bool shown;        // whether a control with the text "Broken" is on the page
+    } cases[] = {
+        {"a sound item (the control the others break)",
+         R"({"type": "Gui::StaticText", "name": "broken", "params": {"x": 144, "y": 180,
+             "width": 90, "height": 10, "display_string": "Broken"}})",
+         true},
+        {"an unregistered type",
+         R"({"type": "Gui::NoSuchControl", "name": "broken", "params": {"x": 144, "y": 180,
+             "width": 90, "height": 10, "display_string": "Broken"}})",
+         false},
+    };
+    const std::string entry = "gui/layout/page_jobtype.dij";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = testsupport::SampleDriverData().entry(entry);
+        const size_t modules = text.find("\"modules\" : [");
+        ASSERT_NE(modules, std::string::npos);
+        text.insert(text.find('[', modules) + 1, std::string(c.item) + ",");
+        platform::testing::TempRoot root;
+        install(entry, text);
+        const size_t before = platform::recordedMessageBoxes().size();
+        platform::testing::addStep(platform::testing::checkStep([&c](HWND sheet) {
+            ASSERT_TRUE(selectPage(sheet, 1));
+            EXPECT_EQ(hasWindowText(shownPage(sheet), L"Broken"), c.shown);
+            EXPECT_NE(controlFor(sheet, {Change::Kind::kSelect, L"Job Type", L""}), nullptr);
+        }));
+        script({kCancel});
+        EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, DM_IN_PROMPT),
+                  IDCANCEL);
+        EXPECT_EQ(platform::recordedMessageBoxes().size(), before);
+        ClosePrinter(printer_);
+        printer_ = nullptr;
+    }
 }
 
 }  // namespace
