@@ -3,7 +3,7 @@
 // there yet; a printer installed by an earlier run, or by the print tool, is used as it is.
 // It plays the printer interface module: the data layer's capability database client, which
 // asks the capability database module only through its exports, and the wording database
-// over that client.
+// over that client, with the printer's installed options loaded from its data.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,7 +17,9 @@
 #include "common/foundation/StringUtil.h"
 #include "common/include/LangDB.h"
 #include "driver/ui/mono/ddi/interface/datalayer/CapsDBIF.h"
-#include "driver/ui/mono/ddi/interface/datalayer/DatabaseFactoryIF.h"
+#include "driver/ui/mono/ddi/interface/datalayer/MetaData.h"
+#include "driver/ui/mono/ddi/interface/datalayer/Validation.h"
+#include "driver/ui/mono/ddi/interface/services/Encrypt.h"
 #include "tools/cdblist/FeatureListing.h"
 #include "tools/sampleprinter/BuiltPackage.h"
 #include "tools/sampleprinter/LoadedModule.h"
@@ -32,6 +34,24 @@ int fail(const char* what) {
     return 1;
 }
 
+// The options installed on the device sheet live in the printer's data, not in the capability
+// database module's defaults: loading the model with the registry on brings them in, as the
+// module's capability calls do. False when the validation cannot be made.
+bool loadPrinterSettings(HMODULE module, CriticalSectionLock& lock, PrinterHandle& printer,
+                         MetaDataIF& model, DriverContext& context) {
+    std::unique_ptr<Encrypt> translator(Encrypt::create(module));
+    std::unique_ptr<ValidationIF> validation(
+        translator ? Validation::create(module, &lock, translator.get(), &printer, kPrinter.c_str(),
+                                        printer.getDriverName(), &model, &context)
+                   : nullptr);
+    if (!validation)
+        return false;
+    validation->enableRegistry();
+    validation->load(nullptr, nullptr, 0);
+    validation->disableRegistry();
+    return true;
+}
+
 int list(HMODULE module) {
     CriticalSectionLock lock;
     lock.initialize();
@@ -43,10 +63,12 @@ int list(HMODULE module) {
         PrinterHandle::createByName(kPrinter.c_str(), 1, &context));
     if (!printer)
         return fail("cannot open the printer");
-    std::unique_ptr<DatabaseFactoryIF> databases(
-        DatabaseFactoryIF::create(module, &lock, printer.get(), &context, nullptr));
-    CapsDBIF* capsDB = databases ? databases->getCapsDB() : nullptr;
-    LangDB* wording = databases ? databases->getLangDB() : nullptr;
+    std::unique_ptr<MetaDataIF> model(
+        MetaData::create(module, &lock, printer.get(), &context, nullptr));
+    if (!model || !loadPrinterSettings(module, lock, *printer, *model, context))
+        return fail("no capability database for the printer");
+    CapsDBIF* capsDB = model->getCapsDB();
+    LangDB* wording = model->getLangDB();
     if (!capsDB || !capsDB->getModelName())
         return fail("no capability database for the printer");
     if (!wording)

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -327,8 +329,35 @@ struct DialogWatch {
     HHOOK hook;
 };
 
-// The device sheet: every page captured; an installed option chosen with OK is what the next
-// device sheet shows.
+// The features listing's lines, as the capability database reads the printer: the listing
+// tool run on this case's machine, which it inherits through QIVS_PLATFORM_ROOT.
+std::vector<std::string> listedFeatures() {
+    std::vector<std::string> lines;
+    FILE* pipe = popen(QIVS_CDBLIST, "r");
+    if (!pipe)
+        return lines;
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        output.append(buffer, got);
+    if (pclose(pipe) != 0)
+        return {};
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The listing's line of one item, found by the "Name [id]:" it starts with.
+std::string listedItem(const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& line : lines)
+        if (line.rfind("  " + start, 0) == 0)
+            return line;
+    return "";
+}
+
+// The device sheet: every page captured; an installed option chosen with OK is what the
+// capability database reads afterwards and what the next device sheet shows.
 TEST_F(SheetsEndToEnd, TheDeviceSheetStoresAnInstalledOption) {
     PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
     HANDLE admin = nullptr;
@@ -353,6 +382,18 @@ TEST_F(SheetsEndToEnd, TheDeviceSheetStoresAnInstalledOption) {
         EXPECT_EQ(DialogWatch::bidi, 0) << "no device query after the device sheet";
     }
     EXPECT_EQ(platform::testing::stepsLeft(), 0u);
+
+    const std::vector<std::string> features = listedFeatures();
+    ASSERT_FALSE(features.empty()) << "the features listing ran";
+    const std::string unit =
+        listedItem(features, "Paper Feed Unit (Trays 3 and 4) [option_papertray]:");
+    EXPECT_NE(unit.find("*Installed [installed]"), std::string::npos) << unit;
+    const std::string trays = listedItem(features, "Input Tray [standardpages_inputtray]:");
+    for (const char* tray : {"Tray 3 [tray3]", "Tray 4 [tray4]"}) {
+        const size_t at = trays.find(tray);
+        ASSERT_NE(at, std::string::npos) << trays;
+        EXPECT_NE(trays.compare(at + std::strlen(tray), 4, " (x)"), 0) << tray << " available";
+    }
 
     platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
         HWND box = controlFor(sheet, Change{Change::Kind::kSelect, kPaperFeedUnit, L""});
