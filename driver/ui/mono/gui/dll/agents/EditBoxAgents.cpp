@@ -11,6 +11,7 @@
 #include "driver/ui/mono/gui/dll/Application.h"
 #include "driver/ui/mono/gui/dll/InputValidator.h"
 #include "driver/ui/mono/gui/dll/ScreenEnvironment.h"
+#include "driver/ui/mono/gui/dll/agents/ListAgents.h"
 #include "driver/ui/mono/gui/dll/controls/ConfirmationEditBoxComponent.h"
 #include "driver/ui/mono/gui/dll/controls/EditBoxAccessor.h"
 #include "driver/ui/mono/gui/dll/controls/EditBoxComponent.h"
@@ -76,15 +77,7 @@ std::shared_ptr<AgentFactory> EditBoxAgentFactory::createRangeComponent(
 }
 
 bool EditBoxAgentFactory::isPrivateFeature(const ScreenContext& context, const std::wstring& name) {
-    const std::shared_ptr<LocalStorage> storage = context.getLocalStorage();
-    const std::shared_ptr<LocalStorage::ReadOnly> archive =
-        storage ? storage->getReadOnly() : nullptr;
-    const Json::Value* settings =
-        archive ? archive->getDocument(L"gui/main", L"fixed_settings") : nullptr;
-    if (settings == nullptr)
-        return false;
-    const std::vector<std::wstring> names =
-        JsonPath::getStringArray(*settings, L".private_features");
+    const std::vector<std::wstring> names = privateFeatures(context);
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
