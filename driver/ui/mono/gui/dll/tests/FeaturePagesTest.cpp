@@ -33,6 +33,7 @@
 #include "driver/ui/mono/gui/dll/controls/TwoStateButtonComponent.h"
 #include "driver/ui/mono/gui/dll/controls/UpDownBoxComponent.h"
 #include "driver/ui/mono/gui/dll/controls/ValueEditBoxComponent.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/SampleStorage.h"
 #include "driver/ui/mono/gui/dll/tests/SheetPages.h"
@@ -74,9 +75,7 @@ std::wstring textOf(HWND window) {
 }
 
 std::string picturePath(const char* name) {
-    const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
-    std::filesystem::create_directories(folder);
-    return (folder / name).string();
+    return guitest::guiPicturePath(name);
 }
 
 class FeaturePages : public guitest::SampleModelMachine {

@@ -35,6 +35,7 @@
 #include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
 #include "driver/ui/mono/gui/dll/shortcut/ShortcutModel.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/SheetTestSupport.h"
 #include "driver/ui/mono/gui/dll/tests/WindowsPath.h"
@@ -134,11 +135,7 @@ class PrinterSheet : public guitest::SampleModelMachine {
         sheet.show();
         EXPECT_EQ(platform::testing::stepsLeft(), 0u);
     }
-    static std::string picturePath(const char* name) {
-        const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
-        std::filesystem::create_directories(folder);
-        return (folder / name).string();
-    }
+    static std::string picturePath(const char* name) { return guitest::guiPicturePath(name); }
 
     std::shared_ptr<LocalStorage> storage;
     std::shared_ptr<LayoutRepository> layouts;

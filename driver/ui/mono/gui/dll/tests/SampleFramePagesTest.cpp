@@ -24,6 +24,7 @@
 #include "driver/ui/mono/gui/dll/controls/GuiComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/CommandHandlers.h"
 #include "driver/ui/mono/gui/dll/coordinators/TableCoordinator.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/SampleStorage.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenTestSupport.h"
@@ -165,10 +166,8 @@ class SampleFramePages : public guitest::SampleModelMachine {
         click(L"modify_button");
     }
     void writePicture(const char* name) {
-        const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
-        std::filesystem::create_directories(folder);
         EXPECT_TRUE(
-            platform::testing::writeWindowPicture(window->window(), (folder / name).string()));
+            platform::testing::writeWindowPicture(window->window(), guitest::guiPicturePath(name)));
     }
 
     guitest::TableCapsDB caps;

@@ -28,6 +28,7 @@
 #include "driver/ui/mono/gui/dll/controls/ListBoxComponent.h"
 #include "driver/ui/mono/gui/dll/coordinators/BalloonCoordinator.h"
 #include "driver/ui/mono/gui/dll/coordinators/LicenseCoordinator.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/SampleModelMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 #include "platform/testing/WindowScript.h"
@@ -89,11 +90,7 @@ class SamplePages : public guitest::SampleModelMachine {
         for (const auto& type : types)
             layouts->registerFactory(type.first, type.second);
     }
-    static std::string picturePath(const char* name) {
-        const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
-        std::filesystem::create_directories(folder);
-        return (folder / name).string();
-    }
+    static std::string picturePath(const char* name) { return guitest::guiPicturePath(name); }
     std::shared_ptr<OpenedDialog> open(const wchar_t* name) {
         auto dialog = std::make_shared<OpenedDialog>(name, environment, owner->window());
         EXPECT_NE(dialog->openModeless(), nullptr) << name;

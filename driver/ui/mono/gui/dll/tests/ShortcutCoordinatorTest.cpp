@@ -11,6 +11,7 @@
 #include <prsht.h>
 
 #include "driver/ui/mono/gui/dll/controls/ListViewComponent.h"
+#include "driver/ui/mono/gui/dll/tests/GuiPictures.h"
 #include "driver/ui/mono/gui/dll/tests/RenderMachine.h"
 #include "driver/ui/mono/gui/dll/tests/ScreenDouble.h"
 #include "driver/ui/mono/gui/dll/tests/ShortcutMachine.h"
@@ -197,10 +198,8 @@ TEST_F(ShortcutLists, EverySetGetsARenderedIcon) {
     coordinator->onModelUpdate();
     EXPECT_TRUE(renderer.takeCalls().empty());
 
-    const std::filesystem::path folder = std::filesystem::path(QIVS_GUI_PICTURES);
-    std::filesystem::create_directories(folder);
-    EXPECT_TRUE(
-        platform::testing::writeWindowPicture(window(), (folder / "shortcut_icons.png").string()));
+    EXPECT_TRUE(platform::testing::writeWindowPicture(
+        window(), guitest::guiPicturePath("shortcut_icons.png")));
 }
 
 TEST_F(ShortcutLists, WithoutARendererTheRowsComeWithoutIcons) {
