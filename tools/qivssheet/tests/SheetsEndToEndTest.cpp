@@ -298,14 +298,21 @@ int countOfClass(HWND parent, const wchar_t* cls) {
     return count.n;
 }
 
-bool hasWindowText(HWND parent, const std::wstring& text) {
+// The first window below the parent, at any depth, with the text; null when there is none.
+HWND windowWithText(HWND parent, const std::wstring& text) {
     for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         wchar_t buffer[256] = {};
         GetWindowTextW(child, buffer, 256);
-        if (text == buffer || hasWindowText(child, text))
-            return true;
+        if (text == buffer)
+            return child;
+        if (HWND below = windowWithText(child, text))
+            return below;
     }
-    return false;
+    return nullptr;
+}
+
+bool hasWindowText(HWND parent, const std::wstring& text) {
+    return windowWithText(parent, text) != nullptr;
 }
 
 // Dialogs made on this thread while a watch is on, seen as each answers WM_INITDIALOG: how
@@ -694,21 +701,65 @@ TEST_F(DamagedLayout, APageScriptThatFailsIsEmptyWithOneBox) {
     EXPECT_NE(boxes[0].text.find(L"Line 3"), std::wstring::npos) << boxes[0].text;
 }
 
-// An item the layout cannot build is left out without a box; the page's other controls stay.
+// A script's table that holds itself is read once: its item is made without the loop, an item
+// listed among its own modules is not made again, and no box shows.
+TEST_F(DamagedLayout, AScriptTableThatHoldsItselfIsReadOnce) {
+    install("gui/layout/page_about.dil", R"(-- The about page, whose second text holds itself.
+Mogu.require("Mogu.DIContainer")
+local function text(name, y, shown)
+  return {type = "Gui::StaticText", name = name,
+          params = {x = 14, y = y, width = 90, height = 10, display_string = shown}}
+end
+local kept = text("kept", 20, "Kept")
+local looped = text("looped", 40, "Looped")
+looped.params.again = looped.params
+looped.modules = {looped}
+Mogu.DIContainer.setup({type = "Screen::PropertyPage", name = "page_about",
+                        params = {x = 0, y = 0, width = 252, height = 218},
+                        modules = {kept, looped}})
+)",
+            "gui/layout/page_about.dij");
+    platform::testing::addStep(platform::testing::checkStep([](HWND sheet) {
+        ASSERT_TRUE(selectPage(sheet, 6));
+        EXPECT_TRUE(hasWindowText(shownPage(sheet), L"Kept"));
+        EXPECT_TRUE(hasWindowText(shownPage(sheet), L"Looped"));
+    }));
+    script({kCancel});
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, DM_IN_PROMPT),
+              IDCANCEL);
+    for (const platform::MessageBoxRecord& box : platform::recordedMessageBoxes())
+        ADD_FAILURE() << "a box: " << StringUtil::wideToUtf8(box.text);
+}
+
+// An item the layout cannot build is left out without a box, and a value that cannot be read
+// adds nothing to its item; the page's other controls stay. A control that shows is clicked:
+// it raises no box either.
 TEST_F(DamagedLayout, ItemsThatCannotBeBuiltAreLeftOut) {
     struct Case {
         const char* what;
-        const char* item;  // added to the job type page's modules
-        bool shown;        // whether a control with the text "Broken" is on the page
+        const char* item;     // added to the job type page's modules
+        const wchar_t* text;  // the text of the control the item makes
+        bool shown;           // whether that control is on the page
     } cases[] = {
         {"a sound item (the control the others break)",
          R"({"type": "Gui::StaticText", "name": "broken", "params": {"x": 144, "y": 180,
              "width": 90, "height": 10, "display_string": "Broken"}})",
-         true},
+         L"Broken", true},
         {"an unregistered type",
          R"({"type": "Gui::NoSuchControl", "name": "broken", "params": {"x": 144, "y": 180,
              "width": 90, "height": 10, "display_string": "Broken"}})",
-         false},
+         L"Broken", false},
+        // Its own context is read while it is being made, which gives nothing: no context.
+        {"an item referring to itself",
+         R"({"type": "Gui::StaticText", "name": "broken", "params": {"x": 144, "y": 180,
+             "width": 90, "height": 10, "display_string": "Broken",
+             "context": "module::broken"}})",
+         L"Broken", false},
+        // A function value of three parts adds nothing: the button has no action to run.
+        {"a call value of three parts",
+         R"({"type": "Gui::PushButton::Pure", "name": "broken", "params": {"x": 144, "y": 180,
+             "width": 90, "actions": ["call::a.b.c"]}})",
+         L"broken", true},
     };
     const std::string entry = "gui/layout/page_jobtype.dij";
     for (const Case& c : cases) {
@@ -722,8 +773,11 @@ TEST_F(DamagedLayout, ItemsThatCannotBeBuiltAreLeftOut) {
         const size_t before = platform::recordedMessageBoxes().size();
         platform::testing::addStep(platform::testing::checkStep([&c](HWND sheet) {
             ASSERT_TRUE(selectPage(sheet, 1));
-            EXPECT_EQ(hasWindowText(shownPage(sheet), L"Broken"), c.shown);
+            HWND control = windowWithText(shownPage(sheet), c.text);
+            EXPECT_EQ(control != nullptr, c.shown);
             EXPECT_NE(controlFor(sheet, {Change::Kind::kSelect, L"Job Type", L""}), nullptr);
+            if (control)
+                SendMessageW(control, BM_CLICK, 0, 0);
         }));
         script({kCancel});
         EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, DM_IN_PROMPT),
