@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "driver/ui/mono/ddi/interface/tests/TicketMachine.h"
 
 namespace interface_test {
@@ -101,7 +103,9 @@ TEST_F(TicketConversionRunnerTest, MissingOrFailingEntryFunctionFails) {
 
 TEST_F(TicketConversionRunnerTest, EachEntryFunctionReceivesExactlyTheDriverKind) {
     ASSERT_EQ(bind(), S_OK);
-    const std::string log = ::testing::TempDir() + "ticket_entries.log";
+    // Test programs run side by side: each process logs to a file of its own.
+    const std::string log =
+        ::testing::TempDir() + "ticket_entries-" + std::to_string(getpid()) + ".log";
     std::remove(log.c_str());
     setenv("QIVS_TICKET_LOG", log.c_str(), 1);
     answer("'no_conflict'");
@@ -128,6 +132,7 @@ TEST_F(TicketConversionRunnerTest, EachEntryFunctionReceivesExactlyTheDriverKind
     char buffer[512] = {};
     const size_t read = std::fread(buffer, 1, sizeof buffer - 1, file);
     std::fclose(file);
+    std::remove(log.c_str());
     EXPECT_EQ(std::string(buffer, read),
               "printticket_to_devmode 1 monolithic\n"
               "devmode_to_printticket 1 monolithic\n"
