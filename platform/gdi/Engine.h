@@ -174,10 +174,30 @@ struct PathFigure {
     }
 };
 
+// Figures an emptied path keeps with their lists for the next ones it is given: a DC builds
+// a page's path brackets one after another in one path. A copy of a path starts without them.
+class SpareFigures {
+  public:
+    SpareFigures() = default;
+    SpareFigures(const SpareFigures&) {}
+    SpareFigures& operator=(const SpareFigures&) { return *this; }
+    SpareFigures(SpareFigures&&) = default;
+    SpareFigures& operator=(SpareFigures&&) = default;
+
+    // Takes the small figures, emptied, out of figures (which is left empty).
+    void keep(std::vector<PathFigure>& figures);
+    // A figure holding only start: a kept one, or a new one.
+    PathFigure at(POINTFIX start);
+
+  private:
+    std::vector<PathFigure> kept_;
+};
+
 struct EngPath {
     PATHOBJ po{};
     uint32_t magic = 0x48544150;  // 'PATH'
     std::vector<PathFigure> figures;
+    SpareFigures spares;
     // Enumeration: one record per run, the figure's first carrying its start point.
     size_t enumFigure = 0, enumRun = 0;
     // What fl, cCurves and the bounds are made of, kept as points are added so that building
@@ -198,7 +218,7 @@ struct EngPath {
     // counts: a path built figure by figure this way needs no update() walk of its own.
     void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
     void close();
-    // Empties the path for new figures; its figure list is kept.
+    // Empties the path for new figures; its figure list and small figures' lists are kept.
     void clear();
     void update();  // recounts fl and cCurves after figures were changed in place
     RECTFX bounds() const;

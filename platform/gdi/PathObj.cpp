@@ -97,7 +97,7 @@ void addToRun(PathFigure& f, const POINTFIX* p, size_t n, bool bezier) {
 PathFigure& openFigure(EngPath& path) {
     if (path.figures.empty() || path.figures.back().closed) {
         POINTFIX at = path.current();
-        path.figures.push_back(figureAt(at));
+        path.figures.push_back(path.spares.at(at));
         countPoint(path.counts, at);
     }
     return path.figures.back();
@@ -111,7 +111,34 @@ RECTFX walkedBounds(const EngPath& path) {
     return r;
 }
 
+// What an emptied path keeps: a page's curves and shapes have a few points a figure.
+constexpr size_t kSpareFigures = 64;
+constexpr size_t kSparePoints = 256;
+
 }  // namespace
+
+void SpareFigures::keep(std::vector<PathFigure>& figures) {
+    for (PathFigure& f : figures) {
+        if (kept_.size() >= kSpareFigures)
+            break;
+        if (f.points.capacity() > kSparePoints || f.runs.capacity() > kSparePoints)
+            continue;
+        f.points.clear();
+        f.runs.clear();
+        f.closed = false;
+        kept_.push_back(std::move(f));
+    }
+    figures.clear();
+}
+
+PathFigure SpareFigures::at(POINTFIX start) {
+    if (kept_.empty())
+        return figureAt(start);
+    PathFigure f = std::move(kept_.back());
+    kept_.pop_back();
+    f.points.push_back(start);
+    return f;
+}
 
 void EngPath::moveTo(POINTFIX p) {
     if (!figures.empty() && figures.back().runs.empty() && !figures.back().closed) {
@@ -119,7 +146,7 @@ void EngPath::moveTo(POINTFIX p) {
         figures.back().points[0] = p;
         counts.boxStale = true;
     } else {
-        figures.push_back(figureAt(p));
+        figures.push_back(spares.at(p));
     }
     countPoint(counts, p);
     publish(*this);
@@ -165,7 +192,7 @@ void EngPath::close() {
 }
 
 void EngPath::clear() {
-    figures.clear();
+    spares.keep(figures);
     enumFigure = enumRun = 0;
     counts = Counts{};
     publish(*this);
