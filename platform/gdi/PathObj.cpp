@@ -23,37 +23,6 @@ void addToBox(RECTFX& r, const POINTFIX& p) {
     r.yBottom = std::max(r.yBottom, p.y);
 }
 
-// Counts the points that are not whole pixels and takes them into the box. The tally works on
-// copies: written through the counts, the box would be stored and loaded again for every
-// point, as the points might lie in it.
-class PointTally {
-  public:
-    explicit PointTally(const EngPath::Counts& c) : box_(c.box) {}
-    // The box's sides are held in locals for the loop, where they stay in registers.
-    void add(const POINTFIX* p, size_t n) {
-        FIX left = box_.xLeft, top = box_.yTop, right = box_.xRight, bottom = box_.yBottom;
-        uint64_t off = offGrid_;
-        for (size_t i = 0; i < n; ++i) {
-            const POINTFIX q = p[i];
-            off += offGrid(q);
-            left = std::min(left, q.x);
-            top = std::min(top, q.y);
-            right = std::max(right, q.x);
-            bottom = std::max(bottom, q.y);
-        }
-        box_ = RECTFX{left, top, right, bottom};
-        offGrid_ = off;
-    }
-    void into(EngPath::Counts& c) const {
-        c.box = box_;
-        c.offGrid += offGrid_;
-    }
-
-  private:
-    RECTFX box_;
-    uint64_t offGrid_ = 0;
-};
-
 void countPoints(EngPath::Counts& c, const POINTFIX* p, size_t n) {
     PointTally t(c);
     t.add(p, n);
@@ -65,10 +34,7 @@ void countPoint(EngPath::Counts& c, const POINTFIX& p) {
 }
 
 void publish(EngPath& path) {
-    const EngPath::Counts& c = path.counts;
-    path.po.cCurves =
-        static_cast<ULONG>(std::min<uint64_t>(c.curves, std::numeric_limits<ULONG>::max()));
-    path.po.fl = (c.beziers ? PO_BEZIERS : 0) | (c.offGrid ? 0 : PO_ALL_INTEGERS);
+    publishCounts(path);
 }
 
 void countFigure(EngPath::Counts& c, const PathFigure& f) {
@@ -175,14 +141,6 @@ void EngPath::bezierTo(const POINTFIX* p, size_t n) {
 void EngPath::addFigure(const PathFigure& f) {
     figures.push_back(f);
     countFigure(counts, f);
-    publish(*this);
-}
-
-void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
-    if (!n)
-        return;
-    counts.curves += n - 1;
-    countPoints(counts, startAndPoints, n);
     publish(*this);
 }
 
