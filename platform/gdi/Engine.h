@@ -8,9 +8,11 @@
 // Raster operations work on pixel values, as on Windows.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -174,10 +176,30 @@ struct PathFigure {
     }
 };
 
+// Figures an emptied path keeps with their lists for the next ones it is given: a DC builds
+// a page's path brackets one after another in one path. A copy of a path starts without them.
+class SpareFigures {
+  public:
+    SpareFigures() = default;
+    SpareFigures(const SpareFigures&) {}
+    SpareFigures& operator=(const SpareFigures&) { return *this; }
+    SpareFigures(SpareFigures&&) = default;
+    SpareFigures& operator=(SpareFigures&&) = default;
+
+    // Takes the small figures, emptied, out of figures (which is left empty).
+    void keep(std::vector<PathFigure>& figures);
+    // A figure holding only start: a kept one, or a new one.
+    PathFigure at(POINTFIX start);
+
+  private:
+    std::vector<PathFigure> kept_;
+};
+
 struct EngPath {
     PATHOBJ po{};
     uint32_t magic = 0x48544150;  // 'PATH'
     std::vector<PathFigure> figures;
+    SpareFigures spares;
     // Enumeration: one record per run, the figure's first carrying its start point.
     size_t enumFigure = 0, enumRun = 0;
     // What fl, cCurves and the bounds are made of, kept as points are added so that building
@@ -196,15 +218,65 @@ struct EngPath {
     void addFigure(const PathFigure& f);  // a whole figure, after the last
     // Takes a closed figure of lines built in place, its start and then its points, into the
     // counts: a path built figure by figure this way needs no update() walk of its own.
-    void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
+    // Inline: a widened dashed line builds a figure for every dash.
+    inline void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
     void close();
-    // Empties the path for new figures; its figure list is kept.
+    // Empties the path for new figures; its figure list and small figures' lists are kept.
     void clear();
     void update();  // recounts fl and cCurves after figures were changed in place
     RECTFX bounds() const;
     POINTFIX current() const;
     bool hasOpenFigure() const;
 };
+// Counts the points that are not whole pixels and takes them into a box. The tally works on
+// copies: written through the counts, the box would be stored and loaded again for every
+// point, as the points might lie in it.
+class PointTally {
+  public:
+    explicit PointTally(const EngPath::Counts& c) : box_(c.box) {}
+    // The box's sides are held in locals for the loop, where they stay in registers.
+    void add(const POINTFIX* p, size_t n) {
+        FIX left = box_.xLeft, top = box_.yTop, right = box_.xRight, bottom = box_.yBottom;
+        uint64_t off = offGrid_;
+        for (size_t i = 0; i < n; ++i) {
+            const POINTFIX q = p[i];
+            off += ((q.x | q.y) & 15) != 0;
+            left = std::min(left, q.x);
+            top = std::min(top, q.y);
+            right = std::max(right, q.x);
+            bottom = std::max(bottom, q.y);
+        }
+        box_ = RECTFX{left, top, right, bottom};
+        offGrid_ = off;
+    }
+    void into(EngPath::Counts& c) const {
+        c.box = box_;
+        c.offGrid += offGrid_;
+    }
+
+  private:
+    RECTFX box_;
+    uint64_t offGrid_ = 0;
+};
+
+// The PATHOBJ's fl and cCurves from the counts.
+inline void publishCounts(EngPath& path) {
+    const EngPath::Counts& c = path.counts;
+    path.po.cCurves =
+        static_cast<ULONG>(std::min<uint64_t>(c.curves, std::numeric_limits<ULONG>::max()));
+    path.po.fl = (c.beziers ? PO_BEZIERS : 0) | (c.offGrid ? 0 : PO_ALL_INTEGERS);
+}
+
+inline void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
+    if (!n)
+        return;
+    counts.curves += n - 1;
+    PointTally t(counts);
+    t.add(startAndPoints, n);
+    t.into(counts);
+    publishCounts(*this);
+}
+
 // The engine's path of a PATHOBJ, or null when it is none; inline, as a driver enumerates a
 // path with a call for each figure.
 inline EngPath* pathOf(PATHOBJ* po) {

@@ -565,34 +565,35 @@ int64_t EngFont::runAdvance(const std::vector<ULONG>& codes, bool glyphIndexes,
 
 namespace {
 
-// The glyphs of one string by code, the engine lock held: a line of text uses few glyphs many
-// times, and each lookup by code and then by glyph walks the face's tables.
+// The glyphs of a string by code, the engine lock held, from the realisation's slots.
 class StringGlyphs {
   public:
-    StringGlyphs(EngFont& font, bool glyphIndexes) : font_(font), glyphIndexes_(glyphIndexes) {}
+    StringGlyphs(EngFont& font, bool glyphIndexes)
+        : font_(font), glyphIndexes_(glyphIndexes), slots_(slotsOf(font, glyphIndexes)) {}
 
     // The code's glyph and its entry with its bits (null when it has none).
     std::pair<HGLYPH, GlyphEntry*> of(ULONG code) {
-        Slot& slot = slots_[code % kSlots];
+        LaidGlyphs::Slot& slot = slots_[code % LaidGlyphs::kSlots];
         if (slot.entry && slot.code == code)
             return {slot.glyph, slot.entry};
         const HGLYPH hg = glyphIndexes_ ? code : font_.glyphOfLocked(code);
         GlyphEntry* e = font_.glyphLocked(hg, FO_GLYPHBITS);
         if (e)
-            slot = Slot{code, hg, e};
+            slot = LaidGlyphs::Slot{code, hg, e};
         return {hg, e};
     }
 
   private:
-    static constexpr size_t kSlots = 64;
-    struct Slot {
-        ULONG code = 0;
-        HGLYPH glyph = 0;
-        GlyphEntry* entry = nullptr;
-    };
+    using Slots = std::array<LaidGlyphs::Slot, LaidGlyphs::kSlots>;
+    static Slots& slotsOf(EngFont& font, bool glyphIndexes) {
+        if (!font.laid)
+            font.laid = std::make_unique<LaidGlyphs>();
+        return glyphIndexes ? font.laid->byIndex : font.laid->byCode;
+    }
+
     EngFont& font_;
     bool glyphIndexes_;
-    std::array<Slot, kSlots> slots_{};
+    Slots& slots_;
 };
 
 }  // namespace

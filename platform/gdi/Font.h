@@ -3,6 +3,7 @@
 // metrics and glyphs) and strings (STROBJ).
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -36,6 +37,19 @@ struct CodeTable {
     std::unordered_map<ULONG, HGLYPH> high;
 };
 
+// The glyphs strings were laid out with, by code and by glyph index, kept with a realisation
+// from string to string: a page's lines use the same few glyphs, and each lookup walks the
+// face's tables. The entries are the store's, which stay where they are; under the engine lock.
+struct LaidGlyphs {
+    struct Slot {
+        ULONG code = 0;
+        HGLYPH glyph = 0;
+        GlyphEntry* entry = nullptr;
+    };
+    static constexpr size_t kSlots = 64;
+    std::array<Slot, kSlots> byCode{}, byIndex{};
+};
+
 struct FontMetrics {
     LONG emPixels = 0;
     LONG ascent = 0, descent = 0, height = 0, internalLeading = 0;
@@ -59,6 +73,7 @@ struct EngFont {
     std::shared_ptr<GlyphStore> store;
     CodeTable* codes = nullptr;  // the face's, kept with the face
     ULONG glyphMode = FO_GLYPHBITS;
+    std::unique_ptr<LaidGlyphs> laid;  // made by the first layout
 
     IFIMETRICS* ifiMetrics() { return reinterpret_cast<IFIMETRICS*>(ifi.data()); }
     HGLYPH glyphOf(ULONG code) const;

@@ -23,37 +23,6 @@ void addToBox(RECTFX& r, const POINTFIX& p) {
     r.yBottom = std::max(r.yBottom, p.y);
 }
 
-// Counts the points that are not whole pixels and takes them into the box. The tally works on
-// copies: written through the counts, the box would be stored and loaded again for every
-// point, as the points might lie in it.
-class PointTally {
-  public:
-    explicit PointTally(const EngPath::Counts& c) : box_(c.box) {}
-    // The box's sides are held in locals for the loop, where they stay in registers.
-    void add(const POINTFIX* p, size_t n) {
-        FIX left = box_.xLeft, top = box_.yTop, right = box_.xRight, bottom = box_.yBottom;
-        uint64_t off = offGrid_;
-        for (size_t i = 0; i < n; ++i) {
-            const POINTFIX q = p[i];
-            off += offGrid(q);
-            left = std::min(left, q.x);
-            top = std::min(top, q.y);
-            right = std::max(right, q.x);
-            bottom = std::max(bottom, q.y);
-        }
-        box_ = RECTFX{left, top, right, bottom};
-        offGrid_ = off;
-    }
-    void into(EngPath::Counts& c) const {
-        c.box = box_;
-        c.offGrid += offGrid_;
-    }
-
-  private:
-    RECTFX box_;
-    uint64_t offGrid_ = 0;
-};
-
 void countPoints(EngPath::Counts& c, const POINTFIX* p, size_t n) {
     PointTally t(c);
     t.add(p, n);
@@ -65,10 +34,7 @@ void countPoint(EngPath::Counts& c, const POINTFIX& p) {
 }
 
 void publish(EngPath& path) {
-    const EngPath::Counts& c = path.counts;
-    path.po.cCurves =
-        static_cast<ULONG>(std::min<uint64_t>(c.curves, std::numeric_limits<ULONG>::max()));
-    path.po.fl = (c.beziers ? PO_BEZIERS : 0) | (c.offGrid ? 0 : PO_ALL_INTEGERS);
+    publishCounts(path);
 }
 
 void countFigure(EngPath::Counts& c, const PathFigure& f) {
@@ -97,7 +63,7 @@ void addToRun(PathFigure& f, const POINTFIX* p, size_t n, bool bezier) {
 PathFigure& openFigure(EngPath& path) {
     if (path.figures.empty() || path.figures.back().closed) {
         POINTFIX at = path.current();
-        path.figures.push_back(figureAt(at));
+        path.figures.push_back(path.spares.at(at));
         countPoint(path.counts, at);
     }
     return path.figures.back();
@@ -111,7 +77,34 @@ RECTFX walkedBounds(const EngPath& path) {
     return r;
 }
 
+// What an emptied path keeps: a page's curves and shapes have a few points a figure.
+constexpr size_t kSpareFigures = 64;
+constexpr size_t kSparePoints = 256;
+
 }  // namespace
+
+void SpareFigures::keep(std::vector<PathFigure>& figures) {
+    for (PathFigure& f : figures) {
+        if (kept_.size() >= kSpareFigures)
+            break;
+        if (f.points.capacity() > kSparePoints || f.runs.capacity() > kSparePoints)
+            continue;
+        f.points.clear();
+        f.runs.clear();
+        f.closed = false;
+        kept_.push_back(std::move(f));
+    }
+    figures.clear();
+}
+
+PathFigure SpareFigures::at(POINTFIX start) {
+    if (kept_.empty())
+        return figureAt(start);
+    PathFigure f = std::move(kept_.back());
+    kept_.pop_back();
+    f.points.push_back(start);
+    return f;
+}
 
 void EngPath::moveTo(POINTFIX p) {
     if (!figures.empty() && figures.back().runs.empty() && !figures.back().closed) {
@@ -119,7 +112,7 @@ void EngPath::moveTo(POINTFIX p) {
         figures.back().points[0] = p;
         counts.boxStale = true;
     } else {
-        figures.push_back(figureAt(p));
+        figures.push_back(spares.at(p));
     }
     countPoint(counts, p);
     publish(*this);
@@ -151,21 +144,13 @@ void EngPath::addFigure(const PathFigure& f) {
     publish(*this);
 }
 
-void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
-    if (!n)
-        return;
-    counts.curves += n - 1;
-    countPoints(counts, startAndPoints, n);
-    publish(*this);
-}
-
 void EngPath::close() {
     if (!figures.empty() && !figures.back().closed)
         figures.back().closed = true;
 }
 
 void EngPath::clear() {
-    figures.clear();
+    spares.keep(figures);
     enumFigure = enumRun = 0;
     counts = Counts{};
     publish(*this);

@@ -115,6 +115,12 @@ TEST(MemoryDc, GlyphIndexAndDoubleByteTextDrawTheSameGlyph) {
     FT_Done_Face(face);
     FT_Done_FreeType(lib);
     ASSERT_NE(index, 0);
+    // The character whose code is the index, drawn first with the same font, leaves its glyph
+    // in the font's slots by code: a glyph index finds its own glyph all the same.
+    const wchar_t sameNumber = static_cast<wchar_t>(index);
+    ASSERT_NE(sameNumber, L'g');
+    ASSERT_TRUE(TextOutW(byIndex.dc, 3, 3, &sameNumber, 1));
+    PatBlt(byIndex.dc, 0, 0, 40, 40, BLACKNESS);
     INT advance = 0;
     ASSERT_TRUE(ExtTextOutA(byIndex.dc, 3, 3, ETO_GLYPH_INDEX, nullptr,
                             reinterpret_cast<LPCSTR>(&index), 1, &advance));

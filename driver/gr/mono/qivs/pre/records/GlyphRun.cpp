@@ -19,6 +19,21 @@ void placeByIncrement(const STROBJ& string, std::vector<RunGlyph>& run) {
     }
 }
 
+// A batch's glyphs, each code the string's character at the glyph's place in the run while
+// the string has one, else the glyph handle.
+void addGlyphs(const STROBJ& string, const GLYPHPOS* glyphs, ULONG count,
+               std::vector<RunGlyph>& run) {
+    const size_t at = run.size();
+    const size_t texts = string.pwszOrg && at < string.cGlyphs ? string.cGlyphs - at : 0;
+    const size_t coded = std::min<size_t>(count, texts);
+    run.resize(at + count);
+    RunGlyph* out = run.data() + at;
+    for (size_t i = 0; i < coded; ++i)
+        out[i] = {glyphs[i].hg, glyphs[i].ptl, static_cast<uint16_t>(string.pwszOrg[at + i])};
+    for (size_t i = coded; i < count; ++i)
+        out[i] = {glyphs[i].hg, glyphs[i].ptl, static_cast<uint16_t>(glyphs[i].hg)};
+}
+
 }  // namespace
 
 std::vector<RunGlyph> glyphRunOf(STROBJ* string) {
@@ -33,12 +48,8 @@ std::vector<RunGlyph> glyphRunOf(STROBJ* string) {
         ULONG count = 0;
         GLYPHPOS* glyphs = nullptr;
         more = STROBJ_bEnum(string, &count, &glyphs);
-        for (ULONG i = 0; glyphs && i < count; ++i) {
-            const size_t at = run.size();
-            const auto code = static_cast<uint16_t>(
-                string->pwszOrg && at < string->cGlyphs ? string->pwszOrg[at] : glyphs[i].hg);
-            run.push_back({glyphs[i].hg, glyphs[i].ptl, code});
-        }
+        if (glyphs)
+            addGlyphs(*string, glyphs, count, run);
     } while (more);
     placeByIncrement(*string, run);
     return run;

@@ -70,60 +70,55 @@ struct PathBytes {
     }
 };
 
-bool beginSubpath(const PATHDATA& pd, PathBytes& path) {
-    if (pd.count == 0 || !pd.pptfx)
-        return false;
-    SubpathSpan sub;
-    sub.offset = path.bytes.size();
-    path.subpaths.push_back(sub);
-    const POINTFIX& start = pd.pptfx[0];
-    store(IdlSubpathHead{0, start.x - path.shift.x, start.y - path.shift.y},
-          path.bytes.extend(sizeof(IdlSubpathHead)));
-    path.open = true;
-    return true;
-}
-
-void putLines(const POINTFIX* q, size_t n, PathBytes& path) {
-    uint8_t* at = path.bytes.extend(n * sizeof(IdlLineElement));
-    const POINTFIX d = path.shift;
+void putLines(const POINTFIX* q, size_t n, POINTFIX d, uint8_t* at) {
     for (size_t i = 0; i < n; ++i, at += sizeof(IdlLineElement))
         store(IdlLineElement{kLineElement, q[i].x - d.x, q[i].y - d.y}, at);
 }
 
 // n curves of three points each.
-void putCurves(const POINTFIX* q, size_t n, PathBytes& path) {
-    uint8_t* at = path.bytes.extend(n * sizeof(IdlCurveElement));
-    const POINTFIX d = path.shift;
+void putCurves(const POINTFIX* q, size_t n, POINTFIX d, uint8_t* at) {
     for (size_t i = 0; i < n; ++i, q += 3, at += sizeof(IdlCurveElement))
         store(IdlCurveElement{kCurveElement, q[0].x - d.x, q[0].y - d.y, q[1].x - d.x, q[1].y - d.y,
                               q[2].x - d.x, q[2].y - d.y},
               at);
 }
 
+// One batch: the head of the subpath it begins, if it does, then its lines or curves, all in
+// one extension of the bytes (a dashed outline is a batch a figure).
 bool addBatch(const PATHDATA& pd, PathBytes& path) {
-    ULONG first = 0;
-    if (pd.flags & PD_BEGINSUBPATH) {
-        if (!beginSubpath(pd, path))
-            return false;
-        first = 1;
-    }
-    if (!path.open || (pd.count > 0 && !pd.pptfx))
+    const POINTFIX* q = pd.pptfx;
+    const bool begins = (pd.flags & PD_BEGINSUBPATH) != 0;
+    if (begins ? pd.count == 0 || !q : !path.open || (pd.count > 0 && !q))
         return false;
     const bool curves = (pd.flags & PD_BEZIERS) != 0;
-    const size_t points = pd.count - first;
+    const size_t points = pd.count - (begins ? 1 : 0);
     if (curves && points % 3 != 0)
         return false;
-    SubpathSpan& sub = path.subpaths.back();
     const size_t added = curves ? points / 3 : points;
+    const size_t offset = path.bytes.size();
+    uint8_t* at =
+        path.bytes.extend((begins ? sizeof(IdlSubpathHead) : 0) +
+                          added * (curves ? sizeof(IdlCurveElement) : sizeof(IdlLineElement)));
+    const POINTFIX d = path.shift;
+    if (begins) {
+        SubpathSpan sub;
+        sub.offset = offset;
+        path.subpaths.push_back(sub);
+        store(IdlSubpathHead{0, q->x - d.x, q->y - d.y}, at);
+        at += sizeof(IdlSubpathHead);
+        ++q;
+        path.open = true;
+    }
     if (curves)
-        putCurves(pd.pptfx + first, added, path);
+        putCurves(q, added, d, at);
     else
-        putLines(pd.pptfx + first, added, path);
+        putLines(q, added, d, at);
+    SubpathSpan& sub = path.subpaths.back();
     sub.count += static_cast<uint32_t>(added);
     sub.sizeCount += static_cast<uint32_t>(added * (curves ? kSizeCountCurve : kSizeCountLine));
     store(sub.count, path.bytes.data() + sub.offset);
-    sub.hasCurve = sub.hasCurve || (curves && added > 0);
-    path.hasCurve = path.hasCurve || sub.hasCurve;
+    if (curves && added > 0)
+        sub.hasCurve = path.hasCurve = true;
     if (pd.flags & PD_CLOSEFIGURE)
         sub.closed = path.closed = true;
     if (pd.flags & PD_ENDSUBPATH)
