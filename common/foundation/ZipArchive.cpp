@@ -62,6 +62,14 @@ bool ZipArchive::openFile(const std::wstring& path) {
     }
 }
 
+bool ZipArchive::openBytes(const std::vector<unsigned char>& bytes) {
+    if (handle_)
+        return false;
+    zlib_filefunc64_def functions = memoryZipFileFunctions(&bytes);
+    handle_ = unzOpen2_64("", &functions);
+    return handle_ != nullptr;
+}
+
 std::wstring ZipArchive::currentEntryName() {
     try {
         if (!handle_)
