@@ -171,33 +171,46 @@ bool knownSize(ZipFile& f) {
     return true;
 }
 
-long ZCALLBACK seekZipFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    ZipFile& f = *fileOf(stream);
+enum class Seek { kDone, kUnknownOrigin, kBeforeStart };
+
+// The place a seek names, the end being at size. As SetFilePointerEx: a place before the start
+// of the file is refused. The target is set only when the seek is done.
+Seek seekTarget(uint64_t position, uint64_t size, ZPOS64_T offset, int origin, uint64_t& target) {
     const auto distance = static_cast<LONGLONG>(offset);
     LONGLONG base = 0;
     switch (origin) {
         case ZLIB_FILEFUNC_SEEK_SET:
             break;
         case ZLIB_FILEFUNC_SEEK_CUR:
-            base = static_cast<LONGLONG>(f.position);
+            base = static_cast<LONGLONG>(position);
             break;
         case ZLIB_FILEFUNC_SEEK_END:
-            if (!knownSize(f)) {
-                f.failed = true;
-                return -1;
-            }
-            base = static_cast<LONGLONG>(f.size);
+            base = static_cast<LONGLONG>(size);
             break;
         default:
-            return -1;
+            return Seek::kUnknownOrigin;
     }
-    // As SetFilePointerEx: a place before the start of the file is refused.
-    if ((distance < 0 && base + distance < 0) || (distance > 0 && base > INT64_MAX - distance)) {
+    if ((distance < 0 && base + distance < 0) || (distance > 0 && base > INT64_MAX - distance))
+        return Seek::kBeforeStart;
+    target = static_cast<uint64_t>(base + distance);
+    return Seek::kDone;
+}
+
+long ZCALLBACK seekZipFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    ZipFile& f = *fileOf(stream);
+    if (origin == ZLIB_FILEFUNC_SEEK_END && !knownSize(f)) {
         f.failed = true;
         return -1;
     }
-    f.position = static_cast<uint64_t>(base + distance);
-    return 0;
+    switch (seekTarget(f.position, f.size, offset, origin, f.position)) {
+        case Seek::kDone:
+            return 0;
+        case Seek::kBeforeStart:
+            f.failed = true;
+            return -1;
+        default:
+            return -1;
+    }
 }
 
 int ZCALLBACK closeZipFile(voidpf, voidpf stream) {
@@ -248,24 +261,8 @@ ZPOS64_T ZCALLBACK tellMemoryZipFile(voidpf, voidpf stream) {
 
 long ZCALLBACK seekMemoryZipFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     MemoryZipFile& f = *memoryOf(stream);
-    const auto distance = static_cast<LONGLONG>(offset);
-    LONGLONG base = 0;
-    switch (origin) {
-        case ZLIB_FILEFUNC_SEEK_SET:
-            break;
-        case ZLIB_FILEFUNC_SEEK_CUR:
-            base = static_cast<LONGLONG>(f.position);
-            break;
-        case ZLIB_FILEFUNC_SEEK_END:
-            base = static_cast<LONGLONG>(f.bytes->size());
-            break;
-        default:
-            return -1;
-    }
-    if ((distance < 0 && base + distance < 0) || (distance > 0 && base > INT64_MAX - distance))
-        return -1;
-    f.position = static_cast<uint64_t>(base + distance);
-    return 0;
+    const Seek seek = seekTarget(f.position, f.bytes->size(), offset, origin, f.position);
+    return seek == Seek::kDone ? 0 : -1;
 }
 
 int ZCALLBACK closeMemoryZipFile(voidpf, voidpf stream) {
