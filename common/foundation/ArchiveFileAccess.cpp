@@ -12,8 +12,8 @@
 
 namespace {
 
-// Every operation opens the archive anew, so a replaced archive file is seen by the next call
-// and several threads may use one file access.
+// An archive not kept in memory is opened anew by every operation, so a replaced archive file
+// is seen by the next call and several threads may use one file access.
 std::unique_ptr<ZipArchive> openArchive(const std::wstring& path) {
     return std::unique_ptr<ZipArchive>(ZipArchive::open(path));
 }
