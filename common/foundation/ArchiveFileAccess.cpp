@@ -1,27 +1,96 @@
 #include "common/foundation/ArchiveFileAccess.h"
 
 #include <memory>
+#include <mutex>
 #include <utility>
 
+#include <windows.h>
+
 #include "common/foundation/CallMemo.h"
+#include "common/foundation/FileMark.h"
 #include "common/foundation/StorageFileAccess.h"
 
 namespace {
 
-// Every operation opens the archive anew, so a replaced archive file is seen by the next call
-// and several threads may use one file access.
+// An archive not kept in memory is opened anew by every operation, so a replaced archive file
+// is seen by the next call and several threads may use one file access.
 std::unique_ptr<ZipArchive> openArchive(const std::wstring& path) {
     return std::unique_ptr<ZipArchive>(ZipArchive::open(path));
+}
+
+// Archives up to this size are kept in memory with their opened directory: a job's layers open
+// the driver archive a dozen times, and each opening scans the archive's last 64 KB for its
+// directory records.
+constexpr uint64_t kSharedArchiveLimit = 1024 * 1024;
+
+// One archive file's bytes and the archive opened over them, used by one call at a time.
+struct SharedArchive {
+    std::vector<unsigned char> bytes;
+    ZipArchive zip;
+    std::mutex use;
+};
+
+// The shared archives by path, each answering while its file keeps the mark it had before it
+// was read.
+MarkedShares<std::shared_ptr<SharedArchive>, 1>& sharedArchives() {
+    static MarkedShares<std::shared_ptr<SharedArchive>, 1> archives;
+    return archives;
+}
+
+// The whole file as the archive's opening would read it (shared with other readers only);
+// false for a missing or larger file or a short read.
+bool readSmallFile(const std::wstring& path, uint64_t expected, std::vector<unsigned char>& bytes) {
+    if (expected > kSharedArchiveLimit)
+        return false;
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size{};
+    bool read = GetFileSizeEx(h, &size) && static_cast<uint64_t>(size.QuadPart) == expected;
+    DWORD got = 0;
+    if (read) {
+        bytes.resize(static_cast<size_t>(expected));
+        read = expected == 0 ||
+               (ReadFile(h, bytes.data(), static_cast<DWORD>(expected), &got, nullptr) &&
+                got == expected);
+    }
+    CloseHandle(h);
+    return read;
+}
+
+std::shared_ptr<SharedArchive> sharedArchive(const std::wstring& path) {
+    const MarkedShares<std::shared_ptr<SharedArchive>, 1>::Marks marks = {FileMark::of(path)};
+    std::shared_ptr<SharedArchive> archive;
+    if (!marks[0].present || sharedArchives().take(path, marks, archive))
+        return archive;
+    archive = std::make_shared<SharedArchive>();
+    if (!readSmallFile(path, marks[0].size, archive->bytes) ||
+        !archive->zip.openBytes(archive->bytes))
+        return nullptr;
+    sharedArchives().keep(path, marks, archive);
+    return archive;
+}
+
+// Runs the use on the archive: the shared one when the file is small, else one opened for the
+// call; null when it cannot be opened.
+template <class Use>
+auto withArchive(const std::wstring& path, Use use) -> decltype(use(nullptr)) {
+    if (std::shared_ptr<SharedArchive> shared = sharedArchive(path)) {
+        std::lock_guard<std::mutex> guard(shared->use);
+        return use(&shared->zip);
+    }
+    auto zip = openArchive(path);
+    return use(zip.get());
 }
 
 }  // namespace
 
 std::vector<std::wstring> ArchiveFileAccess::list(const std::wstring& prefix) {
     try {
-        auto zip = openArchive(archivePath);
-        if (!zip)
-            return {};
-        std::vector<std::wstring> names = zip->listNames();
+        std::vector<std::wstring> names = withArchive(archivePath, [](ZipArchive* zip) {
+            return zip ? zip->listNames() : std::vector<std::wstring>();
+        });
         if (prefix.empty())
             return names;
         const std::wstring wanted = ZipArchive::normalizeName(prefix);
@@ -38,8 +107,8 @@ std::vector<std::wstring> ArchiveFileAccess::list(const std::wstring& prefix) {
 
 bool ArchiveFileAccess::read(const std::wstring& name, std::vector<unsigned char>& bytes) {
     try {
-        auto zip = openArchive(archivePath);
-        return zip && zip->read(name, bytes);
+        return withArchive(archivePath,
+                           [&](ZipArchive* zip) { return zip && zip->read(name, bytes); });
     } catch (...) {
         return false;
     }
@@ -55,8 +124,9 @@ DateTime ArchiveFileAccess::getFileTime(const std::wstring& name) {
         if (name.empty())
             return CallMemo::time(L"archive|" + archivePath,
                                   [this] { return StorageFileAccess::getFileTimeOf(archivePath); });
-        auto zip = openArchive(archivePath);
-        return zip ? zip->getEntryTime(name) : DateTime();
+        return withArchive(archivePath, [&](ZipArchive* zip) {
+            return zip ? zip->getEntryTime(name) : DateTime();
+        });
     } catch (...) {
         return DateTime();
     }
@@ -66,12 +136,14 @@ std::vector<std::optional<std::vector<unsigned char>>> ArchiveFileAccess::readEa
     const std::vector<std::optional<ZipEntryPos>>& positions) {
     std::vector<std::optional<std::vector<unsigned char>>> found(positions.size());
     try {
-        auto zip = openArchive(archivePath);
-        for (size_t i = 0; zip && i < positions.size(); ++i) {
-            std::vector<unsigned char> bytes;
-            if (positions[i] && zip->readAt(*positions[i], bytes))
-                found[i] = std::move(bytes);
-        }
+        withArchive(archivePath, [&](ZipArchive* zip) {
+            for (size_t i = 0; zip && i < positions.size(); ++i) {
+                std::vector<unsigned char> bytes;
+                if (positions[i] && zip->readAt(*positions[i], bytes))
+                    found[i] = std::move(bytes);
+            }
+            return true;
+        });
     } catch (...) {
     }
     return found;
@@ -79,8 +151,8 @@ std::vector<std::optional<std::vector<unsigned char>>> ArchiveFileAccess::readEa
 
 ArchiveIndex ArchiveFileAccess::getIndex() {
     try {
-        auto zip = openArchive(archivePath);
-        return zip ? zip->getIndex() : ArchiveIndex();
+        return withArchive(archivePath,
+                           [](ZipArchive* zip) { return zip ? zip->getIndex() : ArchiveIndex(); });
     } catch (...) {
         return ArchiveIndex();
     }
@@ -88,8 +160,8 @@ ArchiveIndex ArchiveFileAccess::getIndex() {
 
 bool ArchiveFileAccess::readAt(const ZipEntryPos& position, std::vector<unsigned char>& bytes) {
     try {
-        auto zip = openArchive(archivePath);
-        return zip && zip->readAt(position, bytes);
+        return withArchive(archivePath,
+                           [&](ZipArchive* zip) { return zip && zip->readAt(position, bytes); });
     } catch (...) {
         return false;
     }

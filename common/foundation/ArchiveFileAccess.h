@@ -1,5 +1,6 @@
 // One zip archive presented as a read-only file access: documents are read the same way
-// whether they come from the archive or from the file system.
+// whether they come from the archive or from the file system. A small archive is read once and
+// shared by every access of the module while its file keeps its size and write time.
 #pragma once
 
 #include <optional>

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include <windows.h>
 
@@ -62,6 +63,14 @@ bool ZipArchive::openFile(const std::wstring& path) {
     }
 }
 
+bool ZipArchive::openBytes(const std::vector<unsigned char>& bytes) {
+    if (handle_)
+        return false;
+    zlib_filefunc64_def functions = memoryZipFileFunctions(&bytes);
+    handle_ = unzOpen2_64("", &functions);
+    return handle_ != nullptr;
+}
+
 std::wstring ZipArchive::currentEntryName() {
     try {
         if (!handle_)
@@ -88,10 +97,12 @@ std::wstring ZipArchive::currentEntryName() {
     }
 }
 
+// Built whole before it is kept: an archive shared by later calls must not keep half an index.
 void ZipArchive::buildIndex() {
     index_.clear();
     if (!handle_)
         return;
+    ArchiveIndex index;
     for (int err = unzGoToFirstFile(handle_); err == UNZ_OK; err = unzGoToNextFile(handle_)) {
         std::wstring name = currentEntryName();
         if (name.empty())
@@ -104,8 +115,9 @@ void ZipArchive::buildIndex() {
         entry.entryNumber = static_cast<uint32_t>(pos.num_of_file);
         // The name as stored (lower case only): an entry whose stored name merely normalises to
         // another's must not answer for it. The first entry keeps a name.
-        index_.emplace(name, entry);
+        index.emplace(name, entry);
     }
+    index_ = std::move(index);
 }
 
 std::vector<std::wstring> ZipArchive::listNames() {

@@ -35,6 +35,8 @@ class ZipArchive {
     // The content of the named entry.
     virtual bool read(const std::wstring& name, std::vector<unsigned char>& bytes);
     virtual bool openFile(const std::wstring& path);
+    // Opens an archive held in memory; the bytes must outlive this archive.
+    bool openBytes(const std::vector<unsigned char>& bytes);
     // The current entry's name in lower case; empty for folders, unreadable entries and names
     // holding a zero byte.
     virtual std::wstring currentEntryName();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "common/foundation/StringUtil.h"
 
@@ -170,33 +171,46 @@ bool knownSize(ZipFile& f) {
     return true;
 }
 
-long ZCALLBACK seekZipFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    ZipFile& f = *fileOf(stream);
+enum class Seek { kDone, kUnknownOrigin, kBeforeStart };
+
+// The place a seek names, the end being at size. As SetFilePointerEx: a place before the start
+// of the file is refused. The target is set only when the seek is done.
+Seek seekTarget(uint64_t position, uint64_t size, ZPOS64_T offset, int origin, uint64_t& target) {
     const auto distance = static_cast<LONGLONG>(offset);
     LONGLONG base = 0;
     switch (origin) {
         case ZLIB_FILEFUNC_SEEK_SET:
             break;
         case ZLIB_FILEFUNC_SEEK_CUR:
-            base = static_cast<LONGLONG>(f.position);
+            base = static_cast<LONGLONG>(position);
             break;
         case ZLIB_FILEFUNC_SEEK_END:
-            if (!knownSize(f)) {
-                f.failed = true;
-                return -1;
-            }
-            base = static_cast<LONGLONG>(f.size);
+            base = static_cast<LONGLONG>(size);
             break;
         default:
-            return -1;
+            return Seek::kUnknownOrigin;
     }
-    // As SetFilePointerEx: a place before the start of the file is refused.
-    if ((distance < 0 && base + distance < 0) || (distance > 0 && base > INT64_MAX - distance)) {
+    if ((distance < 0 && base + distance < 0) || (distance > 0 && base > INT64_MAX - distance))
+        return Seek::kBeforeStart;
+    target = static_cast<uint64_t>(base + distance);
+    return Seek::kDone;
+}
+
+long ZCALLBACK seekZipFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    ZipFile& f = *fileOf(stream);
+    if (origin == ZLIB_FILEFUNC_SEEK_END && !knownSize(f)) {
         f.failed = true;
         return -1;
     }
-    f.position = static_cast<uint64_t>(base + distance);
-    return 0;
+    switch (seekTarget(f.position, f.size, offset, origin, f.position)) {
+        case Seek::kDone:
+            return 0;
+        case Seek::kBeforeStart:
+            f.failed = true;
+            return -1;
+        default:
+            return -1;
+    }
 }
 
 int ZCALLBACK closeZipFile(voidpf, voidpf stream) {
@@ -209,7 +223,71 @@ int ZCALLBACK errorZipFile(voidpf, voidpf stream) {
     return fileOf(stream)->failed ? -1 : 0;
 }
 
+// An archive's bytes in memory, read as the file would be read: the same answers for reads,
+// places and sizes, nothing written.
+struct MemoryZipFile {
+    const std::vector<unsigned char>* bytes;
+    uint64_t position = 0;
+};
+
+MemoryZipFile* memoryOf(voidpf stream) {
+    return static_cast<MemoryZipFile*>(stream);
+}
+
+voidpf ZCALLBACK openMemoryZipFile(voidpf opaque, const void*, int mode) {
+    if (!opaque || (mode & (ZLIB_FILEFUNC_MODE_CREATE | ZLIB_FILEFUNC_MODE_WRITE)))
+        return nullptr;
+    return new (std::nothrow) MemoryZipFile{static_cast<const std::vector<unsigned char>*>(opaque)};
+}
+
+uLong ZCALLBACK readMemoryZipFile(voidpf, voidpf stream, void* buf, uLong size) {
+    MemoryZipFile& f = *memoryOf(stream);
+    const uint64_t length = f.bytes->size();
+    if (f.position >= length)
+        return 0;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, length - f.position));
+    std::memcpy(buf, f.bytes->data() + f.position, n);
+    f.position += n;
+    return static_cast<uLong>(n);
+}
+
+uLong ZCALLBACK writeMemoryZipFile(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
+
+ZPOS64_T ZCALLBACK tellMemoryZipFile(voidpf, voidpf stream) {
+    return static_cast<ZPOS64_T>(memoryOf(stream)->position);
+}
+
+long ZCALLBACK seekMemoryZipFile(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    MemoryZipFile& f = *memoryOf(stream);
+    const Seek seek = seekTarget(f.position, f.bytes->size(), offset, origin, f.position);
+    return seek == Seek::kDone ? 0 : -1;
+}
+
+int ZCALLBACK closeMemoryZipFile(voidpf, voidpf stream) {
+    delete memoryOf(stream);
+    return 0;
+}
+
+int ZCALLBACK errorMemoryZipFile(voidpf, voidpf) {
+    return 0;
+}
+
 }  // namespace
+
+zlib_filefunc64_def memoryZipFileFunctions(const std::vector<unsigned char>* bytes) {
+    zlib_filefunc64_def f{};
+    f.zopen64_file = openMemoryZipFile;
+    f.zread_file = readMemoryZipFile;
+    f.zwrite_file = writeMemoryZipFile;
+    f.ztell64_file = tellMemoryZipFile;
+    f.zseek64_file = seekMemoryZipFile;
+    f.zclose_file = closeMemoryZipFile;
+    f.zerror_file = errorMemoryZipFile;
+    f.opaque = const_cast<std::vector<unsigned char>*>(bytes);
+    return f;
+}
 
 zlib_filefunc64_def zipFileFunctions() {
     zlib_filefunc64_def f{};

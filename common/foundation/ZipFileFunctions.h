@@ -6,4 +6,10 @@
 
 #include <minizip/ioapi.h>
 
+#include <vector>
+
 zlib_filefunc64_def zipFileFunctions();
+
+// The same reads over an archive's bytes held in memory, which must outlive every archive
+// opened with them; such an archive cannot be written.
+zlib_filefunc64_def memoryZipFileFunctions(const std::vector<unsigned char>* bytes);

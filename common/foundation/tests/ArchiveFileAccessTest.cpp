@@ -155,6 +155,30 @@ TEST(ArchiveFileAccess, SeesAReplacedArchive) {
     EXPECT_EQ(access.list(L""), std::vector<std::wstring>{L"other.json"});
 }
 
+// Small archives are kept for the process with their file's size and time: a file replaced
+// with one of the same size but another time, or another size at the same time, is read again.
+TEST(ArchiveFileAccess, AReplacedArchiveIsReadAgainByTheNextReader) {
+    const DateTime first{2022, 5, 6, 7, 8, 9}, second{2023, 1, 2, 3, 4, 5};
+    const struct {
+        const char* content;
+        DateTime time;
+    } versions[] = {{"1111", first}, {"2222", second}, {"33333", second}, {"33333", second}};
+    for (const auto& version : versions) {
+        SCOPED_TRACE(version.content);
+        ASSERT_TRUE(ZipBuilder()
+                        .file("a.json", version.content, ZipMethod::Stored)
+                        .write(hostOf("Driver/data.cfz")));
+        ASSERT_TRUE(StorageFileAccess::setFileTime(kArchive, version.time));
+        ArchiveFileAccess access(kArchive);
+        std::vector<unsigned char> bytes;
+        EXPECT_TRUE(access.read(L"a.json", bytes));
+        EXPECT_EQ(text(bytes), version.content);
+        const auto found = access.readEach({access.getIndex().at(L"a.json")});
+        ASSERT_TRUE(found.size() == 1 && found[0]);
+        EXPECT_EQ(text(*found[0]), version.content);
+    }
+}
+
 TEST(ArchiveFileAccess, UnusableArchivesGiveEmptyResults) {
     const std::string good = ZipBuilder().file("a.json", "{}").bytes();
     platform::testing::writeFile(hostOf("notzip.cfz"), "not an archive at all");

@@ -1,9 +1,9 @@
 #include "driver/capsdb/capsdb/HookEntry.h"
 
 #include "common/include/HookDispatcherIF.h"
+#include "common/include/HostBlocks.h"
 #include "driver/capsdb/capsdb/CapsDatabase.h"
 #include "driver/capsdb/capsdb/CdbRecordList.h"
-#include "common/include/HostBlocks.h"
 #include "driver/capsdb/capsdb/PrinterInfoAdapter.h"
 
 std::vector<std::unique_ptr<HookEntry>> HookEntry::createAll(FeatureHookIF* dispatcher) {
@@ -67,9 +67,21 @@ std::shared_ptr<ItemInfo> HookEntry::describe(const std::wstring& feature) {
     return info;
 }
 
+// The item's record is asked for as describe asks, but only its current value is read.
 std::wstring HookEntry::currentValue(const std::wstring& feature) {
-    std::shared_ptr<ItemInfo> info = describe(feature);
-    return info ? info->currentValue : std::wstring();
+    if (!canSend()) {
+        return std::wstring();
+    }
+    void* record = dispatcher->event104(moduleName.c_str(), feature.c_str());
+    std::wstring value;
+    try {
+        value = HookRecordReader::readCurrentValue(static_cast<const HookItem_S*>(record));
+    } catch (...) {
+        release(record);
+        throw;
+    }
+    release(record);
+    return value;
 }
 
 int32_t HookEntry::offer(const std::wstring& feature, const std::wstring& value) {

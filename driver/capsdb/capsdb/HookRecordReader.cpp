@@ -68,6 +68,10 @@ void HookRecordReader::readItem(const HookItem_S* record, ItemInfo& info) {
     info.kindData = readKindRecord(info.kind, record->kindRecord);
 }
 
+std::wstring HookRecordReader::readCurrentValue(const HookItem_S* record) {
+    return tagged<HookItem_S>(record, kHookTagItem) ? text(record->currentValue) : std::wstring();
+}
+
 std::unique_ptr<ItemKindData> HookRecordReader::readKindRecord(const std::wstring& kind,
                                                                const void* record) {
     if (kind == L"pickone") {

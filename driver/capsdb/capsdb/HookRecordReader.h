@@ -20,6 +20,8 @@ class HookRecordReader {
     // Fills a description from an ITEM record; a missing record or one with another tag
     // leaves it as it is.
     static void readItem(const HookItem_S* record, ItemInfo& info);
+    // The current value alone; empty for a record that is not an item.
+    static std::wstring readCurrentValue(const HookItem_S* record);
     // The kind record converted by the kind text; none for another kind, or when the record
     // is missing or not of that kind.
     static std::unique_ptr<ItemKindData> readKindRecord(const std::wstring& kind,

@@ -57,17 +57,22 @@ EntryMap EntryStore::getEntry() const {
 bool EntryStore::findSelectedValue(const std::wstring& column, std::wstring& value) const {
     if (!table_)
         return false;
-    const std::vector<std::wstring> row = table_->getRow(selectedName_);
-    const std::vector<std::wstring> columns = table_->getColumns();
-    if (row.size() != columns.size())
+    // The entry's map keeps the last cell of a repeated column. Every row of the table has a
+    // cell for each column: a column named once is read alone, without copying the row.
+    const auto last = std::find(tableColumns_.rbegin(), tableColumns_.rend(), column);
+    if (last == tableColumns_.rend() || table_->findRow(selectedName_) == TableModel::kNoRow)
         return false;
-    // The entry's map keeps the last cell of a repeated column.
-    for (size_t i = row.size(); i-- > 0;)
-        if (columns[i] == column) {
-            value = row[i];
-            return true;
-        }
-    return false;
+    const size_t index = static_cast<size_t>(tableColumns_.rend() - last) - 1;
+    if (std::find(tableColumns_.begin(), tableColumns_.end(), column) - tableColumns_.begin() ==
+        static_cast<std::ptrdiff_t>(index)) {
+        value = table_->getValue(column, selectedName_);
+        return true;
+    }
+    const std::vector<std::wstring> row = table_->getRow(selectedName_);
+    if (row.size() != tableColumns_.size())
+        return false;
+    value = row[index];
+    return true;
 }
 
 std::vector<std::wstring> EntryStore::getFeatureKeys() const {
@@ -183,6 +188,7 @@ void EntryStore::load() {
     selectedName_ = entries.empty() ? L"" : lookupValue(entries.front(), keyColumn());
     savedSelectedName_ = selectedName_;
     table_ = makeTable(featureKeys_, entries);
+    tableColumns_ = table_ ? table_->getColumns() : std::vector<std::wstring>();
     savedTable_ = newTable();
     fillTable(*savedTable_, *table_);
 }

@@ -155,6 +155,7 @@ class EntryStore {
     std::shared_ptr<EntryListStorage> listStorage_;
     std::wstring selectedName_;
     std::shared_ptr<TableModel> table_;
+    std::vector<std::wstring> tableColumns_;  // table_'s, which a table never changes
     std::wstring savedSelectedName_;
     std::shared_ptr<TableModel> savedTable_;
     std::vector<std::wstring> featureKeys_;

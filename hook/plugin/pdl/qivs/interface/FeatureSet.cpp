@@ -42,7 +42,10 @@ void FeatureValues::takeValues(const FeatureList& features) {
         const std::wstring& name = features[i]->getName();
         if (places_[i] == values_.end() || places_[i]->first != name)
             places_[i] = values_.try_emplace(name).first;
-        places_[i]->second = features[i]->getValue();
+        // Most values are what the last resolution took: a comparison costs less than a copy.
+        const std::wstring& value = features[i]->getValue();
+        if (places_[i]->second != value)
+            places_[i]->second = value;
     }
 }
 

@@ -54,13 +54,33 @@ void WatermarkStore::checkValue(const EntryMap& values, EntryCheckResult& result
         result.valueBlank = true;
 }
 
+WatermarkStore::~WatermarkStore() = default;
+
+void WatermarkStore::load() {
+    struct Release {
+        std::unique_ptr<FontEnumerator>& fonts;
+        ~Release() { fonts.reset(); }
+    } release{fonts_};
+    EntryStore::load();
+}
+
+const FontEnumerator* WatermarkStore::screenFonts() {
+    if (!fonts_) {
+        auto fonts = std::make_unique<FontEnumerator>();
+        if (!fonts->enumerate())
+            return nullptr;  // the next entry tries again
+        fonts_ = std::move(fonts);
+    }
+    return fonts_.get();
+}
+
 void WatermarkStore::finishEntry(EntryMap& entry) {
     if (entry[L"pwmk_type"] != L"preset")
         return;
-    FontEnumerator fonts;
-    if (!fonts.enumerate())
+    const FontEnumerator* fonts = screenFonts();
+    if (!fonts)
         return;
     std::wstring& font = entry[L"pwmk_font"];
-    if (!fonts.hasFace(font) || !fonts.isUsable(font, entry[L"pwmk_text"]))
-        font = fonts.dialogFace();
+    if (!fonts->hasFace(font) || !fonts->isUsable(font, entry[L"pwmk_text"]))
+        font = fonts->dialogFace();
 }
