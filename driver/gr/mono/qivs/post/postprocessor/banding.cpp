@@ -254,6 +254,7 @@ struct BandWalk {
     std::vector<DueRange> ranges;
     std::vector<int64_t> change;
     std::vector<DWORD> next;
+    uint64_t dueTotal = 0;
 
     int32_t lastColor() const { return static_cast<int32_t>(colors.size()) - 1; }
 };
@@ -268,13 +269,20 @@ struct BANDWALK {
 
 namespace {
 
-// Once a page, as indexBands is: kept out of dobanding, whose inlining choices would otherwise
-// move with every change to the walk.
+// Once a page, as placeEntries is: kept out of dobanding, whose inlining choices would otherwise
+// move with every change to the walk. One pass over the BANDINFOs takes each record's walk entry,
+// its waiting colour and the band range it is due in, and counts the due records of each band
+// (as differences at the ends of each range). Runs after pass 1 and the glyph registration:
+// later records' colour matching converts a colour record in place.
 [[gnu::noinline]] void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands,
                                    BandWalk* walk) {
     walk->records.resize(records);
     walk->colors.clear();
+    walk->ranges.clear();
+    walk->change.assign(size_t{bands} + 1, 0);
+    walk->dueTotal = 0;
     BandWalk::Record* const entry = walk->records.data();
+    int64_t* const change = walk->change.data();
     for (DWORD i = 0; i < records; ++i) {
         const BANDINFO& info = dev->band_infos[i];
         const BYTE id = info.record[0];
@@ -287,30 +295,25 @@ namespace {
             std::array<BYTE, sizeof(GSTATE::color)> color{};
             std::memcpy(color.data(), info.record, info.record[1]);
             walk->colors.push_back(color);
-        }
-    }
-}
-
-// Counts the due records of each band (from the differences at the ends of each record's
-// range), then places them, each band's in page order.
-[[gnu::noinline]] void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
-    walk->bandStart.clear();
-    auto& ranges = walk->ranges;
-    ranges.clear();
-    auto& change = walk->change;
-    change.assign(size_t{bands} + 1, 0);
-    uint64_t total = 0;
-    for (DWORD i = 0; i < records; ++i) {
-        DWORD first, end;
-        dueBands(dev->band_infos[i], bands, &first, &end);
-        if (walk->records[i].deferrable || first == end) {
             continue;
         }
-        ranges.push_back(BandWalk::DueRange{i, first, end});
-        total += end - first;
+        DWORD first, end;
+        dueBands(info, bands, &first, &end);
+        if (first == end) {
+            continue;
+        }
+        walk->ranges.push_back(BandWalk::DueRange{i, first, end});
+        walk->dueTotal += end - first;
         ++change[first];
         --change[end];
     }
+}
+
+// Places the due records, each band's in page order, unless the index would be too large or
+// spare too few visits.
+[[gnu::noinline]] void placeEntries(DWORD records, DWORD bands, BandWalk* walk) {
+    walk->bandStart.clear();
+    const uint64_t total = walk->dueTotal;
     if (total > kMaxIndexEntries || 2 * total > uint64_t{records} * bands) {
         return;
     }
@@ -318,13 +321,13 @@ namespace {
     start.assign(size_t{bands} + 1, 0);
     int64_t due = 0;
     for (DWORD b = 0; b < bands; ++b) {
-        due += change[b];
+        due += walk->change[b];
         start[b + 1] = start[b] + static_cast<DWORD>(due);
     }
     walk->entries.resize(total);
     auto& next = walk->next;
     next.assign(start.begin(), start.end() - 1);
-    for (const BandWalk::DueRange& r : ranges) {
+    for (const BandWalk::DueRange& r : walk->ranges) {
         for (DWORD b = r.first; b < r.end; ++b) {
             walk->entries[next[b]++] = r.record;
         }
@@ -337,7 +340,7 @@ bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWa
     walk->glyphRuns = ops->ops[SDL_PUTCHARBITMAP].dl_out == dl_out_putcharbitmap;
     try {
         takeRecords(dev, records, bands, walk);
-        indexBands(dev, records, bands, walk);
+        placeEntries(records, bands, walk);
     } catch (const std::bad_alloc&) {
         return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
     }
