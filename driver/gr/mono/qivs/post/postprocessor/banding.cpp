@@ -110,9 +110,23 @@ BYTE* firstRecord(SDLBLOCK* block) {
 bool makeBandInfo(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, SDLBLOCK* list, DWORD count,
                   DWORD* walked) {
     DWORD n = 0;
+    // Character bitmaps one after another (most records of a text page) are taken as a run,
+    // when their handler is the one the run repeats.
+    const bool glyphRuns = ops->ops[SDL_PUTCHARBITMAP].mkbandinfo == mkbandinfo_putcharbitmap;
     for (SDLBLOCK* block = list; block; block = block->next) {
         BYTE* p = firstRecord(block);
         while (p < block->free && n < count) {
+            if (glyphRuns && p[0] == SDL_PUTCHARBITMAP) {
+                DWORD taken = 0;
+                const bool ok = mkbandinfo_putcharbitmap_run(ctx, dev, &dev->band_infos[n], p,
+                                                             block->free, count - n, &taken, &p);
+                n += taken;
+                if (!ok) {
+                    *walked = n;
+                    return BAND_FAIL(POSTLOG_TRUE_EXCEPTION);
+                }
+                continue;
+            }
             const BANDOP& op = ops->ops[p[0]];
             if (!op.mkbandinfo) {
                 *walked = n;
@@ -782,30 +796,6 @@ void end_dobanding(DEVSTATE* dev) {
     }
 }
 
-void set_band_range(int32_t x, int32_t y, int32_t width, int32_t height, BANDINFO* info,
-                    DEVSTATE* dev) {
-    neverOutput(info);
-    if (width < 0 || height < 0 || x > dev->page_width || int64_t{x} + width < 0 ||
-        y > dev->page_height || int64_t{y} + height < 0 || dev->band_height <= 0) {
-        return;
-    }
-    int64_t first = y / dev->band_height;
-    const int64_t last = (int64_t{y} + height - 1) / dev->band_height;
-    if (last < 0) {
-        return;
-    }
-    if (first < 0) {
-        first = 0;
-    }
-    const int64_t lastBand = int64_t{dev->band_count} - 1;
-    if (first > lastBand) {
-        return;
-    }
-    info->countdown = 0;
-    info->first_band = static_cast<int32_t>(first);
-    info->band_count = static_cast<int32_t>((last < lastBand ? last : lastBand) - first + 1);
-}
-
 int flushobject(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (!ctx || !dev) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
@@ -847,11 +837,7 @@ int getobjectid_flush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info)
     return 1;
 }
 
-void text_color(DRIVERCTX* /*ctx*/, DEVSTATE* dev, BYTE* color, WORD* colorFlags) {
-    if (!dev || !color || !carriesColors(color)) {
-        return;
-    }
-    color[2] &= static_cast<BYTE>(~0x80);
+void text_color_convert(DEVSTATE* dev, BYTE* color, WORD* colorFlags) {
     CMMCTRL* control = &dev->cmm[CMM_TEXT];
     const BYTE force = dev->force_gray[CMM_TEXT];
     const bool twoColorInForce = dev->mono && dev->two_color && dev->two_color_value != 0;

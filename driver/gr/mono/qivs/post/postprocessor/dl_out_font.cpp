@@ -459,6 +459,27 @@ DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return bandCharBitmap<MakeBandInfoForPutCharBitmapObj>(ctx, dev, info);
 }
 
+bool mkbandinfo_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, BYTE* from,
+                                  const BYTE* end, DWORD most, DWORD* taken, BYTE** next) {
+    BYTE* p = from;
+    DWORD n = 0;
+    bool ok = true;
+    while (n < most && p < end && p[0] == SDL_PUTCHARBITMAP) {
+        BANDINFO* info = &infos[n++];
+        *info = BANDINFO{};
+        info->record = p;
+        const DWORD length = bandCharBitmap<MakeBandInfoForPutCharBitmapObj>(ctx, dev, info);
+        if (length == 0 || length > static_cast<size_t>(end - p)) {
+            ok = false;
+            break;
+        }
+        p += length;
+    }
+    *taken = n;
+    *next = p;
+    return ok;
+}
+
 int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return outCharBitmap(ctx, dev, info, OutputPutCharBmpObj);
 }
