@@ -770,8 +770,11 @@ void end_dobanding(DEVSTATE* dev) {
     if (!dev || !dev->band_infos) {
         return;
     }
-    for (DWORD i = 0; i < dev->band_info_count; ++i) {
-        BANDINFO& info = dev->band_infos[i];
+    // Taken once: nothing below moves the array or changes its count.
+    BANDINFO* const infos = dev->band_infos;
+    const DWORD count = dev->band_info_count;
+    for (DWORD i = 0; i < count; ++i) {
+        BANDINFO& info = infos[i];
         const BYTE* record = info.record;
         if (!record || !info.spans) {
             continue;
