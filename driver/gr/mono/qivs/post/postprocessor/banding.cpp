@@ -110,9 +110,23 @@ BYTE* firstRecord(SDLBLOCK* block) {
 bool makeBandInfo(DRIVERCTX* ctx, DEVSTATE* dev, const BANDOPS* ops, SDLBLOCK* list, DWORD count,
                   DWORD* walked) {
     DWORD n = 0;
+    // Character bitmaps one after another (most records of a text page) are taken as a run,
+    // when their handler is the one the run repeats.
+    const bool glyphRuns = ops->ops[SDL_PUTCHARBITMAP].mkbandinfo == mkbandinfo_putcharbitmap;
     for (SDLBLOCK* block = list; block; block = block->next) {
         BYTE* p = firstRecord(block);
         while (p < block->free && n < count) {
+            if (glyphRuns && p[0] == SDL_PUTCHARBITMAP) {
+                DWORD taken = 0;
+                const bool ok = mkbandinfo_putcharbitmap_run(ctx, dev, &dev->band_infos[n], p,
+                                                             block->free, count - n, &taken, &p);
+                n += taken;
+                if (!ok) {
+                    *walked = n;
+                    return BAND_FAIL(POSTLOG_TRUE_EXCEPTION);
+                }
+                continue;
+            }
             const BANDOP& op = ops->ops[p[0]];
             if (!op.mkbandinfo) {
                 *walked = n;
@@ -254,6 +268,7 @@ struct BandWalk {
     std::vector<DueRange> ranges;
     std::vector<int64_t> change;
     std::vector<DWORD> next;
+    uint64_t dueTotal = 0;
 
     int32_t lastColor() const { return static_cast<int32_t>(colors.size()) - 1; }
 };
@@ -268,13 +283,20 @@ struct BANDWALK {
 
 namespace {
 
-// Once a page, as indexBands is: kept out of dobanding, whose inlining choices would otherwise
-// move with every change to the walk.
+// Once a page, as placeEntries is: kept out of dobanding, whose inlining choices would otherwise
+// move with every change to the walk. One pass over the BANDINFOs takes each record's walk entry,
+// its waiting colour and the band range it is due in, and counts the due records of each band
+// (as differences at the ends of each range). Runs after pass 1 and the glyph registration:
+// later records' colour matching converts a colour record in place.
 [[gnu::noinline]] void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands,
                                    BandWalk* walk) {
     walk->records.resize(records);
     walk->colors.clear();
+    walk->ranges.clear();
+    walk->change.assign(size_t{bands} + 1, 0);
+    walk->dueTotal = 0;
     BandWalk::Record* const entry = walk->records.data();
+    int64_t* const change = walk->change.data();
     for (DWORD i = 0; i < records; ++i) {
         const BANDINFO& info = dev->band_infos[i];
         const BYTE id = info.record[0];
@@ -287,30 +309,25 @@ namespace {
             std::array<BYTE, sizeof(GSTATE::color)> color{};
             std::memcpy(color.data(), info.record, info.record[1]);
             walk->colors.push_back(color);
-        }
-    }
-}
-
-// Counts the due records of each band (from the differences at the ends of each record's
-// range), then places them, each band's in page order.
-[[gnu::noinline]] void indexBands(const DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
-    walk->bandStart.clear();
-    auto& ranges = walk->ranges;
-    ranges.clear();
-    auto& change = walk->change;
-    change.assign(size_t{bands} + 1, 0);
-    uint64_t total = 0;
-    for (DWORD i = 0; i < records; ++i) {
-        DWORD first, end;
-        dueBands(dev->band_infos[i], bands, &first, &end);
-        if (walk->records[i].deferrable || first == end) {
             continue;
         }
-        ranges.push_back(BandWalk::DueRange{i, first, end});
-        total += end - first;
+        DWORD first, end;
+        dueBands(info, bands, &first, &end);
+        if (first == end) {
+            continue;
+        }
+        walk->ranges.push_back(BandWalk::DueRange{i, first, end});
+        walk->dueTotal += end - first;
         ++change[first];
         --change[end];
     }
+}
+
+// Places the due records, each band's in page order, unless the index would be too large or
+// spare too few visits.
+[[gnu::noinline]] void placeEntries(DWORD records, DWORD bands, BandWalk* walk) {
+    walk->bandStart.clear();
+    const uint64_t total = walk->dueTotal;
     if (total > kMaxIndexEntries || 2 * total > uint64_t{records} * bands) {
         return;
     }
@@ -318,13 +335,13 @@ namespace {
     start.assign(size_t{bands} + 1, 0);
     int64_t due = 0;
     for (DWORD b = 0; b < bands; ++b) {
-        due += change[b];
+        due += walk->change[b];
         start[b + 1] = start[b] + static_cast<DWORD>(due);
     }
     walk->entries.resize(total);
     auto& next = walk->next;
     next.assign(start.begin(), start.end() - 1);
-    for (const BandWalk::DueRange& r : ranges) {
+    for (const BandWalk::DueRange& r : walk->ranges) {
         for (DWORD b = r.first; b < r.end; ++b) {
             walk->entries[next[b]++] = r.record;
         }
@@ -337,7 +354,7 @@ bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWa
     walk->glyphRuns = ops->ops[SDL_PUTCHARBITMAP].dl_out == dl_out_putcharbitmap;
     try {
         takeRecords(dev, records, bands, walk);
-        indexBands(dev, records, bands, walk);
+        placeEntries(records, bands, walk);
     } catch (const std::bad_alloc&) {
         return BAND_FAIL(POSTLOG_NULL_EXCEPTION);
     }
@@ -753,8 +770,11 @@ void end_dobanding(DEVSTATE* dev) {
     if (!dev || !dev->band_infos) {
         return;
     }
-    for (DWORD i = 0; i < dev->band_info_count; ++i) {
-        BANDINFO& info = dev->band_infos[i];
+    // Taken once: nothing below moves the array or changes its count.
+    BANDINFO* const infos = dev->band_infos;
+    const DWORD count = dev->band_info_count;
+    for (DWORD i = 0; i < count; ++i) {
+        BANDINFO& info = infos[i];
         const BYTE* record = info.record;
         if (!record || !info.spans) {
             continue;
@@ -777,30 +797,6 @@ void end_dobanding(DEVSTATE* dev) {
         }
         info.spans = nullptr;
     }
-}
-
-void set_band_range(int32_t x, int32_t y, int32_t width, int32_t height, BANDINFO* info,
-                    DEVSTATE* dev) {
-    neverOutput(info);
-    if (width < 0 || height < 0 || x > dev->page_width || int64_t{x} + width < 0 ||
-        y > dev->page_height || int64_t{y} + height < 0 || dev->band_height <= 0) {
-        return;
-    }
-    int64_t first = y / dev->band_height;
-    const int64_t last = (int64_t{y} + height - 1) / dev->band_height;
-    if (last < 0) {
-        return;
-    }
-    if (first < 0) {
-        first = 0;
-    }
-    const int64_t lastBand = int64_t{dev->band_count} - 1;
-    if (first > lastBand) {
-        return;
-    }
-    info->countdown = 0;
-    info->first_band = static_cast<int32_t>(first);
-    info->band_count = static_cast<int32_t>((last < lastBand ? last : lastBand) - first + 1);
 }
 
 int flushobject(DRIVERCTX* ctx, DEVSTATE* dev) {
@@ -844,11 +840,7 @@ int getobjectid_flush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info)
     return 1;
 }
 
-void text_color(DRIVERCTX* /*ctx*/, DEVSTATE* dev, BYTE* color, WORD* colorFlags) {
-    if (!dev || !color || !carriesColors(color)) {
-        return;
-    }
-    color[2] &= static_cast<BYTE>(~0x80);
+void text_color_convert(DEVSTATE* dev, BYTE* color, WORD* colorFlags) {
     CMMCTRL* control = &dev->cmm[CMM_TEXT];
     const BYTE force = dev->force_gray[CMM_TEXT];
     const bool twoColorInForce = dev->mono && dev->two_color && dev->two_color_value != 0;

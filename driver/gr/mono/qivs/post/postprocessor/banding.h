@@ -117,9 +117,33 @@ void release_band_infos(DEVSTATE* dev);
 void end_dobanding(DEVSTATE* dev);
 // Fills the band table from the fixed list of record handlers.
 void set_band_handlers(BANDOPS* ops);
-// The record's band range from a box (x, y, width, height).
-void set_band_range(int32_t x, int32_t y, int32_t width, int32_t height, BANDINFO* info,
-                    DEVSTATE* dev);
+// The record's band range from a box (x, y, width, height). Inline: asked for every drawing
+// record and glyph of a page in pass 1.
+inline void set_band_range(int32_t x, int32_t y, int32_t width, int32_t height, BANDINFO* info,
+                           DEVSTATE* dev) {
+    info->countdown = -1;
+    info->first_band = -1;
+    info->band_count = 0;
+    if (width < 0 || height < 0 || x > dev->page_width || int64_t{x} + width < 0 ||
+        y > dev->page_height || int64_t{y} + height < 0 || dev->band_height <= 0) {
+        return;
+    }
+    int64_t first = y / dev->band_height;
+    const int64_t last = (int64_t{y} + height - 1) / dev->band_height;
+    if (last < 0) {
+        return;
+    }
+    if (first < 0) {
+        first = 0;
+    }
+    const int64_t lastBand = int64_t{dev->band_count} - 1;
+    if (first > lastBand) {
+        return;
+    }
+    info->countdown = 0;
+    info->first_band = static_cast<int32_t>(first);
+    info->band_count = static_cast<int32_t>((last < lastBand ? last : lastBand) - first + 1);
+}
 // Object memory may use this share of the budget: 0.8, as a fraction of whole bytes. For every
 // 32-bit budget, budget * 4 / 5 is the largest byte count within budget * 0.8 taken in doubles.
 constexpr uint64_t OBJECT_BUDGET_SHARE_NUMERATOR = 4;
@@ -150,7 +174,20 @@ inline int getobjectid(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info
 // Deletes all device objects; 1 or 0.
 int flushobject(DRIVERCTX* ctx, DEVSTATE* dev);
 // Colour matching of the current colour record for a text object or a graphics object.
-void text_color(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* color, WORD* colorFlags);
+// text_color_convert is text_color's part after bit 7 of byte 2 is cleared.
+void text_color_convert(DEVSTATE* dev, BYTE* color, WORD* colorFlags);
+// Inline: asked for every glyph of a page, and on a mono page that neither adjusts text colours
+// nor prints in two colours only bit 7 is cleared.
+inline void text_color(DRIVERCTX* /*ctx*/, DEVSTATE* dev, BYTE* color, WORD* colorFlags) {
+    if (!dev || !color || (color[2] & 0x01) == 0) {
+        return;
+    }
+    color[2] &= static_cast<BYTE>(~0x80);
+    if (dev->mono && !dev->two_color && !dev->cmm[CMM_TEXT].adjust_on) {
+        return;
+    }
+    text_color_convert(dev, color, colorFlags);
+}
 void graphic_color(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* color, BYTE paintKind, BYTE objectClass,
                    WORD* colorFlags);
 

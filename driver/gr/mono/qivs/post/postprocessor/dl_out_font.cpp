@@ -187,7 +187,7 @@ void replayInEveryBand(DEVSTATE* dev, BANDINFO* info) {
     info->band_count = 0;
 }
 
-void matchTextColor(DRIVERCTX* ctx, DEVSTATE* dev) {
+inline void matchTextColor(DRIVERCTX* ctx, DEVSTATE* dev) {
     if (dev->current_color) {
         text_color(ctx, dev, dev->current_color,
                    dev->current_color_info ? &dev->current_color_info->color_flags : nullptr);
@@ -422,7 +422,7 @@ using MakeBoxProc = int (*)(DEVSTATE*, BANDINFO*, const BYTE*, int32_t*);
 
 // One per character bitmap of the page: the box maker is a template argument, called directly.
 template <MakeBoxProc makeBox>
-DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+[[gnu::always_inline]] inline DWORD bandCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     if (!info->record) {
         POSTLOG_Exception("mkbandinfo_putcharbitmap", __FILE__, __LINE__, POSTLOG_NULL_EXCEPTION);
         return 0;
@@ -457,6 +457,27 @@ int outCharBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, OutputProc outp
 
 DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return bandCharBitmap<MakeBandInfoForPutCharBitmapObj>(ctx, dev, info);
+}
+
+bool mkbandinfo_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, BYTE* from,
+                                  const BYTE* end, DWORD most, DWORD* taken, BYTE** next) {
+    BYTE* p = from;
+    DWORD n = 0;
+    bool ok = true;
+    while (n < most && p < end && p[0] == SDL_PUTCHARBITMAP) {
+        BANDINFO* info = &infos[n++];
+        *info = BANDINFO{};
+        info->record = p;
+        const DWORD length = bandCharBitmap<MakeBandInfoForPutCharBitmapObj>(ctx, dev, info);
+        if (length == 0 || length > static_cast<size_t>(end - p)) {
+            ok = false;
+            break;
+        }
+        p += length;
+    }
+    *taken = n;
+    *next = p;
+    return ok;
 }
 
 int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {

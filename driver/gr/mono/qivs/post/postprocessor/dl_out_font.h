@@ -15,6 +15,13 @@ DWORD mkbandinfo_putchar(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_putchar(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+// Pass 1 of the PutCharBitmap records that follow one another in a block from `from`, up to
+// `end` and at most `most` of them: as mkbandinfo_putcharbitmap gives each its BANDINFO (from
+// infos on, each cleared and given its record first). *taken is the number of BANDINFOs given,
+// *next where the block's walk goes on. False when a record fails (its BANDINFO counted in
+// *taken) or its length leaves the block.
+bool mkbandinfo_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, BYTE* from,
+                                  const BYTE* end, DWORD most, DWORD* taken, BYTE** next);
 // The band output of a run of PutCharBitmap records due one after another in the band, with no
 // other record between them (records[] indexes infos): as dl_out_putcharbitmap puts each. 1 or 0.
 int dl_out_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,

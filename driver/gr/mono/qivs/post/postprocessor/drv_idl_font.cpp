@@ -128,13 +128,15 @@ BoldWidening boldWidening(const DEVSTATE* dev) {
 }
 
 // The outline box (x, y, width, height) of a character object. Called here, not through the
-// exported PUTCHARBITMAPV2OBJ_GetOutlineBBox, so that it can be inlined in every glyph's step.
-void readOutlineBox(const BYTE* object, int32_t* box) {
+// exported PUTCHARBITMAPV2OBJ_GetOutlineBBox, so that it is inlined in every glyph's step.
+[[gnu::always_inline]] inline void readOutlineBox(const BYTE* object, int32_t* box) {
     for (int i = 0; i < 4; ++i)
         box[i] = i32At(object + 88 + 4 * i);
 }
 
-void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev, BYTE* object, BoldWidening bold) {
+// Inline in the glyph loop of a string: one call a glyph cost a fifth of the glyph's step.
+[[gnu::always_inline]] inline void placeCharacter(IDLDISPATCH* dispatch, DEVSTATE* dev,
+                                                  BYTE* object, BoldWidening bold) {
     const int32_t dx = bold.dx, dy = bold.dy;
     int32_t box[4];
     readOutlineBox(object, box);

@@ -588,6 +588,23 @@ TEST_F(TextBandTest, ARunOfGlyphsSendsTheClipBeforeItsFirstGlyphInsideIt) {
     EXPECT_EQ(chars[0].args, (std::vector<int64_t>{2, 50, 10, 'A'}));
 }
 
+TEST_F(TextBandTest, AGlyphWhoseLengthLeavesTheBlockFailsThePageAfterTheGlyphsBeforeIt) {
+    glyphFont();
+    CACHEDBITMAPOBJ* e = glyph('A', 3, 8, 8);
+    add(defineFontEx(e->font));
+    add(putCharBitmap(0, 10, e));
+    add(putCharBitmap(0, -50, e));  // wholly above the page: counted in the first pass
+    Bytes past = putCharBitmap(0, -60, e);
+    const DWORD beyond = 1u << 20;
+    std::memcpy(&past[4], &beyond, 4);
+    add(past);
+    EXPECT_EQ(dobanding(&ctx, dev.get()), 0);
+    EXPECT_NE(log().find("TRUE EXCEPTION"), std::string::npos) << log();
+    // The glyphs before it and the failing one itself were banded.
+    EXPECT_EQ(e->output_count, 2u);
+    EXPECT_EQ(dev->band_infos, nullptr);
+}
+
 TEST_F(TextBandTest, ACharacterBitmapWithoutItsFontFailsThePage) {
     glyphFont();
     CACHEDBITMAPOBJ* e = glyph('A', 1, 8, 8);
