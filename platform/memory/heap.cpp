@@ -142,15 +142,20 @@ extern "C" LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
         return nullptr;
     }
     SIZE_T capacity = bytes ? bytes : 1;
+    const bool zeroed = (flags & HEAP_ZERO_MEMORY) != 0;
     void* block = takeSpare(heap, bytes, &capacity);
-    if (!block)
-        block = std::malloc(capacity);
+    if (block) {
+        if (zeroed)
+            std::memset(block, 0, bytes);
+    } else {
+        // A fresh zeroed block comes from calloc: a large one is the system's fresh pages,
+        // left untouched until the caller writes there.
+        block = zeroed ? std::calloc(1, capacity) : std::malloc(capacity);
+    }
     if (!block) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    if (flags & HEAP_ZERO_MEMORY)
-        std::memset(block, 0, bytes ? bytes : 1);
     heap->blocks.emplace(block, Block{bytes, capacity});
     heap->used += bytes;
     return block;
