@@ -14,7 +14,8 @@ void* mapFileHead(int fd, size_t size, bool writable) {
     if (st.st_size < static_cast<off_t>(size) && ::ftruncate(fd, static_cast<off_t>(size)) != 0)
         return nullptr;
     const int protection = writable ? PROT_READ | PROT_WRITE : PROT_READ;
-    void* p = ::mmap(nullptr, size, protection, MAP_SHARED, fd, 0);
+    // Its caller reads it at once: the page is mapped in this call instead of by a fault.
+    void* p = ::mmap(nullptr, size, protection, MAP_SHARED | MAP_POPULATE, fd, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 
