@@ -53,7 +53,7 @@ class DriverInfo {
   private:
     DriverInfo(CriticalSectionLock* lock, HMODULE module, PrinterHandle* printerHandle);
 
-    CriticalSectionLock* lock_;
+    [[maybe_unused]] CriticalSectionLock* lock_;
     HMODULE module_;
     PrinterHandle* printerHandle_;
     WinSpool* winSpool_;

@@ -18,7 +18,8 @@ const wchar_t layoutFolder[] = L"gui/layout";
 // in the ascending order of their names.
 const Json::Value* findObjectByName(const Json::Value& value, const std::string& name) {
     if (value.isObject()) {
-        const Json::Value* member = value.find("name", "name" + 4);
+        static constexpr char kName[] = "name";
+        const Json::Value* member = value.find(kName, kName + sizeof kName - 1);
         if (member != nullptr && member->isString() && member->asString() == name)
             return &value;
         for (const std::string& key : value.getMemberNames()) {

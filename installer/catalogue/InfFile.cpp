@@ -11,7 +11,6 @@
 namespace {
 
 constexpr char kSectionVersion[] = "Version";
-constexpr char kSectionManufacturer[] = "Manufacturer";
 constexpr char kSectionDrvInst[] = "DrvInst";
 constexpr char kSectionOEMUrls[] = "OEM URLS";
 

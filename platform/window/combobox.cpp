@@ -124,7 +124,6 @@ void paintCombo(HWND h) {
     fillColor(hdc, r, IsWindowEnabled(h) ? sysColor(COLOR_WINDOW) : sysColor(COLOR_BTNFACE));
     frameColor(hdc, r, sysColor(COLOR_BTNSHADOW));
     RECT button{r.right - kButtonWidth, r.top + 1, r.right - 1, r.bottom - 1};
-    ScrollState none;
     fillColor(hdc, button, sysColor(COLOR_BTNFACE));
     drawEdge3d(hdc, button, s.dropped);
     drawLabel(hdc, L"v", button, 1, true, true);

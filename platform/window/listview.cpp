@@ -14,7 +14,6 @@ namespace {
 
 constexpr LONG kHeaderHeight = 20;
 constexpr LONG kRowHeight = 17;
-constexpr LONG kSmallIcon = 16;
 constexpr LONG kDefaultSpacingX = 75, kDefaultSpacingY = 70;
 constexpr DWORD kTipSize = 1024;
 

@@ -96,7 +96,6 @@ TEST_F(VideoWindow, PositionsFollowTheClockUntilTheEnd) {
     EXPECT_FALSE(IsWindow(w));
 }
 
-HWND g_looped = nullptr;
 void CALLBACK restartAtEnd(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
     HWND w = reinterpret_cast<HWND>(user);
     if (SendMessageW(w, MCIWNDM_GETPOSITIONW, 0, 0) >= SendMessageW(w, MCIWNDM_GETEND, 0, 0))

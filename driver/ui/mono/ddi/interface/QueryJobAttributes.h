@@ -41,5 +41,5 @@ class QueryJobAttributes : public Operation {
     std::wstring printerLanguage();
     static JobSettings readSettings(const DEVMODEW& devmode);
 
-    DriverContext* context_;
+    [[maybe_unused]] DriverContext* context_;
 };

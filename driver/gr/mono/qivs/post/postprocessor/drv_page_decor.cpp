@@ -13,8 +13,7 @@
 
 namespace {
 
-constexpr int kSheetOrder = 1;  // WMKORDER and CAPORDER: PAPER
-constexpr int kPageOrder = 2;   // PAGE
+constexpr int kPageOrder = 2;  // WMKORDER and CAPORDER: PAGE (1 is PAPER)
 constexpr BYTE kColorSelectColor = 1;
 constexpr int kColorDeviceFlag = 8;  // OTHER byte 2 bit 7 among the decoded option flags
 constexpr BYTE kBookletC = 2;

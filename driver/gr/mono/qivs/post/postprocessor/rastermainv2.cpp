@@ -21,7 +21,6 @@
 namespace {
 
 constexpr DWORD kGdiFailure = 6;
-constexpr DWORD kNoMemory = 8;
 constexpr double kPi = 3.1415927;
 
 // TTFONTMODE values.

@@ -35,8 +35,8 @@ class CacheFile {
     std::wstring path() const;
 
   private:
-    HMODULE module_;
-    CriticalSectionLock* lock_;
+    [[maybe_unused]] HMODULE module_;
+    [[maybe_unused]] CriticalSectionLock* lock_;
     PrinterHandle* printer_;
     std::wstring relativePath_;
 };

@@ -27,8 +27,8 @@ class Deserialize {
                 FeatureValueSource* database)
         : module_(module), lock_(lock), printer_(printer), database_(database) {}
 
-    HMODULE module_;
-    CriticalSectionLock* lock_;
-    PrinterHandle* printer_;
+    [[maybe_unused]] HMODULE module_;
+    [[maybe_unused]] CriticalSectionLock* lock_;
+    [[maybe_unused]] PrinterHandle* printer_;
     FeatureValueSource* database_;
 };

@@ -62,15 +62,15 @@ class DriverDevmode {
     bool loadDefault(DrvDevmode_S& record, bool* factory = nullptr);
     static void giveEmptyStream(DrvDevmode_S& record);
 
-    HMODULE module_;
-    CriticalSectionLock* lock_;
-    PrinterHandle* printer_;
+    [[maybe_unused]] HMODULE module_;
+    [[maybe_unused]] CriticalSectionLock* lock_;
+    [[maybe_unused]] PrinterHandle* printer_;
     std::wstring printerName_;
     DriverDevmodeHost* host_;
     const BYTE* input_ = nullptr;
     BYTE* output_ = nullptr;
     std::unique_ptr<DrvDevmode_S> work_;
-    DriverContext* context_;
+    [[maybe_unused]] DriverContext* context_;
     // The work copy is a caller's public part laid over the factory default.
     bool overFactory_ = false;
 };

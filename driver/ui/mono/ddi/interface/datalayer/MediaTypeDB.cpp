@@ -144,8 +144,9 @@ bool MediaTypeDB::buildFromDocument() {
             return false;
         if (JsonPath::getMemberNames(*document, L".").size() != 1)
             throw std::runtime_error("mediatype_information 's format is illegal.");
+        static constexpr char kCommon[] = "common";
         const Json::Value* common =
-            document->isObject() ? document->find("common", "common" + 6) : nullptr;
+            document->isObject() ? document->find(kCommon, kCommon + sizeof kCommon - 1) : nullptr;
         if (!common || !common->isObject())
             return false;
         const std::vector<std::wstring> names = JsonPath::getMemberNames(*common, L".");

@@ -44,11 +44,11 @@ class MetaData : public MetaDataIF {
     template <typename T>
     T* cached(T*& slot, T* (DatabaseFactoryIF::*get)());
 
-    HMODULE module_;
-    CriticalSectionLock* lock_;
-    PrinterHandle* printer_;
+    [[maybe_unused]] HMODULE module_;
+    [[maybe_unused]] CriticalSectionLock* lock_;
+    [[maybe_unused]] PrinterHandle* printer_;
     DriverContext* context_;
-    CapsDBDll* binding_;
+    [[maybe_unused]] CapsDBDll* binding_;
     std::unique_ptr<DatabaseFactoryIF> factory_;
     CapsDBIF* capsDB_ = nullptr;
     LangDB* langDB_ = nullptr;

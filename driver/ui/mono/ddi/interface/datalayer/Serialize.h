@@ -45,9 +45,9 @@ class Serialize {
     bool write(const std::vector<std::wstring>& keys, std::vector<BYTE>& block);
     bool collectFeatures(const wchar_t* streamClass, std::vector<BYTE>& block);
 
-    HMODULE module_;
-    CriticalSectionLock* lock_;
-    PrinterHandle* printer_;
+    [[maybe_unused]] HMODULE module_;
+    [[maybe_unused]] CriticalSectionLock* lock_;
+    [[maybe_unused]] PrinterHandle* printer_;
     FeatureValueSource* database_;
     std::shared_ptr<const StringHash> filter_;  // shared with the module's other loads
 };

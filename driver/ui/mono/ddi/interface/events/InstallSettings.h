@@ -51,7 +51,7 @@ class InstallSettings {
     InstallSettings(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer);
     void readProvisioning();
 
-    HMODULE module_;
+    [[maybe_unused]] HMODULE module_;
     CriticalSectionLock* lock_;
     PrinterHandle* printer_;
     std::wstring customizationPath_;

@@ -56,7 +56,7 @@ class AuthenticationLibrary {
     bool askAccount(DWORD handle, DWORD maxUserName, DWORD maxPassword);
     void release();
 
-    HMODULE module_;
+    [[maybe_unused]] HMODULE module_;
     std::unique_ptr<DllFile> library_;
     GetLibModeFn getLibMode_ = nullptr;
     GetMaxLengthFn getMaxLength_ = nullptr;

@@ -32,7 +32,7 @@ class UserCodeProvider {
     bool ask();
     void release();
 
-    HMODULE module_;
+    [[maybe_unused]] HMODULE module_;
     std::unique_ptr<DllFile> library_;
     OpenFn open_ = nullptr;
     GetCodeFn getCode_ = nullptr;

@@ -33,7 +33,7 @@ class CfzAccess : public FileAccess {
   private:
     CfzAccess(HMODULE module, CriticalSectionLock* context);
 
-    HMODULE module_;
-    CriticalSectionLock* context_;  // kept for the holder, not used
+    [[maybe_unused]] HMODULE module_;
+    [[maybe_unused]] CriticalSectionLock* context_;  // kept for the holder, not used
     std::unique_ptr<ArchiveFileAccess> archive_;
 };

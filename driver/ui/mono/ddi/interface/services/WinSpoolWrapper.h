@@ -46,5 +46,5 @@ class WinSpoolWrapper {
         : printerHandle_(printerHandle), lock_(lock) {}
 
     PrinterHandle* printerHandle_;
-    CriticalSectionLock* lock_;
+    [[maybe_unused]] CriticalSectionLock* lock_;
 };

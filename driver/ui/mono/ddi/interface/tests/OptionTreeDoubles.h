@@ -23,9 +23,9 @@ struct TreeOption {
 };
 
 struct TreeItem {
-    std::wstring kind;
-    std::wstring current;
-    std::vector<TreeOption> options;
+    std::wstring kind{};
+    std::wstring current{};
+    std::vector<TreeOption> options{};
     // The option count the record states; -1: the list's length.
     int32_t stated = -1;
     int32_t min = 0, max = 0;

@@ -425,12 +425,14 @@ TEST_F(CacheLibraryTest, RandomOperationsAgreeWithAPlainModel) {
         } else {
             TestEntry* found = find(key);
             ASSERT_EQ(found != nullptr, held) << "key " << key << " step " << step;
-            if (found)
+            if (found) {
                 ASSERT_EQ(found->key, key) << step;
+            }
         }
         ASSERT_EQ(table_.in_use - handedAgain, static_cast<int32_t>(order.size())) << step;
-        if (step % 97 == 0)
+        if (step % 97 == 0) {
             ASSERT_EQ(inUse(), std::vector<uint64_t>(order.begin(), order.end())) << step;
+        }
     }
     EXPECT_EQ(inUse(), std::vector<uint64_t>(order.begin(), order.end()));
 }
