@@ -416,6 +416,13 @@ bool FaceTables::findTables() {
     const uint32_t version = u32(header);
     if (version != 0x00010000 && version != 0x74727565)  // TrueType outlines only ('true')
         return false;
+    // The tables the metrics are read from, by tag.
+    static const std::pair<uint32_t, Table FaceTables::*> kTables[] = {
+        {0x68656164, &FaceTables::head_},  // 'head'
+        {0x68686561, &FaceTables::hhea_},  // 'hhea'
+        {0x4F532F32, &FaceTables::os2_},   // 'OS/2'
+        {0x706F7374, &FaceTables::post_},  // 'post'
+    };
     const uint16_t count = u16(header + 4);
     std::vector<BYTE> records(size_t(count) * 16);
     if (!bytes(sizeof header, records.size(), records.data()))
@@ -423,22 +430,9 @@ bool FaceTables::findTables() {
     for (size_t i = 0; i < count; ++i) {
         const BYTE* r = records.data() + i * 16;
         const Table t{u32(r + 8), u32(r + 12)};
-        switch (u32(r)) {
-            case 0x68656164:  // 'head'
-                head_ = t;
-                break;
-            case 0x68686561:  // 'hhea'
-                hhea_ = t;
-                break;
-            case 0x4F532F32:  // 'OS/2'
-                os2_ = t;
-                break;
-            case 0x706F7374:  // 'post'
-                post_ = t;
-                break;
-            default:
-                break;
-        }
+        for (const auto& [tag, table] : kTables)
+            if (u32(r) == tag)
+                this->*table = t;
     }
     return true;
 }
