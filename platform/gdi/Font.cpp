@@ -18,6 +18,9 @@
 #include <map>
 #include <tuple>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/core/export.h"
 
 namespace platform::gdi {
@@ -157,6 +160,20 @@ void appendName(std::vector<BYTE>& buf, LONG_PTR& field, const std::wstring& nam
     std::memcpy(buf.data() + at, name.c_str(), bytes);
 }
 
+}  // namespace
+
+void setFaceFields(IFIMETRICS& m, const LOGFONTW& lf, bool fixed) {
+    m.jWinCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
+    m.jWinPitchAndFamily =
+        static_cast<BYTE>((fixed ? FIXED_PITCH : VARIABLE_PITCH) | (lf.lfPitchAndFamily & 0xF0));
+    m.wcFirstChar = 0x20;
+    m.wcLastChar = 0xFFFF;
+    m.wcDefaultChar = 0x20;
+    m.wcBreakChar = 0x20;
+}
+
+namespace {
+
 void buildIfi(EngFont& f, FT_Face face) {
     std::vector<BYTE> buf(sizeof(IFIMETRICS), 0);
     IFIMETRICS m{};
@@ -180,20 +197,13 @@ void buildIfi(EngFont& f, FT_Face face) {
     m.fwdStrikeoutSize = static_cast<FWORD>(os2 ? os2->yStrikeoutSize : 0);
     m.fwdStrikeoutPosition = static_cast<FWORD>(os2 ? os2->yStrikeoutPosition : 0);
     m.usWinWeight = static_cast<USHORT>(f.metrics.weight);
-    m.jWinCharSet = f.logFont.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : f.logFont.lfCharSet;
-    bool fixed = FT_IS_FIXED_WIDTH(face);
-    m.jWinPitchAndFamily = static_cast<BYTE>((fixed ? FIXED_PITCH : VARIABLE_PITCH) |
-                                             (f.logFont.lfPitchAndFamily & 0xF0));
+    setFaceFields(m, f.logFont, FT_IS_FIXED_WIDTH(face));
     m.flInfo = FM_INFO_TECH_TRUETYPE | FM_INFO_ARB_XFORMS | FM_INFO_1BPP |
                FM_INFO_RETURNS_OUTLINES | FM_INFO_RETURNS_BITMAPS | FM_INFO_RIGHT_HANDED;
     m.fsSelection = static_cast<USHORT>((f.metrics.italic ? FM_SEL_ITALIC : 0) |
                                         (f.metrics.weight >= FW_BOLD ? FM_SEL_BOLD : 0));
     if (!m.fsSelection)
         m.fsSelection = FM_SEL_REGULAR;
-    m.wcFirstChar = 0x20;
-    m.wcLastChar = 0xFFFF;
-    m.wcDefaultChar = 0x20;
-    m.wcBreakChar = 0x20;
     m.chFirstChar = 0x20;
     m.chLastChar = 0xFF;
     m.chDefaultChar = 0x1F;
@@ -218,37 +228,62 @@ void buildIfi(EngFont& f, FT_Face face) {
     f.ifi.swap(buf);
 }
 
-void computeMetrics(EngFont& f, FT_Face face) {
-    const LOGFONTW& lf = f.logFont;
+// The numbers of a face's tables its metrics at a size are made of.
+struct FaceNumbers {
+    double unitsPerEm = 0;
+    double winAscent = 0, winDescent = 0;  // OS/2's, else the face's ascender and descender
+    LONG avgWidth = 0;                     // OS/2's average width, else half the widest advance
+    LONG os2AvgWidth = 0;                  // OS/2's average width; 0 without the table
+    LONG maxAdvance = 0;
+    bool fixed = false;
+};
+
+FaceNumbers numbersOf(FT_Face face) {
     TT_OS2* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    double upem = face->units_per_EM;
-    double winAsc = os2 ? os2->usWinAscent : face->ascender;
-    double winDesc = os2 ? os2->usWinDescent : -face->descender;
-    double em;
+    FaceNumbers n;
+    n.unitsPerEm = face->units_per_EM;
+    n.winAscent = os2 ? os2->usWinAscent : face->ascender;
+    n.winDescent = os2 ? os2->usWinDescent : -face->descender;
+    n.avgWidth = os2 ? os2->xAvgCharWidth : face->max_advance_width / 2;
+    n.os2AvgWidth = os2 ? os2->xAvgCharWidth : 0;
+    n.maxAdvance = face->max_advance_width;
+    n.fixed = FT_IS_FIXED_WIDTH(face);
+    return n;
+}
+
+// The metrics of a face at the logical font's size; em is the size in pixels.
+FontMetrics metricsAt(const LOGFONTW& lf, const FaceNumbers& n, double& em) {
     if (lf.lfHeight < 0)
         em = -double(lf.lfHeight);
     else if (lf.lfHeight > 0)
-        em = lf.lfHeight * upem / (winAsc + winDesc);
+        em = lf.lfHeight * n.unitsPerEm / (n.winAscent + n.winDescent);
     else
         em = 16;
-    f.emPixels = em;
-    double s = em / upem;
-    FontMetrics& m = f.metrics;
+    double s = em / n.unitsPerEm;
+    FontMetrics m;
     m.emPixels = LONG(std::lround(em));
-    m.ascent = LONG(std::lround(winAsc * s));
-    m.descent = LONG(std::lround(winDesc * s));
+    m.ascent = LONG(std::lround(n.winAscent * s));
+    m.descent = LONG(std::lround(n.winDescent * s));
     m.height = m.ascent + m.descent;
     m.internalLeading = std::max<LONG>(0, m.height - m.emPixels);
-    m.aveCharWidth =
-        LONG(std::lround((os2 ? os2->xAvgCharWidth : face->max_advance_width / 2) * s));
-    m.maxCharWidth = LONG(std::lround(face->max_advance_width * s));
+    m.aveCharWidth = LONG(std::lround(n.avgWidth * s));
+    m.maxCharWidth = LONG(std::lround(n.maxAdvance * s));
     if (lf.lfWidth > 0 && m.aveCharWidth > 0)
         m.maxCharWidth = m.maxCharWidth * lf.lfWidth / m.aveCharWidth, m.aveCharWidth = lf.lfWidth;
     m.weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
     m.italic = lf.lfItalic != 0;
+    return m;
+}
+
+void computeMetrics(EngFont& f, FT_Face face) {
+    const LOGFONTW& lf = f.logFont;
+    const FaceNumbers n = numbersOf(face);
+    double em = 0;
+    f.metrics = metricsAt(lf, n, em);
+    f.emPixels = em;
+    double s = em / n.unitsPerEm;
     f.angle = lf.lfEscapement / 10.0 * M_PI / 180.0;
-    double sx =
-        (lf.lfWidth > 0 && os2 && os2->xAvgCharWidth) ? lf.lfWidth / (os2->xAvgCharWidth * s) : 1;
+    double sx = (lf.lfWidth > 0 && n.os2AvgWidth) ? lf.lfWidth / (n.os2AvgWidth * s) : 1;
     // Font units to device pixels: scale, then rotate counter-clockwise on a y-down page.
     double c = std::cos(f.angle), sn = std::sin(f.angle);
     f.xform.m11 = s * sx * c;
@@ -302,7 +337,188 @@ std::shared_ptr<GlyphStore> glyphStoreFor(const EngFont& f) {
     return store;
 }
 
+// The face a logical font is drawn with: its entry, the name it was found under, the file of
+// its style and the styles simulated from the regular face.
+struct FaceFile {
+    const FontEntry* entry = nullptr;
+    std::wstring registered;
+    std::string file;
+    FLONG sim = 0;
+};
+
+FaceFile faceFileFor(const LOGFONTW& lf) {
+    std::wstring name;
+    for (size_t i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i)
+        name.push_back(static_cast<wchar_t>(lf.lfFaceName[i]));
+    FaceFile out;
+    out.entry = findEntry(name, out.registered);
+    // A face the list does not know goes by the machine's substitutes, as the text layer's
+    // face search does, so that both choose the same face.
+    if (!out.entry) {
+        const std::wstring target = machineSubstitute(name);
+        if (!target.empty())
+            out.entry = findEntry(target, out.registered);
+    }
+    if (!out.entry) {
+        out.entry = &fontList()[0];
+        out.registered = out.entry->names[0];
+    }
+    bool bold = lf.lfWeight >= FW_SEMIBOLD, italic = lf.lfItalic != 0;
+    int style = (bold ? 1 : 0) + (italic ? 2 : 0);
+    out.file = out.entry->files[style];
+    if (out.file.empty()) {
+        out.file = out.entry->files[0];
+        out.sim = (bold ? FO_SIM_BOLD : 0) | (italic ? FO_SIM_ITALIC : 0);
+    }
+    return out;
+}
+
+// A face file's tables, read for the few numbers of its metrics: a face opened in FreeType
+// parses its character map and more, which a font's enumeration does not need.
+class FaceTables {
+  public:
+    explicit FaceTables(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~FaceTables() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FaceTables(const FaceTables&) = delete;
+    FaceTables& operator=(const FaceTables&) = delete;
+
+    // The numbers as FreeType gives them, for a TrueType face with the four tables whole;
+    // false for anything else (a collection, a CFF face, a table missing or short).
+    bool read(FaceNumbers& n);
+
+  private:
+    struct Table {
+        uint32_t offset = 0, length = 0;
+    };
+    static uint16_t u16(const BYTE* p) { return uint16_t(p[0] << 8 | p[1]); }
+    static uint32_t u32(const BYTE* p) { return uint32_t(u16(p)) << 16 | u16(p + 2); }
+    bool bytes(uint64_t at, size_t size, BYTE* out) const {
+        return fd_ >= 0 && ::pread(fd_, out, size, off_t(at)) == ssize_t(size);
+    }
+    bool findTables();
+    // The table's first size bytes; false when it is shorter.
+    bool tableHead(const Table& t, size_t size, BYTE* out) const {
+        return t.length >= size && bytes(t.offset, size, out);
+    }
+
+    int fd_;
+    Table head_, hhea_, os2_, post_;
+};
+
+bool FaceTables::findTables() {
+    BYTE header[12];
+    if (!bytes(0, sizeof header, header))
+        return false;
+    const uint32_t version = u32(header);
+    if (version != 0x00010000 && version != 0x74727565)  // TrueType outlines only ('true')
+        return false;
+    // The tables the metrics are read from, by tag.
+    static const std::pair<uint32_t, Table FaceTables::*> kTables[] = {
+        {0x68656164, &FaceTables::head_},  // 'head'
+        {0x68686561, &FaceTables::hhea_},  // 'hhea'
+        {0x4F532F32, &FaceTables::os2_},   // 'OS/2'
+        {0x706F7374, &FaceTables::post_},  // 'post'
+    };
+    const uint16_t count = u16(header + 4);
+    std::vector<BYTE> records(size_t(count) * 16);
+    if (!bytes(sizeof header, records.size(), records.data()))
+        return false;
+    for (size_t i = 0; i < count; ++i) {
+        const BYTE* r = records.data() + i * 16;
+        const Table t{u32(r + 8), u32(r + 12)};
+        for (const auto& [tag, table] : kTables)
+            if (u32(r) == tag)
+                this->*table = t;
+    }
+    return true;
+}
+
+bool FaceTables::read(FaceNumbers& n) {
+    BYTE head[54], hhea[36], os2[78], post[32];
+    if (!findTables() || !tableHead(head_, sizeof head, head) ||
+        !tableHead(hhea_, sizeof hhea, hhea) || !tableHead(os2_, sizeof os2, os2) ||
+        !tableHead(post_, sizeof post, post))
+        return false;
+    const uint16_t unitsPerEm = u16(head + 18);
+    if (unitsPerEm < 16 || unitsPerEm > 16384 || u16(os2) == 0xFFFF)
+        return false;
+    const auto avgWidth = int16_t(u16(os2 + 2));
+    n.unitsPerEm = unitsPerEm;
+    n.winAscent = u16(os2 + 74);
+    n.winDescent = u16(os2 + 76);
+    n.avgWidth = avgWidth;
+    n.os2AvgWidth = avgWidth;
+    n.maxAdvance = int16_t(u16(hhea + 10));
+    n.fixed = u32(post + 12) != 0;
+    return true;
+}
+
+// The numbers of a face file, read from its tables once per process (the engine keeps its
+// faces open for the process too), or from FreeType for a file the tables do not serve;
+// false when neither can read it. Under the engine lock.
+bool faceNumbersOf(const std::string& path, FaceNumbers& n) {
+    struct Kept {
+        bool ok = false;
+        FaceNumbers numbers;
+    };
+    static std::map<std::string, Kept> kept;
+    auto it = kept.find(path);
+    if (it == kept.end()) {
+        Kept k;
+        k.ok = FaceTables(path).read(k.numbers);
+        if (!k.ok)
+            if (FT_Face face = openFace(path).face)
+                k = Kept{true, numbersOf(face)};
+        it = kept.emplace(path, k).first;
+    }
+    n = it->second.numbers;
+    return it->second.ok;
+}
+
 }  // namespace
+
+bool textMetricsFor(const LOGFONTW& lf, TEXTMETRICW& tm) {
+    std::lock_guard<EngineLock> lock(engineLock());
+    const FaceFile chosen = faceFileFor(lf);
+    FaceNumbers n;
+    if (!faceNumbersOf(chosen.entry->dir + chosen.file, n))
+        return false;
+    double em = 0;
+    const FontMetrics m = metricsAt(lf, n, em);
+    IFIMETRICS ifi{};
+    setFaceFields(ifi, lf, n.fixed);
+    textMetricsOf(m, lf, ifi, tm);
+    return true;
+}
+
+void textMetricsOf(const FontMetrics& m, const LOGFONTW& lf, const IFIMETRICS& ifi,
+                   TEXTMETRICW& tm) {
+    tm = TEXTMETRICW{};
+    tm.tmHeight = m.height;
+    tm.tmAscent = m.ascent;
+    tm.tmDescent = m.descent;
+    tm.tmInternalLeading = m.internalLeading;
+    tm.tmAveCharWidth = m.aveCharWidth;
+    tm.tmMaxCharWidth = m.maxCharWidth;
+    tm.tmWeight = m.weight;
+    tm.tmDigitizedAspectX = tm.tmDigitizedAspectY = 96;
+    tm.tmFirstChar = ifi.wcFirstChar;
+    tm.tmLastChar = ifi.wcLastChar;
+    tm.tmDefaultChar = ifi.wcDefaultChar;
+    tm.tmBreakChar = ifi.wcBreakChar;
+    tm.tmItalic = m.italic ? 1 : 0;
+    tm.tmUnderlined = lf.lfUnderline;
+    tm.tmStruckOut = lf.lfStrikeOut;
+    // TMPF_FIXED_PITCH set means a variable-pitch font, as Windows has it.
+    bool fixed = (ifi.jWinPitchAndFamily & 3) == FIXED_PITCH;
+    tm.tmPitchAndFamily = static_cast<BYTE>((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
+                                            TMPF_TRUETYPE | (ifi.jWinPitchAndFamily & 0xF0));
+    tm.tmCharSet = ifi.jWinCharSet;
+}
 
 std::vector<EngineFace> engineFaces() {
     std::vector<EngineFace> out;
@@ -322,45 +538,23 @@ bool findEngineFace(const std::wstring& name, EngineFace& face) {
 
 std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf) {
     std::lock_guard<EngineLock> lock(engineLock());
-    std::wstring name;
-    for (size_t i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i)
-        name.push_back(static_cast<wchar_t>(lf.lfFaceName[i]));
-    std::wstring registered;
-    const FontEntry* entry = findEntry(name, registered);
-    // A face the list does not know goes by the machine's substitutes, as the text layer's
-    // face search does, so that both choose the same face.
-    if (!entry) {
-        const std::wstring target = machineSubstitute(name);
-        if (!target.empty())
-            entry = findEntry(target, registered);
-    }
-    if (!entry) {
-        entry = &fontList()[0];
-        registered = entry->names[0];
-    }
-    bool bold = lf.lfWeight >= FW_SEMIBOLD, italic = lf.lfItalic != 0;
-    int style = (bold ? 1 : 0) + (italic ? 2 : 0);
-    std::string file = entry->files[style];
-    FLONG sim = 0;
-    if (file.empty()) {
-        file = entry->files[0];
-        sim = (bold ? FO_SIM_BOLD : 0) | (italic ? FO_SIM_ITALIC : 0);
-    }
-    OpenFace& open = openFace(entry->dir + file);
+    const FaceFile chosen = faceFileFor(lf);
+    const std::string path = chosen.entry->dir + chosen.file;
+    OpenFace& open = openFace(path);
     FT_Face face = open.face;
     if (!face)
         return nullptr;
     auto f = std::make_shared<EngFont>();
     f->logFont = lf;
-    f->faceName = registered;
-    f->file = entry->dir + file;
+    f->faceName = chosen.registered;
+    f->file = path;
     f->face = face;
     computeMetrics(*f, face);
     buildIfi(*f, face);
     f->fo.iUniq = g_fontUniq++;
     f->fo.iFace = 1;
     f->fo.cxMax = static_cast<ULONG>(f->metrics.maxCharWidth);
-    f->fo.flFontType = FO_TYPE_TRUETYPE | sim | FO_NOGRAY16;
+    f->fo.flFontType = FO_TYPE_TRUETYPE | chosen.sim | FO_NOGRAY16;
     f->fo.iTTUniq = reinterpret_cast<ULONG_PTR>(face);
     f->fo.iFile = std::hash<std::string>()(f->file);
     f->fo.sizLogResPpi = SIZE{0, 0};

@@ -101,6 +101,16 @@ bool findEngineFace(const std::wstring& name, EngineFace& face);
 // A realised font for a logical font; null when no face can be opened.
 std::shared_ptr<EngFont> realizeFont(const LOGFONTW& lf);
 
+// The text metrics of a DC with the logical font selected: what GetTextMetricsW reports for
+// the font realised, computed from its face's tables without realising it (an enumeration of
+// the faces reports them for each). False when the face cannot be read.
+bool textMetricsFor(const LOGFONTW& lf, TEXTMETRICW& tm);
+// The text metrics of a font's metrics, logical font and IFIMETRICS.
+void textMetricsOf(const FontMetrics& m, const LOGFONTW& lf, const IFIMETRICS& ifi,
+                   TEXTMETRICW& tm);
+// The IFIMETRICS fields of a face that its character set, pitch and the logical font decide.
+void setFaceFields(IFIMETRICS& m, const LOGFONTW& lf, bool fixed);
+
 struct EngString {
     STROBJ so{};
     uint32_t magic = 0x52545353;  // 'SSTR'

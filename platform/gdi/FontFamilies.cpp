@@ -4,6 +4,7 @@
 #include "platform/core/export.h"
 #include "platform/core/text.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/Font.h"
 
 namespace platform::gdi {
 
@@ -32,8 +33,8 @@ void copyName(char16_t* out, size_t capacity, const std::wstring& name) {
     copyToUtf16(out, capacity, name);
 }
 
-// The enumeration record of one face in one character set, with its metrics at the size the
-// filter asks (16 pixels without one).
+// The enumeration record of one face in one character set, with the metrics a DC would give
+// for it at the size the filter asks (16 pixels without one).
 int report(const std::wstring& face, BYTE charset, const LOGFONTW* filter, FONTENUMPROCW proc,
            LPARAM lParam) {
     ENUMLOGFONTEXW elf{};
@@ -49,13 +50,7 @@ int report(const std::wstring& face, BYTE charset, const LOGFONTW* filter, FONTE
     std::memcpy(elf.elfScript, scriptName(charset),
                 (std::char_traits<char16_t>::length(scriptName(charset)) + 1) * sizeof(char16_t));
     NEWTEXTMETRICEXW tm{};
-    HDC hdc = CreateCompatibleDC(nullptr);
-    HFONT font = CreateFontIndirectW(&elf.elfLogFont);
-    HGDIOBJ old = SelectObject(hdc, font);
-    GetTextMetricsW(hdc, &tm.ntmTm.tm);
-    SelectObject(hdc, old);
-    DeleteObject(font);
-    DeleteDC(hdc);
+    textMetricsFor(elf.elfLogFont, tm.ntmTm.tm);
     tm.ntmTm.tm.tmCharSet = charset;
     tm.ntmTm.ntmSizeEM = 2048;
     return proc(&elf.elfLogFont, &tm.ntmTm.tm, TRUETYPE_FONTTYPE, lParam);

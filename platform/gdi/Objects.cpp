@@ -1008,29 +1008,7 @@ QIVS_PLATFORM_API BOOL GetTextMetricsW(HDC hdc, LPTEXTMETRICW tm) {
     EngFont* f = dc ? currentFont(*dc) : nullptr;
     if (!f || !tm)
         return FALSE;
-    const FontMetrics& m = f->metrics;
-    const IFIMETRICS* ifi = f->ifiMetrics();
-    *tm = TEXTMETRICW{};
-    tm->tmHeight = m.height;
-    tm->tmAscent = m.ascent;
-    tm->tmDescent = m.descent;
-    tm->tmInternalLeading = m.internalLeading;
-    tm->tmAveCharWidth = m.aveCharWidth;
-    tm->tmMaxCharWidth = m.maxCharWidth;
-    tm->tmWeight = m.weight;
-    tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
-    tm->tmFirstChar = ifi->wcFirstChar;
-    tm->tmLastChar = ifi->wcLastChar;
-    tm->tmDefaultChar = ifi->wcDefaultChar;
-    tm->tmBreakChar = ifi->wcBreakChar;
-    tm->tmItalic = m.italic ? 1 : 0;
-    tm->tmUnderlined = f->logFont.lfUnderline;
-    tm->tmStruckOut = f->logFont.lfStrikeOut;
-    // TMPF_FIXED_PITCH set means a variable-pitch font, as Windows has it.
-    bool fixed = (ifi->jWinPitchAndFamily & 3) == FIXED_PITCH;
-    tm->tmPitchAndFamily = static_cast<BYTE>((fixed ? 0 : TMPF_FIXED_PITCH) | TMPF_VECTOR |
-                                             TMPF_TRUETYPE | (ifi->jWinPitchAndFamily & 0xF0));
-    tm->tmCharSet = ifi->jWinCharSet;
+    textMetricsOf(f->metrics, f->logFont, *f->ifiMetrics(), *tm);
     return TRUE;
 }
 

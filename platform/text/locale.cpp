@@ -79,20 +79,50 @@ const LocaleData* findLocale(LCID id) {
     return nullptr;
 }
 
-LCID settingLocale(const wchar_t* name) {
+LCID settingLocale(const std::wstring& name) {
     unsigned long v = platform::machineSettingNumber(name, 1033);
     if (!findLocale(static_cast<LCID>(v)))
         return 1033;
     return static_cast<LCID>(v);
 }
 
-LCID resolve(LCID id) {
+// The names of the settings the calls read, made once: a read takes its name as a string.
+struct SettingNames {
+    std::wstring userLocale = L"UserLocale";
+    std::wstring systemLocale = L"SystemLocale";
+    std::wstring measure = L"Measure";
+    std::wstring decimal = L"DecimalSeparator";
+};
+
+const SettingNames& names() {
+    static const SettingNames kept;
+    return kept;
+}
+
+// The user's locale of one call, read from the settings the first time the call needs it:
+// most calls name their locale and ask for a value the user cannot override.
+class UserLocale {
+  public:
+    LCID id() {
+        if (!known_) {
+            id_ = settingLocale(names().userLocale);
+            known_ = true;
+        }
+        return id_;
+    }
+
+  private:
+    bool known_ = false;
+    LCID id_ = 0;
+};
+
+LCID resolve(LCID id, UserLocale& user) {
     switch (id) {
         case LOCALE_NEUTRAL:
         case LOCALE_USER_DEFAULT:
         case LOCALE_CUSTOM_DEFAULT:
         case LOCALE_CUSTOM_UNSPECIFIED:
-            return GetUserDefaultLCID();
+            return user.id();
         case LOCALE_SYSTEM_DEFAULT:
             return GetSystemDefaultLCID();
         case LOCALE_CUSTOM_UI_DEFAULT:
@@ -167,8 +197,34 @@ const Field* findField(const Field (&table)[N], LCTYPE type) {
     return nullptr;
 }
 
+// The user's own value of a field, when the call takes the user's overrides and the locale
+// is the user's. The setting is read first: without one, the user's locale is not asked.
+struct Overrides {
+    bool taken;  // not LOCALE_NOUSEROVERRIDE
+    LCID id;
+    UserLocale& user;
+
+    bool apply(const std::wstring& setting, bool (*valid)(const std::wstring&), std::wstring& out) {
+        if (!taken)
+            return false;
+        std::wstring value = platform::machineSetting(setting);
+        if (!valid(value) || id != user.id())
+            return false;
+        out = std::move(value);
+        return true;
+    }
+};
+
+bool isMeasure(const std::wstring& m) {
+    return m == L"0" || m == L"1";
+}
+
+bool isSeparator(const std::wstring& d) {
+    return !d.empty();
+}
+
 // The value of a locale's field; false for a field the machine does not know.
-bool localeValue(const LocaleData& l, LCTYPE type, bool userOverrides, std::wstring& out) {
+bool localeValue(const LocaleData& l, LCTYPE type, Overrides& overrides, std::wstring& out) {
     if (const TextField* f = findField(kTextFields, type)) {
         out = l.*f->field;
         return true;
@@ -188,24 +244,14 @@ bool localeValue(const LocaleData& l, LCTYPE type, bool userOverrides, std::wstr
             out = buf;
             return true;
         }
-        case LOCALE_IMEASURE: {
-            out = std::to_wstring(l.measure);
-            if (userOverrides) {
-                std::wstring m = platform::machineSetting(L"Measure");
-                if (m == L"0" || m == L"1")
-                    out = m;
-            }
+        case LOCALE_IMEASURE:
+            if (!overrides.apply(names().measure, isMeasure, out))
+                out = std::to_wstring(l.measure);
             return true;
-        }
-        case LOCALE_SDECIMAL: {
-            out = l.decimal;
-            if (userOverrides) {
-                std::wstring d = platform::machineSetting(L"DecimalSeparator");
-                if (!d.empty())
-                    out = d;
-            }
+        case LOCALE_SDECIMAL:
+            if (!overrides.apply(names().decimal, isSeparator, out))
+                out = l.decimal;
             return true;
-        }
         default:
             return false;
     }
@@ -213,7 +259,8 @@ bool localeValue(const LocaleData& l, LCTYPE type, bool userOverrides, std::wstr
 
 // Looks the value up with the last-error rules shared by both forms.
 bool lookup(LCID locale, LCTYPE type, std::wstring& value, const LocaleData*& data) {
-    LCID id = resolve(locale);
+    UserLocale user;
+    LCID id = resolve(locale, user);
     data = findLocale(id);
     if (!data) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -224,8 +271,8 @@ bool lookup(LCID locale, LCTYPE type, std::wstring& value, const LocaleData*& da
         SetLastError(ERROR_INVALID_FLAGS);
         return false;
     }
-    bool userOverrides = !(type & LOCALE_NOUSEROVERRIDE) && id == GetUserDefaultLCID();
-    if (!localeValue(*data, base, userOverrides, value)) {
+    Overrides overrides{!(type & LOCALE_NOUSEROVERRIDE), id, user};
+    if (!localeValue(*data, base, overrides, value)) {
         SetLastError(ERROR_INVALID_FLAGS);
         return false;
     }
@@ -235,7 +282,7 @@ bool lookup(LCID locale, LCTYPE type, std::wstring& value, const LocaleData*& da
 }  // namespace
 
 extern "C" QIVS_PLATFORM_API LCID GetUserDefaultLCID() {
-    return settingLocale(L"UserLocale");
+    return settingLocale(names().userLocale);
 }
 
 extern "C" QIVS_PLATFORM_API LANGID GetUserDefaultLangID() {
@@ -243,7 +290,7 @@ extern "C" QIVS_PLATFORM_API LANGID GetUserDefaultLangID() {
 }
 
 extern "C" QIVS_PLATFORM_API LCID GetSystemDefaultLCID() {
-    return settingLocale(L"SystemLocale");
+    return settingLocale(names().systemLocale);
 }
 
 extern "C" QIVS_PLATFORM_API LANGID GetSystemDefaultLangID() {

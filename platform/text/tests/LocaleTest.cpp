@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <windows.h>
 
 #include "platform/core/root.h"
@@ -89,4 +92,35 @@ TEST(Locales, UserOverridesAndSizeProtocol) {
                              reinterpret_cast<LPWSTR>(&measure), sizeof measure / sizeof(WCHAR)),
               0);
     EXPECT_EQ(measure, 0u);
+}
+
+// Another process's change of the user's settings is seen by this process's next call, as
+// Windows has the values a user sets apply to every application of the user.
+TEST(Locales, AnotherProcesssChangeIsSeenByTheNextCall) {
+    platform::testing::TempRoot root;
+    EXPECT_EQ(info(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL), L".");
+    struct Change {
+        const wchar_t* name;
+        const wchar_t* value;
+        LCID locale;
+        LCTYPE type;
+        std::wstring seen;
+    };
+    const Change changes[] = {
+        {L"DecimalSeparator", L";", 1033, LOCALE_SDECIMAL, L";"},
+        {L"UserLocale", L"1031", LOCALE_USER_DEFAULT, LOCALE_STHOUSAND, L"."},
+        {L"UserLocale", L"1033", 1031, LOCALE_SDECIMAL, L","},  // no longer the user's
+        {L"Measure", L"0", LOCALE_USER_DEFAULT, LOCALE_IMEASURE, L"0"},
+    };
+    for (const Change& c : changes) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            platform::setMachineSetting(c.name, c.value);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(info(c.locale, c.type), c.seen) << c.name << "=" << c.value;
+    }
 }
