@@ -851,6 +851,8 @@ QIVS_PLATFORM_API int GetPath(HDC hdc, LPPOINT points, LPBYTE types, int count) 
 
 // ---- text ----
 
+}  // extern "C"
+
 namespace {
 
 // Where a run's first glyph stands, and where the current position goes after it.
@@ -896,6 +898,8 @@ TextPlacement placeText(const Dc& dc, EngFont& font, POINT ref, const std::vecto
 }
 
 }  // namespace
+
+extern "C" {
 
 // Draws the run with its first glyph at base, or adds its outlines to the path bracket.
 static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const RECT* rect,
