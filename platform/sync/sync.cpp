@@ -45,6 +45,7 @@ struct MutexState {
     char* marker = nullptr;  // the lock file's marker, mapped shared
     std::string lockPath;    // the lock file, and the file that guards making and removing
     std::string guardPath;   // lock files (kept: the machine root may change meanwhile)
+    std::string root;        // the machine root it was opened under
     pid_t process = 0;       // a forked child leaves the parent's lock files alone
     std::mutex m;
     std::condition_variable cv;
@@ -83,9 +84,13 @@ const size_t kIdleLimit = 256;
 
 // By name: a job's path mutexes are long names that share most of their text, which an
 // ordered map compares again at every level.
+using NamedStates = std::unordered_map<std::wstring, std::weak_ptr<MutexState>>;
+
+// The open objects by machine root, then by name: an object still open from before the root
+// changed is another machine's, and a process of the new machine locks the new root's file.
 struct Registry {
     std::mutex m;
-    std::unordered_map<std::wstring, std::weak_ptr<MutexState>> named;
+    std::unordered_map<std::string, NamedStates> named;
     GuardFile guard;                                  // under m
     std::unordered_map<std::wstring, IdleLock> idle;  // under m
     std::list<std::wstring> idleAge;                  // oldest first, under m
@@ -454,11 +459,15 @@ Presence joinLockFile(Registry& r, const std::wstring& key, const std::string& f
 std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, bool& existed) {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.m);
-    auto it = r.named.find(key);
-    if (it != r.named.end()) {
-        if (auto s = it->second.lock()) {
-            existed = true;
-            return s;
+    const std::string& root = rootDirectory();
+    auto states = r.named.find(root);
+    if (states != r.named.end()) {
+        auto it = states->second.find(key);
+        if (it != states->second.end()) {
+            if (auto s = it->second.lock()) {
+                existed = true;
+                return s;
+            }
         }
     }
     const std::string folder = lockFolder();
@@ -481,8 +490,9 @@ std::shared_ptr<MutexState> namedState(const std::wstring& key, bool create, boo
     result->marker = marker;
     result->lockPath = lockPath;
     result->guardPath = folder + "/.registry";
+    result->root = root;
     result->process = static_cast<pid_t>(GetCurrentProcessId());
-    r.named[key] = result;
+    r.named[root][key] = result;
     return result;
 }
 
@@ -498,9 +508,14 @@ MutexState::~MutexState() {
     }
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.m);
-    auto it = r.named.find(name);
-    if (it != r.named.end() && it->second.expired())
-        r.named.erase(it);
+    auto states = r.named.find(root);
+    if (states != r.named.end()) {
+        auto it = states->second.find(name);
+        if (it != states->second.end() && it->second.expired())
+            states->second.erase(it);
+        if (states->second.empty())
+            r.named.erase(states);
+    }
     releaseByte(fd, 0);
     keepIdle(r, name, lockPath, fd, marker);
 }

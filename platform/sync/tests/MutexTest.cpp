@@ -287,3 +287,68 @@ TEST(MutexTest, AnObjectMadeAgainFromAKeptFileIsNew) {
 }
 
 }  // namespace
+
+namespace {
+
+// A machine root of a test's own for the life of the object, the previous one restored after.
+class OtherRoot {
+  public:
+    OtherRoot() {
+        char folder[] = "/tmp/mutex-root-XXXXXX";
+        path_ = mkdtemp(folder) ? folder : "";
+        const char* old = std::getenv("QIVS_PLATFORM_ROOT");
+        previous_ = old ? old : "";
+        setenv("QIVS_PLATFORM_ROOT", path_.c_str(), 1);
+    }
+    ~OtherRoot() {
+        setenv("QIVS_PLATFORM_ROOT", previous_.c_str(), 1);
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    bool made() const { return !path_.empty(); }
+
+  private:
+    std::string path_;
+    std::string previous_;
+};
+
+}  // namespace
+
+// A name still open from before the machine root changed is another machine's object: under
+// the new root it is made again, and processes of the new machine are kept apart by it.
+TEST(MutexTest, AnObjectOfAnEarlierRootIsNotTheNewRootsObject) {
+    HANDLE before = CreateMutexW(nullptr, FALSE, L"Global\\moved");
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(WaitForSingleObject(before, 0), WAIT_OBJECT_0);
+    {
+        OtherRoot root;
+        ASSERT_TRUE(root.made());
+        HANDLE now = CreateMutexW(nullptr, FALSE, L"Global\\moved");
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+        EXPECT_EQ(lockFiles(), 1u);
+        Child child([](Child& self) {
+            HANDLE h = CreateMutexW(nullptr, FALSE, L"Global\\moved");
+            bool ok = h && GetLastError() == ERROR_ALREADY_EXISTS &&
+                      WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0;
+            self.send(ok ? 'o' : 'x');
+            self.receive();
+            ReleaseMutex(h);
+            CloseHandle(h);
+        });
+        ASSERT_EQ(child.receive(), 'o');
+        EXPECT_EQ(WaitForSingleObject(now, 30), WAIT_TIMEOUT);  // the child has the new one
+        child.send('e');
+        child.wait();
+        EXPECT_EQ(WaitForSingleObject(now, INFINITE), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(now));
+        CloseHandle(now);
+        platform::trimIdleMutexes();
+    }
+    EXPECT_TRUE(ReleaseMutex(before));
+    HANDLE again = CreateMutexW(nullptr, FALSE, L"Global\\moved");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);  // the first root's, still open
+    CloseHandle(again);
+    CloseHandle(before);
+    platform::trimIdleMutexes();
+}
