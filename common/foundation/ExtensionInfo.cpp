@@ -107,9 +107,10 @@ void ExtensionInfo::addEntry(Entry entry) {
     names_.push_back(extension);
 }
 
-bool ExtensionInfo::loadCache(const std::wstring& path) {
+// The cache when it carries the list's time.
+bool ExtensionInfo::loadCache(const std::wstring& path, const DateTime& listTime) {
     std::vector<unsigned char> bytes;
-    if (!StorageFileAccess::readFile(path, bytes))
+    if (!StorageFileAccess::readFileOfTime(path, listTime, bytes))
         return false;
     ByteBuffer buffer;
     uint64_t count = 0;
@@ -203,9 +204,8 @@ void ExtensionInfo::load() {
         return;
     }
     DateTime listTime = StorageFileAccess::getFileTimeOf(listPath);
-    DateTime cacheTime = StorageFileAccess::getFileTimeOf(cache);
     // A rejected cache has added nothing: its records are kept only once all were read.
-    if (cacheTime == listTime && loadCache(cache)) {
+    if (loadCache(cache, listTime)) {
         sharedLists().keep(key, marks, SharedList{entries_, names_});
         return;
     }

@@ -35,7 +35,7 @@ class ExtensionInfo {
   private:
     std::vector<std::wstring> loadedNames();
     void load();
-    bool loadCache(const std::wstring& path);
+    bool loadCache(const std::wstring& path, const DateTime& listTime);
     void buildFromList(const std::wstring& listPath, const std::wstring& cache,
                        const DateTime& listTime);
     void addEntry(Entry entry);

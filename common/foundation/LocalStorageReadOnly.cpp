@@ -67,9 +67,10 @@ DateTime LocalStorage::ReadOnly::getArchiveTime() {
     return fileAccess_->getFileTime(L"");
 }
 
-bool LocalStorage::ReadOnly::readIndexFile(const std::wstring& path) {
+// The index file when it carries the archive's time.
+bool LocalStorage::ReadOnly::readIndexFile(const std::wstring& path, const DateTime& archiveTime) {
     Bytes bytes;
-    if (!StorageFileAccess::readFile(path, bytes))
+    if (!StorageFileAccess::readFileOfTime(path, archiveTime, bytes))
         return false;
     ByteBuffer buffer;
     if (!buffer.loadChecked(bytes))
@@ -113,8 +114,7 @@ void LocalStorage::ReadOnly::loadIndex() {
         return;
     index_.clear();
     DateTime archiveTime = getArchiveTime();
-    DateTime indexTime = StorageFileAccess::getFileTimeOf(path);
-    if (archiveTime == indexTime && readIndexFile(path)) {
+    if (readIndexFile(path, archiveTime)) {
         sharedIndexes().keep(path, marks, index_);
         return;
     }

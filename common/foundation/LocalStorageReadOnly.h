@@ -58,7 +58,7 @@ class LocalStorage::ReadOnly {
     ReadOnly() = default;
 
     void loadIndex();
-    bool readIndexFile(const std::wstring& path);
+    bool readIndexFile(const std::wstring& path, const DateTime& archiveTime);
     std::optional<ZipEntryPos> lookup(const std::wstring& entryPath) const;
     bool mergeDocument(Json::Value& result, const std::wstring& folder,
                        const std::wstring& fileName);

@@ -315,6 +315,18 @@ DateTime StorageFileAccess::getFileTimeOf(const std::wstring& path) {
     return result;
 }
 
+bool StorageFileAccess::readFileOfTime(const std::wstring& path, const DateTime& time,
+                                       std::vector<unsigned char>& bytes) {
+    try {
+        PathLock lock(path);
+        if (lock.held() && getFileTimeOf(path) == time)
+            return readFile(path, bytes);
+    } catch (...) {
+    }
+    bytes.clear();
+    return false;
+}
+
 bool StorageFileAccess::setFileTime(const std::wstring& path, const DateTime& time) {
     try {
         PathLock lock(path);

@@ -61,6 +61,11 @@ class StorageFileAccess : public FileAccess {
     // The last-write time in UTC to the second; a missing file gives 1601-01-01 00:00:00, a
     // mutex that cannot be had the default DateTime.
     static DateTime getFileTimeOf(const std::wstring& path);
+    // The whole file into bytes when its last-write time is time (to the second): a cache
+    // stamped with its source's time. The time is read and the file read under one hold of
+    // the path's mutex. False, the bytes empty, when the time differs or the read fails.
+    static bool readFileOfTime(const std::wstring& path, const DateTime& time,
+                               std::vector<unsigned char>& bytes);
     // Sets creation, last-access and last-write time of an existing file (UTC).
     static bool setFileTime(const std::wstring& path, const DateTime& time);
     static void createDirectories(const std::wstring& folder);
