@@ -137,6 +137,39 @@ TEST(StorageFileAccessTest, FileTimes) {
     EXPECT_EQ(StorageFileAccess::getFileTimeOf(L"C:\\t.json"), t);
 }
 
+// A cache stamped with its source's time is read only while it carries that time.
+TEST(StorageFileAccessTest, ReadingAFileOfAGivenTime) {
+    const DateTime stamp{2015, 3, 13, 9, 5, 7};
+    writeFile(host(L"C:\\c.dat"), "cache");
+    ASSERT_TRUE(StorageFileAccess::setFileTime(L"C:\\c.dat", stamp));
+    Bytes bytes = bytesOf("old");
+    EXPECT_TRUE(StorageFileAccess::readFileOfTime(L"C:\\c.dat", stamp, bytes));
+    EXPECT_EQ(bytes, bytesOf("cache"));
+    struct Case {
+        const char* what;
+        const wchar_t* path;
+        DateTime time;
+    } cases[] = {
+        {"another time", L"C:\\c.dat", DateTime{2015, 3, 13, 9, 5, 8}},
+        {"the default time", L"C:\\c.dat", DateTime()},
+        {"a missing file", L"C:\\none.dat", DateTime{1601, 1, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        bytes = bytesOf("old");
+        EXPECT_FALSE(StorageFileAccess::readFileOfTime(c.path, c.time, bytes)) << c.what;
+        EXPECT_TRUE(bytes.empty()) << c.what;
+    }
+    // Written again, the file has a new time until it is stamped again.
+    ASSERT_TRUE(StorageFileAccess::writeFile(L"C:\\c.dat", bytesOf("new")));
+    EXPECT_FALSE(StorageFileAccess::readFileOfTime(L"C:\\c.dat", stamp, bytes));
+    ASSERT_TRUE(StorageFileAccess::setFileTime(L"C:\\c.dat", stamp));
+    EXPECT_TRUE(StorageFileAccess::readFileOfTime(L"C:\\c.dat", stamp, bytes));
+    EXPECT_EQ(bytes, bytesOf("new"));
+    platform::faults::Fault noMutex;
+    platform::faults::arm("CreateMutexW", noMutex);
+    EXPECT_FALSE(StorageFileAccess::readFileOfTime(L"C:\\c.dat", stamp, bytes));
+}
+
 TEST(StorageFileAccessTest, EnumeratesFilesAtAnyDepthWithSlashes) {
     writeFile(host(L"C:\\store\\a.json"), "1");
     writeFile(host(L"C:\\store\\s\\b.json"), "2");
