@@ -12,7 +12,6 @@ namespace {
 
 constexpr char kSectionVersion[] = "Version";
 constexpr char kSectionDrvInst[] = "DrvInst";
-constexpr char kSectionOEMUrls[] = "OEM URLS";
 
 const char* shown(LPCSTR text) {
     return text ? text : "";
