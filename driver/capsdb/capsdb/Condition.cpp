@@ -114,6 +114,22 @@ std::unique_ptr<Condition> Condition::readFrom(SsdStream& stream, CapsModel* mod
     return condition;
 }
 
+std::unique_ptr<Condition> Condition::copyFor(CapsModel* model) const {
+    auto condition = readerAllocation(new (std::nothrow) Condition(model, name_, op_, value_));
+    condition->matchedName_ = matchedName_;
+    condition->matchedValue_ = matchedValue_;
+    return condition;
+}
+
+ConditionList Condition::copyList(const ConditionList& conditions, CapsModel* model) {
+    ConditionList copies;
+    copies.reserve(conditions.size());
+    for (const auto& condition : conditions) {
+        copies.push_back(condition->copyFor(model));
+    }
+    return copies;
+}
+
 void Condition::writeList(SsdStream& stream, const ConditionList& conditions) {
     stream.writeInt(static_cast<int32_t>(conditions.size()));
     for (const auto& condition : conditions) {

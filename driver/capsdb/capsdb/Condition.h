@@ -33,6 +33,9 @@ class Condition {
 
     // Reads a condition written by writeTo. Never null.
     static std::unique_ptr<Condition> readFrom(SsdStream& stream, CapsModel* model);
+    // The same condition of another model. Never null.
+    std::unique_ptr<Condition> copyFor(CapsModel* model) const;
+    static ConditionList copyList(const ConditionList& conditions, CapsModel* model);
     // A count, then each condition.
     static void writeList(SsdStream& stream, const ConditionList& conditions);
     // Appends the conditions of a list written by writeList; false when no count fits.

@@ -158,6 +158,26 @@ void PoeItem::readBody(SsdStream& stream, CapsModel* model, ReferenceContext* co
     });
 }
 
+void PoeItem::copyFields(const PoeItem& other, CapsModel* model, ReferenceContext* context) {
+    name_ = other.name_;
+    constraints_ = Constraint::copyList(other.constraints_, model, context);
+    dataValues_.reserve(other.dataValues_.size());
+    for (const auto& value : other.dataValues_) {
+        dataValues_.push_back(readerAllocation(new (std::nothrow) DataValue(*value)));
+    }
+    displayText_ = other.displayText_;
+    deviceCodes_ = other.deviceCodes_;
+    localDeviceCodes_ = other.localDeviceCodes_;
+    pluginValues_ = other.pluginValues_;
+    attributes_ = other.attributes_;
+}
+
+std::unique_ptr<PoeItem> PoeItem::copyFor(CapsModel* model, ReferenceContext* context) const {
+    auto option = readerAllocation(new (std::nothrow) PoeItem(L""));
+    option->copyFields(*this, model, context);
+    return option;
+}
+
 std::unique_ptr<PoeItem> PoeItem::read(const std::wstring& keyword, SsdStream& stream,
                                        CapsModel* model, ReferenceContext* context) {
     std::unique_ptr<PoeItem> option =

@@ -56,6 +56,8 @@ class PoeItem {
     // keyword a plain one. Fields the data cannot hold stay empty.
     static std::unique_ptr<PoeItem> read(const std::wstring& keyword, SsdStream& stream,
                                          CapsModel* model, ReferenceContext* context);
+    // The same option of another model, of the same kind, without a base option. Never null.
+    virtual std::unique_ptr<PoeItem> copyFor(CapsModel* model, ReferenceContext* context) const;
 
     const ConstraintList& constraints() const { return constraints_; }
 
@@ -64,6 +66,7 @@ class PoeItem {
     virtual const wchar_t* keyword() const { return L"poe"; }
     std::vector<std::shared_ptr<ConstraintInfo>> activeConstraintInfos() const;
     void readBody(SsdStream& stream, CapsModel* model, ReferenceContext* context);
+    void copyFields(const PoeItem& other, CapsModel* model, ReferenceContext* context);
 
     std::wstring name_;
     ConstraintList constraints_;
