@@ -43,16 +43,22 @@ class Condition {
     // Evaluates in order and stops at the first that fails; true for an empty list.
     static bool allHold(const ConditionList& conditions);
 
-    const std::wstring& name() const { return name_; }
-    const std::wstring& op() const { return op_; }
-    const std::wstring& value() const { return value_; }
+    const std::wstring& name() const { return terms_->name; }
+    const std::wstring& op() const { return terms_->op; }
+    const std::wstring& value() const { return terms_->value; }
     const std::wstring& matchedName() const { return matchedName_; }
     const std::wstring& matchedValue() const { return matchedValue_; }
 
   private:
-    std::wstring name_;
-    std::wstring op_;
-    std::wstring value_;
+    // What the condition compares, never changed once made: the copies of a model share it.
+    struct Terms {
+        std::wstring name;
+        std::wstring op;
+        std::wstring value;
+    };
+    Condition(CapsModel* model, std::shared_ptr<const Terms> terms);
+
+    std::shared_ptr<const Terms> terms_;
     CapsModel* model_ = nullptr;
     std::wstring matchedName_;
     std::wstring matchedValue_;
