@@ -136,6 +136,19 @@ TEST(ModelCopy, ACopyHoldsWhatTheReadHoldsInItemsOfItsOwn) {
     EXPECT_TRUE(options[0]->isConstrained());
     EXPECT_FALSE(pickOne(*read, L"paper_mediatype")->findOption(L"plain")->isConstrained());
     EXPECT_EQ(read->findItem(L"copies")->currentValue(), L"1");
+
+    // What a copy's option is given stays its own.
+    PoeItem* readPlain = pickOne(*read, L"paper_mediatype")->findOption(L"plain");
+    DataValueList values;
+    values.push_back(std::make_unique<DataValue>(4, L"thin"));
+    options[0]->setDataValues(std::move(values));
+    OptionInfo text;
+    text.displayText = L"Plain paper";
+    options[0]->setDisplayText(text);
+    EXPECT_EQ(options[0]->dataValueText(4), L"thin");
+    EXPECT_EQ(readPlain->dataValueText(4), L"");
+    EXPECT_EQ(readPlain->dataValueText(3), L"thick");
+    EXPECT_EQ(readPlain->displayText(), L"");
 }
 
 TEST(ModelCopy, AModelWithItemsTheStreamDoesNotMakeIsNotCopied) {
