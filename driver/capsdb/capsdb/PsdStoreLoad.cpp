@@ -54,17 +54,21 @@ std::shared_ptr<const KeptRead> keptRead(const std::vector<BYTE>& block) {
     return kept && kept->block == block ? kept : nullptr;
 }
 
+// A model that cannot be kept is read again by the next object.
 void keepRead(const std::vector<BYTE>& block, const SsdModelHeader& header,
               const CapsModel& model) {
-    auto kept = std::make_shared<KeptRead>();
-    kept->model = CapsModel::copyRead(model, nullptr);
-    if (!kept->model) {
-        return;
+    try {
+        auto kept = std::make_shared<KeptRead>();
+        kept->model = CapsModel::copyRead(model, nullptr);
+        if (!kept->model) {
+            return;
+        }
+        kept->block = block;
+        kept->header = header;
+        std::lock_guard<std::mutex> hold(keptReadLock);
+        keptReadSlot() = std::move(kept);
+    } catch (...) {
     }
-    kept->block = block;
-    kept->header = header;
-    std::lock_guard<std::mutex> hold(keptReadLock);
-    keptReadSlot() = std::move(kept);
 }
 
 }  // namespace
