@@ -15,6 +15,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/gelp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
 static_assert(sizeof(CACHEDBITMAPOBJ) <= CACHEDBITMAPOBJ_SIZE);
@@ -40,18 +41,6 @@ constexpr size_t kBitmapWidth = 44, kBitmapHeight = 48, kCodedSize = 52;
 constexpr size_t kSubId = 60, kCompression = 62;
 constexpr size_t kOutlineSize = 84, kOutlineX = 88, kOutlineY = 92;
 constexpr size_t kOutlineWidth = 96, kOutlineHeight = 100, kCacheEntry = 104;
-
-WORD u16At(const BYTE* p) {
-    return static_cast<WORD>(p[0] | p[1] << 8);
-}
-int32_t i32At(const BYTE* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void putI32(BYTE* p, int32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 CACHEDBITMAPOBJ* nextOf(CACHEDBITMAPOBJ* e) {
     return reinterpret_cast<CACHEDBITMAPOBJ*>(e->link.chain_next);

@@ -1098,18 +1098,14 @@ int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, 
 }
 
 int PrnPutCachedChar(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD id) {
-    const CharPlace place = placeChar(dev, x, y);
-    BYTE local[kLongestPutChar];
-    BYTE* room = dorwcroom(ctx, kLongestPutChar);
-    BYTE* out = room ? room : local;
-    out[0] = QIVS_PUT_CHAR;
-    out[1] = place.relative ? PRN_CHAR_CACHED_ID | PRN_CHAR_RELATIVE : PRN_CHAR_CACHED_ID;
-    BYTE* code = out + 2 +
-                 positionBytes(out + 2, dev->coord_width == CDCCOORD_4BYTE, place.relative, place.x,
-                               place.y);
-    code[0] = static_cast<BYTE>(id);
-    code[1] = static_cast<BYTE>(id >> 8);
-    const size_t size = static_cast<size_t>(code + 2 - out);
+    PRNCHARPEN pen{dev->last_char_x, dev->last_char_y, dev->coord_width == CDCCOORD_4BYTE,
+                   dev->charobj.info.next_absolute != 0};
+    BYTE local[PRN_CACHED_CHAR_LONGEST];
+    BYTE* room = dorwcroom(ctx, PRN_CACHED_CHAR_LONGEST);
+    const size_t size = prn_cached_char(pen, room ? room : local, x, y, id);
+    dev->last_char_x = pen.x;
+    dev->last_char_y = pen.y;
+    dev->charobj.info.next_absolute = 0;
     if (room) {
         dorwcadvance(ctx, size);
         return 1;
