@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include "driver/gr/mono/qivs/post/postprocessor/fcachelib.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
 
 struct DRIVERCTX;
 struct DEVSTATE;
@@ -139,6 +140,43 @@ CACHEDBITMAPOBJ* FindTTCharCache(DEVSTATE* dev, const FONTIDKEY* key, WORD subId
 // What CreateCharAndFontCacheTable does for a drawing object of a cached glyph: counts the use,
 // copies the geometry and keeps the entry at +104.
 void DrawFromTTCharCache(DEVSTATE* dev, CACHEDBITMAPOBJ* entry, BYTE* charObject);
+
+// FindTTCharCache in line, for the glyphs of a string: the glyph of a sub id of the font in
+// the table of DefineFontEx glyphs, or null.
+inline CACHEDBITMAPOBJ* tt_char_cache_find(CACHETABLE* table, const FONTIDKEY* key, WORD subId) {
+    CACHELINK* found = nullptr;
+    cacheSearchKey(table, uint64_t(key->font_id) * 65536 + subId,
+                   static_cast<int32_t>((subId + key->font_id) & 0x3FF), &found);
+    return reinterpret_cast<CACHEDBITMAPOBJ*>(found);
+}
+// Counts one more use of a glyph of the table and moves it up the chain as cacheReorder does
+// (behind the nearest entry used as often, else to the front of those in use), reading the
+// counts as the entry's own field. In line: once for every glyph of a string.
+inline void tt_char_cache_count_use(CACHETABLE* table, CACHEDBITMAPOBJ* e) {
+    const DWORD count = ++e->ref_count;
+    CACHELINK* const link = &e->link;
+    if (link == table->first_in_use) {
+        return;
+    }
+    CACHELINK* const prev = link->chain_prev;
+    for (CACHELINK* p = prev; p != &table->sentinel; p = p->chain_prev) {
+        if (reinterpret_cast<const CACHEDBITMAPOBJ*>(p)->ref_count >= count) {
+            if (p != prev) {
+                prev->chain_next = link->chain_next;
+                link->chain_next->chain_prev = prev;
+                link->chain_prev = p;
+                link->chain_next = p->chain_next;
+                p->chain_next->chain_prev = link;
+                p->chain_next = link;
+            }
+            return;
+        }
+        if (p == table->first_in_use) {
+            break;
+        }
+    }
+    cacheReorder(table, link);  // to the front: the library's own step
+}
 // The cached glyph of a character code of the current DefineFont font; 0 or 6 likewise.
 DWORD GetCharCache(DRIVERCTX* ctx, DEVSTATE* dev, WORD code, CACHEDBITMAPOBJ** entry);
 
