@@ -150,6 +150,8 @@ void CHAROBJ_End(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj) {
         return;
     }
     CHARINFO_End(ctx, dev, CHAROBJ_GetCharInfoPtr(charobj));
+    if (dev)
+        GlyphStoreEnd(dev);
 }
 
 // ---- page level ----
@@ -375,7 +377,7 @@ void TTCharCacheDeleteAll(DRIVERCTX* ctx, DEVSTATE* dev, CACHETABLE* table) {
 DWORD AllocCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry) {
     DWORD code = 0;
     if (entry->kind == 1)
-        code = AllocCDCBitmap(ctx, dev, entry) == 1 ? 0 : 1;
+        code = GlyphStorePrepare(ctx, dev, entry) == 1 ? 0 : 1;
     else
         code = AllocCDCTTBitmap(ctx, dev, entry);
     if (code != 0) {
@@ -398,6 +400,7 @@ void FreeCachedBitmap(DRIVERCTX*, DEVSTATE* dev, CACHEDBITMAPOBJ* entry) {
         HeapFree(dev->heap, 0, entry->bitmap);
     }
     entry->bitmap = nullptr;
+    entry->stored = nullptr;
     DWORD& held = bytesHeld(dev, entry);
     held = held > entry->bitmap_size ? held - entry->bitmap_size : 0;
 }
@@ -478,8 +481,7 @@ CACHEDBITMAPOBJ* PreFlushCharCache(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOB
                 break;
             }
             DWORD z = 0;
-            if ((*code = GetFontCacheSizeForCDC(e->bitmap_width, e->bitmap_height, e->bitmap,
-                                                &z)) != 0) {
+            if ((*code = GlyphStoreRegistrationSize(e, &z)) != 0) {
                 stop = true;
                 break;
             }

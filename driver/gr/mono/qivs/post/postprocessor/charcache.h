@@ -15,6 +15,8 @@ struct DEVSTATE;
 struct CACHETABLE;
 struct GELP;
 struct FONTIDKEY;
+struct GLYPHSTORE;
+struct GLYPHSTOREITEM;
 
 // CHARINFO registration modes: 2 sends plain rows padded to 32 bits, any other MMR-codes them.
 constexpr BYTE CHARINFO_REGIST_UNCOMPRESSED = 2;
@@ -44,6 +46,7 @@ struct CHAROBJ {
     CACHETABLE fontex_ids;      // DefineFontEx fonts
     CACHETABLE truetype_table;  // glyphs of DefineFont fonts, below processing mode 3
     CACHETABLE font_ids;        // DefineFont fonts
+    GLYPHSTORE* glyph_store;    // the job's prepared glyph bitmaps (charcache_store.cpp)
 };
 
 // The parameter block of a character object (its first member).
@@ -101,6 +104,8 @@ struct CACHEDBITMAPOBJ {
     // page's own scale: the records of the page are read, and placed, at that scale.
     int32_t page_offset_x, page_offset_y;
     WORD page_width, page_height;
+    // The job's stored glyph whose prepared bitmap the entry's bitmap equals, or null.
+    GLYPHSTOREITEM* stored;
 };
 
 // What a character table gives each entry: the glyph and, behind it, room for the raster
@@ -179,6 +184,22 @@ inline void tt_char_cache_count_use(CACHETABLE* table, CACHEDBITMAPOBJ* e) {
 }
 // The cached glyph of a character code of the current DefineFont font; 0 or 6 likewise.
 DWORD GetCharCache(DRIVERCTX* ctx, DEVSTATE* dev, WORD code, CACHEDBITMAPOBJ** entry);
+
+// The job's store of prepared character-bitmap glyphs: a run-length coded record glyph
+// prepared once (decoded, stretched, emboldened, turned) is kept with what its registration
+// takes, by the coded bytes and every value its preparation reads, so that the same glyph on a
+// later page of the job takes the same bitmap without the preparation. Freed at the job's end
+// (or with the device heap). At most GLYPHSTORE_BYTES of bitmaps and codes are kept.
+constexpr size_t GLYPHSTORE_BYTES = 4u << 20;
+// Prepares the entry's bitmap from the store when it holds the glyph (the entry then points at
+// the stored bitmap, which it does not own), else as AllocCDCBitmap does, keeping a copy; 1 or
+// 0 as AllocCDCBitmap.
+int GlyphStorePrepare(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
+// What registering the entry's bitmap takes (GetFontCacheSizeForCDC), counted once for a
+// stored glyph; 0 or 6.
+DWORD GlyphStoreRegistrationSize(CACHEDBITMAPOBJ* entry, DWORD* size);
+// Frees the store.
+void GlyphStoreEnd(DEVSTATE* dev);
 
 // Renders an entry's bitmap and counts its bytes; 0 or an error code. Frees it again.
 DWORD AllocCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
