@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -72,21 +73,22 @@ class CommandBytes {
             grow(n);
         }
     }
-    // Moves the bytes to the heap with room for n more, at least twice what there was.
+    // Moves the bytes to the heap with room for n more, at least twice what there was. The room
+    // is not cleared: only the bytes written are ever read.
     void grow(size_t n) {
         const size_t used = size();
         const size_t capacity = std::max(2 * static_cast<size_t>(end_ - begin_), used + n);
-        std::vector<BYTE> bigger(capacity);
-        std::memcpy(bigger.data(), begin_, used);
-        big_.swap(bigger);
-        begin_ = big_.data();
+        std::unique_ptr<BYTE[]> bigger(new BYTE[capacity]);
+        std::memcpy(bigger.get(), begin_, used);
+        big_ = std::move(bigger);
+        begin_ = big_.get();
         at_ = begin_ + used;
         end_ = begin_ + capacity;
     }
 
     int width_;
     BYTE small_[64];
-    std::vector<BYTE> big_;
+    std::unique_ptr<BYTE[]> big_;
     BYTE* begin_ = small_;
     BYTE* at_ = small_;
     BYTE* end_ = small_ + sizeof small_;
