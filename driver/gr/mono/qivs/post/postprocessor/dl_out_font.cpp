@@ -472,24 +472,25 @@ BandGeometry bandGeometry(const DEVSTATE* dev) {
     return {dev->page_width, dev->page_height, dev->band_height, dev->band_count};
 }
 
-// set_band_range of a box (x, y, width, height) by the geometry: the same range. A glyph below
-// the page top lies in one band or two, so its last band follows from its first without a
-// second division.
+// set_band_range of a box (x, y, width, height) by the geometry: the same range. A glyph on the
+// page (no negative value, a height) lies in one band or two, so its last band follows from its
+// first without a second division; any other box takes set_band_range's steps.
 [[gnu::always_inline]] inline void glyphBandRange(const BandGeometry& g, int32_t x, int32_t y,
                                                   int32_t width, int32_t height, BANDINFO* info) {
-    info->countdown = -1;
-    info->first_band = -1;
-    info->band_count = 0;
-    if (width < 0 || height < 0 || x > g.page_width || int64_t{x} + width < 0 ||
-        y > g.page_height || int64_t{y} + height < 0 || g.band_height <= 0) {
-        return;
-    }
     int64_t first = 0, last = 0;
-    if (y >= 0 && height > 0) {
+    if ((x | y | width) >= 0 && height > 0 && x <= g.page_width && y <= g.page_height &&
+        g.band_height > 0) {
         first = y / g.band_height;
         const int64_t below = int64_t{y} - first * g.band_height + height - 1;
         last = first + (below < g.band_height ? 0 : below / g.band_height);
     } else {
+        info->countdown = -1;
+        info->first_band = -1;
+        info->band_count = 0;
+        if (width < 0 || height < 0 || x > g.page_width || int64_t{x} + width < 0 ||
+            y > g.page_height || int64_t{y} + height < 0 || g.band_height <= 0) {
+            return;
+        }
         first = y / g.band_height;
         last = (int64_t{y} + height - 1) / g.band_height;
         if (last < 0) {
@@ -501,6 +502,9 @@ BandGeometry bandGeometry(const DEVSTATE* dev) {
     }
     const int64_t lastBand = int64_t{g.band_count} - 1;
     if (first > lastBand) {
+        info->countdown = -1;
+        info->first_band = -1;
+        info->band_count = 0;
         return;
     }
     info->countdown = 0;
