@@ -33,11 +33,10 @@ std::shared_ptr<FeatureDefinition> makeDefinition(const std::wstring& name,
 }
 
 std::wstring entryValue(const std::shared_ptr<EntryStore>& store, const std::wstring& name) {
-    if (!store)
+    std::wstring value;
+    if (!store || !store->findSelectedValue(name, value))
         return L"";
-    const EntryMap entry = store->getEntry();
-    auto found = entry.find(name);
-    return found == entry.end() ? L"" : found->second;
+    return value;
 }
 
 void setLimits(FeatureDefinition& definition, const std::wstring& minimum,
