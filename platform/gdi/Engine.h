@@ -249,6 +249,22 @@ class PointTally {
         box_ = RECTFX{left, top, right, bottom};
         offGrid_ = off;
     }
+    // Four points at once, without the loop: vectorised for any count, the loop's set-up and
+    // reduction cost a dash's outline more than its points.
+    void addFour(const POINTFIX* p) {
+        const auto offGrid = [](const POINTFIX& q) { return uint64_t(((q.x | q.y) & 15) != 0); };
+        offGrid_ += offGrid(p[0]) + offGrid(p[1]) + offGrid(p[2]) + offGrid(p[3]);
+        const auto least = [](FIX a, FIX b, FIX c, FIX d) {
+            return std::min(std::min(a, b), std::min(c, d));
+        };
+        const auto most = [](FIX a, FIX b, FIX c, FIX d) {
+            return std::max(std::max(a, b), std::max(c, d));
+        };
+        box_.xLeft = std::min(box_.xLeft, least(p[0].x, p[1].x, p[2].x, p[3].x));
+        box_.yTop = std::min(box_.yTop, least(p[0].y, p[1].y, p[2].y, p[3].y));
+        box_.xRight = std::max(box_.xRight, most(p[0].x, p[1].x, p[2].x, p[3].x));
+        box_.yBottom = std::max(box_.yBottom, most(p[0].y, p[1].y, p[2].y, p[3].y));
+    }
     void into(EngPath::Counts& c) const {
         c.box = box_;
         c.offGrid += offGrid_;
@@ -272,7 +288,10 @@ inline void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
         return;
     counts.curves += n - 1;
     PointTally t(counts);
-    t.add(startAndPoints, n);
+    if (n == 4)
+        t.addFour(startAndPoints);
+    else
+        t.add(startAndPoints, n);
     t.into(counts);
     publishCounts(*this);
 }

@@ -140,16 +140,12 @@ void PathWidener::keepUnbuilt(EngPath& out) {
 
 // The next figure of the outline: one the path had there, a spare, or a new one; with one
 // run of lines, of a list small enough to keep.
-PathFigure& PathWidener::nextFigure() {
+// The next figure of the outline: one the path had there, a spare, or a new one; with one
+// run of lines, of a list small enough to keep. Inline: a dash takes one.
+inline PathFigure& PathWidener::nextFigure() {
     std::vector<PathFigure>& figures = out_->figures;
-    if (built_ == figures.size()) {
-        if (spareFigures_.empty()) {
-            figures.emplace_back();
-        } else {
-            figures.push_back(std::move(spareFigures_.back()));
-            spareFigures_.pop_back();
-        }
-    }
+    if (built_ == figures.size())
+        addFigure();
     PathFigure& f = figures[built_++];
     f.closed = true;
     if (f.runs.size() != 1)
@@ -158,6 +154,17 @@ PathFigure& PathWidener::nextFigure() {
     if (f.points.capacity() > kKeptFigurePoints)
         std::vector<POINTFIX>().swap(f.points);
     return f;
+}
+
+// A figure more at the end of the outline: a spare, or a new one.
+void PathWidener::addFigure() {
+    std::vector<PathFigure>& figures = out_->figures;
+    if (spareFigures_.empty()) {
+        figures.emplace_back();
+    } else {
+        figures.push_back(std::move(spareFigures_.back()));
+        spareFigures_.pop_back();
+    }
 }
 
 // Inline: every point of an outline passes through here, a dash four times. The figure holds
@@ -434,18 +441,22 @@ const std::vector<PathWidener::Pt>& PathWidener::arcOffsets(Pt from, Pt to, bool
 // turns (no two are one point, none lies on the way between its neighbours): emit and endFigure
 // would keep all four. False, taking nothing, otherwise.
 bool PathWidener::addQuad(const std::array<Pt, 4>& corners) {
-    std::array<POINTFIX, 4> q;
+    POINTFIX q[4];
     for (size_t i = 0; i < 4; ++i)
         q[i] = POINTFIX{toFix(corners[i].x), toFix(corners[i].y)};
     // A repeated corner passes through too: the way from it to itself is no way.
-    for (size_t i = 0; i < 4; ++i)
-        if (passedThrough(q[i], q[(i + 1) % 4], q[(i + 2) % 4]))
-            return false;
+    if (passedThrough(q[0], q[1], q[2]) || passedThrough(q[1], q[2], q[3]) ||
+        passedThrough(q[2], q[3], q[0]) || passedThrough(q[3], q[0], q[1]))
+        return false;
     points_ += 4;
     PathFigure& f = nextFigure();
-    f.points.assign(q.begin(), q.end());
+    // Written in place: a list of four, the common one here, needs no copy call.
+    if (f.points.size() != 4)
+        f.points.resize(4);
+    POINTFIX* to = f.points.data();
+    to[0] = q[0], to[1] = q[1], to[2] = q[2], to[3] = q[3];
     f.runs[0].end = 4;
-    out_->countBuiltLines(q.data(), 4);
+    out_->countBuiltLines(q, 4);
     return true;
 }
 

@@ -62,6 +62,7 @@ class PathWidener {
     void recycle(EngPath& out);
     void keepUnbuilt(EngPath& out);
     PathFigure& nextFigure();
+    void addFigure();
     void outlineOpen(const Line& pts);
     void outlineClosed(const Line& pts);
     void side(const Line& pts, bool closed);
