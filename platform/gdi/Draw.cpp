@@ -549,13 +549,24 @@ class ShapePath {
         PathFigure& f = p.figures[0];
         f.closed = close;
         const size_t rest = bezier ? (n - 1) - (n - 1) % 3 : n - 1;
-        f.points.assign(pts, pts + 1 + rest);
-        f.runs.assign(rest ? 1 : 0, PathFigure::Run{bezier, 1 + rest});
+        // The lists of the last shape are written over in place: a page's lines are all the
+        // same size, and a copy call costs a line more than its points.
+        if (f.points.size() != 1 + rest)
+            f.points.resize(1 + rest);
+        std::copy(pts, pts + 1 + rest, f.points.data());
+        f.runs.resize(rest ? 1 : 0);
+        if (rest)
+            f.runs[0] = PathFigure::Run{bezier, 1 + rest};
         if (bezier) {
             p.update();
         } else {
             p.counts = EngPath::Counts{};
-            p.countBuiltLines(pts, 1 + rest);
+            if (rest == 1)
+                p.countBuiltFew<2>(pts);
+            else if (rest == 3)
+                p.countBuiltFew<4>(pts);
+            else
+                p.countBuiltLines(pts, 1 + rest);
         }
         return p;
     }

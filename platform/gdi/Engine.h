@@ -26,6 +26,8 @@
 // The engine's thread-local state uses the initial-exec model: every process loads the
 // platform library at start, and the general model costs each access a __tls_get_addr call.
 #define QIVS_INITIAL_EXEC_TLS __attribute__((tls_model("initial-exec")))
+// For the few steps of a drawing call that the compiler would leave out of line.
+#define QIVS_ALWAYS_INLINE __attribute__((always_inline))
 
 namespace platform::gdi {
 
@@ -220,6 +222,8 @@ struct EngPath {
     // counts: a path built figure by figure this way needs no update() walk of its own.
     // Inline: a widened dashed line builds a figure for every dash.
     inline void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
+    template <size_t N>
+    inline void countBuiltFew(const POINTFIX* startAndPoints);
     void close();
     // Empties the path for new figures; its figure list and small figures' lists are kept.
     void clear();
@@ -249,9 +253,17 @@ class PointTally {
         box_ = RECTFX{left, top, right, bottom};
         offGrid_ = off;
     }
-    // Four points at once, without the loop: vectorised for any count, the loop's set-up and
-    // reduction cost a dash's outline more than its points.
-    void addFour(const POINTFIX* p) {
+    // Two or four points at once, without the loop: vectorised for any count, the loop's set-up
+    // and reduction cost a line or a dash's outline more than its points.
+    QIVS_ALWAYS_INLINE void addTwo(const POINTFIX* p) {
+        offGrid_ +=
+            uint64_t(((p[0].x | p[0].y) & 15) != 0) + uint64_t(((p[1].x | p[1].y) & 15) != 0);
+        box_.xLeft = std::min(box_.xLeft, std::min(p[0].x, p[1].x));
+        box_.yTop = std::min(box_.yTop, std::min(p[0].y, p[1].y));
+        box_.xRight = std::max(box_.xRight, std::max(p[0].x, p[1].x));
+        box_.yBottom = std::max(box_.yBottom, std::max(p[0].y, p[1].y));
+    }
+    QIVS_ALWAYS_INLINE void addFour(const POINTFIX* p) {
         const auto offGrid = [](const POINTFIX& q) { return uint64_t(((q.x | q.y) & 15) != 0); };
         offGrid_ += offGrid(p[0]) + offGrid(p[1]) + offGrid(p[2]) + offGrid(p[3]);
         const auto least = [](FIX a, FIX b, FIX c, FIX d) {
@@ -288,10 +300,22 @@ inline void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
         return;
     counts.curves += n - 1;
     PointTally t(counts);
-    if (n == 4)
+    t.add(startAndPoints, n);
+    t.into(counts);
+    publishCounts(*this);
+}
+
+// countBuiltLines of a figure of two or four points (a line, a dash's outline): in line at
+// its caller, where the few points need no loop.
+template <size_t N>
+QIVS_ALWAYS_INLINE inline void EngPath::countBuiltFew(const POINTFIX* startAndPoints) {
+    static_assert(N == 2 || N == 4);
+    counts.curves += N - 1;
+    PointTally t(counts);
+    if constexpr (N == 4)
         t.addFour(startAndPoints);
     else
-        t.add(startAndPoints, n);
+        t.addTwo(startAndPoints);
     t.into(counts);
     publishCounts(*this);
 }

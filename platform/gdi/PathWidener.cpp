@@ -456,7 +456,7 @@ bool PathWidener::addQuad(const std::array<Pt, 4>& corners) {
     POINTFIX* to = f.points.data();
     to[0] = q[0], to[1] = q[1], to[2] = q[2], to[3] = q[3];
     f.runs[0].end = 4;
-    out_->countBuiltLines(q, 4);
+    out_->countBuiltFew<4>(q);
     return true;
 }
 
