@@ -137,7 +137,14 @@ struct Dc : DcState {
     std::vector<DrawOp> pageOps;
 };
 
-Dc* dcOf(HDC hdc);
+// Bumped whenever a DC goes, so that a thread's memory of its last DC is forgotten.
+extern std::atomic<uint64_t> g_dcsRemoved;
+// The DC of a handle, looked up in the table of DCs under the engine lock.
+Dc* lookupDc(HDC hdc);
+// Inline: every GDI call of an application asks for its DC, mostly the one it asked for last.
+inline Dc* dcOf(HDC hdc) {
+    return rememberedLookup<HDC, Dc>(hdc, g_dcsRemoved, lookupDc);
+}
 HDC addDc(Dc* dc);
 void removeDc(Dc* dc);
 // The printer side of DeleteDC: ends a document still open and releases the driver.

@@ -35,7 +35,8 @@ namespace platform::gdi {
 // (removed counts those): a drawing thread asks for the same DC and surface at every call.
 // lookup is the full look-up; a handle it does not find is not remembered.
 template <typename Handle, typename Object, typename Lookup>
-Object* rememberedLookup(Handle h, const std::atomic<uint64_t>& removed, Lookup lookup) {
+QIVS_ALWAYS_INLINE inline Object* rememberedLookup(Handle h, const std::atomic<uint64_t>& removed,
+                                                   Lookup lookup) {
     struct Last {
         Handle h = nullptr;
         Object* object = nullptr;

@@ -195,7 +195,8 @@ std::shared_ptr<T> newObject() {
     return std::allocate_shared<T>(ObjectAllocator<T>{});
 }
 
-HandleTable& objects() {
+// In line at each call: the table is asked for at every create, select and delete.
+QIVS_ALWAYS_INLINE inline HandleTable& objects() {
     static HandleTable t;
     return t;
 }
@@ -294,7 +295,7 @@ void makeSurface(BitmapObject& bm, BYTE* base) {
 namespace {
 
 // The stock objects are in the table before any handle is looked up.
-void ensureStock() {
+QIVS_ALWAYS_INLINE inline void ensureStock() {
     static const bool stockReady = (stock(0), true);
     (void)stockReady;
 }
@@ -315,15 +316,12 @@ HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
     return h;
 }
 
-// Bumped whenever a DC goes, so that a thread's memory of its last DC is forgotten.
 std::atomic<uint64_t> g_dcsRemoved{0};
 
-Dc* dcOf(HDC hdc) {
-    return rememberedLookup<HDC, Dc>(hdc, g_dcsRemoved, [](HDC h) -> Dc* {
-        std::lock_guard<EngineLock> lock(engineLock());
-        auto it = dcs().find(h);
-        return it == dcs().end() ? nullptr : it->second;
-    });
+Dc* lookupDc(HDC h) {
+    std::lock_guard<EngineLock> lock(engineLock());
+    auto it = dcs().find(h);
+    return it == dcs().end() ? nullptr : it->second;
 }
 
 HDC addDc(Dc* dc) {
