@@ -540,20 +540,23 @@ class FixPoints {
 // holds it (a driver drawing from inside a DDI call) gets a path of its own.
 class ShapePath {
   public:
-    // The figure of the points, from the first, as moveTo, lineTo or bezierTo and close would
-    // build it. A figure of lines is counted as its points lie, start first, without a walk.
-    EngPath& figure(const POINTFIX* pts, size_t n, bool bezier, bool close) {
+    // The figure of the points (each fixable), from the first, as moveTo, lineTo or bezierTo
+    // and close would build it. A figure of lines is counted as its points lie, start first,
+    // without a walk.
+    EngPath& figure(const POINT* pts, size_t n, bool bezier, bool close) {
         EngPath& p = *path_;
         if (p.figures.size() != 1 || p.figures[0].points.capacity() > kKeptPoints)
             p.figures.assign(1, PathFigure{});
         PathFigure& f = p.figures[0];
         f.closed = close;
         const size_t rest = bezier ? (n - 1) - (n - 1) % 3 : n - 1;
-        // The lists of the last shape are written over in place: a page's lines are all the
-        // same size, and a copy call costs a line more than its points.
+        // The points go into the last shape's list in 28.4 as they are read: a page's lines
+        // are all the same size, and a copy of their own cost a line more than its points.
         if (f.points.size() != 1 + rest)
             f.points.resize(1 + rest);
-        std::copy(pts, pts + 1 + rest, f.points.data());
+        POINTFIX* fixed = f.points.data();
+        for (size_t i = 0; i < 1 + rest; ++i)
+            fixed[i] = fix(pts[i]);
         f.runs.resize(rest ? 1 : 0);
         if (rest)
             f.runs[0] = PathFigure::Run{bezier, 1 + rest};
@@ -562,11 +565,11 @@ class ShapePath {
         } else {
             p.counts = EngPath::Counts{};
             if (rest == 1)
-                p.countBuiltFew<2>(pts);
+                p.countBuiltFew<2>(fixed);
             else if (rest == 3)
-                p.countBuiltFew<4>(pts);
+                p.countBuiltFew<4>(fixed);
             else
-                p.countBuiltLines(pts, 1 + rest);
+                p.countBuiltLines(fixed, 1 + rest);
         }
         return p;
     }
@@ -578,8 +581,7 @@ class ShapePath {
 
 // The figure of points the caller found fixable, in shape.
 EngPath& fixedPolyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
-    const FixPoints fixed(pts, n);
-    return shape.figure(fixed.data(), n, bezier, close);
+    return shape.figure(pts, n, bezier, close);
 }
 
 // The figure of the points in shape; null when one lies outside what 28.4 holds.
