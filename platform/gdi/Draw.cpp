@@ -468,16 +468,18 @@ bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region
               (static_cast<MIX>(s.bkMode == TRANSPARENT ? R2_NOP : s.rop2) << 8);
     FLONG opts = s.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
     POINTL org{s.brushOrg.x - t.offset.x, s.brushOrg.y - t.offset.y};
-    std::vector<FLOAT_LONG> styles;
-    LINEATTRS la = s.stroke ? lineAttrs(*s.pen, styles, s.resolution) : LINEATTRS{};
-    // Made where they stay: a brush object is not small.
-    Brush penBrush = s.stroke ? solidBrush(t, s.pen->color, s.icm) : Brush{};
-    Brush fillBrush = s.fill ? logicalBrush(t, s.bk, *s.brush, s.icm) : Brush{};
-    if (s.stroke && s.fill)
-        return strokeAndFillPath(t, p, co.co(), penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
-    if (s.fill)
+    // Only what the call paints is made, where it stays: a brush object is not small.
+    if (!s.stroke) {
+        Brush fillBrush = logicalBrush(t, s.bk, *s.brush, s.icm);
         return fillPath(t, p, co.co(), fillBrush.bo(), org, mix, opts);
-    return strokePath(t, p, co.co(), penBrush.bo(), &la, mix);
+    }
+    std::vector<FLOAT_LONG> styles;
+    LINEATTRS la = lineAttrs(*s.pen, styles, s.resolution);
+    Brush penBrush = solidBrush(t, s.pen->color, s.icm);
+    if (!s.fill)
+        return strokePath(t, p, co.co(), penBrush.bo(), &la, mix);
+    Brush fillBrush = logicalBrush(t, s.bk, *s.brush, s.icm);
+    return strokeAndFillPath(t, p, co.co(), penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
 }
 
 // Draws a path in device coordinates with the DC's pen and/or brush. Drawn at once (no
