@@ -100,7 +100,19 @@ Brush logicalBrush(const Target& t, COLORREF bkColor, const BrushObject& lb, FLO
     return r;
 }
 
-LINEATTRS lineAttrs(const PenObject& pen, std::vector<FLOAT_LONG>& styles, int resolution) {
+// A pen's style array for one call, held in place: ExtCreatePen takes at most 16 entries, and
+// the styles of its own have six at most.
+struct LineStyles {
+    static constexpr size_t kMost = 16;
+    FLOAT_LONG entries[kMost];
+    size_t count = 0;
+    void push_back(FLOAT_LONG f) {
+        if (count < kMost)
+            entries[count++] = f;
+    }
+};
+
+LINEATTRS lineAttrs(const PenObject& pen, LineStyles& styles, int resolution) {
     LINEATTRS la{};
     UINT kind = pen.style & PS_STYLE_MASK;
     bool geometric = (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC || pen.width > 1;
@@ -139,8 +151,7 @@ LINEATTRS lineAttrs(const PenObject& pen, std::vector<FLOAT_LONG>& styles, int r
         default:
             break;
     }
-    styles.clear();
-    styles.reserve(n + (kind == PS_USERSTYLE ? pen.userStyle.size() : 0));
+    styles.count = 0;
     if (kind == PS_USERSTYLE)
         for (DWORD v : pen.userStyle) {
             FLOAT_LONG f;
@@ -159,10 +170,10 @@ LINEATTRS lineAttrs(const PenObject& pen, std::vector<FLOAT_LONG>& styles, int r
         styles.push_back(f);
     }
     (void)resolution;
-    if (!styles.empty()) {
+    if (styles.count) {
         la.fl |= LA_STYLED;
-        la.cstyle = static_cast<ULONG>(styles.size());
-        la.pstyle = styles.data();
+        la.cstyle = static_cast<ULONG>(styles.count);
+        la.pstyle = styles.entries;
     }
     if (kind == PS_ALTERNATE)
         la.fl |= LA_ALTERNATE;
@@ -271,7 +282,7 @@ ULONG fillWidened(const Target& t, EngPath& path, CLIPOBJ* co, XFORMOBJ* xo, BRU
         EngPath outline;
     };
     ThreadKept<Widening, Widening> k;
-    k->widener.setStyle(widenStyleOf(la, xo));
+    k->widener.setStyleOf(la, xo);
     if (!k->widener.widen(path, k->outline))
         return FALSE;
     if (k->outline.figures.empty())
@@ -473,7 +484,7 @@ bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region
         Brush fillBrush = logicalBrush(t, s.bk, *s.brush, s.icm);
         return fillPath(t, p, co.co(), fillBrush.bo(), org, mix, opts);
     }
-    std::vector<FLOAT_LONG> styles;
+    LineStyles styles;
     LINEATTRS la = lineAttrs(*s.pen, styles, s.resolution);
     Brush penBrush = solidBrush(t, s.pen->color, s.icm);
     if (!s.fill)

@@ -393,6 +393,8 @@ struct StrokeStyle {
 };
 // The one reading of a line's attributes, for the engine's stroke and for widening.
 StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo);
+// The same into a style of the caller's, its dash list's room kept.
+void strokeStyleInto(const LINEATTRS* la, XFORMOBJ* xo, StrokeStyle& st);
 
 // Fills or strokes a path into a bitmap surface through a clip with a brush and a mix.
 bool rasterFillPath(SURFOBJ* so, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, POINTL org, MIX mix,

@@ -65,16 +65,36 @@ PathWidener::PathWidener(const WidenStyle& style) {
 
 void PathWidener::setStyle(const WidenStyle& style) {
     style_ = style;
-    const double half = style.width / 2;
-    // The kept arcs hold for one half width only (their step follows from it too).
-    if (std::memcmp(&half, &half_, sizeof half) != 0)
+    takeStyle();
+}
+
+void PathWidener::setStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
+    strokeStyleInto(&la, xo, stroke_);
+    style_.width = stroke_.width;
+    style_.join = stroke_.join;
+    style_.cap = stroke_.cap;
+    style_.miterLimit = stroke_.miter;
+    style_.dashes.assign(stroke_.dashes.begin(), stroke_.dashes.end());
+    style_.phase = stroke_.dashOffset;
+    takeStyle();
+}
+
+// Readies the widener for style_ as it was just set.
+void PathWidener::takeStyle() {
+    const double half = style_.width / 2;
+    // The kept arcs hold for one half width only, and so does their step: the angle an arc's
+    // chord may span at this width, the same for every join and cap.
+    if (!arcStepMade_ || std::memcmp(&half, &half_, sizeof half) != 0) {
         arcCount_ = nextArc_ = 0;
+        arcStep_ = half > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half) : kPi / 2;
+        arcStepMade_ = true;
+    }
     half_ = half;
-    // The angle an arc's chord may span at this width, the same for every join and cap.
-    arcStep_ = half_ > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half_) : kPi / 2;
     // An odd pattern repeats with drawn and gap swapped: one period holds it twice.
-    if (style_.dashes.size() % 2)
+    if (style_.dashes.size() % 2) {
+        style_.dashes.reserve(2 * style_.dashes.size());
         style_.dashes.insert(style_.dashes.end(), style_.dashes.begin(), style_.dashes.end());
+    }
     double total = 0;
     for (double d : style_.dashes)
         total += d;

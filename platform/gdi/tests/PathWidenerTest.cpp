@@ -347,4 +347,52 @@ TEST(PathWidener, AKeptWidenerAndOutlineGiveWhatFreshOnesGive) {
     }
 }
 
+// A kept widener taking each line's style from its attributes in place gives the outline a
+// fresh widener of widenStyleOf gives: a dash list, an odd one doubled, a width's arc step and
+// the gap-first phase do not carry over to the next line.
+TEST(PathWidener, AStyleTakenInPlaceIsTheStyleOfItsAttributes) {
+    struct Case {
+        const char* what;
+        FLONG fl;
+        float width;
+        ULONG join, cap;
+        std::vector<FLOATL> style;
+    };
+    const Case cases[] = {
+        {"dashed, flat ends", LA_GEOMETRIC | LA_STYLED, 4, JOIN_ROUND, ENDCAP_BUTT, {24, 12}},
+        {"solid, round ends", LA_GEOMETRIC, 6, JOIN_ROUND, ENDCAP_ROUND, {}},
+        {"odd pattern", LA_GEOMETRIC | LA_STYLED, 4, JOIN_MITER, ENDCAP_SQUARE, {9, 5, 3}},
+        {"gap first", LA_GEOMETRIC | LA_STYLED | LA_STARTGAP, 3, JOIN_BEVEL, ENDCAP_BUTT, {7, 4}},
+        {"alternate", LA_GEOMETRIC | LA_ALTERNATE, 2, JOIN_ROUND, ENDCAP_ROUND, {}},
+        {"dashed again, thinner", LA_GEOMETRIC | LA_STYLED, 2, JOIN_ROUND, ENDCAP_BUTT, {24, 12}},
+    };
+    PathWidener kept;
+    EngPath outline;
+    for (const Case& c : cases) {
+        std::vector<FLOAT_LONG> entries;
+        for (FLOATL v : c.style) {
+            FLOAT_LONG e;
+            e.e = v;
+            entries.push_back(e);
+        }
+        LINEATTRS la{};
+        la.fl = c.fl;
+        la.iJoin = c.join;
+        la.iEndCap = c.cap;
+        la.elWidth.e = c.width;
+        la.eMiterLimit = 10;
+        la.cstyle = ULONG(entries.size());
+        la.pstyle = entries.empty() ? nullptr : entries.data();
+        auto path = polyline({{0, 0}, {80, 0}, {80, 50}, {10, 60}}, false);
+        kept.setStyleOf(la, nullptr);
+        ASSERT_TRUE(kept.widen(*path, outline)) << c.what;
+        auto fresh = PathWidener(widenStyleOf(la, nullptr)).widen(*path);
+        ASSERT_TRUE(fresh) << c.what;
+        ASSERT_EQ(outline.figures.size(), fresh->figures.size()) << c.what;
+        for (size_t i = 0; i < outline.figures.size(); ++i)
+            EXPECT_EQ(text(pointsOf(outline.figures[i])), text(pointsOf(fresh->figures[i])))
+                << c.what << ", figure " << i;
+    }
+}
+
 }  // namespace
