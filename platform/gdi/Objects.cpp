@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/export.h"
 #include "platform/core/faults.h"
@@ -598,7 +599,7 @@ QIVS_PLATFORM_API HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* br
         }
         p->userStyle.assign(styles, styles + styleCount);
     }
-    return static_cast<HPEN>(addObject(p));
+    return static_cast<HPEN>(addObject(std::move(p)));
 }
 
 QIVS_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color) {
@@ -610,13 +611,13 @@ QIVS_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color) {
         p->style = (p->style & ~PS_STYLE_MASK) | PS_SOLID;
     p->width = width;
     p->color = color;
-    return static_cast<HPEN>(addObject(p));
+    return static_cast<HPEN>(addObject(std::move(p)));
 }
 
 QIVS_PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color) {
     auto b = newObject<BrushObject>();
     b->color = color;
-    return static_cast<HBRUSH>(addObject(b));
+    return static_cast<HBRUSH>(addObject(std::move(b)));
 }
 
 QIVS_PLATFORM_API HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
@@ -628,7 +629,7 @@ QIVS_PLATFORM_API HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
     b->style = BS_HATCHED;
     b->hatch = hatch;
     b->color = color;
-    return static_cast<HBRUSH>(addObject(b));
+    return static_cast<HBRUSH>(addObject(std::move(b)));
 }
 
 QIVS_PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP bitmap) {
@@ -640,7 +641,7 @@ QIVS_PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     auto b = newObject<BrushObject>();
     b->style = BS_PATTERN;
     b->pattern = bm;
-    return static_cast<HBRUSH>(addObject(b));
+    return static_cast<HBRUSH>(addObject(std::move(b)));
 }
 
 QIVS_PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
@@ -668,7 +669,7 @@ QIVS_PLATFORM_API HFONT CreateFontIndirectW(const LOGFONTW* lf) {
     }
     auto f = std::make_shared<FontObject>();
     f->logFont = *lf;
-    return static_cast<HFONT>(addObject(f));
+    return static_cast<HFONT>(addObject(std::move(f)));
 }
 
 QIVS_PLATFORM_API HFONT CreateFontW(int height, int width, int escapement, int orientation,
@@ -721,7 +722,7 @@ QIVS_PLATFORM_API HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return static_cast<HBITMAP>(addObject(bm));
+    return static_cast<HBITMAP>(addObject(std::move(bm)));
 }
 
 QIVS_PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount,
@@ -756,7 +757,7 @@ QIVS_PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT 
             std::memcpy(bm->bits.data() + size_t(y) * bm->stride(),
                         static_cast<const BYTE*>(bits) + size_t(y) * src, src);
     }
-    return static_cast<HBITMAP>(addObject(bm));
+    return static_cast<HBITMAP>(addObject(std::move(bm)));
 }
 
 QIVS_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
@@ -835,7 +836,7 @@ QIVS_PLATFORM_API HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     auto r = std::make_shared<RegionObject>();
     r->region.unite(RECTL{std::min(left, right), std::min(top, bottom), std::max(left, right),
                           std::max(top, bottom)});
-    return static_cast<HRGN>(addObject(r));
+    return static_cast<HRGN>(addObject(std::move(r)));
 }
 
 QIVS_PLATFORM_API int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
