@@ -188,7 +188,9 @@ void PathWidener::addFigure() {
 }
 
 // Inline: every point of an outline passes through here, a dash four times. The figure holds
-// no point a side passes straight through: a new point first drops the ones it makes so.
+// no point a side passes straight through: a new point first drops the ones it makes so. No
+// two neighbours are one point, so a dropped point never leaves q's twin last: a point is
+// not on the way from q to q.
 inline void PathWidener::emit(Pt p) {
     const POINTFIX q{toFix(p.x), toFix(p.y)};
     if (!figure_.empty() && figure_.back().x == q.x && figure_.back().y == q.y)
@@ -196,8 +198,7 @@ inline void PathWidener::emit(Pt p) {
     ++points_;
     while (figure_.size() >= 2 && passedThrough(figure_.end()[-2], figure_.back(), q))
         figure_.pop_back();
-    if (figure_.empty() || figure_.back().x != q.x || figure_.back().y != q.y)
-        figure_.push_back(q);
+    figure_.push_back(q);
 }
 
 void PathWidener::strokeFigures(const EngPath& flat) {
