@@ -54,7 +54,12 @@ QIVS_ALWAYS_INLINE inline Object* rememberedLookup(Handle h, const std::atomic<u
 }
 
 // Serialises the engine's shared tables (handles, fonts); drawing on one DC is the caller's.
-EngineLock& engineLock();
+// Constant-initialised, it is there before any static constructor asks for it; in line, as a
+// page takes it several times for every shape it draws.
+extern EngineLock g_engineLock;
+inline EngineLock& engineLock() {
+    return g_engineLock;
+}
 
 inline uint32_t bgrFromColorRef(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
