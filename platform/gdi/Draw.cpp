@@ -435,8 +435,12 @@ bool fitsFix(int64_t v) {
 bool fixable(const POINT& p) {
     return fixable(p.x) && fixable(p.y);
 }
+// A plain loop: every line and curve a page draws checks its points here.
 bool fixable(const POINT* pts, size_t n) {
-    return std::all_of(pts, pts + n, [](const POINT& p) { return fixable(p); });
+    for (size_t i = 0; i < n; ++i)
+        if (!fixable(pts[i]))
+            return false;
+    return true;
 }
 
 // A device point in 28.4; the caller checked that it is fixable.
