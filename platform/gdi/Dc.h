@@ -153,9 +153,17 @@ std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h);
 HGDIOBJ addObject(std::shared_ptr<GdiObject> object);
 
 // How colours of the DC's calls were matched: BR_HOST_ICM / XO_HOST_ICM when the engine did
-// it, the DEVICE forms when the driver does, 0 with ICM off.
-FLONG brushIcmFlags(const Dc& dc);
-FLONG xlateIcmFlags(const Dc& dc);
+// it, the DEVICE forms when the driver does, 0 with ICM off. In line: every shape asks.
+inline FLONG brushIcmFlags(const Dc& dc) {
+    if (dc.icmMode != ICM_ON)
+        return 0;
+    return dc.icmTransform ? BR_DEVICE_ICM : BR_HOST_ICM;
+}
+inline FLONG xlateIcmFlags(const Dc& dc) {
+    if (dc.icmMode != ICM_ON)
+        return 0;
+    return dc.icmTransform ? XO_DEVICE_ICM : XO_HOST_ICM;
+}
 // Ends the driver's colour transform of the DC, if it has one.
 void endIcm(Dc& dc);
 
