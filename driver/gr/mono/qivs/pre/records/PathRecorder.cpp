@@ -70,7 +70,8 @@ struct PathBytes {
     }
 };
 
-void putLines(const POINTFIX* q, size_t n, POINTFIX d, uint8_t* at) {
+// In line at both writers: a widened outline's every figure is a batch of a few lines.
+[[gnu::always_inline]] inline void putLines(const POINTFIX* q, size_t n, POINTFIX d, uint8_t* at) {
     for (size_t i = 0; i < n; ++i, at += sizeof(IdlLineElement))
         store(IdlLineElement{kLineElement, q[i].x - d.x, q[i].y - d.y}, at);
 }
