@@ -173,6 +173,29 @@ TEST(PathWidener, ARightAngleJoinsAsTheLineSays) {
     }
 }
 
+// A geometric line's attributes with its style entries (world units), which it points into.
+struct LineOf {
+    LineOf(FLONG fl, FLOATL width, ULONG join, ULONG cap, const std::vector<FLOATL>& style) {
+        for (FLOATL v : style) {
+            FLOAT_LONG e;
+            e.e = v;
+            entries.push_back(e);
+        }
+        la.fl = fl;
+        la.iJoin = join;
+        la.iEndCap = cap;
+        la.elWidth.e = width;
+        la.eMiterLimit = 10;
+        la.cstyle = ULONG(entries.size());
+        la.pstyle = entries.empty() ? nullptr : entries.data();
+    }
+    LineOf(const LineOf&) = delete;
+    LineOf& operator=(const LineOf&) = delete;
+
+    std::vector<FLOAT_LONG> entries;
+    LINEATTRS la{};
+};
+
 TEST(PathWidener, DashesFollowTheStyleFromItsPhase) {
     struct Case {
         std::vector<FLOATL> style;
@@ -188,21 +211,9 @@ TEST(PathWidener, DashesFollowTheStyleFromItsPhase) {
         {{4, 2, 1}, false, 0, {{0, 4}, {6, 7}, {11, 13}, {14, 18}, {20, 21}, {25, 27}, {28, 30}}},
     };
     for (const Case& c : cases) {
-        std::vector<FLOAT_LONG> entries;
-        for (FLOATL v : c.style) {
-            FLOAT_LONG e;
-            e.e = v;
-            entries.push_back(e);
-        }
-        LINEATTRS la{};
-        la.fl = LA_GEOMETRIC | LA_STYLED | (c.startGap ? LA_STARTGAP : 0);
-        la.iJoin = JOIN_MITER;
-        la.iEndCap = ENDCAP_BUTT;
-        la.elWidth.e = 2;
-        la.eMiterLimit = 10;
-        la.cstyle = ULONG(entries.size());
-        la.pstyle = entries.data();
-        WidenStyle st = widenStyleOf(la, nullptr);
+        const LineOf line(LA_GEOMETRIC | LA_STYLED | (c.startGap ? LA_STARTGAP : 0), 2, JOIN_MITER,
+                          ENDCAP_BUTT, c.style);
+        WidenStyle st = widenStyleOf(line.la, nullptr);
         if (!c.startGap)
             st.phase = c.phase;
         auto out = PathWidener(st).widen(*polyline({{0, 0}, {30, 0}}, false));
@@ -369,24 +380,11 @@ TEST(PathWidener, AStyleTakenInPlaceIsTheStyleOfItsAttributes) {
     PathWidener kept;
     EngPath outline;
     for (const Case& c : cases) {
-        std::vector<FLOAT_LONG> entries;
-        for (FLOATL v : c.style) {
-            FLOAT_LONG e;
-            e.e = v;
-            entries.push_back(e);
-        }
-        LINEATTRS la{};
-        la.fl = c.fl;
-        la.iJoin = c.join;
-        la.iEndCap = c.cap;
-        la.elWidth.e = c.width;
-        la.eMiterLimit = 10;
-        la.cstyle = ULONG(entries.size());
-        la.pstyle = entries.empty() ? nullptr : entries.data();
+        const LineOf line(c.fl, c.width, c.join, c.cap, c.style);
         auto path = polyline({{0, 0}, {80, 0}, {80, 50}, {10, 60}}, false);
-        kept.setStyleOf(la, nullptr);
+        kept.setStyleOf(line.la, nullptr);
         ASSERT_TRUE(kept.widen(*path, outline)) << c.what;
-        auto fresh = PathWidener(widenStyleOf(la, nullptr)).widen(*path);
+        auto fresh = PathWidener(widenStyleOf(line.la, nullptr)).widen(*path);
         ASSERT_TRUE(fresh) << c.what;
         ASSERT_EQ(outline.figures.size(), fresh->figures.size()) << c.what;
         for (size_t i = 0; i < outline.figures.size(); ++i)
