@@ -102,7 +102,11 @@ void resetClip(EngClip& c, const Region* region, const RECTL& limit, ULONG uniq)
     if (!region) {
         c.co.iDComplexity = DC_TRIVIAL;
         c.co.rclBounds = limit;
-        c.region.rects.assign(1, limit);
+        // Written over in place: a kept clip is reset for every shape a page draws.
+        if (c.region.rects.size() == 1)
+            c.region.rects[0] = limit;
+        else
+            c.region.rects.assign(1, limit);
     } else {
         c.region = *region;
         c.region.intersect(limit);

@@ -137,7 +137,14 @@ struct Dc : DcState {
     std::vector<DrawOp> pageOps;
 };
 
-Dc* dcOf(HDC hdc);
+// Bumped whenever a DC goes, so that a thread's memory of its last DC is forgotten.
+extern std::atomic<uint64_t> g_dcsRemoved;
+// The DC of a handle, looked up in the table of DCs under the engine lock.
+Dc* lookupDc(HDC hdc);
+// Inline: every GDI call of an application asks for its DC, mostly the one it asked for last.
+inline Dc* dcOf(HDC hdc) {
+    return rememberedLookup<HDC, Dc>(hdc, g_dcsRemoved, lookupDc);
+}
 HDC addDc(Dc* dc);
 void removeDc(Dc* dc);
 // The printer side of DeleteDC: ends a document still open and releases the driver.
@@ -146,9 +153,17 @@ std::shared_ptr<GdiObject> lookupObject(HGDIOBJ h);
 HGDIOBJ addObject(std::shared_ptr<GdiObject> object);
 
 // How colours of the DC's calls were matched: BR_HOST_ICM / XO_HOST_ICM when the engine did
-// it, the DEVICE forms when the driver does, 0 with ICM off.
-FLONG brushIcmFlags(const Dc& dc);
-FLONG xlateIcmFlags(const Dc& dc);
+// it, the DEVICE forms when the driver does, 0 with ICM off. In line: every shape asks.
+inline FLONG brushIcmFlags(const Dc& dc) {
+    if (dc.icmMode != ICM_ON)
+        return 0;
+    return dc.icmTransform ? BR_DEVICE_ICM : BR_HOST_ICM;
+}
+inline FLONG xlateIcmFlags(const Dc& dc) {
+    if (dc.icmMode != ICM_ON)
+        return 0;
+    return dc.icmTransform ? XO_DEVICE_ICM : XO_HOST_ICM;
+}
 // Ends the driver's colour transform of the DC, if it has one.
 void endIcm(Dc& dc);
 

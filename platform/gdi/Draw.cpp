@@ -100,7 +100,19 @@ Brush logicalBrush(const Target& t, COLORREF bkColor, const BrushObject& lb, FLO
     return r;
 }
 
-LINEATTRS lineAttrs(const PenObject& pen, std::vector<FLOAT_LONG>& styles, int resolution) {
+// A pen's style array for one call, held in place: ExtCreatePen takes at most 16 entries, and
+// the styles of its own have six at most.
+struct LineStyles {
+    static constexpr size_t kMost = 16;
+    FLOAT_LONG entries[kMost];
+    size_t count = 0;
+    void push_back(FLOAT_LONG f) {
+        if (count < kMost)
+            entries[count++] = f;
+    }
+};
+
+LINEATTRS lineAttrs(const PenObject& pen, LineStyles& styles, int resolution) {
     LINEATTRS la{};
     UINT kind = pen.style & PS_STYLE_MASK;
     bool geometric = (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC || pen.width > 1;
@@ -139,8 +151,7 @@ LINEATTRS lineAttrs(const PenObject& pen, std::vector<FLOAT_LONG>& styles, int r
         default:
             break;
     }
-    styles.clear();
-    styles.reserve(n + (kind == PS_USERSTYLE ? pen.userStyle.size() : 0));
+    styles.count = 0;
     if (kind == PS_USERSTYLE)
         for (DWORD v : pen.userStyle) {
             FLOAT_LONG f;
@@ -159,10 +170,10 @@ LINEATTRS lineAttrs(const PenObject& pen, std::vector<FLOAT_LONG>& styles, int r
         styles.push_back(f);
     }
     (void)resolution;
-    if (!styles.empty()) {
+    if (styles.count) {
         la.fl |= LA_STYLED;
-        la.cstyle = static_cast<ULONG>(styles.size());
-        la.pstyle = styles.data();
+        la.cstyle = static_cast<ULONG>(styles.count);
+        la.pstyle = styles.entries;
     }
     if (kind == PS_ALTERNATE)
         la.fl |= LA_ALTERNATE;
@@ -271,7 +282,7 @@ ULONG fillWidened(const Target& t, EngPath& path, CLIPOBJ* co, XFORMOBJ* xo, BRU
         EngPath outline;
     };
     ThreadKept<Widening, Widening> k;
-    k->widener.setStyle(widenStyleOf(la, xo));
+    k->widener.setStyleOf(la, xo);
     if (!k->widener.widen(path, k->outline))
         return FALSE;
     if (k->outline.figures.empty())
@@ -424,8 +435,12 @@ bool fitsFix(int64_t v) {
 bool fixable(const POINT& p) {
     return fixable(p.x) && fixable(p.y);
 }
+// A plain loop: every line and curve a page draws checks its points here.
 bool fixable(const POINT* pts, size_t n) {
-    return std::all_of(pts, pts + n, [](const POINT& p) { return fixable(p); });
+    for (size_t i = 0; i < n; ++i)
+        if (!fixable(pts[i]))
+            return false;
+    return true;
 }
 
 // A device point in 28.4; the caller checked that it is fixable.
@@ -468,16 +483,18 @@ bool paintShape(const Target& t, EngPath& devicePath, const std::optional<Region
               (static_cast<MIX>(s.bkMode == TRANSPARENT ? R2_NOP : s.rop2) << 8);
     FLONG opts = s.fillMode == WINDING ? FP_WINDINGMODE : FP_ALTERNATEMODE;
     POINTL org{s.brushOrg.x - t.offset.x, s.brushOrg.y - t.offset.y};
-    std::vector<FLOAT_LONG> styles;
-    LINEATTRS la = s.stroke ? lineAttrs(*s.pen, styles, s.resolution) : LINEATTRS{};
-    // Made where they stay: a brush object is not small.
-    Brush penBrush = s.stroke ? solidBrush(t, s.pen->color, s.icm) : Brush{};
-    Brush fillBrush = s.fill ? logicalBrush(t, s.bk, *s.brush, s.icm) : Brush{};
-    if (s.stroke && s.fill)
-        return strokeAndFillPath(t, p, co.co(), penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
-    if (s.fill)
+    // Only what the call paints is made, where it stays: a brush object is not small.
+    if (!s.stroke) {
+        Brush fillBrush = logicalBrush(t, s.bk, *s.brush, s.icm);
         return fillPath(t, p, co.co(), fillBrush.bo(), org, mix, opts);
-    return strokePath(t, p, co.co(), penBrush.bo(), &la, mix);
+    }
+    LineStyles styles;
+    LINEATTRS la = lineAttrs(*s.pen, styles, s.resolution);
+    Brush penBrush = solidBrush(t, s.pen->color, s.icm);
+    if (!s.fill)
+        return strokePath(t, p, co.co(), penBrush.bo(), &la, mix);
+    Brush fillBrush = logicalBrush(t, s.bk, *s.brush, s.icm);
+    return strokeAndFillPath(t, p, co.co(), penBrush.bo(), &la, fillBrush.bo(), org, mix, opts);
 }
 
 // Draws a path in device coordinates with the DC's pen and/or brush. Drawn at once (no
@@ -540,22 +557,36 @@ class FixPoints {
 // holds it (a driver drawing from inside a DDI call) gets a path of its own.
 class ShapePath {
   public:
-    // The figure of the points, from the first, as moveTo, lineTo or bezierTo and close would
-    // build it. A figure of lines is counted as its points lie, start first, without a walk.
-    EngPath& figure(const POINTFIX* pts, size_t n, bool bezier, bool close) {
+    // The figure of the points (each fixable), from the first, as moveTo, lineTo or bezierTo
+    // and close would build it. A figure of lines is counted as its points lie, start first,
+    // without a walk.
+    EngPath& figure(const POINT* pts, size_t n, bool bezier, bool close) {
         EngPath& p = *path_;
         if (p.figures.size() != 1 || p.figures[0].points.capacity() > kKeptPoints)
             p.figures.assign(1, PathFigure{});
         PathFigure& f = p.figures[0];
         f.closed = close;
         const size_t rest = bezier ? (n - 1) - (n - 1) % 3 : n - 1;
-        f.points.assign(pts, pts + 1 + rest);
-        f.runs.assign(rest ? 1 : 0, PathFigure::Run{bezier, 1 + rest});
+        // The points go into the last shape's list in 28.4 as they are read: a page's lines
+        // are all the same size, and a copy of their own cost a line more than its points.
+        if (f.points.size() != 1 + rest)
+            f.points.resize(1 + rest);
+        POINTFIX* fixed = f.points.data();
+        for (size_t i = 0; i < 1 + rest; ++i)
+            fixed[i] = fix(pts[i]);
+        f.runs.resize(rest ? 1 : 0);
+        if (rest)
+            f.runs[0] = PathFigure::Run{bezier, 1 + rest};
         if (bezier) {
             p.update();
         } else {
             p.counts = EngPath::Counts{};
-            p.countBuiltLines(pts, 1 + rest);
+            if (rest == 1)
+                p.countBuiltFew<2>(fixed);
+            else if (rest == 3)
+                p.countBuiltFew<4>(fixed);
+            else
+                p.countBuiltLines(fixed, 1 + rest);
         }
         return p;
     }
@@ -567,8 +598,7 @@ class ShapePath {
 
 // The figure of points the caller found fixable, in shape.
 EngPath& fixedPolyPath(ShapePath& shape, const POINT* pts, size_t n, bool close, bool bezier) {
-    const FixPoints fixed(pts, n);
-    return shape.figure(fixed.data(), n, bezier, close);
+    return shape.figure(pts, n, bezier, close);
 }
 
 // The figure of the points in shape; null when one lies outside what 28.4 holds.

@@ -26,6 +26,8 @@
 // The engine's thread-local state uses the initial-exec model: every process loads the
 // platform library at start, and the general model costs each access a __tls_get_addr call.
 #define QIVS_INITIAL_EXEC_TLS __attribute__((tls_model("initial-exec")))
+// For the few steps of a drawing call that the compiler would leave out of line.
+#define QIVS_ALWAYS_INLINE __attribute__((always_inline))
 
 namespace platform::gdi {
 
@@ -33,7 +35,8 @@ namespace platform::gdi {
 // (removed counts those): a drawing thread asks for the same DC and surface at every call.
 // lookup is the full look-up; a handle it does not find is not remembered.
 template <typename Handle, typename Object, typename Lookup>
-Object* rememberedLookup(Handle h, const std::atomic<uint64_t>& removed, Lookup lookup) {
+QIVS_ALWAYS_INLINE inline Object* rememberedLookup(Handle h, const std::atomic<uint64_t>& removed,
+                                                   Lookup lookup) {
     struct Last {
         Handle h = nullptr;
         Object* object = nullptr;
@@ -51,7 +54,12 @@ Object* rememberedLookup(Handle h, const std::atomic<uint64_t>& removed, Lookup 
 }
 
 // Serialises the engine's shared tables (handles, fonts); drawing on one DC is the caller's.
-EngineLock& engineLock();
+// Constant-initialised, it is there before any static constructor asks for it; in line, as a
+// page takes it several times for every shape it draws.
+extern EngineLock g_engineLock;
+inline EngineLock& engineLock() {
+    return g_engineLock;
+}
 
 inline uint32_t bgrFromColorRef(COLORREF c) {
     return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
@@ -220,6 +228,8 @@ struct EngPath {
     // counts: a path built figure by figure this way needs no update() walk of its own.
     // Inline: a widened dashed line builds a figure for every dash.
     inline void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
+    template <size_t N>
+    inline void countBuiltFew(const POINTFIX* startAndPoints);
     void close();
     // Empties the path for new figures; its figure list and small figures' lists are kept.
     void clear();
@@ -249,6 +259,30 @@ class PointTally {
         box_ = RECTFX{left, top, right, bottom};
         offGrid_ = off;
     }
+    // Two or four points at once, without the loop: vectorised for any count, the loop's set-up
+    // and reduction cost a line or a dash's outline more than its points.
+    QIVS_ALWAYS_INLINE void addTwo(const POINTFIX* p) {
+        offGrid_ +=
+            uint64_t(((p[0].x | p[0].y) & 15) != 0) + uint64_t(((p[1].x | p[1].y) & 15) != 0);
+        box_.xLeft = std::min(box_.xLeft, std::min(p[0].x, p[1].x));
+        box_.yTop = std::min(box_.yTop, std::min(p[0].y, p[1].y));
+        box_.xRight = std::max(box_.xRight, std::max(p[0].x, p[1].x));
+        box_.yBottom = std::max(box_.yBottom, std::max(p[0].y, p[1].y));
+    }
+    QIVS_ALWAYS_INLINE void addFour(const POINTFIX* p) {
+        const auto offGrid = [](const POINTFIX& q) { return uint64_t(((q.x | q.y) & 15) != 0); };
+        offGrid_ += offGrid(p[0]) + offGrid(p[1]) + offGrid(p[2]) + offGrid(p[3]);
+        const auto least = [](FIX a, FIX b, FIX c, FIX d) {
+            return std::min(std::min(a, b), std::min(c, d));
+        };
+        const auto most = [](FIX a, FIX b, FIX c, FIX d) {
+            return std::max(std::max(a, b), std::max(c, d));
+        };
+        box_.xLeft = std::min(box_.xLeft, least(p[0].x, p[1].x, p[2].x, p[3].x));
+        box_.yTop = std::min(box_.yTop, least(p[0].y, p[1].y, p[2].y, p[3].y));
+        box_.xRight = std::max(box_.xRight, most(p[0].x, p[1].x, p[2].x, p[3].x));
+        box_.yBottom = std::max(box_.yBottom, most(p[0].y, p[1].y, p[2].y, p[3].y));
+    }
     void into(EngPath::Counts& c) const {
         c.box = box_;
         c.offGrid += offGrid_;
@@ -273,6 +307,21 @@ inline void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
     counts.curves += n - 1;
     PointTally t(counts);
     t.add(startAndPoints, n);
+    t.into(counts);
+    publishCounts(*this);
+}
+
+// countBuiltLines of a figure of two or four points (a line, a dash's outline): in line at
+// its caller, where the few points need no loop.
+template <size_t N>
+QIVS_ALWAYS_INLINE inline void EngPath::countBuiltFew(const POINTFIX* startAndPoints) {
+    static_assert(N == 2 || N == 4);
+    counts.curves += N - 1;
+    PointTally t(counts);
+    if constexpr (N == 4)
+        t.addFour(startAndPoints);
+    else
+        t.addTwo(startAndPoints);
     t.into(counts);
     publishCounts(*this);
 }
@@ -349,6 +398,8 @@ struct StrokeStyle {
 };
 // The one reading of a line's attributes, for the engine's stroke and for widening.
 StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo);
+// The same into a style of the caller's, its dash list's room kept.
+void strokeStyleInto(const LINEATTRS* la, XFORMOBJ* xo, StrokeStyle& st);
 
 // Fills or strokes a path into a bitmap surface through a clip with a brush and a mix.
 bool rasterFillPath(SURFOBJ* so, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, POINTL org, MIX mix,

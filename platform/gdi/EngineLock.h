@@ -11,6 +11,7 @@ namespace platform::gdi {
 // call pair cost more than the table work it guards. A thread that finds it held sleeps.
 class EngineLock {
   public:
+    constexpr EngineLock() = default;
     void lock() {
         const void* self = threadToken();
         if (owner_.load(std::memory_order_relaxed) == self) {

@@ -807,9 +807,16 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
     LONG firstAdvance = -1;
     RECTL bk{baseline.x, baseline.y, baseline.x, baseline.y};
     StringGlyphs glyphs(font, glyphIndexes);
-    for (size_t i = 0; i < codes.size(); ++i) {
-        const auto [hg, e] = glyphs.of(codes[i]);
-        GLYPHPOS& gp = s->glyphs[i];
+    // The lists are walked through locals: read through the string and the vectors, their
+    // ends would be loaded again for every glyph.
+    const ULONG* code = codes.data();
+    const size_t count = codes.size(), given = dx.size();
+    const INT* advances = dx.data();
+    GLYPHPOS* placed = s->glyphs.data();
+    wchar_t* text = s->text.data();
+    for (size_t i = 0; i < count; ++i) {
+        const auto [hg, e] = glyphs.of(code[i]);
+        GLYPHPOS& gp = placed[i];
         gp.hg = hg;
         // Upright, the pen moves along x by whole advances (or dx values): pen is whole and
         // the rounding below would give it back unchanged.
@@ -817,12 +824,12 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
                          : POINTL{baseline.x + LONG(std::lround(pen * c)),
                                   baseline.y - LONG(std::lround(pen * sn))};
         gp.pgdf = e ? &e->def : nullptr;
-        LONG adv = i < dx.size() ? dx[i] : (e ? e->advance : 0);
+        LONG adv = i < given ? advances[i] : (e ? e->advance : 0);
         if (firstAdvance < 0)
             firstAdvance = adv;
         fixedAdvance = fixedAdvance && adv == firstAdvance;
         pen += adv;
-        s->text[i] = static_cast<wchar_t>(codes[i]);
+        text[i] = static_cast<wchar_t>(code[i]);
     }
     // The background box of the cell: from the ascent above the baseline to the descent below.
     LONG asc = font.metrics.ascent, desc = font.metrics.descent;

@@ -49,18 +49,6 @@ void endIcm(Dc& dc) {
     dc.icmTransform = nullptr;
 }
 
-FLONG brushIcmFlags(const Dc& dc) {
-    if (dc.icmMode != ICM_ON)
-        return 0;
-    return dc.icmTransform ? BR_DEVICE_ICM : BR_HOST_ICM;
-}
-
-FLONG xlateIcmFlags(const Dc& dc) {
-    if (dc.icmMode != ICM_ON)
-        return 0;
-    return dc.icmTransform ? XO_DEVICE_ICM : XO_HOST_ICM;
-}
-
 }  // namespace platform::gdi
 
 using namespace platform::gdi;

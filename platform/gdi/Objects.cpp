@@ -9,6 +9,7 @@
 #include <new>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/core/export.h"
 #include "platform/core/faults.h"
@@ -195,7 +196,8 @@ std::shared_ptr<T> newObject() {
     return std::allocate_shared<T>(ObjectAllocator<T>{});
 }
 
-HandleTable& objects() {
+// In line at each call: the table is asked for at every create, select and delete.
+QIVS_ALWAYS_INLINE inline HandleTable& objects() {
     static HandleTable t;
     return t;
 }
@@ -294,7 +296,7 @@ void makeSurface(BitmapObject& bm, BYTE* base) {
 namespace {
 
 // The stock objects are in the table before any handle is looked up.
-void ensureStock() {
+QIVS_ALWAYS_INLINE inline void ensureStock() {
     static const bool stockReady = (stock(0), true);
     (void)stockReady;
 }
@@ -315,15 +317,12 @@ HGDIOBJ addObject(std::shared_ptr<GdiObject> o) {
     return h;
 }
 
-// Bumped whenever a DC goes, so that a thread's memory of its last DC is forgotten.
 std::atomic<uint64_t> g_dcsRemoved{0};
 
-Dc* dcOf(HDC hdc) {
-    return rememberedLookup<HDC, Dc>(hdc, g_dcsRemoved, [](HDC h) -> Dc* {
-        std::lock_guard<EngineLock> lock(engineLock());
-        auto it = dcs().find(h);
-        return it == dcs().end() ? nullptr : it->second;
-    });
+Dc* lookupDc(HDC h) {
+    std::lock_guard<EngineLock> lock(engineLock());
+    auto it = dcs().find(h);
+    return it == dcs().end() ? nullptr : it->second;
 }
 
 HDC addDc(Dc* dc) {
@@ -600,7 +599,7 @@ QIVS_PLATFORM_API HPEN ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* br
         }
         p->userStyle.assign(styles, styles + styleCount);
     }
-    return static_cast<HPEN>(addObject(p));
+    return static_cast<HPEN>(addObject(std::move(p)));
 }
 
 QIVS_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color) {
@@ -612,13 +611,13 @@ QIVS_PLATFORM_API HPEN CreatePen(int style, int width, COLORREF color) {
         p->style = (p->style & ~PS_STYLE_MASK) | PS_SOLID;
     p->width = width;
     p->color = color;
-    return static_cast<HPEN>(addObject(p));
+    return static_cast<HPEN>(addObject(std::move(p)));
 }
 
 QIVS_PLATFORM_API HBRUSH CreateSolidBrush(COLORREF color) {
     auto b = newObject<BrushObject>();
     b->color = color;
-    return static_cast<HBRUSH>(addObject(b));
+    return static_cast<HBRUSH>(addObject(std::move(b)));
 }
 
 QIVS_PLATFORM_API HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
@@ -630,7 +629,7 @@ QIVS_PLATFORM_API HBRUSH CreateHatchBrush(int hatch, COLORREF color) {
     b->style = BS_HATCHED;
     b->hatch = hatch;
     b->color = color;
-    return static_cast<HBRUSH>(addObject(b));
+    return static_cast<HBRUSH>(addObject(std::move(b)));
 }
 
 QIVS_PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP bitmap) {
@@ -642,7 +641,7 @@ QIVS_PLATFORM_API HBRUSH CreatePatternBrush(HBITMAP bitmap) {
     auto b = newObject<BrushObject>();
     b->style = BS_PATTERN;
     b->pattern = bm;
-    return static_cast<HBRUSH>(addObject(b));
+    return static_cast<HBRUSH>(addObject(std::move(b)));
 }
 
 QIVS_PLATFORM_API HBRUSH CreateBrushIndirect(const LOGBRUSH* lb) {
@@ -670,7 +669,7 @@ QIVS_PLATFORM_API HFONT CreateFontIndirectW(const LOGFONTW* lf) {
     }
     auto f = std::make_shared<FontObject>();
     f->logFont = *lf;
-    return static_cast<HFONT>(addObject(f));
+    return static_cast<HFONT>(addObject(std::move(f)));
 }
 
 QIVS_PLATFORM_API HFONT CreateFontW(int height, int width, int escapement, int orientation,
@@ -723,7 +722,7 @@ QIVS_PLATFORM_API HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usa
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return static_cast<HBITMAP>(addObject(bm));
+    return static_cast<HBITMAP>(addObject(std::move(bm)));
 }
 
 QIVS_PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitCount,
@@ -758,7 +757,7 @@ QIVS_PLATFORM_API HBITMAP CreateBitmap(int width, int height, UINT planes, UINT 
             std::memcpy(bm->bits.data() + size_t(y) * bm->stride(),
                         static_cast<const BYTE*>(bits) + size_t(y) * src, src);
     }
-    return static_cast<HBITMAP>(addObject(bm));
+    return static_cast<HBITMAP>(addObject(std::move(bm)));
 }
 
 QIVS_PLATFORM_API HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
@@ -837,7 +836,7 @@ QIVS_PLATFORM_API HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     auto r = std::make_shared<RegionObject>();
     r->region.unite(RECTL{std::min(left, right), std::min(top, bottom), std::max(left, right),
                           std::max(top, bottom)});
-    return static_cast<HRGN>(addObject(r));
+    return static_cast<HRGN>(addObject(std::move(r)));
 }
 
 QIVS_PLATFORM_API int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {

@@ -65,16 +65,36 @@ PathWidener::PathWidener(const WidenStyle& style) {
 
 void PathWidener::setStyle(const WidenStyle& style) {
     style_ = style;
-    const double half = style.width / 2;
-    // The kept arcs hold for one half width only (their step follows from it too).
-    if (std::memcmp(&half, &half_, sizeof half) != 0)
+    takeStyle();
+}
+
+void PathWidener::setStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
+    strokeStyleInto(&la, xo, stroke_);
+    style_.width = stroke_.width;
+    style_.join = stroke_.join;
+    style_.cap = stroke_.cap;
+    style_.miterLimit = stroke_.miter;
+    style_.dashes.assign(stroke_.dashes.begin(), stroke_.dashes.end());
+    style_.phase = stroke_.dashOffset;
+    takeStyle();
+}
+
+// Readies the widener for style_ as it was just set.
+void PathWidener::takeStyle() {
+    const double half = style_.width / 2;
+    // The kept arcs hold for one half width only, and so does their step: the angle an arc's
+    // chord may span at this width, the same for every join and cap.
+    if (!arcStepMade_ || std::memcmp(&half, &half_, sizeof half) != 0) {
         arcCount_ = nextArc_ = 0;
+        arcStep_ = half > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half) : kPi / 2;
+        arcStepMade_ = true;
+    }
     half_ = half;
-    // The angle an arc's chord may span at this width, the same for every join and cap.
-    arcStep_ = half_ > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / half_) : kPi / 2;
     // An odd pattern repeats with drawn and gap swapped: one period holds it twice.
-    if (style_.dashes.size() % 2)
+    if (style_.dashes.size() % 2) {
+        style_.dashes.reserve(2 * style_.dashes.size());
         style_.dashes.insert(style_.dashes.end(), style_.dashes.begin(), style_.dashes.end());
+    }
     double total = 0;
     for (double d : style_.dashes)
         total += d;
@@ -140,16 +160,12 @@ void PathWidener::keepUnbuilt(EngPath& out) {
 
 // The next figure of the outline: one the path had there, a spare, or a new one; with one
 // run of lines, of a list small enough to keep.
-PathFigure& PathWidener::nextFigure() {
+// The next figure of the outline: one the path had there, a spare, or a new one; with one
+// run of lines, of a list small enough to keep. Inline: a dash takes one.
+inline PathFigure& PathWidener::nextFigure() {
     std::vector<PathFigure>& figures = out_->figures;
-    if (built_ == figures.size()) {
-        if (spareFigures_.empty()) {
-            figures.emplace_back();
-        } else {
-            figures.push_back(std::move(spareFigures_.back()));
-            spareFigures_.pop_back();
-        }
-    }
+    if (built_ == figures.size())
+        addFigure();
     PathFigure& f = figures[built_++];
     f.closed = true;
     if (f.runs.size() != 1)
@@ -160,8 +176,21 @@ PathFigure& PathWidener::nextFigure() {
     return f;
 }
 
+// A figure more at the end of the outline: a spare, or a new one.
+void PathWidener::addFigure() {
+    std::vector<PathFigure>& figures = out_->figures;
+    if (spareFigures_.empty()) {
+        figures.emplace_back();
+    } else {
+        figures.push_back(std::move(spareFigures_.back()));
+        spareFigures_.pop_back();
+    }
+}
+
 // Inline: every point of an outline passes through here, a dash four times. The figure holds
-// no point a side passes straight through: a new point first drops the ones it makes so.
+// no point a side passes straight through: a new point first drops the ones it makes so. No
+// two neighbours are one point, so a dropped point never leaves q's twin last: a point is
+// not on the way from q to q.
 inline void PathWidener::emit(Pt p) {
     const POINTFIX q{toFix(p.x), toFix(p.y)};
     if (!figure_.empty() && figure_.back().x == q.x && figure_.back().y == q.y)
@@ -169,8 +198,7 @@ inline void PathWidener::emit(Pt p) {
     ++points_;
     while (figure_.size() >= 2 && passedThrough(figure_.end()[-2], figure_.back(), q))
         figure_.pop_back();
-    if (figure_.empty() || figure_.back().x != q.x || figure_.back().y != q.y)
-        figure_.push_back(q);
+    figure_.push_back(q);
 }
 
 void PathWidener::strokeFigures(const EngPath& flat) {
@@ -434,18 +462,22 @@ const std::vector<PathWidener::Pt>& PathWidener::arcOffsets(Pt from, Pt to, bool
 // turns (no two are one point, none lies on the way between its neighbours): emit and endFigure
 // would keep all four. False, taking nothing, otherwise.
 bool PathWidener::addQuad(const std::array<Pt, 4>& corners) {
-    std::array<POINTFIX, 4> q;
+    POINTFIX q[4];
     for (size_t i = 0; i < 4; ++i)
         q[i] = POINTFIX{toFix(corners[i].x), toFix(corners[i].y)};
     // A repeated corner passes through too: the way from it to itself is no way.
-    for (size_t i = 0; i < 4; ++i)
-        if (passedThrough(q[i], q[(i + 1) % 4], q[(i + 2) % 4]))
-            return false;
+    if (passedThrough(q[0], q[1], q[2]) || passedThrough(q[1], q[2], q[3]) ||
+        passedThrough(q[2], q[3], q[0]) || passedThrough(q[3], q[0], q[1]))
+        return false;
     points_ += 4;
     PathFigure& f = nextFigure();
-    f.points.assign(q.begin(), q.end());
+    // Written in place: a list of four, the common one here, needs no copy call.
+    if (f.points.size() != 4)
+        f.points.resize(4);
+    POINTFIX* to = f.points.data();
+    to[0] = q[0], to[1] = q[1], to[2] = q[2], to[3] = q[3];
     f.runs[0].end = 4;
-    out_->countBuiltLines(q.data(), 4);
+    out_->countBuiltFew<4>(q);
     return true;
 }
 

@@ -28,6 +28,9 @@ class PathWidener {
     // A new style for the next widen; the working buffers stay, so that one widener kept for
     // many lines allocates little once it has seen the longest.
     void setStyle(const WidenStyle& style);
+    // The style of a geometric line, as widenStyleOf gives it, taken in place: a widener
+    // kept from line to line makes no lists for it.
+    void setStyleOf(const LINEATTRS& la, XFORMOBJ* xo);
     // The outline of the path stroked with the style, curves flattened: closed figures whose
     // union under the winding rule is the stroke. Null when the outline would be unreasonably
     // large (a dash pattern far finer than the path is long).
@@ -53,6 +56,7 @@ class PathWidener {
         std::vector<Pt> offsets;
     };
 
+    void takeStyle();
     void strokeFigures(const EngPath& path);
     static void withoutRepeats(const Pt* from, const Pt* to, Line& into);
     void strokeFigure(const Line& pts, bool closed);
@@ -62,6 +66,7 @@ class PathWidener {
     void recycle(EngPath& out);
     void keepUnbuilt(EngPath& out);
     PathFigure& nextFigure();
+    void addFigure();
     void outlineOpen(const Line& pts);
     void outlineClosed(const Line& pts);
     void side(const Line& pts, bool closed);
@@ -75,7 +80,9 @@ class PathWidener {
 
     WidenStyle style_;
     double half_ = 0;
-    double arcStep_;  // radians between the points of an arc
+    double arcStep_ = 0;  // radians between the points of an arc
+    bool arcStepMade_ = false;
+    StrokeStyle stroke_;  // what setStyleOf reads a line's style into
     // The arcs last made at this half width, replaced in turn.
     std::array<ArcShape, 8> arcs_;
     size_t arcCount_ = 0, nextArc_ = 0;

@@ -192,8 +192,17 @@ bool paint(SURFOBJ* so, const Coverage& cov, BRUSHOBJ* bo, POINTL org, MIX mix) 
 
 StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo) {
     StrokeStyle st;
+    strokeStyleInto(la, xo, st);
+    return st;
+}
+
+void strokeStyleInto(const LINEATTRS* la, XFORMOBJ* xo, StrokeStyle& st) {
+    std::vector<double> dashes = std::move(st.dashes);
+    dashes.clear();
+    st = StrokeStyle{};
+    st.dashes = std::move(dashes);
     if (!la)
-        return st;
+        return;
     st.geometric = (la->fl & LA_GEOMETRIC) != 0;
     // A geometric line's width and style array are in world units.
     double scale = 1;
@@ -206,8 +215,8 @@ StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo) {
         st.miter = la->eMiterLimit;
     }
     if (la->fl & LA_ALTERNATE) {
-        st.dashes = {1, 1};
-        return st;
+        st.dashes.assign({1, 1});
+        return;
     }
     if (la->pstyle)
         st.dashes.reserve(la->cstyle);
@@ -224,7 +233,6 @@ StrokeStyle strokeStyleOf(const LINEATTRS* la, XFORMOBJ* xo) {
             total += d;
         st.dashOffset = total - st.dashes.back();
     }
-    return st;
 }
 
 bool rasterFillPath(SURFOBJ* so, EngPath& path, CLIPOBJ* co, BRUSHOBJ* bo, POINTL org, MIX mix,

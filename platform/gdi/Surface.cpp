@@ -14,10 +14,7 @@
 
 namespace platform::gdi {
 
-EngineLock& engineLock() {
-    static EngineLock m;
-    return m;
-}
+EngineLock g_engineLock;
 
 const void* EngineLock::threadToken() {
     thread_local char token QIVS_INITIAL_EXEC_TLS;

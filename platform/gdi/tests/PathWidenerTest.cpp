@@ -173,6 +173,29 @@ TEST(PathWidener, ARightAngleJoinsAsTheLineSays) {
     }
 }
 
+// A geometric line's attributes with its style entries (world units), which it points into.
+struct LineOf {
+    LineOf(FLONG fl, FLOATL width, ULONG join, ULONG cap, const std::vector<FLOATL>& style) {
+        for (FLOATL v : style) {
+            FLOAT_LONG e;
+            e.e = v;
+            entries.push_back(e);
+        }
+        la.fl = fl;
+        la.iJoin = join;
+        la.iEndCap = cap;
+        la.elWidth.e = width;
+        la.eMiterLimit = 10;
+        la.cstyle = ULONG(entries.size());
+        la.pstyle = entries.empty() ? nullptr : entries.data();
+    }
+    LineOf(const LineOf&) = delete;
+    LineOf& operator=(const LineOf&) = delete;
+
+    std::vector<FLOAT_LONG> entries;
+    LINEATTRS la{};
+};
+
 TEST(PathWidener, DashesFollowTheStyleFromItsPhase) {
     struct Case {
         std::vector<FLOATL> style;
@@ -188,21 +211,9 @@ TEST(PathWidener, DashesFollowTheStyleFromItsPhase) {
         {{4, 2, 1}, false, 0, {{0, 4}, {6, 7}, {11, 13}, {14, 18}, {20, 21}, {25, 27}, {28, 30}}},
     };
     for (const Case& c : cases) {
-        std::vector<FLOAT_LONG> entries;
-        for (FLOATL v : c.style) {
-            FLOAT_LONG e;
-            e.e = v;
-            entries.push_back(e);
-        }
-        LINEATTRS la{};
-        la.fl = LA_GEOMETRIC | LA_STYLED | (c.startGap ? LA_STARTGAP : 0);
-        la.iJoin = JOIN_MITER;
-        la.iEndCap = ENDCAP_BUTT;
-        la.elWidth.e = 2;
-        la.eMiterLimit = 10;
-        la.cstyle = ULONG(entries.size());
-        la.pstyle = entries.data();
-        WidenStyle st = widenStyleOf(la, nullptr);
+        const LineOf line(LA_GEOMETRIC | LA_STYLED | (c.startGap ? LA_STARTGAP : 0), 2, JOIN_MITER,
+                          ENDCAP_BUTT, c.style);
+        WidenStyle st = widenStyleOf(line.la, nullptr);
         if (!c.startGap)
             st.phase = c.phase;
         auto out = PathWidener(st).widen(*polyline({{0, 0}, {30, 0}}, false));
@@ -344,6 +355,41 @@ TEST(PathWidener, AKeptWidenerAndOutlineGiveWhatFreshOnesGive) {
             EXPECT_FALSE(f.runs[0].bezier) << l.what;
             EXPECT_TRUE(f.closed) << l.what;
         }
+    }
+}
+
+// A kept widener taking each line's style from its attributes in place gives the outline a
+// fresh widener of widenStyleOf gives: a dash list, an odd one doubled, a width's arc step and
+// the gap-first phase do not carry over to the next line.
+TEST(PathWidener, AStyleTakenInPlaceIsTheStyleOfItsAttributes) {
+    struct Case {
+        const char* what;
+        FLONG fl;
+        float width;
+        ULONG join, cap;
+        std::vector<FLOATL> style;
+    };
+    const Case cases[] = {
+        {"dashed, flat ends", LA_GEOMETRIC | LA_STYLED, 4, JOIN_ROUND, ENDCAP_BUTT, {24, 12}},
+        {"solid, round ends", LA_GEOMETRIC, 6, JOIN_ROUND, ENDCAP_ROUND, {}},
+        {"odd pattern", LA_GEOMETRIC | LA_STYLED, 4, JOIN_MITER, ENDCAP_SQUARE, {9, 5, 3}},
+        {"gap first", LA_GEOMETRIC | LA_STYLED | LA_STARTGAP, 3, JOIN_BEVEL, ENDCAP_BUTT, {7, 4}},
+        {"alternate", LA_GEOMETRIC | LA_ALTERNATE, 2, JOIN_ROUND, ENDCAP_ROUND, {}},
+        {"dashed again, thinner", LA_GEOMETRIC | LA_STYLED, 2, JOIN_ROUND, ENDCAP_BUTT, {24, 12}},
+    };
+    PathWidener kept;
+    EngPath outline;
+    for (const Case& c : cases) {
+        const LineOf line(c.fl, c.width, c.join, c.cap, c.style);
+        auto path = polyline({{0, 0}, {80, 0}, {80, 50}, {10, 60}}, false);
+        kept.setStyleOf(line.la, nullptr);
+        ASSERT_TRUE(kept.widen(*path, outline)) << c.what;
+        auto fresh = PathWidener(widenStyleOf(line.la, nullptr)).widen(*path);
+        ASSERT_TRUE(fresh) << c.what;
+        ASSERT_EQ(outline.figures.size(), fresh->figures.size()) << c.what;
+        for (size_t i = 0; i < outline.figures.size(); ++i)
+            EXPECT_EQ(text(pointsOf(outline.figures[i])), text(pointsOf(fresh->figures[i])))
+                << c.what << ", figure " << i;
     }
 }
 

@@ -26,7 +26,8 @@ GraphicStateRecords PathDrawing::states() {
     return GraphicStateRecords(writer_.buffer(), writer_.state(), writer_.activeMatching());
 }
 
-bool PathDrawing::writeLineAttributes(LINEATTRS* line, BRUSHOBJ* brush, XFORMOBJ* transform) {
+bool PathDrawing::writeLineAttributes(GraphicStateRecords& s, LINEATTRS* line, BRUSHOBJ* brush,
+                                      XFORMOBJ* transform) {
     if (!line)
         return false;
     PenDescription pen;
@@ -35,11 +36,11 @@ bool PathDrawing::writeLineAttributes(LINEATTRS* line, BRUSHOBJ* brush, XFORMOBJ
     // A cosmetic pen that could not be made whole goes on with what was set.
     if (!made.ok && made.geometric)
         return false;
-    return states().writePen(pen);
+    return s.writePen(pen);
 }
 
-BOOL PathDrawing::selectAndWriteBrush(BRUSHOBJ* brush, POINTL* origin, SelectedBrush& selected) {
-    GraphicStateRecords s = states();
+BOOL PathDrawing::selectAndWriteBrush(GraphicStateRecords& s, BRUSHOBJ* brush, POINTL* origin,
+                                      SelectedBrush& selected) {
     if (!s.selectBrush(brush, origin, selected)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return kDdiError;
@@ -55,13 +56,14 @@ BOOL PathDrawing::strokePath(PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, 
                              POINTL* brushOrigin, LINEATTRS* line, MIX mix) {
     if (brush && brush->iSolidColor == kNotSolid)
         return FALSE;
-    if (brush && !writeLineAttributes(line, brush, transform))
+    // One view of the state records for the call's records.
+    GraphicStateRecords s = states();
+    if (brush && !writeLineAttributes(s, line, brush, transform))
         return FALSE;
     SelectedBrush selected{};
-    const BOOL b = selectAndWriteBrush(brush, brushOrigin, selected);
+    const BOOL b = selectAndWriteBrush(s, brush, brushOrigin, selected);
     if (b != TRUE)
         return b;
-    GraphicStateRecords s = states();
     if (!s.writeBackgroundMode(backgroundModeOfMix(mix)) || !s.writeRop(ropOfRop2(mix & 0xFF)))
         return FALSE;
     if (ClipRecorder(writer_.buffer(), writer_.clip()).recordClip(clip) == ClipResult::Failed)
@@ -76,11 +78,11 @@ BOOL PathDrawing::strokePath(PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, 
 
 BOOL PathDrawing::fillPath(PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin,
                            MIX mix, FLONG options) {
+    GraphicStateRecords s = states();
     SelectedBrush selected{};
-    const BOOL b = selectAndWriteBrush(brush, brushOrigin, selected);
+    const BOOL b = selectAndWriteBrush(s, brush, brushOrigin, selected);
     if (b != TRUE)
         return b;
-    GraphicStateRecords s = states();
     const uint8_t mixMode = backgroundModeOfMix(mix);
     ColourRequest colour{ColourKind::Fill,      mixMode, selected.foreground,
                          selected.background,   false,   0,
@@ -110,13 +112,13 @@ BOOL PathDrawing::strokeAndFillPath(PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tran
             return filled;
         return strokePath(path, clip, transform, strokeBrush, brushOrigin, line, fillMix);
     }
-    if (!writeLineAttributes(line, strokeBrush, transform))
+    GraphicStateRecords s = states();
+    if (!writeLineAttributes(s, line, strokeBrush, transform))
         return FALSE;
     SelectedBrush selected{};
-    const BOOL b = selectAndWriteBrush(fillBrush, brushOrigin, selected);
+    const BOOL b = selectAndWriteBrush(s, fillBrush, brushOrigin, selected);
     if (b != TRUE)
         return b;
-    GraphicStateRecords s = states();
     const uint8_t mode = backgroundModeOfMix(fillMix);
     if (!s.writeBackgroundMode(mode) || !s.writeRop(ropOfRop2(fillMix & 0xFF)))
         return FALSE;

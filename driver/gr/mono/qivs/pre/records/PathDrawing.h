@@ -22,8 +22,10 @@ class PathDrawing {
                            FLONG options);
 
   private:
-    bool writeLineAttributes(LINEATTRS* line, BRUSHOBJ* brush, XFORMOBJ* transform);
-    BOOL selectAndWriteBrush(BRUSHOBJ* brush, POINTL* origin, SelectedBrush& selected);
+    bool writeLineAttributes(GraphicStateRecords& s, LINEATTRS* line, BRUSHOBJ* brush,
+                             XFORMOBJ* transform);
+    BOOL selectAndWriteBrush(GraphicStateRecords& s, BRUSHOBJ* brush, POINTL* origin,
+                             SelectedBrush& selected);
     bool recordPath(PATHOBJ* path, uint8_t kind);
 
     GraphicStateRecords states();

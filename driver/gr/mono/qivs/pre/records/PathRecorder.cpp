@@ -70,7 +70,8 @@ struct PathBytes {
     }
 };
 
-void putLines(const POINTFIX* q, size_t n, POINTFIX d, uint8_t* at) {
+// In line at both writers: a widened outline's every figure is a batch of a few lines.
+[[gnu::always_inline]] inline void putLines(const POINTFIX* q, size_t n, POINTFIX d, uint8_t* at) {
     for (size_t i = 0; i < n; ++i, at += sizeof(IdlLineElement))
         store(IdlLineElement{kLineElement, q[i].x - d.x, q[i].y - d.y}, at);
 }
@@ -211,6 +212,49 @@ uint8_t* putEachSubpath(RecordBuffer& buffer, size_t reserve, const PathBytes& p
     return first;
 }
 
+// A path the engine hands over in one batch, a whole subpath (a line, a curve, a rectangle),
+// written as its record at once: the same bytes putWholePath writes, without the copy through
+// the scratch bytes. False, having written nothing, when the path is more than that or breaks
+// the rules (the caller then reads it anew); true with record null when there is no room.
+bool putOneBatch(RecordBuffer& buffer, PATHOBJ* po, uint8_t kind, uint8_t*& record) {
+    RECTFX b{};
+    PATHOBJ_vGetBounds(po, &b);
+    PATHOBJ_vEnumStart(po);
+    PATHDATA pd{};
+    if (PATHOBJ_bEnum(po, &pd) || !(pd.flags & PD_BEGINSUBPATH) || pd.count == 0 || !pd.pptfx)
+        return false;
+    const bool curves = (pd.flags & PD_BEZIERS) != 0;
+    const size_t points = pd.count - 1;
+    if (curves && points % 3 != 0)
+        return false;
+    const size_t added = curves ? points / 3 : points;
+    const size_t length = sizeof(IdlPathHead) + sizeof(IdlSubpathHead) +
+                          added * (curves ? sizeof(IdlCurveElement) : sizeof(IdlLineElement));
+    const size_t reserve = size_t{po->cCurves} * 40 + 40;
+    record = buffer.allocateRecord(std::max(reserve, length));
+    if (!record)
+        return true;
+    const bool closed = (pd.flags & PD_CLOSEFIGURE) != 0;
+    const uint8_t flags = static_cast<uint8_t>(kind | (closed ? PathFlags::kClosed : 0));
+    const uint32_t sizeCount =
+        kSizeCountSubpath +
+        static_cast<uint32_t>(added * (curves ? kSizeCountCurve : kSizeCountLine));
+    const RectL bounds{b.xLeft >> 4, b.yTop >> 4, b.xRight >> 4, b.yBottom >> 4};
+    store(IdlPathHead{pathId(curves && added > 0), 0, flags, 0, static_cast<uint32_t>(length),
+                      bounds, sizeCount},
+          record);
+    uint8_t* at = record + sizeof(IdlPathHead);
+    const POINTFIX* q = pd.pptfx;
+    store(IdlSubpathHead{static_cast<uint32_t>(added), q->x, q->y}, at);
+    at += sizeof(IdlSubpathHead);
+    if (curves)
+        putCurves(q + 1, added, POINTFIX{0, 0}, at);
+    else
+        putLines(q + 1, added, POINTFIX{0, 0}, at);
+    buffer.giveBack(record, length);
+    return true;
+}
+
 }  // namespace
 
 // The bytes and spans grow to the paths drawn and stay, up to a size worth keeping.
@@ -246,6 +290,10 @@ bool PathRecorder::recordOutline(PATHOBJ* path, GlyphOutlineData& outline) {
 }
 
 uint8_t* PathRecorder::recordPath(PATHOBJ* path, uint8_t kind) {
+    if (!path)
+        return nullptr;
+    if (uint8_t* record = nullptr; putOneBatch(buffer_, path, kind, record))
+        return record;
     PathBytes& p = buffer_.pathScratch().fresh().path;
     if (!readPath(path, p))
         return nullptr;

@@ -168,12 +168,14 @@ bool makeDash(const LINEATTRS& la, const DashInput& in, PenDescription& pen) {
 }  // namespace
 
 PenScale penScaleOf(XFORMOBJ* transform) {
-    XFORML x{};
-    const ULONG kind = transform ? XFORMOBJ_iGetXform(transform, &x) : GX_IDENTITY;
+    // The kind first, without the matrix: a page's lines nearly all come with an identity.
+    const ULONG kind = transform ? XFORMOBJ_iGetXform(transform, nullptr) : GX_IDENTITY;
     if (kind == GX_IDENTITY || kind == GX_OFFSET)
         return {PenScale::None, 0};
     if (kind == DDI_ERROR)
         return {PenScale::Unusable, 0};
+    XFORML x{};
+    XFORMOBJ_iGetXform(transform, &x);
     if (kind == GX_SCALE && static_cast<int64_t>(x.eM11 * 8) != static_cast<int64_t>(x.eM22 * 8))
         return {PenScale::Unusable, 0};
     const int64_t m11 = std::llabs(std::llround(x.eM11 * 256.0));
