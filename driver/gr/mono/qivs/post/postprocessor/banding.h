@@ -21,6 +21,7 @@ struct BANDINFO {
     int32_t countdown;   // 0 not started; n > 0 this band and n-1 more; -1 done or never
     int32_t first_band;  // -1 when the record touches no band
     int32_t band_count;
+    DWORD object_bytes;  // drawn records: object_size, taken once a page for the band walk
     BYTE* record;
     void* spans;         // owned: span groups of a scan-converted object, or a saved clip
     WORD object_id;      // device object id; 0 while not defined in the device

@@ -99,7 +99,7 @@ BYTE fullPathCode(const BYTE* record) {
 // The kept path commands of a page stop growing at this size.
 constexpr size_t kKeptPathBytes = size_t{16} << 20;
 constexpr size_t kKeptFirstBytes = size_t{64} << 10;
-constexpr size_t kKeptSizeBytes = 4;  // each kept command follows its size
+constexpr size_t kKeptSizeBytes = 4;  // each kept command follows its size (copy_kept_command)
 
 // Room for size more kept bytes; null when the page keeps no more. The bytes kept so far move
 // to memory twice as large when they need more.
@@ -771,6 +771,14 @@ int dl_out_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     }
     if (!out_span_groups(ctx, dev, info)) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return 1;
+}
+
+int dl_out_path_in_held_state(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    if (!drawObject(ctx, dev, info)) {
+        POSTLOG_Exception("dl_out_polybezier", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
     return 1;
