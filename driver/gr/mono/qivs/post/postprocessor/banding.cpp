@@ -682,11 +682,11 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
     return putObjectCommand(at, QIVS_USE_OBJECT, id);
 }
 
-// The held-state draws that need no call (uses by id, definitions of kept paths within the
-// object memory), the most of a vector page's band, from entry e on as far as the first entry
-// that is not one; answers that entry, untouched. Each writes what drawHeld and
-// dl_out_path_in_held_state would, in one room of the output block. Not inlined: without the
-// calls of the whole walk, the run keeps its state in registers.
+// The held-state draws of uses by id and definitions of paths within the object memory, the
+// most of a vector page's band, from entry e on as far as the first entry that is not one;
+// answers that entry, untouched but for its path command, which may be kept by then. Each
+// writes what drawHeld and dl_out_path_in_held_state would, in one room of the output block.
+// Not inlined: without the calls of the whole walk, the run keeps its state in registers.
 [[gnu::noinline]] DWORD drawHeldRun(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
                                     const DWORD* entries, DWORD e, DWORD end, int32_t band,
                                     IndexWalk* walk) {
@@ -695,8 +695,8 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
     const BandWalk::ColorSend* const sends = tables.colorSends;
     BANDINFO* const infos = dev->band_infos;
     PRNFILE* const stream = ctx->stream;
-    // No command is made during the run, so the kept bytes stay where they are.
-    const BYTE* const kept = dev->path_commands ? dev->path_commands->bytes : nullptr;
+    // Where the kept path commands are: moved only when a first command is kept.
+    const BYTE* kept = dev->path_commands ? dev->path_commands->bytes : nullptr;
     const BYTE lacking = static_cast<BYTE>(~walk->held);
     int32_t previous = walk->previous;
     HeldColors colors = walk->colors;
@@ -723,6 +723,14 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
         }
         const BandWalk::ColorSend& color = sends[replayed];
         const bool send = color.key != colors.sentKey;
+        // A path's first definition, when it is drawn again later, keeps its command first.
+        if (info->object_id == 0 && info->path_command == 0 && countdown >= 0 &&
+            !(r.defineNeeds & lacking)) {
+            if (dl_keep_path_command(dev, info) <= 0) {
+                break;
+            }
+            kept = dev->path_commands->bytes;
+        }
         const BYTE* path = nullptr;
         const int64_t room = heldDrawRoom(dev, r, info, countdown, kept, lacking, &path);
         if ((send && color.command.size == 0) || room < 0 || free < room) {

@@ -128,25 +128,16 @@ BYTE* keptRoom(HANDLE heap, KEPTBYTES* kept, size_t size) {
 // its last band (drawn by its own command there) is not sent again: it is made where it is sent
 // and not kept. Out of pathCommand's frame, which most often copies a kept command.
 [[gnu::noinline]] int firstPathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
-    const BYTE* record = info->record;
-    KEPTBYTES* kept = dev->path_commands;
-    const DWORD length = recordLength(record);
-    const BYTE code = fullPathCode(record);
-    const size_t room = PrnPathCommandRoom(record, length);
-    const bool sentAgain = info->countdown >= 0;
-    BYTE* at =
-        kept && room && sentAgain ? keptRoom(dev->heap, kept, kKeptSizeBytes + room) : nullptr;
-    if (!at) {
-        return PrnPathData(ctx, dev, record, length, code);
-    }
-    const size_t size = PrnPathCommand(dev, record, length, code, at + kKeptSizeBytes);
-    if (size == 0) {
+    const int keptNow = info->countdown >= 0 ? dl_keep_path_command(dev, info) : -1;
+    if (keptNow == 0) {
         return 0;
     }
-    putU32(at, static_cast<uint32_t>(size));
-    info->path_command = static_cast<DWORD>(kept->used + 1);
-    kept->used += kKeptSizeBytes + size;
-    return PrnPathAgain(ctx, at + kKeptSizeBytes, size);
+    if (keptNow > 0) {
+        const BYTE* at = dev->path_commands->bytes + (info->path_command - 1);
+        return PrnPathAgain(ctx, at + kKeptSizeBytes, u32At(at));
+    }
+    const BYTE* record = info->record;
+    return PrnPathData(ctx, dev, record, recordLength(record), fullPathCode(record));
 }
 
 // A path goes out again in every band after a flush cleared its object, and once more as a
@@ -333,6 +324,28 @@ DWORD mkbandinfoShape(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const char*
 }
 
 }  // namespace
+
+// ---- kept path commands ----
+
+int dl_keep_path_command(DEVSTATE* dev, BANDINFO* info) {
+    const BYTE* record = info->record;
+    KEPTBYTES* kept = dev->path_commands;
+    const DWORD length = recordLength(record);
+    const size_t room = PrnPathCommandRoom(record, length);
+    BYTE* at = kept && room ? keptRoom(dev->heap, kept, kKeptSizeBytes + room) : nullptr;
+    if (!at) {
+        return -1;
+    }
+    const size_t size =
+        PrnPathCommand(dev, record, length, fullPathCode(record), at + kKeptSizeBytes);
+    if (size == 0) {
+        return 0;
+    }
+    putU32(at, static_cast<uint32_t>(size));
+    info->path_command = static_cast<DWORD>(kept->used + 1);
+    kept->used += kKeptSizeBytes + size;
+    return 1;
+}
 
 // ---- codes and sizes ----
 

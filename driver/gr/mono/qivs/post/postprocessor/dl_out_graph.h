@@ -46,6 +46,10 @@ inline BYTE* copy_kept_command(BYTE* to, const BYTE* kept) {
     }
     return to + n;
 }
+// Makes a path record's command into the path commands the banding keeps, as its first band
+// does for a path drawn again later, without sending it: 1 kept (BANDINFO::path_command set),
+// 0 when the record does not hold what it says (logged), -1 when the kept bytes have no room.
+int dl_keep_path_command(DEVSTATE* dev, BANDINFO* info);
 // dl_out_polybezier's drawing of a path object not converted by the driver, once the printer
 // holds the state it is drawn with (clip, brush, colour, modes and, for a stroke, the line
 // attributes): defined and used, or drawn by its own command in its last band. It sends no
