@@ -191,6 +191,19 @@ inline void text_color(DRIVERCTX* /*ctx*/, DEVSTATE* dev, BYTE* color, WORD* col
 }
 void graphic_color(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* color, BYTE paintKind, BYTE objectClass,
                    WORD* colorFlags);
+// Whether graphic_color may change a colour record: not on a mono page that prints in one colour
+// and adjusts no object's colours. Inline: asked for every drawing record of a page.
+inline bool graphic_color_applies(const DEVSTATE* dev) {
+    if (!dev->mono || dev->two_color) {
+        return true;
+    }
+    for (const CMMCTRL& control : dev->cmm) {
+        if (control.adjust_on) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The state records.
 DWORD mkbandinfo_setcolor(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);

@@ -314,7 +314,7 @@ DWORD mkbandinfoShape(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const char*
     }
     const Box box = bounds(record);
     const int64_t margin = kind == 0 ? (int64_t{dev->pending.line_width} + 1) / 2 : 0;
-    if (dev->current_color) {
+    if (dev->current_color && graphic_color_applies(dev)) {
         graphic_color(ctx, dev, dev->current_color, kind, objectClass(record),
                       &dev->current_color_info->color_flags);
     }
