@@ -1126,8 +1126,12 @@ int flushobject(DRIVERCTX* ctx, DEVSTATE* dev) {
         return 0;
     }
     if (dev->band_infos) {
-        for (DWORD i = 0; i < dev->band_info_count; ++i) {
-            dev->band_infos[i].object_id = 0;
+        // A vector page flushes several times over thousands of records: the loop is unrolled.
+        BANDINFO* const infos = dev->band_infos;
+        const DWORD count = dev->band_info_count;
+#pragma GCC unroll 8
+        for (DWORD i = 0; i < count; ++i) {
+            infos[i].object_id = 0;
         }
     }
     dev->object_memory_used = 0;
