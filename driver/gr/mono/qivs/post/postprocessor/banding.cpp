@@ -411,12 +411,18 @@ BandWalk::ColorSend colorSend(const std::array<BYTE, sizeof(GSTATE::color)>& col
         start[b + 1] = start[b] + static_cast<DWORD>(due);
     }
     walk->entries.resize(total);
-    auto& next = walk->next;
-    next.assign(start.begin(), start.end() - 1);
+    walk->next.assign(start.begin(), start.end() - 1);
+    DWORD* const entries = walk->entries.data();
+    DWORD* const next = walk->next.data();
     for (const BandWalk::DueRange& r : walk->ranges) {
-        for (DWORD b = r.first; b < r.end; ++b) {
-            walk->entries[next[b]++] = r.record;
-        }
+        // Taken out of the range: the entries' stores could alias its fields. Every range holds
+        // a band (takeRecords keeps no empty one).
+        const DWORD record = r.record;
+        DWORD* band = next + r.first;
+        DWORD* const end = next + r.end;
+        do {
+            entries[(*band)++] = record;
+        } while (++band < end);
     }
 }
 
