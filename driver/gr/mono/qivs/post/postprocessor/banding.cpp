@@ -655,11 +655,11 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
 // command), or -1 when it needs more than such a draw does: a state the printer does not hold,
 // a path not kept yet, a flush of the object memory. *path is the kept path command.
 [[gnu::always_inline]] inline int64_t heldDrawRoom(const DEVSTATE* dev, const BandWalk::Record& r,
-                                                   const BANDINFO* info, int32_t countdown,
+                                                   const BANDINFO* info, WORD id, int32_t countdown,
                                                    const BYTE* kept, BYTE lacking,
                                                    const BYTE** path) {
     constexpr int64_t kColor = sizeof(PRNCOLORCOMMAND);
-    if (info->object_id != 0) {
+    if (id != 0) {
         return (r.useNeeds & lacking) ? -1 : kColor + kObjectCommandBytes;
     }
     if ((r.defineNeeds & lacking) || !kept || info->path_command == 0) {
@@ -729,21 +729,21 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
         }
         const BandWalk::ColorSend& color = sends[replayed];
         const bool send = color.key != colors.sentKey;
+        // Read once: the bytes stored below may alias it.
+        const WORD id = info->object_id;
         // A path's first definition, when it is drawn again later, keeps its command first.
-        if (info->object_id == 0 && info->path_command == 0 && countdown >= 0 &&
-            !(r.defineNeeds & lacking)) {
+        if (id == 0 && info->path_command == 0 && countdown >= 0 && !(r.defineNeeds & lacking)) {
             if (dl_keep_path_command(dev, info) <= 0) {
                 break;
             }
             kept = dev->path_commands->bytes;
         }
         const BYTE* path = nullptr;
-        const int64_t room = heldDrawRoom(dev, r, info, countdown, kept, lacking, &path);
+        const int64_t room = heldDrawRoom(dev, r, info, id, countdown, kept, lacking, &path);
         if ((send && color.command.size == 0) || room < 0 || free < room) {
             break;
         }
         BYTE* at = putHeldColor(cursor, color, send, replayed, colors);
-        const WORD id = info->object_id;
         at = id != 0 ? putObjectCommand(at, QIVS_USE_OBJECT, id)
                      : putKeptPath(at, dev, info, countdown < 0, path);
         free -= static_cast<int32_t>(at - cursor);
