@@ -352,7 +352,8 @@ BandWalk::ColorSend colorSend(const std::array<BYTE, sizeof(GSTATE::color)>& col
 
 // Once a page, as placeEntries is: kept out of dobanding, whose inlining choices would otherwise
 // move with every change to the walk. One pass over the BANDINFOs takes each record's walk entry,
-// its waiting colour and the band range it is due in, and counts the due records of each band
+// its waiting colour (with its command and key), a drawn record's object size (into its
+// BANDINFO) and the band range it is due in, and counts the due records of each band
 // (as differences at the ends of each range). Runs after pass 1 and the glyph registration:
 // later records' colour matching converts a colour record in place.
 [[gnu::noinline]] void takeRecords(DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
