@@ -78,6 +78,7 @@ bool LocalStorage::ReadOnly::readIndexFile(const std::wstring& path, const DateT
     uint64_t count = 0;
     if (!buffer.readU64(count) || count == 0)
         return false;
+    auto index = std::make_shared<ArchiveIndex>();
     for (uint64_t i = 0; i < count; ++i) {
         std::wstring entry;
         ZipEntryPos position{};
@@ -87,8 +88,9 @@ bool LocalStorage::ReadOnly::readIndexFile(const std::wstring& path, const DateT
             return false;
         if (!buffer.readU32(position.entryNumber))
             return false;
-        index_.emplace(entry, position);
+        index->emplace(std::move(entry), position);
     }
+    index_ = std::move(index);
     return true;
 }
 
@@ -96,36 +98,39 @@ namespace {
 
 // Entry indexes kept for the process, by index file: every layer of every capability database
 // object of a job reads the same index. One answers while both the archive and the index file
-// keep the marks they had before the index was found current and read.
-MarkedShares<ArchiveIndex, 2>& sharedIndexes() {
-    static MarkedShares<ArchiveIndex, 2> indexes;
+// keep the marks they had before the index was found current and read. The readers hold the
+// one index and read it only: a copy for each was most of a warm load.
+using SharedIndexes = MarkedShares<std::shared_ptr<const ArchiveIndex>, 2>;
+SharedIndexes& sharedIndexes() {
+    static SharedIndexes indexes;
     return indexes;
 }
 
 }  // namespace
 
 void LocalStorage::ReadOnly::loadIndex() {
-    if (!index_.empty())
+    if (index_ && !index_->empty())
         return;
     std::wstring path = indexPath();
-    const MarkedShares<ArchiveIndex, 2>::Marks marks = {FileMark::of(archiveFile()),
-                                                        FileMark::of(path)};
-    if (sharedIndexes().take(path, marks, index_) && !index_.empty())
+    const SharedIndexes::Marks marks = {FileMark::of(archiveFile()), FileMark::of(path)};
+    if (sharedIndexes().take(path, marks, index_) && index_ && !index_->empty())
         return;
-    index_.clear();
+    index_.reset();
     DateTime archiveTime = getArchiveTime();
     if (readIndexFile(path, archiveTime)) {
         sharedIndexes().keep(path, marks, index_);
         return;
     }
     // Stale, missing or damaged: rebuild from the archive's directory.
-    index_ = fileAccess_ ? fileAccess_->getIndex() : ArchiveIndex();
+    auto rebuilt = std::make_shared<const ArchiveIndex>(fileAccess_ ? fileAccess_->getIndex()
+                                                                    : ArchiveIndex());
+    index_ = rebuilt;
     ByteBuffer buffer;
     if (!buffer.allocate(indexCapacity))
         return;
-    uint64_t count = index_.size();
+    uint64_t count = rebuilt->size();
     buffer.putU64(&count);
-    for (const auto& entry : index_) {
+    for (const auto& entry : *rebuilt) {
         buffer.writeString(entry.first);
         buffer.putU32(&entry.second.directoryPosition);
         buffer.putU32(&entry.second.entryNumber);
@@ -138,8 +143,10 @@ void LocalStorage::ReadOnly::loadIndex() {
 }
 
 std::optional<ZipEntryPos> LocalStorage::ReadOnly::lookup(const std::wstring& entryPath) const {
-    auto hit = index_.find(entryPath);
-    if (hit == index_.end())
+    if (!index_)
+        return std::nullopt;
+    auto hit = index_->find(entryPath);
+    if (hit == index_->end())
         return std::nullopt;
     return hit->second;
 }

@@ -74,5 +74,7 @@ class LocalStorage::ReadOnly {
     std::map<std::wstring, Json::Value> documentCache_;
     std::wstring commonFolder_;
     std::wstring archiveKind_;
-    ArchiveIndex index_;
+    // The entry index, shared with the process's other readers of the same index file (null
+    // until loaded).
+    std::shared_ptr<const ArchiveIndex> index_;
 };

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -226,8 +227,11 @@ std::vector<std::function<void()>>& hooks() {
     return h;
 }
 
+const char kSettingsName[] = "/.machine/settings";
+const char kCountName[] = "/.machine/settings.count";
+
 std::string settingsFile() {
-    return rootDirectory() + "/.machine/settings";
+    return rootDirectory() + kSettingsName;
 }
 
 using Settings = std::map<std::wstring, std::wstring>;
@@ -280,10 +284,6 @@ struct ChangeCount {
 
 const size_t kCountSize = sizeof(uint64_t);
 
-std::string countFile() {
-    return rootDirectory() + "/.machine/settings.count";
-}
-
 // Maps the count file at path, made (with its folder) when missing; null when it cannot be.
 uint64_t* mapCount(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -298,9 +298,26 @@ uint64_t* mapCount(const std::string& path) {
     return static_cast<uint64_t*>(head);
 }
 
-// The count of the current root's settings, mapped again when the root changed.
-uint64_t* changeCount(ChangeCount& count) {
-    const std::string path = countFile();
+// The settings file's and its count's paths on a root, made again only when the root
+// changes: a job reads its settings some 260 times.
+struct SettingsPaths {
+    std::string root;
+    std::string settings;
+    std::string count;
+};
+
+const SettingsPaths& settingsPaths(SettingsPaths& paths) {
+    const std::string& root = rootDirectory();
+    if (paths.settings.empty() || paths.root != root) {
+        paths.root = root;
+        paths.settings = root + kSettingsName;
+        paths.count = root + kCountName;
+    }
+    return paths;
+}
+
+// The count at path, mapped again when the root changed.
+uint64_t* changeCount(ChangeCount& count, const std::string& path) {
     if (count.path != path) {
         unmapFileHead(count.value, kCountSize);
         count = ChangeCount{path, mapCount(path)};
@@ -316,6 +333,7 @@ struct SettingsCache {
     bool counted = false;
     uint64_t count = 0;  // the change count before the last read
     ChangeCount changes;
+    SettingsPaths paths;  // of the current root, under mutex
     std::shared_ptr<const Settings> values;
 };
 
@@ -325,15 +343,18 @@ SettingsCache& settingsCache() {
 }
 
 // The settings kept from the last read when no change was counted since; null otherwise.
-// Answers the count as it is now.
-std::shared_ptr<const Settings> uncountedSinceRead(SettingsCache& cache, const std::string& path,
+// Answers the settings file's path and the count as they are now.
+std::shared_ptr<const Settings> uncountedSinceRead(SettingsCache& cache, std::string& path,
                                                    bool& counted, uint64_t& count) {
     std::lock_guard<std::mutex> lock(cache.mutex);
-    const uint64_t* value = changeCount(cache.changes);
+    const SettingsPaths& paths = settingsPaths(cache.paths);
+    const uint64_t* value = changeCount(cache.changes, paths.count);
     counted = value != nullptr;
     count = counted ? __atomic_load_n(value, __ATOMIC_ACQUIRE) : 0;
-    if (cache.valid && cache.path == path && counted && cache.counted && cache.count == count)
+    if (cache.valid && cache.path == paths.settings && counted && cache.counted &&
+        cache.count == count)
         return cache.values;
+    path = paths.settings;
     return nullptr;
 }
 
@@ -353,7 +374,7 @@ void keepRead(SettingsCache& cache, const std::string& path, const FileSignature
 // that ends after the look raises it past what was kept.
 std::shared_ptr<const Settings> currentSettings() {
     SettingsCache& cache = settingsCache();
-    std::string path = settingsFile();
+    std::string path;
     bool counted = false;
     uint64_t count = 0;
     if (auto kept = uncountedSinceRead(cache, path, counted, count))
@@ -398,7 +419,7 @@ void forgetSettings() {
 // Raises the change count of the current root's settings; called under the settings' lock.
 void countChange(SettingsCache& cache) {
     std::lock_guard<std::mutex> lock(cache.mutex);
-    if (uint64_t* value = changeCount(cache.changes))
+    if (uint64_t* value = changeCount(cache.changes, settingsPaths(cache.paths).count))
         __atomic_add_fetch(value, 1, __ATOMIC_RELEASE);
     cache.valid = false;
 }
@@ -452,20 +473,59 @@ struct RootSeen {
     bool known = false;
     std::string variable;
     std::string root;
+    // Where the variable was found: the environment's array and the entry at its index.
+    // setenv and putenv put a new entry in the variable's place, unsetenv moves the entries
+    // after it, and a variable added goes at the end; so while that index of that array holds
+    // the same entry, no earlier one names the variable and getenv would answer this entry.
+    char** environment = nullptr;
+    size_t index = 0;
+    const char* entry = nullptr;
 };
+
+const char kRootVariable[] = "QIVS_PLATFORM_ROOT";
+const size_t kRootVariableLength = sizeof kRootVariable - 1;
+
+// The root variable's value, and where its entry is (entry null when the variable is unset).
+const char* findRootVariable(RootSeen& found) {
+    found.environment = environ;
+    found.entry = nullptr;
+    for (size_t i = 0; environ && environ[i]; ++i) {
+        const char* e = environ[i];
+        if (std::strncmp(e, kRootVariable, kRootVariableLength) == 0 &&
+            e[kRootVariableLength] == '=') {
+            found.index = i;
+            found.entry = e;
+            return e + kRootVariableLength + 1;
+        }
+    }
+    return nullptr;
+}
 
 const std::string& rootDirectory() {
     thread_local RootSeen seen;
-    const char* env = std::getenv("QIVS_PLATFORM_ROOT");
-    const bool set = env && *env;
-    if (seen.known && set == !seen.variable.empty() && (!set || seen.variable == env))
+    // Most calls find the variable's entry where it was: its value, still that of the kept
+    // root, is compared without a search of the environment (each path mapped asks).
+    if (seen.known && seen.entry && environ == seen.environment &&
+        environ[seen.index] == seen.entry && seen.variable == seen.entry + kRootVariableLength + 1)
         return seen.root;
+    RootSeen found;
+    const char* env = findRootVariable(found);
+    const bool set = env && *env;
+    if (seen.known && set == !seen.variable.empty() && (!set || seen.variable == env)) {
+        seen.environment = found.environment;
+        seen.index = found.index;
+        seen.entry = found.entry;
+        return seen.root;
+    }
     std::string root = set ? env : defaultRoot();
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
     if (!exists(root))
         makeHostDirectories(root);
-    seen = RootSeen{true, set ? env : "", std::move(root)};
+    found.known = true;
+    found.variable = set ? env : "";
+    found.root = std::move(root);
+    seen = std::move(found);
     return seen.root;
 }
 
@@ -554,7 +614,12 @@ std::wstring toWindowsPath(const std::string& host) {
 
 std::wstring machineSetting(const std::wstring& name, const std::wstring& defaultValue) {
     auto values = currentSettings();
-    auto it = values->find(foldCase(name));
+    // Folded into the thread's own buffer: a job reads some 260 settings.
+    thread_local std::wstring folded;
+    folded.assign(name);
+    for (wchar_t& c : folded)
+        c = foldCase(c);
+    auto it = values->find(folded);
     return it != values->end() ? it->second : defaultValue;
 }
 

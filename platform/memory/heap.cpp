@@ -5,12 +5,13 @@
 // A freed large block is kept by its heap and handed out again: a job asks for the same big
 // buffers every page (display-list blocks, bands, spills), and a fresh one costs its page
 // faults and the kernel's zeroing each time.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include <windows.h>
 
@@ -36,8 +37,86 @@ struct Block {
     SIZE_T capacity;  // what was allocated (a reused block may be larger)
 };
 
+// The blocks a heap handed out, by address: a table of slots probed in turn from the
+// address's own, an entry removed by moving up those after it that may stand in its place. A
+// job makes and frees some 1,850 blocks, and a map of nodes allocated and freed one for each.
+class BlockTable {
+  public:
+    void insert(void* block, const Block& info) {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        size_t i = home(block);
+        while (slots_[i].block)
+            i = (i + 1) & mask();
+        slots_[i] = Slot{block, info};
+        ++count_;
+    }
+
+    // Takes the block's entry out; false when the table does not hold it.
+    bool take(void* block, Block& info) {
+        if (slots_.empty())
+            return false;
+        size_t i = home(block);
+        while (slots_[i].block != block) {
+            if (!slots_[i].block)
+                return false;
+            i = (i + 1) & mask();
+        }
+        info = slots_[i].info;
+        removeAt(i);
+        --count_;
+        return true;
+    }
+
+    template <typename F>
+    void forEach(F&& f) const {
+        for (const Slot& slot : slots_)
+            if (slot.block)
+                f(slot.block);
+    }
+
+  private:
+    struct Slot {
+        void* block = nullptr;
+        Block info{0, 0};
+    };
+
+    size_t mask() const { return slots_.size() - 1; }
+    // Blocks are aligned to 16 bytes: the bits above spread by a multiplication.
+    size_t home(const void* block) const {
+        const uint64_t h = (reinterpret_cast<uintptr_t>(block) >> 4) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(h >> 32) & mask();
+    }
+
+    // Empties slot i, moving up each later entry of the run whose own slot is not between i
+    // and it, so that every entry stays reachable from its own slot.
+    void removeAt(size_t i) {
+        for (size_t j = (i + 1) & mask(); slots_[j].block; j = (j + 1) & mask()) {
+            const size_t k = home(slots_[j].block);
+            const bool reachable = i <= j ? (i < k && k <= j) : (i < k || k <= j);
+            if (!reachable) {
+                slots_[i] = slots_[j];
+                i = j;
+            }
+        }
+        slots_[i] = Slot();
+    }
+
+    void grow() {
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+        old.swap(slots_);
+        count_ = 0;
+        for (const Slot& slot : old)
+            if (slot.block)
+                insert(slot.block, slot.info);
+    }
+
+    std::vector<Slot> slots_;  // a power of two of them, at most half in use
+    size_t count_ = 0;
+};
+
 struct Heap {
-    std::unordered_map<void*, Block> blocks;
+    BlockTable blocks;
     std::multimap<SIZE_T, void*> spare;  // freed large blocks by capacity
     SIZE_T spareBytes = 0;
     SIZE_T maximum = 0;  // 0: grows as needed
@@ -115,8 +194,7 @@ extern "C" BOOL HeapDestroy(HANDLE handle) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    for (const auto& block : heap->blocks)
-        std::free(block.first);
+    heap->blocks.forEach([](void* block) { std::free(block); });
     for (const auto& block : heap->spare) {
         HEAP_UNPOISON(block.second, block.first);
         std::free(block.second);
@@ -156,7 +234,7 @@ extern "C" LPVOID HeapAlloc(HANDLE handle, DWORD flags, SIZE_T bytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    heap->blocks.emplace(block, Block{bytes, capacity});
+    heap->blocks.insert(block, Block{bytes, capacity});
     heap->used += bytes;
     return block;
 }
@@ -170,14 +248,12 @@ extern "C" BOOL HeapFree(HANDLE handle, DWORD, LPVOID block) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    auto found = heap->blocks.find(block);
-    if (found == heap->blocks.end()) {
+    Block freed{0, 0};
+    if (!heap->blocks.take(block, freed)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    const Block freed = found->second;
     heap->used -= freed.size;
-    heap->blocks.erase(found);
     releaseBlock(heap, block, freed.capacity);
     return TRUE;
 }

@@ -374,8 +374,13 @@ struct DriverRecord {
     DWORD version = 3;
 };
 
+// What of a driver's record a reader needs: its name, files and version (DRIVER_INFO_2), or
+// also its help file, dependent files, monitor and data type (DRIVER_INFO_3). The dependent
+// files are the most of a read, and most readers ask for the first.
+enum class DriverFields { Main, All };
+
 // Inside a transaction.
-LONG readDriverKey(Key& root, const std::wstring& name, DriverRecord& out) {
+LONG readDriverKey(Key& root, const std::wstring& name, DriverRecord& out, DriverFields fields) {
     Key* k = findDriver(root, name);
     if (!k)
         return ERROR_UNKNOWN_PRINTER_DRIVER;
@@ -383,21 +388,24 @@ LONG readDriverKey(Key& root, const std::wstring& name, DriverRecord& out) {
     getSz(*k, L"Driver", out.driver);
     getSz(*k, L"Data File", out.data);
     getSz(*k, L"Configuration File", out.config);
-    out.hasHelp = getSz(*k, L"Help File", out.help);
-    out.hasMonitor = getSz(*k, L"Monitor", out.monitor);
-    out.hasDataType = getSz(*k, L"Datatype", out.dataType);
-    out.dependents = getMultiSz(*k, L"Dependent Files");
+    if (fields == DriverFields::All) {
+        out.hasHelp = getSz(*k, L"Help File", out.help);
+        out.hasMonitor = getSz(*k, L"Monitor", out.monitor);
+        out.hasDataType = getSz(*k, L"Datatype", out.dataType);
+        out.dependents = getMultiSz(*k, L"Dependent Files");
+    }
     out.version = getDword(*k, L"Version");
     return ERROR_SUCCESS;
 }
 
 LONG readDriver(const std::wstring& name, DriverRecord& out) {
-    return platform::registry::transact(
-        false, [&](Key& root) -> LONG { return readDriverKey(root, name, out); });
+    return platform::registry::transact(false, [&](Key& root) -> LONG {
+        return readDriverKey(root, name, out, DriverFields::Main);
+    });
 }
 
 // The driver of a printer, read with the printer's driver name in one transaction.
-LONG readDriverOfPrinter(const std::wstring& printerName, DriverRecord& out) {
+LONG readDriverOfPrinter(const std::wstring& printerName, DriverRecord& out, DriverFields fields) {
     return platform::registry::transact(false, [&](Key& root) -> LONG {
         Key* printer = findPrinter(root, printerName);
         if (!printer)
@@ -405,7 +413,7 @@ LONG readDriverOfPrinter(const std::wstring& printerName, DriverRecord& out) {
         std::wstring driverName;
         if (!getSz(*printer, L"Printer Driver", driverName))
             return ERROR_UNKNOWN_PRINTER_DRIVER;
-        return readDriverKey(root, driverName, out);
+        return readDriverKey(root, driverName, out, fields);
     });
 }
 
@@ -1140,7 +1148,7 @@ BOOL GetPrinterDriverW(HANDLE printer, LPWSTR environment, DWORD level, LPBYTE i
     if (level != 2 && level != 3)
         return fail(ERROR_INVALID_LEVEL);
     DriverRecord d;
-    LONG rc = readDriverOfPrinter(p->name, d);
+    LONG rc = readDriverOfPrinter(p->name, d, level == 3 ? DriverFields::All : DriverFields::Main);
     if (rc != ERROR_SUCCESS)
         return fail(static_cast<DWORD>(rc));
     std::wstring env(kEnvironment);

@@ -309,6 +309,30 @@ bool CapsItem::acceptFeatureLock(std::wstring& fixedValue,
     return false;
 }
 
+std::unique_ptr<CapsItem> CapsItem::copyFor(CapsModel*, ReferenceContext*) const {
+    return nullptr;
+}
+
+void CapsItem::copyFields(const CapsItem& other, CapsModel* model, ReferenceContext* context) {
+    priority_ = other.priority_;
+    name_ = other.name_;
+    currentValue_ = other.currentValue_;
+    disabled_ = other.disabled_;
+    valueFixed_ = other.valueFixed_;
+    defaultValue_ = other.defaultValue_;
+    committedValue_ = other.committedValue_;
+    auxText_ = other.auxText_;
+    hidden_ = other.hidden_;
+    loadedHidden_ = other.loadedHidden_;
+    valueText_ = other.valueText_;
+    dataInfos_ = other.dataInfos_;
+    constraints_ = Constraint::copyList(other.constraints_, model, context);
+    pluginBacked_ = other.pluginBacked_;
+    optionSource_ = other.optionSource_;
+    category_ = other.category_;
+    reserved_ = other.reserved_;
+}
+
 void CapsItem::readFrom(SsdStream& stream, CapsModel* model, ReferenceContext* context) {
     stream.readInt(priority_);
     stream.readString(name_);

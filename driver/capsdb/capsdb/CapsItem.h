@@ -97,6 +97,9 @@ class CapsItem {
     // hold keep their defaults; throws std::out_of_range when the value text resolves to no
     // value.
     void readFrom(SsdStream& stream, CapsModel* model, ReferenceContext* context);
+    // A copy of an item of a kind the model stream holds, for another model and its context,
+    // as a read of the same stream would have made it; null for any other kind.
+    virtual std::unique_ptr<CapsItem> copyFor(CapsModel* model, ReferenceContext* context) const;
 
     // Read access for the kinds and the model.
     const std::wstring& defaultValue() const { return defaultValue_; }
@@ -110,6 +113,9 @@ class CapsItem {
     FeatureLock* featureLock() const { return featureLock_.get(); }
 
   protected:
+    // Every field of an item without a feature lock, its constraints bound to the model.
+    void copyFields(const CapsItem& other, CapsModel* model, ReferenceContext* context);
+
     int32_t priority_ = 0;
     std::wstring name_;
     std::wstring currentValue_;

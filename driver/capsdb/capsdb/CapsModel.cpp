@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/CompoundItems.h"
@@ -128,6 +129,32 @@ std::unique_ptr<CapsModel> CapsModel::readSsd(SsdStream& stream, ReferenceContex
         // What was read so far stays in the model.
     }
     return model;
+}
+
+std::unique_ptr<CapsModel> CapsModel::copyRead(const CapsModel& model, ReferenceContext* context) {
+    try {
+        auto copy = std::make_unique<CapsModel>();
+        copy->customized_ = model.customized_;
+        copy->list_.reserve(model.list_.size());
+        for (const CapsItem* item : model.list_) {
+            if (item->featureLock()) {
+                return nullptr;
+            }
+            std::unique_ptr<CapsItem> itemCopy = item->copyFor(copy.get(), context);
+            if (!itemCopy) {
+                return nullptr;
+            }
+            const CapsItem& made = *itemCopy;
+            if (typeid(made) != typeid(*item)) {
+                return nullptr;
+            }
+            copy->addItem(itemCopy.release());
+        }
+        copy->sorted_ = model.sorted_;
+        return copy;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 bool CapsModel::writeSsd(SsdStream* stream) {

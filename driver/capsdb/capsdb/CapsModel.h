@@ -54,6 +54,10 @@ class CapsModel {
     // A model rebuilt from the stream at its read position; items that cannot be read end
     // the reading, keeping what was read.
     static std::unique_ptr<CapsModel> readSsd(SsdStream& stream, ReferenceContext* context);
+    // A copy of a model as readSsd made it, with the given context, which is what reading
+    // the same stream again would make: every item of its own, none shared. Null when the
+    // model holds an item of a kind the stream does not hold, or one with a feature lock.
+    static std::unique_ptr<CapsModel> copyRead(const CapsModel& model, ReferenceContext* context);
     // Appends the customised flag and every item in priority order. A null stream writes
     // nothing. Always true.
     bool writeSsd(SsdStream* stream);

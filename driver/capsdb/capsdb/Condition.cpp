@@ -9,7 +9,10 @@
 
 Condition::Condition(CapsModel* model, const std::wstring& name, const std::wstring& op,
                      const std::wstring& value)
-    : name_(name), op_(op), value_(value), model_(model) {}
+    : Condition(model, std::make_shared<Terms>(Terms{name, op, value})) {}
+
+Condition::Condition(CapsModel* model, std::shared_ptr<const Terms> terms)
+    : terms_(std::move(terms)), model_(model) {}
 
 bool Condition::evaluate() {
     matchedName_.clear();
@@ -18,10 +21,10 @@ bool Condition::evaluate() {
     try {
         // A plain item name stands for itself; most conditions name one, and each refresh
         // evaluates them all.
-        if (name_.find(L'@') == std::wstring::npos) {
-            return testItem(name_);
+        if (terms_->name.find(L'@') == std::wstring::npos) {
+            return testItem(terms_->name);
         }
-        ReferenceList names = CapsModel::resolveItemReference(model_, name_);
+        ReferenceList names = CapsModel::resolveItemReference(model_, terms_->name);
         for (const std::wstring& name : *names) {
             result = name.find(L'@') != std::wstring::npos ? testReference(name) : testItem(name);
             if (result) {
@@ -35,7 +38,7 @@ bool Condition::evaluate() {
 }
 
 std::shared_ptr<ConditionInfo> Condition::describe() const {
-    return std::make_shared<ConditionInfo>(matchedName_, matchedValue_, op_);
+    return std::make_shared<ConditionInfo>(matchedName_, matchedValue_, terms_->op);
 }
 
 bool Condition::test(const std::wstring& value) const {
@@ -43,13 +46,13 @@ bool Condition::test(const std::wstring& value) const {
     // texts to be measured first.
     static const std::wstring kEqual = L"==";
     static const std::wstring kNotEqual = L"!=";
-    return op_ == (value == value_ ? kEqual : kNotEqual);
+    return terms_->op == (value == terms_->value ? kEqual : kNotEqual);
 }
 
 bool Condition::writeTo(SsdStream& stream) const {
-    stream.writeString(name_);
-    stream.writeString(op_);
-    stream.writeString(value_);
+    stream.writeString(terms_->name);
+    stream.writeString(terms_->op);
+    stream.writeString(terms_->value);
     stream.writeString(matchedName_);
     stream.writeString(matchedValue_);
     return true;
@@ -63,10 +66,10 @@ bool Condition::testReference(const std::wstring& name) {
         }
         if (name == L"@chapterpages_inputtray") {
             matchedName_ = L"chapterpages_inputtray";
-            matchedValue_ = value_;
+            matchedValue_ = terms_->value;
         } else if (name.find(L"@base_pickoneelement") == std::wstring::npos) {
             matchedName_ = name;
-            matchedValue_ = value_;
+            matchedValue_ = terms_->value;
         } else {
             // "...:item,option": report the option as item_option.
             size_t colon = name.find(L':');
@@ -79,7 +82,7 @@ bool Condition::testReference(const std::wstring& name) {
             std::wstring option =
                 comma == std::wstring::npos ? std::wstring() : name.substr(comma + 1);
             matchedName_ = item + L"_" + option;
-            matchedValue_ = item + L"_" + value_;
+            matchedValue_ = item + L"_" + terms_->value;
         }
         return true;
     }
@@ -91,27 +94,44 @@ bool Condition::testItem(const std::wstring& name) {
     if (item) {
         if (test(item->currentValue())) {
             matchedName_ = name;
-            matchedValue_ = value_;
+            matchedValue_ = terms_->value;
             return true;
         }
         return false;
     }
-    if (op_ == L"is" && value_ == L"nothing") {
+    if (terms_->op == L"is" && terms_->value == L"nothing") {
         matchedName_ = name;
-        matchedValue_ = value_;
+        matchedValue_ = terms_->value;
         return true;
     }
     return false;
 }
 
 std::unique_ptr<Condition> Condition::readFrom(SsdStream& stream, CapsModel* model) {
-    auto condition = readerAllocation(new (std::nothrow) Condition(model, L"", L"", L""));
-    stream.readString(condition->name_);
-    stream.readString(condition->op_);
-    stream.readString(condition->value_);
+    auto terms = std::make_shared<Terms>();
+    stream.readString(terms->name);
+    stream.readString(terms->op);
+    stream.readString(terms->value);
+    auto condition = readerAllocation(new (std::nothrow) Condition(model, std::move(terms)));
     stream.readString(condition->matchedName_);
     stream.readString(condition->matchedValue_);
     return condition;
+}
+
+std::unique_ptr<Condition> Condition::copyFor(CapsModel* model) const {
+    auto condition = readerAllocation(new (std::nothrow) Condition(model, terms_));
+    condition->matchedName_ = matchedName_;
+    condition->matchedValue_ = matchedValue_;
+    return condition;
+}
+
+ConditionList Condition::copyList(const ConditionList& conditions, CapsModel* model) {
+    ConditionList copies;
+    copies.reserve(conditions.size());
+    for (const auto& condition : conditions) {
+        copies.push_back(condition->copyFor(model));
+    }
+    return copies;
 }
 
 void Condition::writeList(SsdStream& stream, const ConditionList& conditions) {

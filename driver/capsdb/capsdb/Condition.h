@@ -33,6 +33,9 @@ class Condition {
 
     // Reads a condition written by writeTo. Never null.
     static std::unique_ptr<Condition> readFrom(SsdStream& stream, CapsModel* model);
+    // The same condition of another model. Never null.
+    std::unique_ptr<Condition> copyFor(CapsModel* model) const;
+    static ConditionList copyList(const ConditionList& conditions, CapsModel* model);
     // A count, then each condition.
     static void writeList(SsdStream& stream, const ConditionList& conditions);
     // Appends the conditions of a list written by writeList; false when no count fits.
@@ -40,16 +43,22 @@ class Condition {
     // Evaluates in order and stops at the first that fails; true for an empty list.
     static bool allHold(const ConditionList& conditions);
 
-    const std::wstring& name() const { return name_; }
-    const std::wstring& op() const { return op_; }
-    const std::wstring& value() const { return value_; }
+    const std::wstring& name() const { return terms_->name; }
+    const std::wstring& op() const { return terms_->op; }
+    const std::wstring& value() const { return terms_->value; }
     const std::wstring& matchedName() const { return matchedName_; }
     const std::wstring& matchedValue() const { return matchedValue_; }
 
   private:
-    std::wstring name_;
-    std::wstring op_;
-    std::wstring value_;
+    // What the condition compares, never changed once made: the copies of a model share it.
+    struct Terms {
+        std::wstring name;
+        std::wstring op;
+        std::wstring value;
+    };
+    Condition(CapsModel* model, std::shared_ptr<const Terms> terms);
+
+    std::shared_ptr<const Terms> terms_;
     CapsModel* model_ = nullptr;
     std::wstring matchedName_;
     std::wstring matchedValue_;

@@ -85,6 +85,23 @@ std::unique_ptr<Constraint> Constraint::readFrom(SsdStream& stream, CapsModel* m
     return constraint;
 }
 
+std::unique_ptr<Constraint> Constraint::copyFor(CapsModel* model, ReferenceContext* context) const {
+    auto constraint = readerAllocation(new (std::nothrow) Constraint(
+        model, context, fixValue_, hiddenOperand_, Condition::copyList(conditions_, model)));
+    constraint->active_ = active_;
+    return constraint;
+}
+
+ConstraintList Constraint::copyList(const ConstraintList& constraints, CapsModel* model,
+                                    ReferenceContext* context) {
+    ConstraintList copies;
+    copies.reserve(constraints.size());
+    for (const auto& constraint : constraints) {
+        copies.push_back(constraint->copyFor(model, context));
+    }
+    return copies;
+}
+
 void Constraint::writeList(SsdStream& stream, const ConstraintList& constraints) {
     stream.writeInt(static_cast<int32_t>(constraints.size()));
     for (const auto& constraint : constraints) {

@@ -40,6 +40,10 @@ class Constraint {
     // Reads a constraint written by writeTo. Never null.
     static std::unique_ptr<Constraint> readFrom(SsdStream& stream, CapsModel* model,
                                                 ReferenceContext* context);
+    // The same constraint of another model, with that model's context. Never null.
+    std::unique_ptr<Constraint> copyFor(CapsModel* model, ReferenceContext* context) const;
+    static ConstraintList copyList(const ConstraintList& constraints, CapsModel* model,
+                                   ReferenceContext* context);
     // A list of constraints as the items and limits store theirs: the count, then each
     // record. Reading appends what the data holds.
     static void writeList(SsdStream& stream, const ConstraintList& constraints);

@@ -1,5 +1,9 @@
 #include "driver/capsdb/capsdb/OrbisPoeItem.h"
 
+#include <new>
+
+#include "driver/capsdb/capsdb/CapsDBError.h"
+
 std::shared_ptr<OptionInfo> OrbisPoeItem::describe() {
     std::shared_ptr<OptionInfo> info = PoeItem::describe();
     if (base_) {
@@ -20,6 +24,12 @@ bool OrbisPoeItem::isConstrained() {
 
 std::wstring OrbisPoeItem::valueName() const {
     return base_ ? base_->name() : std::wstring();
+}
+
+std::unique_ptr<PoeItem> OrbisPoeItem::copyFor(CapsModel* model, ReferenceContext* context) const {
+    auto option = readerAllocation(new (std::nothrow) OrbisPoeItem(L""));
+    option->copyFields(*this, model, context);
+    return option;
 }
 
 void OrbisPoeItem::setBase(PoeItem* base) {

@@ -14,6 +14,7 @@ class OrbisPoeItem : public PoeItem {
     bool isConstrained() override;
     // The base option's name; empty without one.
     std::wstring valueName() const override;
+    std::unique_ptr<PoeItem> copyFor(CapsModel* model, ReferenceContext* context) const override;
 
     virtual void setBase(PoeItem* base);
     using PoeItem::setDisplayText;

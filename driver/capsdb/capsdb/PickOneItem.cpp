@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "driver/capsdb/capsdb/CapsDBError.h"
 #include "driver/capsdb/capsdb/OrbisPoeItem.h"
@@ -300,6 +301,47 @@ void PickOneItem::linkCustomMediaTypes() {
         if (custom && custom->name().compare(0, 1, L"+") == 0)
             custom->setBase(plain);
     }
+}
+
+bool PickOneItem::copyItem(const PickOneItem& other, CapsModel* model, ReferenceContext* context) {
+    copyFields(other, model, context);
+    options_.reserve(other.options_.size());
+    for (const auto& option : other.options_) {
+        std::unique_ptr<PoeItem> copy = option->copyFor(model, context);
+        const PoeItem& made = *copy;
+        if (typeid(made) != typeid(*option))
+            return false;
+        options_.push_back(std::move(copy));
+    }
+    // Null stays null; an option the other does not hold has no counterpart.
+    bool strayed = false;
+    auto counterpart = [&](const PoeItem* option) -> PoeItem* {
+        if (!option)
+            return nullptr;
+        for (size_t i = 0; i < other.options_.size(); ++i) {
+            if (other.options_[i].get() == option)
+                return options_[i].get();
+        }
+        strayed = true;
+        return nullptr;
+    };
+    optionIndex_.reserve(other.optionIndex_.size());
+    for (const PoeItem* option : other.optionIndex_)
+        optionIndex_.push_back(counterpart(option));
+    currentOption_ = counterpart(other.currentOption_);
+    for (size_t i = 0; i < options_.size(); ++i) {
+        const auto* custom = dynamic_cast<const OrbisPoeItem*>(other.options_[i].get());
+        if (custom && custom->base())
+            static_cast<OrbisPoeItem*>(options_[i].get())->setBase(counterpart(custom->base()));
+    }
+    return !strayed;
+}
+
+std::unique_ptr<CapsItem> PickOneItem::copyFor(CapsModel* model, ReferenceContext* context) const {
+    auto item = readerAllocation(new (std::nothrow) PickOneItem());
+    if (!item->copyItem(*this, model, context))
+        return nullptr;
+    return item;
 }
 
 void PickOneItem::readItem(SsdStream& stream, CapsModel* model, ReferenceContext* context) {

@@ -62,12 +62,17 @@ class PickOneItem : public CapsItem {
     // Reads a pickone item after its "pickone" keyword.
     static std::unique_ptr<CapsItem> read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context);
+    std::unique_ptr<CapsItem> copyFor(CapsModel* model, ReferenceContext* context) const override;
 
   protected:
     PickOneItem() = default;
     virtual const wchar_t* keyword() const { return L"pickone"; }
     // Reads the base record and the options into an empty item.
     void readItem(SsdStream& stream, CapsModel* model, ReferenceContext* context);
+    // The other item's fields and options, each option of the same kind; the current and
+    // base options are this item's counterparts of the other's. False when an option's kind
+    // is not copied or a pointer leads outside the other's options.
+    bool copyItem(const PickOneItem& other, CapsModel* model, ReferenceContext* context);
 
   private:
     // Forces the option whose codes meet a report (the last match wins), else the last option

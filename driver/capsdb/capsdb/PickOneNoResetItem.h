@@ -11,6 +11,7 @@ class PickOneNoResetItem : public PickOneItem {
     // Reads an item after its "pickonenoreset" keyword.
     static std::unique_ptr<CapsItem> read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context);
+    std::unique_ptr<CapsItem> copyFor(CapsModel* model, ReferenceContext* context) const override;
 
   protected:
     PickOneNoResetItem() = default;

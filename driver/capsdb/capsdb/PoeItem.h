@@ -22,6 +22,15 @@ using AttributePairList = std::vector<AttributePair>;
 
 class PoeItem {
   public:
+    // What an option is made of and never changes once made: the copies of a model share it.
+    struct Terms {
+        std::wstring name;
+        std::vector<int32_t> deviceCodes;
+        std::vector<int32_t> localDeviceCodes;
+        std::vector<std::wstring> pluginValues;
+        AttributePairList attributes;
+    };
+
     PoeItem(const std::wstring& name, const std::vector<int32_t>& deviceCodes,
             const std::vector<int32_t>& localDeviceCodes,
             const std::vector<std::wstring>& pluginValues, const AttributePairList& attributes,
@@ -56,23 +65,23 @@ class PoeItem {
     // keyword a plain one. Fields the data cannot hold stay empty.
     static std::unique_ptr<PoeItem> read(const std::wstring& keyword, SsdStream& stream,
                                          CapsModel* model, ReferenceContext* context);
+    // The same option of another model, of the same kind, without a base option. Never null.
+    virtual std::unique_ptr<PoeItem> copyFor(CapsModel* model, ReferenceContext* context) const;
 
     const ConstraintList& constraints() const { return constraints_; }
 
   protected:
-    explicit PoeItem(const std::wstring& name) : name_(name) {}
+    explicit PoeItem(const std::wstring& name);
     virtual const wchar_t* keyword() const { return L"poe"; }
     std::vector<std::shared_ptr<ConstraintInfo>> activeConstraintInfos() const;
     void readBody(SsdStream& stream, CapsModel* model, ReferenceContext* context);
+    void copyFields(const PoeItem& other, CapsModel* model, ReferenceContext* context);
 
-    std::wstring name_;
+    std::shared_ptr<const Terms> terms_;
     ConstraintList constraints_;
-    DataValueList dataValues_;
+    // Replaced whole, never changed in place, so shared as the terms are.
+    std::shared_ptr<const DataValueList> dataValues_;
     std::wstring displayText_;
-    std::vector<int32_t> deviceCodes_;
-    std::vector<int32_t> localDeviceCodes_;
-    std::vector<std::wstring> pluginValues_;
-    AttributePairList attributes_;
 };
 
 using PoeItemList = std::vector<std::unique_ptr<PoeItem>>;

@@ -32,6 +32,45 @@ MarkedShares<bool, 1>& vouchedLists() {
     return vouched;
 }
 
+// The model last read from a serialised block, as the read made it and never used itself:
+// every object of a job reads the same block, and a copy costs much less than a read. It
+// stands for that block's bytes alone, so a block of any other content is read.
+struct KeptRead {
+    std::vector<BYTE> block;
+    SsdModelHeader header;
+    std::unique_ptr<const CapsModel> model;
+};
+
+std::mutex keptReadLock;
+
+std::shared_ptr<const KeptRead>& keptReadSlot() {
+    static std::shared_ptr<const KeptRead> kept;
+    return kept;
+}
+
+std::shared_ptr<const KeptRead> keptRead(const std::vector<BYTE>& block) {
+    std::lock_guard<std::mutex> hold(keptReadLock);
+    const std::shared_ptr<const KeptRead>& kept = keptReadSlot();
+    return kept && kept->block == block ? kept : nullptr;
+}
+
+// A model that cannot be kept is read again by the next object.
+void keepRead(const std::vector<BYTE>& block, const SsdModelHeader& header,
+              const CapsModel& model) {
+    try {
+        auto kept = std::make_shared<KeptRead>();
+        kept->model = CapsModel::copyRead(model, nullptr);
+        if (!kept->model) {
+            return;
+        }
+        kept->block = block;
+        kept->header = header;
+        std::lock_guard<std::mutex> hold(keptReadLock);
+        keptReadSlot() = std::move(kept);
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<CapsModel> PsdStore::loadModel(const std::wstring& modelId) {
@@ -129,12 +168,30 @@ PsdStore::LoadedModel PsdStore::loadSerializedEntry(const std::wstring& modelId)
 PsdStore::LoadedModel PsdStore::readValidated(const std::vector<BYTE>& block,
                                               const std::wstring& modelId) {
     LoadedModel loaded;
+    const std::shared_ptr<const KeptRead> kept = keptRead(block);
     SsdStream stream;
-    if (!stream.uncompressFromVector(block) || !loaded.header.read(stream) ||
-        !headerHolds(loaded.header, modelId) || !documentUnchanged(loaded.header)) {
+    if (kept) {
+        loaded.header = kept->header;
+    } else if (!stream.uncompressFromVector(block) || !loaded.header.read(stream)) {
         return LoadedModel();
     }
+    if (!headerHolds(loaded.header, modelId) || !documentUnchanged(loaded.header)) {
+        return LoadedModel();
+    }
+    if (kept) {
+        loaded.model = CapsModel::copyRead(*kept->model, printerInfo_);
+        if (loaded.model) {
+            return loaded;
+        }
+        // Read after all (a copy fails only when memory runs out).
+        if (!stream.uncompressFromVector(block) || !loaded.header.read(stream)) {
+            return LoadedModel();
+        }
+    }
     loaded.model = CapsModel::readSsd(stream, printerInfo_);
+    if (!kept && loaded.model) {
+        keepRead(block, loaded.header, *loaded.model);
+    }
     return loaded;
 }
 

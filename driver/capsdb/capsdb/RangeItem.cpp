@@ -85,6 +85,16 @@ std::wstring RangeItem::dataValueText(int32_t) {
     return currentValue_;
 }
 
+std::unique_ptr<CapsItem> RangeItem::copyFor(CapsModel* model, ReferenceContext* context) const {
+    auto item = readerAllocation(new (std::nothrow) RangeItem());
+    item->copyFields(*this, model, context);
+    item->min_ = min_;
+    item->max_ = max_;
+    item->step_ = step_;
+    item->magnification_ = magnification_;
+    return item;
+}
+
 std::unique_ptr<CapsItem> RangeItem::read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context) {
     auto item = readerAllocation(new (std::nothrow) RangeItem());

@@ -27,6 +27,7 @@ class RangeItem : public CapsItem {
     // Reads a range item after its "range" keyword.
     static std::unique_ptr<CapsItem> read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context);
+    std::unique_ptr<CapsItem> copyFor(CapsModel* model, ReferenceContext* context) const override;
 
     // A text read as the C run time reads a decimal number: leading white space, an optional
     // sign, digits up to the first other character; 0 without digits; clamped to 32 bits.

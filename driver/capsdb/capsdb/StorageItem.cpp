@@ -33,6 +33,12 @@ std::wstring StorageItem::dataValueText(int32_t) {
     return currentValue_;
 }
 
+std::unique_ptr<CapsItem> StorageItem::copyFor(CapsModel* model, ReferenceContext* context) const {
+    auto item = readerAllocation(new (std::nothrow) StorageItem());
+    item->copyFields(*this, model, context);
+    return item;
+}
+
 std::unique_ptr<CapsItem> StorageItem::read(SsdStream& stream, CapsModel* model,
                                             ReferenceContext* context) {
     auto item = readerAllocation(new (std::nothrow) StorageItem());

@@ -24,6 +24,7 @@ class StorageItem : public CapsItem {
     // Reads a storage item after its "storage" keyword.
     static std::unique_ptr<CapsItem> read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context);
+    std::unique_ptr<CapsItem> copyFor(CapsModel* model, ReferenceContext* context) const override;
 
   private:
     StorageItem() = default;

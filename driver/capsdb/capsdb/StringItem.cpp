@@ -301,6 +301,16 @@ std::vector<StringLimit*> StringItem::copyLimits() const {
     return limits;
 }
 
+std::unique_ptr<CapsItem> StringItem::copyFor(CapsModel* model, ReferenceContext* context) const {
+    auto item = readerAllocation(new (std::nothrow) StringItem());
+    item->copyFields(*this, model, context);
+    item->limits_.reserve(limits_.size());
+    for (const auto& limit : limits_) {
+        item->limits_.push_back(limit->copyFor(model, context));
+    }
+    return item;
+}
+
 std::unique_ptr<CapsItem> StringItem::read(SsdStream& stream, CapsModel* model,
                                            ReferenceContext* context) {
     auto item = readerAllocation(new (std::nothrow) StringItem());

@@ -40,6 +40,7 @@ class StringItem : public CapsItem {
     // Reads a string item after its "string" keyword.
     static std::unique_ptr<CapsItem> read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context);
+    std::unique_ptr<CapsItem> copyFor(CapsModel* model, ReferenceContext* context) const override;
 
     // The checks, shared with the plug-in string item.
     static bool valueAllowed(const std::wstring& value, const StringLimitInfo& info, bool strict);

@@ -44,6 +44,18 @@ bool StringLimit::writeTo(SsdStream& stream) const {
     return true;
 }
 
+std::unique_ptr<StringLimit> StringLimit::copyFor(CapsModel* model,
+                                                  ReferenceContext* context) const {
+    auto limit = readerAllocation(new (std::nothrow) StringLimit());
+    limit->min_ = min_;
+    limit->max_ = max_;
+    limit->charType_ = charType_;
+    limit->reservedFlag_ = reservedFlag_;
+    limit->required_ = required_;
+    limit->constraints_ = Constraint::copyList(constraints_, model, context);
+    return limit;
+}
+
 std::unique_ptr<StringLimit> StringLimit::readFrom(SsdStream& stream, CapsModel* model,
                                                    ReferenceContext* context) {
     auto limit = readerAllocation(new (std::nothrow) StringLimit());

@@ -32,6 +32,8 @@ class StringLimit {
     // Reads a limit written by writeTo; fields the data cannot hold keep their defaults.
     static std::unique_ptr<StringLimit> readFrom(SsdStream& stream, CapsModel* model,
                                                  ReferenceContext* context);
+    // The same limit of another model. Never null.
+    std::unique_ptr<StringLimit> copyFor(CapsModel* model, ReferenceContext* context) const;
 
     const ConstraintList& constraints() const { return constraints_; }
 

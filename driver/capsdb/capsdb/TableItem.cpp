@@ -125,6 +125,17 @@ bool TableItem::writeTo(SsdStream& stream) {
     return true;
 }
 
+std::unique_ptr<CapsItem> TableItem::copyFor(CapsModel* model, ReferenceContext* context) const {
+    auto item = readerAllocation(new (std::nothrow) TableItem());
+    item->copyFields(*this, model, context);
+    item->columns_ = columns_;
+    item->rowLimits_.reserve(rowLimits_.size());
+    for (const auto& limit : rowLimits_) {
+        item->rowLimits_.push_back(limit->copyFor(model, context));
+    }
+    return item;
+}
+
 std::unique_ptr<CapsItem> TableItem::read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context) {
     auto item = readerAllocation(new (std::nothrow) TableItem());

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/TableText.h"
 #include "driver/capsdb/capsdb/CapsItem.h"
 #include "driver/capsdb/capsdb/TableRowLimit.h"
-#include "common/foundation/TableText.h"
 
 class TableItem : public CapsItem {
   public:
@@ -46,6 +46,7 @@ class TableItem : public CapsItem {
     // Reads a table item after its "table" keyword.
     static std::unique_ptr<CapsItem> read(SsdStream& stream, CapsModel* model,
                                           ReferenceContext* context);
+    std::unique_ptr<CapsItem> copyFor(CapsModel* model, ReferenceContext* context) const override;
 
   protected:
     TableItem() = default;

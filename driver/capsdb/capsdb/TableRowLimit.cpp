@@ -32,6 +32,16 @@ bool TableRowLimit::writeTo(SsdStream& stream) const {
     return true;
 }
 
+std::unique_ptr<TableRowLimit> TableRowLimit::copyFor(CapsModel* model,
+                                                      ReferenceContext* context) const {
+    auto limit = readerAllocation(new (std::nothrow) TableRowLimit());
+    limit->minRows_ = minRows_;
+    limit->maxRows_ = maxRows_;
+    limit->flag_ = flag_;
+    limit->constraints_ = Constraint::copyList(constraints_, model, context);
+    return limit;
+}
+
 std::unique_ptr<TableRowLimit> TableRowLimit::readFrom(SsdStream& stream, CapsModel* model,
                                                        ReferenceContext* context) {
     auto limit = readerAllocation(new (std::nothrow) TableRowLimit());

@@ -30,6 +30,8 @@ class TableRowLimit {
     // Reads a limit written by writeTo; fields the data cannot hold keep their defaults.
     static std::unique_ptr<TableRowLimit> readFrom(SsdStream& stream, CapsModel* model,
                                                    ReferenceContext* context);
+    // The same limit of another model. Never null.
+    std::unique_ptr<TableRowLimit> copyFor(CapsModel* model, ReferenceContext* context) const;
 
     int32_t minRows() const { return minRows_; }
     int32_t maxRows() const { return maxRows_; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -285,6 +286,35 @@ TEST(MachineSettings, EachTestHasItsOwnRoot) {
 
 TEST(MachineSettings, TheNextTestHasItsOwnRootToo) {
     expectAFreshRoot();
+}
+
+// The root follows each change of the variable: a new value by setenv, one written into a
+// putenv buffer in place, the environment's array grown, the variable unset and set again.
+TEST(MachineRoot, FollowsEveryChangeOfTheVariable) {
+    const std::string original = platform::rootDirectory();
+    const std::string a = original + "/a", b = original + "/b", c = original + "/c";
+    ASSERT_EQ(::setenv("QIVS_PLATFORM_ROOT", a.c_str(), 1), 0);
+    EXPECT_EQ(platform::rootDirectory(), a);
+
+    static char entry[4096];
+    std::snprintf(entry, sizeof entry, "QIVS_PLATFORM_ROOT=%s", b.c_str());
+    ASSERT_EQ(::putenv(entry), 0);
+    EXPECT_EQ(platform::rootDirectory(), b);
+    std::snprintf(entry, sizeof entry, "QIVS_PLATFORM_ROOT=%s", c.c_str());
+    EXPECT_EQ(platform::rootDirectory(), c);
+
+    for (int i = 0; i < 64; ++i)
+        ::setenv(("QIVS_ROOT_TEST_" + std::to_string(i)).c_str(), "x", 1);
+    EXPECT_EQ(platform::rootDirectory(), c);
+    for (int i = 0; i < 64; ++i)
+        ::unsetenv(("QIVS_ROOT_TEST_" + std::to_string(i)).c_str());
+    EXPECT_EQ(platform::rootDirectory(), c);
+
+    ASSERT_EQ(::unsetenv("QIVS_PLATFORM_ROOT"), 0);
+    ASSERT_EQ(::setenv("QIVS_PLATFORM_ROOT", a.c_str(), 1), 0);
+    EXPECT_EQ(platform::rootDirectory(), a);
+    ASSERT_EQ(::setenv("QIVS_PLATFORM_ROOT", original.c_str(), 1), 0);
+    EXPECT_EQ(platform::rootDirectory(), original);
 }
 
 namespace {

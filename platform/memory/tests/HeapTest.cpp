@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <windows.h>
 #include "platform/testing/Faults.h"
@@ -121,4 +122,31 @@ TEST(Heap, BlocksFrom64KiBUpAreKeptForReuse) {
         EXPECT_TRUE(HeapFree(heap, 0, again));
         EXPECT_TRUE(HeapDestroy(heap));
     }
+}
+
+// Thousands of blocks freed out of order: each is found and freed once, whatever was freed
+// around it before.
+TEST(Heap, ManyBlocksFreedInAnyOrderAreEachFreedOnce) {
+    HANDLE heap = HeapCreate(0, 0, 0);
+    ASSERT_NE(heap, nullptr);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 5000; ++i) {
+        blocks.push_back(HeapAlloc(heap, 0, 16 + i % 200));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    for (size_t step : {3, 7, 2, 1}) {
+        for (size_t i = 0; i < blocks.size(); i += step) {
+            if (!blocks[i])
+                continue;
+            EXPECT_TRUE(HeapFree(heap, 0, blocks[i])) << i;
+            EXPECT_FALSE(HeapFree(heap, 0, blocks[i])) << i;
+            blocks[i] = nullptr;
+        }
+    }
+    // The freed addresses are handed out again and found again.
+    for (int i = 0; i < 100; ++i)
+        blocks[i] = HeapAlloc(heap, 0, 32);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(HeapFree(heap, 0, blocks[i])) << i;
+    EXPECT_TRUE(HeapDestroy(heap));
 }

@@ -2,6 +2,7 @@
 // plug-in and extension documents, and what damaged sources give.
 #include "driver/capsdb/capsdb/PickOneItem.h"
 #include "driver/capsdb/capsdb/PoeItem.h"
+#include "driver/capsdb/capsdb/StorageItem.h"
 #include "driver/capsdb/capsdb/tests/ModelStoreFixture.h"
 
 using namespace storetest;
@@ -282,6 +283,37 @@ TEST_F(ModelStoreTest, ABadCachedValueFallsBackToTheDocumentsAndKeepsOtherData) 
         EXPECT_EQ(cachedHeader().modelId, k4536) << c.what;
         EXPECT_EQ(host.values[L"UI_Customize"], customisation) << c.what;
         EXPECT_EQ(host.values.size(), 2u) << c.what;
+    }
+}
+
+// Loads of one cached block each get a model of their own, as each one's read would give it;
+// a block of other content, of another size or the same, is read.
+TEST_F(ModelStoreTest, EachLoadOfTheCachedModelIsItsOwnAndANewBlockIsRead) {
+    writeArchive(SampleModelArchive());
+    ASSERT_TRUE(load(k4536));
+    std::unique_ptr<CapsModel> first = load(k4536);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->findItem(L"staple")->setCurrentValue(L"saddle", kSetForced));
+    std::unique_ptr<CapsModel> second = load(k4536);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second->findItem(L"staple"), first->findItem(L"staple"));
+    EXPECT_EQ(second->findItem(L"staple")->currentValue(), L"off");
+    EXPECT_EQ(second->itemList().size(), first->itemList().size());
+
+    SsdStream cached;
+    ASSERT_TRUE(cached.uncompressFromVector(host.values[kCacheValue]));
+    for (const wchar_t* value : {L"1", L"22", L"33"}) {
+        std::vector<BYTE> content = cached.bytes();
+        SsdStream record;
+        StorageItem(L"addedlater", L"attribute", value).writeTo(record);
+        content.insert(content.end(), record.bytes().begin(), record.bytes().end());
+        SsdStream changed;
+        changed.assign(content);
+        host.values[kCacheValue] = changed.compressToVector();
+        std::unique_ptr<CapsModel> model = load(k4536);
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(model->findItem(L"addedlater")) << value;
+        EXPECT_EQ(model->findItem(L"addedlater")->currentValue(), value);
     }
 }
 

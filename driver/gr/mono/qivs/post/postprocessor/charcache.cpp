@@ -15,6 +15,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/gelp.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/putchbmp.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ttfontv2.h"
 
 static_assert(sizeof(CACHEDBITMAPOBJ) <= CACHEDBITMAPOBJ_SIZE);
@@ -40,18 +41,6 @@ constexpr size_t kBitmapWidth = 44, kBitmapHeight = 48, kCodedSize = 52;
 constexpr size_t kSubId = 60, kCompression = 62;
 constexpr size_t kOutlineSize = 84, kOutlineX = 88, kOutlineY = 92;
 constexpr size_t kOutlineWidth = 96, kOutlineHeight = 100, kCacheEntry = 104;
-
-WORD u16At(const BYTE* p) {
-    return static_cast<WORD>(p[0] | p[1] << 8);
-}
-int32_t i32At(const BYTE* p) {
-    int32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-void putI32(BYTE* p, int32_t v) {
-    std::memcpy(p, &v, sizeof v);
-}
 
 CACHEDBITMAPOBJ* nextOf(CACHEDBITMAPOBJ* e) {
     return reinterpret_cast<CACHEDBITMAPOBJ*>(e->link.chain_next);
@@ -161,6 +150,8 @@ void CHAROBJ_End(DRIVERCTX* ctx, DEVSTATE* dev, CHAROBJ* charobj) {
         return;
     }
     CHARINFO_End(ctx, dev, CHAROBJ_GetCharInfoPtr(charobj));
+    if (dev)
+        GlyphStoreEnd(dev);
 }
 
 // ---- page level ----
@@ -386,7 +377,7 @@ void TTCharCacheDeleteAll(DRIVERCTX* ctx, DEVSTATE* dev, CACHETABLE* table) {
 DWORD AllocCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry) {
     DWORD code = 0;
     if (entry->kind == 1)
-        code = AllocCDCBitmap(ctx, dev, entry) == 1 ? 0 : 1;
+        code = GlyphStorePrepare(ctx, dev, entry) == 1 ? 0 : 1;
     else
         code = AllocCDCTTBitmap(ctx, dev, entry);
     if (code != 0) {
@@ -409,6 +400,7 @@ void FreeCachedBitmap(DRIVERCTX*, DEVSTATE* dev, CACHEDBITMAPOBJ* entry) {
         HeapFree(dev->heap, 0, entry->bitmap);
     }
     entry->bitmap = nullptr;
+    entry->stored = nullptr;
     DWORD& held = bytesHeld(dev, entry);
     held = held > entry->bitmap_size ? held - entry->bitmap_size : 0;
 }
@@ -489,8 +481,7 @@ CACHEDBITMAPOBJ* PreFlushCharCache(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOB
                 break;
             }
             DWORD z = 0;
-            if ((*code = GetFontCacheSizeForCDC(e->bitmap_width, e->bitmap_height, e->bitmap,
-                                                &z)) != 0) {
+            if ((*code = GlyphStoreRegistrationSize(e, &z)) != 0) {
                 stop = true;
                 break;
             }

@@ -8,12 +8,15 @@
 #include <windows.h>
 
 #include "driver/gr/mono/qivs/post/postprocessor/fcachelib.h"
+#include "driver/gr/mono/qivs/post/postprocessor/font.h"
 
 struct DRIVERCTX;
 struct DEVSTATE;
 struct CACHETABLE;
 struct GELP;
 struct FONTIDKEY;
+struct GLYPHSTORE;
+struct GLYPHSTOREITEM;
 
 // CHARINFO registration modes: 2 sends plain rows padded to 32 bits, any other MMR-codes them.
 constexpr BYTE CHARINFO_REGIST_UNCOMPRESSED = 2;
@@ -43,6 +46,7 @@ struct CHAROBJ {
     CACHETABLE fontex_ids;      // DefineFontEx fonts
     CACHETABLE truetype_table;  // glyphs of DefineFont fonts, below processing mode 3
     CACHETABLE font_ids;        // DefineFont fonts
+    GLYPHSTORE* glyph_store;    // the job's prepared glyph bitmaps (charcache_store.cpp)
 };
 
 // The parameter block of a character object (its first member).
@@ -100,6 +104,8 @@ struct CACHEDBITMAPOBJ {
     // page's own scale: the records of the page are read, and placed, at that scale.
     int32_t page_offset_x, page_offset_y;
     WORD page_width, page_height;
+    // The job's stored glyph whose prepared bitmap the entry's bitmap equals, or null.
+    GLYPHSTOREITEM* stored;
 };
 
 // What a character table gives each entry: the glyph and, behind it, room for the raster
@@ -139,8 +145,61 @@ CACHEDBITMAPOBJ* FindTTCharCache(DEVSTATE* dev, const FONTIDKEY* key, WORD subId
 // What CreateCharAndFontCacheTable does for a drawing object of a cached glyph: counts the use,
 // copies the geometry and keeps the entry at +104.
 void DrawFromTTCharCache(DEVSTATE* dev, CACHEDBITMAPOBJ* entry, BYTE* charObject);
+
+// FindTTCharCache in line, for the glyphs of a string: the glyph of a sub id of the font in
+// the table of DefineFontEx glyphs, or null.
+inline CACHEDBITMAPOBJ* tt_char_cache_find(CACHETABLE* table, const FONTIDKEY* key, WORD subId) {
+    CACHELINK* found = nullptr;
+    cacheSearchKey(table, uint64_t(key->font_id) * 65536 + subId,
+                   static_cast<int32_t>((subId + key->font_id) & 0x3FF), &found);
+    return reinterpret_cast<CACHEDBITMAPOBJ*>(found);
+}
+// Counts one more use of a glyph of the table and moves it up the chain as cacheReorder does
+// (behind the nearest entry used as often, else to the front of those in use), reading the
+// counts as the entry's own field. In line: once for every glyph of a string.
+inline void tt_char_cache_count_use(CACHETABLE* table, CACHEDBITMAPOBJ* e) {
+    const DWORD count = ++e->ref_count;
+    CACHELINK* const link = &e->link;
+    if (link == table->first_in_use) {
+        return;
+    }
+    CACHELINK* const prev = link->chain_prev;
+    for (CACHELINK* p = prev; p != &table->sentinel; p = p->chain_prev) {
+        if (reinterpret_cast<const CACHEDBITMAPOBJ*>(p)->ref_count >= count) {
+            if (p != prev) {
+                prev->chain_next = link->chain_next;
+                link->chain_next->chain_prev = prev;
+                link->chain_prev = p;
+                link->chain_next = p->chain_next;
+                p->chain_next->chain_prev = link;
+                p->chain_next = link;
+            }
+            return;
+        }
+        if (p == table->first_in_use) {
+            break;
+        }
+    }
+    cacheReorder(table, link);  // to the front: the library's own step
+}
 // The cached glyph of a character code of the current DefineFont font; 0 or 6 likewise.
 DWORD GetCharCache(DRIVERCTX* ctx, DEVSTATE* dev, WORD code, CACHEDBITMAPOBJ** entry);
+
+// The job's store of prepared character-bitmap glyphs: a run-length coded record glyph
+// prepared once (decoded, stretched, emboldened, turned) is kept with what its registration
+// takes, by the coded bytes and every value its preparation reads, so that the same glyph on a
+// later page of the job takes the same bitmap without the preparation. Freed at the job's end
+// (or with the device heap). At most GLYPHSTORE_BYTES of bitmaps and codes are kept.
+constexpr size_t GLYPHSTORE_BYTES = 4u << 20;
+// Prepares the entry's bitmap from the store when it holds the glyph (the entry then points at
+// the stored bitmap, which it does not own), else as AllocCDCBitmap does, keeping a copy; 1 or
+// 0 as AllocCDCBitmap.
+int GlyphStorePrepare(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);
+// What registering the entry's bitmap takes (GetFontCacheSizeForCDC), counted once for a
+// stored glyph; 0 or 6.
+DWORD GlyphStoreRegistrationSize(CACHEDBITMAPOBJ* entry, DWORD* size);
+// Frees the store.
+void GlyphStoreEnd(DEVSTATE* dev);
 
 // Renders an entry's bitmap and counts its bytes; 0 or an error code. Frees it again.
 DWORD AllocCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, CACHEDBITMAPOBJ* entry);

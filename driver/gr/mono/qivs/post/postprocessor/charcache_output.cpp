@@ -9,8 +9,10 @@
 #include "driver/gr/mono/qivs/post/postprocessor/dl_out_graph.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_io.h"
+#include "driver/gr/mono/qivs/post/postprocessor/drv_io_room.h"
 #include "driver/gr/mono/qivs/post/postprocessor/postlog.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 namespace {
 
@@ -280,15 +282,70 @@ DWORD OutputCachedBitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, CACHEDBI
     return outputGlyph(ctx, dev, info, entry);
 }
 
+namespace {
+
+// The registered glyphs from glyph k of a run on, while each goes out by its code with nothing
+// else before it (the printer holds the clip and the glyph's font, the stream has room): their
+// commands are built in the room with the character position held in locals. Answers the first
+// glyph left to outputGlyph.
+DWORD putRegisteredGlyphs(DRIVERCTX* ctx, DEVSTATE* dev, const BANDINFO* infos,
+                          const DWORD* records, DWORD k, DWORD count) {
+    const PRNFILE* stream = ctx->stream;
+    if (!stream || stream->free < 0 || !clip_in_force(dev)) {
+        return k;
+    }
+    const uint64_t fit = static_cast<uint64_t>(stream->free) / PRN_CACHED_CHAR_LONGEST;
+    const DWORD end = k + static_cast<DWORD>(std::min<uint64_t>(count - k, fit));
+    BYTE* const room = end > k ? dorwcroom(ctx, (end - k) * PRN_CACHED_CHAR_LONGEST) : nullptr;
+    if (!room) {
+        return k;
+    }
+    const bool plainRows = dev->charobj.info.regist_mode == CHARINFO_REGIST_UNCOMPRESSED;
+    const int32_t font = dev->selected_font;
+    const int64_t top = dev->band_top, bottom = dev->band_bottom;
+    PRNCHARPEN pen{dev->last_char_x, dev->last_char_y, dev->coord_width == CDCCOORD_4BYTE,
+                   dev->charobj.info.next_absolute != 0};
+    BYTE* out = room;
+    for (; k < end; ++k) {
+        const BANDINFO& info = infos[records[k]];
+        const auto* e = static_cast<const CACHEDBITMAPOBJ*>(info.spans);
+        if (!info.record || !e || e->kind != kCharBitmapKind || !e->marked ||
+            !(e->coded_regist || plainRows)) {
+            break;
+        }
+        const GlyphAt at = glyphPosition(info.record, e);
+        if (!(top <= int64_t{at.y} + e->bitmap_height && at.y <= bottom)) {
+            continue;  // nothing of it in the band
+        }
+        if (static_cast<int32_t>(static_cast<WORD>(e->key >> 16)) != font) {
+            break;  // its font is selected first
+        }
+        out += prn_cached_char(pen, out, at.x, at.y, static_cast<WORD>(e->key));
+    }
+    if (out != room) {
+        dev->last_char_fontex = dev->define_fontex;
+        dev->last_char_x = pen.x;
+        dev->last_char_y = pen.y;
+        dev->charobj.info.next_absolute = 0;
+        dorwcadvance(ctx, static_cast<uint64_t>(out - room));
+    }
+    return k;
+}
+
+}  // namespace
+
 DWORD OutputCachedBitmaps(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, const DWORD* records,
                           DWORD count) {
     for (DWORD k = 0; k < count; ++k) {
+        // Nothing a glyph sends changes the raster operation: sent for the run's first.
+        if (k > 0 && (k = putRegisteredGlyphs(ctx, dev, infos, records, k, count)) == count) {
+            break;
+        }
         BANDINFO* info = &infos[records[k]];
         auto* entry = static_cast<CACHEDBITMAPOBJ*>(info->spans);
         if (missingGlyph(info, entry)) {
             return 1;
         }
-        // Nothing a glyph sends changes the raster operation: sent for the run's first.
         if (k == 0 && setRop(ctx, dev) != 0) {
             return failOutput(ctx, dev, entry, 1);
         }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -72,21 +73,22 @@ class CommandBytes {
             grow(n);
         }
     }
-    // Moves the bytes to the heap with room for n more, at least twice what there was.
+    // Moves the bytes to the heap with room for n more, at least twice what there was. The room
+    // is not cleared: only the bytes written are ever read.
     void grow(size_t n) {
         const size_t used = size();
         const size_t capacity = std::max(2 * static_cast<size_t>(end_ - begin_), used + n);
-        std::vector<BYTE> bigger(capacity);
-        std::memcpy(bigger.data(), begin_, used);
-        big_.swap(bigger);
-        begin_ = big_.data();
+        std::unique_ptr<BYTE[]> bigger(new BYTE[capacity]);
+        std::memcpy(bigger.get(), begin_, used);
+        big_ = std::move(bigger);
+        begin_ = big_.get();
         at_ = begin_ + used;
         end_ = begin_ + capacity;
     }
 
     int width_;
     BYTE small_[64];
-    std::vector<BYTE> big_;
+    std::unique_ptr<BYTE[]> big_;
     BYTE* begin_ = small_;
     BYTE* at_ = small_;
     BYTE* end_ = small_ + sizeof small_;
@@ -1086,18 +1088,14 @@ int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, 
 }
 
 int PrnPutCachedChar(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD id) {
-    const CharPlace place = placeChar(dev, x, y);
-    BYTE local[kLongestPutChar];
-    BYTE* room = dorwcroom(ctx, kLongestPutChar);
-    BYTE* out = room ? room : local;
-    out[0] = QIVS_PUT_CHAR;
-    out[1] = place.relative ? PRN_CHAR_CACHED_ID | PRN_CHAR_RELATIVE : PRN_CHAR_CACHED_ID;
-    BYTE* code = out + 2 +
-                 positionBytes(out + 2, dev->coord_width == CDCCOORD_4BYTE, place.relative, place.x,
-                               place.y);
-    code[0] = static_cast<BYTE>(id);
-    code[1] = static_cast<BYTE>(id >> 8);
-    const size_t size = static_cast<size_t>(code + 2 - out);
+    PRNCHARPEN pen{dev->last_char_x, dev->last_char_y, dev->coord_width == CDCCOORD_4BYTE,
+                   dev->charobj.info.next_absolute != 0};
+    BYTE local[PRN_CACHED_CHAR_LONGEST];
+    BYTE* room = dorwcroom(ctx, PRN_CACHED_CHAR_LONGEST);
+    const size_t size = prn_cached_char(pen, room ? room : local, x, y, id);
+    dev->last_char_x = pen.x;
+    dev->last_char_y = pen.y;
+    dev->charobj.info.next_absolute = 0;
     if (room) {
         dorwcadvance(ctx, size);
         return 1;

@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
+
 struct DRIVERCTX;
 struct DEVSTATE;
 struct FONTIDKEY;
@@ -206,6 +208,51 @@ int PrnPutChar(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y, 
 // PrnCharPosition places it: position and command bytes in one step, since one goes out for
 // nearly every glyph of a text page.
 int PrnPutCachedChar(DRIVERCTX* ctx, DEVSTATE* dev, int32_t x, int32_t y, WORD id);
+// The character position state PrnCharPosition keeps in the device state (the previous
+// position, the coordinate width, whether the next position is absolute), held in locals by a
+// run of registered glyphs: the command bytes it writes could alias the device state's fields.
+struct PRNCHARPEN {
+    int32_t x, y;
+    bool wide;      // 4-byte coordinates
+    bool absolute;  // the next position is absolute
+};
+// The longest 'C' of a registered glyph: opcode, flags, two 4-byte coordinates, identifier.
+constexpr size_t PRN_CACHED_CHAR_LONGEST = 12;
+// Writes the 'C' of a registered glyph at (x, y) at out (PRN_CACHED_CHAR_LONGEST bytes of
+// room), placed as PrnCharPosition places it, and moves the pen; answers the bytes written.
+inline size_t prn_cached_char(PRNCHARPEN& pen, BYTE* out, int32_t x, int32_t y, WORD id) {
+    const int64_t dx = static_cast<int64_t>(pen.x) - x;
+    const int64_t dy = static_cast<int64_t>(pen.y) - y;
+    // Each difference within [-limit, limit), tested as one unsigned compare.
+    const int64_t limit = pen.wide ? 0x8000 : 0x80;
+    const bool relative = !pen.absolute &&
+                          static_cast<uint64_t>(dx + limit) < uint64_t(2 * limit) &&
+                          static_cast<uint64_t>(dy + limit) < uint64_t(2 * limit);
+    pen.absolute = false;
+    pen.x = x;
+    pen.y = y;
+    out[0] = QIVS_PUT_CHAR;
+    out[1] = relative ? PRN_CHAR_CACHED_ID | PRN_CHAR_RELATIVE : PRN_CHAR_CACHED_ID;
+    const int32_t px = relative ? static_cast<int32_t>(dx) : x;
+    const int32_t py = relative ? static_cast<int32_t>(dy) : y;
+    size_t at = 2;
+    if (!relative && pen.wide) {
+        putBE32(out + 2, static_cast<uint32_t>(px));
+        putBE32(out + 6, static_cast<uint32_t>(py));
+        at = 10;
+    } else if (pen.wide || !relative) {
+        putBE16(out + 2, static_cast<uint32_t>(px));
+        putBE16(out + 4, static_cast<uint32_t>(py));
+        at = 6;
+    } else {
+        out[2] = static_cast<BYTE>(px);
+        out[3] = static_cast<BYTE>(py);
+        at = 4;
+    }
+    out[at] = static_cast<BYTE>(id);
+    out[at + 1] = static_cast<BYTE>(id >> 8);
+    return at + 2;
+}
 // 'C' flags and position of a glyph bitmap, then its width field and row count; the bitmap
 // follows with PrnPutCharBitmap.
 int PrnPutCharDirect(DRIVERCTX* ctx, DEVSTATE* dev, BYTE flags, int32_t x, int32_t y,

@@ -150,7 +150,7 @@ constexpr WORD kFontItalic = 0x0001;
 constexpr WORD kFontDoubleByteCodes = 0x0004;
 constexpr WORD kFontDevice = 0x0100;
 // PutChar and character-bitmap records.
-constexpr size_t kRecordLength = 4, kBox = 8, kCharCode = 32;
+constexpr size_t kRecordLength = 4, kBox = 8, kCharCode = 32, kCacheEntry = 104;
 // flags2 of a PutChar record: its code is the device code already.
 constexpr size_t kCharFlags2 = 3;
 constexpr BYTE kCodeConverted = 0x08;
@@ -459,16 +459,111 @@ DWORD mkbandinfo_putcharbitmap(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return bandCharBitmap<MakeBandInfoForPutCharBitmapObj>(ctx, dev, info);
 }
 
+namespace {
+
+// What set_band_range reads of the device state, taken once for a run of glyphs: the stores
+// into the BANDINFOs could alias the device state's fields and would have them read again for
+// every glyph.
+struct BandGeometry {
+    int32_t page_width, page_height, band_height, band_count;
+};
+
+BandGeometry bandGeometry(const DEVSTATE* dev) {
+    return {dev->page_width, dev->page_height, dev->band_height, dev->band_count};
+}
+
+// set_band_range of a box (x, y, width, height) by the geometry: the same range. A glyph on the
+// page (no negative value, a height) lies in one band or two, so its last band follows from its
+// first without a second division; any other box takes set_band_range's steps.
+[[gnu::always_inline]] inline void glyphBandRange(const BandGeometry& g, int32_t x, int32_t y,
+                                                  int32_t width, int32_t height, BANDINFO* info) {
+    int64_t first = 0, last = 0;
+    if ((x | y | width) >= 0 && height > 0 && x <= g.page_width && y <= g.page_height &&
+        g.band_height > 0) {
+        first = y / g.band_height;
+        const int64_t below = int64_t{y} - first * g.band_height + height - 1;
+        last = first + (below < g.band_height ? 0 : below / g.band_height);
+    } else {
+        info->countdown = -1;
+        info->first_band = -1;
+        info->band_count = 0;
+        if (width < 0 || height < 0 || x > g.page_width || int64_t{x} + width < 0 ||
+            y > g.page_height || int64_t{y} + height < 0 || g.band_height <= 0) {
+            return;
+        }
+        first = y / g.band_height;
+        last = (int64_t{y} + height - 1) / g.band_height;
+        if (last < 0) {
+            return;
+        }
+        if (first < 0) {
+            first = 0;
+        }
+    }
+    const int64_t lastBand = int64_t{g.band_count} - 1;
+    if (first > lastBand) {
+        info->countdown = -1;
+        info->first_band = -1;
+        info->band_count = 0;
+        return;
+    }
+    info->countdown = 0;
+    info->first_band = static_cast<int32_t>(first);
+    info->band_count = static_cast<int32_t>((last < lastBand ? last : lastBand) - first + 1);
+}
+
+// Whether matchTextColor does more for a glyph than it did for the one before: after its first
+// call it only clears again the bit it cleared, unless the colour is converted.
+bool textColorConverts(const DEVSTATE* dev) {
+    const BYTE* color = dev->current_color;
+    return color && (color[2] & 0x01) &&
+           !(dev->mono && !dev->two_color && !dev->cmm[CMM_TEXT].adjust_on);
+}
+
+// What bandCharBitmap<MakeBandInfoForPutCharBitmapObj> does for one glyph, but for the colour
+// match (the caller's): with the font, the entry and a clip that needs no keeping it is done
+// here; otherwise the handlers do it (and log what fails).
+[[gnu::always_inline]] inline DWORD bandGlyph(DEVSTATE* dev, const BandGeometry& g,
+                                              BANDINFO* info) {
+    const BYTE* record = info->record;
+    CACHEDBITMAPOBJ* e = nullptr;
+    std::memcpy(&e, record + kCacheEntry, sizeof e);
+    int32_t box[4];
+    if (e && dev->define_fontex && dev->pending.clip_kind < CLIP_PATH) {
+        info->spans = e;
+        box[0] = i32At(record + kBox);
+        box[1] = i32At(record + kBox + 4);
+        box[2] = static_cast<int32_t>(int64_t{i32At(record + kBox + 8)} - box[0]);
+        box[3] = static_cast<int32_t>(int64_t{i32At(record + kBox + 12)} - box[1]);
+    } else if (!MakeBandInfoForPutCharBitmapObj(dev, info, record, box)) {
+        POSTLOG_Exception("mkbandinfo_putcharbitmap", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    glyphBandRange(g, box[0], box[1], box[2], box[3], info);
+    if (info->first_band == -1) {
+        ++e->output_count;  // countNeverOutput
+    }
+    return u32At(record + kRecordLength);
+}
+
+}  // namespace
+
 bool mkbandinfo_putcharbitmap_run(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* infos, BYTE* from,
                                   const BYTE* end, DWORD most, DWORD* taken, BYTE** next) {
     BYTE* p = from;
     DWORD n = 0;
     bool ok = true;
+    const BandGeometry g = bandGeometry(dev);
+    bool converts = true;  // the first glyph matches the colour in any case
     while (n < most && p < end && p[0] == SDL_PUTCHARBITMAP) {
         BANDINFO* info = &infos[n++];
         *info = BANDINFO{};
         info->record = p;
-        const DWORD length = bandCharBitmap<MakeBandInfoForPutCharBitmapObj>(ctx, dev, info);
+        if (converts) {
+            matchTextColor(ctx, dev);
+            converts = textColorConverts(dev);
+        }
+        const DWORD length = bandGlyph(dev, g, info);
         if (length == 0 || length > static_cast<size_t>(end - p)) {
             ok = false;
             break;

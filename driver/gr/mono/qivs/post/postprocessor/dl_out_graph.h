@@ -59,10 +59,14 @@ int dl_out_path_in_held_state(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 // Sends the pending clip, which the printer does not hold, before info's object is drawn;
 // dl_out_clip's results.
 int send_pending_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
+// Whether the printer holds the pending clip (dl_out_clip sends nothing).
+inline bool clip_in_force(const DEVSTATE* dev) {
+    return dev->pending.clip_kind == CLIP_NONE || dev->pending.clip == dev->sent.clip;
+}
 // Brings the printer's clip up to the pending clip before info's object is drawn. Inline: asked
 // before every object and glyph in every band, and the printer nearly always holds it already.
 inline int dl_out_clip(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev) {
-    if (dev->pending.clip_kind == CLIP_NONE || dev->pending.clip == dev->sent.clip) {
+    if (clip_in_force(dev)) {
         return CLIP_UP_TO_DATE;
     }
     return send_pending_clip(ctx, info, dev);

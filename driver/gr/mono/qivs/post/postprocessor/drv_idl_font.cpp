@@ -274,6 +274,41 @@ GlyphEntry glyphAt(const BYTE* entries, size_t i) {
     return {i16At(p), i16At(p + 2), u16At(p + 4)};
 }
 
+// The drawing character of a cached glyph of an upright page in a string with a current font:
+// what the string's step below leaves in it (the blank drawing character with its fields, the
+// glyph's geometry from the entry, the target size, the bold widening), each field written once.
+[[gnu::always_inline]] inline void drawUpright(BYTE* object, BYTE flags, const CACHEDBITMAPOBJ* e,
+                                               int32_t x, int32_t y, WORD code, int32_t emX,
+                                               int32_t emY, BoldWidening bold) {
+    putU32(object, kDraw | uint32_t{flags} << 16);
+    putU32(object + 4, PUTCHARBITMAPV2OBJ_HEAD);
+    putI32(object + 8, x);
+    putI32(object + 12, y);
+    putI32(object + 16, idl_wrap(int64_t(x) + e->src_width + bold.dx));
+    putI32(object + 20, idl_wrap(int64_t(y) + e->src_height + bold.dy));
+    putU32(object + 24, 0);
+    putU32(object + 28, 0);
+    putU32(object + 32, 0);
+    putI32(object + 36, x);
+    putI32(object + 40, y);
+    putI32(object + 44, e->src_width);
+    putI32(object + 48, e->src_height);
+    putU32(object + 52, e->compressed_size);
+    putU32(object + 56, 0);
+    putU32(object + 60, code | uint32_t{e->compression} << 16);
+    putI32(object + 64, e->src_width);
+    putI32(object + 68, e->src_height);
+    putI32(object + 72, emX);
+    putI32(object + 76, emY);
+    putU32(object + 80, 0);
+    putU32(object + 84, e->outline_size);
+    putI32(object + 88, idl_wrap(int64_t(e->outline_x) + x));
+    putI32(object + 92, idl_wrap(int64_t(e->outline_y) + y));
+    putI32(object + 96, idl_wrap(int64_t(e->outline_width) + bold.dx));
+    putI32(object + 100, idl_wrap(int64_t(e->outline_height) + bold.dy));
+    std::memcpy(object + 104, &e, sizeof e);
+}
+
 int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const char* handler = "ReadPutStringExObj";
     BYTE head[kStringHead] = {0x55};
@@ -293,6 +328,9 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     // Every glyph of the string is in the string's font.
     const BoldWidening bold = boldWidening(dev);
     const FONTIDKEY* font = TTCharCacheFontKey(dev);
+    CACHETABLE* const table = &dev->charobj.bitmap_table;
+    // On an upright page with a current font a cached glyph's character is written at once.
+    const bool upright = font && dev->idl_font && dispatch->rotation == 0;
     // The string's objects are reserved together; each starts as a blank drawing character
     // as its glyph comes, then only the fields a drawing character uses are set.
     BYTE* objects =
@@ -304,10 +342,17 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         const GlyphEntry glyph = glyphAt(entries.data(), i);
         x = idl_wrap(int64_t(x) + glyph.dx);
         y = idl_wrap(int64_t(y) + glyph.dy);
+        BYTE* object = objects + i * PUTCHARBITMAPV2OBJ_HEAD;
+        ++stored;
+        if (CACHEDBITMAPOBJ* cached =
+                upright ? tt_char_cache_find(table, font, glyph.code) : nullptr) {
+            tt_char_cache_count_use(table, cached);
+            drawUpright(object, head[2], cached, x, y, glyph.code, emX, emY, bold);
+            continue;
+        }
         int64_t width = emX;
         if (!dev->idl_font)
             width = i + 1 < count ? glyphAt(entries.data(), i + 1).dx : int64_t(right) - x;
-        BYTE* object = objects + i * PUTCHARBITMAPV2OBJ_HEAD;
         std::memcpy(object, kBlankDrawing, PUTCHARBITMAPV2OBJ_HEAD);
         object[2] = head[2];
         putI32(object + 8, x);
@@ -319,7 +364,6 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         putU16(object + 60, glyph.code);
         putI32(object + 72, emX);
         putI32(object + 76, emY);
-        ++stored;
         // The glyph must have been registered: a string carries no glyph data. Anything but a
         // cached glyph fails as CreateCharAndFontCacheTable reports it; the objects behind the
         // failed one go back to the list.

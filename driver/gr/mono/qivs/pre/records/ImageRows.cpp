@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QIVS_GRAY_WIDE 1
+#endif
 
 void ImageRows::copyRow(uint32_t y, uint8_t* out, size_t outBytes) const {
     const size_t n = std::min<size_t>(pixelBytes(), outBytes);
@@ -60,12 +64,73 @@ size_t grayFours(const uint8_t*, size_t, uint8_t*) {
 }
 #endif
 
+#if defined(QIVS_GRAY_WIDE)
+// The gray of eight pixels as 32-bit lanes, four in each half: the halves are the 16 bytes from
+// pixel 0 and from pixel 4, each pixel spread to (blue, green, red, 0) by a byte shuffle. Reads
+// up to pixel 9's first byte.
+[[gnu::target("avx2")]] __m256i grayEight(const uint8_t* bgr) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0,
+                                            1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i weights =
+        _mm256_setr_epi16(117, 601, 306, 0, 117, 601, 306, 0, 117, 601, 306, 0, 117, 601, 306, 0);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12));
+    const __m256i pixels = _mm256_shuffle_epi8(
+        _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1), spread);
+    // Per pixel two sums, 117 blue + 601 green and 306 red, added pairwise.
+    const __m256i low = _mm256_madd_epi16(_mm256_unpacklo_epi8(pixels, zero), weights);
+    const __m256i high = _mm256_madd_epi16(_mm256_unpackhi_epi8(pixels, zero), weights);
+    return _mm256_srli_epi32(_mm256_hadd_epi32(low, high), 10);
+}
+
+// Gray of pixels [0, n), 32 at a time; answers how many it did.
+[[gnu::target("avx2")]] size_t grayThirtyTwos(const uint8_t* bgr, size_t n, uint8_t* out) {
+    size_t x = 0;
+    for (; x + 34 <= n; x += 32, bgr += 96) {
+        // Lanes hold pixels 0-3 | 4-7 of each eight; the packs interleave the halves, which
+        // the permutes put back in order.
+        const __m256i a = _mm256_packs_epi32(grayEight(bgr), grayEight(bgr + 24));
+        const __m256i b = _mm256_packs_epi32(grayEight(bgr + 48), grayEight(bgr + 72));
+        const __m256i words_a = _mm256_permute4x64_epi64(a, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i words_b = _mm256_permute4x64_epi64(b, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words_a, words_b),
+                                                       _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), bytes);
+    }
+    return x;
+}
+
+bool wideKernelRuns() {
+    static const bool runs = __builtin_cpu_supports("avx2");
+    return runs;
+}
+#else
+size_t grayThirtyTwos(const uint8_t*, size_t, uint8_t*) {
+    return 0;
+}
+
+bool wideKernelRuns() {
+    return false;
+}
+#endif
+
 }  // namespace
 
+bool ImageRows::hasGrayKernel(GrayKernel kernel) {
+    return kernel == GrayKernel::Baseline || wideKernelRuns();
+}
+
 void ImageRows::grayRow(const uint8_t* bgr, uint32_t width, uint8_t* out, size_t outBytes) {
+    grayRow(wideKernelRuns() ? GrayKernel::Wide : GrayKernel::Baseline, bgr, width, out, outBytes);
+}
+
+void ImageRows::grayRow(GrayKernel kernel, const uint8_t* bgr, uint32_t width, uint8_t* out,
+                        size_t outBytes) {
     const size_t n = std::min<size_t>(width, outBytes);
-    size_t x = grayFours(bgr, n, out);
-    for (bgr += 3 * x; x < n; ++x, bgr += 3)
-        out[x] = gray(bgr[0], bgr[1], bgr[2]);
+    size_t x = kernel == GrayKernel::Wide && wideKernelRuns() ? grayThirtyTwos(bgr, n, out) : 0;
+    x += grayFours(bgr + 3 * x, n - x, out + x);
+    for (; x < n; ++x)
+        out[x] = gray(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]);
     std::memset(out + n, 0, outBytes - n);
 }

@@ -25,6 +25,12 @@ class ImageRows {
     // outBytes.
     static void grayRow(const uint8_t* bgr, uint32_t width, uint8_t* out, size_t outBytes);
 
+    // The kernels grayRow may use: the widest one the processor has is taken. Tests run each.
+    enum class GrayKernel { Baseline, Wide };
+    static bool hasGrayKernel(GrayKernel kernel);
+    static void grayRow(GrayKernel kernel, const uint8_t* bgr, uint32_t width, uint8_t* out,
+                        size_t outBytes);
+
     static uint8_t gray(uint8_t blue, uint8_t green, uint8_t red) {
         return static_cast<uint8_t>((306u * red + 601u * green + 117u * blue) >> 10);
     }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include <winddi.h>
 #include <windows.h>
@@ -32,6 +33,23 @@ class PutCharBitmapWriter {
         if (mode == DisplayList::CharSubId::kRegister && registered)
             return true;
         return writeRecord(mode, glyph, key, registered, registrationLost);
+    }
+    // write for each glyph of a run, the font's key fields taken once: in register mode most
+    // glyphs of a page write nothing, and the check is most of their cost.
+    bool writeRun(uint8_t mode, const std::vector<RunGlyph>& run, bool& registrationLost) {
+        const ULONG uniq = descriptor_.uniq;
+        const uint8_t codeKind = descriptor_.codeKind;
+        const bool cached = mode != DisplayList::CharSubId::kDrawUncached;
+        const GlyphRegistrations& registrations = state_.registrations();
+        for (const RunGlyph& glyph : run) {
+            const GlyphKey key{uniq, glyph.code, codeKind};
+            const bool registered = cached && registrations.contains(key);
+            if (mode == DisplayList::CharSubId::kRegister && registered)
+                continue;
+            if (!writeRecord(mode, glyph, key, registered, registrationLost))
+                return false;
+        }
+        return true;
     }
 
   private:

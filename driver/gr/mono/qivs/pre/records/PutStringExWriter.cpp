@@ -7,8 +7,8 @@
 
 using namespace DisplayList;
 
-bool PutStringExWriter::writeRecord(const STROBJ& string, const Entry* entries, size_t count,
-                                    POINTL start) {
+bool PutStringExWriter::writeRecord(const STROBJ& string, FONTOBJ* font, const RunGlyph* glyphs,
+                                    size_t count) {
     const size_t used = sizeof(IdlPutStringExHead) + count * sizeof(IdlGlyphEntry);
     const size_t length = (used + 3) / 4 * 4;
     uint8_t* at = buffer_.allocateRecord(length);
@@ -16,46 +16,40 @@ bool PutStringExWriter::writeRecord(const STROBJ& string, const Entry* entries, 
         return false;
     std::memset(at, 0, length);
     const RECTL& bk = string.rclBkGround;
+    // The first glyph's origin starts the record, or without its bitmap the background's
+    // top-left corner.
+    POINTL start{bk.left, bk.top};
+    POINTL previous = start;
+    uint8_t* entry = at + sizeof(IdlPutStringExHead);
+    for (size_t i = 0; i < count; ++i, entry += sizeof(IdlGlyphEntry)) {
+        const RunGlyph& g = glyphs[i];
+        POINTL offset{};
+        IdlGlyphEntry e{0, 0, g.code};
+        if (origins_.of(font, g.handle, offset)) {
+            const POINTL origin{g.position.x + offset.x, g.position.y + offset.y};
+            if (i == 0)
+                start = previous = origin;
+            e.dx = static_cast<int16_t>(origin.x - previous.x);
+            e.dy = static_cast<int16_t>(origin.y - previous.y);
+            previous = origin;
+        }
+        store(e, entry);
+    }
     const uint8_t kind =
         (string.flAccel & SO_GLYPHINDEX_TEXTOUT) ? CharFlags::kGlyphIndex : CharFlags::kCharCode;
     store(IdlPutStringExHead{idOf(RecordId::PutStringEx), 0, kind, 0, static_cast<uint32_t>(length),
                              RectL{bk.left, bk.top, bk.right, bk.bottom}, start.x, start.y,
                              static_cast<uint16_t>(count), 0},
           at);
-    POINTL previous = start;
-    uint8_t* entry = at + sizeof(IdlPutStringExHead);
-    for (size_t i = 0; i < count; ++i, entry += sizeof(IdlGlyphEntry)) {
-        IdlGlyphEntry e{0, 0, entries[i].code};
-        if (entries[i].placed) {
-            e.dx = static_cast<int16_t>(entries[i].origin.x - previous.x);
-            e.dy = static_cast<int16_t>(entries[i].origin.y - previous.y);
-            previous = entries[i].origin;
-        }
-        store(e, entry);
-    }
     return true;
 }
 
 bool PutStringExWriter::write(const STROBJ& string, FONTOBJ* font,
                               const std::vector<RunGlyph>& run) {
-    std::vector<Entry> entries;
-    entries.reserve(run.size());
     origins_.startString(*font);
-    for (const RunGlyph& g : run) {
-        POINTL offset{};
-        const bool placed = origins_.of(font, g.handle, offset);
-        const POINTL origin =
-            placed ? POINTL{g.position.x + offset.x, g.position.y + offset.y} : g.position;
-        entries.push_back({origin, placed, g.code});
-    }
-    for (size_t first = 0; first < entries.size(); first += kMaxGlyphs) {
-        const size_t count = std::min(kMaxGlyphs, entries.size() - first);
-        // The first glyph's origin starts the record, or without its bitmap the background's
-        // top-left corner.
-        POINTL start{string.rclBkGround.left, string.rclBkGround.top};
-        if (entries[first].placed)
-            start = entries[first].origin;
-        if (!writeRecord(string, entries.data() + first, count, start))
+    for (size_t first = 0; first < run.size(); first += kMaxGlyphs) {
+        const size_t count = std::min(kMaxGlyphs, run.size() - first);
+        if (!writeRecord(string, font, run.data() + first, count))
             return false;
     }
     return true;

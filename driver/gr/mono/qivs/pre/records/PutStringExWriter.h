@@ -1,5 +1,6 @@
 // Writes a string of registered glyphs as PutStringEx: the start at the first glyph's bitmap
-// origin and each glyph's offset from the one before.
+// origin and each glyph's offset from the one before, each glyph's entry written as its origin
+// is had.
 #pragma once
 
 #include <vector>
@@ -23,13 +24,7 @@ class PutStringExWriter {
     bool write(const STROBJ& string, FONTOBJ* font, const std::vector<RunGlyph>& run);
 
   private:
-    struct Entry {
-        POINTL origin;
-        bool placed;  // the glyph's bitmap was there
-        uint16_t code;
-    };
-
-    bool writeRecord(const STROBJ& string, const Entry* entries, size_t count, POINTL start);
+    bool writeRecord(const STROBJ& string, FONTOBJ* font, const RunGlyph* glyphs, size_t count);
 
     RecordBuffer& buffer_;
     GlyphOrigins& origins_;

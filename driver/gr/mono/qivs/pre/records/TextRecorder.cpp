@@ -43,11 +43,8 @@ const FontDescriptor* TextRecorder::writeFont(const STROBJ& string, const FONTOB
 bool TextRecorder::writeGlyphs(uint8_t mode, FONTOBJ* font, const std::vector<RunGlyph>& run,
                                const FontDescriptor& descriptor, LONG ascent,
                                bool& registrationLost) {
-    PutCharBitmapWriter glyphs(buffer_, state_, font, descriptor, ascent);
-    for (const RunGlyph& g : run)
-        if (!glyphs.write(mode, g, registrationLost))
-            return false;
-    return true;
+    return PutCharBitmapWriter(buffer_, state_, font, descriptor, ascent)
+        .writeRun(mode, run, registrationLost);
 }
 
 bool TextRecorder::record(STROBJ* string, FONTOBJ* font, XFORMOBJ* transform,

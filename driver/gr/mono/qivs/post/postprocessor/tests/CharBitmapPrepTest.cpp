@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,85 @@ TEST_F(CharBitmapPrepTest, RunLengthCodedGlyphs) {
     EXPECT_EQ(bad.bitmap, nullptr);
     EXPECT_EQ(bad.buffer_owned, 0u);
     EXPECT_NE(log().find("TRUE EXCEPTION"), std::string::npos) << log();
+}
+
+// A coded glyph prepared once in a job is kept: an entry of the same code and preparation takes
+// the kept bitmap (not its own); one that differs in a coded byte or in any value the preparation
+// reads is prepared afresh. Each gets the bitmap AllocCDCBitmap makes for it.
+TEST_F(CharBitmapPrepTest, TheJobKeepsAPreparedCodedGlyphForItsLaterUses) {
+    const Bytes code = {0x11, 0xF0, 0x0F, 0x80, 0x81};
+    const Bytes otherCode = {0x11, 0xF0, 0x1F, 0x80, 0x81};
+    const Glyph g(16, 3);
+    auto coded = [&](const Bytes& bytes, int32_t tw = 0, int32_t th = 0) -> CACHEDBITMAPOBJ& {
+        CACHEDBITMAPOBJ& e = entry(g, tw, th);
+        e.record_bitmap = bytes.data();
+        e.compression = 2;
+        e.compressed_size = static_cast<DWORD>(bytes.size());
+        return e;
+    };
+    auto prepared = [&](const CACHEDBITMAPOBJ& e) {
+        return Bytes(e.bitmap, e.bitmap + e.bitmap_size);
+    };
+    // What the preparation alone gives, made before anything is kept.
+    auto expected = [&](CACHEDBITMAPOBJ& e) {
+        CACHEDBITMAPOBJ copy = e;
+        EXPECT_EQ(AllocCDCBitmap(&ctx_, &dev_, &copy), 1);
+        const Bytes bits = prepared(copy);
+        if (copy.buffer_owned) {
+            HeapFree(dev_.heap, 0, copy.owned_buffer);
+        }
+        return bits;
+    };
+
+    CACHEDBITMAPOBJ& first = coded(code);
+    const Bytes firstBits = expected(first);
+    ASSERT_EQ(AllocCachedBitmap(&ctx_, &dev_, &first), 0u);
+    EXPECT_EQ(prepared(first), firstBits);
+    ASSERT_NE(first.stored, nullptr);
+    EXPECT_EQ(first.buffer_owned, 1u) << "the first use keeps its own bitmap";
+
+    CACHEDBITMAPOBJ& again = coded(code);
+    ASSERT_EQ(AllocCachedBitmap(&ctx_, &dev_, &again), 0u);
+    EXPECT_EQ(again.stored, first.stored);
+    EXPECT_EQ(again.buffer_owned, 0u);
+    EXPECT_EQ(prepared(again), firstBits);
+    DWORD size = 0, fresh = 0;
+    ASSERT_EQ(GlyphStoreRegistrationSize(&again, &size), 0u);
+    ASSERT_EQ(GetFontCacheSizeForCDC(again.bitmap_width, again.bitmap_height, again.bitmap, &fresh),
+              0u);
+    EXPECT_EQ(size, fresh);
+    FreeCachedBitmap(&ctx_, &dev_, &again);
+    EXPECT_EQ(again.bitmap, nullptr);
+    EXPECT_EQ(again.stored, nullptr);
+
+    struct Variant {
+        const char* what;
+        std::function<void(CACHEDBITMAPOBJ&)> change;
+    };
+    const std::vector<Variant> variants = {
+        {"a coded byte", [&](CACHEDBITMAPOBJ& e) { e.record_bitmap = otherCode.data(); }},
+        {"the target size", [](CACHEDBITMAPOBJ& e) { e.dst_width = 32, e.dst_height = 6; }},
+        {"emboldening", [](CACHEDBITMAPOBJ& e) { e.font_flags = 0x800; }},
+        {"the bold widening", [](CACHEDBITMAPOBJ& e) { e.font_flags = 0x800, e.font_width = 200; }},
+        {"the rotation", [](CACHEDBITMAPOBJ& e) { e.rotation = 90; }},
+    };
+    for (const Variant& v : variants) {
+        CACHEDBITMAPOBJ& e = coded(code);
+        v.change(e);
+        dev_.enhance_bold = 1;  // the widening follows the font's size
+        const Bytes bits = expected(e);
+        ASSERT_EQ(AllocCachedBitmap(&ctx_, &dev_, &e), 0u) << v.what;
+        EXPECT_NE(e.stored, first.stored) << v.what;
+        EXPECT_EQ(prepared(e), bits) << v.what;
+        dev_.enhance_bold = 0;
+    }
+    // A kept glyph's bitmap outlives the entries that used it, until the job ends.
+    CACHEDBITMAPOBJ& later = coded(code);
+    ASSERT_EQ(AllocCachedBitmap(&ctx_, &dev_, &later), 0u);
+    EXPECT_EQ(later.stored, first.stored);
+    EXPECT_EQ(prepared(later), firstBits);
+    GlyphStoreEnd(&dev_);
+    EXPECT_EQ(dev_.charobj.glyph_store, nullptr);
 }
 
 // The outline of a w x h box in 28.4 fixed point: a 4-byte head, one contour of four lines.

@@ -73,8 +73,9 @@ TEST(ImageRows, GrayIsTheWeightedSumOfRedGreenAndBlue) {
               (std::vector<uint8_t>{255, 76, 0, 0, 0, 0, 0, 0}));
 }
 
-// Rows of every length up to 40, the row's last byte the end of the buffer, and a row of every
-// colour: each pixel as gray() gives it, the rest of the row zero.
+// Rows of every length up to 100 (past the widest kernel's block of 32 and its tail), the row's
+// last byte the end of the buffer, and a row of every colour: each pixel as gray() gives it,
+// the rest of the row zero. Each kernel the processor has is run.
 TEST(ImageRows, GrayRowsOfEveryLengthAndColourMatchGray) {
     std::vector<uint8_t> colours;
     colours.reserve(3u << 24);
@@ -83,21 +84,28 @@ TEST(ImageRows, GrayRowsOfEveryLengthAndColourMatchGray) {
         colours.push_back(static_cast<uint8_t>(c >> 8));
         colours.push_back(static_cast<uint8_t>(c >> 16));
     }
-    for (uint32_t width = 0; width <= 40; ++width) {
-        const std::vector<uint8_t> bgr(colours.begin() + 1000, colours.begin() + 1000 + 3 * width);
-        std::vector<uint8_t> out(width + 3, 0xEE);
-        ImageRows::grayRow(bgr.data(), width, out.data(), out.size());
-        for (uint32_t x = 0; x < width + 3; ++x) {
-            const uint8_t expected =
-                x < width ? ImageRows::gray(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]) : 0;
-            ASSERT_EQ(out[x], expected) << "width " << width << ", pixel " << x;
+    for (const auto kernel : {ImageRows::GrayKernel::Baseline, ImageRows::GrayKernel::Wide}) {
+        if (!ImageRows::hasGrayKernel(kernel))
+            continue;
+        SCOPED_TRACE(kernel == ImageRows::GrayKernel::Wide ? "wide kernel" : "baseline kernel");
+        for (uint32_t width = 0; width <= 100; ++width) {
+            const std::vector<uint8_t> bgr(colours.begin() + 1000,
+                                           colours.begin() + 1000 + 3 * width);
+            std::vector<uint8_t> out(width + 3, 0xEE);
+            ImageRows::grayRow(kernel, bgr.data(), width, out.data(), out.size());
+            for (uint32_t x = 0; x < width + 3; ++x) {
+                const uint8_t expected =
+                    x < width ? ImageRows::gray(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]) : 0;
+                ASSERT_EQ(out[x], expected) << "width " << width << ", pixel " << x;
+            }
         }
+        std::vector<uint8_t> all(1u << 24);
+        ImageRows::grayRow(kernel, colours.data(), 1u << 24, all.data(), all.size());
+        for (uint32_t c = 0; c < (1u << 24); ++c)
+            ASSERT_EQ(all[c],
+                      ImageRows::gray(colours[3 * c], colours[3 * c + 1], colours[3 * c + 2]))
+                << "colour " << std::hex << c;
     }
-    std::vector<uint8_t> all(1u << 24);
-    ImageRows::grayRow(colours.data(), 1u << 24, all.data(), all.size());
-    for (uint32_t c = 0; c < (1u << 24); ++c)
-        ASSERT_EQ(all[c], ImageRows::gray(colours[3 * c], colours[3 * c + 1], colours[3 * c + 2]))
-            << "colour " << std::hex << c;
 }
 
 TEST(ImageRows, ABottomUpBitmapIsReadTopRowFirst) {
