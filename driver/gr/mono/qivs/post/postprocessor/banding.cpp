@@ -313,11 +313,9 @@ constexpr BYTE kHeldNever = 0xFF;   // a draw that always goes the whole way
 
 BYTE heldState(const DRIVERCTX* ctx, const DEVSTATE* dev) {
     const PRNFILE* stream = ctx->stream;
-    const bool fill =
-        stream && !(stream->flags & PRNFILE_FLAG_COUNTING) && !dev->scan_convert &&
-        !dev->force_color &&
-        (dev->pending.clip_kind == CLIP_NONE || dev->pending.clip == dev->sent.clip) &&
-        drv_brush_in_force(dev) && paint_modes_in_force(dev);
+    const bool fill = stream && !(stream->flags & PRNFILE_FLAG_COUNTING) && !dev->scan_convert &&
+                      !dev->force_color && clip_in_force(dev) && drv_brush_in_force(dev) &&
+                      paint_modes_in_force(dev);
     if (!fill) {
         return kHeldKnown;
     }
