@@ -251,12 +251,25 @@ struct BandWalk {
         int32_t colorBefore;  // the last waiting colour before the record, or -1
         BYTE id;
         BYTE deferrable;  // a SetColor record that waits, see above
-        BYTE drawn;       // a drawing record that is no clip: used by its id once defined
+        // What of the held state (see heldState) its use by id and its definition need; 0 for a
+        // record that is not drawn.
+        BYTE useNeeds;
+        BYTE defineNeeds;
+        // A drawing record that is no clip: used by its id once defined.
+        bool drawn() const { return useNeeds != 0; }
     };
+    // Eight bytes, so that an entry's address is one scaled index.
+    static_assert(sizeof(Record) == 8, "a walk entry's size");
     std::vector<Record> records;
     // The waiting colours in page order, each as dl_out_setcolor leaves the pending colour:
     // replayed from here, band after band, instead of from records spread over the page list.
     std::vector<std::array<BYTE, sizeof(GSTATE::color)>> colors;
+    // The colour command and key of each waiting colour, made once for its sends in every band.
+    struct ColorSend {
+        PRNCOLORCOMMAND command;
+        PRNCOLORKEY key;
+    };
+    std::vector<ColorSend> colorSends;
     // Records due in band b, in page order: entries[bandStart[b]] up to entries[bandStart[b+1]];
     // empty when the page is walked record by record.
     std::vector<DWORD> bandStart;
@@ -283,32 +296,90 @@ struct BANDWALK {
 
 namespace {
 
+// ---- the held state ----
+//
+// While the printer holds the state a drawn object is drawn with, as dl_out_clip and
+// send_object_state would find it (the clip, the brush, no forced colour, the modes and, for a
+// stroke, the line attributes), drawing an object adds nothing of it to the output but its
+// colour when that differs. The state is taken again after every record a handler outputs
+// (which may change the pending state or send any of it); an object drawn in the held state
+// leaves it as it was, since it sends only its colour, and a flush on its way deletes objects,
+// not state. Bits of what holds, and of what a record's draw needs:
+constexpr BYTE kHeldKnown = 0x80;   // the bits below were taken for the state as it stands
+constexpr BYTE kHeldFill = 0x01;    // all but the line attributes, and an output block in use
+constexpr BYTE kHeldLine = 0x02;    // the line attributes
+constexpr BYTE kHeldDefine = 0x04;  // no clip the driver converts: a path object is defined
+constexpr BYTE kHeldNever = 0xFF;   // a draw that always goes the whole way
+
+BYTE heldState(const DRIVERCTX* ctx, const DEVSTATE* dev) {
+    const PRNFILE* stream = ctx->stream;
+    const bool fill = stream && !(stream->flags & PRNFILE_FLAG_COUNTING) && !dev->scan_convert &&
+                      !dev->force_color && clip_in_force(dev) && drv_brush_in_force(dev) &&
+                      paint_modes_in_force(dev);
+    if (!fill) {
+        return kHeldKnown;
+    }
+    BYTE held = kHeldKnown | kHeldFill;
+    if (line_attributes_in_force(dev->pending, dev->sent)) {
+        held |= kHeldLine;
+    }
+    const BANDINFO* clip = dev->pending.clip;
+    if (!(clip && clip->record && (clip->record[3] & SDL_SCAN_CONVERT))) {
+        held |= kHeldDefine;
+    }
+    return held;
+}
+
+// What a drawn record's draws need of the held state. A path the driver converts, seldom met,
+// and the definition of a rectangle go the whole way.
+void heldNeeds(const BYTE* record, bool drawn, BandWalk::Record* entry) {
+    entry->useNeeds = entry->defineNeeds = drawn ? kHeldNever : 0;
+    if (!drawn || ((record[3] & SDL_SCAN_CONVERT) && record[0] != SDL_RECT)) {
+        return;
+    }
+    entry->useNeeds =
+        paint_kind_strokes(sdl_paint_kind(record)) ? kHeldFill | kHeldLine : kHeldFill;
+    if (record[0] != SDL_RECT) {
+        entry->defineNeeds = entry->useNeeds | kHeldDefine;
+    }
+}
+
+BandWalk::ColorSend colorSend(const std::array<BYTE, sizeof(GSTATE::color)>& color) {
+    return BandWalk::ColorSend{PrnColorCommand(color.data()), PrnColorKey(color.data())};
+}
+
 // Once a page, as placeEntries is: kept out of dobanding, whose inlining choices would otherwise
 // move with every change to the walk. One pass over the BANDINFOs takes each record's walk entry,
-// its waiting colour and the band range it is due in, and counts the due records of each band
+// its waiting colour (with its command and key), a drawn record's object size (into its
+// BANDINFO) and the band range it is due in, and counts the due records of each band
 // (as differences at the ends of each range). Runs after pass 1 and the glyph registration:
 // later records' colour matching converts a colour record in place.
-[[gnu::noinline]] void takeRecords(const DEVSTATE* dev, DWORD records, DWORD bands,
-                                   BandWalk* walk) {
+[[gnu::noinline]] void takeRecords(DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
     walk->records.resize(records);
     walk->colors.clear();
+    walk->colorSends.clear();
     walk->ranges.clear();
     walk->change.assign(size_t{bands} + 1, 0);
     walk->dueTotal = 0;
     BandWalk::Record* const entry = walk->records.data();
     int64_t* const change = walk->change.data();
     for (DWORD i = 0; i < records; ++i) {
-        const BANDINFO& info = dev->band_infos[i];
+        BANDINFO& info = dev->band_infos[i];
         const BYTE id = info.record[0];
         const bool deferrable = deferrableColor(dev, info, bands);
         entry[i].colorBefore = walk->lastColor();
         entry[i].id = id;
         entry[i].deferrable = deferrable;
-        entry[i].drawn = isObjectRecord(id) && !sdl_is_clip_kind(sdl_paint_kind(info.record));
+        const bool drawn = isObjectRecord(id) && !sdl_is_clip_kind(sdl_paint_kind(info.record));
+        heldNeeds(info.record, drawn, &entry[i]);
+        if (drawn) {
+            info.object_bytes = object_size(dev, info.record);
+        }
         if (deferrable) {
             std::array<BYTE, sizeof(GSTATE::color)> color{};
             std::memcpy(color.data(), info.record, info.record[1]);
             walk->colors.push_back(color);
+            walk->colorSends.push_back(colorSend(color));
             continue;
         }
         DWORD first, end;
@@ -339,16 +410,22 @@ namespace {
         start[b + 1] = start[b] + static_cast<DWORD>(due);
     }
     walk->entries.resize(total);
-    auto& next = walk->next;
-    next.assign(start.begin(), start.end() - 1);
+    walk->next.assign(start.begin(), start.end() - 1);
+    DWORD* const entries = walk->entries.data();
+    DWORD* const next = walk->next.data();
     for (const BandWalk::DueRange& r : walk->ranges) {
-        for (DWORD b = r.first; b < r.end; ++b) {
-            walk->entries[next[b]++] = r.record;
-        }
+        // Taken out of the range: the entries' stores could alias its fields. Every range holds
+        // a band (takeRecords keeps no empty one).
+        const DWORD record = r.record;
+        DWORD* band = next + r.first;
+        DWORD* const end = next + r.end;
+        do {
+            entries[(*band)++] = record;
+        } while (++band < end);
     }
 }
 
-bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWalk* walk) {
+bool makeBandWalk(DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWalk* walk) {
     const DWORD bands = dev->band_count > 0 ? static_cast<DWORD>(dev->band_count) : 0;
     walk->ops = ops;
     walk->glyphRuns = ops->ops[SDL_PUTCHARBITMAP].dl_out == dl_out_putcharbitmap;
@@ -365,9 +442,13 @@ bool makeBandWalk(const DEVSTATE* dev, const BANDOPS* ops, DWORD records, BandWa
 // could alias the vectors' fields and would have them read again for every record.
 struct WalkTables {
     explicit WalkTables(const BandWalk& walk)
-        : records(walk.records.data()), colors(walk.colors.data()), ops(walk.ops->ops) {}
+        : records(walk.records.data()),
+          colors(walk.colors.data()),
+          colorSends(walk.colorSends.data()),
+          ops(walk.ops->ops) {}
     const BandWalk::Record* records;
     const std::array<BYTE, sizeof(GSTATE::color)>* colors;
+    const BandWalk::ColorSend* colorSends;
     const BANDOP* ops;
 };
 
@@ -375,7 +456,7 @@ struct WalkTables {
 // Inline, as outputDue is, in the walks: they do this for every record output in every band.
 inline bool outputRecord(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
                          const BandWalk::Record& r, BANDINFO* info) {
-    if (info->object_id != 0 && r.drawn) {
+    if (info->object_id != 0 && r.drawn()) {
         if (!useDefinedObject(ctx, dev, info)) {
             return false;
         }
@@ -470,40 +551,281 @@ bool walkAllRecords(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk, DWORD r
     return n;
 }
 
+// The colours of a walk of held-state draws, which leave the device state's colours to be set
+// when a handler next reads them (settleColors): the waiting colour the pending colour holds
+// in the walk's order (replayed, -1 when a handler may have set it since), the one copied into
+// the device state's pending colour, the one the printer was last sent and is not yet in the
+// sent colour, and the key of the printer's colour.
+struct HeldColors {
+    int32_t replayed = -1;
+    int32_t inPending = -1;
+    int32_t toSent = -1;
+    PRNCOLORKEY sentKey{};
+};
+
+// What a walk carries from record to record besides its tables.
+struct IndexWalk {
+    int32_t previous = -1;  // the waiting colour before the record output last (replayColor)
+    DWORD output = 0;       // records output, for the band's counter
+    BYTE held = 0;          // heldState, 0 until taken
+    HeldColors colors;
+};
+
+[[gnu::always_inline]] inline void settleColors(DEVSTATE* dev, const WalkTables& tables,
+                                                HeldColors& colors) {
+    if (colors.replayed >= 0 && colors.inPending != colors.replayed) {
+        std::memcpy(dev->pending.color, tables.colors[colors.replayed].data(),
+                    sizeof dev->pending.color);
+        colors.inPending = colors.replayed;
+    }
+    if (colors.toSent >= 0) {
+        std::memcpy(dev->sent.color, tables.colors[colors.toSent].data(), sizeof dev->sent.color);
+        colors.toSent = -1;
+    }
+}
+
+constexpr int32_t kObjectCommandBytes = 3;  // 'p' or 'r' and the id
+
+inline BYTE* putObjectCommand(BYTE* at, BYTE opcode, WORD id) {
+    at[0] = opcode;
+    at[1] = static_cast<BYTE>(id >> 8);
+    at[2] = static_cast<BYTE>(id);
+    return at + kObjectCommandBytes;
+}
+
+// Sends the colour of a held-state draw at `at` when the printer's differs (as PrnSetColor);
+// answers where the draw's own commands go.
+inline BYTE* putHeldColor(BYTE* at, const BandWalk::ColorSend& color, bool send, int32_t index,
+                          HeldColors& colors) {
+    if (!send) {
+        return at;
+    }
+    std::memcpy(at, &color.command, sizeof color.command);
+    colors.sentKey = color.key;
+    colors.toSent = index;
+    return at + color.command.size;
+}
+
+// Draws a drawn record in the held state as useDefinedObject or dl_out_polybezier would: its
+// colour when the printer's differs, then its use by id or its definition. 1 drawn, 0 failed,
+// -1 when it goes the whole way (what it needs does not hold, a colour the walk did not replay,
+// no room in the output block).
+[[gnu::always_inline]] inline int drawHeld(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
+                                           BYTE held, const BandWalk::Record& r, BANDINFO* info,
+                                           HeldColors& colors) {
+    const WORD id = info->object_id;
+    const BYTE needs = id != 0 ? r.useNeeds : r.defineNeeds;
+    if ((held & needs) != needs || colors.replayed < 0) {
+        return -1;
+    }
+    const BandWalk::ColorSend& color = tables.colorSends[colors.replayed];
+    const bool send = color.key != colors.sentKey;
+    PRNFILE* const stream = ctx->stream;
+    if ((send && color.command.size == 0) ||
+        stream->free < static_cast<int32_t>(sizeof color.command) + kObjectCommandBytes) {
+        return -1;
+    }
+    BYTE* at = putHeldColor(stream->cursor, color, send, colors.replayed, colors);
+    if (id != 0) {
+        at = putObjectCommand(at, QIVS_USE_OBJECT, id);
+    }
+    dorwcadvance(ctx, static_cast<size_t>(at - stream->cursor));
+    if (id != 0 || dl_out_path_in_held_state(ctx, dev, info)) {
+        return 1;
+    }
+    settleColors(dev, tables, colors);
+    return BAND_FAIL(POSTLOG_FALSE_EXCEPTION);
+}
+
+// The countdown dueInBand leaves a record due in the band, or -2 when it is not due there.
+inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
+    const int32_t countdown = info->countdown;
+    if (countdown > 0) {
+        return countdown == 1 ? -1 : countdown - 1;
+    }
+    if (countdown < 0 || info->first_band != band) {
+        return -2;
+    }
+    return info->band_count <= 1 ? -1 : info->band_count - 1;
+}
+
+// The room in the output block a held-state draw of a drawn record takes (its colour, whole,
+// and its use by id, or its kept path's definition and use, or in its last band the path's
+// command), or -1 when it needs more than such a draw does: a state the printer does not hold,
+// a path not kept yet, a flush of the object memory. *path is the kept path command.
+[[gnu::always_inline]] inline int64_t heldDrawRoom(const DEVSTATE* dev, const BandWalk::Record& r,
+                                                   const BANDINFO* info, WORD id, int32_t countdown,
+                                                   const BYTE* kept, BYTE lacking,
+                                                   const BYTE** path) {
+    constexpr int64_t kColor = sizeof(PRNCOLORCOMMAND);
+    if (id != 0) {
+        return (r.useNeeds & lacking) ? -1 : kColor + kObjectCommandBytes;
+    }
+    if ((r.defineNeeds & lacking) || !kept || info->path_command == 0) {
+        return -1;
+    }
+    *path = kept + (info->path_command - 1);
+    if (countdown < 0) {
+        return kColor + u32At(*path);
+    }
+    return object_room(dev, info->object_bytes) ? kColor + u32At(*path) + 2 * kObjectCommandBytes
+                                                : -1;
+}
+
+// What defineObject and drawObject write for a kept path after its colour: defined as the next
+// object and used, or its command in its last band.
+[[gnu::always_inline]] inline BYTE* putKeptPath(BYTE* at, DEVSTATE* dev, BANDINFO* info, bool last,
+                                                const BYTE* path) {
+    if (last) {
+        return copy_kept_command(at, path);
+    }
+    const WORD id = ++dev->last_object_id;
+    dev->object_memory_used += info->object_bytes;
+    at = putObjectCommand(at, QIVS_DEFINE_OBJECT, id);
+    at = copy_kept_command(at, path);
+    info->object_id = id;
+    return putObjectCommand(at, QIVS_USE_OBJECT, id);
+}
+
+// The held-state draws of uses by id and definitions of paths within the object memory, the
+// most of a vector page's band, from entry e on as far as the first entry that is not one;
+// answers that entry, untouched but for its path command, which may be kept by then. Each
+// writes what drawHeld and dl_out_path_in_held_state would, in one room of the output block.
+// Not inlined: without the calls of the whole walk, the run keeps its state in registers.
+[[gnu::noinline]] DWORD drawHeldRun(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
+                                    const DWORD* entries, DWORD e, DWORD end, int32_t band,
+                                    IndexWalk* walk) {
+    // Locals, not the tables' fields: every byte stored may alias those.
+    const BandWalk::Record* const records = tables.records;
+    const BandWalk::ColorSend* const sends = tables.colorSends;
+    BANDINFO* const infos = dev->band_infos;
+    PRNFILE* const stream = ctx->stream;
+    // Where the kept path commands are: moved only when a first command is kept.
+    const BYTE* kept = dev->path_commands ? dev->path_commands->bytes : nullptr;
+    const BYTE lacking = static_cast<BYTE>(~walk->held);
+    int32_t previous = walk->previous;
+    HeldColors colors = walk->colors;
+    DWORD output = walk->output;
+    // Nothing else writes to the output block during the run: its cursor and room are kept here
+    // and put back at the end.
+    BYTE* cursor = stream->cursor;
+    int32_t free = stream->free;
+    for (; e < end; ++e) {
+        const DWORD i = entries[e];
+        const BandWalk::Record& r = records[i];
+        if (!r.drawn()) {
+            break;
+        }
+        BANDINFO* const info = infos + i;
+        const int32_t countdown = countdownAfter(info, band);
+        if (countdown == -2) {
+            continue;
+        }
+        const int32_t replayed =
+            r.colorBefore >= 0 && r.colorBefore != previous ? r.colorBefore : colors.replayed;
+        if (replayed < 0) {
+            break;
+        }
+        const BandWalk::ColorSend& color = sends[replayed];
+        const bool send = color.key != colors.sentKey;
+        // Read once: the bytes stored below may alias it.
+        const WORD id = info->object_id;
+        // A path's first definition, when it is drawn again later, keeps its command first.
+        if (id == 0 && info->path_command == 0 && countdown >= 0 && !(r.defineNeeds & lacking)) {
+            if (dl_keep_path_command(dev, info) <= 0) {
+                break;
+            }
+            kept = dev->path_commands->bytes;
+        }
+        const BYTE* path = nullptr;
+        const int64_t room = heldDrawRoom(dev, r, info, id, countdown, kept, lacking, &path);
+        if ((send && color.command.size == 0) || room < 0 || free < room) {
+            break;
+        }
+        BYTE* at = putHeldColor(cursor, color, send, replayed, colors);
+        at = id != 0 ? putObjectCommand(at, QIVS_USE_OBJECT, id)
+                     : putKeptPath(at, dev, info, countdown < 0, path);
+        free -= static_cast<int32_t>(at - cursor);
+        cursor = at;
+        info->countdown = countdown;
+        previous = r.colorBefore;
+        colors.replayed = replayed;
+        ++output;
+    }
+    stream->cursor = cursor;
+    stream->free = free;
+    walk->previous = previous;
+    walk->colors = colors;
+    walk->output = output;
+    return e;
+}
+
 // The band's own records, in page order.
 [[gnu::noinline]] bool walkBandIndex(DRIVERCTX* ctx, DEVSTATE* dev, const BandWalk& walk,
                                      int32_t band) {
     const WalkTables tables(walk);
-    int32_t previous = -1;
     const DWORD* const entries = walk.entries.data();
     const bool glyphRuns = walk.glyphRuns;
     const DWORD end = walk.bandStart[band + 1];
-    DWORD output = 0;
+    IndexWalk w;
     for (DWORD e = walk.bandStart[band]; e < end; ++e) {
+        if (w.held & kHeldFill) {
+            e = drawHeldRun(ctx, dev, tables, entries, e, end, band, &w);
+            if (e == end) {
+                break;
+            }
+        }
         const DWORD i = entries[e];
         const BandWalk::Record& r = tables.records[i];
-        if (glyphRuns && r.id == SDL_PUTCHARBITMAP) {
-            const DWORD run = outputGlyphRun(ctx, dev, walk, e, end, band, &previous);
+        if (!r.drawn() && glyphRuns && r.id == SDL_PUTCHARBITMAP) {
+            settleColors(dev, tables, w.colors);
+            const DWORD run = outputGlyphRun(ctx, dev, walk, e, end, band, &w.previous);
             if (run == 0) {
-                countOutputs(dev, output);
+                countOutputs(dev, w.output);
                 return false;
             }
             e += run - 1;
+            w.colors = HeldColors{};
+            w.held = 0;
             continue;
         }
-        BANDINFO* info = &dev->band_infos[i];
+        BANDINFO* const info = &dev->band_infos[i];
         // dueInBand moves the countdown on as the full walk does; the record is always due here.
         if (!dueInBand(info, band)) {
             continue;
         }
-        if (!outputDue(ctx, dev, tables, r, info, &previous)) {
-            countOutputs(dev, output);
+        // The colour a walk over all records would have replayed before the record (replayColor).
+        if (r.colorBefore >= 0 && r.colorBefore != w.previous) {
+            w.colors.replayed = r.colorBefore;
+        }
+        w.previous = r.colorBefore;
+        if (r.drawn()) {
+            if (w.held == 0) {
+                w.held = heldState(ctx, dev);
+                w.colors.sentKey = PrnColorKey(dev->sent.color);
+            }
+            const int drawn = drawHeld(ctx, dev, tables, w.held, r, info, w.colors);
+            if (drawn == 0) {
+                countOutputs(dev, w.output);
+                return false;
+            }
+            if (drawn > 0) {
+                ++w.output;
+                continue;
+            }
+        }
+        settleColors(dev, tables, w.colors);
+        if (!outputRecord(ctx, dev, tables, r, info)) {
+            countOutputs(dev, w.output);
             return false;
         }
-        ++output;
+        w.colors = HeldColors{};
+        w.held = 0;
+        ++w.output;
     }
-    countOutputs(dev, output);
-    replayLastColor(dev, walk, previous);
+    settleColors(dev, tables, w.colors);
+    countOutputs(dev, w.output);
+    replayLastColor(dev, walk, w.previous);
     return true;
 }
 
@@ -809,8 +1131,12 @@ int flushobject(DRIVERCTX* ctx, DEVSTATE* dev) {
         return 0;
     }
     if (dev->band_infos) {
-        for (DWORD i = 0; i < dev->band_info_count; ++i) {
-            dev->band_infos[i].object_id = 0;
+        // A vector page flushes several times over thousands of records: the loop is unrolled.
+        BANDINFO* const infos = dev->band_infos;
+        const DWORD count = dev->band_info_count;
+#pragma GCC unroll 8
+        for (DWORD i = 0; i < count; ++i) {
+            infos[i].object_id = 0;
         }
     }
     dev->object_memory_used = 0;

@@ -21,6 +21,7 @@ struct BANDINFO {
     int32_t countdown;   // 0 not started; n > 0 this band and n-1 more; -1 done or never
     int32_t first_band;  // -1 when the record touches no band
     int32_t band_count;
+    DWORD object_bytes;  // drawn records: object_size, taken once a page for the band walk
     BYTE* record;
     void* spans;         // owned: span groups of a scan-converted object, or a saved clip
     WORD object_id;      // device object id; 0 while not defined in the device
@@ -190,6 +191,19 @@ inline void text_color(DRIVERCTX* /*ctx*/, DEVSTATE* dev, BYTE* color, WORD* col
 }
 void graphic_color(DRIVERCTX* ctx, DEVSTATE* dev, BYTE* color, BYTE paintKind, BYTE objectClass,
                    WORD* colorFlags);
+// Whether graphic_color may change a colour record: not on a mono page that prints in one colour
+// and adjusts no object's colours. Inline: asked for every drawing record of a page.
+inline bool graphic_color_applies(const DEVSTATE* dev) {
+    if (!dev->mono || dev->two_color) {
+        return true;
+    }
+    for (const CMMCTRL& control : dev->cmm) {
+        if (control.adjust_on) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // The state records.
 DWORD mkbandinfo_setcolor(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);

@@ -446,7 +446,8 @@ int PrnSetBackgroundMode(DRIVERCTX* ctx, DEVSTATE* dev) {
 
 namespace {
 
-constexpr size_t kColorRecord = sizeof(GSTATE::color);
+constexpr size_t kColorRecord = PRN_COLOR_RECORD;
+static_assert(sizeof(GSTATE::color) == kColorRecord, "the device state's colours are records");
 constexpr size_t kColorData = 4;  // kind, compared length, flags, one byte
 constexpr BYTE kColorExtraByte = 0x04;
 constexpr BYTE kColorTwoValues = 0x08;
@@ -478,13 +479,13 @@ constexpr ColorCommandSizes colorCommandSizes() {
 }
 constexpr ColorCommandSizes kColorCommandSizes = colorCommandSizes();
 
-size_t colorCommandSize(const BYTE (&color)[kColorRecord]) {
+size_t colorCommandSize(const BYTE* color) {
     return kColorCommandSizes.bySize[color[2]];
 }
 
 // Writes the colour command into out, which has room for the longest one: all data bytes the
 // record can hold are copied, a fixed-size move, and those past the command are not sent.
-void colorCommand(const BYTE (&color)[kColorRecord], BYTE* out) {
+void colorCommand(const BYTE* color, BYTE* out) {
     out[0] = QIVS_COLOR;
     out[1] = color[2];
     std::memcpy(out + 2, color + kColorData, kColorRecord - kColorData);
@@ -511,27 +512,6 @@ inline int sendColor(DRIVERCTX* ctx, const BYTE (&color)[kColorRecord], const ch
     return sendCommandBytes(ctx, bytes, size, writer, line);
 }
 
-// The compared-length bytes of two colour records, compared as two words under a mask of
-// those bytes: a colour is compared before every object drawn.
-bool sameColor(const BYTE (&a)[kColorRecord], const BYTE (&b)[kColorRecord]) {
-    static_assert(kColorRecord == 16, "two words");
-    // 16 bytes of ones then 16 of zeros: the 16 bytes from 16 - n on select the first n.
-    static const BYTE kMask[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    if (a[1] != b[1]) {
-        return false;
-    }
-    const size_t n = a[1] < kColorRecord ? a[1] : kColorRecord;
-    uint64_t a0, a1, b0, b1, m0, m1;
-    std::memcpy(&a0, a, 8);
-    std::memcpy(&a1, a + 8, 8);
-    std::memcpy(&b0, b, 8);
-    std::memcpy(&b1, b + 8, 8);
-    std::memcpy(&m0, kMask + 16 - n, 8);
-    std::memcpy(&m1, kMask + 24 - n, 8);
-    return (((a0 ^ b0) & m0) | ((a1 ^ b1) & m1)) == 0;
-}
-
 }  // namespace
 
 int PrnSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
@@ -539,7 +519,7 @@ int PrnSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    if (!dev->force_color && sameColor(dev->pending.color, dev->sent.color)) {
+    if (!dev->force_color && PrnSameColor(dev->pending.color, dev->sent.color)) {
         return 1;
     }
     if (!sendColor(ctx, dev->pending.color, __func__, __LINE__)) {
@@ -548,6 +528,14 @@ int PrnSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {
     std::memcpy(dev->sent.color, dev->pending.color, kColorRecord);
     dev->force_color = 0;
     return 1;
+}
+
+PRNCOLORCOMMAND PrnColorCommand(const BYTE* color) {
+    static_assert(kLongestColorCommand <= sizeof PRNCOLORCOMMAND::bytes, "room for the size");
+    PRNCOLORCOMMAND command{};
+    colorCommand(color, command.bytes);
+    command.size = static_cast<BYTE>(colorCommandSize(color));
+    return command;
 }
 
 int PrnPutSetColor(DRIVERCTX* ctx, DEVSTATE* dev) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <windows.h>
 
@@ -98,6 +99,63 @@ int PrnSetBackgroundMode(DRIVERCTX* ctx, DEVSTATE* dev);
 int PrnSetColor(DRIVERCTX* ctx, DEVSTATE* dev);
 // 'f' the pending colour, always.
 int PrnPutSetColor(DRIVERCTX* ctx, DEVSTATE* dev);
+
+// A colour record's size: kind, compared length, flags, a byte and the components.
+constexpr size_t PRN_COLOR_RECORD = 16;
+// The colour command PrnSetColor writes for a colour record (its PRN_COLOR_RECORD bytes), made
+// once for a record sent many times: its bytes, then (after the longest command's 14) its size,
+// 0 when the record's flags ask for more bytes than it holds (PrnSetColor then fails).
+struct PRNCOLORCOMMAND {
+    BYTE bytes[PRN_COLOR_RECORD - 1];
+    BYTE size;
+};
+PRNCOLORCOMMAND PrnColorCommand(const BYTE* color);
+
+// 16 bytes of ones then 16 of zeros: the 16 bytes from 16 - n on select a colour record's first n.
+inline constexpr BYTE PRN_COLOR_MASK[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Whether two colour records go out as the same colour: their compared-length bytes, compared
+// as two words under a mask of those bytes. Inline: a colour is compared before every object
+// drawn.
+inline bool PrnSameColor(const BYTE (&a)[PRN_COLOR_RECORD], const BYTE (&b)[PRN_COLOR_RECORD]) {
+    static_assert(PRN_COLOR_RECORD == 16, "two words");
+    if (a[1] != b[1]) {
+        return false;
+    }
+    const size_t n = a[1] < PRN_COLOR_RECORD ? a[1] : PRN_COLOR_RECORD;
+    uint64_t a0, a1, b0, b1, m0, m1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    std::memcpy(&m0, PRN_COLOR_MASK + 16 - n, 8);
+    std::memcpy(&m1, PRN_COLOR_MASK + 24 - n, 8);
+    return (((a0 ^ b0) & m0) | ((a1 ^ b1) & m1)) == 0;
+}
+
+// A colour record's (its PRN_COLOR_RECORD bytes) compared bytes and compared length as two
+// words: two records are the same colour (PrnSameColor) exactly when their keys are equal. For a
+// colour compared many times.
+struct PRNCOLORKEY {
+    uint64_t low, high;
+    bool operator==(const PRNCOLORKEY& other) const {
+        return low == other.low && high == other.high;
+    }
+    bool operator!=(const PRNCOLORKEY& other) const { return !(*this == other); }
+};
+inline PRNCOLORKEY PrnColorKey(const BYTE* color) {
+    const size_t n = color[1] < PRN_COLOR_RECORD ? color[1] : PRN_COLOR_RECORD;
+    uint64_t low, high, m0, m1;
+    std::memcpy(&low, color, 8);
+    std::memcpy(&high, color + 8, 8);
+    std::memcpy(&m0, PRN_COLOR_MASK + 16 - n, 8);
+    std::memcpy(&m1, PRN_COLOR_MASK + 24 - n, 8);
+    // The length is the second byte, which the mask keeps from a length of 2 on; a shorter one
+    // compares no byte of the high word, which then tells the two short lengths apart.
+    const uint64_t shortLength = color[1] < 2 ? uint64_t{color[1]} + 1 : 0;
+    return PRNCOLORKEY{low & m0, (high & m1) | shortLength};
+}
 
 // ---- Drawing ------------------------------------------------------------------------------
 

@@ -99,7 +99,7 @@ BYTE fullPathCode(const BYTE* record) {
 // The kept path commands of a page stop growing at this size.
 constexpr size_t kKeptPathBytes = size_t{16} << 20;
 constexpr size_t kKeptFirstBytes = size_t{64} << 10;
-constexpr size_t kKeptSizeBytes = 4;  // each kept command follows its size
+constexpr size_t kKeptSizeBytes = 4;  // each kept command follows its size (copy_kept_command)
 
 // Room for size more kept bytes; null when the page keeps no more. The bytes kept so far move
 // to memory twice as large when they need more.
@@ -128,25 +128,16 @@ BYTE* keptRoom(HANDLE heap, KEPTBYTES* kept, size_t size) {
 // its last band (drawn by its own command there) is not sent again: it is made where it is sent
 // and not kept. Out of pathCommand's frame, which most often copies a kept command.
 [[gnu::noinline]] int firstPathCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
-    const BYTE* record = info->record;
-    KEPTBYTES* kept = dev->path_commands;
-    const DWORD length = recordLength(record);
-    const BYTE code = fullPathCode(record);
-    const size_t room = PrnPathCommandRoom(record, length);
-    const bool sentAgain = info->countdown >= 0;
-    BYTE* at =
-        kept && room && sentAgain ? keptRoom(dev->heap, kept, kKeptSizeBytes + room) : nullptr;
-    if (!at) {
-        return PrnPathData(ctx, dev, record, length, code);
-    }
-    const size_t size = PrnPathCommand(dev, record, length, code, at + kKeptSizeBytes);
-    if (size == 0) {
+    const int keptNow = info->countdown >= 0 ? dl_keep_path_command(dev, info) : -1;
+    if (keptNow == 0) {
         return 0;
     }
-    putU32(at, static_cast<uint32_t>(size));
-    info->path_command = static_cast<DWORD>(kept->used + 1);
-    kept->used += kKeptSizeBytes + size;
-    return PrnPathAgain(ctx, at + kKeptSizeBytes, size);
+    if (keptNow > 0) {
+        const BYTE* at = dev->path_commands->bytes + (info->path_command - 1);
+        return PrnPathAgain(ctx, at + kKeptSizeBytes, u32At(at));
+    }
+    const BYTE* record = info->record;
+    return PrnPathData(ctx, dev, record, recordLength(record), fullPathCode(record));
 }
 
 // A path goes out again in every band after a flush cleared its object, and once more as a
@@ -323,7 +314,7 @@ DWORD mkbandinfoShape(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const char*
     }
     const Box box = bounds(record);
     const int64_t margin = kind == 0 ? (int64_t{dev->pending.line_width} + 1) / 2 : 0;
-    if (dev->current_color) {
+    if (dev->current_color && graphic_color_applies(dev)) {
         graphic_color(ctx, dev, dev->current_color, kind, objectClass(record),
                       &dev->current_color_info->color_flags);
     }
@@ -333,6 +324,28 @@ DWORD mkbandinfoShape(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, const char*
 }
 
 }  // namespace
+
+// ---- kept path commands ----
+
+int dl_keep_path_command(DEVSTATE* dev, BANDINFO* info) {
+    const BYTE* record = info->record;
+    KEPTBYTES* kept = dev->path_commands;
+    const DWORD length = recordLength(record);
+    const size_t room = PrnPathCommandRoom(record, length);
+    BYTE* at = kept && room ? keptRoom(dev->heap, kept, kKeptSizeBytes + room) : nullptr;
+    if (!at) {
+        return -1;
+    }
+    const size_t size =
+        PrnPathCommand(dev, record, length, fullPathCode(record), at + kKeptSizeBytes);
+    if (size == 0) {
+        return 0;
+    }
+    putU32(at, static_cast<uint32_t>(size));
+    info->path_command = static_cast<DWORD>(kept->used + 1);
+    kept->used += kKeptSizeBytes + size;
+    return 1;
+}
 
 // ---- codes and sizes ----
 
@@ -771,6 +784,14 @@ int dl_out_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     }
     if (!out_span_groups(ctx, dev, info)) {
         POSTLOG_EXCEPTION(POSTLOG_FALSE_EXCEPTION);
+        return 0;
+    }
+    return 1;
+}
+
+int dl_out_path_in_held_state(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
+    if (!drawObject(ctx, dev, info)) {
+        POSTLOG_Exception("dl_out_polybezier", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
         return 0;
     }
     return 1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/command.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
+#include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
 
 struct GEREGION;
 
@@ -27,6 +29,32 @@ DWORD mkbandinfo_scanline(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_rect(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_polybezier(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 int dl_out_scanline(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
+// Copies a path command the banding keeps (its size, 4 bytes, then its bytes: see
+// DEVSTATE::path_commands) to `to`; answers the end of the copy. Most are a line's few bytes,
+// moved as two overlapping words or pairs of words rather than through the library's call.
+inline BYTE* copy_kept_command(BYTE* to, const BYTE* kept) {
+    const size_t n = u32At(kept);
+    const BYTE* from = kept + 4;
+    if (n >= 8 && n <= 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n > 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else {
+        std::memcpy(to, from, n);
+    }
+    return to + n;
+}
+// Makes a path record's command into the path commands the banding keeps, as its first band
+// does for a path drawn again later, without sending it: 1 kept (BANDINFO::path_command set),
+// 0 when the record does not hold what it says (logged), -1 when the kept bytes have no room.
+int dl_keep_path_command(DEVSTATE* dev, BANDINFO* info);
+// dl_out_polybezier's drawing of a path object not converted by the driver, once the printer
+// holds the state it is drawn with (clip, brush, colour, modes and, for a stroke, the line
+// attributes): defined and used, or drawn by its own command in its last band. It sends no
+// state, so the printer holds the same state after it; 1 or 0.
+int dl_out_path_in_held_state(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info);
 
 // Sends the pending clip, which the printer does not hold, before info's object is drawn;
 // dl_out_clip's results.

@@ -466,6 +466,47 @@ TEST_F(CommandTest, ColourComparesOnlyItsComparedLengthBytes) {
     }
 }
 
+TEST(ColourKey, EqualKeysExactlyWhenTheColoursCompareTheSame) {
+    // Pairs differing in the compared length (short ones too), in a compared byte and past the
+    // compared bytes.
+    struct Case {
+        BYTE a[16];
+        BYTE b[16];
+    } cases[] = {
+        {{0x30, 8, 1, 0, 0x11, 0x22, 0x33, 0x44}, {0x30, 8, 1, 0, 0x11, 0x22, 0x33, 0x44}},
+        {{0x30, 8, 1, 0, 0x11, 0x22, 0x33, 0x44, 9}, {0x30, 8, 1, 0, 0x11, 0x22, 0x33, 0x44, 7}},
+        {{0x30, 8, 1, 0, 0x11, 0x22, 0x33, 0x45}, {0x30, 8, 1, 0, 0x11, 0x22, 0x33, 0x44}},
+        {{0x30, 8, 1, 0, 0x11}, {0x30, 7, 1, 0, 0x11}},
+        {{0x30, 16, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0x30, 16, 1}},
+        {{0x30, 16, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {0x30, 15, 1}},
+        {{0x30, 0xFF, 1}, {0x30, 0xFF, 1}},
+        {{0, 0}, {0, 1}},
+        {{0, 0}, {0, 0, 5}},
+        {{7, 1}, {7, 1, 5}},
+        {{7, 1}, {6, 1}},
+        {{0, 1}, {0, 2}},
+        {{0}, {0x30, 8, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrnColorKey(c.a) == PrnColorKey(c.b), PrnSameColor(c.a, c.b))
+            << "lengths " << int(c.a[1]) << " and " << int(c.b[1]);
+    }
+}
+
+TEST_F(CommandTest, AColourCommandMadeOnceIsWhatPrnSetColorSends) {
+    for (BYTE flags : {0x00, 0x03, 0x0A, 0x14, 0x39, 0x3E}) {
+        const BYTE record[16] = {0x30, 16,   flags, 0,    0x11, 0x22, 0x33, 0x44,
+                                 0x55, 0x66, 0x77,  0x88, 0x99, 0xAA, 0xBB, 0xCC};
+        std::memcpy(dev->pending.color, record, sizeof record);
+        dev->force_color = 1;
+        const int sent = PrnSetColor(&ctx, dev.get());
+        const PRNCOLORCOMMAND command = PrnColorCommand(record);
+        EXPECT_EQ(command.size != 0, sent == 1) << "flags " << int(flags);
+        EXPECT_EQ(Bytes(command.bytes, command.bytes + command.size), out())
+            << "flags " << int(flags);
+    }
+}
+
 TEST_F(CommandTest, SpansAndSpanBlocks) {
     const BYTE spans[3] = {7, 8, 9};
     ASSERT_EQ(PrnScanline(&ctx, dev.get(), 0x14, 3, spans), 1);

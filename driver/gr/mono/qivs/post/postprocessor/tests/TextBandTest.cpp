@@ -521,7 +521,7 @@ TEST_F(TextBandTest, ARunOfGlyphsWritesWhatTheGlyphsWriteOneByOne) {
             plain->bitmap = plainRows;
             plain->output_count = 0;
             for (size_t k = 0; k < infos.size(); ++k)
-                infos[k] = BANDINFO{-1, 0, 1, records[k].data(), glyphs[k], 0, 0, 0};
+                infos[k] = BANDINFO{-1, 0, 1, 0, records[k].data(), glyphs[k], 0, 0, 0};
         };
         start();
         for (BANDINFO& info : infos)
