@@ -17,6 +17,7 @@
 #include <list>
 #include <map>
 #include <tuple>
+#include <type_traits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -790,6 +791,52 @@ class StringGlyphs {
     Slots& slots_;
 };
 
+// Where a string's glyphs went: the pen's travel, and whether every advance was the first.
+struct GlyphPlacement {
+    double pen;
+    bool fixedAdvance;
+    LONG firstAdvance;
+};
+
+// Places the string's glyphs along the baseline, turned by (c, sn). Upright, the pen moves along
+// x by whole advances (or dx values): it is kept whole, and the rounding a turned string takes
+// would give it back unchanged.
+template <bool kUpright>
+GlyphPlacement placeGlyphs(StringGlyphs& glyphs, const std::vector<ULONG>& codes,
+                           const std::vector<INT>& dx, POINTL baseline, double c, double sn,
+                           EngString& s) {
+    using Pen = std::conditional_t<kUpright, int64_t, double>;
+    // The lists are walked through locals: read through the string and the vectors, their
+    // ends would be loaded again for every glyph.
+    const ULONG* code = codes.data();
+    const size_t count = codes.size(), given = dx.size();
+    const INT* advances = dx.data();
+    GLYPHPOS* placed = s.glyphs.data();
+    wchar_t* text = s.text.data();
+    Pen pen = 0;
+    bool fixedAdvance = true;
+    LONG firstAdvance = -1;
+    for (size_t i = 0; i < count; ++i) {
+        const auto [hg, e] = glyphs.of(code[i]);
+        GLYPHPOS& gp = placed[i];
+        gp.hg = hg;
+        if constexpr (kUpright) {
+            gp.ptl = POINTL{baseline.x + LONG(pen), baseline.y};
+        } else {
+            gp.ptl = POINTL{baseline.x + LONG(std::lround(pen * c)),
+                            baseline.y - LONG(std::lround(pen * sn))};
+        }
+        gp.pgdf = e ? &e->def : nullptr;
+        LONG adv = i < given ? advances[i] : (e ? e->advance : 0);
+        if (firstAdvance < 0)
+            firstAdvance = adv;
+        fixedAdvance = fixedAdvance && adv == firstAdvance;
+        pen += adv;
+        text[i] = static_cast<wchar_t>(code[i]);
+    }
+    return {double(pen), fixedAdvance, firstAdvance};
+}
+
 }  // namespace
 
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
@@ -802,35 +849,14 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
     s->text.resize(codes.size());
     double c = std::cos(font.angle), sn = std::sin(font.angle);
     const bool upright = font.angle == 0;
-    double pen = 0;
-    bool fixedAdvance = true;
-    LONG firstAdvance = -1;
     RECTL bk{baseline.x, baseline.y, baseline.x, baseline.y};
     StringGlyphs glyphs(font, glyphIndexes);
-    // The lists are walked through locals: read through the string and the vectors, their
-    // ends would be loaded again for every glyph.
-    const ULONG* code = codes.data();
-    const size_t count = codes.size(), given = dx.size();
-    const INT* advances = dx.data();
-    GLYPHPOS* placed = s->glyphs.data();
-    wchar_t* text = s->text.data();
-    for (size_t i = 0; i < count; ++i) {
-        const auto [hg, e] = glyphs.of(code[i]);
-        GLYPHPOS& gp = placed[i];
-        gp.hg = hg;
-        // Upright, the pen moves along x by whole advances (or dx values): pen is whole and
-        // the rounding below would give it back unchanged.
-        gp.ptl = upright ? POINTL{baseline.x + LONG(int64_t(pen)), baseline.y}
-                         : POINTL{baseline.x + LONG(std::lround(pen * c)),
-                                  baseline.y - LONG(std::lround(pen * sn))};
-        gp.pgdf = e ? &e->def : nullptr;
-        LONG adv = i < given ? advances[i] : (e ? e->advance : 0);
-        if (firstAdvance < 0)
-            firstAdvance = adv;
-        fixedAdvance = fixedAdvance && adv == firstAdvance;
-        pen += adv;
-        text[i] = static_cast<wchar_t>(code[i]);
-    }
+    const GlyphPlacement placement =
+        upright ? placeGlyphs<true>(glyphs, codes, dx, baseline, c, sn, *s)
+                : placeGlyphs<false>(glyphs, codes, dx, baseline, c, sn, *s);
+    const double pen = placement.pen;
+    const bool fixedAdvance = placement.fixedAdvance;
+    const LONG firstAdvance = placement.firstAdvance;
     // The background box of the cell: from the ascent above the baseline to the descent below.
     LONG asc = font.metrics.ascent, desc = font.metrics.descent;
     POINTL corners[4] = {

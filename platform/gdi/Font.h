@@ -46,7 +46,8 @@ struct LaidGlyphs {
         HGLYPH glyph = 0;
         GlyphEntry* entry = nullptr;
     };
-    static constexpr size_t kSlots = 64;
+    // Enough that the printable codes of one byte each have their own slot.
+    static constexpr size_t kSlots = 256;
     std::array<Slot, kSlots> byCode{}, byIndex{};
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -278,7 +279,10 @@ struct BandWalk {
     struct DueRange {
         DWORD record, first, end;
     };
-    std::vector<DueRange> ranges;
+    // One range a record at most: room for them kept from page to page, rangeCount used.
+    std::unique_ptr<DueRange[]> ranges;
+    DWORD rangeCapacity = 0;
+    DWORD rangeCount = 0;
     std::vector<int64_t> change;
     std::vector<DWORD> next;
     uint64_t dueTotal = 0;
@@ -348,50 +352,77 @@ BandWalk::ColorSend colorSend(const std::array<BYTE, sizeof(GSTATE::color)>& col
     return BandWalk::ColorSend{PrnColorCommand(color.data()), PrnColorKey(color.data())};
 }
 
+// Room for a range of every record, uncleared: each page writes the ranges it counts.
+void reserveRanges(BandWalk* walk, DWORD records) {
+    if (walk->rangeCapacity < records) {
+        walk->ranges.reset();
+        walk->rangeCapacity = 0;
+        walk->ranges.reset(new BandWalk::DueRange[records]);  // bad_alloc: makeBandWalk fails
+        walk->rangeCapacity = records;
+    }
+    walk->rangeCount = 0;
+}
+
+// A record's walk entry; a drawn record's object size goes into its BANDINFO.
+BandWalk::Record walkEntry(DEVSTATE* dev, BANDINFO& info, bool deferrable, int32_t colorBefore) {
+    BandWalk::Record entry{colorBefore, info.record[0], deferrable, 0, 0};
+    const bool drawn = isObjectRecord(entry.id) && !sdl_is_clip_kind(sdl_paint_kind(info.record));
+    heldNeeds(info.record, drawn, &entry);
+    if (drawn) {
+        info.object_bytes = object_size(dev, info.record);
+    }
+    return entry;
+}
+
 // Once a page, as placeEntries is: kept out of dobanding, whose inlining choices would otherwise
 // move with every change to the walk. One pass over the BANDINFOs takes each record's walk entry,
 // its waiting colour (with its command and key), a drawn record's object size (into its
 // BANDINFO) and the band range it is due in, and counts the due records of each band
 // (as differences at the ends of each range). Runs after pass 1 and the glyph registration:
-// later records' colour matching converts a colour record in place.
+// later records' colour matching converts a colour record in place. The loop keeps the tables'
+// pointers and counts in locals: every byte it stores may alias the vectors' fields.
 [[gnu::noinline]] void takeRecords(DEVSTATE* dev, DWORD records, DWORD bands, BandWalk* walk) {
     walk->records.resize(records);
     walk->colors.clear();
     walk->colorSends.clear();
-    walk->ranges.clear();
+    reserveRanges(walk, records);
     walk->change.assign(size_t{bands} + 1, 0);
-    walk->dueTotal = 0;
     BandWalk::Record* const entry = walk->records.data();
     int64_t* const change = walk->change.data();
+    BANDINFO* const infos = dev->band_infos;
+    BandWalk::DueRange* const ranges = walk->ranges.get();
+    DWORD rangeCount = 0;
+    uint64_t dueTotal = 0;
+    int32_t lastColor = -1;
     for (DWORD i = 0; i < records; ++i) {
-        BANDINFO& info = dev->band_infos[i];
-        const BYTE id = info.record[0];
-        const bool deferrable = deferrableColor(dev, info, bands);
-        entry[i].colorBefore = walk->lastColor();
-        entry[i].id = id;
-        entry[i].deferrable = deferrable;
-        const bool drawn = isObjectRecord(id) && !sdl_is_clip_kind(sdl_paint_kind(info.record));
-        heldNeeds(info.record, drawn, &entry[i]);
-        if (drawn) {
-            info.object_bytes = object_size(dev, info.record);
-        }
-        if (deferrable) {
-            std::array<BYTE, sizeof(GSTATE::color)> color{};
-            std::memcpy(color.data(), info.record, info.record[1]);
-            walk->colors.push_back(color);
-            walk->colorSends.push_back(colorSend(color));
-            continue;
+        BANDINFO& info = infos[i];
+        // A glyph (most records of a text page) is neither drawn by id nor a colour.
+        if (info.record[0] == SDL_PUTCHARBITMAP) {
+            entry[i] = BandWalk::Record{lastColor, SDL_PUTCHARBITMAP, 0, 0, 0};
+        } else {
+            const bool deferrable = deferrableColor(dev, info, bands);
+            entry[i] = walkEntry(dev, info, deferrable, lastColor);
+            if (deferrable) {
+                std::array<BYTE, sizeof(GSTATE::color)> color{};
+                std::memcpy(color.data(), info.record, info.record[1]);
+                walk->colors.push_back(color);
+                walk->colorSends.push_back(colorSend(color));
+                ++lastColor;
+                continue;
+            }
         }
         DWORD first, end;
         dueBands(info, bands, &first, &end);
         if (first == end) {
             continue;
         }
-        walk->ranges.push_back(BandWalk::DueRange{i, first, end});
-        walk->dueTotal += end - first;
+        ranges[rangeCount++] = BandWalk::DueRange{i, first, end};
+        dueTotal += end - first;
         ++change[first];
         --change[end];
     }
+    walk->rangeCount = rangeCount;
+    walk->dueTotal = dueTotal;
 }
 
 // Places the due records, each band's in page order, unless the index would be too large or
@@ -413,7 +444,10 @@ BandWalk::ColorSend colorSend(const std::array<BYTE, sizeof(GSTATE::color)>& col
     walk->next.assign(start.begin(), start.end() - 1);
     DWORD* const entries = walk->entries.data();
     DWORD* const next = walk->next.data();
-    for (const BandWalk::DueRange& r : walk->ranges) {
+    const BandWalk::DueRange* const ranges = walk->ranges.get();
+    const DWORD rangeCount = walk->rangeCount;
+    for (DWORD k = 0; k < rangeCount; ++k) {
+        const BandWalk::DueRange& r = ranges[k];
         // Taken out of the range: the entries' stores could alias its fields. Every range holds
         // a band (takeRecords keeps no empty one).
         const DWORD record = r.record;
@@ -1097,13 +1131,17 @@ void end_dobanding(DEVSTATE* dev) {
     const DWORD count = dev->band_info_count;
     for (DWORD i = 0; i < count; ++i) {
         BANDINFO& info = infos[i];
+        if (!info.spans) {
+            continue;
+        }
         const BYTE* record = info.record;
-        if (!record || !info.spans) {
+        if (!record) {
             continue;
         }
         // Text records hold glyph entries of the character cache there, not span groups; an
-        // uncached character's private entry goes with it.
-        if (isTextRecord(record[0])) {
+        // uncached character's private entry goes with it. A cached glyph, most records of a
+        // text page, is asked first.
+        if (record[0] == SDL_PUTCHARBITMAP || isTextRecord(record[0])) {
             if (record[0] == SDL_PUTCHARBITMAPUNCACHE) {
                 ReleasePutCharBmpUnCacheEntry(dev, &info);
             }

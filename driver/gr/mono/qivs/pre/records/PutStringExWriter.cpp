@@ -17,18 +17,25 @@ bool PutStringExWriter::writeRecord(const STROBJ& string, FONTOBJ* font, const R
     std::memset(at, 0, length);
     const RECTL& bk = string.rclBkGround;
     // The first glyph's origin starts the record, or without its bitmap the background's
-    // top-left corner.
+    // top-left corner. The origins are asked through a local: the call for a glyph not seen yet
+    // would have the member read again for every glyph.
+    GlyphOrigins& origins = origins_;
     POINTL start{bk.left, bk.top};
-    POINTL previous = start;
     uint8_t* entry = at + sizeof(IdlPutStringExHead);
-    for (size_t i = 0; i < count; ++i, entry += sizeof(IdlGlyphEntry)) {
+    if (count > 0) {
+        POINTL offset{};
+        if (origins.of(font, glyphs[0].handle, offset))
+            start = POINTL{glyphs[0].position.x + offset.x, glyphs[0].position.y + offset.y};
+        store(IdlGlyphEntry{0, 0, glyphs[0].code}, entry);
+        entry += sizeof(IdlGlyphEntry);
+    }
+    POINTL previous = start;
+    for (size_t i = 1; i < count; ++i, entry += sizeof(IdlGlyphEntry)) {
         const RunGlyph& g = glyphs[i];
         POINTL offset{};
         IdlGlyphEntry e{0, 0, g.code};
-        if (origins_.of(font, g.handle, offset)) {
+        if (origins.of(font, g.handle, offset)) {
             const POINTL origin{g.position.x + offset.x, g.position.y + offset.y};
-            if (i == 0)
-                start = previous = origin;
             e.dx = static_cast<int16_t>(origin.x - previous.x);
             e.dy = static_cast<int16_t>(origin.y - previous.y);
             previous = origin;
