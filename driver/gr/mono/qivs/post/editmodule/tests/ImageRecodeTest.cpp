@@ -590,3 +590,32 @@ TEST(ArtificialImage, WholeRowCountsDecideAsRunByRun) {
     v.depth = BLT_DEPTH_8;
     EXPECT_EQ(isArtificialImage(&v), FALSE);
 }
+
+// Each activity kernel the processor has sums the neighbour differences of rows of every short
+// length and of long rows, extreme differences included, as one byte at a time does.
+TEST(RowActivity, EveryKernelSumsTheNeighbourDifferences) {
+    std::mt19937 random(29122026);
+    const auto byBytes = [](const std::vector<BYTE>& row) {
+        uint64_t sum = 0;
+        for (size_t x = 1; x < row.size(); ++x)
+            sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
+        return sum;
+    };
+    for (const auto kernel : {OptActivityKernel::Baseline, OptActivityKernel::Wide}) {
+        if (!opt_has_activity_kernel(kernel))
+            continue;
+        SCOPED_TRACE(kernel == OptActivityKernel::Wide ? "wide kernel" : "baseline kernel");
+        for (size_t width = 0; width <= 100; ++width) {
+            std::vector<BYTE> row(width);
+            for (auto& b : row)
+                b = static_cast<BYTE>(random());
+            ASSERT_EQ(opt_row_activity(kernel, row.data(), static_cast<DWORD>(width)), byBytes(row))
+                << "width " << width;
+        }
+        std::vector<BYTE> extremes(1 << 20);
+        for (size_t x = 0; x < extremes.size(); ++x)
+            extremes[x] = x % 2 ? 255 : 0;
+        EXPECT_EQ(opt_row_activity(kernel, extremes.data(), static_cast<DWORD>(extremes.size())),
+                  255u * (extremes.size() - 1));
+    }
+}
