@@ -345,6 +345,18 @@ uint64_t rowActivity(OptActivityKernel kernel, const BYTE* row, DWORD width) {
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
         sums = _mm_add_epi64(sums, _mm_sad_epu8(here, before));
     }
+    if (x < width && width >= 17) {
+        // The row's last sixteen differences, those already summed made zero.
+        const uint32_t last = width - 16;
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i fresh = _mm_cmpgt_epi8(lane, _mm_set1_epi8(char(x - last - 1)));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + last));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + last - 1));
+        const __m128i kept =
+            _mm_or_si128(_mm_and_si128(fresh, here), _mm_andnot_si128(fresh, before));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(kept, before));
+        x = width;
+    }
     sum += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
            static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 #endif
