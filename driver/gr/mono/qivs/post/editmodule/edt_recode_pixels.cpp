@@ -103,6 +103,17 @@ RowRuns byteRuns(const BYTE* row, uint64_t units) {
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
         unsigned starts =
             ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before))) & 0xFFFFu;
+        if (starts == 0)
+            continue;
+        const unsigned first = static_cast<unsigned>(__builtin_ctz(starts));
+        if (starts >> first == 0xFFFFu >> first) {
+            // A photograph's usual block: from its first start on, runs of one byte each.
+            runEnds(x + first);
+            r.runs += 15 - first;
+            r.squares += 15 - first;
+            start = x + 15;
+            continue;
+        }
         for (; starts != 0; starts &= starts - 1)
             runEnds(x + static_cast<uint64_t>(__builtin_ctz(starts)));
     }
