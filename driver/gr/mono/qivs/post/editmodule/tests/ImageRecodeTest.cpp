@@ -454,6 +454,24 @@ TEST_F(ImageRecode, UnshrunkGrayImageKeepsItsRowsAndGetsZeroPadding) {
     }
 }
 
+namespace {
+
+// A view of pixel rows under a head of the given depth.
+OPTIMAGEVIEW pixelView(BYTE* head, const std::vector<BYTE>& pixels, uint64_t rowBytes, DWORD width,
+                       DWORD height, BYTE depth) {
+    head[BLT_FORMAT] = depth;
+    OPTIMAGEVIEW v{};
+    v.head = head;
+    v.pixels = pixels.data();
+    v.rowBytes = rowBytes;
+    v.width = width;
+    v.height = height;
+    v.depth = depth;
+    return v;
+}
+
+}  // namespace
+
 // Runs are of whole pixels: beside a flat half, pixels that differ in one byte are runs of one
 // (artificial: the run lengths spread), while runs of equal length are not; 8-bit rows count
 // bytes.
@@ -493,14 +511,7 @@ TEST(ArtificialImage, RunsAreCountedInWholePixels) {
                 for (DWORD b = 0; b < size; ++b)
                     pixels[y * rowBytes + x * size + b] = c.pixel(x, b);
         BYTE head[BLT_HEAD_SIZE] = {};
-        head[BLT_FORMAT] = c.depth;
-        OPTIMAGEVIEW v{};
-        v.head = head;
-        v.pixels = pixels.data();
-        v.rowBytes = rowBytes;
-        v.width = width;
-        v.height = height;
-        v.depth = c.depth;
+        const OPTIMAGEVIEW v = pixelView(head, pixels, rowBytes, width, height, c.depth);
         EXPECT_EQ(isArtificialImage(&v), c.artificial) << c.name;
     }
 }
@@ -549,14 +560,7 @@ TEST(ArtificialImage, WholeRowCountsDecideAsRunByRun) {
                     pixels[y * rowBytes + x++] = value;
             }
         BYTE head[BLT_HEAD_SIZE] = {};
-        head[BLT_FORMAT] = depth;
-        OPTIMAGEVIEW v{};
-        v.head = head;
-        v.pixels = pixels.data();
-        v.rowBytes = rowBytes;
-        v.width = width;
-        v.height = height;
-        v.depth = depth;
+        const OPTIMAGEVIEW v = pixelView(head, pixels, rowBytes, width, height, depth);
         const BOOL expected = artificialByRuns(v, units);
         (expected ? artificial : natural) += 1;
         ASSERT_EQ(isArtificialImage(&v), expected)
@@ -581,13 +585,8 @@ TEST(ArtificialImage, WholeRowCountsDecideAsRunByRun) {
     for (size_t x = 120000; x < row.size(); ++x)
         row[x] = static_cast<BYTE>(3 + x % 2);
     BYTE head[BLT_HEAD_SIZE] = {};
-    OPTIMAGEVIEW v{};
-    v.head = head;
-    v.pixels = row.data();
-    v.rowBytes = row.size();
-    v.width = static_cast<DWORD>(row.size());
-    v.height = 1;
-    v.depth = BLT_DEPTH_8;
+    const OPTIMAGEVIEW v =
+        pixelView(head, row, row.size(), static_cast<DWORD>(row.size()), 1, BLT_DEPTH_8);
     EXPECT_EQ(isArtificialImage(&v), FALSE);
 }
 
