@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define QIVS_ACTIVITY_WIDE 1
+#endif
 #include <memory>
 #include <new>
 
@@ -296,23 +300,74 @@ OPTIMAGE grayImage(const OPTIMAGEVIEW* v, DWORD d) {
     return image;
 }
 
+#if defined(QIVS_ACTIVITY_WIDE)
+bool wideActivityRuns() {
+    static const bool runs = __builtin_cpu_supports("avx2");
+    return runs;
+}
+
+// The differences of row[x - 1] and row[x] from x on, 32 at a time while they lie in the row;
+// leaves x where it stopped.
+[[gnu::target("avx2")]] uint64_t activityThirtyTwos(const BYTE* row, DWORD width, DWORD* at) {
+    __m256i sums = _mm256_setzero_si256();
+    DWORD x = *at;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x - 1));
+        sums = _mm256_add_epi64(sums, _mm256_sad_epu8(here, before));
+    }
+    *at = x;
+    const __m128i half =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(half)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(half, half)));
+}
+#else
+bool wideActivityRuns() {
+    return false;
+}
+#endif
+
 // Sum of the differences between neighbouring pixels of a row.
-uint64_t rowActivity(const BYTE* row, DWORD width) {
+uint64_t rowActivity(OptActivityKernel kernel, const BYTE* row, DWORD width) {
     uint64_t sum = 0;
     DWORD x = 1;
+#if defined(QIVS_ACTIVITY_WIDE)
+    if (kernel == OptActivityKernel::Wide && wideActivityRuns())
+        sum += activityThirtyTwos(row, width, &x);
+#endif
+    (void)kernel;
 #if defined(__SSE2__)
     // Sixteen differences at a time: psadbw sums |a - b| over each half of the two vectors.
+    __m128i sums = _mm_setzero_si128();
     for (; x + 16 <= width; x += 16) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
-        const __m128i sad = _mm_sad_epu8(here, before);
-        sum += static_cast<uint64_t>(_mm_cvtsi128_si32(sad)) +
-               static_cast<uint64_t>(_mm_extract_epi16(sad, 4));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(here, before));
     }
+    if (x < width && width >= 17) {
+        // The row's last sixteen differences, those already summed made zero.
+        const uint32_t last = width - 16;
+        const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i fresh = _mm_cmpgt_epi8(lane, _mm_set1_epi8(char(x - last - 1)));
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + last));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + last - 1));
+        const __m128i kept =
+            _mm_or_si128(_mm_and_si128(fresh, here), _mm_andnot_si128(fresh, before));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(kept, before));
+        x = width;
+    }
+    sum += static_cast<uint64_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
 #endif
     for (; x < width; ++x)
         sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
     return sum;
+}
+
+uint64_t rowActivity(const BYTE* row, DWORD width) {
+    return rowActivity(wideActivityRuns() ? OptActivityKernel::Wide : OptActivityKernel::Baseline,
+                       row, width);
 }
 
 // How much the rows' busyness changes from row to row, × 10 per row.
@@ -359,6 +414,14 @@ int writeOwnGray(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, const OPTIMI
 }
 
 }  // namespace
+
+bool opt_has_activity_kernel(OptActivityKernel kernel) {
+    return kernel == OptActivityKernel::Baseline || wideActivityRuns();
+}
+
+uint64_t opt_row_activity(OptActivityKernel kernel, const BYTE* row, DWORD width) {
+    return rowActivity(kernel, row, width);
+}
 
 int grayShrinkImageBPP24(EDITMODULE* em, VSTOR* out, const OPTIMAGEVIEW* v, DWORD d, BOOL force,
                          const OPTIMIZESTATE* w) {

@@ -40,6 +40,11 @@ inline bool opt_is_gray(const BYTE* bgr) {
 
 // Pixel routines.
 BOOL isArtificialImage(const OPTIMAGEVIEW* image);
+// The sum of the differences between neighbouring bytes of a row, by one of the kernels the
+// busyness test may use: the widest one the processor has is taken. Tests run each.
+enum class OptActivityKernel { Baseline, Wide };
+bool opt_has_activity_kernel(OptActivityKernel kernel);
+uint64_t opt_row_activity(OptActivityKernel kernel, const BYTE* row, DWORD width);
 // Distinct colours, sorted by blue << 16 | green << 8 | red; 0 as soon as there are more than
 // limit.
 DWORD getColorTableBPP24(const OPTIMAGEVIEW* image, std::vector<DWORD>* table, DWORD limit);

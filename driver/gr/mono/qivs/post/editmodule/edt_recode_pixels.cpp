@@ -1,6 +1,9 @@
 // Image re-coding: colour counts, gray tests, index conversions and shrinking of pixel rows.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "driver/gr/mono/qivs/post/editmodule/edt_recode.h"
 
@@ -9,6 +12,9 @@ namespace {
 constexpr double kArtificialSpread = 5.0;
 constexpr DWORD kArtificialRowStep = 20;
 constexpr double kSquareSumStop = 0xEFFFFFFF;
+// Rows of bytes up to this long are counted whole in integers: a run's square stays far below
+// the point where the sums in doubles would round.
+constexpr uint64_t kWholeRowUnits = uint64_t{1} << 20;
 
 DWORD keyOf(const BYTE* p) {
     return static_cast<DWORD>(p[0]) << 16 | p[1] << 8 | p[2];
@@ -74,6 +80,51 @@ uint64_t runLength(const BYTE* row, uint64_t x, uint64_t units, DWORD pixelSize)
     return n;
 }
 
+struct RowRuns {
+    uint64_t runs = 0, squares = 0;
+};
+
+// The runs of equal bytes of a row: how many, and the sum of their lengths' squares. Sixteen
+// neighbour comparisons at a time; only the bytes that start a run are visited.
+RowRuns byteRuns(const BYTE* row, uint64_t units) {
+    RowRuns r;
+    if (units == 0)
+        return r;
+    uint64_t start = 0, x = 1;
+    const auto runEnds = [&](uint64_t at) {
+        const uint64_t n = at - start;
+        r.squares += n * n;
+        ++r.runs;
+        start = at;
+    };
+#if defined(__SSE2__)
+    for (; x + 16 <= units; x += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x - 1));
+        unsigned starts =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(here, before))) & 0xFFFFu;
+        if (starts == 0)
+            continue;
+        const unsigned first = static_cast<unsigned>(__builtin_ctz(starts));
+        if (starts >> first == 0xFFFFu >> first) {
+            // A photograph's usual block: from its first start on, runs of one byte each.
+            runEnds(x + first);
+            r.runs += 15 - first;
+            r.squares += 15 - first;
+            start = x + 15;
+            continue;
+        }
+        for (; starts != 0; starts &= starts - 1)
+            runEnds(x + static_cast<uint64_t>(__builtin_ctz(starts)));
+    }
+#endif
+    for (; x < units; ++x)
+        if (row[x] != row[x - 1])
+            runEnds(x);
+    runEnds(units);
+    return r;
+}
+
 }  // namespace
 
 OPTIMAGEVIEW opt_view(const OPTIMAGE& image) {
@@ -99,6 +150,17 @@ BOOL isArtificialImage(const OPTIMAGEVIEW* image) {
     double sum = 0, squares = 0, runs = 0;
     for (DWORD y = 0; y < image->height && squares <= kSquareSumStop; y += kArtificialRowStep) {
         const BYTE* row = rowOf(image, y);
+        if (pixelSize == 1 && rowUnits <= kWholeRowUnits) {
+            // The row's runs at once, unless the sum of squares would pass its stop within the
+            // row: then run by run below, where it stops.
+            const RowRuns r = byteRuns(row, rowUnits);
+            if (squares + static_cast<double>(r.squares) <= kSquareSumStop) {
+                sum += static_cast<double>(rowUnits);
+                squares += static_cast<double>(r.squares);
+                runs += static_cast<double>(r.runs);
+                continue;
+            }
+        }
         uint64_t x = 0;
         while (x < rowUnits && squares <= kSquareSumStop) {
             const uint64_t n = runLength(row, x, rowUnits, pixelSize);

@@ -47,6 +47,8 @@ int shiftBitBltRows(const BYTE* source, BYTE* dest, uint32_t rows, uint32_t rowB
 // destination row of each source row. Freed with img_free.
 int CreateStretchedHeightRatio(DRIVERCTX* ctx, DEVSTATE* dev, uint32_t** table, uint32_t* bytes,
                                const BYTE* record);
+// Frees the row table the StretchBlt bands keep (DEVSTATE::stretch_rows).
+void image_release_row_table(DEVSTATE* dev);
 // The working head cut to the band [bandTop, bandBottom): its destination y and height and its
 // source height; the source rows are [*first, *end). 0 when nothing of the image remains.
 int image_clip_to_band(const DEVSTATE* dev, const uint32_t* table, uint32_t bytes, BYTE* head,

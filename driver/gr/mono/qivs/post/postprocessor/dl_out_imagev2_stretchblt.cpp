@@ -36,21 +36,29 @@ uint64_t ceilDiv(uint64_t a, uint64_t b) {
     return (a + b - 1) / b;
 }
 
-// The row table of the handler, freed on every exit.
+// The row table of the image being banded. It depends on the source and destination heights
+// alone, so the table of the last image is kept for its next bands and made again only for
+// another pair of heights.
 class RowTable {
   public:
-    RowTable(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) : dev_(dev) {
-        CreateStretchedHeightRatio(ctx, dev, &table_, &bytes_, record);
+    RowTable(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record) {
+        const Sizes s = sizesOf(record);
+        if (!dev->stretch_rows || dev->stretch_rows_sh != s.sh || dev->stretch_rows_dh != s.dh) {
+            image_release_row_table(dev);
+            if (CreateStretchedHeightRatio(ctx, dev, &dev->stretch_rows, &dev->stretch_rows_bytes,
+                                           record)) {
+                dev->stretch_rows_sh = s.sh;
+                dev->stretch_rows_dh = s.dh;
+            }
+        }
+        table_ = dev->stretch_rows;
+        bytes_ = dev->stretch_rows_bytes;
     }
-    ~RowTable() { img_free(dev_, reinterpret_cast<BYTE*>(table_)); }
-    RowTable(const RowTable&) = delete;
-    RowTable& operator=(const RowTable&) = delete;
     const uint32_t* get() const { return table_; }
     uint32_t bytes() const { return bytes_; }
 
   private:
-    DEVSTATE* dev_;
-    uint32_t* table_ = nullptr;
+    const uint32_t* table_ = nullptr;
     uint32_t bytes_ = 0;
 };
 
@@ -420,7 +428,7 @@ int CreateStretchedHeightRatio(DRIVERCTX*, DEVSTATE* dev, uint32_t** table, uint
         return 0;
     // entry k = ceil((k + 1) x small / big) - 1, by an error accumulator. The entries rise by at
     // most one, so the table is runs of one value, each run q = big / small entries long or one
-    // shorter, as the accumulator says (the table is made anew for every band of the image).
+    // shorter, as the accumulator says.
     const auto Big = static_cast<int64_t>(big), Small = static_cast<int64_t>(small);
     const int64_t q = Big / Small;
     int64_t acc = Big;
@@ -438,6 +446,12 @@ int CreateStretchedHeightRatio(DRIVERCTX*, DEVSTATE* dev, uint32_t** table, uint
     *table = t;
     *bytes = static_cast<uint32_t>(4 * big);
     return 1;
+}
+
+void image_release_row_table(DEVSTATE* dev) {
+    img_free(dev, reinterpret_cast<BYTE*>(dev->stretch_rows));
+    dev->stretch_rows = nullptr;
+    dev->stretch_rows_bytes = 0;
 }
 
 int image_clip_to_band(const DEVSTATE*, const uint32_t* table, uint32_t bytes, BYTE* head,

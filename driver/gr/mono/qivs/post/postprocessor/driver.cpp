@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_job.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
@@ -44,6 +45,7 @@ void freeInstance(HANDLE heap, DRIVERCTX* ctx, DEVSTATE* dev) {
         if (dev->work_buffer)
             HeapFree(heap, 0, dev->work_buffer);
         release_band_infos(dev);
+        image_release_row_table(dev);
         HeapFree(heap, 0, dev);
     }
     if (ctx)

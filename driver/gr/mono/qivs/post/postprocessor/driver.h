@@ -229,6 +229,11 @@ struct DEVSTATE {
     DWORD palette_present;
     DWORD palette_matched;
     DWORD palette_adjusted;
+    // The row table of the last StretchBlt banded and the heights it was made for (source,
+    // destination), kept for the image's next bands; freed with the instance.
+    uint32_t* stretch_rows;
+    uint32_t stretch_rows_bytes;
+    int64_t stretch_rows_sh, stretch_rows_dh;
 
     // dither
     const char* dither_file;

@@ -45,6 +45,11 @@ int32_t compress_runlength(const uint8_t* input, uint32_t length, uint8_t* outpu
 // The bytes compress_runlength certainly copies as literal bytes: all but the 00 bytes and
 // those in runs of three or more equal bytes. The code of the input is at least this long.
 uint32_t runlength_literal_floor(const uint8_t* input, uint32_t length);
+// The kernels runlength_literal_floor may use: the widest one the processor has is taken. Tests
+// run each.
+enum class RunLengthKernel { Baseline, Wide };
+bool runlength_has_kernel(RunLengthKernel kernel);
+uint32_t runlength_literal_floor(RunLengthKernel kernel, const uint8_t* input, uint32_t length);
 
 struct DRIVERCTX;
 struct DEVSTATE;

@@ -1,5 +1,6 @@
 // Image re-coding: the depth an image is written in (24-bit photos, indexed charts, gray and
 // 1-bit mono), the shrink divisor on both sides of its thresholds, and when compression pays.
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -453,6 +454,24 @@ TEST_F(ImageRecode, UnshrunkGrayImageKeepsItsRowsAndGetsZeroPadding) {
     }
 }
 
+namespace {
+
+// A view of pixel rows under a head of the given depth.
+OPTIMAGEVIEW pixelView(BYTE* head, const std::vector<BYTE>& pixels, uint64_t rowBytes, DWORD width,
+                       DWORD height, BYTE depth) {
+    head[BLT_FORMAT] = depth;
+    OPTIMAGEVIEW v{};
+    v.head = head;
+    v.pixels = pixels.data();
+    v.rowBytes = rowBytes;
+    v.width = width;
+    v.height = height;
+    v.depth = depth;
+    return v;
+}
+
+}  // namespace
+
 // Runs are of whole pixels: beside a flat half, pixels that differ in one byte are runs of one
 // (artificial: the run lengths spread), while runs of equal length are not; 8-bit rows count
 // bytes.
@@ -492,14 +511,110 @@ TEST(ArtificialImage, RunsAreCountedInWholePixels) {
                 for (DWORD b = 0; b < size; ++b)
                     pixels[y * rowBytes + x * size + b] = c.pixel(x, b);
         BYTE head[BLT_HEAD_SIZE] = {};
-        head[BLT_FORMAT] = c.depth;
-        OPTIMAGEVIEW v{};
-        v.head = head;
-        v.pixels = pixels.data();
-        v.rowBytes = rowBytes;
-        v.width = width;
-        v.height = height;
-        v.depth = c.depth;
+        const OPTIMAGEVIEW v = pixelView(head, pixels, rowBytes, width, height, c.depth);
         EXPECT_EQ(isArtificialImage(&v), c.artificial) << c.name;
+    }
+}
+
+namespace {
+
+// The artificial-image rule run by run over every 20th row of bytes, stopping once the sum of
+// squares passes its stop, as the rule is written.
+BOOL artificialByRuns(const OPTIMAGEVIEW& v, uint64_t units) {
+    double sum = 0, squares = 0, runs = 0;
+    for (DWORD y = 0; y < v.height && squares <= 0xEFFFFFFF; y += 20) {
+        const BYTE* row = v.pixels + y * v.rowBytes;
+        for (uint64_t x = 0; x < units && squares <= 0xEFFFFFFF;) {
+            uint64_t n = 1;
+            while (x + n < units && row[x + n] == row[x])
+                ++n;
+            sum += n;
+            squares += static_cast<double>(n) * n;
+            runs += 1;
+            x += n;
+        }
+    }
+    if (runs == 0)
+        return FALSE;
+    const double mean = sum / runs;
+    return squares / runs - mean * mean >= 5.0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+// Rows of bytes counted a whole row at a time decide as the run-by-run rule does: random rows
+// of few or many values and run lengths, on both sides of the spread's threshold, and rows
+// long enough that the sum of squares reaches its stop within a row.
+TEST(ArtificialImage, WholeRowCountsDecideAsRunByRun) {
+    std::mt19937 random(20261228);
+    int artificial = 0, natural = 0;
+    const auto check = [&](BYTE depth, DWORD width, DWORD height, unsigned alphabet,
+                           unsigned longest) {
+        const uint64_t rowBytes = opt_row_bytes(depth, width);
+        const uint64_t units = depth == BLT_DEPTH_8 ? width : (width + 1) / 2;
+        std::vector<BYTE> pixels(rowBytes * height, 0);
+        for (DWORD y = 0; y < height; ++y)
+            for (uint64_t x = 0; x < units;) {
+                const BYTE value = static_cast<BYTE>(random() % alphabet);
+                for (unsigned n = 1 + random() % longest; n > 0 && x < units; --n)
+                    pixels[y * rowBytes + x++] = value;
+            }
+        BYTE head[BLT_HEAD_SIZE] = {};
+        const OPTIMAGEVIEW v = pixelView(head, pixels, rowBytes, width, height, depth);
+        const BOOL expected = artificialByRuns(v, units);
+        (expected ? artificial : natural) += 1;
+        ASSERT_EQ(isArtificialImage(&v), expected)
+            << "depth " << int(depth) << ", " << width << " x " << height << ", alphabet "
+            << alphabet << ", runs up to " << longest;
+    };
+    for (int round = 0; round < 600; ++round)
+        check(round % 3 == 0 ? BLT_DEPTH_4 : BLT_DEPTH_8, random() % 300, 1 + random() % 50,
+              1 + random() % 256, 1 + random() % 12);
+    EXPECT_GT(artificial, 50);
+    EXPECT_GT(natural, 50);
+    // One value a row: each row's square alone is 900 M, the stop is passed in the fifth.
+    check(BLT_DEPTH_8, 30000, 200, 1, 1);
+    check(BLT_DEPTH_8, 30000, 200, 2, 40000);
+    // A row whose square passes the stop by itself; rows longer than counted whole.
+    check(BLT_DEPTH_8, 70000, 41, 3, 70000);
+    check(BLT_DEPTH_8, (1u << 20) + 7, 21, 200, 3);
+    // Two equal runs pass the stop; the single bytes after them would make the row artificial.
+    std::vector<BYTE> row(120016, 0);
+    std::fill(row.begin(), row.begin() + 60000, BYTE{1});
+    std::fill(row.begin() + 60000, row.begin() + 120000, BYTE{2});
+    for (size_t x = 120000; x < row.size(); ++x)
+        row[x] = static_cast<BYTE>(3 + x % 2);
+    BYTE head[BLT_HEAD_SIZE] = {};
+    const OPTIMAGEVIEW v =
+        pixelView(head, row, row.size(), static_cast<DWORD>(row.size()), 1, BLT_DEPTH_8);
+    EXPECT_EQ(isArtificialImage(&v), FALSE);
+}
+
+// Each activity kernel the processor has sums the neighbour differences of rows of every short
+// length and of long rows, extreme differences included, as one byte at a time does.
+TEST(RowActivity, EveryKernelSumsTheNeighbourDifferences) {
+    std::mt19937 random(29122026);
+    const auto byBytes = [](const std::vector<BYTE>& row) {
+        uint64_t sum = 0;
+        for (size_t x = 1; x < row.size(); ++x)
+            sum += row[x] > row[x - 1] ? row[x] - row[x - 1] : row[x - 1] - row[x];
+        return sum;
+    };
+    for (const auto kernel : {OptActivityKernel::Baseline, OptActivityKernel::Wide}) {
+        if (!opt_has_activity_kernel(kernel))
+            continue;
+        SCOPED_TRACE(kernel == OptActivityKernel::Wide ? "wide kernel" : "baseline kernel");
+        for (size_t width = 0; width <= 100; ++width) {
+            std::vector<BYTE> row(width);
+            for (auto& b : row)
+                b = static_cast<BYTE>(random());
+            ASSERT_EQ(opt_row_activity(kernel, row.data(), static_cast<DWORD>(width)), byBytes(row))
+                << "width " << width;
+        }
+        std::vector<BYTE> extremes(1 << 20);
+        for (size_t x = 0; x < extremes.size(); ++x)
+            extremes[x] = x % 2 ? 255 : 0;
+        EXPECT_EQ(opt_row_activity(kernel, extremes.data(), static_cast<DWORD>(extremes.size())),
+                  255u * (extremes.size() - 1));
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/gr/mono/qivs/post/postprocessor/banding.h"
+#include "driver/gr/mono/qivs/post/postprocessor/dl_out_imagev2.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
 #include "driver/gr/mono/qivs/post/postprocessor/ge.h"
 #include "driver/gr/mono/qivs/post/postprocessor/mm.h"
@@ -128,6 +129,7 @@ class BandingTest : public CommandTesting::CommandTest {
     void TearDown() override {
         CharAndFontCacheEnd(&ctx, dev.get());
         release_band_infos(dev.get());
+        image_release_row_table(dev.get());
         dl_page_free(dev.get(), block_);
         if (dev->ge)
             ge_delete(dev->ge);

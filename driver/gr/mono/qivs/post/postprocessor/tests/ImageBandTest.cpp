@@ -455,6 +455,38 @@ TEST_F(ImageBandTest, StripsOfAnEnlargedImageFollowTheRowTable) {
     }
 }
 
+// The row table kept from one image's bands serves the next image only if its heights match:
+// each image's strips meet and cover its destination, an enlarged one's as its own table says.
+TEST_F(ImageBandTest, EachImageIsStrippedByTheRowTableOfItsOwnHeights) {
+    dev->mono = 1;
+    dev->image_memory = 256 + 12;  // 2 source rows a strip
+    bandAt(0, 100);
+    using Strip = std::array<int64_t, 3>;
+    const auto strips = [&](const ImageTesting::Stretch& s) {
+        Bytes rec = stretchblt(s, {}, pattern(4 * static_cast<size_t>(s.srcH), 4));
+        EXPECT_EQ(stretchOut(rec), 1);
+        std::vector<Strip> out;
+        int64_t rows = 0, y = s.dstY;
+        for (const Command& c : images(QivsStream::Op::kStretchImage)) {
+            out.push_back({c.args[3], c.args[5], c.args[7]});
+            EXPECT_EQ(c.args[5], y) << "strip " << out.size() << " meets the one before";
+            rows += c.args[3];
+            y = c.args[5] + c.args[7];
+        }
+        if (s.srcH <= s.dstH)
+            EXPECT_EQ(rows, s.srcH);
+        EXPECT_EQ(y, s.dstY + s.dstH);
+        return out;
+    };
+    const ImageTesting::Stretch enlarged{0x22 | 0x20, 0x80, 4, 9, 0, 10, 4, 27};
+    const std::vector<Strip> expected{{2, 10, 6}, {2, 16, 6}, {2, 22, 6}, {2, 28, 6}, {1, 34, 3}};
+    strips({0x22 | 0x20, 0x80, 4, 9, 0, 10, 4, 80});
+    EXPECT_EQ(strips(enlarged), expected) << "after a taller image";
+    EXPECT_EQ(strips(enlarged), expected) << "the kept table again";
+    strips({0x22 | 0x20, 0x80, 4, 40, 0, 0, 4, 7});
+    EXPECT_EQ(strips(enlarged), expected) << "after a reduced image";
+}
+
 // Without a row table (a heap too small for it) the whole record is divided by proportion.
 class ImageWithoutRowTableTest : public ImageBandTest {
   protected:

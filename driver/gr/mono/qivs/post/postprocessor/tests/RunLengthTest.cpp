@@ -143,8 +143,34 @@ TEST(RunLengthTest, RandomRowsDecodeBackAndStayWithinTwiceTheirLength) {
     }
 }
 
-uint32_t floorOf(const Bytes& in) {
-    return runlength_literal_floor(in.data(), static_cast<uint32_t>(in.size()));
+uint32_t floorOf(RunLengthKernel kernel, const Bytes& in) {
+    return runlength_literal_floor(kernel, in.data(), static_cast<uint32_t>(in.size()));
+}
+
+// The floor counted one byte at a time.
+uint32_t exactFloor(const Bytes& row) {
+    const size_t length = row.size();
+    uint32_t exact = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const auto same = [&](size_t a, size_t b) {
+            return a < length && b < length && row[a] == row[i] && row[b] == row[i];
+        };
+        const bool run =
+            same(i + 1, i + 2) || (i >= 1 && same(i - 1, i + 1)) || (i >= 2 && same(i - 2, i - 1));
+        exact += row[i] != 0 && !run;
+    }
+    return exact;
+}
+
+// Each kernel the processor has, with a trace naming it.
+template <typename Check>
+void forEachKernel(Check check) {
+    for (const auto kernel : {RunLengthKernel::Baseline, RunLengthKernel::Wide}) {
+        if (!runlength_has_kernel(kernel))
+            continue;
+        SCOPED_TRACE(kernel == RunLengthKernel::Wide ? "wide kernel" : "baseline kernel");
+        check(kernel);
+    }
 }
 
 // The bytes certainly coded as literals: not 00 and in no run of three equal bytes.
@@ -164,39 +190,54 @@ TEST(RunLengthTest, TheLiteralFloorCountsBytesOutsideRunsAndZeros) {
         {{1, 2, 2, 2, 3, 0, 4, 4, 4}, 2},
         {{9, 9, 9, 1, 9, 9, 9}, 1},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(floorOf(c.in), c.floor) << hex(c.in);
-    // The same bytes at every offset of a long row, past the sixteen-byte steps.
-    for (size_t at = 0; at < 40; ++at) {
-        Bytes row(at, 0);
-        row.insert(row.end(), {3, 3, 3, 8, 3, 3, 9});
-        row.resize(row.size() + 37 - at % 17, 0);
-        EXPECT_EQ(floorOf(row), 4u) << "at " << at << ": " << hex(row);
-    }
+    forEachKernel([&](RunLengthKernel kernel) {
+        for (const Case& c : cases)
+            EXPECT_EQ(floorOf(kernel, c.in), c.floor) << hex(c.in);
+        // The same bytes at every offset of a long row, past the 16- and 32-byte steps.
+        for (size_t at = 0; at < 80; ++at) {
+            Bytes row(at, 0);
+            row.insert(row.end(), {3, 3, 3, 8, 3, 3, 9});
+            row.resize(row.size() + 37 - at % 17, 0);
+            EXPECT_EQ(floorOf(kernel, row), 4u) << "at " << at << ": " << hex(row);
+        }
+    });
 }
 
 // The floor never exceeds the code's length, for rows of every length and mixes of runs.
 TEST(RunLengthTest, RandomRowsCodeToAtLeastTheirLiteralFloor) {
-    std::mt19937 random(27122026);
-    for (int round = 0; round < 2000; ++round) {
-        const size_t length = random() % 300;
-        const unsigned alphabet = 1 + random() % 6;
-        Bytes row(length);
-        for (auto& b : row)
-            b = static_cast<uint8_t>(random() % alphabet * 0x29);
-        const Bytes out = code(row);
-        uint32_t exact = 0;  // the floor counted one byte at a time
-        for (size_t i = 0; i < length; ++i) {
-            const auto same = [&](size_t a, size_t b) {
-                return a < length && b < length && row[a] == row[i] && row[b] == row[i];
-            };
-            const bool run = same(i + 1, i + 2) || (i >= 1 && same(i - 1, i + 1)) ||
-                             (i >= 2 && same(i - 2, i - 1));
-            exact += row[i] != 0 && !run;
+    forEachKernel([](RunLengthKernel kernel) {
+        std::mt19937 random(27122026);
+        for (int round = 0; round < 2000; ++round) {
+            const size_t length = random() % 300;
+            const unsigned alphabet = 1 + random() % 6;
+            Bytes row(length);
+            for (auto& b : row)
+                b = static_cast<uint8_t>(random() % alphabet * 0x29);
+            const Bytes out = code(row);
+            ASSERT_EQ(floorOf(kernel, row), exactFloor(row)) << hex(row);
+            ASSERT_LE(floorOf(kernel, row), out.size()) << hex(row);
         }
-        ASSERT_EQ(floorOf(row), exact) << hex(row);
-        ASSERT_LE(floorOf(row), out.size()) << hex(row);
-    }
+    });
+}
+
+// Rows long enough that the lanes' counts are summed on the way, mostly literal as photographs
+// are, with every length of the last steps.
+TEST(RunLengthTest, LongRowsCountTheirLiteralFloorExactly) {
+    forEachKernel([](RunLengthKernel kernel) {
+        std::mt19937 random(28122026);
+        for (size_t length = 16300; length < 16400; ++length) {
+            Bytes row(length);
+            for (auto& b : row)
+                b = static_cast<uint8_t>(random() % 200);
+            ASSERT_EQ(floorOf(kernel, row), exactFloor(row)) << "length " << length;
+        }
+        const Bytes literal(65535, 0x5A);
+        EXPECT_EQ(floorOf(kernel, literal), 0u);
+        Bytes alternating(65535);
+        for (size_t i = 0; i < alternating.size(); ++i)
+            alternating[i] = static_cast<uint8_t>(1 + i % 2);
+        EXPECT_EQ(floorOf(kernel, alternating), 65535u);
+    });
 }
 
 // A literal ends exactly where a 00 byte, four equal bytes or three equal bytes and a 00 byte
