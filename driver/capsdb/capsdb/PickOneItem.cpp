@@ -309,7 +309,8 @@ bool PickOneItem::copyItem(const PickOneItem& other, CapsModel* model, Reference
     for (const auto& option : other.options_) {
         std::unique_ptr<PoeItem> copy = option->copyFor(model, context);
         const PoeItem& made = *copy;
-        if (typeid(made) != typeid(*option))
+        const PoeItem& original = *option;
+        if (typeid(made) != typeid(original))
             return false;
         options_.push_back(std::move(copy));
     }

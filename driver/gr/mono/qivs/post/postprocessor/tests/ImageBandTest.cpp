@@ -473,8 +473,9 @@ TEST_F(ImageBandTest, EachImageIsStrippedByTheRowTableOfItsOwnHeights) {
             rows += c.args[3];
             y = c.args[5] + c.args[7];
         }
-        if (s.srcH <= s.dstH)
+        if (s.srcH <= s.dstH) {
             EXPECT_EQ(rows, s.srcH);
+        }
         EXPECT_EQ(y, s.dstY + s.dstH);
         return out;
     };
