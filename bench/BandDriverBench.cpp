@@ -46,24 +46,6 @@
 
 // ---- stand-ins of the later services ----
 
-#define NO_RECORD(mk, out)                       \
-    DWORD mk(DRIVERCTX*, DEVSTATE*, BANDINFO*) { \
-        return 0;                                \
-    }                                            \
-    int out(DRIVERCTX*, DEVSTATE*, BANDINFO*) {  \
-        return 0;                                \
-    }
-NO_RECORD(mkbandinfo_definefont, dl_out_definefont)
-NO_RECORD(mkbandinfo_putchar, dl_out_putchar)
-NO_RECORD(mkbandinfo_putcharbitmap, dl_out_putcharbitmap)
-NO_RECORD(mkbandinfo_definefontex, dl_out_definefontex)
-NO_RECORD(mkbandinfo_putcharbitmapuncache, dl_out_putcharbitmapuncache)
-DWORD mkbandinfo_registcharbitmap(DRIVERCTX*, DEVSTATE*, BANDINFO*) {
-    return 0;
-}
-int dl_out_putcharbitmap_run(DRIVERCTX*, DEVSTATE*, BANDINFO*, const DWORD*, DWORD) {
-    return 0;
-}
 // The glyph writers of the command module; no glyph is written here.
 int32_t bitmap_comp_ex(DEVSTATE*, const BYTE*, WORD, WORD, DWORD, BYTE*) {
     return -1;
