@@ -42,6 +42,7 @@ MarkedShares<std::shared_ptr<SharedArchive>, 1>& sharedArchives() {
 bool readSmallFile(const std::wstring& path, uint64_t expected, std::vector<unsigned char>& bytes) {
     if (expected > kSharedArchiveLimit)
         return false;
+    bytes.resize(static_cast<size_t>(expected));  // before the handle: nothing throws with it open
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
@@ -50,7 +51,6 @@ bool readSmallFile(const std::wstring& path, uint64_t expected, std::vector<unsi
     bool read = GetFileSizeEx(h, &size) && static_cast<uint64_t>(size.QuadPart) == expected;
     DWORD got = 0;
     if (read) {
-        bytes.resize(static_cast<size_t>(expected));
         read = expected == 0 ||
                (ReadFile(h, bytes.data(), static_cast<DWORD>(expected), &got, nullptr) &&
                 got == expected);

@@ -473,59 +473,22 @@ struct RootSeen {
     bool known = false;
     std::string variable;
     std::string root;
-    // Where the variable was found: the environment's array and the entry at its index.
-    // setenv and putenv put a new entry in the variable's place, unsetenv moves the entries
-    // after it, and a variable added goes at the end; so while that index of that array holds
-    // the same entry, no earlier one names the variable and getenv would answer this entry.
-    char** environment = nullptr;
-    size_t index = 0;
-    const char* entry = nullptr;
 };
-
-const char kRootVariable[] = "QIVS_PLATFORM_ROOT";
-const size_t kRootVariableLength = sizeof kRootVariable - 1;
-
-// The root variable's value, and where its entry is (entry null when the variable is unset).
-const char* findRootVariable(RootSeen& found) {
-    found.environment = environ;
-    found.entry = nullptr;
-    for (size_t i = 0; environ && environ[i]; ++i) {
-        const char* e = environ[i];
-        if (std::strncmp(e, kRootVariable, kRootVariableLength) == 0 &&
-            e[kRootVariableLength] == '=') {
-            found.index = i;
-            found.entry = e;
-            return e + kRootVariableLength + 1;
-        }
-    }
-    return nullptr;
-}
 
 const std::string& rootDirectory() {
     thread_local RootSeen seen;
-    // Most calls find the variable's entry where it was: its value, still that of the kept
-    // root, is compared without a search of the environment (each path mapped asks).
-    if (seen.known && seen.entry && environ == seen.environment &&
-        environ[seen.index] == seen.entry && seen.variable == seen.entry + kRootVariableLength + 1)
-        return seen.root;
-    RootSeen found;
-    const char* env = findRootVariable(found);
+    const char* env = std::getenv("QIVS_PLATFORM_ROOT");
     const bool set = env && *env;
-    if (seen.known && set == !seen.variable.empty() && (!set || seen.variable == env)) {
-        seen.environment = found.environment;
-        seen.index = found.index;
-        seen.entry = found.entry;
+    if (seen.known && set == !seen.variable.empty() && (!set || seen.variable == env))
         return seen.root;
-    }
     std::string root = set ? env : defaultRoot();
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
     if (!exists(root))
         makeHostDirectories(root);
-    found.known = true;
-    found.variable = set ? env : "";
-    found.root = std::move(root);
-    seen = std::move(found);
+    seen.known = true;
+    seen.variable = set ? env : "";
+    seen.root = std::move(root);
     return seen.root;
 }
 
