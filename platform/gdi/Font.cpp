@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/elfsections.h"
 #include "platform/core/export.h"
 
 namespace platform::gdi {
@@ -161,8 +162,7 @@ void appendName(std::vector<BYTE>& buf, LONG_PTR& field, const std::wstring& nam
     std::memcpy(buf.data() + at, name.c_str(), bytes);
 }
 
-}  // namespace
-
+// The IFIMETRICS fields of a face that its character set, pitch and the logical font decide.
 void setFaceFields(IFIMETRICS& m, const LOGFONTW& lf, bool fixed) {
     m.jWinCharSet = lf.lfCharSet == DEFAULT_CHARSET ? ANSI_CHARSET : lf.lfCharSet;
     m.jWinPitchAndFamily =
@@ -172,8 +172,6 @@ void setFaceFields(IFIMETRICS& m, const LOGFONTW& lf, bool fixed) {
     m.wcDefaultChar = 0x20;
     m.wcBreakChar = 0x20;
 }
-
-namespace {
 
 void buildIfi(EngFont& f, FT_Face face) {
     std::vector<BYTE> buf(sizeof(IFIMETRICS), 0);
@@ -398,7 +396,7 @@ class FaceTables {
     static uint16_t u16(const BYTE* p) { return uint16_t(p[0] << 8 | p[1]); }
     static uint32_t u32(const BYTE* p) { return uint32_t(u16(p)) << 16 | u16(p + 2); }
     bool bytes(uint64_t at, size_t size, BYTE* out) const {
-        return fd_ >= 0 && ::pread(fd_, out, size, off_t(at)) == ssize_t(size);
+        return fd_ >= 0 && platform::readFileAt(fd_, at, out, size);
     }
     bool findTables();
     // The table's first size bytes; false when it is shorter.

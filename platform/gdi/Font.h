@@ -109,8 +109,6 @@ bool textMetricsFor(const LOGFONTW& lf, TEXTMETRICW& tm);
 // The text metrics of a font's metrics, logical font and IFIMETRICS.
 void textMetricsOf(const FontMetrics& m, const LOGFONTW& lf, const IFIMETRICS& ifi,
                    TEXTMETRICW& tm);
-// The IFIMETRICS fields of a face that its character set, pitch and the logical font decide.
-void setFaceFields(IFIMETRICS& m, const LOGFONTW& lf, bool fixed);
 
 struct EngString {
     STROBJ so{};

@@ -159,8 +159,6 @@ void PathWidener::keepUnbuilt(EngPath& out) {
 }
 
 // The next figure of the outline: one the path had there, a spare, or a new one; with one
-// run of lines, of a list small enough to keep.
-// The next figure of the outline: one the path had there, a spare, or a new one; with one
 // run of lines, of a list small enough to keep. Inline: a dash takes one.
 inline PathFigure& PathWidener::nextFigure() {
     std::vector<PathFigure>& figures = out_->figures;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int32_t kBuckets = 1500;
 constexpr int32_t kFirstEntries = 1024;
-constexpr uint64_t kBucketMask = 0x3FF;
+constexpr uint64_t kBucketMask = TT_CHAR_CACHE_BUCKET_MASK;
 constexpr WORD kUnregistrableCode = 0xFFFF;
 constexpr DWORD kLargestPlainRegistration = 102400;
 constexpr BYTE kFontControl = 0x41;
@@ -207,10 +207,7 @@ FONTIDKEY* TTCharCacheFontKey(const DEVSTATE* dev) {
 }
 
 CACHEDBITMAPOBJ* FindTTCharCache(DEVSTATE* dev, const FONTIDKEY* key, WORD subId) {
-    CACHELINK* found = nullptr;
-    cacheSearchKey(&dev->charobj.bitmap_table, uint64_t(key->font_id) * 65536 + subId,
-                   static_cast<int32_t>((subId + key->font_id) & kBucketMask), &found);
-    return reinterpret_cast<CACHEDBITMAPOBJ*>(found);
+    return tt_char_cache_find(&dev->charobj.bitmap_table, key, subId);
 }
 
 DWORD GetTTCharCache(DRIVERCTX*, DEVSTATE* dev, WORD subId, CACHEDBITMAPOBJ** entry,

@@ -146,12 +146,16 @@ CACHEDBITMAPOBJ* FindTTCharCache(DEVSTATE* dev, const FONTIDKEY* key, WORD subId
 // copies the geometry and keeps the entry at +104.
 void DrawFromTTCharCache(DEVSTATE* dev, CACHEDBITMAPOBJ* entry, BYTE* charObject);
 
+// The glyph tables' buckets: a glyph's is (sub id + font id) masked by this.
+constexpr uint64_t TT_CHAR_CACHE_BUCKET_MASK = 0x3FF;
+
 // FindTTCharCache in line, for the glyphs of a string: the glyph of a sub id of the font in
 // the table of DefineFontEx glyphs, or null.
 inline CACHEDBITMAPOBJ* tt_char_cache_find(CACHETABLE* table, const FONTIDKEY* key, WORD subId) {
     CACHELINK* found = nullptr;
     cacheSearchKey(table, uint64_t(key->font_id) * 65536 + subId,
-                   static_cast<int32_t>((subId + key->font_id) & 0x3FF), &found);
+                   static_cast<int32_t>((subId + key->font_id) & TT_CHAR_CACHE_BUCKET_MASK),
+                   &found);
     return reinterpret_cast<CACHEDBITMAPOBJ*>(found);
 }
 // Counts one more use of a glyph of the table and moves it up the chain as cacheReorder does

@@ -22,20 +22,10 @@ class PutCharBitmapWriter {
                         const FontDescriptor& descriptor, LONG ascent)
         : buffer_(buffer), state_(state), font_(font), descriptor_(descriptor), ascent_(ascent) {}
 
-    // False when the record cannot be allocated. registrationLost is set when the glyph was
-    // sent but could not be registered (the registrations are cleared then).
-    bool write(uint8_t mode, const RunGlyph& glyph, bool& registrationLost) {
-        // Registering a glyph the page holds writes nothing: most glyphs of a page, so this
-        // answer is had here, inline.
-        const GlyphKey key{descriptor_.uniq, glyph.code, descriptor_.codeKind};
-        const bool registered =
-            mode != DisplayList::CharSubId::kDrawUncached && state_.registrations().contains(key);
-        if (mode == DisplayList::CharSubId::kRegister && registered)
-            return true;
-        return writeRecord(mode, glyph, key, registered, registrationLost);
-    }
-    // write for each glyph of a run, the font's key fields taken once: in register mode most
-    // glyphs of a page write nothing, and the check is most of their cost.
+    // Each glyph of a run, the font's key fields taken once. False when a record cannot be
+    // allocated; registrationLost is set when a glyph was sent but could not be registered (the
+    // registrations are cleared then). Registering a glyph the page holds writes nothing: most
+    // glyphs of a page, so that check is most of their cost and is made here, inline.
     bool writeRun(uint8_t mode, const std::vector<RunGlyph>& run, bool& registrationLost) {
         const ULONG uniq = descriptor_.uniq;
         const uint8_t codeKind = descriptor_.codeKind;
