@@ -45,17 +45,21 @@ bool hasCurves(const EngPath& path) {
     return false;
 }
 
-}  // namespace
-
-WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
-    StrokeStyle stroke = strokeStyleOf(&la, xo);
-    WidenStyle st;
+// The widener's style of a line's stroke style.
+void takeStroke(const StrokeStyle& stroke, WidenStyle& st) {
     st.width = stroke.width;
     st.join = stroke.join;
     st.cap = stroke.cap;
     st.miterLimit = stroke.miter;
-    st.dashes = std::move(stroke.dashes);
+    st.dashes.assign(stroke.dashes.begin(), stroke.dashes.end());
     st.phase = stroke.dashOffset;
+}
+
+}  // namespace
+
+WidenStyle widenStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
+    WidenStyle st;
+    takeStroke(strokeStyleOf(&la, xo), st);
     return st;
 }
 
@@ -70,12 +74,7 @@ void PathWidener::setStyle(const WidenStyle& style) {
 
 void PathWidener::setStyleOf(const LINEATTRS& la, XFORMOBJ* xo) {
     strokeStyleInto(&la, xo, stroke_);
-    style_.width = stroke_.width;
-    style_.join = stroke_.join;
-    style_.cap = stroke_.cap;
-    style_.miterLimit = stroke_.miter;
-    style_.dashes.assign(stroke_.dashes.begin(), stroke_.dashes.end());
-    style_.phase = stroke_.dashOffset;
+    takeStroke(stroke_, style_);
     takeStyle();
 }
 
