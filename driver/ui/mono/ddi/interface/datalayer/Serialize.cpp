@@ -1,5 +1,6 @@
 #include "driver/ui/mono/ddi/interface/datalayer/Serialize.h"
 
+#include <cwchar>
 #include <new>
 
 #include "common/foundation/CompressedBlock.h"
@@ -46,7 +47,7 @@ void Serialize::select(const std::vector<std::wstring>& names, const wchar_t* st
                        std::vector<std::wstring>& keys) const {
     for (const std::wstring& name : names) {
         const wchar_t* found = filter_->find(name);
-        if (found && std::wstring(found) == streamClass)
+        if (found && std::wcscmp(found, streamClass) == 0)
             keys.push_back(name);
     }
 }
@@ -60,11 +61,17 @@ std::wstring Serialize::streamText(FeatureValueSource& database,
         if (!database.getCurrentValue(key, value))
             continue;
         if (!first)
-            text += L",";
+            text += L',';
         first = false;
-        text += L"\"" + key + L"\":\"" + JsonHelper::escapeString(value) + L"\"";
+        // Appended piece by piece: no temporary text per member.
+        text += L'"';
+        text += key;
+        text += L"\":\"";
+        text += JsonHelper::escapeString(value);
+        text += L'"';
     }
-    return text + L"}";
+    text += L'}';
+    return text;
 }
 
 bool Serialize::write(const std::vector<std::wstring>& keys, std::vector<BYTE>& block) {

@@ -62,12 +62,9 @@ bool StringHash::insert(std::wstring&& key, std::wstring&& value) {
         (*slot)->value.swap(value);
         return true;
     }
-    std::unique_ptr<Element> fresh(new Element);
     reserveListRoom();
-    fresh->key.swap(key);
-    fresh->value.swap(value);
-    fresh->used = true;
-    *slot = std::move(fresh);
+    // The texts move in only once the element's memory is there.
+    *slot = std::unique_ptr<Element>(new Element{std::move(key), std::move(value), true, nullptr});
     return enter(slot->get());
 }
 

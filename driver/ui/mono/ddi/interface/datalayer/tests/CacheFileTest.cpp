@@ -125,3 +125,52 @@ TEST_F(CacheFileTest, EntriesCutOffByTheEndAreLeftOut) {
     EXPECT_STREQ(back.find(L"a"), L"1");
     EXPECT_EQ(back.find(L"b"), nullptr);
 }
+
+TEST_F(CacheFileTest, TextsAreReadUpToTheirNulWithSurrogatePairsJoined) {
+    const std::wstring longText(300, L'w');
+    const struct {
+        std::vector<uint16_t> units;  // as the file holds them, after the count
+        std::wstring text;
+    } cases[] = {
+        {{'a', 0}, L"a"},
+        {{'n', 'o', 'n', 'u', 'l'}, L"nonul"},
+        {{'c', 'u', 't', 0, 'x', 'y', 0}, L"cut"},
+        {{}, L""},
+        {{0}, L""},
+        {{0xD83D, 0xDE00, '!', 0}, std::wstring(1, static_cast<wchar_t>(0x1F600)) + L"!"},
+        {{'h', 0xD83D, 0}, std::wstring(L"h") + static_cast<wchar_t>(0xD83D)},
+        {{0xDE00, 'l', 0}, std::wstring(1, static_cast<wchar_t>(0xDE00)) + L"l"},
+        {{0x00E9, 0x65E5, 0}, L"\u00E9\u65E5"},
+        {std::vector<uint16_t>(longText.begin(), longText.end()), longText},
+    };
+    Bytes payload(8, 0);
+    payload[0] = static_cast<unsigned char>(std::size(cases));
+    auto put = [&payload](const std::vector<uint16_t>& units) {
+        payload.push_back(static_cast<unsigned char>(units.size() & 0xFF));
+        payload.push_back(static_cast<unsigned char>(units.size() >> 8));
+        for (uint16_t unit : units) {
+            payload.push_back(static_cast<unsigned char>(unit & 0xFF));
+            payload.push_back(static_cast<unsigned char>(unit >> 8));
+        }
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        // Each text once as a key (behind a marker) and once as its value.
+        const std::wstring key = std::to_wstring(n++) + L"#";
+        std::vector<uint16_t> keyUnits(key.begin(), key.end());
+        keyUnits.insert(keyUnits.end(), c.units.begin(), c.units.end());
+        put(keyUnits);
+        put(c.units);
+    }
+    store(withChecksum(payload));
+    StringHash back(true);
+    ASSERT_TRUE(file().readTable(back, kArchiveTime));
+    ASSERT_EQ(back.count(), std::size(cases));
+    n = 0;
+    for (const auto& c : cases) {
+        const std::wstring key = std::to_wstring(n++) + L"#" + c.text;
+        const wchar_t* value = back.find(key);
+        ASSERT_NE(value, nullptr) << n;
+        EXPECT_EQ(std::wstring(value), c.text) << n;
+    }
+}
