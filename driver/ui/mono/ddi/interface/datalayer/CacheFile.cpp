@@ -1,5 +1,6 @@
 #include "driver/ui/mono/ddi/interface/datalayer/CacheFile.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,22 +14,23 @@
 
 namespace {
 
-// One text of the file, up to its first NUL: widened through the reader's scratch units, which
-// spares the zero fill of a text made at its full length; a text with surrogates is decoded
-// whole.
-bool readText(ByteBuffer& buffer, std::vector<wchar_t>& scratch, std::wstring& text) {
+// One text of the file, up to its first NUL, widened into text with its terminating NUL (the
+// table copies it from there); a text with surrogates is decoded whole.
+bool readText(ByteBuffer& buffer, std::vector<wchar_t>& text) {
     uint16_t units = 0;
     const uint8_t* p = buffer.readString(&units);
     if (!p)
         return false;
     const size_t size = 2 * static_cast<size_t>(units);
-    if (scratch.size() < units)
-        scratch.resize(units);
-    const size_t plain = Utf16::plainLeZ(p, size, scratch.data());
-    if (plain == Utf16::kNotPlain)
-        text = Utf16::fromLeZ(p, size);
-    else
-        text.assign(scratch.data(), scratch.data() + plain);
+    if (text.size() < static_cast<size_t>(units) + 1)
+        text.resize(static_cast<size_t>(units) + 1);
+    size_t length = Utf16::plainLeZ(p, size, text.data());
+    if (length == Utf16::kNotPlain) {
+        const std::wstring decoded = Utf16::fromLeZ(p, size);
+        length = decoded.size();
+        std::copy(decoded.begin(), decoded.end(), text.begin());
+    }
+    text[length] = L'\0';
     return true;
 }
 
@@ -80,12 +82,11 @@ bool CacheFile::readTable(StringHash& table, const DateTime& archiveTime) {
         uint64_t count = 0;
         if (!buffer.readU64(count))
             return false;
-        std::vector<wchar_t> scratch;
+        std::vector<wchar_t> key, value;
         for (uint64_t i = 0; i < count; ++i) {
-            std::wstring key, value;
-            if (!readText(buffer, scratch, key) || !readText(buffer, scratch, value))
+            if (!readText(buffer, key) || !readText(buffer, value))
                 break;
-            table.add(std::move(key), std::move(value));
+            table.add(key.data(), value.data());
         }
         return true;
     } catch (...) {

@@ -446,7 +446,7 @@ const std::wstring* LangDocumentDB::matchedPattern(const std::wstring& key) {
         std::wstring pattern;
         if (patterns_)
             for (const StringHash::Element& element : *patterns_)
-                if (PathMatchSpecW(key.c_str(), element.key.c_str())) {
+                if (PathMatchSpecW(key.c_str(), element.key)) {
                     pattern = element.key;
                     break;
                 }

@@ -1,20 +1,21 @@
 #include "driver/ui/mono/ddi/interface/datalayer/StringHash.h"
 
+#include <algorithm>
 #include <cwchar>
-#include <new>
+
+namespace {
+
+// Room for texts: a first block of a few short keys, growing to 64 KB.
+constexpr size_t kFirstTextBlock = 256, kLargestTextBlock = 16384;
+constexpr size_t kFirstElementBlock = 8, kLargestElementBlock = 1024;
+
+}  // namespace
 
 // Buckets hold only chain heads, made with the first key: many tables are made and released
 // without a key, and most hold few.
 StringHash::StringHash(bool keepList) : keepList_(keepList) {}
 
-StringHash::~StringHash() {
-    // Long chains are released one element at a time, not by recursion.
-    for (uint32_t i = 0; buckets_ && i < kBucketCount; ++i) {
-        std::unique_ptr<Element> next = std::move(buckets_[i]);
-        while (next)
-            next = std::move(next->next);
-    }
-}
+StringHash::~StringHash() = default;
 
 uint32_t StringHash::bucketOf(const wchar_t* key) {
     uint32_t h = 0;
@@ -31,64 +32,67 @@ uint32_t StringHash::bucketOf(const wchar_t* key) {
     return h % kBucketCount;
 }
 
+// count items from the current block, or from a new one of twice the last size (at least
+// count) when it has too little room left; what the old block had left stays unused.
+template <typename T>
+T* StringHash::Blocks<T>::take(size_t count, size_t firstSize, size_t largestSize) {
+    if (blocks.empty() || size - used < count) {
+        const size_t grown = blocks.empty() ? firstSize : std::min(size * 2, largestSize);
+        const size_t room = std::max(grown, count);
+        blocks.reserve(blocks.size() + 1);
+        blocks.emplace_back(new T[room]);
+        size = room;
+        used = 0;
+    }
+    T* taken = blocks.back().get() + used;
+    used += count;
+    return taken;
+}
+
+const wchar_t* StringHash::copyText(const wchar_t* text, size_t length) {
+    wchar_t* copy = texts_.take(length + 1, kFirstTextBlock, kLargestTextBlock);
+    std::wmemcpy(copy, text, length);
+    copy[length] = L'\0';
+    return copy;
+}
+
+// Everything that can fail is made before the table changes: room taken in the blocks and not
+// linked leaves the table as it was.
 bool StringHash::add(const wchar_t* key, const wchar_t* value) {
     if (!key || !value)
         return false;
     try {
-        return insert(std::wstring(key), std::wstring(value));
+        if (!buckets_)
+            buckets_.reset(new Element*[kBucketCount]());
+        Element** slot = &buckets_[bucketOf(key)];
+        while (*slot && std::wcscmp((*slot)->key, key) != 0)
+            slot = &(*slot)->next;
+        const wchar_t* valueCopy = copyText(value, std::wcslen(value));
+        if (*slot) {
+            (*slot)->value = valueCopy;
+            return true;
+        }
+        if (keepList_ && list_.size() == list_.capacity())
+            list_.reserve(list_.empty() ? 64 : list_.capacity() * 2);
+        const wchar_t* keyCopy = copyText(key, std::wcslen(key));
+        Element* fresh = elements_.take(1, kFirstElementBlock, kLargestElementBlock);
+        *fresh = Element{keyCopy, valueCopy, nullptr};
+        *slot = fresh;
+        ++count_;
+        if (keepList_)
+            list_.push_back(fresh);  // room was reserved
+        return true;
     } catch (...) {
         return false;  // "Bad Allocation : StringHash::Element" and its siblings
     }
 }
 
-bool StringHash::add(std::wstring&& key, std::wstring&& value) {
-    try {
-        key.resize(std::wcslen(key.c_str()));
-        value.resize(std::wcslen(value.c_str()));
-        return insert(std::move(key), std::move(value));
-    } catch (...) {
-        return false;
-    }
-}
-
-// Everything that can fail is made before the table changes.
-bool StringHash::insert(std::wstring&& key, std::wstring&& value) {
-    if (!buckets_)
-        buckets_.reset(new std::unique_ptr<Element>[kBucketCount]());
-    std::unique_ptr<Element>* slot = &buckets_[bucketOf(key.c_str())];
-    while (*slot && (*slot)->key != key)
-        slot = &(*slot)->next;
-    if (*slot) {
-        (*slot)->value.swap(value);
-        return true;
-    }
-    reserveListRoom();
-    // The texts move in only once the element's memory is there.
-    *slot = std::unique_ptr<Element>(new Element{std::move(key), std::move(value), true, nullptr});
-    return enter(slot->get());
-}
-
-// Room for one more list entry, made before the table changes; the list grows geometrically so
-// that adding n keys stays linear.
-void StringHash::reserveListRoom() {
-    if (keepList_ && list_.size() == list_.capacity())
-        list_.reserve(list_.empty() ? 64 : list_.capacity() * 2);
-}
-
-bool StringHash::enter(Element* element) {
-    ++count_;
-    if (keepList_)
-        list_.push_back(element);  // room was reserved
-    return true;
-}
-
 const wchar_t* StringHash::find(const wchar_t* key) const {
     if (!key || !buckets_)
         return nullptr;
-    for (const Element* element = buckets_[bucketOf(key)].get(); element;
-         element = element->next.get()) {
-        if (element->key == key)
-            return element->value.c_str();
+    for (const Element* element = buckets_[bucketOf(key)]; element; element = element->next) {
+        if (std::wcscmp(element->key, key) == 0)
+            return element->value;
     }
     return nullptr;
 }

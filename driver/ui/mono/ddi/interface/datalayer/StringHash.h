@@ -13,11 +13,11 @@ class StringHash {
     // A prime, so that the multiplicative hash spreads over every bucket.
     static constexpr uint32_t kBucketCount = 1987;
 
+    // The key and value are NUL-terminated texts owned by the table, valid as long as it is.
     struct Element {
-        std::wstring key;
-        std::wstring value;
-        bool used = false;
-        std::unique_ptr<Element> next;
+        const wchar_t* key;
+        const wchar_t* value;
+        Element* next;
     };
 
     // Walks the element list: the key added last comes first.
@@ -45,14 +45,12 @@ class StringHash {
     StringHash& operator=(const StringHash&) = delete;
 
     // False for a null key or value, or when memory runs out (the table is then as before).
-    // A key already present takes the new value, which invalidates what find gave for it.
+    // A key already present takes the new value; what find gave for it stays readable.
     bool add(const wchar_t* key, const wchar_t* value);
+    // Each text up to its first NUL, as above.
     bool add(const std::wstring& key, const std::wstring& value) {
         return add(key.c_str(), value.c_str());
     }
-    // The same, taking the texts over instead of copying them (each up to its first NUL, as
-    // above): a table read from a file is filled with texts made for it.
-    bool add(std::wstring&& key, std::wstring&& value);
     // The stored value, owned by the table; null for a null or absent key.
     const wchar_t* find(const wchar_t* key) const;
     const wchar_t* find(const std::wstring& key) const { return find(key.c_str()); }
@@ -67,13 +65,21 @@ class StringHash {
     static uint32_t bucketOf(const wchar_t* key);
 
   private:
-    bool insert(std::wstring&& key, std::wstring&& value);
-    void reserveListRoom();
-    bool enter(Element* element);
+    // Texts and elements are carved from blocks that grow geometrically, so that a table read
+    // from a file makes a few allocations instead of three for each key.
+    template <typename T>
+    struct Blocks {
+        std::vector<std::unique_ptr<T[]>> blocks;
+        size_t used = 0, size = 0;
+        T* take(size_t count, size_t firstSize, size_t largestSize);
+    };
+    const wchar_t* copyText(const wchar_t* text, size_t length);
 
-    std::unique_ptr<std::unique_ptr<Element>[]> buckets_;
+    std::unique_ptr<Element*[]> buckets_;
     // In order of addition; walked backwards.
     std::vector<Element*> list_;
+    Blocks<wchar_t> texts_;
+    Blocks<Element> elements_;
     uint64_t count_ = 0;
     bool keepList_;
 };

@@ -69,7 +69,7 @@ TEST_F(CacheFileTest, WritesCountEntriesAndChecksumExactly) {
     EXPECT_STREQ(back.find(L"duplex"), L"devmode");
     EXPECT_STREQ(back.find(L"memory"), L"registory");
     // Read in file order, so the list is reversed once more.
-    EXPECT_EQ(back.begin()->key, L"duplex");
+    EXPECT_STREQ(back.begin()->key, L"duplex");
     EXPECT_FALSE(file().writeTable(StringHash(false), 16, kArchiveTime));
 }
 

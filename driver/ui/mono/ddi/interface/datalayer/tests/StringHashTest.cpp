@@ -111,3 +111,26 @@ TEST(StringHash, ThousandsOfKeysAreFoundAgain) {
     EXPECT_EQ(table.count(), 5000u);
     EXPECT_EQ(walk(table).front().first, L"key4999");
 }
+
+// The table keeps its texts in blocks it grows: what find gave stays readable while many more
+// keys, a text longer than any block and a replaced value come in.
+TEST(StringHash, FoundTextsStayWhileTheTableGrows) {
+    StringHash table(true);
+    std::vector<std::pair<const wchar_t*, std::wstring>> seen;
+    for (int i = 0; i < 100; ++i) {
+        const std::wstring value = L"value" + std::to_wstring(i);
+        ASSERT_TRUE(table.add(L"early" + std::to_wstring(i), value));
+        seen.emplace_back(table.find(L"early" + std::to_wstring(i)), value);
+    }
+    const std::wstring huge(100000, L'h');
+    ASSERT_TRUE(table.add(L"huge", huge));
+    for (int i = 0; i < 20000; ++i)
+        ASSERT_TRUE(table.add(std::wstring(40, L'k') + std::to_wstring(i), std::wstring(60, L'v')));
+    ASSERT_TRUE(table.add(L"early0", L"replaced"));
+    for (const auto& [text, value] : seen)
+        EXPECT_EQ(std::wstring(text), value);
+    EXPECT_STREQ(table.find(L"early0"), L"replaced");
+    EXPECT_EQ(std::wstring(table.find(L"huge")), huge);
+    EXPECT_EQ(table.count(), 20101u);
+    EXPECT_EQ(walk(table).back(), (std::pair<std::wstring, std::wstring>{L"early0", L"replaced"}));
+}
