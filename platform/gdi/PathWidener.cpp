@@ -37,6 +37,19 @@ bool passedThrough(const POINTFIX& a, const POINTFIX& b, const POINTFIX& c) {
     return ux * vy - uy * vx == 0 && ux * vx + uy * vy >= 0;
 }
 
+// Each corner of the four turns: none is its neighbour, none lies on the way between its
+// neighbours. A dash along an upright side is an upright rectangle on the grid, whose corners
+// turn when both its sides have length; any other takes the four checks.
+QIVS_ALWAYS_INLINE inline bool cornersTurn(const POINTFIX* q) {
+    if (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x)
+        return q[0].x != q[1].x && q[1].y != q[2].y;
+    if (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y)
+        return q[0].y != q[1].y && q[1].x != q[2].x;
+    // A repeated corner passes through too: the way from it to itself is no way.
+    return !(passedThrough(q[0], q[1], q[2]) || passedThrough(q[1], q[2], q[3]) ||
+             passedThrough(q[2], q[3], q[0]) || passedThrough(q[3], q[0], q[1]));
+}
+
 bool hasCurves(const EngPath& path) {
     for (const PathFigure& f : path.figures)
         for (const auto& run : f.runs)
@@ -117,6 +130,8 @@ bool PathWidener::widen(const EngPath& path, EngPath& out) {
     }
     out_ = &out;
     points_ = 0;
+    tally_ = PointTally(out.counts);
+    lines_ = 0;
     figure_.clear();
     // Only curves need a flattened copy; lines are read where they are.
     if (hasCurves(path))
@@ -132,6 +147,9 @@ bool PathWidener::widen(const EngPath& path, EngPath& out) {
     }
     keepUnbuilt(out);
     // Each figure was counted as it was built.
+    tally_.into(out.counts);
+    out.counts.curves += lines_;
+    publishCounts(out);
     if (out.figures.empty())
         out.update();
     return true;
@@ -462,9 +480,7 @@ bool PathWidener::addQuad(const std::array<Pt, 4>& corners) {
     POINTFIX q[4];
     for (size_t i = 0; i < 4; ++i)
         q[i] = POINTFIX{toFix(corners[i].x), toFix(corners[i].y)};
-    // A repeated corner passes through too: the way from it to itself is no way.
-    if (passedThrough(q[0], q[1], q[2]) || passedThrough(q[1], q[2], q[3]) ||
-        passedThrough(q[2], q[3], q[0]) || passedThrough(q[3], q[0], q[1]))
+    if (!cornersTurn(q))
         return false;
     points_ += 4;
     PathFigure& f = nextFigure();
@@ -474,7 +490,8 @@ bool PathWidener::addQuad(const std::array<Pt, 4>& corners) {
     POINTFIX* to = f.points.data();
     to[0] = q[0], to[1] = q[1], to[2] = q[2], to[3] = q[3];
     f.runs[0].end = 4;
-    out_->countBuiltFew<4>(q);
+    lines_ += 3;
+    tally_.addFour(q);
     return true;
 }
 
@@ -497,7 +514,8 @@ void PathWidener::endFigure() {
         PathFigure& f = nextFigure();
         f.points.assign(pts + first, pts + kept);
         f.runs[0].end = kept - first;
-        out_->countBuiltLines(pts + first, kept - first);
+        lines_ += kept - first - 1;
+        tally_.add(pts + first, kept - first);
     }
     figure_.clear();
 }

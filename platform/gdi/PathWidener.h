@@ -92,6 +92,9 @@ class PathWidener {
     // Figures of an earlier, longer outline, with their lists, to be filled again.
     std::vector<PathFigure> spareFigures_;
     size_t points_ = 0;
+    // The outline's counts, taken into its path once it is whole.
+    PointTally tally_;
+    uint64_t lines_ = 0;
     // Working buffers, kept from figure to figure so that a dash costs no allocation of its own.
     Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_, reversed_,
         directions_;
