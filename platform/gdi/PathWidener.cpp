@@ -359,51 +359,62 @@ void PathWidener::outlineSegment(Pt a, Pt b) {
     endFigure();
 }
 
+// The line's points in order, or from its last back to its first: the way back along an
+// outline reads them where they lie.
+struct PathWidener::Ahead {
+    const Pt* p;
+    Pt operator()(size_t i) const { return p[i]; }
+};
+struct PathWidener::Behind {
+    const Pt* p;
+    size_t last;
+    Pt operator()(size_t i) const { return p[last - i]; }
+};
+
 void PathWidener::outlineOpen(const Line& pts) {
-    Line& back = reversed_;
-    back.assign(pts.rbegin(), pts.rend());
     auto dir = [](const Pt& a, const Pt& b) {
         double l = length(b.x - a.x, b.y - a.y);
         return Pt{(b.x - a.x) / l, (b.y - a.y) / l};
     };
-    side(pts, false);
-    cap(pts.back(), dir(pts[pts.size() - 2], pts.back()));
-    side(back, false);
-    cap(back.back(), dir(back[back.size() - 2], back.back()));
+    const size_t n = pts.size();
+    side(Ahead{pts.data()}, n, false);
+    cap(pts.back(), dir(pts[n - 2], pts.back()));
+    side(Behind{pts.data(), n - 1}, n, false);
+    cap(pts.front(), dir(pts[1], pts.front()));
     endFigure();
 }
 
 void PathWidener::outlineClosed(const Line& pts) {
-    side(pts, true);
+    side(Ahead{pts.data()}, pts.size(), true);
     endFigure();
-    reversed_.assign(pts.rbegin(), pts.rend());
-    side(reversed_, true);
+    side(Behind{pts.data(), pts.size() - 1}, pts.size(), true);
     endFigure();
 }
 
-// One side of the line: the offset points of each segment with the joins between them.
-void PathWidener::side(const Line& pts, bool closed) {
-    const size_t n = pts.size();
-    const size_t segments = closed ? n : n - 1;
-    std::vector<Pt>& d = directions_;
-    d.resize(segments);
-    for (size_t i = 0; i < segments; ++i) {
-        const Pt a = pts[i], b = pts[i + 1 < n ? i + 1 : 0];
+// One side of the line: the offset points of each segment with the joins between them. Each
+// segment's direction is worked out as the walk reaches it.
+template <class At>
+void PathWidener::side(At pt, size_t n, bool closed) {
+    auto dirOf = [&](size_t i) {
+        const Pt a = pt(i), b = pt(i + 1 < n ? i + 1 : 0);
         const double l = length(b.x - a.x, b.y - a.y);
-        d[i] = Pt{(b.x - a.x) / l, (b.y - a.y) / l};
-    }
+        return Pt{(b.x - a.x) / l, (b.y - a.y) / l};
+    };
     auto offset = [&](Pt p, Pt dir) { return Pt{p.x - dir.y * half_, p.y + dir.x * half_}; };
+    // The direction of the segment before the vertex: for a closed line the last.
+    Pt da = dirOf(closed ? n - 1 : 0);
     if (!closed)
-        emit(offset(pts[0], d[0]));
+        emit(offset(pt(0), da));
     const size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
     for (size_t i = first; i < last; ++i) {
-        const Pt da = d[i > 0 ? i - 1 : segments - 1], db = d[i];
-        emit(offset(pts[i], da));
-        join(pts[i], da, db);
-        emit(offset(pts[i], db));
+        const Pt at = pt(i), db = dirOf(i);
+        emit(offset(at, da));
+        join(at, da, db);
+        emit(offset(at, db));
+        da = db;
     }
     if (!closed)
-        emit(offset(pts[n - 1], d[segments - 1]));
+        emit(offset(pt(n - 1), da));
 }
 
 // The points between the offsets of two segments meeting at a vertex, on this side.

@@ -69,7 +69,10 @@ class PathWidener {
     void addFigure();
     void outlineOpen(const Line& pts);
     void outlineClosed(const Line& pts);
-    void side(const Line& pts, bool closed);
+    struct Ahead;
+    struct Behind;
+    template <class At>
+    void side(At pt, size_t n, bool closed);
     void join(Pt at, Pt da, Pt db);
     void cap(Pt at, Pt d);
     void arc(Pt centre, Pt from, Pt to, bool halfTurn);
@@ -96,8 +99,7 @@ class PathWidener {
     PointTally tally_;
     uint64_t lines_ = 0;
     // Working buffers, kept from figure to figure so that a dash costs no allocation of its own.
-    Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_, reversed_,
-        directions_;
+    Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_;
     std::vector<Dash> dashes_;
 };
 
