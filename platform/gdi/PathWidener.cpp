@@ -251,9 +251,11 @@ void PathWidener::strokeFigure(const Line& in, bool closed) {
         outlineOpen(pts);
 }
 
-// Cuts the figure into its drawn dashes; on a closed figure a dash running over the start
-// joins the one that ends there, so the start vertex gets a join like any other. The dashes'
-// points lie back to back in one buffer, kept from figure to figure: a dashed line has many.
+// Cuts the figure into its drawn dashes, each outlined as it ends; on a closed figure a dash
+// running over the start joins the one that ends there, so the start vertex gets a join like
+// any other. A closed figure's first dash is held for that until the end: when the figure
+// ends in a gap it is outlined then and its figures are moved before the later dashes', the
+// order in which the dashes lie.
 void PathWidener::dashFigure(const Line& figure, bool closed) {
     Line& pts = dashPath_;
     pts.assign(figure.begin(), figure.end());
@@ -274,14 +276,14 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
     pos = std::max(pos, 0.0);
     double remain = e[idx] - pos;
     bool on = idx % 2 == 0;
-    const bool startsOn = on;
-    Line& points = dashPoints_;
-    std::vector<Dash>& dashes = dashes_;
-    points.clear();
-    dashes.clear();
-    size_t open = 0;  // where the dash being drawn starts in points
+    const bool holdFirst = closed && on;
+    const size_t figuresFrom = built_;
+    Line& dash = dashPoints_;  // the dash being drawn
+    Line& first = joinedDash_;
+    dash.clear();
+    size_t ended = 0;  // dashes drawn to their end
     if (on)
-        points.push_back(pts[0]);
+        dash.push_back(pts[0]);
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const Pt a = pts[i], b = pts[i + 1];
         const double len = length(b.x - a.x, b.y - a.y);
@@ -290,45 +292,43 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
             t += remain;
             const Pt p{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len};
             if (on) {
-                points.push_back(p);
-                dashes.push_back(Dash{open, points.size()});
+                dash.push_back(p);
+                if (holdFirst && ended == 0)
+                    first.assign(dash.begin(), dash.end());
+                else
+                    outlineDash(dash.data(), dash.data() + dash.size());
+                ++ended;
             } else {
-                open = points.size();
-                points.push_back(p);
+                dash.clear();
+                dash.push_back(p);
             }
             on = !on;
             idx = nextDash(idx, e.size());
             remain = e[idx];
-            if (dashes.size() > kMaxPoints / 8) {
+            if (ended > kMaxPoints / 8) {
                 points_ = kMaxPoints + 1;
                 return;
             }
         }
         remain -= len - t;
         if (on)
-            points.push_back(b);
+            dash.push_back(b);
     }
-    if (on)
-        dashes.push_back(Dash{open, points.size()});
-    if (closed && dashes.size() == 1 && startsOn && on) {
+    if (holdFirst && on && ended == 0) {
         outlineClosed(figure);
         return;
     }
-    size_t first = 0;
-    Line& joined = joinedDash_;
-    joined.clear();
-    if (closed && dashes.size() > 1 && startsOn && on) {
-        const Dash& last = dashes.back();
-        joined.assign(points.begin() + last.begin, points.begin() + last.end);
-        joined.insert(joined.end(), points.begin() + dashes.front().begin + 1,
-                      points.begin() + dashes.front().end);
-        dashes.pop_back();
-        first = 1;
+    if (holdFirst && on) {
+        dash.insert(dash.end(), first.begin() + 1, first.end());
+    } else if (holdFirst) {
+        const size_t later = built_;
+        outlineDash(first.data(), first.data() + first.size());
+        auto figures = out_->figures.begin();
+        std::rotate(figures + figuresFrom, figures + later, figures + built_);
+        return;
     }
-    for (size_t k = first; k < dashes.size(); ++k)
-        outlineDash(points.data() + dashes[k].begin, points.data() + dashes[k].end);
-    if (!joined.empty())
-        outlineDash(joined.data(), joined.data() + joined.size());
+    if (on)
+        outlineDash(dash.data(), dash.data() + dash.size());
 }
 
 void PathWidener::outlineDash(const Pt* from, const Pt* to) {

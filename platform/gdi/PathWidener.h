@@ -45,9 +45,6 @@ class PathWidener {
         double x, y;
     };
     using Line = std::vector<Pt>;
-    struct Dash {
-        size_t begin, end;  // in dashPoints_
-    };
     // A round join's or cap's points as offsets from its centre, for the arcs that come again:
     // at one width a rectangle's corners and a line's caps repeat, and each point of an arc
     // costs a sine and a cosine. The key is the arc's two directions, bit for bit.
@@ -100,7 +97,6 @@ class PathWidener {
     uint64_t lines_ = 0;
     // Working buffers, kept from figure to figure so that a dash costs no allocation of its own.
     Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_;
-    std::vector<Dash> dashes_;
 };
 
 }  // namespace platform::gdi
