@@ -244,6 +244,7 @@ struct EngPath {
 class PointTally {
   public:
     explicit PointTally(const EngPath::Counts& c) : box_(c.box) {}
+    PointTally() : PointTally(EngPath::Counts{}) {}
     // The box's sides are held in locals for the loop, where they stay in registers.
     void add(const POINTFIX* p, size_t n) {
         FIX left = box_.xLeft, top = box_.yTop, right = box_.xRight, bottom = box_.yBottom;

@@ -258,6 +258,15 @@ QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
     }
     const PathFigure& f = p->figures[p->enumFigure];
     const size_t at = p->enumRun, runs = f.runs.size();
+    // A figure of one run or none, the common one, is one batch: its whole list.
+    if (at == 0 && runs <= 1) {
+        const bool bezier = runs && f.runs[0].bezier;
+        ppd->flags = PD_BEGINSUBPATH | PD_RESETSTYLE | PD_ENDSUBPATH |
+                     (f.closed ? PD_CLOSEFIGURE : 0) | (bezier ? PD_BEZIERS : 0);
+        ppd->count = static_cast<ULONG>(runs ? f.runs[0].end : 1);
+        ppd->pptfx = const_cast<POINTFIX*>(f.points.data());
+        return ++p->enumFigure < figures;
+    }
     const PathFigure::Run* run = at < runs ? &f.runs[at] : nullptr;
     // The first batch is the start and the first run: the list's front.
     const size_t from = at ? f.runs[at - 1].end : 0, to = run ? run->end : 1;

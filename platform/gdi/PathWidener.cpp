@@ -37,6 +37,19 @@ bool passedThrough(const POINTFIX& a, const POINTFIX& b, const POINTFIX& c) {
     return ux * vy - uy * vx == 0 && ux * vx + uy * vy >= 0;
 }
 
+// Each corner of the four turns: none is its neighbour, none lies on the way between its
+// neighbours. A dash along an upright side is an upright rectangle on the grid, whose corners
+// turn when both its sides have length; any other takes the four checks.
+QIVS_ALWAYS_INLINE inline bool cornersTurn(const POINTFIX* q) {
+    if (q[0].y == q[1].y && q[1].x == q[2].x && q[2].y == q[3].y && q[3].x == q[0].x)
+        return q[0].x != q[1].x && q[1].y != q[2].y;
+    if (q[0].x == q[1].x && q[1].y == q[2].y && q[2].x == q[3].x && q[3].y == q[0].y)
+        return q[0].y != q[1].y && q[1].x != q[2].x;
+    // A repeated corner passes through too: the way from it to itself is no way.
+    return !(passedThrough(q[0], q[1], q[2]) || passedThrough(q[1], q[2], q[3]) ||
+             passedThrough(q[2], q[3], q[0]) || passedThrough(q[3], q[0], q[1]));
+}
+
 bool hasCurves(const EngPath& path) {
     for (const PathFigure& f : path.figures)
         for (const auto& run : f.runs)
@@ -117,6 +130,8 @@ bool PathWidener::widen(const EngPath& path, EngPath& out) {
     }
     out_ = &out;
     points_ = 0;
+    tally_ = PointTally(out.counts);
+    lines_ = 0;
     figure_.clear();
     // Only curves need a flattened copy; lines are read where they are.
     if (hasCurves(path))
@@ -132,6 +147,9 @@ bool PathWidener::widen(const EngPath& path, EngPath& out) {
     }
     keepUnbuilt(out);
     // Each figure was counted as it was built.
+    tally_.into(out.counts);
+    out.counts.curves += lines_;
+    publishCounts(out);
     if (out.figures.empty())
         out.update();
     return true;
@@ -233,9 +251,11 @@ void PathWidener::strokeFigure(const Line& in, bool closed) {
         outlineOpen(pts);
 }
 
-// Cuts the figure into its drawn dashes; on a closed figure a dash running over the start
-// joins the one that ends there, so the start vertex gets a join like any other. The dashes'
-// points lie back to back in one buffer, kept from figure to figure: a dashed line has many.
+// Cuts the figure into its drawn dashes, each outlined as it ends; on a closed figure a dash
+// running over the start joins the one that ends there, so the start vertex gets a join like
+// any other. A closed figure's first dash is held for that until the end: when the figure
+// ends in a gap it is outlined then and its figures are moved before the later dashes', the
+// order in which the dashes lie.
 void PathWidener::dashFigure(const Line& figure, bool closed) {
     Line& pts = dashPath_;
     pts.assign(figure.begin(), figure.end());
@@ -256,14 +276,14 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
     pos = std::max(pos, 0.0);
     double remain = e[idx] - pos;
     bool on = idx % 2 == 0;
-    const bool startsOn = on;
-    Line& points = dashPoints_;
-    std::vector<Dash>& dashes = dashes_;
-    points.clear();
-    dashes.clear();
-    size_t open = 0;  // where the dash being drawn starts in points
+    const bool holdFirst = closed && on;
+    const size_t figuresFrom = built_;
+    Line& dash = dashPoints_;  // the dash being drawn
+    Line& first = joinedDash_;
+    dash.clear();
+    size_t ended = 0;  // dashes drawn to their end
     if (on)
-        points.push_back(pts[0]);
+        dash.push_back(pts[0]);
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const Pt a = pts[i], b = pts[i + 1];
         const double len = length(b.x - a.x, b.y - a.y);
@@ -272,45 +292,43 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
             t += remain;
             const Pt p{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len};
             if (on) {
-                points.push_back(p);
-                dashes.push_back(Dash{open, points.size()});
+                dash.push_back(p);
+                if (holdFirst && ended == 0)
+                    first.assign(dash.begin(), dash.end());
+                else
+                    outlineDash(dash.data(), dash.data() + dash.size());
+                ++ended;
             } else {
-                open = points.size();
-                points.push_back(p);
+                dash.clear();
+                dash.push_back(p);
             }
             on = !on;
             idx = nextDash(idx, e.size());
             remain = e[idx];
-            if (dashes.size() > kMaxPoints / 8) {
+            if (ended > kMaxPoints / 8) {
                 points_ = kMaxPoints + 1;
                 return;
             }
         }
         remain -= len - t;
         if (on)
-            points.push_back(b);
+            dash.push_back(b);
     }
-    if (on)
-        dashes.push_back(Dash{open, points.size()});
-    if (closed && dashes.size() == 1 && startsOn && on) {
+    if (holdFirst && on && ended == 0) {
         outlineClosed(figure);
         return;
     }
-    size_t first = 0;
-    Line& joined = joinedDash_;
-    joined.clear();
-    if (closed && dashes.size() > 1 && startsOn && on) {
-        const Dash& last = dashes.back();
-        joined.assign(points.begin() + last.begin, points.begin() + last.end);
-        joined.insert(joined.end(), points.begin() + dashes.front().begin + 1,
-                      points.begin() + dashes.front().end);
-        dashes.pop_back();
-        first = 1;
+    if (holdFirst && on) {
+        dash.insert(dash.end(), first.begin() + 1, first.end());
+    } else if (holdFirst) {
+        const size_t later = built_;
+        outlineDash(first.data(), first.data() + first.size());
+        auto figures = out_->figures.begin();
+        std::rotate(figures + figuresFrom, figures + later, figures + built_);
+        return;
     }
-    for (size_t k = first; k < dashes.size(); ++k)
-        outlineDash(points.data() + dashes[k].begin, points.data() + dashes[k].end);
-    if (!joined.empty())
-        outlineDash(joined.data(), joined.data() + joined.size());
+    if (on)
+        outlineDash(dash.data(), dash.data() + dash.size());
 }
 
 void PathWidener::outlineDash(const Pt* from, const Pt* to) {
@@ -341,51 +359,62 @@ void PathWidener::outlineSegment(Pt a, Pt b) {
     endFigure();
 }
 
+// The line's points in order, or from its last back to its first: the way back along an
+// outline reads them where they lie.
+struct PathWidener::Ahead {
+    const Pt* p;
+    Pt operator()(size_t i) const { return p[i]; }
+};
+struct PathWidener::Behind {
+    const Pt* p;
+    size_t last;
+    Pt operator()(size_t i) const { return p[last - i]; }
+};
+
 void PathWidener::outlineOpen(const Line& pts) {
-    Line& back = reversed_;
-    back.assign(pts.rbegin(), pts.rend());
     auto dir = [](const Pt& a, const Pt& b) {
         double l = length(b.x - a.x, b.y - a.y);
         return Pt{(b.x - a.x) / l, (b.y - a.y) / l};
     };
-    side(pts, false);
-    cap(pts.back(), dir(pts[pts.size() - 2], pts.back()));
-    side(back, false);
-    cap(back.back(), dir(back[back.size() - 2], back.back()));
+    const size_t n = pts.size();
+    side(Ahead{pts.data()}, n, false);
+    cap(pts.back(), dir(pts[n - 2], pts.back()));
+    side(Behind{pts.data(), n - 1}, n, false);
+    cap(pts.front(), dir(pts[1], pts.front()));
     endFigure();
 }
 
 void PathWidener::outlineClosed(const Line& pts) {
-    side(pts, true);
+    side(Ahead{pts.data()}, pts.size(), true);
     endFigure();
-    reversed_.assign(pts.rbegin(), pts.rend());
-    side(reversed_, true);
+    side(Behind{pts.data(), pts.size() - 1}, pts.size(), true);
     endFigure();
 }
 
-// One side of the line: the offset points of each segment with the joins between them.
-void PathWidener::side(const Line& pts, bool closed) {
-    const size_t n = pts.size();
-    const size_t segments = closed ? n : n - 1;
-    std::vector<Pt>& d = directions_;
-    d.resize(segments);
-    for (size_t i = 0; i < segments; ++i) {
-        const Pt a = pts[i], b = pts[i + 1 < n ? i + 1 : 0];
+// One side of the line: the offset points of each segment with the joins between them. Each
+// segment's direction is worked out as the walk reaches it.
+template <class At>
+void PathWidener::side(At pt, size_t n, bool closed) {
+    auto dirOf = [&](size_t i) {
+        const Pt a = pt(i), b = pt(i + 1 < n ? i + 1 : 0);
         const double l = length(b.x - a.x, b.y - a.y);
-        d[i] = Pt{(b.x - a.x) / l, (b.y - a.y) / l};
-    }
+        return Pt{(b.x - a.x) / l, (b.y - a.y) / l};
+    };
     auto offset = [&](Pt p, Pt dir) { return Pt{p.x - dir.y * half_, p.y + dir.x * half_}; };
+    // The direction of the segment before the vertex: for a closed line the last.
+    Pt da = dirOf(closed ? n - 1 : 0);
     if (!closed)
-        emit(offset(pts[0], d[0]));
+        emit(offset(pt(0), da));
     const size_t first = closed ? 0 : 1, last = closed ? n : n - 1;
     for (size_t i = first; i < last; ++i) {
-        const Pt da = d[i > 0 ? i - 1 : segments - 1], db = d[i];
-        emit(offset(pts[i], da));
-        join(pts[i], da, db);
-        emit(offset(pts[i], db));
+        const Pt at = pt(i), db = dirOf(i);
+        emit(offset(at, da));
+        join(at, da, db);
+        emit(offset(at, db));
+        da = db;
     }
     if (!closed)
-        emit(offset(pts[n - 1], d[segments - 1]));
+        emit(offset(pt(n - 1), da));
 }
 
 // The points between the offsets of two segments meeting at a vertex, on this side.
@@ -462,9 +491,7 @@ bool PathWidener::addQuad(const std::array<Pt, 4>& corners) {
     POINTFIX q[4];
     for (size_t i = 0; i < 4; ++i)
         q[i] = POINTFIX{toFix(corners[i].x), toFix(corners[i].y)};
-    // A repeated corner passes through too: the way from it to itself is no way.
-    if (passedThrough(q[0], q[1], q[2]) || passedThrough(q[1], q[2], q[3]) ||
-        passedThrough(q[2], q[3], q[0]) || passedThrough(q[3], q[0], q[1]))
+    if (!cornersTurn(q))
         return false;
     points_ += 4;
     PathFigure& f = nextFigure();
@@ -474,7 +501,8 @@ bool PathWidener::addQuad(const std::array<Pt, 4>& corners) {
     POINTFIX* to = f.points.data();
     to[0] = q[0], to[1] = q[1], to[2] = q[2], to[3] = q[3];
     f.runs[0].end = 4;
-    out_->countBuiltFew<4>(q);
+    lines_ += 3;
+    tally_.addFour(q);
     return true;
 }
 
@@ -497,7 +525,8 @@ void PathWidener::endFigure() {
         PathFigure& f = nextFigure();
         f.points.assign(pts + first, pts + kept);
         f.runs[0].end = kept - first;
-        out_->countBuiltLines(pts + first, kept - first);
+        lines_ += kept - first - 1;
+        tally_.add(pts + first, kept - first);
     }
     figure_.clear();
 }

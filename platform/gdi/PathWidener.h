@@ -45,9 +45,6 @@ class PathWidener {
         double x, y;
     };
     using Line = std::vector<Pt>;
-    struct Dash {
-        size_t begin, end;  // in dashPoints_
-    };
     // A round join's or cap's points as offsets from its centre, for the arcs that come again:
     // at one width a rectangle's corners and a line's caps repeat, and each point of an arc
     // costs a sine and a cosine. The key is the arc's two directions, bit for bit.
@@ -69,7 +66,10 @@ class PathWidener {
     void addFigure();
     void outlineOpen(const Line& pts);
     void outlineClosed(const Line& pts);
-    void side(const Line& pts, bool closed);
+    struct Ahead;
+    struct Behind;
+    template <class At>
+    void side(At pt, size_t n, bool closed);
     void join(Pt at, Pt da, Pt db);
     void cap(Pt at, Pt d);
     void arc(Pt centre, Pt from, Pt to, bool halfTurn);
@@ -92,10 +92,11 @@ class PathWidener {
     // Figures of an earlier, longer outline, with their lists, to be filled again.
     std::vector<PathFigure> spareFigures_;
     size_t points_ = 0;
+    // The outline's counts, taken into its path once it is whole.
+    PointTally tally_;
+    uint64_t lines_ = 0;
     // Working buffers, kept from figure to figure so that a dash costs no allocation of its own.
-    Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_, reversed_,
-        directions_;
-    std::vector<Dash> dashes_;
+    Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_;
 };
 
 }  // namespace platform::gdi

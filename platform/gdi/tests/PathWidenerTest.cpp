@@ -279,6 +279,25 @@ TEST(PathWidener, ADashOverTheStartOfAClosedFigureKeepsItsCorner) {
     EXPECT_EQ(winding(*out, 4, 0), 0);        // the first gap, 3 to 5
 }
 
+// A dashed closed figure that ends in a gap: its first dash, held in case it joined the last,
+// still comes first, and every dash is where it lies along the figure.
+TEST(PathWidener, TheDashesOfAClosedFigureEndingInAGapComeInTheirOrder) {
+    WidenStyle st = style(2, ENDCAP_BUTT, JOIN_MITER);
+    st.dashes = {8, 2};
+    // Perimeter 60: dashes from 0, 10, ..., 50, the last ending at 58 in the gap before the start.
+    auto out = PathWidener(st).widen(*polyline({{0, 0}, {20, 0}, {20, 10}, {0, 10}}, true));
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->figures.size(), 6u);
+    const std::vector<P> along[] = {{{0, 1}, {8, 1}, {8, -1}, {0, -1}},
+                                    {{10, 1}, {18, 1}, {18, -1}, {10, -1}}};
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(sameCycle(pointsOf(out->figures[i]), along[i]))
+            << "dash " << i << ": " << text(pointsOf(out->figures[i]));
+    EXPECT_TRUE(sameCycle(pointsOf(out->figures[5]), {{1, 10}, {1, 2}, {-1, 2}, {-1, 10}}))
+        << "the last dash: " << text(pointsOf(out->figures[5]));
+    EXPECT_EQ(winding(*out, -0.5, 1.5), 0);  // the last gap, 58 to 60
+}
+
 TEST(PathWidener, RefusesWhatCannotBeOutlined) {
     auto line = polyline({{0, 0}, {1000, 0}}, false);
     WidenStyle fine = style(2, ENDCAP_BUTT, JOIN_MITER);

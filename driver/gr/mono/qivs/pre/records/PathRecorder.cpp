@@ -127,6 +127,30 @@ bool addBatch(const PATHDATA& pd, PathBytes& path) {
     return true;
 }
 
+// A batch that is a whole figure of lines, a widened outline's every figure: its subpath's
+// head and lines in one extension, the span made whole at once. The bytes addBatch writes.
+bool addWholeLines(const PATHDATA& pd, PathBytes& path) {
+    const POINTFIX* q = pd.pptfx;
+    if (pd.count == 0 || !q)
+        return false;
+    const size_t added = pd.count - 1;
+    SubpathSpan sub;
+    sub.offset = path.bytes.size();
+    sub.count = static_cast<uint32_t>(added);
+    sub.sizeCount += static_cast<uint32_t>(added * kSizeCountLine);
+    sub.closed = (pd.flags & PD_CLOSEFIGURE) != 0;
+    uint8_t* at = path.bytes.extend(sizeof(IdlSubpathHead) + added * sizeof(IdlLineElement));
+    const POINTFIX d = path.shift;
+    store(IdlSubpathHead{sub.count, q->x - d.x, q->y - d.y}, at);
+    putLines(q + 1, added, d, at + sizeof(IdlSubpathHead));
+    path.subpaths.push_back(sub);
+    path.closed = path.closed || sub.closed;
+    path.open = false;
+    return true;
+}
+
+constexpr FLONG kWholeLines = PD_BEGINSUBPATH | PD_ENDSUBPATH;
+
 // Reads po into path. A glyph outline (outlineBounds given) is moved by its bounds' top-left
 // corner, and its bounds are answered there.
 bool readPath(PATHOBJ* po, PathBytes& path, RECTFX* outlineBounds = nullptr) {
@@ -143,8 +167,12 @@ bool readPath(PATHOBJ* po, PathBytes& path, RECTFX* outlineBounds = nullptr) {
     do {
         PATHDATA pd{};
         more = PATHOBJ_bEnum(po, &pd);
-        if ((pd.count > 0 || pd.flags) && !addBatch(pd, path))
+        if ((pd.flags & (kWholeLines | PD_BEZIERS)) == kWholeLines) {
+            if (!addWholeLines(pd, path))
+                return false;
+        } else if ((pd.count > 0 || pd.flags) && !addBatch(pd, path)) {
             return false;
+        }
     } while (more);
     return !path.subpaths.empty();
 }
