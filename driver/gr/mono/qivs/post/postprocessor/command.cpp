@@ -730,11 +730,45 @@ class PathWriter : FieldCursor {
         }
         u16(count);
         point(x, y);
+        if (!Bezier) {
+            return lines(at, count);
+        }
         for (uint32_t i = 0; i < count; ++i) {
             if (!element(at)) {
                 return false;
             }
         }
+        return true;
+    }
+
+    // A line path's elements, each a line: their room is checked at once (a record that ends
+    // inside them fails whole), and the loop asks each only its kind (most subpaths of a page
+    // are the dashes of its outlines).
+    bool lines(size_t& at, uint32_t count) {
+        const size_t size = size_t{count} * sizeof(IdlLineElement);
+        if (size > end_ - at) {
+            return false;
+        }
+        const BYTE* p = record_ + at;
+        const BYTE* const end = p + size;
+        BYTE* out = cursor();
+        constexpr size_t kPoint = Wide ? 8 : 4;
+        for (; p != end; p += sizeof(IdlLineElement), out += kPoint) {
+            if (u32At(p) != DisplayList::kLineElement) {
+                return false;
+            }
+            const uint32_t x = static_cast<uint32_t>(i32At(p + 4) >> 4);
+            const uint32_t y = static_cast<uint32_t>(i32At(p + 8) >> 4);
+            if (Wide) {
+                putBE32(out, x);
+                putBE32(out + 4, y);
+            } else {
+                putBE16(out, x);
+                putBE16(out + 2, y);
+            }
+        }
+        moveTo(out);
+        at += size;
         return true;
     }
 
