@@ -726,6 +726,12 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
 // answers that entry, untouched but for its path command, which may be kept by then. Each
 // writes what drawHeld and dl_out_path_in_held_state would, in one room of the output block.
 // Not inlined: without the calls of the whole walk, the run keeps its state in registers.
+//
+// The colour a draw replays is its own waiting colour: the walk's replayed colour is always the
+// waiting colour before the record output last, or none (-1) after a handler's output, and the
+// waiting colours of a band's records grow in page order. So once a draw has replayed one, every
+// later draw of the run replays its own; only a record whose colour is the one before it while
+// none is replayed (or that has none) ends the run.
 [[gnu::noinline]] DWORD drawHeldRun(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
                                     const DWORD* entries, DWORD e, DWORD end, int32_t band,
                                     IndexWalk* walk) {
@@ -738,12 +744,15 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
     const BYTE* kept = dev->path_commands ? dev->path_commands->bytes : nullptr;
     const BYTE lacking = static_cast<BYTE>(~walk->held);
     int32_t previous = walk->previous;
-    HeldColors colors = walk->colors;
-    DWORD output = walk->output;
-    // Nothing else writes to the output block during the run: its cursor and room are kept here
+    int32_t replayed = walk->colors.replayed;
+    int32_t toSent = walk->colors.toSent;
+    PRNCOLORKEY sentKey = walk->colors.sentKey;
+    const DWORD first = e;
+    DWORD skipped = 0;  // entries not due here after all
+    // Nothing else writes to the output block during the run: its cursor and end are kept here
     // and put back at the end.
     BYTE* cursor = stream->cursor;
-    int32_t free = stream->free;
+    BYTE* const limit = cursor + stream->free;
     for (; e < end; ++e) {
         const DWORD i = entries[e];
         const BandWalk::Record& r = records[i];
@@ -753,15 +762,15 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
         BANDINFO* const info = infos + i;
         const int32_t countdown = countdownAfter(info, band);
         if (countdown == -2) {
+            ++skipped;
             continue;
         }
-        const int32_t replayed =
-            r.colorBefore >= 0 && r.colorBefore != previous ? r.colorBefore : colors.replayed;
-        if (replayed < 0) {
+        const int32_t c = r.colorBefore;
+        if (c < 0 || (replayed < 0 && c == previous)) {
             break;
         }
-        const BandWalk::ColorSend& color = sends[replayed];
-        const bool send = color.key != colors.sentKey;
+        const BandWalk::ColorSend& color = sends[c];
+        const bool send = color.key != sentKey;
         // Read once: the bytes stored below may alias it.
         const WORD id = info->object_id;
         // A path's first definition, when it is drawn again later, keeps its command first.
@@ -773,24 +782,28 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
         }
         const BYTE* path = nullptr;
         const int64_t room = heldDrawRoom(dev, r, info, id, countdown, kept, lacking, &path);
-        if ((send && color.command.size == 0) || room < 0 || free < room) {
+        if ((send && color.command.size == 0) || room < 0 || limit - cursor < room) {
             break;
         }
-        BYTE* at = putHeldColor(cursor, color, send, replayed, colors);
-        at = id != 0 ? putObjectCommand(at, QIVS_USE_OBJECT, id)
-                     : putKeptPath(at, dev, info, countdown < 0, path);
-        free -= static_cast<int32_t>(at - cursor);
-        cursor = at;
+        BYTE* at = cursor;
+        if (send) {
+            std::memcpy(at, &color.command, sizeof color.command);
+            at += color.command.size;
+            sentKey = color.key;
+            toSent = c;
+        }
+        cursor = id != 0 ? putObjectCommand(at, QIVS_USE_OBJECT, id)
+                         : putKeptPath(at, dev, info, countdown < 0, path);
         info->countdown = countdown;
-        previous = r.colorBefore;
-        colors.replayed = replayed;
-        ++output;
+        previous = replayed = c;
     }
     stream->cursor = cursor;
-    stream->free = free;
+    stream->free = static_cast<int32_t>(limit - cursor);
     walk->previous = previous;
-    walk->colors = colors;
-    walk->output = output;
+    walk->colors.replayed = replayed;
+    walk->colors.toSent = toSent;
+    walk->colors.sentKey = sentKey;
+    walk->output += e - first - skipped;
     return e;
 }
 
