@@ -729,9 +729,10 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
 //
 // The colour a draw replays is its own waiting colour: the walk's replayed colour is always the
 // waiting colour before the record output last, or none (-1) after a handler's output, and the
-// waiting colours of a band's records grow in page order. So once a draw has replayed one, every
-// later draw of the run replays its own; only a record whose colour is the one before it while
-// none is replayed (or that has none) ends the run.
+// waiting colours of a band's records grow in page order. So a run's draws each replay their
+// own; a first record with none, or whose colour is the one before the run while none is
+// replayed, ends the run before it starts (every later record's colour is at least the first's),
+// as does one not due here after all (the whole walk passes over it).
 [[gnu::noinline]] DWORD drawHeldRun(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
                                     const DWORD* entries, DWORD e, DWORD end, int32_t band,
                                     IndexWalk* walk) {
@@ -743,30 +744,31 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
     // Where the kept path commands are: moved only when a first command is kept.
     const BYTE* kept = dev->path_commands ? dev->path_commands->bytes : nullptr;
     const BYTE lacking = static_cast<BYTE>(~walk->held);
-    int32_t previous = walk->previous;
-    int32_t replayed = walk->colors.replayed;
+    const DWORD* const first = entries + e;
+    const DWORD* const last = entries + end;
+    if (first != last) {
+        const int32_t c = records[*first].colorBefore;
+        if (c < 0 || (walk->colors.replayed < 0 && c == walk->previous)) {
+            return e;
+        }
+    }
     int32_t toSent = walk->colors.toSent;
     PRNCOLORKEY sentKey = walk->colors.sentKey;
-    const DWORD first = e;
-    DWORD skipped = 0;  // entries not due here after all
     // Nothing else writes to the output block during the run: its cursor and end are kept here
     // and put back at the end.
     BYTE* cursor = stream->cursor;
     BYTE* const limit = cursor + stream->free;
-    for (; e < end; ++e) {
-        const DWORD i = entries[e];
+    const DWORD* at = first;
+    for (; at != last; ++at) {
+        const DWORD i = *at;
         const BandWalk::Record& r = records[i];
+        const int32_t c = r.colorBefore;
         if (!r.drawn()) {
             break;
         }
         BANDINFO* const info = infos + i;
         const int32_t countdown = countdownAfter(info, band);
         if (countdown == -2) {
-            ++skipped;
-            continue;
-        }
-        const int32_t c = r.colorBefore;
-        if (c < 0 || (replayed < 0 && c == previous)) {
             break;
         }
         const BandWalk::ColorSend& color = sends[c];
@@ -785,26 +787,26 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
         if ((send && color.command.size == 0) || room < 0 || limit - cursor < room) {
             break;
         }
-        BYTE* at = cursor;
+        BYTE* out = cursor;
         if (send) {
-            std::memcpy(at, &color.command, sizeof color.command);
-            at += color.command.size;
+            std::memcpy(out, &color.command, sizeof color.command);
+            out += color.command.size;
             sentKey = color.key;
             toSent = c;
         }
-        cursor = id != 0 ? putObjectCommand(at, QIVS_USE_OBJECT, id)
-                         : putKeptPath(at, dev, info, countdown < 0, path);
+        cursor = id != 0 ? putObjectCommand(out, QIVS_USE_OBJECT, id)
+                         : putKeptPath(out, dev, info, countdown < 0, path);
         info->countdown = countdown;
-        previous = replayed = c;
     }
     stream->cursor = cursor;
     stream->free = static_cast<int32_t>(limit - cursor);
-    walk->previous = previous;
-    walk->colors.replayed = replayed;
-    walk->colors.toSent = toSent;
-    walk->colors.sentKey = sentKey;
-    walk->output += e - first - skipped;
-    return e;
+    if (at != first) {
+        walk->previous = walk->colors.replayed = records[at[-1]].colorBefore;
+        walk->colors.toSent = toSent;
+        walk->colors.sentKey = sentKey;
+        walk->output += static_cast<DWORD>(at - first);
+    }
+    return static_cast<DWORD>(at - entries);
 }
 
 // The band's own records, in page order.
