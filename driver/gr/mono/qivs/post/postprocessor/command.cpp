@@ -705,6 +705,9 @@ class PathWriter : FieldCursor {
         : FieldCursor(out), record_(record), end_(length) {}
 
     bool subpaths() {
+        if (!Bezier) {
+            return lineSubpaths();
+        }
         size_t at = sizeof(IdlPathHead);
         while (end_ - at >= sizeof(IdlSubpathHead)) {
             if (!subpath(at)) {
@@ -730,9 +733,6 @@ class PathWriter : FieldCursor {
         }
         u16(count);
         point(x, y);
-        if (!Bezier) {
-            return lines(at, count);
-        }
         for (uint32_t i = 0; i < count; ++i) {
             if (!element(at)) {
                 return false;
@@ -741,35 +741,47 @@ class PathWriter : FieldCursor {
         return true;
     }
 
-    // A line path's elements, each a line: their room is checked at once (a record that ends
-    // inside them fails whole), and the loop asks each only its kind (most subpaths of a page
-    // are the dashes of its outlines).
-    bool lines(size_t& at, uint32_t count) {
-        const size_t size = size_t{count} * sizeof(IdlLineElement);
-        if (size > end_ - at) {
-            return false;
-        }
-        const BYTE* p = record_ + at;
-        const BYTE* const end = p + size;
+    // A line path's subpaths: a head (its line count and start point) and that many lines (a kind
+    // and a point), all of one size, so that each subpath's room is checked once and its lines
+    // are asked only their kind (most subpaths of a page are the few lines of a dash).
+    bool lineSubpaths() {
+        static_assert(sizeof(IdlSubpathHead) == sizeof(IdlLineElement), "triples alike");
+        constexpr size_t kTriple = sizeof(IdlLineElement);
+        const BYTE* p = record_ + sizeof(IdlPathHead);
+        const BYTE* const end = p + (end_ - sizeof(IdlPathHead)) / kTriple * kTriple;
         BYTE* out = cursor();
-        constexpr size_t kPoint = Wide ? 8 : 4;
-        for (; p != end; p += sizeof(IdlLineElement), out += kPoint) {
-            if (u32At(p) != DisplayList::kLineElement) {
+        while (p != end) {
+            const uint32_t count = u32At(p);
+            const size_t size = (size_t{count} + 1) * kTriple;
+            if (count > 0xFFFF || size > static_cast<size_t>(end - p)) {
                 return false;
             }
-            const uint32_t x = static_cast<uint32_t>(i32At(p + 4) >> 4);
-            const uint32_t y = static_cast<uint32_t>(i32At(p + 8) >> 4);
-            if (Wide) {
-                putBE32(out, x);
-                putBE32(out + 4, y);
-            } else {
-                putBE16(out, x);
-                putBE16(out + 2, y);
+            putBE16(out, count);
+            out = linePoint(out + 2, p);
+            const BYTE* const stop = p + size;
+            for (p += kTriple; p != stop; p += kTriple) {
+                if (u32At(p) != DisplayList::kLineElement) {
+                    return false;
+                }
+                out = linePoint(out, p);
             }
         }
         moveTo(out);
-        at += size;
         return true;
+    }
+
+    // The point of a triple at p in whole pixels, cut to the field's width.
+    static BYTE* linePoint(BYTE* out, const BYTE* p) {
+        const uint32_t x = static_cast<uint32_t>(i32At(p + 4) >> 4);
+        const uint32_t y = static_cast<uint32_t>(i32At(p + 8) >> 4);
+        if (Wide) {
+            putBE32(out, x);
+            putBE32(out + 4, y);
+            return out + 8;
+        }
+        putBE16(out, x);
+        putBE16(out + 2, y);
+        return out + 4;
     }
 
     bool element(size_t& at) {
