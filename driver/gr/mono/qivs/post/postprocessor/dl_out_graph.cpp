@@ -160,28 +160,9 @@ int shapeCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return pathCommand(ctx, dev, info);
 }
 
-// object_size, inline where objects are defined: every object is, in its first band.
-inline DWORD objectSize(const DEVSTATE* dev, const BYTE* record) {
-    const bool wide = dev->coord_width == CDCCOORD_4BYTE;
-    if (isRect(record)) {
-        return wide ? 136 : 128;
-    }
-    const uint64_t n = u32At(record + kPointCountAt);
-    uint64_t size;
-    if (record[0] == SDL_POLYBEZIER) {
-        size = wide ? 4 * n + 140 : 4 * n + 132;
-    } else if (record[2] & kCompoundFlag) {
-        size = wide ? 4 * n + 144 : (2 * n + 139) & ~uint64_t{3};
-    } else {
-        size = wide ? 4 * n + 136 : (2 * n + 129) & ~uint64_t{3};
-    }
-    // A count no real path reaches charges the whole budget rather than wrapping to little.
-    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(size);
-}
-
 // Defines the record as the next device object; its id goes to info.
 inline int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFor) {
-    if (!getobjectid(ctx, dev, objectSize(dev, info->record), clipFor)) {
+    if (!getobjectid(ctx, dev, object_size(dev, info->record), clipFor)) {
         return 0;
     }
     const WORD id = dev->last_object_id;
@@ -376,10 +357,6 @@ BYTE path_code(BYTE paintKind, BYTE objectClass) {
         return paintKind + 0x40;
     }
     return paintKind;
-}
-
-DWORD object_size(const DEVSTATE* dev, const BYTE* record) {
-    return objectSize(dev, record);
 }
 
 // ---- overdraw ----
