@@ -686,10 +686,11 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
 // The room in the output block a held-state draw of a drawn record takes (its colour, whole,
 // and its use by id, or its kept path's definition and use, or in its last band the path's
 // command), or -1 when it needs more than such a draw does: a state the printer does not hold,
-// a path not kept yet, a flush of the object memory. *path is the kept path command.
+// a path not kept yet, a flush of the object memory (share: object_share). *path is the kept
+// path command.
 [[gnu::always_inline]] inline int64_t heldDrawRoom(const DEVSTATE* dev, const BandWalk::Record& r,
                                                    const BANDINFO* info, WORD id, int32_t countdown,
-                                                   const BYTE* kept, BYTE lacking,
+                                                   const BYTE* kept, BYTE lacking, uint64_t share,
                                                    const BYTE** path) {
     constexpr int64_t kColor = sizeof(PRNCOLORCOMMAND);
     if (id != 0) {
@@ -702,8 +703,9 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
     if (countdown < 0) {
         return kColor + u32At(*path);
     }
-    return object_room(dev, info->object_bytes) ? kColor + u32At(*path) + 2 * kObjectCommandBytes
-                                                : -1;
+    return object_room(dev, info->object_bytes, share)
+               ? kColor + u32At(*path) + 2 * kObjectCommandBytes
+               : -1;
 }
 
 // What defineObject and drawObject write for a kept path after its colour: defined as the next
@@ -744,6 +746,8 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
     // Where the kept path commands are: moved only when a first command is kept.
     const BYTE* kept = dev->path_commands ? dev->path_commands->bytes : nullptr;
     const BYTE lacking = static_cast<BYTE>(~walk->held);
+    // The device's budget does not change while a page is banded.
+    const uint64_t share = object_share(dev);
     const DWORD* const first = entries + e;
     const DWORD* const last = entries + end;
     if (first != last) {
@@ -783,7 +787,7 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
             kept = dev->path_commands->bytes;
         }
         const BYTE* path = nullptr;
-        const int64_t room = heldDrawRoom(dev, r, info, id, countdown, kept, lacking, &path);
+        const int64_t room = heldDrawRoom(dev, r, info, id, countdown, kept, lacking, share, &path);
         if ((send && color.command.size == 0) || room < 0 || limit - cursor < room) {
             break;
         }
