@@ -52,10 +52,10 @@ struct Box {
     int32_t left, top, right, bottom;
 };
 
-Box boxAt(const BYTE* p) {
+[[gnu::always_inline]] inline Box boxAt(const BYTE* p) {
     return Box{i32At(p), i32At(p + 4), i32At(p + 8), i32At(p + 12)};
 }
-Box bounds(const BYTE* record) {
+inline Box bounds(const BYTE* record) {
     return boxAt(record + kBoundsAt);
 }
 
@@ -220,8 +220,9 @@ int32_t saturate(int64_t v) {
 }
 
 // The band range of a box grown by margin on every side; the sums are taken wide, so that
-// extreme coordinates of a corrupt record cannot overflow.
-void bandRange(const Box& box, int64_t margin, BANDINFO* info, DEVSTATE* dev) {
+// extreme coordinates of a corrupt record cannot overflow. Inline in pass 1's drawn records.
+[[gnu::always_inline]] inline void bandRange(const Box& box, int64_t margin, BANDINFO* info,
+                                             DEVSTATE* dev) {
     const int64_t left = int64_t{box.left} - margin;
     const int64_t top = int64_t{box.top} - margin;
     const int64_t width = int64_t{box.right} - box.left + 2 * margin;
