@@ -668,8 +668,6 @@ class PathBytes : public FieldCursor {
         }
         moveTo(begin_);
     }
-    // Into out, which the caller keeps and sends: never sent from here.
-    explicit PathBytes(BYTE* out) : FieldCursor(out), ctx_(nullptr), begin_(out), inPlace_(false) {}
     PathBytes(const PathBytes&) = delete;
     PathBytes& operator=(const PathBytes&) = delete;
 
@@ -831,24 +829,23 @@ class PathWriter : FieldCursor {
     size_t end_;
 };
 
+// Where the subpaths written at out end; null when the record does not hold what it says.
 template <bool Bezier, bool Wide>
-bool writeSubpaths(const BYTE* record, DWORD length, PathBytes& out) {
-    PathWriter<Bezier, Wide> writer(record, length, out.cursor());
-    const bool written = writer.subpaths();
-    out.moveTo(writer.cursor());
-    return written;
+BYTE* writeSubpaths(const BYTE* record, DWORD length, BYTE* out) {
+    PathWriter<Bezier, Wide> writer(record, length, out);
+    return writer.subpaths() ? writer.cursor() : nullptr;
 }
 
 template <bool Bezier>
-bool writeSubpaths(const BYTE* record, DWORD length, bool wide, PathBytes& out) {
+BYTE* writeSubpaths(const BYTE* record, DWORD length, bool wide, BYTE* out) {
     return wide ? writeSubpaths<Bezier, true>(record, length, out)
                 : writeSubpaths<Bezier, false>(record, length, out);
 }
 
-// The path command of a record into cmd, which has room for 8 + the record's length; false
-// (logged) when the record does not hold what it says.
-bool pathCommandBytes(const DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code,
-                      PathBytes& cmd) {
+// The path command of a record at out, which has room for 8 + the record's length: where it
+// ends, or null (logged) when the record does not hold what it says.
+BYTE* pathCommandBytes(const DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code,
+                       BYTE* out) {
     const BYTE id = record[0];
     const uint32_t recordLength = u32At(record + offsetof(IdlPathHead, length));
     const uint32_t sizeCount = u32At(record + offsetof(IdlPathHead, sizeCount));
@@ -858,22 +855,23 @@ bool pathCommandBytes(const DEVSTATE* dev, const BYTE* record, DWORD length, BYT
     if ((!bezier && !line) || recordLength > length || recordLength < sizeof(IdlPathHead) ||
         sizeCount > 0xFFFF) {
         POSTLOG_Exception("PrnPathData", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-        return false;
+        return nullptr;
     }
-    cmd.u8(bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH);
-    cmd.u8(code);
-    cmd.u16(sizeCount);
+    out[0] = bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH;
+    out[1] = code;
+    putBE16(out + 2, sizeCount);
     const bool wide = dev->coord_width == CDCCOORD_4BYTE;
-    const bool written = bezier ? writeSubpaths<true>(record, recordLength, wide, cmd)
-                                : writeSubpaths<false>(record, recordLength, wide, cmd);
-    if (!written) {
+    BYTE* const end = bezier ? writeSubpaths<true>(record, recordLength, wide, out + 4)
+                             : writeSubpaths<false>(record, recordLength, wide, out + 4);
+    if (!end) {
         POSTLOG_Exception("PrnPathData", __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
-        return false;
+        return nullptr;
     }
     if (record[offsetof(IdlPathHead, flags)] & kPathSubpaths) {
-        cmd.u16(0);
+        putBE16(end, 0);
+        return end + 2;
     }
-    return true;
+    return end;
 }
 
 bool pathArguments(const DEVSTATE* dev, const BYTE* record, DWORD length) {
@@ -900,9 +898,11 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
         return 0;
     }
     PathBytes cmd(ctx, pathCommandRoom(record));
-    if (!pathCommandBytes(dev, record, length, code, cmd)) {
+    BYTE* const end = pathCommandBytes(dev, record, length, code, cmd.cursor());
+    if (!end) {
         return 0;
     }
+    cmd.moveTo(end);
     return cmd.send(__func__, __LINE__);
 }
 
@@ -914,8 +914,8 @@ size_t PrnPathCommand(const DEVSTATE* dev, const BYTE* record, DWORD length, BYT
     if (!pathArguments(dev, record, length)) {
         return 0;
     }
-    PathBytes cmd(out);
-    return pathCommandBytes(dev, record, length, code, cmd) ? cmd.size() : 0;
+    const BYTE* const end = pathCommandBytes(dev, record, length, code, out);
+    return end ? static_cast<size_t>(end - out) : 0;
 }
 
 int PrnPathAgain(DRIVERCTX* ctx, const BYTE* bytes, size_t size) {

@@ -85,7 +85,8 @@ int writeBytes(DRIVERCTX* ctx, const BYTE* bytes, size_t count) {
     return dorwcwrite(ctx, bytes, count);
 }
 
-BYTE fullPathCode(const BYTE* record) {
+// Inline: made for every path command.
+[[gnu::always_inline]] inline BYTE fullPathCode(const BYTE* record) {
     BYTE code = path_code(sdl_paint_kind(record), objectClass(record));
     if (record[2] & kClosingFlag) {
         code += 8;
