@@ -686,10 +686,11 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
 // The room in the output block a held-state draw of a drawn record takes (its colour, whole,
 // and its use by id, or its kept path's definition and use, or in its last band the path's
 // command), or -1 when it needs more than such a draw does: a state the printer does not hold,
-// a path not kept yet, a flush of the object memory. *path is the kept path command.
+// a path not kept yet, a flush of the object memory (share: object_share). *path is the kept
+// path command.
 [[gnu::always_inline]] inline int64_t heldDrawRoom(const DEVSTATE* dev, const BandWalk::Record& r,
                                                    const BANDINFO* info, WORD id, int32_t countdown,
-                                                   const BYTE* kept, BYTE lacking,
+                                                   const BYTE* kept, BYTE lacking, uint64_t share,
                                                    const BYTE** path) {
     constexpr int64_t kColor = sizeof(PRNCOLORCOMMAND);
     if (id != 0) {
@@ -702,8 +703,9 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
     if (countdown < 0) {
         return kColor + u32At(*path);
     }
-    return object_room(dev, info->object_bytes) ? kColor + u32At(*path) + 2 * kObjectCommandBytes
-                                                : -1;
+    return object_room(dev, info->object_bytes, share)
+               ? kColor + u32At(*path) + 2 * kObjectCommandBytes
+               : -1;
 }
 
 // What defineObject and drawObject write for a kept path after its colour: defined as the next
@@ -726,6 +728,13 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
 // answers that entry, untouched but for its path command, which may be kept by then. Each
 // writes what drawHeld and dl_out_path_in_held_state would, in one room of the output block.
 // Not inlined: without the calls of the whole walk, the run keeps its state in registers.
+//
+// The colour a draw replays is its own waiting colour: the walk's replayed colour is always the
+// waiting colour before the record output last, or none (-1) after a handler's output, and the
+// waiting colours of a band's records grow in page order. So a run's draws each replay their
+// own; a first record with none, or whose colour is the one before the run while none is
+// replayed, ends the run before it starts (every later record's colour is at least the first's),
+// as does one not due here after all (the whole walk passes over it).
 [[gnu::noinline]] DWORD drawHeldRun(DRIVERCTX* ctx, DEVSTATE* dev, const WalkTables& tables,
                                     const DWORD* entries, DWORD e, DWORD end, int32_t band,
                                     IndexWalk* walk) {
@@ -737,31 +746,37 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
     // Where the kept path commands are: moved only when a first command is kept.
     const BYTE* kept = dev->path_commands ? dev->path_commands->bytes : nullptr;
     const BYTE lacking = static_cast<BYTE>(~walk->held);
-    int32_t previous = walk->previous;
-    HeldColors colors = walk->colors;
-    DWORD output = walk->output;
-    // Nothing else writes to the output block during the run: its cursor and room are kept here
+    // The device's budget does not change while a page is banded.
+    const uint64_t share = object_share(dev);
+    const DWORD* const first = entries + e;
+    const DWORD* const last = entries + end;
+    if (first != last) {
+        const int32_t c = records[*first].colorBefore;
+        if (c < 0 || (walk->colors.replayed < 0 && c == walk->previous)) {
+            return e;
+        }
+    }
+    int32_t toSent = walk->colors.toSent;
+    PRNCOLORKEY sentKey = walk->colors.sentKey;
+    // Nothing else writes to the output block during the run: its cursor and end are kept here
     // and put back at the end.
     BYTE* cursor = stream->cursor;
-    int32_t free = stream->free;
-    for (; e < end; ++e) {
-        const DWORD i = entries[e];
+    BYTE* const limit = cursor + stream->free;
+    const DWORD* at = first;
+    for (; at != last; ++at) {
+        const DWORD i = *at;
         const BandWalk::Record& r = records[i];
+        const int32_t c = r.colorBefore;
         if (!r.drawn()) {
             break;
         }
         BANDINFO* const info = infos + i;
         const int32_t countdown = countdownAfter(info, band);
         if (countdown == -2) {
-            continue;
-        }
-        const int32_t replayed =
-            r.colorBefore >= 0 && r.colorBefore != previous ? r.colorBefore : colors.replayed;
-        if (replayed < 0) {
             break;
         }
-        const BandWalk::ColorSend& color = sends[replayed];
-        const bool send = color.key != colors.sentKey;
+        const BandWalk::ColorSend& color = sends[c];
+        const bool send = color.key != sentKey;
         // Read once: the bytes stored below may alias it.
         const WORD id = info->object_id;
         // A path's first definition, when it is drawn again later, keeps its command first.
@@ -772,26 +787,30 @@ inline int32_t countdownAfter(const BANDINFO* info, int32_t band) {
             kept = dev->path_commands->bytes;
         }
         const BYTE* path = nullptr;
-        const int64_t room = heldDrawRoom(dev, r, info, id, countdown, kept, lacking, &path);
-        if ((send && color.command.size == 0) || room < 0 || free < room) {
+        const int64_t room = heldDrawRoom(dev, r, info, id, countdown, kept, lacking, share, &path);
+        if ((send && color.command.size == 0) || room < 0 || limit - cursor < room) {
             break;
         }
-        BYTE* at = putHeldColor(cursor, color, send, replayed, colors);
-        at = id != 0 ? putObjectCommand(at, QIVS_USE_OBJECT, id)
-                     : putKeptPath(at, dev, info, countdown < 0, path);
-        free -= static_cast<int32_t>(at - cursor);
-        cursor = at;
+        BYTE* out = cursor;
+        if (send) {
+            std::memcpy(out, &color.command, sizeof color.command);
+            out += color.command.size;
+            sentKey = color.key;
+            toSent = c;
+        }
+        cursor = id != 0 ? putObjectCommand(out, QIVS_USE_OBJECT, id)
+                         : putKeptPath(out, dev, info, countdown < 0, path);
         info->countdown = countdown;
-        previous = r.colorBefore;
-        colors.replayed = replayed;
-        ++output;
     }
     stream->cursor = cursor;
-    stream->free = free;
-    walk->previous = previous;
-    walk->colors = colors;
-    walk->output = output;
-    return e;
+    stream->free = static_cast<int32_t>(limit - cursor);
+    if (at != first) {
+        walk->previous = walk->colors.replayed = records[at[-1]].colorBefore;
+        walk->colors.toSent = toSent;
+        walk->colors.sentKey = sentKey;
+        walk->output += static_cast<DWORD>(at - first);
+    }
+    return static_cast<DWORD>(at - entries);
 }
 
 // The band's own records, in page order.

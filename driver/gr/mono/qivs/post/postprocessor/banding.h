@@ -152,11 +152,17 @@ constexpr uint64_t OBJECT_BUDGET_SHARE_DENOMINATOR = 5;
 constexpr WORD LAST_OBJECT_ID = 0xFFFF;
 // Whether size more bytes of objects keep within the budget's share, with an id left. In whole
 // numbers: asked for every object defined.
-inline bool object_room(const DEVSTATE* dev, DWORD size) {
+// object_share is the share of the device's budget, for a caller asking many times.
+inline uint64_t object_share(const DEVSTATE* dev) {
+    return uint64_t{dev->object_memory_budget} * OBJECT_BUDGET_SHARE_NUMERATOR /
+           OBJECT_BUDGET_SHARE_DENOMINATOR;
+}
+inline bool object_room(const DEVSTATE* dev, DWORD size, uint64_t share) {
     const uint64_t wanted = uint64_t{dev->object_memory_used} + size;
-    const uint64_t share = uint64_t{dev->object_memory_budget} * OBJECT_BUDGET_SHARE_NUMERATOR /
-                           OBJECT_BUDGET_SHARE_DENOMINATOR;
     return wanted <= share && dev->last_object_id < LAST_OBJECT_ID;
+}
+inline bool object_room(const DEVSTATE* dev, DWORD size) {
+    return object_room(dev, size, object_share(dev));
 }
 // getobjectid when the objects must be deleted first (or ctx or dev is null).
 int getobjectid_flush(DRIVERCTX* ctx, DEVSTATE* dev, DWORD size, BANDINFO* info);

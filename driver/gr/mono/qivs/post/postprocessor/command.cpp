@@ -668,8 +668,6 @@ class PathBytes : public FieldCursor {
         }
         moveTo(begin_);
     }
-    // Into out, which the caller keeps and sends: never sent from here.
-    explicit PathBytes(BYTE* out) : FieldCursor(out), ctx_(nullptr), begin_(out), inPlace_(false) {}
     PathBytes(const PathBytes&) = delete;
     PathBytes& operator=(const PathBytes&) = delete;
 
@@ -705,6 +703,9 @@ class PathWriter : FieldCursor {
         : FieldCursor(out), record_(record), end_(length) {}
 
     bool subpaths() {
+        if (!Bezier) {
+            return lineSubpaths();
+        }
         size_t at = sizeof(IdlPathHead);
         while (end_ - at >= sizeof(IdlSubpathHead)) {
             if (!subpath(at)) {
@@ -736,6 +737,49 @@ class PathWriter : FieldCursor {
             }
         }
         return true;
+    }
+
+    // A line path's subpaths: a head (its line count and start point) and that many lines (a kind
+    // and a point), all of one size, so that each subpath's room is checked once and its lines
+    // are asked only their kind (most subpaths of a page are the few lines of a dash).
+    bool lineSubpaths() {
+        static_assert(sizeof(IdlSubpathHead) == sizeof(IdlLineElement), "triples alike");
+        constexpr size_t kTriple = sizeof(IdlLineElement);
+        const BYTE* p = record_ + sizeof(IdlPathHead);
+        const BYTE* const end = p + (end_ - sizeof(IdlPathHead)) / kTriple * kTriple;
+        BYTE* out = cursor();
+        while (p != end) {
+            const uint32_t count = u32At(p);
+            const size_t size = (size_t{count} + 1) * kTriple;
+            if (count > 0xFFFF || size > static_cast<size_t>(end - p)) {
+                return false;
+            }
+            putBE16(out, count);
+            out = linePoint(out + 2, p);
+            const BYTE* const stop = p + size;
+            for (p += kTriple; p != stop; p += kTriple) {
+                if (u32At(p) != DisplayList::kLineElement) {
+                    return false;
+                }
+                out = linePoint(out, p);
+            }
+        }
+        moveTo(out);
+        return true;
+    }
+
+    // The point of a triple at p in whole pixels, cut to the field's width.
+    static BYTE* linePoint(BYTE* out, const BYTE* p) {
+        const uint32_t x = static_cast<uint32_t>(i32At(p + 4) >> 4);
+        const uint32_t y = static_cast<uint32_t>(i32At(p + 8) >> 4);
+        if (Wide) {
+            putBE32(out, x);
+            putBE32(out + 4, y);
+            return out + 8;
+        }
+        putBE16(out, x);
+        putBE16(out + 2, y);
+        return out + 4;
     }
 
     bool element(size_t& at) {
@@ -785,24 +829,23 @@ class PathWriter : FieldCursor {
     size_t end_;
 };
 
+// Where the subpaths written at out end; null when the record does not hold what it says.
 template <bool Bezier, bool Wide>
-bool writeSubpaths(const BYTE* record, DWORD length, PathBytes& out) {
-    PathWriter<Bezier, Wide> writer(record, length, out.cursor());
-    const bool written = writer.subpaths();
-    out.moveTo(writer.cursor());
-    return written;
+BYTE* writeSubpaths(const BYTE* record, DWORD length, BYTE* out) {
+    PathWriter<Bezier, Wide> writer(record, length, out);
+    return writer.subpaths() ? writer.cursor() : nullptr;
 }
 
 template <bool Bezier>
-bool writeSubpaths(const BYTE* record, DWORD length, bool wide, PathBytes& out) {
+BYTE* writeSubpaths(const BYTE* record, DWORD length, bool wide, BYTE* out) {
     return wide ? writeSubpaths<Bezier, true>(record, length, out)
                 : writeSubpaths<Bezier, false>(record, length, out);
 }
 
-// The path command of a record into cmd, which has room for 8 + the record's length; false
-// (logged) when the record does not hold what it says.
-bool pathCommandBytes(const DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code,
-                      PathBytes& cmd) {
+// The path command of a record at out, which has room for 8 + the record's length: where it
+// ends, or null (logged) when the record does not hold what it says.
+BYTE* pathCommandBytes(const DEVSTATE* dev, const BYTE* record, DWORD length, BYTE code,
+                       BYTE* out) {
     const BYTE id = record[0];
     const uint32_t recordLength = u32At(record + offsetof(IdlPathHead, length));
     const uint32_t sizeCount = u32At(record + offsetof(IdlPathHead, sizeCount));
@@ -812,22 +855,23 @@ bool pathCommandBytes(const DEVSTATE* dev, const BYTE* record, DWORD length, BYT
     if ((!bezier && !line) || recordLength > length || recordLength < sizeof(IdlPathHead) ||
         sizeCount > 0xFFFF) {
         POSTLOG_Exception("PrnPathData", __FILE__, __LINE__, POSTLOG_FALSE_EXCEPTION);
-        return false;
+        return nullptr;
     }
-    cmd.u8(bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH);
-    cmd.u8(code);
-    cmd.u16(sizeCount);
+    out[0] = bezier ? QIVS_BEZIER_PATH : QIVS_LINE_PATH;
+    out[1] = code;
+    putBE16(out + 2, sizeCount);
     const bool wide = dev->coord_width == CDCCOORD_4BYTE;
-    const bool written = bezier ? writeSubpaths<true>(record, recordLength, wide, cmd)
-                                : writeSubpaths<false>(record, recordLength, wide, cmd);
-    if (!written) {
+    BYTE* const end = bezier ? writeSubpaths<true>(record, recordLength, wide, out + 4)
+                             : writeSubpaths<false>(record, recordLength, wide, out + 4);
+    if (!end) {
         POSTLOG_Exception("PrnPathData", __FILE__, __LINE__, POSTLOG_TRUE_EXCEPTION);
-        return false;
+        return nullptr;
     }
     if (record[offsetof(IdlPathHead, flags)] & kPathSubpaths) {
-        cmd.u16(0);
+        putBE16(end, 0);
+        return end + 2;
     }
-    return true;
+    return end;
 }
 
 bool pathArguments(const DEVSTATE* dev, const BYTE* record, DWORD length) {
@@ -854,9 +898,11 @@ int PrnPathData(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record, DWORD length,
         return 0;
     }
     PathBytes cmd(ctx, pathCommandRoom(record));
-    if (!pathCommandBytes(dev, record, length, code, cmd)) {
+    BYTE* const end = pathCommandBytes(dev, record, length, code, cmd.cursor());
+    if (!end) {
         return 0;
     }
+    cmd.moveTo(end);
     return cmd.send(__func__, __LINE__);
 }
 
@@ -868,8 +914,8 @@ size_t PrnPathCommand(const DEVSTATE* dev, const BYTE* record, DWORD length, BYT
     if (!pathArguments(dev, record, length)) {
         return 0;
     }
-    PathBytes cmd(out);
-    return pathCommandBytes(dev, record, length, code, cmd) ? cmd.size() : 0;
+    const BYTE* const end = pathCommandBytes(dev, record, length, code, out);
+    return end ? static_cast<size_t>(end - out) : 0;
 }
 
 int PrnPathAgain(DRIVERCTX* ctx, const BYTE* bytes, size_t size) {

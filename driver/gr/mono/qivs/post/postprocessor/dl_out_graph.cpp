@@ -52,10 +52,10 @@ struct Box {
     int32_t left, top, right, bottom;
 };
 
-Box boxAt(const BYTE* p) {
+[[gnu::always_inline]] inline Box boxAt(const BYTE* p) {
     return Box{i32At(p), i32At(p + 4), i32At(p + 8), i32At(p + 12)};
 }
-Box bounds(const BYTE* record) {
+inline Box bounds(const BYTE* record) {
     return boxAt(record + kBoundsAt);
 }
 
@@ -85,7 +85,8 @@ int writeBytes(DRIVERCTX* ctx, const BYTE* bytes, size_t count) {
     return dorwcwrite(ctx, bytes, count);
 }
 
-BYTE fullPathCode(const BYTE* record) {
+// Inline: made for every path command.
+[[gnu::always_inline]] inline BYTE fullPathCode(const BYTE* record) {
     BYTE code = path_code(sdl_paint_kind(record), objectClass(record));
     if (record[2] & kClosingFlag) {
         code += 8;
@@ -160,28 +161,9 @@ int shapeCommand(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info) {
     return pathCommand(ctx, dev, info);
 }
 
-// object_size, inline where objects are defined: every object is, in its first band.
-inline DWORD objectSize(const DEVSTATE* dev, const BYTE* record) {
-    const bool wide = dev->coord_width == CDCCOORD_4BYTE;
-    if (isRect(record)) {
-        return wide ? 136 : 128;
-    }
-    const uint64_t n = u32At(record + kPointCountAt);
-    uint64_t size;
-    if (record[0] == SDL_POLYBEZIER) {
-        size = wide ? 4 * n + 140 : 4 * n + 132;
-    } else if (record[2] & kCompoundFlag) {
-        size = wide ? 4 * n + 144 : (2 * n + 139) & ~uint64_t{3};
-    } else {
-        size = wide ? 4 * n + 136 : (2 * n + 129) & ~uint64_t{3};
-    }
-    // A count no real path reaches charges the whole budget rather than wrapping to little.
-    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(size);
-}
-
 // Defines the record as the next device object; its id goes to info.
 inline int defineObject(DRIVERCTX* ctx, DEVSTATE* dev, BANDINFO* info, BANDINFO* clipFor) {
-    if (!getobjectid(ctx, dev, objectSize(dev, info->record), clipFor)) {
+    if (!getobjectid(ctx, dev, object_size(dev, info->record), clipFor)) {
         return 0;
     }
     const WORD id = dev->last_object_id;
@@ -239,8 +221,9 @@ int32_t saturate(int64_t v) {
 }
 
 // The band range of a box grown by margin on every side; the sums are taken wide, so that
-// extreme coordinates of a corrupt record cannot overflow.
-void bandRange(const Box& box, int64_t margin, BANDINFO* info, DEVSTATE* dev) {
+// extreme coordinates of a corrupt record cannot overflow. Inline in pass 1's drawn records.
+[[gnu::always_inline]] inline void bandRange(const Box& box, int64_t margin, BANDINFO* info,
+                                             DEVSTATE* dev) {
     const int64_t left = int64_t{box.left} - margin;
     const int64_t top = int64_t{box.top} - margin;
     const int64_t width = int64_t{box.right} - box.left + 2 * margin;
@@ -376,10 +359,6 @@ BYTE path_code(BYTE paintKind, BYTE objectClass) {
         return paintKind + 0x40;
     }
     return paintKind;
-}
-
-DWORD object_size(const DEVSTATE* dev, const BYTE* record) {
-    return objectSize(dev, record);
 }
 
 // ---- overdraw ----

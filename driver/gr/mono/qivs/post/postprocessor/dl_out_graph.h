@@ -15,6 +15,7 @@
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_brush.h"
 #include "driver/gr/mono/qivs/post/postprocessor/recfield.h"
+#include "driver/gr/mono/qivs/post/qijllib/qijl_records.h"
 
 struct GEREGION;
 
@@ -119,7 +120,24 @@ int rect_command(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record);
 // Code bytes of the rectangle and path commands, and the device memory of an object.
 BYTE rect_code(const DEVSTATE* dev, BYTE paintKind, BYTE objectClass);
 BYTE path_code(BYTE paintKind, BYTE objectClass);
-DWORD object_size(const DEVSTATE* dev, const BYTE* record);
+// Inline: taken for every drawn record of a page, and where each object is defined.
+inline DWORD object_size(const DEVSTATE* dev, const BYTE* record) {
+    const bool wide = dev->coord_width == CDCCOORD_4BYTE;
+    if (record[0] == SDL_RECT) {
+        return wide ? 136 : 128;
+    }
+    const uint64_t n = u32At(record + 24);  // the point count
+    uint64_t size;
+    if (record[0] == SDL_POLYBEZIER) {
+        size = wide ? 4 * n + 140 : 4 * n + 132;
+    } else if (record[2] & 0x10) {  // several subpaths
+        size = wide ? 4 * n + 144 : (2 * n + 139) & ~uint64_t{3};
+    } else {
+        size = wide ? 4 * n + 136 : (2 * n + 129) & ~uint64_t{3};
+    }
+    // A count no real path reaches charges the whole budget rather than wrapping to little.
+    return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<DWORD>(size);
+}
 
 int out_rect_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);
 int out_path_object(DRIVERCTX* ctx, BANDINFO* info, DEVSTATE* dev);

@@ -1,4 +1,5 @@
 // The framing, graphics-state and drawing commands against the device's byte layouts.
+#include <cstddef>
 #include <cstring>
 
 #include "driver/gr/mono/qivs/displaylist/DisplayListCodec.h"
@@ -360,6 +361,14 @@ TEST_F(CommandTest, CommandsBuiltInTheBlockAreTheSameAtEveryPlaceOfIt) {
 TEST_F(CommandTest, PathRecordThatDoesNotHoldItsCountsFails) {
     const Bytes good =
         pathRecord(DisplayList::RecordId::PolyLine, 0, {{{0, 0}, {{{16, 16}}, {{32, 32}}}}}, 7);
+    // good with the 32-bit field at `at` set to v.
+    auto with = [&good](size_t at, uint32_t v) {
+        Bytes r = good;
+        std::memcpy(r.data() + at, &v, sizeof v);
+        return r;
+    };
+    const size_t lineCount = sizeof(DisplayList::IdlPathHead);
+    const size_t ownLength = offsetof(DisplayList::IdlPathHead, length);
     struct Case {
         const char* what;
         Bytes record;
@@ -373,6 +382,11 @@ TEST_F(CommandTest, PathRecordThatDoesNotHoldItsCountsFails) {
         {"not a path", pathRecord(DisplayList::RecordId::Rect, 0, {{{0, 0}, {{{16, 16}}}}}, 5), 0},
         {"size count beyond 16 bits",
          pathRecord(DisplayList::RecordId::PolyLine, 0, {{{0, 0}, {{{16, 16}}}}}, 0x10000), 0},
+        {"more lines than the record holds", with(lineCount, 3), 0},
+        {"a line count beyond 16 bits", with(lineCount, 0x10000), 0},
+        {"lines past the record's own length",
+         with(ownLength, static_cast<uint32_t>(good.size() - sizeof(DisplayList::IdlLineElement))),
+         0},
     };
     for (const Case& c : cases) {
         const DWORD length = c.length != 0 ? c.length : static_cast<DWORD>(c.record.size());
