@@ -1,6 +1,7 @@
 #include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/include/HostBlocks.h"
@@ -34,18 +35,30 @@ bool FeatureValues::lookup(const std::wstring& name, std::wstring& value) const 
     return false;
 }
 
+namespace {
+
+// Equality of two texts as one comparison of their bytes; most of the names and values a
+// resolution takes are the ones it took last time, and the comparisons are most of its work.
+bool sameText(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(wchar_t)) == 0;
+}
+
+}  // namespace
+
 void FeatureValues::takeValues(const FeatureList& features) {
     places_.resize(features.size(), values_.end());
     for (size_t i = 0; i < features.size(); ++i) {
-        if (!features[i])
+        const PluginFeature* feature = features[i].get();
+        if (!feature)
             continue;
-        const std::wstring& name = features[i]->getName();
-        if (places_[i] == values_.end() || places_[i]->first != name)
-            places_[i] = values_.try_emplace(name).first;
-        // Most values are what the last resolution took: a comparison costs less than a copy.
-        const std::wstring& value = features[i]->getValue();
-        if (places_[i]->second != value)
-            places_[i]->second = value;
+        const std::wstring& name = feature->getName();
+        Values::iterator& place = places_[i];
+        if (place == values_.end() || !sameText(place->first, name))
+            place = values_.try_emplace(name).first;
+        // A comparison costs less than a copy.
+        const std::wstring& value = feature->getValue();
+        if (!sameText(place->second, value))
+            place->second = value;
     }
 }
 
@@ -89,11 +102,11 @@ HookItem_S* FeatureSet::describeFeature(const std::wstring& name) {
     return definition ? HookRecordBuilder::makeItem(*definition) : nullptr;
 }
 
-void FeatureSet::resolve(bool inDialogPhase, const std::wstring& name, int32_t* result,
+void FeatureSet::resolve(bool inDialogPhase, std::wstring_view name, int32_t* result,
                          CriticalSectionLock* lock) {
     CriticalSectionLock::Scope held(lock);
     values_.setCallbacks(callbacks_);
-    auto feature = find(name);
+    auto feature = PluginFeature::findFeature(features_, name);
     if (!feature) {
         *result = 0;
         return;

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/include/HookRecords.h"
@@ -60,7 +61,8 @@ class FeatureSet {
     HookItem_S* describeFeature(const std::wstring& name);
     // Event 105, under the lock: the values as they stand, then the feature's resolution;
     // the result is whether its condition held, 0 for an unknown name.
-    void resolve(bool inDialogPhase, const std::wstring& name, int32_t* result,
+    // The name as the host passes it: a resolution makes no string of it.
+    void resolve(bool inDialogPhase, std::wstring_view name, int32_t* result,
                  CriticalSectionLock* lock);
     // Event 107.
     static void releaseRecord(void* record);

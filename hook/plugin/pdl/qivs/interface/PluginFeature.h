@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hook/plugin/pdl/qivs/interface/FeatureDefinition.h"
@@ -44,7 +45,7 @@ class PluginFeature {
 
     // The first feature of that exact name, or empty.
     static std::shared_ptr<PluginFeature> findFeature(const FeatureList& features,
-                                                      const std::wstring& name);
+                                                      std::wstring_view name);
 
   protected:
     FeatureDefinition& definition() const { return *definition_; }
