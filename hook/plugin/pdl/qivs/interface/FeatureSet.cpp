@@ -27,7 +27,7 @@ bool readHostSetting(const HostCallbacks* callbacks, const std::wstring& name,
 bool FeatureValues::lookup(const std::wstring& name, std::wstring& value) const {
     auto found = values_.find(name);
     if (found != values_.end()) {
-        value = found->second;
+        value = found->second.value;
         return true;
     }
     if (callbacks_ && callbacks_->context)
@@ -37,28 +37,36 @@ bool FeatureValues::lookup(const std::wstring& name, std::wstring& value) const 
 
 namespace {
 
-// Equality of two texts as one comparison of their bytes; most of the names and values a
-// resolution takes are the ones it took last time, and the comparisons are most of its work.
+// Equality of two texts as one comparison of their bytes.
 bool sameText(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(wchar_t)) == 0;
 }
 
 }  // namespace
 
+// A job resolves some 300 times, each taking 63 features whose names and values are nearly
+// always the ones taken last time: the stamps tell those apart without comparing the texts.
 void FeatureValues::takeValues(const FeatureList& features) {
-    places_.resize(features.size(), values_.end());
+    places_.resize(features.size(), Place{values_.end(), 0});
     for (size_t i = 0; i < features.size(); ++i) {
         const PluginFeature* feature = features[i].get();
         if (!feature)
             continue;
-        const std::wstring& name = feature->getName();
-        Values::iterator& place = places_[i];
-        if (place == values_.end() || !sameText(place->first, name))
-            place = values_.try_emplace(name).first;
-        // A comparison costs less than a copy.
-        const std::wstring& value = feature->getValue();
-        if (!sameText(place->second, value))
-            place->second = value;
+        const StampedText& name = feature->stampedName();
+        Place& place = places_[i];
+        if (place.at == values_.end() || place.nameStamp != name.stamp()) {
+            if (place.at == values_.end() || !sameText(place.at->first, name))
+                place.at = values_.try_emplace(name).first;
+            place.nameStamp = name.stamp();
+        }
+        // Another feature of the same name, or setValue, may have written the place since.
+        const StampedText& value = feature->stampedValue();
+        Taken& taken = place.at->second;
+        if (taken.from == value.stamp())
+            continue;
+        if (!sameText(taken.value, value))
+            taken.value = value;
+        taken.from = value.stamp();
     }
 }
 

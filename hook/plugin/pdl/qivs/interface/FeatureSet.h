@@ -30,7 +30,9 @@ class FeatureValues : public ValueContext {
     FeatureValues& operator=(const FeatureValues&) = delete;
 
     bool lookup(const std::wstring& name, std::wstring& value) const override;
-    void setValue(const std::wstring& name, const std::wstring& value) { values_[name] = value; }
+    void setValue(const std::wstring& name, const std::wstring& value) {
+        values_[name] = Taken{value, 0};
+    }
     // Each feature's current value under its name, in the list's order (the last of a name
     // wins). The place of each name is kept for the next time, checked against the name.
     void takeValues(const FeatureList& features);
@@ -39,9 +41,19 @@ class FeatureValues : public ValueContext {
     }
 
   private:
-    using Values = std::map<std::wstring, std::wstring>;
+    // A value with the stamp of the feature value it was last taken from (0 for none).
+    struct Taken {
+        std::wstring value;
+        uint64_t from = 0;
+    };
+    using Values = std::map<std::wstring, Taken>;
+    // A feature's place in the map, found for the name of that stamp.
+    struct Place {
+        Values::iterator at;
+        uint64_t nameStamp = 0;
+    };
     Values values_;
-    std::vector<Values::iterator> places_;  // one a feature, end() for an empty one
+    std::vector<Place> places_;  // one a feature; at is end() until the feature is taken
     std::shared_ptr<HostCallbacks> callbacks_;
 };
 
