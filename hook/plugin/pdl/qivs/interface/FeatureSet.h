@@ -34,7 +34,8 @@ class FeatureValues : public ValueContext {
         values_[name] = Taken{value, 0};
     }
     // Each feature's current value under its name, in the list's order (the last of a name
-    // wins). The place of each name is kept for the next time, checked against the name.
+    // wins). The place of each name is kept for the next time, with the stamps of the name and
+    // value it was taken for: a feature whose stamps are unchanged is not compared again.
     void takeValues(const FeatureList& features);
     void setCallbacks(std::shared_ptr<HostCallbacks> callbacks) {
         callbacks_ = std::move(callbacks);
