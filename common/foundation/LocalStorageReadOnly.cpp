@@ -1,6 +1,9 @@
 #include "common/foundation/LocalStorageReadOnly.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cwchar>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -48,13 +51,27 @@ std::shared_ptr<LocalStorage::ReadOnly> LocalStorage::ReadOnly::create(
 std::wstring LocalStorage::ReadOnly::lookupEntry(const std::wstring& folder,
                                                  const std::wstring& name,
                                                  const std::wstring& extension) {
-    std::wstring prefix;
-    if (!extension.empty())
-        prefix = extensionFolder + extension + L"/";
-    std::wstring path =
-        prefix + StringUtil::appendSeparator(StringUtil::normalizeSeparators(folder, L'/'), L'/') +
-        LocalStorage::documentFileName(name);
-    return StringUtil::toLowerAscii(path);
+    // Made in one string: each document read looks up its base and every variant.
+    std::wstring path;
+    path.reserve(std::wcslen(extensionFolder) + extension.size() + folder.size() + name.size() + 7);
+    if (!extension.empty()) {
+        path += extensionFolder;
+        path += extension;
+        path += L'/';
+    }
+    const size_t folderStart = path.size();
+    path += folder;
+    std::replace(path.begin() + folderStart, path.end(), L'\\', L'/');
+    if (!folder.empty() && path.back() != L'/')
+        path += L'/';
+    path += name;
+    if (name.find(L'.') == std::wstring::npos)
+        path += L".json";
+    for (wchar_t& c : path) {
+        if (static_cast<uint32_t>(c) < 256)
+            c = static_cast<wchar_t>(std::tolower(static_cast<int>(c)));
+    }
+    return path;
 }
 
 std::wstring LocalStorage::ReadOnly::indexPath() const {

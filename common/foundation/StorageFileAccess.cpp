@@ -168,8 +168,29 @@ HANDLE StorageFileAccess::createPathMutex(const std::wstring& path) {
     }
 }
 
+namespace {
+
+// No file under the path at all. A write puts its file in place whole (a side file renamed
+// over it) and a copy writes into the file it made, so no writer holding the path's mutex
+// leaves the path empty for a moment: a file seen missing without the mutex is missing to a
+// reader holding it, as if that reader had come just before the next writer.
+bool knownMissing(const std::wstring& path) {
+    if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
 bool StorageFileAccess::readFile(const std::wstring& path, std::vector<unsigned char>& bytes) {
     try {
+        // Most reads of a job's set-up ask for settings files nobody has written: the mutex
+        // and a failed opening cost ten times the question.
+        if (knownMissing(path)) {
+            bytes.clear();
+            return false;
+        }
         PathLock lock(path);
         if (!lock.held())
             return false;

@@ -89,6 +89,8 @@ TEST_F(ArchiveLayer, EntryPathsAreLowerCaseWithSlashes) {
         {L"GUI\\Layout\\", L"Basic.DIJ", L"", L"gui/layout/basic.dij"},
         {L"", L"help", L"", L"help.json"},
         {L"metadata/help/", L"a.b", L"", L"metadata/help/a.b"},
+        {L"\\", L"Top", L"", L"/top.json"},
+        {L"A\\B/", L"\x0130\x00C9X", L"Ext.1", L"extension/ext.1/a/b/\x0130\x00C9x.json"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LocalStorage::ReadOnly::lookupEntry(c.folder, c.name, c.extension), c.expected);

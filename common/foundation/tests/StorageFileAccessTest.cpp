@@ -32,6 +32,13 @@ TEST(StorageFileAccessTest, ReadingFiles) {
     Bytes bytes = bytesOf("stale");
     EXPECT_FALSE(StorageFileAccess::readFile(L"C:\\missing.json", bytes));
     EXPECT_TRUE(bytes.empty());
+    bytes = bytesOf("stale");
+    EXPECT_FALSE(StorageFileAccess::readFile(L"C:\\no\\folder\\missing.json", bytes));
+    EXPECT_TRUE(bytes.empty());
+    // A file missing at one read and written since is read at the next.
+    writeFile(host(L"C:\\missing.json"), "now");
+    EXPECT_TRUE(StorageFileAccess::readFile(L"C:\\missing.json", bytes));
+    EXPECT_EQ(bytes, bytesOf("now"));
 
     writeFile(host(L"C:\\empty.json"), "");
     bytes = bytesOf("stale");

@@ -1,6 +1,13 @@
 #include "hook/plugin/pdl/qivs/interface/FeatureDefinition.h"
 
+#include <atomic>
+
 #include "hook/plugin/pdl/qivs/interface/ValueContext.h"
+
+uint64_t StampedText::nextStamp() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
 
 bool FeatureComparison::evaluate(const ValueContext& context) const {
     if (next && !next->evaluate(context))

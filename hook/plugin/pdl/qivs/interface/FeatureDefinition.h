@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "hook/plugin/pdl/qivs/interface/StampedText.h"
+
 class ValueContext;
 
 // One comparison of a feature's or host setting's value; next ones are joined by "and".
@@ -77,10 +79,12 @@ class FeatureDefinition {
     std::shared_ptr<FeatureCondition> choiceCondition(const std::wstring& value) const;
     const std::shared_ptr<FeatureCondition>& condition() const { return condition_; }
 
-    std::wstring name;
+    // The two fields a resolution takes from every feature: stamped, so that one unchanged since
+    // the last resolution is known without comparing it.
+    StampedText name;
     std::wstring kind;  // "pickone", "range", "string" or "table"
     std::wstring defaultValue;
-    std::wstring currentValue;
+    StampedText currentValue;
     bool hidden = false;
     bool secondFlag = false;  // only handed to the host
     std::wstring maximum = L"0";

@@ -1,6 +1,7 @@
 #include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/include/HostBlocks.h"
@@ -26,7 +27,7 @@ bool readHostSetting(const HostCallbacks* callbacks, const std::wstring& name,
 bool FeatureValues::lookup(const std::wstring& name, std::wstring& value) const {
     auto found = values_.find(name);
     if (found != values_.end()) {
-        value = found->second;
+        value = found->second.value;
         return true;
     }
     if (callbacks_ && callbacks_->context)
@@ -34,18 +35,38 @@ bool FeatureValues::lookup(const std::wstring& name, std::wstring& value) const 
     return false;
 }
 
+namespace {
+
+// Equality of two texts as one comparison of their bytes.
+bool sameText(const std::wstring& a, const std::wstring& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(wchar_t)) == 0;
+}
+
+}  // namespace
+
+// A job resolves some 300 times, each taking 63 features whose names and values are nearly
+// always the ones taken last time: the stamps tell those apart without comparing the texts.
 void FeatureValues::takeValues(const FeatureList& features) {
-    places_.resize(features.size(), values_.end());
+    places_.resize(features.size(), Place{values_.end(), 0});
     for (size_t i = 0; i < features.size(); ++i) {
-        if (!features[i])
+        const PluginFeature* feature = features[i].get();
+        if (!feature)
             continue;
-        const std::wstring& name = features[i]->getName();
-        if (places_[i] == values_.end() || places_[i]->first != name)
-            places_[i] = values_.try_emplace(name).first;
-        // Most values are what the last resolution took: a comparison costs less than a copy.
-        const std::wstring& value = features[i]->getValue();
-        if (places_[i]->second != value)
-            places_[i]->second = value;
+        const StampedText& name = feature->stampedName();
+        Place& place = places_[i];
+        if (place.at == values_.end() || place.nameStamp != name.stamp()) {
+            if (place.at == values_.end() || !sameText(place.at->first, name))
+                place.at = values_.try_emplace(name).first;
+            place.nameStamp = name.stamp();
+        }
+        // Another feature of the same name, or setValue, may have written the place since.
+        const StampedText& value = feature->stampedValue();
+        Taken& taken = place.at->second;
+        if (taken.from == value.stamp())
+            continue;
+        if (!sameText(taken.value, value))
+            taken.value = value;
+        taken.from = value.stamp();
     }
 }
 
@@ -89,11 +110,11 @@ HookItem_S* FeatureSet::describeFeature(const std::wstring& name) {
     return definition ? HookRecordBuilder::makeItem(*definition) : nullptr;
 }
 
-void FeatureSet::resolve(bool inDialogPhase, const std::wstring& name, int32_t* result,
+void FeatureSet::resolve(bool inDialogPhase, std::wstring_view name, int32_t* result,
                          CriticalSectionLock* lock) {
     CriticalSectionLock::Scope held(lock);
     values_.setCallbacks(callbacks_);
-    auto feature = find(name);
+    auto feature = PluginFeature::findFeature(features_, name);
     if (!feature) {
         *result = 0;
         return;

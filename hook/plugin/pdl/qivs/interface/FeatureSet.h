@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/include/HookRecords.h"
@@ -29,18 +30,31 @@ class FeatureValues : public ValueContext {
     FeatureValues& operator=(const FeatureValues&) = delete;
 
     bool lookup(const std::wstring& name, std::wstring& value) const override;
-    void setValue(const std::wstring& name, const std::wstring& value) { values_[name] = value; }
+    void setValue(const std::wstring& name, const std::wstring& value) {
+        values_[name] = Taken{value, 0};
+    }
     // Each feature's current value under its name, in the list's order (the last of a name
-    // wins). The place of each name is kept for the next time, checked against the name.
+    // wins). The place of each name is kept for the next time, with the stamps of the name and
+    // value it was taken for: a feature whose stamps are unchanged is not compared again.
     void takeValues(const FeatureList& features);
     void setCallbacks(std::shared_ptr<HostCallbacks> callbacks) {
         callbacks_ = std::move(callbacks);
     }
 
   private:
-    using Values = std::map<std::wstring, std::wstring>;
+    // A value with the stamp of the feature value it was last taken from (0 for none).
+    struct Taken {
+        std::wstring value;
+        uint64_t from = 0;
+    };
+    using Values = std::map<std::wstring, Taken>;
+    // A feature's place in the map, found for the name of that stamp.
+    struct Place {
+        Values::iterator at;
+        uint64_t nameStamp = 0;
+    };
     Values values_;
-    std::vector<Values::iterator> places_;  // one a feature, end() for an empty one
+    std::vector<Place> places_;  // one a feature; at is end() until the feature is taken
     std::shared_ptr<HostCallbacks> callbacks_;
 };
 
@@ -60,7 +74,8 @@ class FeatureSet {
     HookItem_S* describeFeature(const std::wstring& name);
     // Event 105, under the lock: the values as they stand, then the feature's resolution;
     // the result is whether its condition held, 0 for an unknown name.
-    void resolve(bool inDialogPhase, const std::wstring& name, int32_t* result,
+    // The name as the host passes it: a resolution makes no string of it.
+    void resolve(bool inDialogPhase, std::wstring_view name, int32_t* result,
                  CriticalSectionLock* lock);
     // Event 107.
     static void releaseRecord(void* record);

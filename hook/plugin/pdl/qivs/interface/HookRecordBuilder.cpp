@@ -69,8 +69,50 @@ void makeConstraints(const std::shared_ptr<FeatureCondition>& first, HookConstra
     }
 }
 
+// How a pick's display text is made: the rule depends on the feature's name only, so a
+// record's picks find it once.
+enum class DisplayRule { none, valueItself, profileList, managedProfile };
+
+DisplayRule displayRuleOf(const std::wstring& name) {
+    static const wchar_t* const valueItself[] = {
+        L"pwmk_namelist", L"pwmk_font",           L"piw_namelist",
+        L"pow_namelist",  L"pdcc_copyguard_font", L"pdcc_preventioncopypattern_font",
+        L"phf_font"};
+    static const wchar_t* const profileLists[] = {L"pcp_colorprofile", L"pcp_text_colorprofile",
+                                                  L"pcp_graphics_colorprofile",
+                                                  L"pcp_photo_colorprofile"};
+    for (const wchar_t* n : valueItself)
+        if (name == n)
+            return DisplayRule::valueItself;
+    for (const wchar_t* n : profileLists)
+        if (name == n)
+            return DisplayRule::profileList;
+    if (name == L"pcp_managed_colorprofile")
+        return DisplayRule::managedProfile;
+    return DisplayRule::none;
+}
+
+std::wstring displayText(DisplayRule rule, const FeatureDefinition& d, size_t index) {
+    if (index >= d.choices.size())
+        return std::wstring();
+    const std::wstring& value = d.choices[index];
+    switch (rule) {
+        case DisplayRule::valueItself:
+            return value;
+        case DisplayRule::profileList:
+            return index < d.displayTexts.size() ? d.displayTexts[index]
+                                                 : withoutProfilePrefix(value);
+        case DisplayRule::managedProfile:
+            return withoutProfilePrefix(value);
+        case DisplayRule::none:
+            break;
+    }
+    return std::wstring();
+}
+
 // The choices as PICK records, the first one the item's kind record.
 void makePicks(const FeatureDefinition& definition, HookItem_S& item) {
+    const DisplayRule rule = displayRuleOf(definition.name);
     HookPick_S* last = nullptr;
     for (size_t i = 0; i < definition.choices.size(); ++i) {
         const std::wstring& value = definition.choices[i];
@@ -81,7 +123,7 @@ void makePicks(const FeatureDefinition& definition, HookItem_S& item) {
             item.kindRecord = pick;
         last = pick;
         newText(pick->name, value);
-        newText(pick->displayText, HookRecordBuilder::pickDisplayText(definition, i));
+        newText(pick->displayText, displayText(rule, definition, i));
         const std::shared_ptr<FeatureCondition> condition = definition.choiceCondition(value);
         pick->disabled = condition && condition->holds() ? 1 : 0;
         pick->dataValues = newRecord<HookDataValue_S>(kHookTagDataValue);
@@ -270,26 +312,7 @@ void release(void* record) {
 }
 
 std::wstring pickDisplayText(const FeatureDefinition& d, size_t index) {
-    static const wchar_t* const valueItself[] = {
-        L"pwmk_namelist", L"pwmk_font",           L"piw_namelist",
-        L"pow_namelist",  L"pdcc_copyguard_font", L"pdcc_preventioncopypattern_font",
-        L"phf_font"};
-    static const wchar_t* const profileLists[] = {L"pcp_colorprofile", L"pcp_text_colorprofile",
-                                                  L"pcp_graphics_colorprofile",
-                                                  L"pcp_photo_colorprofile"};
-    if (index >= d.choices.size())
-        return std::wstring();
-    const std::wstring& value = d.choices[index];
-    for (const wchar_t* name : valueItself)
-        if (d.name == name)
-            return value;
-    for (const wchar_t* name : profileLists)
-        if (d.name == name)
-            return index < d.displayTexts.size() ? d.displayTexts[index]
-                                                 : withoutProfilePrefix(value);
-    if (d.name == L"pcp_managed_colorprofile")
-        return withoutProfilePrefix(value);
-    return std::wstring();
+    return displayText(displayRuleOf(d.name), d, index);
 }
 
 }  // namespace HookRecordBuilder

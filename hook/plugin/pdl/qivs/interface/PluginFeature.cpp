@@ -64,9 +64,9 @@ void PluginFeature::updateFromStore(const FeatureList&, const ValueContext&) {
 }
 
 std::shared_ptr<PluginFeature> PluginFeature::findFeature(const FeatureList& features,
-                                                          const std::wstring& name) {
+                                                          std::wstring_view name) {
     for (const auto& feature : features)
-        if (feature && feature->getName() == name)
+        if (feature && std::wstring_view(feature->getName()) == name)
             return feature;
     return nullptr;
 }

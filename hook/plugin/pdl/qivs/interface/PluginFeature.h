@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hook/plugin/pdl/qivs/interface/FeatureDefinition.h"
@@ -26,10 +27,13 @@ class PluginFeature {
     PluginFeature(const PluginFeature&) = delete;
     PluginFeature& operator=(const PluginFeature&) = delete;
 
-    virtual const std::wstring& getName() const;
+    // The definition's name and current value.
+    const std::wstring& getName() const;
     // Always takes the value.
     virtual bool setValue(const std::wstring& value);
-    virtual const std::wstring& getValue() const;
+    const std::wstring& getValue() const;
+    const StampedText& stampedName() const { return definition_->name; }
+    const StampedText& stampedValue() const { return definition_->currentValue; }
     virtual std::shared_ptr<FeatureDefinition> getDefinition() const;
     // The constraints (the dialog phase's own in it), then whether the condition holds.
     virtual bool resolve(bool inDialogPhase, const FeatureList& features,
@@ -44,7 +48,7 @@ class PluginFeature {
 
     // The first feature of that exact name, or empty.
     static std::shared_ptr<PluginFeature> findFeature(const FeatureList& features,
-                                                      const std::wstring& name);
+                                                      std::wstring_view name);
 
   protected:
     FeatureDefinition& definition() const { return *definition_; }

@@ -38,7 +38,7 @@ HookModule::~HookModule() {
     }
 }
 
-std::wstring HookModule::name() const {
+const std::wstring& HookModule::name() const {
     return name_;
 }
 

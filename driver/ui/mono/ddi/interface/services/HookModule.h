@@ -28,7 +28,7 @@ class HookModule {
     HookModule(const HookModule&) = delete;
     HookModule& operator=(const HookModule&) = delete;
 
-    virtual std::wstring name() const;
+    virtual const std::wstring& name() const;
     virtual std::vector<std::wstring> support() const;
 
     virtual void event100(const void* initArgs);

@@ -96,8 +96,16 @@ bool HookModuleManager::load() {
 }
 
 HookModule* HookModuleManager::find(const std::wstring& name) {
-    if (name.empty())
-        return nullptr;
+    return name.empty() ? nullptr : firstNamed(name);
+}
+
+// Each of a job's some 400 feature events names its module: compared in place, not copied.
+HookModule* HookModuleManager::find(const wchar_t* name) {
+    return !name || !*name ? nullptr : firstNamed(name);
+}
+
+template <typename Name>
+HookModule* HookModuleManager::firstNamed(const Name& name) const {
     for (HookModule* m : modules_) {
         if (m->name() == name)
             return m;

@@ -38,6 +38,8 @@ class HookModuleManager {
     virtual std::vector<HookModule*> modulesForRender();
     // The first module of exactly that name; null for an empty name or none.
     virtual HookModule* find(const std::wstring& name);
+    // The same for a name as the host passes it (null is none).
+    HookModule* find(const wchar_t* name);
     virtual bool load();
     // The modules, in list order, whose support list holds the category exactly.
     virtual std::vector<HookModule*> modulesFor(const std::wstring& category);
@@ -50,6 +52,8 @@ class HookModuleManager {
                       PrinterHandle* printer)
         : module_(module), lock_(lock), context_(context), printer_(printer) {}
     void clearModules();
+    template <typename Name>
+    HookModule* firstNamed(const Name& name) const;
 
     HMODULE module_;
     CriticalSectionLock* lock_;

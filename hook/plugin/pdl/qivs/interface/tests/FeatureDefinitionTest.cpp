@@ -1,12 +1,15 @@
 // Feature definitions and their condition chains against a context of known values.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "hook/plugin/pdl/qivs/interface/FeatureDefinition.h"
 #include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
+#include "hook/plugin/pdl/qivs/interface/StampedText.h"
 #include "hook/plugin/pdl/qivs/interface/ValueContext.h"
 
 namespace {
@@ -132,6 +135,82 @@ TEST(FeatureValues, TakeEachFeaturesValueUnderItsCurrentName) {
     ASSERT_TRUE(values.lookup(L"b", value));  // a value once taken stays, as before
     EXPECT_EQ(value, L"b1");
     EXPECT_FALSE(values.lookup(L"d", value));
+}
+
+// A resolution skips the features whose stamps it saw last time: every way a value can change
+// between two resolutions is seen by the next, and the last feature of a name still wins.
+TEST(FeatureValues, EveryChangeBetweenTwoResolutionsIsTaken) {
+    FeatureList features;
+    for (const wchar_t* name : {L"a", L"b", L"a"}) {
+        auto definition = std::make_shared<FeatureDefinition>();
+        definition->name = name;
+        definition->currentValue = std::wstring(name) + L"0";
+        features.push_back(std::make_shared<PluginFeature>(definition, nullptr));
+    }
+    FeatureDefinition& firstA = *features[0]->getDefinition();
+    FeatureDefinition& b = *features[1]->getDefinition();
+    FeatureDefinition& lastA = *features[2]->getDefinition();
+    FeatureDefinition spare;
+    spare.currentValue = L"spare";
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const wchar_t* a;
+        const wchar_t* b;
+    } cases[] = {
+        {"nothing", [] {}, L"a0", L"b0"},
+        {"assigned", [&] { b.currentValue = L"b1"; }, L"a0", L"b1"},
+        {"same text again", [&] { b.currentValue = std::wstring(L"b1"); }, L"a0", L"b1"},
+        {"an earlier one of the name", [&] { firstA.currentValue = L"x"; }, L"a0", L"b1"},
+        {"the last one of the name", [&] { lastA.currentValue = L"a2"; }, L"a2", L"b1"},
+        {"copied into", [&] { b.currentValue = spare.currentValue; }, L"a2", L"spare"},
+        {"moved into", [&] { b.currentValue = std::move(spare.currentValue); }, L"a2", L"spare"},
+        {"moved from", [&] { spare.currentValue = std::move(b.currentValue); }, L"a2", L""},
+        {"renamed", [&] { lastA.name = L"b"; }, L"x", L"a2"},
+    };
+    FeatureValues values;
+    std::wstring value;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        values.takeValues(features);
+        ASSERT_TRUE(values.lookup(L"a", value));
+        EXPECT_EQ(value, c.a);
+        ASSERT_TRUE(values.lookup(L"b", value));
+        EXPECT_EQ(value, c.b);
+    }
+    // A value set on the map directly is taken over by the next resolution.
+    values.setValue(L"b", L"set");
+    values.takeValues(features);
+    ASSERT_TRUE(values.lookup(L"b", value));
+    EXPECT_EQ(value, L"a2");
+}
+
+TEST(StampedText, EveryChangeTakesANewStamp) {
+    StampedText text(L"one");
+    StampedText other(L"two");
+    const uint64_t first = text.stamp();
+    EXPECT_NE(StampedText(text).stamp(), first);  // a copy is another field
+    EXPECT_EQ(text.stamp(), first);               // reading changes nothing
+    EXPECT_EQ(text, L"one");
+    uint64_t seen = text.stamp();
+    const std::function<void()> changes[] = {
+        [&] { text = L"two"; },
+        [&] { text = std::wstring(L"two"); },
+        [&] {
+            const std::wstring t = L"three";
+            text = t;
+        },
+        [&] { text = other; },
+        [&] { text = std::move(other); },
+        [&] { other = std::move(text); },
+        [&] { StampedText taken(std::move(text)); },
+    };
+    for (const auto& change : changes) {
+        change();
+        EXPECT_NE(text.stamp(), seen);
+        seen = text.stamp();
+    }
 }
 
 }  // namespace

@@ -43,8 +43,11 @@ TEST_F(HookModuleManagerTest, ModulesAreListedByNameAndByCategory) {
     EXPECT_EQ(names(manager->modulesForUiEvent()), (Names{L"u"}));
     EXPECT_EQ(names(manager->modulesFor(L"Render")), Names{});
     ASSERT_NE(manager->find(L"u"), nullptr);
+    EXPECT_EQ(manager->find(std::wstring(L"u")), manager->find(L"u"));
     EXPECT_EQ(manager->find(L"U"), nullptr);
     EXPECT_EQ(manager->find(L""), nullptr);
+    EXPECT_EQ(manager->find(std::wstring()), nullptr);
+    EXPECT_EQ(manager->find(static_cast<const wchar_t*>(nullptr)), nullptr);
     // Listing loads nothing.
     EXPECT_EQ(takeEvents(), std::vector<std::string>{});
 }
