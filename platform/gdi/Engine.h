@@ -226,7 +226,7 @@ struct EngPath {
     void addFigure(const PathFigure& f);  // a whole figure, after the last
     // Takes a closed figure of lines built in place, its start and then its points, into the
     // counts: a path built figure by figure this way needs no update() walk of its own.
-    // Inline: a widened dashed line builds a figure for every dash.
+    // Inline: the drawing builds a figure for every short line it is given.
     inline void countBuiltLines(const POINTFIX* startAndPoints, size_t n);
     template <size_t N>
     inline void countBuiltFew(const POINTFIX* startAndPoints);
@@ -312,7 +312,7 @@ inline void EngPath::countBuiltLines(const POINTFIX* startAndPoints, size_t n) {
     publishCounts(*this);
 }
 
-// countBuiltLines of a figure of two or four points (a line, a dash's outline): in line at
+// countBuiltLines of a figure of two or four points (a line, a small outline): in line at
 // its caller, where the few points need no loop.
 template <size_t N>
 QIVS_ALWAYS_INLINE inline void EngPath::countBuiltFew(const POINTFIX* startAndPoints) {

@@ -267,10 +267,11 @@ QIVS_PLATFORM_API BOOL PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd) {
         ppd->pptfx = const_cast<POINTFIX*>(f.points.data());
         return ++p->enumFigure < figures;
     }
-    const PathFigure::Run* run = at < runs ? &f.runs[at] : nullptr;
+    // Past the case above, the figure has a run at the enumeration's place.
+    const PathFigure::Run& run = f.runs[at];
     // The first batch is the start and the first run: the list's front.
-    const size_t from = at ? f.runs[at - 1].end : 0, to = run ? run->end : 1;
-    FLONG flags = run && run->bezier ? PD_BEZIERS : 0;
+    const size_t from = at ? f.runs[at - 1].end : 0, to = run.end;
+    FLONG flags = run.bezier ? PD_BEZIERS : 0;
     if (at + 1 >= runs) {
         flags |= PD_ENDSUBPATH | (f.closed ? PD_CLOSEFIGURE : 0);
         ++p->enumFigure;

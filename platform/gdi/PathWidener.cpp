@@ -278,8 +278,8 @@ void PathWidener::dashFigure(const Line& figure, bool closed) {
     bool on = idx % 2 == 0;
     const bool holdFirst = closed && on;
     const size_t figuresFrom = built_;
-    Line& dash = dashPoints_;  // the dash being drawn
-    Line& first = joinedDash_;
+    Line& dash = dash_;  // the dash being drawn
+    Line& first = heldFirstDash_;
     dash.clear();
     size_t ended = 0;  // dashes drawn to their end
     if (on)

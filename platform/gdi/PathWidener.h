@@ -96,7 +96,7 @@ class PathWidener {
     PointTally tally_;
     uint64_t lines_ = 0;
     // Working buffers, kept from figure to figure so that a dash costs no allocation of its own.
-    Line input_, figurePoints_, dashPath_, dashPoints_, joinedDash_, dashLine_;
+    Line input_, figurePoints_, dashPath_, dash_, heldFirstDash_, dashLine_;
 };
 
 }  // namespace platform::gdi

@@ -39,8 +39,8 @@ T* StringHash::Blocks<T>::take(size_t count, size_t firstSize, size_t largestSiz
     if (blocks.empty() || size - used < count) {
         const size_t grown = blocks.empty() ? firstSize : std::min(size * 2, largestSize);
         const size_t room = std::max(grown, count);
-        blocks.reserve(blocks.size() + 1);
-        blocks.emplace_back(new T[room]);
+        std::unique_ptr<T[]> fresh(new T[room]);
+        blocks.push_back(std::move(fresh));
         size = room;
         used = 0;
     }
@@ -67,6 +67,10 @@ bool StringHash::add(const wchar_t* key, const wchar_t* value) {
         Element** slot = &buckets_[bucketOf(key)];
         while (*slot && std::wcscmp((*slot)->key, key) != 0)
             slot = &(*slot)->next;
+        // A value set again as it stands keeps its text: replaced texts stay until the table
+        // goes, and some callers set the same value at every lookup.
+        if (*slot && std::wcscmp((*slot)->value, value) == 0)
+            return true;
         const wchar_t* valueCopy = copyText(value, std::wcslen(value));
         if (*slot) {
             (*slot)->value = valueCopy;

@@ -134,3 +134,17 @@ TEST(StringHash, FoundTextsStayWhileTheTableGrows) {
     EXPECT_EQ(table.count(), 20101u);
     EXPECT_EQ(walk(table).back(), (std::pair<std::wstring, std::wstring>{L"early0", L"replaced"}));
 }
+
+// A lookup may set the value it found again; the table then keeps the text it has rather
+// than a copy more at every lookup.
+TEST(StringHash, AValueSetAgainKeepsItsText) {
+    StringHash table(false);
+    ASSERT_TRUE(table.add(L"key", L"same"));
+    const wchar_t* first = table.find(L"key");
+    ASSERT_TRUE(table.add(L"key", std::wstring(L"same")));
+    EXPECT_EQ(table.find(L"key"), first);
+    ASSERT_TRUE(table.add(L"key", L"other"));
+    EXPECT_STREQ(table.find(L"key"), L"other");
+    EXPECT_STREQ(first, L"same");
+    EXPECT_EQ(table.count(), 1u);
+}
