@@ -35,35 +35,15 @@ function(qivs_quick_load target)
   target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions -Wl,-O1 -Wl,--hash-style=gnu
     -Wl,-z,pack-relative-relocs)
 endfunction()
-# The process heap: a program takes malloc and operator new from mimalloc, a thread-caching
-# allocator, as a Windows process takes its C run-time's blocks from the system's heap with its
-# front end for small blocks. A job makes some 26,000 allocations, and the C library's own
-# allocator spent about 14 % of a one-page job in them. The library must come before the C
-# library among the program's libraries, so that its malloc is the one every library binds.
-# Not with the sanitizers, which bring their own allocator.
-set(QIVS_PROCESS_HEAP_LIBRARY "")
-set(QIVS_PROCESS_HEAP_OPTIONS "")
-if(NOT QIVS_SANITIZE AND NOT QIVS_FUZZ)
-  find_library(QIVS_MIMALLOC NAMES libmimalloc.so.2)
-  if(QIVS_MIMALLOC)
-    set(QIVS_PROCESS_HEAP_LIBRARY ${QIVS_MIMALLOC})
-    set(QIVS_PROCESS_HEAP_OPTIONS
-      "SHELL:-Wl,--push-state,--no-as-needed ${QIVS_MIMALLOC} -Wl,--pop-state")
-  else()
-    message(WARNING "libmimalloc.so.2 not found (scripts/setup.sh installs it): programs take "
-      "the C library's allocator")
-  endif()
-endif()
 # A program names first among its libraries those that most symbol lookups of the process end
 # in: the dynamic linker looks every symbol up through the program's libraries in that order
 # (some 6,000 at start and module loads). Most are the C++ and C run-time's, then the platform's
 # (the modules' Windows calls) and jsoncpp's; the maths and unwinder libraries are asked little.
-# The process heap's allocator goes before them all. Not with the sanitizers, whose run-time
-# must come first, and only where GCC links its own run-time.
+# Not with the sanitizers, whose run-time must come first, and only where GCC links its own
+# run-time.
 function(qivs_runtime_first target)
   if(NOT QIVS_SANITIZE AND NOT QIVS_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_link_options(${target} PRIVATE -Wl,--push-state,--no-as-needed
-      ${QIVS_PROCESS_HEAP_LIBRARY} -l:libstdc++.so.6
+    target_link_options(${target} PRIVATE -Wl,--push-state,--no-as-needed -l:libstdc++.so.6
       -l:libc.so.6 $<TARGET_FILE:platform> ${JSONCPP_LINK_LIBRARIES} -l:libm.so.6
       -l:libgcc_s.so.1 -Wl,--pop-state)
   endif()

@@ -8,7 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libminizip-dev libboost-dev libjsoncpp-dev libxml2-dev libfreetype-dev
   libluabind-dev liblua5.2-dev
-  libsodium-dev libsimpleini-dev libmimalloc2.0
+  libsodium-dev libsimpleini-dev
   libsnmp-dev snmpsim
   liblcms2-dev libtiff-dev libpng-dev
   libcairo2-dev fonts-dejavu-core fonts-liberation2 fonts-ipafont-gothic fonts-ipafont-mincho
