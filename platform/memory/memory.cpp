@@ -12,8 +12,7 @@ namespace {
 // back what is free at the top of its heap once it passes 128 KB. A job frees its page's
 // records, chunks and scratch at each page's end, mostly at the top, and took them again as
 // fresh pages on the next (some 30 faults a drawn page). Kept up to this much, they are reused
-// instead. (Programs take another allocator where the build finds it, cmake/Qivs.cmake; this
-// holds for those that keep the C library's.)
+// instead.
 constexpr int kKeptTop = 32 * 1024 * 1024;
 
 [[maybe_unused]] const bool keepsHeapTop = mallopt(M_TRIM_THRESHOLD, kKeptTop) == 1;
