@@ -76,6 +76,9 @@ class CapsModel {
     // The items in list order (priority order after a sort).
     const std::vector<CapsItem*>& itemList() const { return list_; }
     bool isSorted() const { return sorted_; }
+    // Changes whenever a name may come to find another item (an item added or replaced):
+    // an item found by name stays the one found while the generation holds.
+    uint64_t generation() const { return generation_; }
 
   private:
     // Names are told apart by their UTF-16 units (as Utf16::compare does), so hashing and
@@ -90,4 +93,5 @@ class CapsModel {
     std::vector<CapsItem*> list_;
     bool sorted_ = false;
     uint8_t customized_ = 0;
+    uint64_t generation_ = 1;
 };

@@ -22,7 +22,7 @@ bool Condition::evaluate() {
         // A plain item name stands for itself; most conditions name one, and each refresh
         // evaluates them all.
         if (terms_->name.find(L'@') == std::wstring::npos) {
-            return testItem(terms_->name);
+            return testFound(terms_->name, namedItem());
         }
         ReferenceList names = CapsModel::resolveItemReference(model_, terms_->name);
         for (const std::wstring& name : *names) {
@@ -89,8 +89,22 @@ bool Condition::testReference(const std::wstring& name) {
     return false;
 }
 
+CapsItem* Condition::namedItem() {
+    if (!model_) {
+        return nullptr;
+    }
+    if (namedGeneration_ != model_->generation()) {
+        namedItem_ = model_->findItem(terms_->name);
+        namedGeneration_ = model_->generation();
+    }
+    return namedItem_;
+}
+
 bool Condition::testItem(const std::wstring& name) {
-    CapsItem* item = model_ ? model_->findItem(name) : nullptr;
+    return testFound(name, model_ ? model_->findItem(name) : nullptr);
+}
+
+bool Condition::testFound(const std::wstring& name, CapsItem* item) {
     if (item) {
         if (test(item->currentValue())) {
             matchedName_ = name;

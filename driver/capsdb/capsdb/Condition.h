@@ -2,12 +2,14 @@
 // values a reference names) with a value.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/capsdb/capsdb/ConditionInfo.h"
 
+class CapsItem;
 class CapsModel;
 class Condition;
 class SsdStream;
@@ -57,9 +59,16 @@ class Condition {
         std::wstring value;
     };
     Condition(CapsModel* model, std::shared_ptr<const Terms> terms);
+    // The model's item of the condition's own name, found again when the model's items
+    // changed: each refresh tests every condition, and most of them name one item.
+    CapsItem* namedItem();
+    // The test of an item found by that name, or of a name that finds none.
+    bool testFound(const std::wstring& name, CapsItem* item);
 
     std::shared_ptr<const Terms> terms_;
     CapsModel* model_ = nullptr;
+    CapsItem* namedItem_ = nullptr;
+    uint64_t namedGeneration_ = 0;
     std::wstring matchedName_;
     std::wstring matchedValue_;
 };

@@ -19,6 +19,17 @@ class FailingItem : public PlainItem {
     std::wstring currentValue() override { throw CapsDBError("device gone"); }
 };
 
+// A filter over an item, with a value of its own.
+class WrappingFilter : public PlainItem {
+  public:
+    WrappingFilter(CapsItem* inner, const std::wstring& value)
+        : PlainItem(inner->name(), L"feature", value), inner_(inner) {}
+    CapsItem* asItemAlt() override { return inner_.get(); }
+
+  private:
+    std::unique_ptr<CapsItem> inner_;
+};
+
 }  // namespace
 
 TEST(Condition, TestsItemsAndReferences) {
@@ -66,6 +77,31 @@ TEST(Condition, TestsItemsAndReferences) {
         EXPECT_EQ(condition.matchedName(), c.matchedName) << c.name << L" " << c.op;
         EXPECT_EQ(condition.matchedValue(), c.matchedValue) << c.name << L" " << c.op;
     }
+}
+
+// A condition keeps the item its name found; an item added or a filter installed for the name
+// afterwards is the one it tests from then on.
+TEST(Condition, FollowsTheItemsItsNameFinds) {
+    CapsModel model;
+    Condition equal(&model, L"duplex", L"==", L"on");
+    Condition absent(&model, L"duplex", L"is", L"nothing");
+    EXPECT_FALSE(equal.evaluate());
+    EXPECT_TRUE(absent.evaluate());
+
+    PlainItem* item = addPlain(model, L"duplex", L"on");
+    EXPECT_TRUE(equal.evaluate());
+    EXPECT_FALSE(absent.evaluate());
+    item->setCurrentValue(L"off", kSetByCaller);
+    EXPECT_FALSE(equal.evaluate());
+
+    // A second item of the name is kept in the list but never found by it.
+    addPlain(model, L"duplex", L"on");
+    EXPECT_FALSE(equal.evaluate());
+
+    auto* filter = new WrappingFilter(item, L"on");
+    model.replaceItem(filter);
+    EXPECT_TRUE(equal.evaluate());
+    EXPECT_EQ(equal.matchedName(), L"duplex");
 }
 
 TEST(Condition, EvaluationClearsLastMatch) {
