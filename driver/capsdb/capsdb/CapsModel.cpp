@@ -11,20 +11,69 @@
 #include "driver/capsdb/capsdb/PsdLoader.h"
 #include "driver/capsdb/capsdb/SsdStream.h"
 
-size_t CapsModel::NameHash::operator()(const std::wstring& name) const {
-    // FNV-1a over the UTF-16 units, so texts that Utf16::compare finds equal hash alike.
-    uint32_t hash = 2166136261u;
-    auto mix = [&hash](uint32_t unit) { hash = (hash ^ unit) * 16777619u; };
-    for (wchar_t wc : name) {
-        const uint32_t c = static_cast<uint32_t>(wc);
-        if (c < 0x10000 || c > 0x10FFFF) {
-            mix(c & 0xFFFF);
-        } else {
-            mix(0xD800 + ((c - 0x10000) >> 10));
-            mix(0xDC00 + ((c - 0x10000) & 0x3FF));
+namespace {
+
+// FNV-1a, 64 bits, over words of four UTF-16 units; a last word of fewer units is padded
+// with zeros.
+constexpr uint64_t kHashOffset = 14695981039346656037ull;
+constexpr uint64_t kHashPrime = 1099511628211ull;
+
+// Packs units into words, whatever the characters they came from, so that a text hashes as
+// its units do.
+struct UnitWords {
+    uint64_t hash = kHashOffset;
+    uint64_t word = 0;
+    int count = 0;
+
+    void add(uint32_t unit) {
+        word |= static_cast<uint64_t>(unit & 0xFFFF) << (16 * count);
+        if (++count == 4) {
+            flush();
         }
     }
-    return hash;
+    void flush() {
+        hash = (hash ^ word) * kHashPrime;
+        word = 0;
+        count = 0;
+    }
+    uint64_t finish() {
+        if (count != 0) {
+            flush();
+        }
+        return hash;
+    }
+};
+
+}  // namespace
+
+size_t CapsModel::NameHash::operator()(const std::wstring& name) const {
+    // Texts that Utf16::compare finds equal have the same units, so they hash alike. While
+    // every character is one unit, four are packed at a time.
+    const wchar_t* text = name.data();
+    const size_t size = name.size();
+    UnitWords words;
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4) {
+        const uint64_t a = static_cast<uint32_t>(text[i]);
+        const uint64_t b = static_cast<uint32_t>(text[i + 1]);
+        const uint64_t c = static_cast<uint32_t>(text[i + 2]);
+        const uint64_t d = static_cast<uint32_t>(text[i + 3]);
+        if (((a | b | c | d) >> 16) != 0) {
+            break;
+        }
+        words.word = a | b << 16 | c << 32 | d << 48;
+        words.flush();
+    }
+    for (; i < size; ++i) {
+        const uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c < 0x10000 || c > 0x10FFFF) {
+            words.add(c);
+        } else {
+            words.add(0xD800 + ((c - 0x10000) >> 10));
+            words.add(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return static_cast<size_t>(words.finish());
 }
 
 bool CapsModel::NameEqual::operator()(const std::wstring& a, const std::wstring& b) const {
@@ -46,6 +95,7 @@ void CapsModel::addItem(CapsItem* item) {
     items_.emplace(item->name(), item);
     list_.push_back(item);
     sorted_ = false;
+    ++generation_;
 }
 
 CapsItem* CapsModel::findItem(const std::wstring& name) const {
@@ -64,6 +114,7 @@ void CapsModel::replaceItem(CapsItem* filter) {
         if (pos != list_.end()) {
             *pos = filter;
             it->second = filter;
+            ++generation_;
             return;
         }
     }
@@ -136,6 +187,7 @@ std::unique_ptr<CapsModel> CapsModel::copyRead(const CapsModel& model, Reference
         auto copy = std::make_unique<CapsModel>();
         copy->customized_ = model.customized_;
         copy->list_.reserve(model.list_.size());
+        copy->items_.reserve(model.items_.size());
         for (const CapsItem* item : model.list_) {
             if (item->featureLock()) {
                 return nullptr;

@@ -67,15 +67,36 @@ class CapsModel {
     // the context may be null.
     static ReferenceList resolveReference(CapsModel* model, const std::wstring& text,
                                           ReferenceContext* context);
+    // Which of those a text is, found from the text alone (the first keyword of that order
+    // it holds).
+    enum class ValueReference : uint8_t {
+        itself,
+        refItem,
+        measure,
+        chapterPageTrays,
+        baseOption,
+        loginName
+    };
+    static ValueReference valueReferenceOf(const std::wstring& text);
+    // The item and option names of "@base_pickoneelement:item,option" (the option empty
+    // without a ","); false without a ":", when the reference stands for an empty value.
+    static bool baseOptionNames(const std::wstring& text, std::wstring& itemName,
+                                std::wstring& optionName);
     // Item-name references: "@all_inputtray", "@all_mediatype", "@documentbody_inputtray",
     // "@documentbody_mediatype", "@measure"; any other text stands for itself.
     static ReferenceList resolveItemReference(CapsModel* model, const std::wstring& text);
+    // Whether the text holds one of the item-name references' keywords; any other text
+    // stands for itself as item names, whatever the model.
+    static bool isItemReference(const std::wstring& text);
 
     uint8_t customized() const { return customized_; }
     void setCustomized(uint8_t customized) { customized_ = customized; }
     // The items in list order (priority order after a sort).
     const std::vector<CapsItem*>& itemList() const { return list_; }
     bool isSorted() const { return sorted_; }
+    // Changes whenever a name may come to find another item (an item added or replaced):
+    // an item found by name stays the one found while the generation holds.
+    uint64_t generation() const { return generation_; }
 
   private:
     // Names are told apart by their UTF-16 units (as Utf16::compare does), so hashing and
@@ -90,4 +111,5 @@ class CapsModel {
     std::vector<CapsItem*> list_;
     bool sorted_ = false;
     uint8_t customized_ = 0;
+    uint64_t generation_ = 1;
 };

@@ -89,14 +89,10 @@ Texts chapterPageTrays(CapsModel* model) {
 
 // "@base_pickoneelement:item,option": the item's value text for that option.
 Texts baseOptionValue(CapsModel* model, const std::wstring& text) {
-    size_t colon = text.find(L':');
-    if (colon == std::wstring::npos) {
+    std::wstring itemName, optionName;
+    if (!CapsModel::baseOptionNames(text, itemName, optionName)) {
         return {std::wstring()};
     }
-    size_t comma = text.find(L',', colon + 1);
-    std::wstring itemName =
-        text.substr(colon + 1, (comma == std::wstring::npos ? text.size() : comma) - colon - 1);
-    std::wstring optionName = comma == std::wstring::npos ? std::wstring() : text.substr(comma + 1);
     CapsItem* item = lookupItem(model, itemName);
     return {item ? item->optionValueText(optionName) : std::wstring()};
 }
@@ -133,34 +129,86 @@ Texts allSources(CapsModel* model, const std::wstring& suffix) {
 
 }  // namespace
 
-ReferenceList CapsModel::resolveReference(CapsModel* model, const std::wstring& text,
-                                          ReferenceContext* context) {
+CapsModel::ValueReference CapsModel::valueReferenceOf(const std::wstring& text) {
     if (!contains(text, L"@")) {
-        return makeList({text});
+        return ValueReference::itself;
     }
     if (contains(text, L"@refitem")) {
-        size_t colon = text.find(L':');
-        CapsItem* item =
-            lookupItem(model, colon == std::wstring::npos ? text : text.substr(colon + 1));
-        return item ? makeList({item->currentValueRef()}) : makeList();
+        return ValueReference::refItem;
     }
     if (contains(text, L"@measure")) {
-        return makeList(localeDefault(text));
+        return ValueReference::measure;
     }
     if (contains(text, L"@chapterpages_inputtray")) {
-        return makeList(chapterPageTrays(model));
+        return ValueReference::chapterPageTrays;
     }
     if (contains(text, L"@base_pickoneelement")) {
-        return makeList(baseOptionValue(model, text));
+        return ValueReference::baseOption;
     }
     if (contains(text, L"@loginname")) {
-        return makeList(loginName(text, context));
+        return ValueReference::loginName;
+    }
+    return ValueReference::itself;
+}
+
+bool CapsModel::baseOptionNames(const std::wstring& text, std::wstring& itemName,
+                                std::wstring& optionName) {
+    size_t colon = text.find(L':');
+    if (colon == std::wstring::npos) {
+        return false;
+    }
+    size_t comma = text.find(L',', colon + 1);
+    itemName =
+        text.substr(colon + 1, (comma == std::wstring::npos ? text.size() : comma) - colon - 1);
+    optionName = comma == std::wstring::npos ? std::wstring() : text.substr(comma + 1);
+    return true;
+}
+
+ReferenceList CapsModel::resolveReference(CapsModel* model, const std::wstring& text,
+                                          ReferenceContext* context) {
+    switch (valueReferenceOf(text)) {
+        case ValueReference::refItem: {
+            size_t colon = text.find(L':');
+            CapsItem* item =
+                lookupItem(model, colon == std::wstring::npos ? text : text.substr(colon + 1));
+            return item ? makeList({item->currentValueRef()}) : makeList();
+        }
+        case ValueReference::measure:
+            return makeList(localeDefault(text));
+        case ValueReference::chapterPageTrays:
+            return makeList(chapterPageTrays(model));
+        case ValueReference::baseOption:
+            return makeList(baseOptionValue(model, text));
+        case ValueReference::loginName:
+            return makeList(loginName(text, context));
+        case ValueReference::itself:
+            break;
     }
     return makeList({text});
 }
 
-ReferenceList CapsModel::resolveItemReference(CapsModel* model, const std::wstring& text) {
+namespace {
+
+const wchar_t* const kItemReferenceKeywords[] = {L"@all_inputtray", L"@all_mediatype",
+                                                 L"@documentbody_inputtray",
+                                                 L"@documentbody_mediatype", L"@measure"};
+
+}  // namespace
+
+bool CapsModel::isItemReference(const std::wstring& text) {
     if (!contains(text, L"@")) {
+        return false;
+    }
+    for (const wchar_t* keyword : kItemReferenceKeywords) {
+        if (contains(text, keyword)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ReferenceList CapsModel::resolveItemReference(CapsModel* model, const std::wstring& text) {
+    if (!isItemReference(text)) {
         return makeList({text});
     }
     if (contains(text, L"@all_inputtray")) {
@@ -175,8 +223,5 @@ ReferenceList CapsModel::resolveItemReference(CapsModel* model, const std::wstri
     if (contains(text, L"@documentbody_mediatype")) {
         return makeList(documentBodySources(model, L"_mediatype"));
     }
-    if (contains(text, L"@measure")) {
-        return makeList(localeDefault(text));
-    }
-    return makeList({text});
+    return makeList(localeDefault(text));
 }

@@ -14,15 +14,38 @@ Condition::Condition(CapsModel* model, const std::wstring& name, const std::wstr
 Condition::Condition(CapsModel* model, std::shared_ptr<const Terms> terms)
     : terms_(std::move(terms)), model_(model) {}
 
+Condition::NameKind Condition::nameKind() {
+    if (nameKind_ == NameKind::unknown) {
+        if (terms_->name.find(L'@') == std::wstring::npos) {
+            nameKind_ = NameKind::item;
+        } else if (CapsModel::isItemReference(terms_->name)) {
+            nameKind_ = NameKind::itemReference;
+        } else if (CapsModel::valueReferenceOf(terms_->name) ==
+                   CapsModel::ValueReference::baseOption) {
+            nameKind_ = NameKind::baseOption;
+        } else {
+            nameKind_ = NameKind::valueReference;
+        }
+    }
+    return nameKind_;
+}
+
 bool Condition::evaluate() {
     matchedName_.clear();
     matchedValue_.clear();
     bool result = false;
     try {
-        // A plain item name stands for itself; most conditions name one, and each refresh
-        // evaluates them all.
-        if (terms_->name.find(L'@') == std::wstring::npos) {
-            return testItem(terms_->name);
+        // Each refresh evaluates every condition: what the name is, is found out once.
+        switch (nameKind()) {
+            case NameKind::item:
+                return testFound(terms_->name, namedItem(terms_->name));
+            case NameKind::valueReference:
+                // An item reference of no keyword would stand for itself.
+                return testReference(terms_->name);
+            case NameKind::baseOption:
+                return testBaseOption();
+            default:
+                break;
         }
         ReferenceList names = CapsModel::resolveItemReference(model_, terms_->name);
         for (const std::wstring& name : *names) {
@@ -71,26 +94,62 @@ bool Condition::testReference(const std::wstring& name) {
             matchedName_ = name;
             matchedValue_ = terms_->value;
         } else {
-            // "...:item,option": report the option as item_option.
-            size_t colon = name.find(L':');
-            size_t comma = name.find(L',');
-            std::wstring item;
-            if (colon != std::wstring::npos) {
-                size_t end = comma == std::wstring::npos || comma < colon ? name.size() : comma;
-                item = name.substr(colon + 1, end - colon - 1);
-            }
-            std::wstring option =
-                comma == std::wstring::npos ? std::wstring() : name.substr(comma + 1);
-            matchedName_ = item + L"_" + option;
-            matchedValue_ = item + L"_" + terms_->value;
+            baseMatch(name, terms_->value, matchedName_, matchedValue_);
         }
         return true;
     }
     return false;
 }
 
+// "...:item,option": reported as item_option, the value as item_value.
+void Condition::baseMatch(const std::wstring& name, const std::wstring& value,
+                          std::wstring& matchedName, std::wstring& matchedValue) {
+    size_t colon = name.find(L':');
+    size_t comma = name.find(L',');
+    std::wstring item;
+    if (colon != std::wstring::npos) {
+        size_t end = comma == std::wstring::npos || comma < colon ? name.size() : comma;
+        item = name.substr(colon + 1, end - colon - 1);
+    }
+    std::wstring option = comma == std::wstring::npos ? std::wstring() : name.substr(comma + 1);
+    matchedName = item + L"_" + option;
+    matchedValue = item + L"_" + value;
+}
+
+// What testReference makes of the condition's own name when it is a base option reference,
+// with the name read once: the item's option value text, tested, and the match reported.
+bool Condition::testBaseOption() {
+    if (!base_) {
+        auto base = std::make_shared<BaseReference>();
+        base->named = CapsModel::baseOptionNames(terms_->name, base->item, base->option);
+        baseMatch(terms_->name, terms_->value, base->matchedName, base->matchedValue);
+        base_ = std::move(base);
+    }
+    CapsItem* item = base_->named ? namedItem(base_->item) : nullptr;
+    if (!test(item ? item->optionValueText(base_->option) : std::wstring())) {
+        return false;
+    }
+    matchedName_ = base_->matchedName;
+    matchedValue_ = base_->matchedValue;
+    return true;
+}
+
+CapsItem* Condition::namedItem(const std::wstring& name) {
+    if (!model_) {
+        return nullptr;
+    }
+    if (namedGeneration_ != model_->generation()) {
+        namedItem_ = model_->findItem(name);
+        namedGeneration_ = model_->generation();
+    }
+    return namedItem_;
+}
+
 bool Condition::testItem(const std::wstring& name) {
-    CapsItem* item = model_ ? model_->findItem(name) : nullptr;
+    return testFound(name, model_ ? model_->findItem(name) : nullptr);
+}
+
+bool Condition::testFound(const std::wstring& name, CapsItem* item) {
     if (item) {
         if (test(item->currentValue())) {
             matchedName_ = name;
@@ -120,6 +179,8 @@ std::unique_ptr<Condition> Condition::readFrom(SsdStream& stream, CapsModel* mod
 
 std::unique_ptr<Condition> Condition::copyFor(CapsModel* model) const {
     auto condition = readerAllocation(new (std::nothrow) Condition(model, terms_));
+    condition->nameKind_ = nameKind_;
+    condition->base_ = base_;
     condition->matchedName_ = matchedName_;
     condition->matchedValue_ = matchedValue_;
     return condition;

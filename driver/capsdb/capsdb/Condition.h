@@ -2,12 +2,14 @@
 // values a reference names) with a value.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "driver/capsdb/capsdb/ConditionInfo.h"
 
+class CapsItem;
 class CapsModel;
 class Condition;
 class SsdStream;
@@ -56,10 +58,38 @@ class Condition {
         std::wstring op;
         std::wstring value;
     };
+    // What the name stands for: an item, item names of a reference, a base option's value,
+    // or another value reference.
+    enum class NameKind : uint8_t { unknown, item, itemReference, baseOption, valueReference };
+    // A base option reference read once, shared by the copies: the item and option whose
+    // value text it stands for (without a ":" it stands for an empty value), and the match
+    // it reports.
+    struct BaseReference {
+        bool named = false;
+        std::wstring item;
+        std::wstring option;
+        std::wstring matchedName;
+        std::wstring matchedValue;
+    };
+
     Condition(CapsModel* model, std::shared_ptr<const Terms> terms);
+    NameKind nameKind();
+    // The model's item of that name, found again when the model's items changed: each
+    // refresh tests every condition, and most of them name one item. A condition looks up
+    // only one name this way.
+    CapsItem* namedItem(const std::wstring& name);
+    // The test of an item found by that name, or of a name that finds none.
+    bool testFound(const std::wstring& name, CapsItem* item);
+    bool testBaseOption();
+    static void baseMatch(const std::wstring& name, const std::wstring& value,
+                          std::wstring& matchedName, std::wstring& matchedValue);
 
     std::shared_ptr<const Terms> terms_;
     CapsModel* model_ = nullptr;
+    CapsItem* namedItem_ = nullptr;
+    uint64_t namedGeneration_ = 0;
+    NameKind nameKind_ = NameKind::unknown;
+    std::shared_ptr<const BaseReference> base_;
     std::wstring matchedName_;
     std::wstring matchedValue_;
 };

@@ -62,28 +62,46 @@ TEST(CapsModel, AddFindAndDuplicateNames) {
 // Names are matched by their UTF-16 units: a code point above U+FFFF and its surrogate pair
 // are one name, near names (a prefix, another case, one unit off) are others.
 TEST(CapsModel, FindMatchesNamesByTheirUtf16Units) {
-    const std::wstring stored = std::wstring(L"tray_") + wchar_t(0x1F5A8);
+    const wchar_t high = wchar_t(0xD83D), low = wchar_t(0xDDA8), printer = wchar_t(0x1F5A8);
+    const std::wstring stored = std::wstring(L"tray_") + printer;
+    // A character of two units early in a long name, one stored as two units, and one
+    // beyond the last code point (its low 16 bits are its unit).
+    const std::wstring early = std::wstring(L"ab") + printer + L"cdefghij";
+    const std::wstring split = std::wstring(L"media") + high + low + L"_type";
+    const std::wstring wide = std::wstring(L"xy") + wchar_t(0x110041) + L"zzzz";
     CapsModel model;
-    auto* item = new PlainItem(stored);
-    model.addItem(item);
+    std::vector<CapsItem*> items;
+    for (const std::wstring& name : {stored, early, split, wide}) {
+        items.push_back(new PlainItem(name));
+        model.addItem(items.back());
+    }
     for (int i = 0; i < 300; ++i)
         model.addItem(new PlainItem(L"item" + std::to_wstring(i)));
 
     struct Case {
         std::wstring name;
-        bool found;
+        CapsItem* found;
     };
     const Case cases[] = {
-        {stored, true},
-        {std::wstring(L"tray_") + wchar_t(0xD83D) + wchar_t(0xDDA8), true},
-        {std::wstring(L"tray_") + wchar_t(0xD83D), false},
-        {std::wstring(L"tray_") + wchar_t(0x1F5A9), false},
-        {L"tray_", false},
-        {L"Tray_", false},
-        {L"", false},
+        {stored, items[0]},
+        {std::wstring(L"tray_") + high + low, items[0]},
+        {std::wstring(L"tray_") + high, nullptr},
+        {std::wstring(L"tray_") + wchar_t(0x1F5A9), nullptr},
+        {L"tray_", nullptr},
+        {L"Tray_", nullptr},
+        {L"", nullptr},
+        {early, items[1]},
+        {std::wstring(L"ab") + high + low + L"cdefghij", items[1]},
+        {std::wstring(L"ab") + high + low + L"cdefghi", nullptr},
+        {split, items[2]},
+        {std::wstring(L"media") + printer + L"_type", items[2]},
+        {std::wstring(L"medi") + printer + L"_type", nullptr},
+        {wide, items[3]},
+        {L"xyAzzzz", items[3]},
+        {L"xyBzzzz", nullptr},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
-        EXPECT_EQ(model.findItem(cases[i].name), cases[i].found ? item : nullptr)
+        EXPECT_EQ(model.findItem(cases[i].name), cases[i].found)
             << "case " << i << ": " << cases[i].name;
     }
     EXPECT_EQ(model.findItem(L"item299")->name(), L"item299");

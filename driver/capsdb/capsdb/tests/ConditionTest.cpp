@@ -19,6 +19,17 @@ class FailingItem : public PlainItem {
     std::wstring currentValue() override { throw CapsDBError("device gone"); }
 };
 
+// A filter over an item, with a value of its own.
+class WrappingFilter : public PlainItem {
+  public:
+    WrappingFilter(CapsItem* inner, const std::wstring& value)
+        : PlainItem(inner->name(), L"feature", value), inner_(inner) {}
+    CapsItem* asItemAlt() override { return inner_.get(); }
+
+  private:
+    std::unique_ptr<CapsItem> inner_;
+};
+
 }  // namespace
 
 TEST(Condition, TestsItemsAndReferences) {
@@ -47,10 +58,22 @@ TEST(Condition, TestsItemsAndReferences) {
         {L"@all_inputtray", L"==", L"tray9", false, L"", L""},
         // The chapter-page entry is tested as a reference.
         {L"@all_inputtray", L"==", L"tray5", true, L"chapterpages_inputtray", L"tray5"},
+        {L"@documentbody_inputtray", L"==", L"tray1", true, L"transparency_inputtray", L"tray1"},
+        {L"@documentbody_inputtray", L"==", L"tray5", false, L"", L""},
+        // A reference of no keyword stands for itself.
+        {L"@unknown", L"==", L"@unknown", true, L"@unknown", L"@unknown"},
+        {L"@unknown", L"==", L"unknown", false, L"", L""},
         {L"@refitem:duplex", L"==", L"on", true, L"@refitem:duplex", L"on"},
         {L"@base_pickoneelement:media,plain", L"==", L"value_plain", true, L"media_plain",
          L"media_value_plain"},
         {L"@base_pickoneelement:media,plain", L"==", L"x", false, L"", L""},
+        // Without an option, without a ":", with the "," before it, of no item.
+        {L"@base_pickoneelement:media", L"==", L"value_", true, L"media_", L"media_value_"},
+        {L"@base_pickoneelement", L"==", L"", true, L"_", L"_"},
+        {L"@base_pickoneelement,plain:media", L"==", L"value_", true, L"media_plain:media",
+         L"media_value_"},
+        {L"@base_pickoneelement:nosuch,plain", L"==", L"", true, L"nosuch_plain", L"nosuch_"},
+        {L"@base_pickoneelement:nosuch,plain", L"!=", L"", false, L"", L""},
     };
     for (const Case& c : cases) {
         CapsModel model;
@@ -62,10 +85,41 @@ TEST(Condition, TestsItemsAndReferences) {
         addPlain(model, L"chapterpages_setting", L"1:5:tray5;");
         addPlain(model, L"media", L"plain");
         Condition condition(&model, c.name, c.op, c.value);
-        EXPECT_EQ(condition.evaluate(), c.result) << c.name << L" " << c.op << L" " << c.value;
-        EXPECT_EQ(condition.matchedName(), c.matchedName) << c.name << L" " << c.op;
-        EXPECT_EQ(condition.matchedValue(), c.matchedValue) << c.name << L" " << c.op;
+        // Again, and as a copy: what the name stands for is found out by the first.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(condition.evaluate(), c.result) << c.name << L" " << c.op << L" " << c.value;
+            EXPECT_EQ(condition.matchedName(), c.matchedName) << c.name << L" " << c.op;
+            EXPECT_EQ(condition.matchedValue(), c.matchedValue) << c.name << L" " << c.op;
+        }
+        std::unique_ptr<Condition> copy = condition.copyFor(&model);
+        EXPECT_EQ(copy->evaluate(), c.result) << c.name << L" " << c.op << L" " << c.value;
+        EXPECT_EQ(copy->matchedName(), c.matchedName) << c.name << L" " << c.op;
     }
+}
+
+// A condition keeps the item its name found; an item added or a filter installed for the name
+// afterwards is the one it tests from then on.
+TEST(Condition, FollowsTheItemsItsNameFinds) {
+    CapsModel model;
+    Condition equal(&model, L"duplex", L"==", L"on");
+    Condition absent(&model, L"duplex", L"is", L"nothing");
+    EXPECT_FALSE(equal.evaluate());
+    EXPECT_TRUE(absent.evaluate());
+
+    PlainItem* item = addPlain(model, L"duplex", L"on");
+    EXPECT_TRUE(equal.evaluate());
+    EXPECT_FALSE(absent.evaluate());
+    item->setCurrentValue(L"off", kSetByCaller);
+    EXPECT_FALSE(equal.evaluate());
+
+    // A second item of the name is kept in the list but never found by it.
+    addPlain(model, L"duplex", L"on");
+    EXPECT_FALSE(equal.evaluate());
+
+    auto* filter = new WrappingFilter(item, L"on");
+    model.replaceItem(filter);
+    EXPECT_TRUE(equal.evaluate());
+    EXPECT_EQ(equal.matchedName(), L"duplex");
 }
 
 TEST(Condition, EvaluationClearsLastMatch) {
