@@ -840,9 +840,19 @@ GlyphPlacement placeGlyphs(StringGlyphs& glyphs, const std::vector<ULONG>& codes
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
                                         bool glyphIndexes, POINTL baseline,
                                         const std::vector<INT>& dx) {
-    std::lock_guard<EngineLock> lock(engineLock());
     auto s = std::make_unique<EngString>();
-    // Sized once and filled in place: a page lays out thousands of glyphs.
+    layoutStringInto(*s, font, codes, glyphIndexes, baseline, dx);
+    return s;
+}
+
+void layoutStringInto(EngString& string, EngFont& font, const std::vector<ULONG>& codes,
+                      bool glyphIndexes, POINTL baseline, const std::vector<INT>& dx) {
+    std::lock_guard<EngineLock> lock(engineLock());
+    EngString* const s = &string;
+    s->so = STROBJ{};
+    s->next = 0;
+    // Sized once and filled in place, every glyph and character written: a page lays out
+    // thousands of glyphs, and a kept string's lists clear only what they grow by.
     s->glyphs.resize(codes.size());
     s->text.resize(codes.size());
     double c = std::cos(font.angle), sn = std::sin(font.angle);
@@ -883,7 +893,6 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
     }
     s->so.pgp = s->glyphs.empty() ? nullptr : s->glyphs.data();
     s->so.pwszOrg = s->text.data();
-    return s;
 }
 
 EngString* stringOf(STROBJ* so) {
