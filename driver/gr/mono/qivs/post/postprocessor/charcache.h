@@ -94,6 +94,7 @@ struct CACHEDBITMAPOBJ {
     int32_t outline_width, outline_height;
     BYTE kind;  // 1 character-bitmap glyph, 0 TrueType glyph
     BYTE rotation_mode;
+    BYTE drawing_made;  // a table entry's CHARDRAWING holds a drawing character (below)
     int32_t origin_x, origin_y;
     int32_t offset_x, offset_y;
     WORD bitmap_width;
@@ -111,6 +112,25 @@ struct CACHEDBITMAPOBJ {
 // What a character table gives each entry: the glyph and, behind it, room for the raster
 // values of a TrueType glyph.
 constexpr size_t CACHEDBITMAPOBJ_SIZE = 440;
+
+// A character-bitmap glyph has no raster values: its table entry keeps there the drawing
+// character a string's use of it makes at (0, 0), for the string's flags, em sizes and bold
+// widening (the key), once drawing_made is set. A string's glyph copies it and adds its
+// position; anything that changes the geometry it copies forgets it (TTCharCacheForgetDrawing,
+// which touches the entry's own fields only: an entry outside a table has no room behind them).
+struct CHARDRAWING {
+    uint64_t key[2];
+    BYTE object[112];
+};
+constexpr size_t CHARDRAWING_OFFSET = (sizeof(CACHEDBITMAPOBJ) + 7) & ~size_t(7);
+static_assert(CHARDRAWING_OFFSET + sizeof(CHARDRAWING) <= CACHEDBITMAPOBJ_SIZE,
+              "a character table entry holds a glyph's drawing character");
+inline CHARDRAWING* TTCharCacheDrawing(CACHEDBITMAPOBJ* entry) {
+    return reinterpret_cast<CHARDRAWING*>(reinterpret_cast<BYTE*>(entry) + CHARDRAWING_OFFSET);
+}
+inline void TTCharCacheForgetDrawing(CACHEDBITMAPOBJ* entry) {
+    entry->drawing_made = 0;
+}
 
 // Page level: makes the page's four tables (the TrueType ones below processing mode 3);
 // 1 or 0. Ends them with the bitmaps they still hold.
