@@ -178,6 +178,33 @@ inline CACHEDBITMAPOBJ* tt_char_cache_find(CACHETABLE* table, const FONTIDKEY* k
                    &found);
     return reinterpret_cast<CACHEDBITMAPOBJ*>(found);
 }
+// tt_char_cache_find for the glyphs of one string, the table's buckets and the font's key taken
+// once: the stores of a glyph's object and of the chain's links could alias them, and they
+// would be read again for every glyph. Valid while the table registers nothing.
+class TTCharCacheProbe {
+  public:
+    TTCharCacheProbe(const CACHETABLE* table, const FONTIDKEY* key)
+        : buckets_(table->buckets), fontId_(key ? key->font_id : 0) {}
+    CACHEDBITMAPOBJ* find(WORD subId) const {
+        if (!buckets_)
+            return nullptr;
+        const uint64_t key = uint64_t(fontId_) * 65536 + subId;
+        CACHELINK* head = &buckets_[(subId + fontId_) & TT_CHAR_CACHE_BUCKET_MASK];
+        for (CACHELINK* e = head->bucket_next; e != head; e = e->bucket_next) {
+            if (!e)
+                return nullptr;
+            uint64_t held = 0;
+            std::memcpy(&held, reinterpret_cast<const BYTE*>(e) + sizeof(CACHELINK), sizeof held);
+            if (held == key)
+                return reinterpret_cast<CACHEDBITMAPOBJ*>(e);
+        }
+        return nullptr;
+    }
+
+  private:
+    CACHELINK* buckets_;
+    decltype(FONTIDKEY::font_id) fontId_;
+};
 // Counts one more use of a glyph of the table and moves it up the chain as cacheReorder does
 // (behind the nearest entry used as often, else to the front of those in use), reading the
 // counts as the entry's own field. In line: once for every glyph of a string.

@@ -396,6 +396,7 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     // On an upright page with a current font a cached glyph's character is written at once.
     const bool upright = font && dev->idl_font && dispatch->rotation == 0;
     const DrawingKey key = drawingKey(head[2], emX, emY, bold);
+    const TTCharCacheProbe probe(table, font);
     // The string's objects are reserved together; each starts as a blank drawing character
     // as its glyph comes, then only the fields a drawing character uses are set.
     BYTE* objects =
@@ -409,8 +410,7 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         y = idl_wrap(int64_t(y) + glyph.dy);
         BYTE* object = objects + i * PUTCHARBITMAPV2OBJ_HEAD;
         ++stored;
-        if (CACHEDBITMAPOBJ* cached =
-                upright ? tt_char_cache_find(table, font, glyph.code) : nullptr) {
+        if (CACHEDBITMAPOBJ* cached = upright ? probe.find(glyph.code) : nullptr) {
             tt_char_cache_count_use(table, cached);
             drawFromEntry(object, cached, key, head[2], x, y, glyph.code, emX, emY, bold);
             continue;
