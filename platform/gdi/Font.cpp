@@ -798,8 +798,8 @@ struct GlyphPlacement {
 
 // Places the string's glyphs along the baseline, turned by (c, sn). Upright, the pen moves along
 // x by whole advances (or dx values): it is kept whole, and the rounding a turned string takes
-// would give it back unchanged.
-template <bool kUpright>
+// would give it back unchanged. kGiven: the caller gave advances, the first `given` glyphs'.
+template <bool kUpright, bool kGiven>
 GlyphPlacement placeGlyphs(StringGlyphs& glyphs, const std::vector<ULONG>& codes,
                            const std::vector<INT>& dx, POINTL baseline, double c, double sn,
                            EngString& s) {
@@ -825,10 +825,14 @@ GlyphPlacement placeGlyphs(StringGlyphs& glyphs, const std::vector<ULONG>& codes
                             baseline.y - LONG(std::lround(pen * sn))};
         }
         gp.pgdf = e ? &e->def : nullptr;
-        LONG adv = i < given ? advances[i] : (e ? e->advance : 0);
+        LONG adv = e ? e->advance : 0;
+        if constexpr (kGiven) {
+            if (i < given)
+                adv = advances[i];
+        }
         if (firstAdvance < 0)
             firstAdvance = adv;
-        fixedAdvance = fixedAdvance && adv == firstAdvance;
+        fixedAdvance &= adv == firstAdvance;
         pen += adv;
         text[i] = static_cast<wchar_t>(code[i]);
     }
@@ -860,8 +864,9 @@ void layoutStringInto(EngString& string, EngFont& font, const std::vector<ULONG>
     RECTL bk{baseline.x, baseline.y, baseline.x, baseline.y};
     StringGlyphs glyphs(font, glyphIndexes);
     const GlyphPlacement placement =
-        upright ? placeGlyphs<true>(glyphs, codes, dx, baseline, c, sn, *s)
-                : placeGlyphs<false>(glyphs, codes, dx, baseline, c, sn, *s);
+        !upright     ? placeGlyphs<false, true>(glyphs, codes, dx, baseline, c, sn, *s)
+        : dx.empty() ? placeGlyphs<true, false>(glyphs, codes, dx, baseline, c, sn, *s)
+                     : placeGlyphs<true, true>(glyphs, codes, dx, baseline, c, sn, *s);
     const double pen = placement.pen;
     const bool fixedAdvance = placement.fixedAdvance;
     const LONG firstAdvance = placement.firstAdvance;
