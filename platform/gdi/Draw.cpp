@@ -932,6 +932,42 @@ TextPlacement placeText(const Dc& dc, EngFont& font, POINT ref, const std::vecto
 extern "C" {
 
 // Draws the run with its first glyph at base, or adds its outlines to the path bracket.
+namespace {
+
+// What a text call draws on a target, its lists and clip pointed to: the call's own while it
+// draws at once, the kept drawing's copies while a band draws it.
+struct TextRun {
+    const std::vector<ULONG>* codes = nullptr;
+    const std::vector<INT>* advances = nullptr;
+    const std::optional<Region>* clip = nullptr;
+    POINTL base{0, 0};
+    bool glyphIndexes = false;
+    COLORREF fore = 0, back = 0;
+    FLONG icm = 0;
+    bool opaque = false;
+    std::optional<RECTL> opaqueRect;
+    ULONG uniq = 0;
+    int rop2 = R2_COPYPEN;
+};
+
+// The run laid out in str at the target's place and drawn there.
+bool drawTextOn(const Target& t, EngFont& font, const TextRun& run, EngString& str) {
+    POINTL b{run.base.x - t.offset.x, run.base.y - t.offset.y};
+    layoutStringInto(str, font, *run.codes, run.glyphIndexes, b, *run.advances);
+    ShapeClip clip(t, *run.clip, run.uniq);
+    Brush fb = solidBrush(t, run.fore, run.icm), bb = solidBrush(t, run.back, run.icm);
+    RECTL o = str.so.rclBkGround;
+    if (run.opaqueRect)
+        o = RECTL{run.opaqueRect->left - t.offset.x, run.opaqueRect->top - t.offset.y,
+                  run.opaqueRect->right - t.offset.x, run.opaqueRect->bottom - t.offset.y};
+    MIX mix = static_cast<MIX>(run.rop2) | (static_cast<MIX>(R2_COPYPEN) << 8);
+    std::vector<RECTL> extra = extraRects(font, str, b);
+    return textOut(t, &str.so, &font.fo, clip.co(), extra.empty() ? nullptr : extra.data(),
+                   run.opaque ? &o : nullptr, fb.bo(), run.opaque ? bb.bo() : nullptr, mix);
+}
+
+}  // namespace
+
 static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const RECT* rect,
                         const std::vector<ULONG>& codes, bool glyphIndexes,
                         const std::vector<INT>& advances) {
@@ -979,37 +1015,51 @@ static BOOL drawTextRun(Dc* dc, EngFont* font, POINTL base, UINT options, const 
             dc->path->addFigure(f);
         return TRUE;
     }
-    std::shared_ptr<EngFont> keep = dc->font->realized;
-    COLORREF fore = dc->textColor, back = dc->bkColor;
-    FLONG icm = brushIcmFlags(*dc);
-    bool opaque = dc->bkMode == OPAQUE || (options & ETO_OPAQUE);
-    std::optional<RECTL> opaqueRect;
+    TextRun run;
+    run.codes = &codes;
+    run.advances = &advances;
+    run.clip = &dc->clip;
+    run.base = base;
+    run.glyphIndexes = glyphIndexes;
+    run.fore = dc->textColor;
+    run.back = dc->bkColor;
+    run.icm = brushIcmFlags(*dc);
+    run.opaque = dc->bkMode == OPAQUE || (options & ETO_OPAQUE);
     if ((options & ETO_OPAQUE) && rect)
-        opaqueRect = RECTL{rect->left, rect->top, rect->right, rect->bottom};
-    auto clip = dc->clip;
+        run.opaqueRect = RECTL{rect->left, rect->top, rect->right, rect->bottom};
+    std::optional<Region> clipped;
     if ((options & ETO_CLIPPED) && rect) {
         RECTL r{rect->left, rect->top, rect->right, rect->bottom};
-        if (clip)
-            clip->intersect(r);
+        clipped = dc->clip;
+        if (clipped)
+            clipped->intersect(r);
         else
-            clip = Region{{r}};
+            clipped = Region{{r}};
+        run.clip = &clipped;
     }
-    ULONG uniq = dc->clipUniq;
-    int rop2 = dc->rop2;
-    return draw(*dc, [=](const Target& t) {
-        POINTL b{base.x - t.offset.x, base.y - t.offset.y};
-        auto str = layoutString(*keep, codes, glyphIndexes, b, advances);
-        auto co = clipFor(t, clip, uniq);
-        Brush fb = solidBrush(t, fore, icm), bb = solidBrush(t, back, icm);
-        RECTL o = str->so.rclBkGround;
-        if (opaqueRect)
-            o = RECTL{opaqueRect->left - t.offset.x, opaqueRect->top - t.offset.y,
-                      opaqueRect->right - t.offset.x, opaqueRect->bottom - t.offset.y};
-        MIX mix = static_cast<MIX>(rop2) | (static_cast<MIX>(R2_COPYPEN) << 8);
-        std::vector<RECTL> extra = extraRects(*keep, *str, b);
-        return textOut(t, &str->so, &keep->fo, &co->co, extra.empty() ? nullptr : extra.data(),
-                       opaque ? &o : nullptr, fb.bo(), opaque ? bb.bo() : nullptr, mix);
-    });
+    run.uniq = dc->clipUniq;
+    run.rop2 = dc->rop2;
+    Target now;
+    switch (drawPlace(*dc, now)) {
+        case DrawPlace::kNow: {
+            ThreadKept<EngString, TextRun> laid;
+            return drawTextOn(now, *font, run, *laid);
+        }
+        case DrawPlace::kKept:
+            // The kept drawing owns what the run points to.
+            dc->pageOps.push_back([run, keep = dc->font->realized, codes, advances,
+                                   clip = *run.clip](const Target& t) mutable {
+                run.codes = &codes;
+                run.advances = &advances;
+                run.clip = &clip;
+                EngString laid;
+                return drawTextOn(t, *keep, run, laid);
+            });
+            return true;
+        case DrawPlace::kFailed:
+            break;
+    }
+    return FALSE;
 }
 
 static BOOL textOutCodes(HDC hdc, int x, int y, UINT options, const RECT* rect,

@@ -798,8 +798,8 @@ struct GlyphPlacement {
 
 // Places the string's glyphs along the baseline, turned by (c, sn). Upright, the pen moves along
 // x by whole advances (or dx values): it is kept whole, and the rounding a turned string takes
-// would give it back unchanged.
-template <bool kUpright>
+// would give it back unchanged. kGiven: the caller gave advances, the first `given` glyphs'.
+template <bool kUpright, bool kGiven>
 GlyphPlacement placeGlyphs(StringGlyphs& glyphs, const std::vector<ULONG>& codes,
                            const std::vector<INT>& dx, POINTL baseline, double c, double sn,
                            EngString& s) {
@@ -825,10 +825,14 @@ GlyphPlacement placeGlyphs(StringGlyphs& glyphs, const std::vector<ULONG>& codes
                             baseline.y - LONG(std::lround(pen * sn))};
         }
         gp.pgdf = e ? &e->def : nullptr;
-        LONG adv = i < given ? advances[i] : (e ? e->advance : 0);
+        LONG adv = e ? e->advance : 0;
+        if constexpr (kGiven) {
+            if (i < given)
+                adv = advances[i];
+        }
         if (firstAdvance < 0)
             firstAdvance = adv;
-        fixedAdvance = fixedAdvance && adv == firstAdvance;
+        fixedAdvance &= adv == firstAdvance;
         pen += adv;
         text[i] = static_cast<wchar_t>(code[i]);
     }
@@ -840,9 +844,19 @@ GlyphPlacement placeGlyphs(StringGlyphs& glyphs, const std::vector<ULONG>& codes
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
                                         bool glyphIndexes, POINTL baseline,
                                         const std::vector<INT>& dx) {
-    std::lock_guard<EngineLock> lock(engineLock());
     auto s = std::make_unique<EngString>();
-    // Sized once and filled in place: a page lays out thousands of glyphs.
+    layoutStringInto(*s, font, codes, glyphIndexes, baseline, dx);
+    return s;
+}
+
+void layoutStringInto(EngString& string, EngFont& font, const std::vector<ULONG>& codes,
+                      bool glyphIndexes, POINTL baseline, const std::vector<INT>& dx) {
+    std::lock_guard<EngineLock> lock(engineLock());
+    EngString* const s = &string;
+    s->so = STROBJ{};
+    s->next = 0;
+    // Sized once and filled in place, every glyph and character written: a page lays out
+    // thousands of glyphs, and a kept string's lists clear only what they grow by.
     s->glyphs.resize(codes.size());
     s->text.resize(codes.size());
     double c = std::cos(font.angle), sn = std::sin(font.angle);
@@ -850,8 +864,9 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
     RECTL bk{baseline.x, baseline.y, baseline.x, baseline.y};
     StringGlyphs glyphs(font, glyphIndexes);
     const GlyphPlacement placement =
-        upright ? placeGlyphs<true>(glyphs, codes, dx, baseline, c, sn, *s)
-                : placeGlyphs<false>(glyphs, codes, dx, baseline, c, sn, *s);
+        !upright     ? placeGlyphs<false, true>(glyphs, codes, dx, baseline, c, sn, *s)
+        : dx.empty() ? placeGlyphs<true, false>(glyphs, codes, dx, baseline, c, sn, *s)
+                     : placeGlyphs<true, true>(glyphs, codes, dx, baseline, c, sn, *s);
     const double pen = placement.pen;
     const bool fixedAdvance = placement.fixedAdvance;
     const LONG firstAdvance = placement.firstAdvance;
@@ -883,7 +898,6 @@ std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>&
     }
     s->so.pgp = s->glyphs.empty() ? nullptr : s->glyphs.data();
     s->so.pwszOrg = s->text.data();
-    return s;
 }
 
 EngString* stringOf(STROBJ* so) {

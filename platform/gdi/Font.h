@@ -123,5 +123,8 @@ struct EngString {
 std::unique_ptr<EngString> layoutString(EngFont& font, const std::vector<ULONG>& codes,
                                         bool glyphIndexes, POINTL baseline,
                                         const std::vector<INT>& dx);
+// The same layout made in s, whose lists keep their room: a page lays out a string a line.
+void layoutStringInto(EngString& s, EngFont& font, const std::vector<ULONG>& codes,
+                      bool glyphIndexes, POINTL baseline, const std::vector<INT>& dx);
 
 }  // namespace platform::gdi

@@ -269,7 +269,9 @@ int TTCharCacheRegist(DRIVERCTX*, DEVSTATE* dev, CACHETABLE* table, int32_t buck
         POSTLOG_EXCEPTION(POSTLOG_NULL_EXCEPTION);
         return 0;
     }
-    // The entry comes cleared (cacheGet): nothing of a glyph it held before is kept.
+    // The entry comes cleared (cacheGet) unless a full table hands it out again: nothing of a
+    // glyph it held before is kept.
+    TTCharCacheForgetDrawing(e);
     const BYTE* fontex = dev->define_fontex;
     e->key = key;
     e->src_width = e->dst_width = e->cur_width = w;

@@ -94,6 +94,7 @@ struct CACHEDBITMAPOBJ {
     int32_t outline_width, outline_height;
     BYTE kind;  // 1 character-bitmap glyph, 0 TrueType glyph
     BYTE rotation_mode;
+    BYTE drawing_made;  // a table entry's CHARDRAWING holds a drawing character (below)
     int32_t origin_x, origin_y;
     int32_t offset_x, offset_y;
     WORD bitmap_width;
@@ -111,6 +112,25 @@ struct CACHEDBITMAPOBJ {
 // What a character table gives each entry: the glyph and, behind it, room for the raster
 // values of a TrueType glyph.
 constexpr size_t CACHEDBITMAPOBJ_SIZE = 440;
+
+// A character-bitmap glyph has no raster values: its table entry keeps there the drawing
+// character a string's use of it makes at (0, 0), for the string's flags, em sizes and bold
+// widening (the key), once drawing_made is set. A string's glyph copies it and adds its
+// position; anything that changes the geometry it copies forgets it (TTCharCacheForgetDrawing,
+// which touches the entry's own fields only: an entry outside a table has no room behind them).
+struct CHARDRAWING {
+    uint64_t key[2];
+    BYTE object[112];
+};
+constexpr size_t CHARDRAWING_OFFSET = (sizeof(CACHEDBITMAPOBJ) + 7) & ~size_t(7);
+static_assert(CHARDRAWING_OFFSET + sizeof(CHARDRAWING) <= CACHEDBITMAPOBJ_SIZE,
+              "a character table entry holds a glyph's drawing character");
+inline CHARDRAWING* TTCharCacheDrawing(CACHEDBITMAPOBJ* entry) {
+    return reinterpret_cast<CHARDRAWING*>(reinterpret_cast<BYTE*>(entry) + CHARDRAWING_OFFSET);
+}
+inline void TTCharCacheForgetDrawing(CACHEDBITMAPOBJ* entry) {
+    entry->drawing_made = 0;
+}
 
 // Page level: makes the page's four tables (the TrueType ones below processing mode 3);
 // 1 or 0. Ends them with the bitmaps they still hold.
@@ -158,6 +178,33 @@ inline CACHEDBITMAPOBJ* tt_char_cache_find(CACHETABLE* table, const FONTIDKEY* k
                    &found);
     return reinterpret_cast<CACHEDBITMAPOBJ*>(found);
 }
+// tt_char_cache_find for the glyphs of one string, the table's buckets and the font's key taken
+// once: the stores of a glyph's object and of the chain's links could alias them, and they
+// would be read again for every glyph. Valid while the table registers nothing.
+class TTCharCacheProbe {
+  public:
+    TTCharCacheProbe(const CACHETABLE* table, const FONTIDKEY* key)
+        : buckets_(table->buckets), fontId_(key ? key->font_id : 0) {}
+    CACHEDBITMAPOBJ* find(WORD subId) const {
+        if (!buckets_)
+            return nullptr;
+        const uint64_t key = uint64_t(fontId_) * 65536 + subId;
+        CACHELINK* head = &buckets_[(subId + fontId_) & TT_CHAR_CACHE_BUCKET_MASK];
+        for (CACHELINK* e = head->bucket_next; e != head; e = e->bucket_next) {
+            if (!e)
+                return nullptr;
+            uint64_t held = 0;
+            std::memcpy(&held, reinterpret_cast<const BYTE*>(e) + sizeof(CACHELINK), sizeof held);
+            if (held == key)
+                return reinterpret_cast<CACHEDBITMAPOBJ*>(e);
+        }
+        return nullptr;
+    }
+
+  private:
+    CACHELINK* buckets_;
+    decltype(FONTIDKEY::font_id) fontId_;
+};
 // Counts one more use of a glyph of the table and moves it up the chain as cacheReorder does
 // (behind the nearest entry used as often, else to the front of those in use), reading the
 // counts as the entry's own field. In line: once for every glyph of a string.

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "driver/gr/mono/qivs/post/postprocessor/charcache.h"
 #include "driver/gr/mono/qivs/post/postprocessor/driver.h"
 #include "driver/gr/mono/qivs/post/postprocessor/drv_dl.h"
@@ -309,6 +313,66 @@ GlyphEntry glyphAt(const BYTE* entries, size_t i) {
     std::memcpy(object + 104, &e, sizeof e);
 }
 
+// A drawing character made at (0, 0) copied to object and moved to (x, y): the box (8, 16),
+// the glyph origin (36) and the outline box's origin (88) hold the position.
+[[gnu::always_inline]] inline void placeDrawing(BYTE* object, const BYTE* drawing, int32_t x,
+                                                int32_t y) {
+#if defined(__SSE2__)
+    // In 16-byte parts, the position added to the parts that hold it where they hold it.
+    const __m128i xy = _mm_unpacklo_epi32(_mm_cvtsi32_si128(x), _mm_cvtsi32_si128(y));
+    const __m128i high = _mm_slli_si128(xy, 8), middle = _mm_slli_si128(xy, 4);
+    auto part = [&](int n, __m128i add) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drawing + 16 * n));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(object + 16 * n), _mm_add_epi32(v, add));
+    };
+    const __m128i none = _mm_setzero_si128();
+    part(0, high);    // 8, 12
+    part(1, xy);      // 16, 20
+    part(2, middle);  // 36, 40
+    part(3, none);
+    part(4, none);
+    part(5, high);  // 88, 92
+    part(6, none);
+    static_assert(PUTCHARBITMAPV2OBJ_HEAD == 7 * 16, "seven parts");
+#else
+    std::memcpy(object, drawing, PUTCHARBITMAPV2OBJ_HEAD);
+    for (size_t at : {8, 16, 36, 88}) {
+        putU32(object + at, u32At(object + at) + uint32_t(x));
+        putU32(object + at + 4, u32At(object + at + 4) + uint32_t(y));
+    }
+#endif
+}
+
+// The key of the drawing characters a string makes of its cached glyphs (CHARDRAWING): all
+// that drawUpright takes of the string rather than of the glyph's entry or its position.
+struct DrawingKey {
+    uint64_t fields[2];
+};
+
+DrawingKey drawingKey(BYTE flags, int32_t emX, int32_t emY, BoldWidening bold) {
+    return {
+        {uint64_t{flags} << 32 | uint64_t(uint32_t(emX) & 0xFFFF) << 16 | (uint32_t(emY) & 0xFFFF),
+         uint64_t(uint32_t(bold.dx)) << 32 | uint32_t(bold.dy)}};
+}
+
+// The drawing character of a cached glyph at (x, y): its drawing at (0, 0), made when the
+// entry has none for the key, with the position added to the fields that hold it. Equal to
+// drawUpright's, whose fields are the position plus values of the entry and the string (all
+// wrapped to 32 bits as the sums are).
+[[gnu::always_inline]] inline void drawFromEntry(BYTE* object, CACHEDBITMAPOBJ* e,
+                                                 const DrawingKey& key, BYTE flags, int32_t x,
+                                                 int32_t y, WORD code, int32_t emX, int32_t emY,
+                                                 BoldWidening bold) {
+    CHARDRAWING* drawing = TTCharCacheDrawing(e);
+    if (!e->drawing_made || drawing->key[0] != key.fields[0] || drawing->key[1] != key.fields[1]) {
+        drawUpright(drawing->object, flags, e, 0, 0, code, emX, emY, bold);
+        drawing->key[0] = key.fields[0];
+        drawing->key[1] = key.fields[1];
+        e->drawing_made = 1;
+    }
+    placeDrawing(object, drawing->object, x, y);
+}
+
 int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     const char* handler = "ReadPutStringExObj";
     BYTE head[kStringHead] = {0x55};
@@ -331,6 +395,8 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
     CACHETABLE* const table = &dev->charobj.bitmap_table;
     // On an upright page with a current font a cached glyph's character is written at once.
     const bool upright = font && dev->idl_font && dispatch->rotation == 0;
+    const DrawingKey key = drawingKey(head[2], emX, emY, bold);
+    const TTCharCacheProbe probe(table, font);
     // The string's objects are reserved together; each starts as a blank drawing character
     // as its glyph comes, then only the fields a drawing character uses are set.
     BYTE* objects =
@@ -344,10 +410,9 @@ int readPutStringExObj(IDLDISPATCH* dispatch, DRIVERCTX* ctx, DEVSTATE* dev) {
         y = idl_wrap(int64_t(y) + glyph.dy);
         BYTE* object = objects + i * PUTCHARBITMAPV2OBJ_HEAD;
         ++stored;
-        if (CACHEDBITMAPOBJ* cached =
-                upright ? tt_char_cache_find(table, font, glyph.code) : nullptr) {
+        if (CACHEDBITMAPOBJ* cached = upright ? probe.find(glyph.code) : nullptr) {
             tt_char_cache_count_use(table, cached);
-            drawUpright(object, head[2], cached, x, y, glyph.code, emX, emY, bold);
+            drawFromEntry(object, cached, key, head[2], x, y, glyph.code, emX, emY, bold);
             continue;
         }
         int64_t width = emX;

@@ -115,6 +115,7 @@ bool applyLayoutToEntry(const DEVSTATE* dev, const BYTE* record, CACHEDBITMAPOBJ
         e->dst_height = e->cur_height = i32At(record + kTargetHeight);
     } else {
         e->use_outline = 1;
+        TTCharCacheForgetDrawing(e);
         e->outline_width = i32At(record + kOutlineWidth);
         e->outline_height = i32At(record + kOutlineHeight);
         const OUTLINESCALE scale = outlineScale(dev, p);

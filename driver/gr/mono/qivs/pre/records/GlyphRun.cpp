@@ -6,7 +6,7 @@ namespace {
 
 // Default placement: glyph i stands at the first glyph's position plus i increments, along x
 // for horizontal text, else along y.
-void placeByIncrement(const STROBJ& string, std::vector<RunGlyph>& run) {
+void placeByIncrement(const STROBJ& string, GlyphRunList& run) {
     if (!(string.flAccel & SO_FLAG_DEFAULT_PLACEMENT) || string.ulCharInc == 0 || run.empty())
         return;
     const POINTL first = run.front().position;
@@ -21,8 +21,7 @@ void placeByIncrement(const STROBJ& string, std::vector<RunGlyph>& run) {
 
 // A batch's glyphs, each code the string's character at the glyph's place in the run while
 // the string has one, else the glyph handle.
-void addGlyphs(const STROBJ& string, const GLYPHPOS* glyphs, ULONG count,
-               std::vector<RunGlyph>& run) {
+void addGlyphs(const STROBJ& string, const GLYPHPOS* glyphs, ULONG count, GlyphRunList& run) {
     const size_t at = run.size();
     const size_t texts = string.pwszOrg && at < string.cGlyphs ? string.cGlyphs - at : 0;
     const size_t coded = std::min<size_t>(count, texts);
@@ -36,8 +35,8 @@ void addGlyphs(const STROBJ& string, const GLYPHPOS* glyphs, ULONG count,
 
 }  // namespace
 
-std::vector<RunGlyph> glyphRunOf(STROBJ* string) {
-    std::vector<RunGlyph> run;
+GlyphRunList glyphRunOf(STROBJ* string) {
+    GlyphRunList run;
     if (!string)
         return run;
     // Room for the glyphs the string says it has, within what one string can hold.

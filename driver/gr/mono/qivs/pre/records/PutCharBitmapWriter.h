@@ -26,7 +26,7 @@ class PutCharBitmapWriter {
     // allocated; registrationLost is set when a glyph was sent but could not be registered (the
     // registrations are cleared then). Registering a glyph the page holds writes nothing: most
     // glyphs of a page, so that check is most of their cost and is made here, inline.
-    bool writeRun(uint8_t mode, const std::vector<RunGlyph>& run, bool& registrationLost) {
+    bool writeRun(uint8_t mode, const GlyphRunList& run, bool& registrationLost) {
         const ULONG uniq = descriptor_.uniq;
         const uint8_t codeKind = descriptor_.codeKind;
         const bool cached = mode != DisplayList::CharSubId::kDrawUncached;

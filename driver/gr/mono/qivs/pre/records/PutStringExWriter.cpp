@@ -51,8 +51,7 @@ bool PutStringExWriter::writeRecord(const STROBJ& string, FONTOBJ* font, const R
     return true;
 }
 
-bool PutStringExWriter::write(const STROBJ& string, FONTOBJ* font,
-                              const std::vector<RunGlyph>& run) {
+bool PutStringExWriter::write(const STROBJ& string, FONTOBJ* font, const GlyphRunList& run) {
     origins_.startString(*font);
     for (size_t first = 0; first < run.size(); first += kMaxGlyphs) {
         const size_t count = std::min(kMaxGlyphs, run.size() - first);

@@ -21,7 +21,7 @@ class PutStringExWriter {
 
     // One record for the run (one for each kMaxGlyphs glyphs of a longer run); false when a
     // record cannot be allocated.
-    bool write(const STROBJ& string, FONTOBJ* font, const std::vector<RunGlyph>& run);
+    bool write(const STROBJ& string, FONTOBJ* font, const GlyphRunList& run);
 
   private:
     bool writeRecord(const STROBJ& string, FONTOBJ* font, const RunGlyph* glyphs, size_t count);

@@ -40,7 +40,7 @@ const FontDescriptor* TextRecorder::writeFont(const STROBJ& string, const FONTOB
     return state_.pageFont();
 }
 
-bool TextRecorder::writeGlyphs(uint8_t mode, FONTOBJ* font, const std::vector<RunGlyph>& run,
+bool TextRecorder::writeGlyphs(uint8_t mode, FONTOBJ* font, const GlyphRunList& run,
                                const FontDescriptor& descriptor, LONG ascent,
                                bool& registrationLost) {
     return PutCharBitmapWriter(buffer_, state_, font, descriptor, ascent)
@@ -55,7 +55,7 @@ bool TextRecorder::record(STROBJ* string, FONTOBJ* font, XFORMOBJ* transform,
     const FontDescriptor* descriptor = writeFont(*string, *font, *metrics, transform, sizes);
     if (!descriptor)
         return false;
-    const std::vector<RunGlyph> run = glyphRunOf(string);
+    const GlyphRunList run = glyphRunOf(string);
     const uint8_t mode = modeOf(*descriptor);
     bool lost = false;
     if (!writeGlyphs(mode, font, run, *descriptor, sizes.ascent, lost))

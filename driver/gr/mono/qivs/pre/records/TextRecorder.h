@@ -31,7 +31,7 @@ class TextRecorder {
     const FontDescriptor* writeFont(const STROBJ& string, const FONTOBJ& font,
                                     const IFIMETRICS& metrics, XFORMOBJ* transform,
                                     const FontSizes& sizes);
-    bool writeGlyphs(uint8_t mode, FONTOBJ* font, const std::vector<RunGlyph>& run,
+    bool writeGlyphs(uint8_t mode, FONTOBJ* font, const GlyphRunList& run,
                      const FontDescriptor& descriptor, LONG ascent, bool& registrationLost);
 
     RecordBuffer& buffer_;

@@ -1,6 +1,7 @@
 // The font and character record handlers over the font-cache double.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -13,8 +14,9 @@ using namespace reader;
 
 namespace {
 
-Bytes putStringEx(int32_t x, int32_t y, const std::vector<std::array<int16_t, 3>>& glyphs) {
-    Bytes r = {0x55, 0, 0x08, 0};
+Bytes putStringEx(int32_t x, int32_t y, const std::vector<std::array<int16_t, 3>>& glyphs,
+                  uint8_t flags = 0x08) {
+    Bytes r = {0x55, 0, flags, 0};
     put32(r, static_cast<uint32_t>(36 + 6 * glyphs.size()));
     for (int32_t v : {x, y - 20, x + 200, y + 10, x, y})
         put32(r, static_cast<uint32_t>(v));
@@ -234,6 +236,48 @@ TEST_F(FontRecords, AStringsGlyphsAreWidenedForBoldAsASingleCharacterIs) {
             EXPECT_EQ(geti32(&o[16]) - geti32(&o[8]), 10 + c.dx) << int(c.mode) << " object " << i;
             EXPECT_EQ(geti32(&o[20]) - geti32(&o[12]), 12 + c.dy) << int(c.mode) << " object " << i;
         }
+    }
+}
+
+// A string's glyph keeps the drawing character it made in its entry for the next string: that
+// one is used only for the same string flags and bold widening. Each case's glyph 'A', whose
+// drawing the case before made, is compared with a glyph of the same geometry drawn first there.
+TEST_F(FontRecords, AStringsGlyphIsDrawnForItsOwnStringWhateverStringCameBefore) {
+    dev_->char_bold = 1;
+    Bytes page = defineFontEx(0x0002, 0, 264, 528);
+    for (uint16_t code : {'A', 'B', 'C', 'D', 'E', 'F'})
+        page = page + putCharBitmap('T', 0x09, code, 0, 0, 10, 12, kBitmap);
+    ASSERT_EQ(read(page), 1);
+    struct Case {
+        uint8_t flags;
+        BYTE boldMode;
+        int32_t dx, dy;  // the widening
+        int16_t fresh;   // a glyph not drawn before
+    };
+    const Case cases[] = {
+        {0x08, 0, 2, 0, 'B'}, {0x08, 1, 5, 10, 'C'}, {0x0C, 1, 5, 10, 'D'},
+        {0x0C, 0, 2, 0, 'E'}, {0x08, 0, 2, 0, 'F'},
+    };
+    for (const Case& c : cases) {
+        dev_->char_bold_mode = c.boldMode;
+        const size_t before = objects().size();
+        ASSERT_EQ(read(putStringEx(300, 400, {{5, 7, 'A'}, {0, 0, c.fresh}}, c.flags)), 1);
+        const auto list = objects();
+        ASSERT_EQ(list.size(), before + 2);
+        Bytes kept = list[before], fresh = list[before + 1];
+        EXPECT_EQ(kept[2], c.flags);
+        EXPECT_EQ(geti32(&kept[8]), 305);
+        EXPECT_EQ(geti32(&kept[12]), 407);
+        EXPECT_EQ(geti32(&kept[16]) - geti32(&kept[8]), 10 + c.dx);
+        EXPECT_EQ(geti32(&kept[20]) - geti32(&kept[12]), 12 + c.dy);
+        EXPECT_EQ(u16(kept, 60), 'A');
+        EXPECT_EQ(u16(fresh, 60), c.fresh);
+        // The code and the entry are each glyph's own; every other byte is the same.
+        for (Bytes* o : {&kept, &fresh}) {
+            std::fill(o->begin() + 60, o->begin() + 62, 0);
+            std::fill(o->begin() + 104, o->end(), 0);
+        }
+        EXPECT_EQ(kept, fresh) << "flags " << int(c.flags) << ", bold mode " << int(c.boldMode);
     }
 }
 
