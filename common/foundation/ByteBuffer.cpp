@@ -231,6 +231,6 @@ bool ByteBuffer::readString(std::wstring& text) {
     const uint8_t* p = readString(&count);
     if (!p)
         return false;
-    text = Utf16::fromLeZ(p, 2 * static_cast<size_t>(count));
+    Utf16::assignLeZ(p, 2 * static_cast<size_t>(count), text);
     return true;
 }

@@ -218,4 +218,24 @@ size_t plainLeZ(const uint8_t* bytes, size_t size, wchar_t* out) {
     return length;
 }
 
+void assignLeZ(const uint8_t* bytes, size_t size, std::wstring& text) {
+    wchar_t local[128];
+    size_t length;
+    if (size / 2 <= sizeof(local) / sizeof(local[0])) {
+        length = plainLeZ(bytes, size, local);
+        if (length != kNotPlain) {
+            text.assign(local, length);
+            return;
+        }
+    } else {
+        text.resize(size / 2);
+        length = plainLeZ(bytes, size, &text[0]);
+        if (length != kNotPlain) {
+            text.resize(length);
+            return;
+        }
+    }
+    text = fromLeZ(bytes, size);
+}
+
 }  // namespace Utf16

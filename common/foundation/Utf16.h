@@ -38,5 +38,8 @@ std::wstring fromLeZ(const uint8_t* bytes, size_t size);
 // size / 2): their count, or kNotPlain when one of them is a surrogate (fromLeZ decodes those).
 constexpr size_t kNotPlain = static_cast<size_t>(-1);
 size_t plainLeZ(const uint8_t* bytes, size_t size, wchar_t* out);
+// fromLeZ into text, which keeps its buffer: stored texts are read in their thousands, nearly
+// all of them short and without surrogates.
+void assignLeZ(const uint8_t* bytes, size_t size, std::wstring& text);
 
 }  // namespace Utf16

@@ -153,3 +153,32 @@ TEST(Utf16, LongTextsDecodeAsUnitByUnitWhereverASurrogateOrNulStands) {
 }
 
 }  // namespace
+
+// assignLeZ gives what fromLeZ gives, into a string that held a longer text before: short and
+// long texts, with and without surrogates, a NUL inside, none at the end, and none at all.
+TEST(Utf16, AssignLeZGivesTheTextFromLeZGives) {
+    const std::u16string pair = u"a\U0001F600b";
+    const std::vector<std::u16string> cases = {
+        u"",
+        u"plain",
+        std::u16string(127, u'x'),
+        std::u16string(128, u'y'),
+        std::u16string(300, u'z'),
+        pair,
+        pair + std::u16string(200, u'p'),
+        u"\xD800"
+        u"lone",
+        std::u16string(u"cut\0after", 9),
+        std::u16string(1, u'\0'),
+    };
+    for (const std::u16string& units : cases) {
+        std::vector<uint8_t> bytes;
+        for (char16_t u : units) {
+            bytes.push_back(static_cast<uint8_t>(u & 0xFF));
+            bytes.push_back(static_cast<uint8_t>(u >> 8));
+        }
+        std::wstring text(400, L'#');
+        Utf16::assignLeZ(bytes.data(), bytes.size(), text);
+        EXPECT_EQ(text, Utf16::fromLeZ(bytes.data(), bytes.size())) << units.size() << " units";
+    }
+}

@@ -20,29 +20,6 @@ uint32_t readLe32(const BYTE* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// Text up to the first NUL unit, when none of its units is a surrogate, straight into the
-// caller's string (which keeps its buffer); false for any other text, which takes the UTF-16
-// conversion. A model's strings are all plain: every object reads thousands of them, most of
-// them short names, which are decoded on the stack and assigned at once.
-bool readPlainText(const BYTE* bytes, size_t size, std::wstring& text) {
-    wchar_t local[128];
-    if (size / 2 <= sizeof(local) / sizeof(local[0])) {
-        const size_t length = Utf16::plainLeZ(bytes, size, local);
-        if (length == Utf16::kNotPlain) {
-            return false;
-        }
-        text.assign(local, length);
-        return true;
-    }
-    text.resize(size / 2);
-    const size_t length = Utf16::plainLeZ(bytes, size, &text[0]);
-    if (length == Utf16::kNotPlain) {
-        return false;
-    }
-    text.resize(length);
-    return true;
-}
-
 }  // namespace
 
 SsdStream::SsdStream() {
@@ -117,9 +94,7 @@ bool SsdStream::readString(std::wstring& text) {
         return false;
     }
     const BYTE* stored = bytes_.data() + position_;
-    if (!readPlainText(stored, length, text)) {
-        text = Utf16::fromLeZ(stored, length);
-    }
+    Utf16::assignLeZ(stored, length, text);
     position_ += length;
     return true;
 }

@@ -1,6 +1,5 @@
 #include "driver/ui/mono/ddi/interface/datalayer/CacheFile.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -9,32 +8,7 @@
 #include "common/foundation/LocalStorage.h"
 #include "common/foundation/PrinterHandle.h"
 #include "common/foundation/StorageFileAccess.h"
-#include "common/foundation/Utf16.h"
 #include "driver/ui/mono/ddi/interface/datalayer/StringHash.h"
-
-namespace {
-
-// One text of the file, up to its first NUL, widened into text with its terminating NUL (the
-// table copies it from there); a text with surrogates is decoded whole.
-bool readText(ByteBuffer& buffer, std::vector<wchar_t>& text) {
-    uint16_t units = 0;
-    const uint8_t* p = buffer.readString(&units);
-    if (!p)
-        return false;
-    const size_t size = 2 * static_cast<size_t>(units);
-    if (text.size() < static_cast<size_t>(units) + 1)
-        text.resize(static_cast<size_t>(units) + 1);
-    size_t length = Utf16::plainLeZ(p, size, text.data());
-    if (length == Utf16::kNotPlain) {
-        const std::wstring decoded = Utf16::fromLeZ(p, size);
-        length = decoded.size();
-        std::copy(decoded.begin(), decoded.end(), text.begin());
-    }
-    text[length] = L'\0';
-    return true;
-}
-
-}  // namespace
 
 CacheFile::CacheFile(HMODULE module, CriticalSectionLock* lock, PrinterHandle* printer,
                      const std::wstring& relativePath)
@@ -82,11 +56,11 @@ bool CacheFile::readTable(StringHash& table, const DateTime& archiveTime) {
         uint64_t count = 0;
         if (!buffer.readU64(count))
             return false;
-        std::vector<wchar_t> key, value;
+        std::wstring key, value;  // kept from text to text for their buffers
         for (uint64_t i = 0; i < count; ++i) {
-            if (!readText(buffer, key) || !readText(buffer, value))
+            if (!buffer.readString(key) || !buffer.readString(value))
                 break;
-            table.add(key.data(), value.data());
+            table.add(key.c_str(), value.c_str());
         }
         return true;
     } catch (...) {
