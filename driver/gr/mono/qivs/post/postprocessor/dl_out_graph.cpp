@@ -23,10 +23,9 @@ namespace {
 // Record layout: the head every drawing record shares, then the kind's own fields.
 constexpr size_t kLengthAt = 4;
 constexpr size_t kBoundsAt = 8;
-constexpr size_t kRectAt = 24;        // Rect: the rectangle drawn (not for the clip kinds)
-constexpr size_t kPointCountAt = 24;  // paths
-constexpr size_t kReferenceAt = 24;   // Scanline: the record referred to
-constexpr size_t kSpansAt = 32;       // Scanline: {row, first, last} triples
+constexpr size_t kRectAt = 24;       // Rect: the rectangle drawn (not for the clip kinds)
+constexpr size_t kReferenceAt = 24;  // Scanline: the record referred to
+constexpr size_t kSpansAt = 32;      // Scanline: {row, first, last} triples
 constexpr DWORD kRectClipLength = 24;
 constexpr DWORD kRectPaintLength = 40;
 constexpr DWORD kPathHeadLength = 28;
