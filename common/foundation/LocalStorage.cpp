@@ -58,9 +58,16 @@ std::wstring LocalStorage::makeFolderPath(const std::wstring& driverName,
 }
 
 std::wstring LocalStorage::documentFileName(const std::wstring& name) {
+    std::wstring file;
+    appendDocumentFileName(file, name);
+    return file;
+}
+
+// A name without an extension is a JSON document's.
+void LocalStorage::appendDocumentFileName(std::wstring& path, const std::wstring& name) {
+    path += name;
     if (name.find(L'.') == std::wstring::npos)
-        return name + L".json";
-    return name;
+        path += L".json";
 }
 
 std::wstring LocalStorage::nativeFolder(const std::wstring& folder) {

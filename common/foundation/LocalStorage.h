@@ -74,6 +74,7 @@ class LocalStorage {
                                        const std::wstring& printerPart, bool leaveOutUser);
     // "a" -> "a.json"; a name holding any "." is kept.
     static std::wstring documentFileName(const std::wstring& name);
+    static void appendDocumentFileName(std::wstring& path, const std::wstring& name);
     // "gui/shortcut" -> "gui\shortcut\"; empty stays empty.
     static std::wstring nativeFolder(const std::wstring& folder);
     // The folder as given, "/", the document file name.

@@ -64,13 +64,8 @@ std::wstring LocalStorage::ReadOnly::lookupEntry(const std::wstring& folder,
     std::replace(path.begin() + folderStart, path.end(), L'\\', L'/');
     if (!folder.empty() && path.back() != L'/')
         path += L'/';
-    path += name;
-    if (name.find(L'.') == std::wstring::npos)
-        path += L".json";
-    for (wchar_t& c : path) {
-        if (static_cast<uint32_t>(c) < 256)
-            c = static_cast<wchar_t>(std::tolower(static_cast<int>(c)));
-    }
+    LocalStorage::appendDocumentFileName(path, name);
+    StringUtil::lowerAsciiInPlace(path);
     return path;
 }
 

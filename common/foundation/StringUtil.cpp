@@ -308,6 +308,13 @@ std::wstring StringUtil::toLowerAscii(const std::wstring& text) {
     return mapBelow256(text, [](int c) { return std::tolower(c); });
 }
 
+void StringUtil::lowerAsciiInPlace(std::wstring& text) {
+    for (wchar_t& c : text) {
+        if (static_cast<uint32_t>(c) < 256)
+            c = static_cast<wchar_t>(std::tolower(static_cast<int>(c)));
+    }
+}
+
 wchar_t StringUtil::getDecimalSeparator() {
     const LCID locale = GetUserDefaultLCID();
     const int size = GetLocaleInfoW(locale, LOCALE_SDECIMAL, nullptr, 0);

@@ -51,6 +51,7 @@ class StringUtil {
     // Characters below 256 through the C library's toupper/tolower; the rest kept.
     static std::wstring toUpperAscii(const std::wstring& text);
     static std::wstring toLowerAscii(const std::wstring& text);
+    static void lowerAsciiInPlace(std::wstring& text);
 
     // ---- Numbers (StringUtil.cpp) --------------------------------------------------------
 

@@ -1,7 +1,6 @@
 #include "hook/plugin/pdl/qivs/interface/FeatureSet.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/foundation/CriticalSectionLock.h"
 #include "common/include/HostBlocks.h"
@@ -35,15 +34,6 @@ bool FeatureValues::lookup(const std::wstring& name, std::wstring& value) const 
     return false;
 }
 
-namespace {
-
-// Equality of two texts as one comparison of their bytes.
-bool sameText(const std::wstring& a, const std::wstring& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(wchar_t)) == 0;
-}
-
-}  // namespace
-
 // A job resolves some 300 times, each taking 63 features whose names and values are nearly
 // always the ones taken last time: the stamps tell those apart without comparing the texts.
 void FeatureValues::takeValues(const FeatureList& features) {
@@ -55,7 +45,7 @@ void FeatureValues::takeValues(const FeatureList& features) {
         const StampedText& name = feature->stampedName();
         Place& place = places_[i];
         if (place.at == values_.end() || place.nameStamp != name.stamp()) {
-            if (place.at == values_.end() || !sameText(place.at->first, name))
+            if (place.at == values_.end() || place.at->first != name.str())
                 place.at = values_.try_emplace(name).first;
             place.nameStamp = name.stamp();
         }
@@ -64,7 +54,7 @@ void FeatureValues::takeValues(const FeatureList& features) {
         Taken& taken = place.at->second;
         if (taken.from == value.stamp())
             continue;
-        if (!sameText(taken.value, value))
+        if (taken.value != value.str())
             taken.value = value;
         taken.from = value.stamp();
     }

@@ -703,16 +703,17 @@ class PathWriter : FieldCursor {
         : FieldCursor(out), record_(record), end_(length) {}
 
     bool subpaths() {
-        if (!Bezier) {
+        if constexpr (!Bezier) {
             return lineSubpaths();
-        }
-        size_t at = sizeof(IdlPathHead);
-        while (end_ - at >= sizeof(IdlSubpathHead)) {
-            if (!subpath(at)) {
-                return false;
+        } else {
+            size_t at = sizeof(IdlPathHead);
+            while (end_ - at >= sizeof(IdlSubpathHead)) {
+                if (!subpath(at)) {
+                    return false;
+                }
             }
+            return true;
         }
-        return true;
     }
 
     // Where the bytes written so far end.
@@ -722,6 +723,7 @@ class PathWriter : FieldCursor {
     // Element fields, in the record's order (IdlSubpathHead, IdlLineElement, IdlCurveElement).
     int32_t field(size_t at, int i) const { return i32At(record_ + at + 4 * i); }
 
+    // A Bezier path's subpath: its elements each say their kind.
     bool subpath(size_t& at) {
         const uint32_t count = u32At(record_ + at);
         const int32_t x = field(at, 1), y = field(at, 2);
@@ -789,14 +791,12 @@ class PathWriter : FieldCursor {
         const uint32_t type = u32At(record_ + at);
         if (type == DisplayList::kLineElement) {
             const int32_t x = field(at, 1), y = field(at, 2);
-            if (Bezier) {
-                u8(0);
-            }
+            u8(0);
             point(x, y);
             at += sizeof(IdlLineElement);
             return true;
         }
-        if (type != DisplayList::kCurveElement || !Bezier || end_ - at < sizeof(IdlCurveElement)) {
+        if (type != DisplayList::kCurveElement || end_ - at < sizeof(IdlCurveElement)) {
             return false;
         }
         std::array<int32_t, 6> p;
@@ -811,17 +811,12 @@ class PathWriter : FieldCursor {
         return true;
     }
 
-    // A 28.4 point: whole pixels in a line path; 8 fraction bits, 3 bytes in 2-byte mode, in a
-    // Bezier path. Values are cut to the field's width.
+    // A 28.4 point of a Bezier path: 8 fraction bits, 3 bytes in 2-byte mode, cut to the
+    // field's width (a line path's points are linePoint's).
     void point(int32_t x, int32_t y) {
         for (int32_t v : {x, y}) {
-            if (!Bezier) {
-                const auto pixels = static_cast<uint32_t>(v >> 4);
-                Wide ? u32(pixels) : u16(pixels);
-            } else {
-                const auto fixed = static_cast<uint32_t>(static_cast<int64_t>(v) * 16);
-                Wide ? u32(fixed) : u24(fixed);
-            }
+            const auto fixed = static_cast<uint32_t>(static_cast<int64_t>(v) * 16);
+            Wide ? u32(fixed) : u24(fixed);
         }
     }
 

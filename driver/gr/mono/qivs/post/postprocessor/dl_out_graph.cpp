@@ -31,7 +31,6 @@ constexpr DWORD kRectPaintLength = 40;
 constexpr DWORD kPathHeadLength = 28;
 
 constexpr BYTE kClosingFlag = 0x08;
-constexpr BYTE kCompoundFlag = 0x10;
 constexpr BYTE kScanlineClip = 0x01;
 constexpr BYTE kScanlineNever = 0x20;
 constexpr BYTE kScanlineReference = 0x40;
@@ -90,7 +89,7 @@ int writeBytes(DRIVERCTX* ctx, const BYTE* bytes, size_t count) {
     if (record[2] & kClosingFlag) {
         code += 8;
     }
-    if (record[2] & kCompoundFlag) {
+    if (record[2] & kCompoundPathFlag) {
         code += 0x10;
     }
     return code;

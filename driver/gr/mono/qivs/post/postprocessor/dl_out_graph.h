@@ -120,17 +120,20 @@ int rect_command(DRIVERCTX* ctx, DEVSTATE* dev, const BYTE* record);
 // Code bytes of the rectangle and path commands, and the device memory of an object.
 BYTE rect_code(const DEVSTATE* dev, BYTE paintKind, BYTE objectClass);
 BYTE path_code(BYTE paintKind, BYTE objectClass);
+// Fields of a path record that its object size reads.
+constexpr size_t kPathPointCountAt = 24;  // the point count
+constexpr BYTE kCompoundPathFlag = 0x10;  // byte 2: several subpaths
 // Inline: taken for every drawn record of a page, and where each object is defined.
 inline DWORD object_size(const DEVSTATE* dev, const BYTE* record) {
     const bool wide = dev->coord_width == CDCCOORD_4BYTE;
     if (record[0] == SDL_RECT) {
         return wide ? 136 : 128;
     }
-    const uint64_t n = u32At(record + 24);  // the point count
+    const uint64_t n = u32At(record + kPathPointCountAt);
     uint64_t size;
     if (record[0] == SDL_POLYBEZIER) {
         size = wide ? 4 * n + 140 : 4 * n + 132;
-    } else if (record[2] & 0x10) {  // several subpaths
+    } else if (record[2] & kCompoundPathFlag) {
         size = wide ? 4 * n + 144 : (2 * n + 139) & ~uint64_t{3};
     } else {
         size = wide ? 4 * n + 136 : (2 * n + 129) & ~uint64_t{3};

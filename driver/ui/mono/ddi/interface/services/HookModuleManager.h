@@ -39,7 +39,7 @@ class HookModuleManager {
     // The first module of exactly that name; null for an empty name or none.
     virtual HookModule* find(const std::wstring& name);
     // The same for a name as the host passes it (null is none).
-    HookModule* find(const wchar_t* name);
+    virtual HookModule* find(const wchar_t* name);
     virtual bool load();
     // The modules, in list order, whose support list holds the category exactly.
     virtual std::vector<HookModule*> modulesFor(const std::wstring& category);
